@@ -1,0 +1,101 @@
+#pragma once
+// Number helpers shared by everybody: saturating casts, NaN-safe comparisons,
+// checked integer arithmetic and locale-free text conversion.
+#include <cmath>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <bit>
+#include <utility>
+
+namespace base {
+
+// Float to integer with saturation at the type's bounds; NaN gives 0.
+template <std::integral I>
+constexpr I saturating_cast(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
+  // The maximum of 64-bit types is not representable; compare against 2^bits.
+  constexpr double hi_excl = static_cast<double>(std::numeric_limits<I>::max()) + 1.0;
+  if (v <= lo) return std::numeric_limits<I>::min();
+  if (v >= hi_excl) return std::numeric_limits<I>::max();
+  return static_cast<I>(v);
+}
+
+// Integer to narrower integer, clamped to the target's range.
+template <std::integral To, std::integral From>
+constexpr To clamp_cast(From v) {
+  if (std::cmp_less(v, std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
+  if (std::cmp_greater(v, std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
+  return static_cast<To>(v);
+}
+
+// min/max that ignore a NaN operand (both NaN gives NaN).
+constexpr double nan_min(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return b < a ? b : a;
+}
+constexpr double nan_max(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return b > a ? b : a;
+}
+// Clamp that maps NaN to lo.
+constexpr double clamp_f64(double v, double lo, double hi) {
+  if (std::isnan(v)) return lo;
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// IEEE total order (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN), for sorting floats.
+inline bool total_less(double a, double b) { return std::strong_order(a, b) < 0; }
+// A sort key with the same order as total_less.
+inline int64_t total_order_key(double v) {
+  const auto bits = std::bit_cast<int64_t>(v);
+  return bits ^ static_cast<int64_t>(static_cast<uint64_t>(bits >> 63) >> 1);
+}
+
+// Checked integer arithmetic: nothing on overflow.
+template <std::integral T>
+constexpr std::optional<T> checked_add(T a, T b) {
+  T r;
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+template <std::integral T>
+constexpr std::optional<T> checked_sub(T a, T b) {
+  T r;
+  if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+template <std::integral T>
+constexpr std::optional<T> checked_mul(T a, T b) {
+  T r;
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+
+// Round half away from zero (2.5 -> 3, -2.5 -> -3).
+inline double round_half_away(double v) { return std::round(v); }
+// Round half away from zero to the given number of decimals.
+double round_to(double v, int decimals);
+
+// Locale-free parsing of the whole text; nothing when any character is left over.
+std::optional<int64_t> parse_i64(std::string_view text);
+std::optional<uint64_t> parse_u64(std::string_view text);
+std::optional<int32_t> parse_i32(std::string_view text);
+std::optional<uint32_t> parse_u32(std::string_view text);
+std::optional<double> parse_f64(std::string_view text);
+
+// Shortest text that reads back to the same double ("1e+20" style of std::to_chars).
+std::string format_f64(double v);
+// Fixed notation with the given number of decimals.
+std::string format_f64_fixed(double v, int decimals);
+std::string format_i64(int64_t v);
+std::string format_u64(uint64_t v);
+
+}  // namespace base

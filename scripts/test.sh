@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test through CTest.
+#   scripts/test.sh [--asan] [ctest arguments...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+preset=default
+if [[ "${1:-}" == "--asan" ]]; then preset=asan; shift; fi
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$preset"
+cd "$root"
+ctest --preset "$preset" -j "$(nproc)" "$@"

@@ -1,0 +1,2 @@
+// The Hub application library; its concerns arrive one file each.
+namespace pelnor {}
