@@ -1,0 +1,83 @@
+#pragma once
+// Time for every wait and timer. Code takes a Clock& (the real one in production) so that
+// tests can swap in a FakeClock and run a 300 s wait in milliseconds.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace base {
+
+using SteadyClock = std::chrono::steady_clock;
+using SteadyTime = SteadyClock::time_point;
+using Duration = SteadyClock::duration;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Monotonic time for deadlines and intervals.
+  virtual SteadyTime now() const = 0;
+  // Wall-clock time in milliseconds since the Unix epoch, for timestamps in records.
+  virtual int64_t unix_ms() const = 0;
+  virtual void sleep_for(Duration d) = 0;
+  // Waits on `cv` (with `lock` held on entry and exit) until `done()` holds or the deadline
+  // passes; returns done() as last seen. Spurious wake-ups are handled here.
+  virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                          const std::function<bool()>& done) = 0;
+  // True for clocks whose time only moves when tests say so (see FakeClock).
+  virtual bool is_fake() const { return false; }
+
+  bool wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration timeout,
+                const std::function<bool()>& done) {
+    return wait_until(lock, cv, now() + timeout, done);
+  }
+};
+
+// The process's clock: steady_clock and system_clock.
+Clock& real_clock();
+
+// A clock for tests. Its time starts at a fixed point and moves only when advanced:
+// - by hand (the default): advance() moves it, and sleeps and waits whose deadline has been
+//   reached return; wait_for_waiters() lets a test advance only once the code under test is
+//   waiting, so the deadline is computed before the jump;
+// - automatically (set_auto_advance(true)): a sleep moves the clock by its length and returns
+//   at once, and a wait that stays unfinished for a short real grace period (the rest of the
+//   program had time to answer) jumps the clock to its deadline.
+class FakeClock final : public Clock {
+ public:
+  // Time starts at an arbitrary steady point and at 2023-11-14T22:13:20Z on the wall clock.
+  explicit FakeClock(int64_t start_unix_ms = 1'700'000'000'000);
+
+  SteadyTime now() const override;
+  int64_t unix_ms() const override;
+  void sleep_for(Duration d) override;
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                  const std::function<bool()>& done) override;
+  bool is_fake() const override { return true; }
+
+  void advance(Duration d);
+  void set_unix_ms(int64_t ms);
+  void set_auto_advance(bool on, std::chrono::milliseconds grace = std::chrono::milliseconds(20));
+  bool auto_advance() const { return auto_.load(); }
+  std::chrono::milliseconds auto_advance_grace() const { return std::chrono::milliseconds(grace_ms_.load()); }
+  // Moves time forward to `t` if it is later than now (used by automatic advance).
+  void advance_to(SteadyTime t);
+
+  // Number of sleeps and waits in progress on this clock.
+  int waiters() const { return waiters_.load(); }
+  // Blocks (in real time, at most `real_timeout`) until at least n sleeps or waits are in
+  // progress; returns whether they are.
+  bool wait_for_waiters(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
+
+ private:
+  std::atomic<int64_t> steady_ns_;
+  std::atomic<int64_t> unix_ms_;
+  std::atomic<bool> auto_{false};
+  std::atomic<int64_t> grace_ms_{20};
+  mutable std::atomic<int> waiters_{0};
+};
+
+}  // namespace base
