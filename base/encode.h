@@ -1,0 +1,26 @@
+#pragma once
+// Byte encodings: base64 (standard and URL-safe alphabets) and lower-case hexadecimal.
+// Bytes travel as std::string / std::string_view.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Standard alphabet with "=" padding.
+std::string base64_encode(std::string_view bytes);
+// URL-safe alphabet ("-" and "_"); padded only when asked.
+std::string base64url_encode(std::string_view bytes, bool pad = false);
+
+// Strict decoders: nothing for any character outside the alphabet (white space included),
+// misplaced or wrong padding, or unused bits that are not zero.
+// Standard: padding required (length a multiple of 4).
+std::optional<std::string> base64_decode(std::string_view text);
+// URL-safe: padding optional, but when present it must be complete.
+std::optional<std::string> base64url_decode(std::string_view text);
+
+std::string hex_encode(std::string_view bytes);
+// Either letter case; nothing for an odd length or a non-hex character.
+std::optional<std::string> hex_decode(std::string_view text);
+
+}  // namespace base

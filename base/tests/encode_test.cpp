@@ -1,0 +1,45 @@
+#include "base/encode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Encode, Base64KnownVectorsBothAlphabets) {
+  struct Case {
+    std::string bytes, standard, url;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"f", "Zg==", "Zg"},
+      {"fo", "Zm8=", "Zm8"},
+      {"foo", "Zm9v", "Zm9v"},
+      {"foobar", "Zm9vYmFy", "Zm9vYmFy"},
+      {"\xFB\xFF\xBF", "+/+/", "-_-_"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::base64_encode(c.bytes), c.standard);
+    EXPECT_EQ(base::base64url_encode(c.bytes), c.url);
+    EXPECT_EQ(base::base64_decode(c.standard), c.bytes);
+    EXPECT_EQ(base::base64url_decode(c.url), c.bytes);
+    EXPECT_EQ(base::base64url_decode(base::base64url_encode(c.bytes, true)), c.bytes);
+  }
+}
+
+TEST(Encode, Base64DecodersAreStrict) {
+  const char* bad_standard[] = {"Zg", "Zg=", "Zm9v\n", " Zm9v", "Zm9v====", "Z===", "Zh==", "-_-_", "Zg==Zg==", "Zm=v"};
+  for (const char* text : bad_standard) EXPECT_EQ(base::base64_decode(text), std::nullopt) << text;
+  const char* bad_url[] = {"Z", "Zg=", "+/+/", "Zh", "Zm8=x"};
+  for (const char* text : bad_url) EXPECT_EQ(base::base64url_decode(text), std::nullopt) << text;
+}
+
+TEST(Encode, Hex) {
+  EXPECT_EQ(base::hex_encode(std::string("\x00\xAB\x7F", 3)), "00ab7f");
+  EXPECT_EQ(base::hex_decode("00AbFf"), std::string("\x00\xAB\xFF", 3));
+  EXPECT_EQ(base::hex_decode(""), "");
+  EXPECT_EQ(base::hex_decode("abc"), std::nullopt);
+  EXPECT_EQ(base::hex_decode("zz"), std::nullopt);
+}
+
+}  // namespace
