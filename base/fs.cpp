@@ -1,0 +1,190 @@
+#include "base/fs.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "base/crypto.h"
+#include "base/log.h"
+
+namespace base {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports the close error (a delayed write error can surface here).
+  int close() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+Status create_dirs(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) return fail("cannot create " + path.string() + ": " + ec.message());
+  return {};
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {
+  auto failed = [&](int err) { return fail("cannot write " + path.string() + ": " + errno_text(err)); };
+  if (path.filename().empty()) return failed(EISDIR);
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  if (options.create_parents) BASE_TRY_VOID(create_dirs(dir));
+
+  const fs::path tmp = dir / ("." + path.filename().string() + ".tmp-" + random_hex(6));
+  const mode_t mode = options.owner_only ? 0600 : 0644;
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (fd.get() < 0) return failed(errno);
+
+  int err = 0;
+  if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) err = errno;
+  if (err == 0 && !write_all(fd.get(), bytes)) err = errno;
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (fd.close() != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return failed(err);
+  }
+  // Make the rename itself durable.
+  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+  return {};
+}
+
+Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std::uint64_t max_bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return fail("cannot read " + path.string() + ": " + errno_text(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail("cannot read " + path.string() + ": " + errno_text(errno));
+  if (S_ISDIR(st.st_mode)) return fail("cannot read " + path.string() + ": " + errno_text(EISDIR));
+  const auto too_large = [&] { return fail(path.string() + " is larger than " + std::to_string(max_bytes) + " bytes"); };
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
+
+  // The size may change while reading: read at most one byte past the cap.
+  std::string out;
+  if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot read " + path.string() + ": " + errno_text(errno));
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return too_large();
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return std::optional<std::string>(std::move(out));
+}
+
+Result<std::string> read_file(const fs::path& path, std::uint64_t max_bytes) {
+  auto content = BASE_TRY(read_file_if_exists(path, max_bytes));
+  if (!content) return fail("cannot read " + path.string() + ": " + errno_text(ENOENT));
+  return std::move(*content);
+}
+
+bool path_is_within(const fs::path& root, const fs::path& path) {
+  auto r = root.begin(), p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator of the root
+    if (p == path.end() || *r != *p) return false;
+  }
+  return true;
+}
+
+Result<fs::path> resolve_within(const fs::path& root, const fs::path& candidate) {
+  std::error_code ec;
+  const fs::path canon_root = fs::canonical(root, ec);
+  if (ec) return fail("cannot resolve " + root.string() + ": " + ec.message());
+  const auto outside = [&] { return fail(candidate.string() + " is outside " + root.string()); };
+
+  const fs::path full = candidate.is_absolute() ? candidate : canon_root / candidate;
+  fs::path cur = "/";
+  fs::path tail;
+  bool missing = false;
+  for (const auto& part : full.relative_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    if (missing) {
+      // Below a missing folder the system cannot resolve "..": refuse it.
+      if (name == "..") return outside();
+      tail /= part;
+      continue;
+    }
+    if (name == "..") {
+      cur = cur.parent_path();
+      continue;
+    }
+    const fs::path next = cur / part;
+    const auto st = fs::symlink_status(next, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      return fail("cannot resolve " + candidate.string() + ": " + ec.message());
+    }
+    if (!fs::exists(st)) {
+      missing = true;
+      tail = part;
+      continue;
+    }
+    cur = fs::canonical(next, ec);  // follows links, also to a dangling one's failure
+    if (ec) return fail("cannot resolve " + candidate.string() + ": " + ec.message());
+  }
+  fs::path resolved = tail.empty() ? cur : cur / tail;
+  if (!path_is_within(canon_root, resolved)) return outside();
+  return resolved;
+}
+
+Result<fs::path> keep_aside(const fs::path& path, std::string_view tag, std::string_view reason, Clock& clock) {
+  const std::string base_name = path.filename().string() + ".unreadable-" + std::to_string(clock.unix_ms());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path target = path.parent_path() / (attempt == 0 ? base_name : base_name + "-" + std::to_string(attempt));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      logf(tag, "kept unreadable {} aside as {}: {}", path.string(), target.string(), reason);
+      return target;
+    }
+    if (errno != EEXIST) return fail("cannot keep " + path.string() + " aside: " + errno_text(errno));
+  }
+  return fail("cannot keep " + path.string() + " aside: " + errno_text(EEXIST));
+}
+
+}  // namespace base

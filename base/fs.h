@@ -1,0 +1,53 @@
+#pragma once
+// Files on disk: the one way stores and secrets reach disk (write_file_atomic), bounded reads,
+// confinement of paths below a root, and keeping an unreadable store aside.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/result.h"
+
+namespace base {
+
+struct WriteOptions {
+  // Create the file with mode 0600 (secrets, tokens); otherwise 0644 less the umask.
+  bool owner_only = false;
+  // Create missing parent folders; otherwise a missing folder is an error.
+  bool create_parents = false;
+};
+
+// Writes through a temporary file beside the target: write, fsync, rename over the target,
+// fsync of the folder. Readers see the old or the new content, never a mix; the temporary
+// file is removed on failure. Errors read "cannot write <path>: <reason>".
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+
+// Reads a whole file of at most max_bytes. Errors: "cannot read <path>: <reason>" and
+// "<path> is larger than <max_bytes> bytes".
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+// The same, but a missing file gives nothing instead of an error.
+Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// Creates a folder and its parents; "cannot create <path>: <reason>".
+Status create_dirs(const std::filesystem::path& path);
+
+// Resolves `candidate` (relative ones against `root`) the way the system would: links are
+// followed at every existing level, "." and ".." applied in order; the part below the deepest
+// existing ancestor must not contain "..". Gives the resolved path when it lies inside the
+// canonical root (the root itself included), else "<candidate> is outside <root>". The root
+// must exist. Links that lead out of the root are refused like any other escape.
+Result<std::filesystem::path> resolve_within(const std::filesystem::path& root, const std::filesystem::path& candidate);
+
+// Whether `path` equals `root` or lies below it, compared component by component (no disk
+// access: both should already be canonical).
+bool path_is_within(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Keeps a store that cannot be read: renames it beside itself to
+// "<name>.unreadable-<unix ms>" (never replacing an existing file) and logs
+// "[<tag>] kept unreadable <path> aside as <new path>: <reason>". Gives the new path.
+Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view tag,
+                                         std::string_view reason, Clock& clock = real_clock());
+
+}  // namespace base
