@@ -1,0 +1,614 @@
+#include "platform/shell/app.h"
+
+#include <csignal>
+#include <cstdio>
+#include <future>
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "platform/shell/core.h"
+
+namespace pelnor::platform {
+
+namespace {
+std::atomic<int> g_signal{0};
+extern "C" void on_terminate_signal(int sig) { g_signal.store(sig); }
+
+void install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_terminate_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+}  // namespace
+
+base::Status check_event_name(std::string_view name) {
+  bool ok = !name.empty();
+  for (char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '/' || c == ':' || c == '_';
+    ok = ok && allowed;
+  }
+  if (!ok)
+    return base::fail(fmt::format(
+        "invalid event name `{}`: only letters, digits, \"-\", \"/\", \":\" and \"_\" are allowed", name));
+  return {};
+}
+
+// ---- AppHandle --------------------------------------------------------------------------------------
+
+AppHandle::AppHandle(std::shared_ptr<ShellCore> core) : core_(std::move(core)) {}
+
+const AppContext& AppHandle::context() const { return core_->ctx; }
+
+std::string AppHandle::state_not_managed_message(std::string_view key, std::string_view command) {
+  return fmt::format(
+      "state not managed for field `{}` on command `{}`. You must register the state with manage() before "
+      "using this command",
+      key, command);
+}
+
+bool AppHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {
+  std::lock_guard lock(core_->mu);
+  return core_->managed.emplace(type, std::move(value)).second;
+}
+
+std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
+  std::lock_guard lock(core_->mu);
+  const auto it = core_->managed.find(type);
+  return it == core_->managed.end() ? nullptr : it->second;
+}
+
+base::Result<Window> AppHandle::create_window(WindowConfig config) const {
+  return core_->create_window(std::move(config));
+}
+
+std::optional<Window> AppHandle::window(std::string_view label) const {
+  std::lock_guard lock(core_->mu);
+  if (!core_->windows.contains(label)) return std::nullopt;
+  return Window(core_, std::string(label));
+}
+
+std::vector<std::string> AppHandle::window_labels() const {
+  std::vector<std::pair<std::uint64_t, std::string>> order;
+  {
+    std::lock_guard lock(core_->mu);
+    for (auto& [label, rec] : core_->windows) order.emplace_back(rec.state.created_order, label);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::string> labels;
+  for (auto& [n, label] : order) labels.push_back(label);
+  return labels;
+}
+
+std::vector<Window> AppHandle::windows() const {
+  std::vector<Window> out;
+  for (auto& label : window_labels()) out.emplace_back(core_, label);
+  return out;
+}
+
+std::vector<Monitor> AppHandle::monitors() const {
+  std::lock_guard lock(core_->mu);
+  return core_->monitors;
+}
+
+std::optional<Monitor> AppHandle::primary_monitor() const {
+  std::lock_guard lock(core_->mu);
+  if (core_->monitors.empty()) return std::nullopt;
+  return core_->monitors.front();
+}
+
+base::Status AppHandle::emit(std::string_view event, const Json& payload) const {
+  BASE_TRY_VOID(check_event_name(event));
+  for (auto& label : window_labels()) {
+    {
+      std::lock_guard lock(core_->mu);
+      if (auto refused = core_->fault_locked("emit", label)) return base::fail(*refused);
+    }
+    core_->deliver_event(label, std::string(event), payload);
+  }
+  return {};
+}
+
+base::Status AppHandle::emit_to(std::string_view label, std::string_view event, const Json& payload) const {
+  BASE_TRY_VOID(check_event_name(event));
+  {
+    std::lock_guard lock(core_->mu);
+    if (auto refused = core_->fault_locked("emit", label)) return base::fail(*refused);
+  }
+  core_->deliver_event(std::string(label), std::string(event), payload);
+  return {};
+}
+
+std::uint64_t AppHandle::listen(std::string event, EventListener listener) const {
+  std::lock_guard lock(core_->mu);
+  const auto id = core_->next_id++;
+  core_->listeners.emplace(id, ShellCore::Listener{std::move(event), std::move(listener)});
+  return id;
+}
+
+void AppHandle::unlisten(std::uint64_t id) const {
+  std::lock_guard lock(core_->mu);
+  core_->listeners.erase(id);
+}
+
+base::Status AppHandle::set_app_menu(Menu menu) const {
+  BASE_TRY_VOID(menu.validate());
+  std::lock_guard lock(core_->mu);
+  core_->app_menu = std::move(menu);
+  return {};
+}
+
+std::optional<Menu> AppHandle::app_menu() const {
+  std::lock_guard lock(core_->mu);
+  return core_->app_menu;
+}
+
+base::Status AppHandle::set_window_menu(std::string_view label, Menu menu) const {
+  BASE_TRY_VOID(menu.validate());
+  std::lock_guard lock(core_->mu);
+  auto* rec = BASE_TRY(core_->window_locked(label, "set_menu"));
+  rec->menu = std::move(menu);
+  return {};
+}
+
+base::Status AppHandle::add_tray(TrayIconConfig config) const {
+  if (config.icon) BASE_TRY_VOID(check_image(*config.icon));
+  if (config.menu) BASE_TRY_VOID(config.menu->validate());
+  std::lock_guard lock(core_->mu);
+  if (auto refused = core_->fault_locked("tray", config.id)) return base::fail(*refused);
+  core_->trays[config.id] = std::move(config);
+  return {};
+}
+
+std::optional<TrayIconConfig> AppHandle::tray(std::string_view id) const {
+  std::lock_guard lock(core_->mu);
+  const auto it = core_->trays.find(id);
+  if (it == core_->trays.end()) return std::nullopt;
+  return it->second;
+}
+
+base::Status AppHandle::update_tray(std::string_view id, const std::function<void(TrayIconConfig&)>& change) const {
+  std::lock_guard lock(core_->mu);
+  const auto it = core_->trays.find(id);
+  if (it == core_->trays.end()) return base::fail(fmt::format("tray icon not found: {}", id));
+  if (auto refused = core_->fault_locked("tray", id)) return base::fail(*refused);
+  TrayIconConfig copy = it->second;
+  change(copy);
+  if (copy.icon) BASE_TRY_VOID(check_image(*copy.icon));
+  if (copy.menu) BASE_TRY_VOID(copy.menu->validate());
+  it->second = std::move(copy);
+  return {};
+}
+
+bool AppHandle::remove_tray(std::string_view id) const {
+  std::lock_guard lock(core_->mu);
+  const auto it = core_->trays.find(id);
+  if (it == core_->trays.end()) return false;
+  core_->trays.erase(it);
+  return true;
+}
+
+std::optional<AppHandle::Popup> AppHandle::open_popup() const {
+  std::lock_guard lock(core_->mu);
+  return core_->popup;
+}
+
+void AppHandle::message_dialog(MessageDialog dialog, std::function<void(MessageResult)> done) const {
+  DialogRecord record = core_->answer_dialog(DialogKind::Message, std::move(dialog), std::nullopt);
+  core_->post([done = std::move(done), answer = record.answer.message] {
+    if (done) done(answer);
+  });
+}
+
+void AppHandle::file_dialog(FileDialog dialog,
+                            std::function<void(std::optional<std::vector<std::string>>)> done) const {
+  const DialogKind kind = dialog.kind;
+  DialogRecord record = core_->answer_dialog(kind, std::nullopt, std::move(dialog));
+  core_->post([done = std::move(done), paths = record.answer.paths] {
+    if (done) done(paths);
+  });
+}
+
+MessageResult AppHandle::message_dialog_blocking(MessageDialog dialog) const {
+  return core_->answer_dialog(DialogKind::Message, std::move(dialog), std::nullopt).answer.message;
+}
+
+std::optional<std::vector<std::string>> AppHandle::file_dialog_blocking(FileDialog dialog) const {
+  const DialogKind kind = dialog.kind;
+  return core_->answer_dialog(kind, std::nullopt, std::move(dialog)).answer.paths;
+}
+
+base::Result<std::filesystem::path> AppHandle::app_data_dir() const { return core_->app_data_dir(); }
+
+void AppHandle::set_app_data_dir(std::filesystem::path dir) const {
+  std::lock_guard lock(core_->mu);
+  core_->app_data_override = std::move(dir);
+  core_->stores.reset();
+}
+
+base::Result<std::shared_ptr<SettingsStore>> AppHandle::store(std::string_view relative_path) const {
+  auto registry = BASE_TRY(core_->store_registry());
+  return registry->store(relative_path);
+}
+
+Theme AppHandle::theme() const {
+  std::lock_guard lock(core_->mu);
+  return core_->theme;
+}
+
+void AppHandle::run_on_main_thread(std::function<void()> task) const { core_->post(std::move(task)); }
+bool AppHandle::on_main_thread() const { return core_->on_loop(); }
+
+void AppHandle::exit(int code) const { core_->request_exit(code); }
+void AppHandle::restart() const {
+  core_->notify({"restart", "", Json::object()});
+  core_->request_exit(kRestartExitCode);
+}
+void AppHandle::end_session() const {
+  core_->on_loop_or_post([core = core_] { core->end_loop(0); });
+}
+
+SchemeResponse AppHandle::fetch(std::string_view window_label, std::string_view url) const {
+  const auto colon = url.find(':');
+  std::string scheme(colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon));
+  // "http://<scheme>.localhost/..." is the same scheme as the web view sees it.
+  constexpr std::string_view http = "http://";
+  if (url.starts_with(http)) {
+    const auto host_end = url.find('/', http.size());
+    std::string_view host = url.substr(http.size(), host_end == std::string_view::npos ? url.npos : host_end - http.size());
+    if (host.ends_with(".localhost")) scheme = std::string(host.substr(0, host.size() - 10));
+  }
+  SchemeHandler handler;
+  {
+    std::lock_guard lock(core_->mu);
+    const auto it = core_->schemes.find(scheme);
+    if (it != core_->schemes.end()) handler = it->second;
+  }
+  if (!handler) return SchemeResponse{404, {}, {}};
+  SchemeRequest request;
+  request.url = std::string(url);
+  request.window_label = std::string(window_label);
+  AppHandle self = *this;
+  return handler(self, request);
+}
+
+void AppHandle::invoke(InvokeRequest request) const {
+  core_->on_loop_or_post([core = core_, r = std::move(request)]() mutable { core->dispatch(std::move(r)); });
+}
+
+Reply AppHandle::invoke_wait(InvokeRequest request, std::chrono::milliseconds timeout) const {
+  auto result = std::make_shared<std::optional<Reply>>();
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  auto mutex = std::make_shared<std::mutex>();
+  request.responder = Responder(request.name, [result, done, mutex](Reply reply) {
+    std::lock_guard lock(*mutex);
+    *result = std::move(reply);
+    done->set_value();
+  });
+  const bool loop = core_->on_loop();
+  invoke(std::move(request));
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (future.wait_for(std::chrono::milliseconds(loop ? 0 : 5)) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() >= deadline) return Reply::error("no answer within the time limit");
+    if (loop) {
+      // On the loop's own thread: run what the command queued until it answers.
+      std::function<void()> task;
+      {
+        std::unique_lock lock(core_->qmu);
+        core_->qcv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !core_->queue.empty(); });
+        if (!core_->queue.empty()) {
+          task = std::move(core_->queue.front());
+          core_->queue.pop_front();
+        }
+      }
+      if (task) task();
+    }
+  }
+  std::lock_guard lock(*mutex);
+  return **result;
+}
+
+void AppHandle::inject_fault(std::string operation, std::string label_glob, std::string text, int times) const {
+  std::lock_guard lock(core_->mu);
+  core_->faults.push_back({std::move(operation), std::move(label_glob), std::move(text), times});
+}
+
+void AppHandle::clear_faults() const {
+  std::lock_guard lock(core_->mu);
+  core_->faults.clear();
+}
+
+void AppHandle::queue_dialog_answer(DialogAnswer answer) const {
+  std::lock_guard lock(core_->mu);
+  core_->dialog_answers.push_back(std::move(answer));
+}
+
+std::vector<DialogRecord> AppHandle::dialog_log() const {
+  std::lock_guard lock(core_->mu);
+  return core_->dialogs;
+}
+
+void AppHandle::click_menu_item(std::string id, std::optional<std::string> window_label) const {
+  core_->on_loop_or_post([core = core_, id = std::move(id), window_label = std::move(window_label)] {
+    MenuEventHandler handler;
+    {
+      std::lock_guard lock(core->mu);
+      handler = core->menu_handler;
+    }
+    core->notify({"menu-click", id, Json::object()});
+    if (!handler) return;
+    AppHandle app(core);
+    handler(app, MenuEvent{id, window_label});
+  });
+}
+
+base::Status AppHandle::click_popup_item(std::string_view id) const {
+  std::string label;
+  {
+    std::lock_guard lock(core_->mu);
+    if (!core_->popup) return base::fail("no context menu is open");
+    const MenuItem* item = core_->popup->menu.find(id);
+    if (!item) return base::fail(fmt::format("the open context menu has no item `{}`", id));
+    if (!item->enabled) return base::fail(fmt::format("menu item `{}` is disabled", id));
+    label = core_->popup->label;
+    core_->popup.reset();
+  }
+  click_menu_item(std::string(id), label);
+  return {};
+}
+
+base::Status AppHandle::tray_event(TrayEvent event) const {
+  {
+    std::lock_guard lock(core_->mu);
+    const auto it = core_->trays.find(event.id);
+    if (it == core_->trays.end()) return base::fail(fmt::format("tray icon not found: {}", event.id));
+    if (event.kind == TrayEventKind::Click && event.button_up && it->second.menu &&
+        ((event.button == MouseButton::Left && it->second.show_menu_on_left_click) ||
+         event.button == MouseButton::Right)) {
+      core_->popup = Popup{"", *it->second.menu, event.position};
+    }
+  }
+  core_->on_loop_or_post([core = core_, event] {
+    TrayEventHandler handler;
+    {
+      std::lock_guard lock(core->mu);
+      handler = core->tray_handler;
+    }
+    if (!handler) return;
+    AppHandle app(core);
+    handler(app, event);
+  });
+  return {};
+}
+
+base::Status AppHandle::request_close(std::string_view label) const {
+  {
+    std::lock_guard lock(core_->mu);
+    if (!core_->windows.contains(label)) return base::fail(fmt::format("window not found: {}", label));
+  }
+  core_->on_loop_or_post([core = core_, label = std::string(label)] {
+    WindowEvent ev;
+    ev.kind = WindowEventKind::CloseRequested;
+    ev.label = label;
+    core->fire_window_event(ev);
+    if (!ev.close_prevented()) core->destroy_window(label, true);
+  });
+  return {};
+}
+
+void AppHandle::set_theme(Theme theme) const {
+  std::vector<std::string> labels;
+  {
+    std::lock_guard lock(core_->mu);
+    if (core_->theme == theme) return;
+    core_->theme = theme;
+    for (auto& [label, rec] : core_->windows)
+      if (!rec.state.theme) labels.push_back(label);
+  }
+  for (auto& label : labels) {
+    WindowEvent ev;
+    ev.kind = WindowEventKind::ThemeChanged;
+    ev.label = label;
+    ev.theme = theme;
+    core_->on_loop_or_post([core = core_, ev] { core->fire_window_event(ev); });
+  }
+}
+
+void AppHandle::set_monitors(std::vector<Monitor> monitors) const {
+  std::lock_guard lock(core_->mu);
+  core_->monitors = std::move(monitors);
+}
+
+std::uint64_t AppHandle::observe(std::string label_glob, std::shared_ptr<PageObserver> observer) const {
+  std::lock_guard lock(core_->mu);
+  const auto id = core_->next_id++;
+  core_->observers.emplace(id, ShellCore::Observer{std::move(label_glob), std::move(observer)});
+  return id;
+}
+
+void AppHandle::unobserve(std::uint64_t id) const {
+  std::lock_guard lock(core_->mu);
+  core_->observers.erase(id);
+}
+
+std::uint64_t AppHandle::on_notice(std::function<void(const ShellNotice&)> fn) const {
+  std::lock_guard lock(core_->mu);
+  const auto id = core_->next_id++;
+  core_->notice_fns.emplace(id, std::move(fn));
+  return id;
+}
+
+std::vector<ShellNotice> AppHandle::notices() const {
+  std::lock_guard lock(core_->mu);
+  return core_->notice_log;
+}
+
+std::uint64_t AppHandle::on_window_created(std::function<void(const WindowState&)> fn) const {
+  std::lock_guard lock(core_->mu);
+  const auto id = core_->next_id++;
+  core_->created_fns.emplace(id, std::move(fn));
+  return id;
+}
+
+Json AppHandle::updater_check() const { return nullptr; }
+std::string AppHandle::updater_target() const { return "linux"; }
+std::string AppHandle::updater_arch() const {
+  struct utsname u {};
+  if (uname(&u) != 0) return "x86_64";
+  return u.machine;
+}
+
+std::vector<std::vector<std::string>> AppHandle::drag_log() const {
+  std::lock_guard lock(core_->mu);
+  return core_->drags;
+}
+
+std::vector<std::pair<std::string, Json>> AppHandle::event_log(std::string_view label) const {
+  std::lock_guard lock(core_->mu);
+  const auto it = core_->windows.find(label);
+  if (it == core_->windows.end()) return {};
+  return {it->second.events.begin(), it->second.events.end()};
+}
+
+// ---- App ----------------------------------------------------------------------------------------------
+
+App::App(std::shared_ptr<ShellCore> core) : core_(std::move(core)) {}
+App::~App() = default;
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+
+AppHandle App::handle() const { return AppHandle(core_); }
+
+base::Status App::start(RunEventHandler handler) {
+  core_->loop_thread = std::this_thread::get_id();
+  core_->loop_started.store(true);
+  {
+    std::lock_guard lock(core_->mu);
+    core_->run_handler = std::move(handler);
+  }
+  std::vector<DeclaredWindow> declared = core_->ctx.windows;
+  for (auto& w : declared)
+    if (w.create) BASE_TRY(core_->create_window(w.config));
+  SetupHook setup;
+  {
+    std::lock_guard lock(core_->mu);
+    setup = core_->setup;
+  }
+  if (setup) {
+    AppHandle app = handle();
+    if (auto status = setup(app); !status) return base::fail("Failed to setup app: " + status.error());
+  }
+  RunEvent ready;
+  ready.kind = RunEventKind::Ready;
+  core_->fire_run_event(ready);
+  return {};
+}
+
+bool App::pump(std::chrono::milliseconds max_wait) {
+  const auto deadline = std::chrono::steady_clock::now() + max_wait;
+  while (!core_->ended.load()) {
+    if (const int sig = g_signal.exchange(0); sig != 0) {
+      core_->end_loop(0);
+      break;
+    }
+    std::function<void()> task;
+    {
+      std::unique_lock lock(core_->qmu);
+      if (core_->queue.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        core_->qcv.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
+        if (core_->queue.empty()) continue;
+      }
+      task = std::move(core_->queue.front());
+      core_->queue.pop_front();
+    }
+    task();
+  }
+  return !core_->ended.load();
+}
+
+bool App::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    pump(std::min<std::chrono::milliseconds>(
+        std::chrono::milliseconds(10), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
+  }
+  return true;
+}
+
+base::Result<int> App::run(RunEventHandler handler) {
+  install_signal_handlers();
+  BASE_TRY_VOID(start(std::move(handler)));
+  while (pump(std::chrono::hours(24))) {
+  }
+  return exit_code().value_or(0);
+}
+
+std::optional<int> App::exit_code() const {
+  std::lock_guard lock(core_->qmu);
+  return core_->exit_code;
+}
+
+// ---- Builder ----------------------------------------------------------------------------------------------
+
+Builder::Builder() : core_(std::make_shared<ShellCore>()) {}
+
+Builder& Builder::plugin(Plugin plugin) {
+  core_->plugins.push_back(std::move(plugin));
+  return *this;
+}
+Builder& Builder::setup(SetupHook hook) {
+  core_->setup = std::move(hook);
+  return *this;
+}
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  core_->invoke_handler = std::move(handler);
+  return *this;
+}
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+  core_->window_handler = std::move(handler);
+  return *this;
+}
+Builder& Builder::on_menu_event(MenuEventHandler handler) {
+  core_->menu_handler = std::move(handler);
+  return *this;
+}
+Builder& Builder::on_tray_event(TrayEventHandler handler) {
+  core_->tray_handler = std::move(handler);
+  return *this;
+}
+Builder& Builder::register_uri_scheme(std::string scheme, SchemeHandler handler) {
+  core_->schemes[std::move(scheme)] = std::move(handler);
+  return *this;
+}
+
+base::Result<App> Builder::build(AppContext context) {
+  core_->ctx = std::move(context);
+  for (auto& [type, value] : managed_) core_->managed.emplace(type, value);
+  AppHandle app(core_);
+  const std::vector<Plugin> plugins = core_->plugins;
+  for (const auto& p : plugins) {
+    if (!p.init) continue;
+    if (auto status = p.init(app); !status)
+      return base::fail(fmt::format("add-on {} failed to initialise: {}", p.name, status.error()));
+  }
+  return App(core_);
+}
+
+void restart_process(char** argv) {
+  std::fflush(nullptr);
+  ::execv("/proc/self/exe", argv);
+  std::fprintf(stderr, "[shell] restart failed: could not start the program again\n");
+  std::_Exit(1);
+}
+
+}  // namespace pelnor::platform

@@ -1,0 +1,124 @@
+#pragma once
+// The shell's shared state behind AppHandle, App and Window. Private to platform/shell.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/shell/app.h"
+#include "platform/shell/store.h"
+
+namespace pelnor::platform {
+
+class ShellCore : public std::enable_shared_from_this<ShellCore> {
+ public:
+  ShellCore();
+
+  struct WindowRec {
+    WindowState state;
+    std::optional<Menu> menu;
+    std::deque<std::pair<std::string, Json>> events;
+  };
+  struct Fault {
+    std::string operation;
+    std::string label_glob;
+    std::string text;
+    int times = -1;
+  };
+  struct Observer {
+    std::string label_glob;
+    std::shared_ptr<PageObserver> observer;
+  };
+  struct Listener {
+    std::string event;
+    EventListener fn;
+  };
+
+  AppHandle handle() { return AppHandle(shared_from_this()); }
+
+  // Everything below `mu` is guarded by it; handlers are called with it released.
+  mutable std::mutex mu;
+  AppContext ctx;
+  std::vector<Plugin> plugins;
+  SetupHook setup;
+  InvokeHandler invoke_handler;
+  WindowEventHandler window_handler;
+  MenuEventHandler menu_handler;
+  TrayEventHandler tray_handler;
+  RunEventHandler run_handler;
+  std::map<std::string, SchemeHandler> schemes;
+  std::map<std::type_index, std::shared_ptr<void>> managed;
+  std::map<std::string, WindowRec, std::less<>> windows;
+  std::uint64_t next_order = 1;
+  std::optional<std::string> focused;
+  std::vector<Monitor> monitors;
+  Theme theme = Theme::Light;
+  std::optional<Menu> app_menu;
+  std::map<std::string, TrayIconConfig, std::less<>> trays;
+  std::optional<AppHandle::Popup> popup;
+  std::vector<Fault> faults;
+  std::deque<DialogAnswer> dialog_answers;
+  std::vector<DialogRecord> dialogs;
+  std::map<std::uint64_t, Observer> observers;
+  std::map<std::uint64_t, std::function<void(const ShellNotice&)>> notice_fns;
+  std::vector<ShellNotice> notice_log;
+  std::map<std::uint64_t, std::function<void(const WindowState&)>> created_fns;
+  std::map<std::uint64_t, Listener> listeners;
+  std::uint64_t next_id = 1;
+  std::vector<std::vector<std::string>> drags;
+  std::optional<std::filesystem::path> app_data_override;
+  std::shared_ptr<StoreRegistry> stores;
+  std::map<std::uint64_t, Image> images;  // image resources of pages
+
+  // The loop.
+  std::mutex qmu;
+  std::condition_variable qcv;
+  std::deque<std::function<void()>> queue;
+  std::atomic<bool> loop_started{false};
+  std::thread::id loop_thread;
+  std::atomic<bool> ended{false};
+  std::optional<int> exit_code;  // guarded by qmu
+
+  bool on_loop() const;
+  void post(std::function<void()> task);
+  // Runs `task` now when on the loop's thread, else posts it.
+  void on_loop_or_post(std::function<void()> task);
+
+  // Fault check for an operation on a label; the refusal text when one applies. Caller holds mu.
+  std::optional<std::string> fault_locked(std::string_view operation, std::string_view label);
+  // Looks a window up for an operation, applying faults. Caller holds mu.
+  base::Result<WindowRec*> window_locked(std::string_view label, std::string_view operation);
+
+  // Event delivery to pages (observers and logs).
+  void deliver_event(const std::string& label, const std::string& event, const Json& payload);
+  void deliver_eval(const std::string& label, const std::string& script);
+  void notify(ShellNotice notice);
+  void fire_window_event(const WindowEvent& event);
+  void fire_run_event(const RunEvent& event);
+
+  // Window life.
+  base::Result<Window> create_window(WindowConfig config);
+  void destroy_window(const std::string& label, bool user_close);
+  void set_focus_locked(std::optional<std::string> label, std::vector<WindowEvent>& events);
+  PageLoad load_page(const std::string& url) const;
+
+  // Ending the loop.
+  void request_exit(std::optional<int> code);
+  void end_loop(int code);
+
+  // Page commands.
+  bool is_local_origin(std::string_view origin) const;
+  void dispatch(InvokeRequest request);
+  bool core_command(std::string_view family, std::string_view command, InvokeRequest& request);
+
+  // Dialogs.
+  DialogRecord answer_dialog(DialogKind kind, std::optional<MessageDialog> message,
+                             std::optional<FileDialog> file);
+
+  base::Result<std::filesystem::path> app_data_dir() const;
+  base::Result<std::shared_ptr<StoreRegistry>> store_registry();
+};
+
+}  // namespace pelnor::platform

@@ -1,0 +1,61 @@
+#pragma once
+// Small value types shared by the headless shell: JSON values, geometry, images, fault texts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace pelnor::platform {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+// The origin of every page the application serves from its embedded assets.
+inline constexpr const char* kAppOrigin = "http://pelnor.localhost";
+
+// Exit code that asks the process to start itself again (see App::run and restart_process).
+inline constexpr int kRestartExitCode = 0x7fffffff;
+
+struct LogicalPosition {
+  double x = 0;
+  double y = 0;
+  bool operator==(const LogicalPosition&) const = default;
+};
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+
+// A monitor of the headless desktop. Positions and sizes are logical pixels.
+struct Monitor {
+  std::string name;
+  LogicalPosition position;
+  LogicalSize size;
+  LogicalPosition work_position;  // work area (the desktop minus task bars)
+  LogicalSize work_size;
+  double scale_factor = 1.0;
+};
+
+// Raw RGBA pixels, 8 bits per channel, rows top to bottom.
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Bytes rgba;
+  bool operator==(const Image&) const = default;
+};
+
+// Checks that the pixel buffer holds exactly width * height * 4 bytes.
+base::Status check_image(const Image& image);
+
+enum class Theme { Light, Dark };
+
+// The text every operation refused by an injected fault fails with.
+std::string refusal(std::string_view text);
+
+}  // namespace pelnor::platform
