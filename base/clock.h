@@ -71,6 +71,9 @@ class FakeClock final : public Clock {
   // Blocks (in real time, at most `real_timeout`) until at least n sleeps or waits are in
   // progress; returns whether they are.
   bool wait_for_waiters(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
+  // For waits built outside this class (the async runtime's timers): counted by waiters().
+  void begin_wait() const { ++waiters_; }
+  void end_wait() const { --waiters_; }
 
  private:
   std::atomic<int64_t> steady_ns_;

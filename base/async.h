@@ -1,0 +1,241 @@
+#pragma once
+// The async runtime: an io_context run by worker threads, a blocking pool for file and
+// network work that blocks, coroutine helpers, clock-aware sleeps and bounded awaits.
+// Boost headers stay behind this header; include it only where the runtime is needed.
+//
+//   base::Runtime rt;                                   // or {.clock = &fake_clock}
+//   rt.spawn(poll_port_file(rt), "mcp_http");           // failures are logged, not lost
+//   auto bytes = co_await rt.run_blocking([&] { return base::read_file(path, cap); });
+//   auto reply = co_await base::await_reply(rt.clock(), slot, std::chrono::seconds(45));
+//   int n = rt.block_on(count_windows(rt));             // from main() and tests only
+//
+// Call context (which assistant call, quiet or scoped calls) travels as explicit parameters;
+// nothing here is thread-local.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/sync.h"
+
+namespace base {
+
+namespace asio = boost::asio;
+
+template <class T = void>
+using Task = asio::awaitable<T>;
+using Executor = asio::any_io_executor;
+
+// A one-shot event that coroutines can await with a deadline on a base::Clock. set() may be
+// called from any thread. Hold it by shared_ptr (make_shared) while waits are in progress.
+class AsyncEvent : public std::enable_shared_from_this<AsyncEvent> {
+ public:
+  AsyncEvent() = default;
+  AsyncEvent(const AsyncEvent&) = delete;
+  AsyncEvent& operator=(const AsyncEvent&) = delete;
+
+  void set();
+  bool is_set() const;
+  // True when set before the timeout passed on `clock`.
+  Task<bool> wait_for(Clock& clock, Duration timeout);
+  Task<void> wait();
+
+  struct Waiter;
+
+ private:
+  void start_wait(const Executor& ex, Clock* clock, std::optional<Duration> timeout,
+                  std::move_only_function<void(bool)> complete);
+  void finish(const std::shared_ptr<Waiter>& w, bool was_set);
+  void arm_fake(const std::shared_ptr<Waiter>& w);
+
+  mutable std::mutex mutex_;
+  bool set_ = false;
+  std::vector<std::shared_ptr<Waiter>> waiters_;
+};
+
+// Sleeps on the clock without blocking a thread. Real clock: a timer. Fake clock: returns at
+// once (moving the clock) in auto-advance mode, else when the test advances past the end.
+Task<void> sleep(Clock& clock, Duration d);
+
+// Starts a task nobody awaits; an exception escaping it is logged as "[tag] task failed: ...".
+void spawn_detached(const Executor& ex, Task<void> task, std::string tag);
+
+namespace detail {
+
+template <class T>
+struct Outcome {
+  std::mutex mutex;
+  std::optional<T> value;
+  std::exception_ptr error;
+};
+template <>
+struct Outcome<void> {
+  std::mutex mutex;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+template <class T>
+Task<void> store_outcome(Task<T> task, std::shared_ptr<Outcome<T>> out) {
+  if constexpr (std::is_void_v<T>) {
+    co_await std::move(task);
+    std::lock_guard l(out->mutex);
+    out->done = true;
+  } else {
+    T value = co_await std::move(task);
+    std::lock_guard l(out->mutex);
+    out->value.emplace(std::move(value));
+  }
+}
+
+template <class T>
+void spawn_with_outcome(const Executor& ex, Task<T> task, std::shared_ptr<Outcome<T>> out,
+                        std::shared_ptr<AsyncEvent> done) {
+  asio::co_spawn(ex, store_outcome<T>(std::move(task), out), [out, done](std::exception_ptr e) {
+    if (e) {
+      std::lock_guard l(out->mutex);
+      out->error = e;
+    }
+    done->set();
+  });
+}
+
+}  // namespace detail
+
+// Awaits a task for at most `timeout` on the clock: its value, or nothing on timeout. The
+// task runs on the current executor; after a timeout it runs on unobserved and its result
+// is dropped. An exception from the task is rethrown here.
+template <class T>
+  requires(!std::is_void_v<T>)
+Task<std::optional<T>> with_timeout(Clock& clock, Task<T> task, Duration timeout) {
+  auto ex = co_await asio::this_coro::executor;
+  auto out = std::make_shared<detail::Outcome<T>>();
+  auto done = std::make_shared<AsyncEvent>();
+  detail::spawn_with_outcome<T>(ex, std::move(task), out, done);
+  if (!co_await done->wait_for(clock, timeout)) co_return std::nullopt;
+  std::lock_guard l(out->mutex);
+  if (out->error) std::rethrow_exception(out->error);
+  co_return std::move(out->value);
+}
+
+// The same for a task without a value: true when it finished in time.
+Task<bool> with_timeout(Clock& clock, Task<void> task, Duration timeout);
+
+// Awaits the answer of a reply slot for at most `timeout`; nothing on timeout or cancel.
+template <class T>
+Task<std::optional<T>> await_reply(Clock& clock, ReplySlot<T>& slot, Duration timeout) {
+  auto ready = std::make_shared<AsyncEvent>();
+  slot.on_ready([ready] { ready->set(); });
+  co_await ready->wait_for(clock, timeout);
+  co_return slot.try_take();
+}
+
+class Runtime {
+ public:
+  struct Options {
+    // Worker threads running the io_context; 0 means the number of cores (at least 2).
+    unsigned worker_threads = 0;
+    // Threads of the blocking pool.
+    unsigned blocking_threads = 8;
+    // The clock of every sleep and timeout; nullptr means the real clock.
+    Clock* clock = nullptr;
+  };
+
+  Runtime();
+  explicit Runtime(Options options);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  asio::io_context& io() { return io_; }
+  Executor executor() { return io_.get_executor(); }
+  Clock& clock() { return *clock_; }
+
+  // Stops the workers and the blocking pool and joins them; pending tasks are dropped.
+  // Idempotent; the destructor calls it.
+  void stop();
+
+  // Runs f() on the blocking pool; the awaiting coroutine resumes with its result (or its
+  // exception).
+  template <class F>
+  Task<std::invoke_result_t<F>> run_blocking(F f) {
+    using R = std::invoke_result_t<F>;
+    auto out = std::make_shared<detail::Outcome<R>>();
+    auto done = std::make_shared<AsyncEvent>();
+    asio::post(pool_, [f = std::move(f), out, done]() mutable {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          f();
+          std::lock_guard l(out->mutex);
+          out->done = true;
+        } else {
+          R value = f();
+          std::lock_guard l(out->mutex);
+          out->value.emplace(std::move(value));
+        }
+      } catch (...) {
+        std::lock_guard l(out->mutex);
+        out->error = std::current_exception();
+      }
+      done->set();
+    });
+    co_await done->wait();
+    std::lock_guard l(out->mutex);
+    if (out->error) std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*out->value);
+  }
+
+  void spawn(Task<void> task, std::string tag) { spawn_detached(executor(), std::move(task), std::move(tag)); }
+
+  // Runs the task on the runtime and blocks the calling thread until it ends; rethrows its
+  // exception. Call from threads outside the runtime (main, tests), never from a worker.
+  template <class T>
+  T block_on(Task<T> task) {
+    auto out = std::make_shared<detail::Outcome<T>>();
+    auto finished = std::make_shared<std::promise<void>>();
+    auto fut = finished->get_future();
+    asio::co_spawn(executor(), detail::store_outcome<T>(std::move(task), out), [out, finished](std::exception_ptr e) {
+      if (e) {
+        std::lock_guard l(out->mutex);
+        out->error = e;
+      }
+      finished->set_value();
+    });
+    fut.get();
+    std::lock_guard l(out->mutex);
+    if (out->error) std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out->value);
+  }
+
+  Task<void> sleep(Duration d) { return base::sleep(*clock_, d); }
+
+ private:
+  Clock* clock_;
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  asio::thread_pool pool_;
+  std::vector<std::thread> workers_;
+  std::mutex stop_mutex_;
+  bool stopped_ = false;
+};
+
+}  // namespace base

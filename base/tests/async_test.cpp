@@ -1,0 +1,98 @@
+#include "base/async.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "base/log.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using base::Task;
+
+Task<int> add_on_pool(base::Runtime& rt, int a, int b) {
+  const int sum = co_await rt.run_blocking([a, b] { return a + b; });
+  co_return sum;
+}
+
+Task<void> fail_on_pool(base::Runtime& rt) {
+  co_await rt.run_blocking([] { throw std::runtime_error("disk gone"); });
+}
+
+Task<int> answer_after(base::Runtime& rt, base::Duration d, int v) {
+  co_await rt.sleep(d);
+  co_return v;
+}
+
+TEST(Async, BlockingPoolAndBlockOn) {
+  base::Runtime rt({.worker_threads = 2, .blocking_threads = 2});
+  EXPECT_EQ(rt.block_on(add_on_pool(rt, 2, 3)), 5);
+  EXPECT_THROW(rt.block_on(fail_on_pool(rt)), std::runtime_error);
+}
+
+TEST(Async, DetachedTaskFailureIsLogged) {
+  base::LogCapture log;
+  {
+    base::Runtime rt({.worker_threads = 1});
+    std::atomic<bool> ran{false};
+    rt.spawn([](std::atomic<bool>& flag) -> Task<void> {
+      flag = true;
+      throw std::runtime_error("port file unwritable");
+      co_return;
+    }(ran), "mcp_http");
+    rt.block_on(rt.sleep(20ms));
+    EXPECT_TRUE(ran);
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[mcp_http] task failed: port file unwritable"});
+}
+
+TEST(Async, BoundedAwaitOnTheRealClock) {
+  base::Runtime rt({.worker_threads = 2});
+  auto fast = rt.block_on(base::with_timeout(rt.clock(), answer_after(rt, 1ms, 7), 5s));
+  EXPECT_EQ(fast, 7);
+  const auto start = std::chrono::steady_clock::now();
+  auto slow = rt.block_on(base::with_timeout(rt.clock(), answer_after(rt, 10s, 7), 20ms));
+  EXPECT_EQ(slow, std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(rt.block_on(base::with_timeout(rt.clock(), rt.sleep(10s), 1ms)));
+}
+
+TEST(Async, FakeClockRunsLongWaitsAtOnce) {
+  base::FakeClock clock;
+  clock.set_auto_advance(true, 5ms);
+  base::Runtime rt({.worker_threads = 2, .clock = &clock});
+  const auto start = clock.now();
+  const auto real_start = std::chrono::steady_clock::now();
+  rt.block_on(rt.sleep(300s));
+  EXPECT_EQ(clock.now() - start, 300s);
+  // Nothing answers the slot: the 45 s wait times out without waiting 45 s.
+  base::ReplySlot<std::string> slot;
+  EXPECT_EQ(rt.block_on(base::await_reply(clock, slot, 45s)), std::nullopt);
+  EXPECT_GE(clock.now() - start, 345s);
+  EXPECT_LT(std::chrono::steady_clock::now() - real_start, 5s);
+}
+
+TEST(Async, ManualFakeClockAndReplySlot) {
+  base::FakeClock clock;
+  base::Runtime rt({.worker_threads = 2, .clock = &clock});
+  base::ReplySlot<std::string> slot;
+  auto answered = std::async(std::launch::async, [&] { return rt.block_on(base::await_reply(clock, slot, 45s)); });
+  ASSERT_TRUE(clock.wait_for_waiters(1));
+  slot.set("{\"ok\":true}");
+  EXPECT_EQ(answered.get(), "{\"ok\":true}");
+
+  auto slept = std::async(std::launch::async, [&] {
+    rt.block_on(rt.sleep(5s));
+    return clock.now();
+  });
+  ASSERT_TRUE(clock.wait_for_waiters(1));
+  const auto before = clock.now();
+  clock.advance(4s);
+  EXPECT_EQ(slept.wait_for(20ms), std::future_status::timeout);
+  clock.advance(1s);
+  EXPECT_EQ(slept.get(), before + 5s);
+}
+
+}  // namespace
