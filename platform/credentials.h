@@ -5,11 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "base/result.h"
 
 namespace pelnor::platform {
@@ -48,8 +50,8 @@ class FileCredentialStore final : public CredentialStore {
   void fail_reads(bool on);
   // Writes fail `times` times (< 0: always; 0: never).
   void fail_writes(int times);
-  // Every call blocks for `duration` (or until release_hang) before doing its work.
-  void hang_for(std::chrono::milliseconds duration);
+  // Every call blocks for `duration` on `clock` (or until release_hang) before doing its work.
+  void hang_for(std::chrono::milliseconds duration, base::Clock& clock = base::real_clock());
   void release_hang();
   // The 2,560-byte limit is on by default.
   void set_size_limit(bool on);
@@ -57,7 +59,8 @@ class FileCredentialStore final : public CredentialStore {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  void wait_hang();
+  void wait_hang(std::unique_lock<std::mutex>& lock);
+  CredentialResult<std::map<std::string, std::map<std::string, std::string>>> load_locked();
   CredentialResult<void> check_faults(bool writing);
   std::filesystem::path path_;
   std::mutex mutex_;
@@ -66,6 +69,7 @@ class FileCredentialStore final : public CredentialStore {
   bool read_fault_ = false;
   int write_faults_ = 0;
   std::chrono::milliseconds hang_{0};
+  base::Clock* hang_clock_ = nullptr;
   bool hang_released_ = false;
   bool size_limit_ = true;
 };

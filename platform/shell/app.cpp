@@ -296,19 +296,8 @@ Reply AppHandle::invoke_wait(InvokeRequest request, std::chrono::milliseconds ti
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (future.wait_for(std::chrono::milliseconds(loop ? 0 : 5)) != std::future_status::ready) {
     if (std::chrono::steady_clock::now() >= deadline) return Reply::error("no answer within the time limit");
-    if (loop) {
-      // On the loop's own thread: run what the command queued until it answers.
-      std::function<void()> task;
-      {
-        std::unique_lock lock(core_->qmu);
-        core_->qcv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !core_->queue.empty(); });
-        if (!core_->queue.empty()) {
-          task = std::move(core_->queue.front());
-          core_->queue.pop_front();
-        }
-      }
-      if (task) task();
-    }
+    // On the loop's own thread: run what the command queued until it answers.
+    if (loop && !core_->pump(std::chrono::milliseconds(5))) return Reply::error("the application has ended");
   }
   std::lock_guard lock(*mutex);
   return **result;
@@ -476,6 +465,35 @@ std::vector<std::pair<std::string, Json>> AppHandle::event_log(std::string_view 
   return {it->second.events.begin(), it->second.events.end()};
 }
 
+bool ShellCore::pump(std::chrono::milliseconds max_wait) {
+  const auto deadline = std::chrono::steady_clock::now() + max_wait;
+  while (!ended.load()) {
+    if (const int sig = g_signal.exchange(0); sig != 0) {
+      end_loop(0);
+      break;
+    }
+    std::function<void()> task;
+    {
+      std::unique_lock lock(qmu);
+      if (queue.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        qcv.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
+        if (queue.empty()) continue;
+      }
+      task = std::move(queue.front());
+      queue.pop_front();
+    }
+    task();
+  }
+  return !ended.load();
+}
+
+bool AppHandle::pump(std::chrono::milliseconds max_wait) const {
+  if (!core_->on_loop()) return !core_->ended.load();
+  return core_->pump(max_wait);
+}
+
 // ---- App ----------------------------------------------------------------------------------------------
 
 App::App(std::shared_ptr<ShellCore> core) : core_(std::move(core)) {}
@@ -510,29 +528,7 @@ base::Status App::start(RunEventHandler handler) {
   return {};
 }
 
-bool App::pump(std::chrono::milliseconds max_wait) {
-  const auto deadline = std::chrono::steady_clock::now() + max_wait;
-  while (!core_->ended.load()) {
-    if (const int sig = g_signal.exchange(0); sig != 0) {
-      core_->end_loop(0);
-      break;
-    }
-    std::function<void()> task;
-    {
-      std::unique_lock lock(core_->qmu);
-      if (core_->queue.empty()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) break;
-        core_->qcv.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
-        if (core_->queue.empty()) continue;
-      }
-      task = std::move(core_->queue.front());
-      core_->queue.pop_front();
-    }
-    task();
-  }
-  return !core_->ended.load();
-}
+bool App::pump(std::chrono::milliseconds max_wait) { return core_->pump(max_wait); }
 
 bool App::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -212,6 +212,9 @@ class AppHandle {
   // Runs `task` on the loop's thread (soon, in order).
   void run_on_main_thread(std::function<void()> task) const;
   bool on_main_thread() const;
+  // Tests: on the loop's thread, runs queued tasks (waiting at most `max_wait` for one); elsewhere
+  // does nothing. False once the loop has ended.
+  bool pump(std::chrono::milliseconds max_wait = std::chrono::milliseconds(0)) const;
   // Asks the loop to end with `code`: raises ExitRequested (preventable unless it is the restart code).
   void exit(int code) const;
   // Ends with the restart code; App::run returns it, and restart_process() starts the program again.

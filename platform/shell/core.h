@@ -85,6 +85,8 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   void post(std::function<void()> task);
   // Runs `task` now when on the loop's thread, else posts it.
   void on_loop_or_post(std::function<void()> task);
+  // Runs queued tasks until none is left or `max_wait` passed without one; false once ended.
+  bool pump(std::chrono::milliseconds max_wait);
 
   // Fault check for an operation on a label; the refusal text when one applies. Caller holds mu.
   std::optional<std::string> fault_locked(std::string_view operation, std::string_view label);

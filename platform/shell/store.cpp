@@ -1,82 +1,24 @@
 #include "platform/shell/store.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 #include <fmt/format.h>
+
+#include "base/fs.h"
 
 namespace pelnor::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string errno_text(int err) { return std::strerror(err); }
-
-base::Result<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::fail(fmt::format("cannot open {}: {}", path.string(), errno_text(errno)));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return base::fail(fmt::format("cannot read {}", path.string()));
-  return out.str();
-}
+constexpr std::uint64_t kStoreMaxBytes = 64ull * 1024 * 1024;
 }  // namespace
 
 base::Status write_private_file(const fs::path& path, std::string_view bytes) {
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  const fs::path tmp = path.parent_path() / fmt::format(".{}.tmp-{}", path.filename().string(), ::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return base::fail(fmt::format("cannot write {}: {}", path.string(), errno_text(errno)));
-  ::fchmod(fd, 0600);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return base::fail(fmt::format("cannot write {}: {}", path.string(), errno_text(err)));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return base::fail(fmt::format("cannot write {}: {}", path.string(), errno_text(err)));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return base::fail(fmt::format("cannot replace {}: {}", path.string(), errno_text(err)));
-  }
-  const int dir = ::open(path.has_parent_path() ? path.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  return base::write_file_atomic(path, bytes, base::WriteOptions{.owner_only = true, .create_parents = true});
 }
 
-base::Result<fs::path> keep_aside(const fs::path& path) {
-  for (int n = 1; n < 1000; ++n) {
-    fs::path aside = path;
-    aside += fmt::format(".unreadable-{}", n);
-    std::error_code ec;
-    if (fs::exists(aside, ec)) continue;
-    fs::rename(path, aside, ec);
-    if (ec) return base::fail(fmt::format("cannot move {} aside: {}", path.string(), ec.message()));
-    return aside;
-  }
-  return base::fail(fmt::format("cannot move {} aside: too many copies kept", path.string()));
-}
+base::Result<fs::path> keep_aside(const fs::path& path) { return base::keep_aside(path, "shell", "unreadable"); }
 
 // ---- SettingsStore -------------------------------------------------------------------------------------
 
@@ -97,7 +39,7 @@ base::Status SettingsStore::load_locked() {
   std::error_code ec;
   if (!fs::exists(path_, ec)) return {};
   std::string problem;
-  if (auto text = read_file(path_); !text) {
+  if (auto text = base::read_file(path_, kStoreMaxBytes); !text) {
     problem = text.error();
   } else {
     Json doc = Json::parse(*text, nullptr, false);
@@ -110,10 +52,10 @@ base::Status SettingsStore::load_locked() {
     }
   }
   // Never overwrite what we could not read: move it aside and start from the defaults.
-  auto aside = keep_aside(path_);
+  auto aside = base::keep_aside(path_, "shell", problem);
   load_report_ = aside ? fmt::format("settings store unreadable ({}); kept as {}", problem, aside->string())
                        : fmt::format("settings store unreadable ({}); {}", problem, aside.error());
-  std::fprintf(stderr, "[shell] %s\n", load_report_->c_str());
+  if (!aside) std::fprintf(stderr, "[shell] %s\n", load_report_->c_str());
   return base::fail(*load_report_);
 }
 

@@ -17,7 +17,7 @@ namespace pelnor::platform {
 class SettingsStore {
  public:
   // Opens the store at `path`, loading the file when it exists. An unreadable or malformed file is
-  // renamed to "<name>.unreadable-<n>" and the store starts empty; `load_report()` tells what happened.
+  // renamed to "<name>.unreadable-<unix ms>" and the store starts from its defaults; `load_report()` tells what happened.
   static std::shared_ptr<SettingsStore> open(std::filesystem::path path, Json defaults = Json::object(),
                                              bool autosave = true);
 
@@ -89,7 +89,7 @@ class StoreRegistry {
 // Writes `bytes` to `path` by atomic replace (temporary file beside it, fsync, rename), mode 0600.
 base::Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Renames an unreadable file aside ("<name>.unreadable-<n>") and returns the new path.
+// Renames an unreadable file aside ("<name>.unreadable-<unix ms>") and returns the new path.
 base::Result<std::filesystem::path> keep_aside(const std::filesystem::path& path);
 
 }  // namespace pelnor::platform

@@ -1,0 +1,99 @@
+#include "platform/opener.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace pelnor::platform {
+
+XdgOpener::XdgOpener(std::string program) : program_(std::move(program)) {}
+
+base::Status XdgOpener::spawn(std::string_view argument) {
+  if (argument.empty()) return base::fail("nothing to open");
+  std::string program = program_;
+  std::string arg(argument);
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return base::fail(fmt::format("failed to start {}: {}", program_, std::strerror(err)));
+  // Reap the child without making the caller wait for the desktop's program.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+base::Status XdgOpener::open_url(std::string_view url) {
+  if (url.starts_with("-")) return base::fail(fmt::format("not a link: {}", url));
+  return spawn(url);
+}
+
+base::Status XdgOpener::open_path(std::string_view path) {
+  std::filesystem::path p(path);
+  if (!p.is_absolute()) return base::fail(fmt::format("not an absolute path: {}", path));
+  return spawn(p.string());
+}
+
+base::Status XdgOpener::reveal(std::string_view path) {
+  std::filesystem::path p(path);
+  if (!p.is_absolute()) return base::fail(fmt::format("not an absolute path: {}", path));
+  std::error_code ec;
+  const auto folder = std::filesystem::is_directory(p, ec) ? p : p.parent_path();
+  return spawn(folder.string());
+}
+
+base::Status RecordingOpener::record(std::string kind, std::string_view target) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({std::move(kind), std::string(target)});
+  if (fault_) return base::fail(*fault_);
+  return {};
+}
+
+base::Status RecordingOpener::open_url(std::string_view url) { return record("url", url); }
+base::Status RecordingOpener::open_path(std::string_view path) { return record("path", path); }
+base::Status RecordingOpener::reveal(std::string_view path) { return record("reveal", path); }
+
+std::vector<RecordingOpener::Call> RecordingOpener::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void RecordingOpener::fail_with(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  fault_ = std::move(text);
+}
+
+namespace {
+std::mutex g_mutex;
+std::shared_ptr<Opener>& slot() {
+  static std::shared_ptr<Opener> opener = std::make_shared<XdgOpener>();
+  return opener;
+}
+}  // namespace
+
+std::shared_ptr<Opener> opener() {
+  std::lock_guard lock(g_mutex);
+  return slot();
+}
+
+void set_opener(std::shared_ptr<Opener> opener) {
+  std::lock_guard lock(g_mutex);
+  slot() = std::move(opener);
+}
+
+}  // namespace pelnor::platform
