@@ -91,6 +91,21 @@ std::optional<int32_t> parse_i32(std::string_view text);
 std::optional<uint32_t> parse_u32(std::string_view text);
 std::optional<double> parse_f64(std::string_view text);
 
+// Decimal number grammars for lenient readers of outside documents. The text is
+// taken as it is: callers trim it first where their format allows white space.
+//
+// A decimal floating-point number: optional sign; digits with an optional "."
+// and fraction ("5." and ".5" included); optional exponent "e"/"E" with optional
+// sign and at least one digit; or the words inf, infinity and nan in any letter
+// case (with optional sign), which give the non-finite values. Hexadecimal forms
+// and "nan(...)" are refused; the whole text must be consumed. Overflow gives an
+// infinity and underflow zero (with the sign), so callers test for finiteness.
+std::optional<double> parse_decimal_f64(std::string_view text);
+// A lenient integer: "[+-]digits" that fits 64 bits is exact (the minimum
+// included); any other text is read with parse_decimal_f64 and, when finite,
+// clamped to [-9e18, 9e18] and truncated toward zero; otherwise nothing.
+std::optional<int64_t> parse_lenient_i64(std::string_view text);
+
 // Shortest text that reads back to the same double ("1e+20" style of std::to_chars).
 std::string format_f64(double v);
 // Fixed notation with the given number of decimals.

@@ -1,0 +1,53 @@
+#pragma once
+// The public read entry of the package reader, the per-read context and the
+// content types of media.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/pptx/xml_tree.h"
+
+namespace quarvelin::pptx {
+
+// The state of one package read, owned by the read and passed to every reader.
+struct ReadContext {
+  std::unordered_map<std::string, uint32_t> slide_ids;             // slide part key -> slide id
+  std::unordered_map<std::string, std::string> custom_show_names;  // custom show id -> name
+  uint32_t next_id = 1;  // the shared id counter; taking an id adds 1, saturating
+
+  uint32_t take_id() {
+    if (next_id != UINT32_MAX) ++next_id;
+    return next_id;
+  }
+};
+
+// What a whole-package read gives: the presentation and the slide parts that
+// the slide list names but that could not be read.
+struct ReadOutcome {
+  model::Presentation presentation;
+  std::vector<std::string> skipped_slides;
+};
+
+using PackageReader = std::function<std::expected<ReadOutcome, PptxError>(std::span<const uint8_t>)>;
+
+// Reads a whole .pptx package.
+std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes);
+
+// The entry the application calls: the package reader's presentation, or its
+// error unchanged. The caller guards the call against unexpected aborts.
+std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes);
+// The same over another package reader (tests pass a fake).
+std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes,
+                                                                     const PackageReader& inner);
+
+// The content type of a media file from its extension (the text after the last
+// '.', ASCII case ignored); "application/octet-stream" for anything else.
+std::string_view media_content_type_by_ext(std::string_view name);
+
+}  // namespace quarvelin::pptx

@@ -1,0 +1,143 @@
+#pragma once
+// The reader's XML tree: every XML part of a package becomes one of these
+// before anything reads it. Elements keep their qualified names as written,
+// attributes in document order (duplicates kept, namespace declarations as
+// ordinary attributes) and children in document order.
+//
+// Storage is compact: an element's name and attributes live in one packed byte
+// string (short elements need no heap block at all), and text nodes are plain
+// strings. A 96 MiB part may hold 4,000,000 elements or tens of millions of
+// attributes, so no name or value gets a string of its own.
+#include <cstdint>
+#include <expected>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quarvelin::pptx {
+
+enum class PptxErrorKind : uint8_t { NotPptx, Unsupported, WriteFailed, MalformedXml };
+
+// The error of the whole package reader: a kind and a message.
+struct PptxError {
+  PptxErrorKind kind = PptxErrorKind::MalformedXml;
+  std::string message;
+
+  // "not a PPTX file: ", "unsupported: ", "write failed: " or "malformed XML: "
+  // followed by the message.
+  std::string display() const;
+  bool operator==(const PptxError&) const = default;
+};
+
+struct PptxXmlAttr {
+  std::string_view name;
+  std::string_view value;
+};
+
+class PptxXmlNode;
+
+class PptxXmlElement {
+ public:
+  class AttrIterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PptxXmlAttr;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = PptxXmlAttr;
+
+    AttrIterator() = default;
+    PptxXmlAttr operator*() const { return current_; }
+    AttrIterator& operator++();
+    AttrIterator operator++(int) {
+      AttrIterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const AttrIterator& o) const { return remaining_ == o.remaining_; }
+
+   private:
+    friend class PptxXmlElement;
+    void load();
+    const char* next_ = nullptr;  // packed bytes after current_
+    uint32_t remaining_ = 0;      // attributes left, current_ included
+    PptxXmlAttr current_;
+  };
+
+  class AttrRange {
+   public:
+    AttrIterator begin() const { return begin_; }
+    AttrIterator end() const { return AttrIterator(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+   private:
+    friend class PptxXmlElement;
+    AttrIterator begin_;
+    size_t size_ = 0;
+  };
+
+  PptxXmlElement() : PptxXmlElement(std::string_view()) {}
+  explicit PptxXmlElement(std::string_view name);
+  // Copies are deep; moves are cheap.
+  PptxXmlElement(const PptxXmlElement&) = default;
+  PptxXmlElement(PptxXmlElement&&) noexcept = default;
+  PptxXmlElement& operator=(const PptxXmlElement&) = default;
+  PptxXmlElement& operator=(PptxXmlElement&&) noexcept = default;
+  // Releases any depth of descendants without recursion.
+  ~PptxXmlElement();
+
+  // The qualified name as written ("p:sp").
+  std::string_view name() const;
+  // The (name, value) pairs in document order.
+  AttrRange attrs() const;
+  // Appends an attribute; callers edit copies, not parsed trees, so this may
+  // repack the element.
+  void add_attr(std::string_view name, std::string_view value);
+
+  // Text nodes and child elements in document order; edit in place freely.
+  std::vector<PptxXmlNode> children;
+
+ private:
+  friend class XmlTreeBuilder;
+  std::string packed_;  // varint name length, name, varint count, then per attribute
+                        // varint length and bytes of the name, then of the value
+};
+
+// A node of the tree: an element or a text.
+class PptxXmlNode {
+ public:
+  PptxXmlNode(PptxXmlElement e) : v_(std::move(e)) {}
+  PptxXmlNode(std::string text) : v_(std::move(text)) {}
+
+  bool is_element() const { return v_.index() == 0; }
+  bool is_text() const { return v_.index() == 1; }
+  // Nullptr when the node is of the other kind.
+  const PptxXmlElement* element() const { return std::get_if<0>(&v_); }
+  PptxXmlElement* element() { return std::get_if<0>(&v_); }
+  const std::string* text() const { return std::get_if<1>(&v_); }
+  std::string* text() { return std::get_if<1>(&v_); }
+
+ private:
+  std::variant<PptxXmlElement, std::string> v_;
+};
+
+// Parses one XML part (UTF-8, or UTF-16 with a byte-order mark) into its root
+// element. Lenient about structure, strict about size: at most 4,000,000
+// elements and 256 open levels. Fails only with MalformedXml.
+std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes);
+inline std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::span<const uint8_t> bytes) {
+  return pptx_xml_parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Appends the XML text of the element and its descendants: attribute values
+// double-quoted and escaped, text escaped, no declaration and no white space
+// added. Elements deeper than 256 below the first call are left out.
+void xml_subtree_write(const PptxXmlElement& element, std::string& out, unsigned depth = 0);
+std::string xml_escape_attr_value(std::string_view text);
+std::string xml_escape_text(std::string_view text);
+
+}  // namespace quarvelin::pptx
