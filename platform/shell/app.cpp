@@ -348,7 +348,8 @@ base::Status AppHandle::click_popup_item(std::string_view id) const {
     label = core_->popup->label;
     core_->popup.reset();
   }
-  click_menu_item(std::string(id), label);
+  // A tray menu belongs to no window.
+  click_menu_item(std::string(id), label.empty() ? std::nullopt : std::optional<std::string>(label));
   return {};
 }
 
