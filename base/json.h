@@ -1,0 +1,80 @@
+#pragma once
+// JSON values, and our own reader and writer of JSON text.
+//
+// Values: `base::json::Json` keeps object keys sorted by bytes (objects built at run time);
+// `base::json::OrderedJson` keeps the order of insertion (records with a declared order).
+//
+// Reading (`parse`, `parse_ordered`):
+//  - whitespace between tokens is only space, tab, line feed and carriage return;
+//  - an integer without fraction or exponent is kept as an integer: negative ones as i64,
+//    non-negative ones as u64; an integer beyond the 64-bit ranges becomes a float;
+//    anything with a fraction or an exponent is a float;
+//  - arrays and objects nest at most `kMaxDepth` levels;
+//  - a key given twice in one object keeps the later value (record readers, see
+//    base/json_record.h, see the repetition instead);
+//  - strings must be valid UTF-8; escapes are decoded, surrogate pairs joined.
+// A failure is one of the fixed texts below followed by " at line L column C": lines count
+// from 1, the column counts bytes from 1 within the line and names the offending byte (at
+// the end of the text, the last byte).
+//
+//   "EOF while parsing a value"      "EOF while parsing a list"
+//   "EOF while parsing an object"    "EOF while parsing a string"
+//   "expected value"                 "expected `:`"
+//   "expected `,` or `]`"            "expected `,` or `}`"
+//   "key must be a string"           "invalid escape"
+//   "invalid number"                 "number out of range"
+//   "control character (\u0000-\u001F) found while parsing a string"
+//   "invalid unicode code point"     "lone leading surrogate in hex escape"
+//   "trailing comma"                 "trailing characters"
+//   "recursion limit exceeded"
+//
+// Record readers (base/json_record.h) add "missing field `x`", "duplicate field `x`",
+// "invalid type: FOUND, expected WHAT", "invalid value: FOUND, expected WHAT",
+// "invalid length N, expected WHAT" and "unknown variant `x`, expected ...".
+// FOUND is `found_description`: string "abc", integer `5`, floating point `1.5`,
+// boolean `true`, null, sequence, map.
+//
+// Writing (`write`): compact, or pretty with 2 spaces and ": "; empty arrays and objects as
+// "[]" and "{}"; no trailing newline. Floats in the shortest form that reads back the same,
+// with ".0" on whole values, and as a plain exponent ("1e20", "1.5e-7") when the decimal
+// point would stand more than 16 digits right or 5 places left of the first digit. Strings
+// escape `"`, `\` and control characters (\n \r \t \b \f, the others as \u00xx) and nothing
+// else. NaN and infinities cannot be written: the writer fails with kNonFiniteMessage.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace base::json {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+inline constexpr int kMaxDepth = 128;
+inline constexpr std::string_view kNonFiniteMessage = "NaN or infinite number cannot be written as JSON";
+
+Result<Json> parse(std::string_view text);
+Result<OrderedJson> parse_ordered(std::string_view text);
+
+enum class Style { compact, pretty };
+Result<std::string> write(const Json& value, Style style = Style::compact);
+Result<std::string> write(const OrderedJson& value, Style style = Style::compact);
+
+// The number text the writer uses ("1.0", "0.001", "1e20", "-1.5e-7"); v must be finite.
+std::string format_float(double v);
+// Appends `text` as a JSON string literal, quotes included.
+void append_quoted(std::string& out, std::string_view text);
+
+// What the record readers call the value they found, as in "invalid type: FOUND, ...".
+std::string found_description(const Json& value);
+std::string found_description(const OrderedJson& value);
+std::string describe_string(std::string_view text);  // string "abc"
+std::string describe_integer(int64_t v);              // integer `-5`
+std::string describe_unsigned(uint64_t v);            // integer `5`
+std::string describe_float(double v);                 // floating point `1.5`
+std::string describe_bool(bool v);                    // boolean `true`
+
+}  // namespace base::json

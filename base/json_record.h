@@ -1,0 +1,329 @@
+#pragma once
+// Typed readers of JSON records, written once over two kinds of input: JSON text (stores on
+// disk, built-in documents) and an already parsed value (command arguments).
+//
+// The rules every record follows:
+//  - Object form: keys matched exactly, in any order; unknown keys skipped (their value must
+//    still be well-formed); a field's key given twice is refused at its second occurrence
+//    with "duplicate field `k`"; when the object ends, required fields are checked in table
+//    order ("missing field `k`"); absent optional fields keep the value the struct's member
+//    initializer gives; std::optional members read null as absent.
+//  - Positional form: an array of the field values in table order. An array that ends
+//    before a field without a positional default is refused with "invalid length P,
+//    expected struct X with N elements" (P the field's position from 0). Extra values are
+//    "trailing characters" in text and "invalid length N, expected fewer elements in array"
+//    in a parsed value.
+//  - Any other kind is "invalid type: FOUND, expected struct X". No value is converted
+//    between JSON kinds; an integer out of the field's range is "invalid value: ...".
+//  - Messages raised while reading text end with " at line L column C"; messages raised
+//    while reading a parsed value have no position.
+//  - A reader returns the whole record or one message, never part of a record.
+//
+// Making a type readable: declare, in the type's namespace,
+//     base::Result<SpaceRef> json_read(base::json::Source& in, base::json::Tag<SpaceRef>);
+// and define it with a table:
+//     static const auto record = base::json::Record<SpaceRef>("SpaceRef")
+//                                    .required("type", &SpaceRef::type)
+//                                    .required("id", &SpaceRef::id);
+//     return record.read(in);
+// Then read it with base::json::read_text<SpaceRef>(text) or read_value<SpaceRef>(value).
+// Strings, booleans, integers, doubles, std::optional, std::vector, std::map with string
+// keys, Json values and enums listed with `Variants` are readable already.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace base::json {
+
+template <class T>
+struct Tag {};
+
+// One value token, as the record readers see it.
+struct Token {
+  enum class Kind : uint8_t { null, boolean, integer, unsigned_integer, floating, string, array, object };
+  Kind kind = Kind::null;
+  bool boolean = false;
+  int64_t integer = 0;            // Kind::integer: every integer that fits i64
+  uint64_t unsigned_integer = 0;  // Kind::unsigned_integer: integers above i64's range
+  double floating = 0;
+  std::string_view string;        // valid until the next call on the source
+};
+// "string \"abc\"", "integer `5`", "sequence", ...
+std::string describe(const Token& token);
+
+// Where a record is read from: JSON text or a parsed value.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // The kind of the next value, without reading it (whitespace skipped; syntax errors in text).
+  virtual Result<Token::Kind> peek() = 0;
+  // Reads the next value: a scalar whole, an array or object only its opening.
+  virtual Result<Token> next() = 0;
+  // Inside an array: whether another element follows; false after reading the closing `]`.
+  virtual Result<bool> array_next() = 0;
+  // Inside an object: the next key (its `:` read too), or nothing after reading the closing `}`.
+  virtual Result<std::optional<std::string_view>> object_next() = 0;
+  // Skips the next value whole.
+  virtual Status skip() = 0;
+  // Reads the next value whole as a parsed value.
+  virtual Result<Json> capture() = 0;
+  // After the last field of a positional record that read `count` elements: the array must end.
+  virtual Status end_positional(size_t count) = 0;
+  // After the top-level value: only whitespace may follow in text ("trailing characters").
+  virtual Status finish() = 0;
+  // `message` with the position of what was read last (text) or as it stands (parsed value).
+  virtual std::string error(std::string_view message) const = 0;
+
+  std::unexpected<std::string> fail(std::string_view message) const { return base::fail(error(message)); }
+  // "invalid type: FOUND, expected WHAT"
+  std::unexpected<std::string> invalid_type(const Token& found, std::string_view expected) const;
+  // "invalid value: FOUND, expected WHAT"
+  std::unexpected<std::string> invalid_value(const Token& found, std::string_view expected) const;
+};
+
+// Sources for the two kinds of input. The input must outlive the source.
+std::unique_ptr<Source> text_source(std::string_view text);
+std::unique_ptr<Source> value_source(const Json& value);
+std::unique_ptr<Source> value_source(const OrderedJson& value);
+
+// ---- readers of plain values ("a string", "a boolean", "i64", "u64", "u32", "f64") ----
+Result<std::string> json_read(Source& in, Tag<std::string>);
+Result<bool> json_read(Source& in, Tag<bool>);
+Result<int64_t> json_read(Source& in, Tag<int64_t>);
+Result<uint64_t> json_read(Source& in, Tag<uint64_t>);
+Result<uint32_t> json_read(Source& in, Tag<uint32_t>);
+Result<double> json_read(Source& in, Tag<double>);
+// Any JSON value.
+Result<Json> json_read(Source& in, Tag<Json>);
+
+// null, or the value.
+template <class T>
+Result<std::optional<T>> json_read(Source& in, Tag<std::optional<T>>) {
+  if (BASE_TRY(in.peek()) == Token::Kind::null) {
+    BASE_TRY(in.next());
+    return std::optional<T>();
+  }
+  return std::optional<T>(BASE_TRY(json_read(in, Tag<T>{})));
+}
+
+// A list: every element read in order; the first failing element fails the whole list.
+template <class T>
+Result<std::vector<T>> json_read(Source& in, Tag<std::vector<T>>) {
+  const Token open = BASE_TRY(in.next());
+  if (open.kind != Token::Kind::array) return in.invalid_type(open, "a sequence");
+  std::vector<T> out;
+  while (BASE_TRY(in.array_next())) out.push_back(BASE_TRY(json_read(in, Tag<T>{})));
+  return out;
+}
+
+// An object read as a map from key to value; a repeated key keeps the later value.
+template <class T>
+Result<std::map<std::string, T>> json_read(Source& in, Tag<std::map<std::string, T>>) {
+  const Token open = BASE_TRY(in.next());
+  if (open.kind != Token::Kind::object) return in.invalid_type(open, "a map");
+  std::map<std::string, T> out;
+  while (auto key = BASE_TRY(in.object_next())) {
+    std::string name(*key);
+    out.insert_or_assign(std::move(name), BASE_TRY(json_read(in, Tag<T>{})));
+  }
+  return out;
+}
+
+// ---- enumerations read by variant name ----
+template <class E>
+struct Variant {
+  std::string_view name;
+  E value;
+};
+
+namespace detail {
+// "unknown variant `x`, expected `a` or `b`" / "expected one of `a`, `b`, `c`"
+std::string unknown_variant(std::string_view found, std::span<const std::string_view> names);
+// The variant name of a string, or of an object whose only key is the name with the value null.
+Result<std::string> read_variant_name(Source& in, bool allow_unit_object);
+}  // namespace detail
+
+// The variant names of an enumeration, in order:
+//   static constexpr base::json::Variants<ConnectorKind, 2> kinds{{{"http", ConnectorKind::http}, ...}};
+//   return kinds.read(in);
+template <class E, size_t N>
+struct Variants {
+  std::array<Variant<E>, N> variants;
+
+  // `allow_unit_object`: also accept {"name": null}.
+  Result<E> read(Source& in, bool allow_unit_object = false) const {
+    const std::string name = BASE_TRY(detail::read_variant_name(in, allow_unit_object));
+    for (const auto& v : variants) {
+      if (v.name == name) return v.value;
+    }
+    std::array<std::string_view, N> names;
+    for (size_t i = 0; i < N; ++i) names[i] = variants[i].name;
+    return in.fail(detail::unknown_variant(name, names));
+  }
+  std::string_view name_of(E value) const {
+    for (const auto& v : variants) {
+      if (v.value == value) return v.name;
+    }
+    return {};
+  }
+};
+
+// ---- records ----
+enum class Presence {
+  required,          // must be given
+  optional,          // may be left out of an object; must be given in the positional form
+  optional_trailing  // may be left out of an object, and off the end of the positional form
+};
+
+namespace detail {
+// Reads a field's value from a captured value (fields that stand in their container's object).
+template <class F>
+Result<F> read_from_value(const Json& value) {
+  auto source = value_source(value);
+  return json_read(*source, Tag<F>{});
+}
+std::string invalid_length(size_t length, std::string_view expected);
+std::string record_expectation(std::string_view name, size_t fields);  // "struct X with N elements"
+}  // namespace detail
+
+template <class T>
+class Record {
+ public:
+  explicit Record(std::string name) : name_(std::move(name)) {}
+
+  template <class F>
+  Record&& required(std::string key, F T::*member) && {
+    return std::move(*this).field(std::move(key), member, Presence::required);
+  }
+  template <class F>
+  Record&& optional(std::string key, F T::*member, Presence presence = Presence::optional) && {
+    return std::move(*this).field(std::move(key), member, presence);
+  }
+  template <class F>
+  Record&& field(std::string key, F T::*member, Presence presence) && {
+    fields_.push_back(Field{std::move(key), presence, [member](Source& in, T& out) -> Status {
+                              out.*member = BASE_TRY(json_read(in, Tag<F>{}));
+                              return {};
+                            }});
+    return std::move(*this);
+  }
+  // The fields of `record` stand in this record's object, beside its own keys; their values
+  // are read as parsed values once the key is found. Such records have no positional form.
+  template <class S>
+  Record&& flatten(S T::*member, const Record<S>& record) && {
+    for (const auto& f : record.fields_) {
+      fields_.push_back(Field{f.key, f.presence, [member, read = f.read](Source& in, T& out) -> Status {
+                                const Json value = BASE_TRY(in.capture());
+                                auto source = value_source(value);
+                                auto status = read(*source, out.*member);
+                                if (!status) return in.fail(status.error());
+                                return {};
+                              },
+                              /*flattened=*/true});
+    }
+    return std::move(*this);
+  }
+
+  Result<T> read(Source& in) const {
+    const Token open = BASE_TRY(in.next());
+    T out{};
+    if (open.kind == Token::Kind::object) {
+      std::vector<bool> seen(fields_.size());
+      while (auto key = BASE_TRY(in.object_next())) {
+        const size_t i = find(*key);
+        if (i == fields_.size()) {
+          BASE_TRY_VOID(in.skip());
+          continue;
+        }
+        if (seen[i]) return in.fail("duplicate field `" + fields_[i].key + "`");
+        seen[i] = true;
+        BASE_TRY_VOID(fields_[i].read(in, out));
+      }
+      for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!seen[i] && fields_[i].presence == Presence::required) {
+          return in.fail("missing field `" + fields_[i].key + "`");
+        }
+      }
+      return out;
+    }
+    if (open.kind == Token::Kind::array && !has_flattened()) {
+      for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!BASE_TRY(in.array_next())) {
+          for (size_t j = i; j < fields_.size(); ++j) {
+            if (fields_[j].presence != Presence::optional_trailing) {
+              return in.fail(detail::invalid_length(j, detail::record_expectation(name_, fields_.size())));
+            }
+          }
+          return out;
+        }
+        BASE_TRY_VOID(fields_[i].read(in, out));
+      }
+      BASE_TRY_VOID(in.end_positional(fields_.size()));
+      return out;
+    }
+    return in.invalid_type(open, "struct " + name_);
+  }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  template <class>
+  friend class Record;
+
+  struct Field {
+    std::string key;
+    Presence presence;
+    std::function<Status(Source&, T&)> read;
+    bool flattened = false;
+  };
+
+  size_t find(std::string_view key) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].key == key) return i;
+    }
+    return fields_.size();
+  }
+  bool has_flattened() const {
+    for (const auto& f : fields_) {
+      if (f.flattened) return true;
+    }
+    return false;
+  }
+
+  std::string name_;
+  std::vector<Field> fields_;
+};
+
+// ---- entry points ----
+// Reads a whole JSON text as T; nothing but whitespace may follow.
+template <class T>
+Result<T> read_text(std::string_view text) {
+  auto in = text_source(text);
+  T out = BASE_TRY(json_read(*in, Tag<T>{}));
+  BASE_TRY_VOID(in->finish());
+  return out;
+}
+// Reads an already parsed value as T.
+template <class T>
+Result<T> read_value(const Json& value) {
+  auto in = value_source(value);
+  return json_read(*in, Tag<T>{});
+}
+template <class T>
+Result<T> read_value(const OrderedJson& value) {
+  auto in = value_source(value);
+  return json_read(*in, Tag<T>{});
+}
+
+}  // namespace base::json
