@@ -1,0 +1,35 @@
+#pragma once
+// Chart references: the text that names one chart wherever it lives. The prefix gives the
+// kind; the rest is handed to the kind's owner (window label, session id, file or deck path).
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace pelnor {
+
+// The order is part of the interface: the tool table lists allowed kinds by these numbers.
+enum class ChartRefKind : int {
+  hub = 0,        // a chart window label; the rest is the whole reference
+  ce = 1,         // "ce:" + browser-extension session id
+  pptx = 2,       // "pptx:" + PowerPoint add-in session id
+  pptx_file = 3,  // "pptx-file:" + file id / slide id / shape id
+  gslides = 4,    // "gslides:" + presentation id / slide id / image id
+};
+
+inline constexpr std::array<ChartRefKind, 5> kAllChartRefKinds = {
+    ChartRefKind::hub, ChartRefKind::ce, ChartRefKind::pptx, ChartRefKind::pptx_file, ChartRefKind::gslides};
+
+// The kind's name as printed to users and assistants: "hub", "ce", "pptx", "pptx_file", "gslides".
+std::string_view chart_ref_kind_name(ChartRefKind kind);
+
+struct ClassifiedChartRef {
+  ChartRefKind kind;
+  std::string rest;  // the text after the prefix (not trimmed again, may be empty)
+};
+
+// Trims Unicode white space around the reference and tells the kinds apart by their exact,
+// case-sensitive prefix; everything else (the empty text and "gdocs:" references included)
+// is a hub window label. Never fails.
+ClassifiedChartRef chart_ref_classify(std::string_view reference);
+
+}  // namespace pelnor
