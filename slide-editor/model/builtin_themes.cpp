@@ -71,6 +71,14 @@ constexpr BuiltinTheme kBuiltinThemes[] = {
      "Roboto", "Roboto"},
 };
 
+Theme build(const BuiltinTheme& b) {
+  std::array<Rgba, 12> colors{};
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    colors[i] = color_parse_hex(b.colors[i]).value_or(kOpaqueBlack);
+  }
+  return builtin_theme_build(b.name, colors, b.major, b.minor);
+}
+
 }  // namespace
 
 FormatScheme format_scheme_default() {
@@ -115,16 +123,11 @@ Theme builtin_theme_build(std::string_view name, const std::array<Rgba, 12>& col
 std::vector<Theme> builtin_themes() {
   std::vector<Theme> themes;
   themes.reserve(std::size(kBuiltinThemes));
-  for (const BuiltinTheme& b : kBuiltinThemes) {
-    std::array<Rgba, 12> colors{};
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-      colors[i] = color_parse_hex(b.colors[i]).value_or(kOpaqueBlack);
-    }
-    themes.push_back(builtin_theme_build(b.name, colors, b.major, b.minor));
-  }
+  for (const BuiltinTheme& b : kBuiltinThemes) themes.push_back(build(b));
   return themes;
 }
 
-Theme theme_default() { return builtin_themes().front(); }
+// Every read starts from the default theme: build only the first entry.
+Theme theme_default() { return build(kBuiltinThemes[0]); }
 
 }  // namespace quarvelin::model

@@ -215,6 +215,10 @@ SchemeSlot scheme_slot_default_target(SchemeSlot slot) {
   }
 }
 
+Rgba ColorScheme::at(SchemeSlot slot) const {
+  return colors[static_cast<std::size_t>(scheme_slot_default_target(slot))];
+}
+
 ColorScheme color_scheme_apply_map(const ColorScheme& theme, const ColorMap& map) {
   ColorScheme out = theme;
   struct Rule {

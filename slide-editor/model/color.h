@@ -118,7 +118,9 @@ struct ColorScheme {
   std::string name;
   std::array<Rgba, 12> colors{};
 
-  Rgba at(SchemeSlot slot) const { return colors[static_cast<std::size_t>(slot) % 12]; }
+  // A stored slot's colour; bg1, tx1, bg2, tx2 and phClr give the colour of
+  // the slot they stand for without a colour map (lt1, dk1, lt2, dk2, accent1).
+  Rgba at(SchemeSlot slot) const;
   bool operator==(const ColorScheme&) const = default;
 };
 

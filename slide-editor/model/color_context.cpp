@@ -51,7 +51,7 @@ Rgba color_resolve(const ColorContext& context, const Color& color, std::optiona
     } else {
       const ColorScheme& theme = context.master != nullptr ? context.master->theme.color_scheme
                                                            : context.scheme;
-      base = theme.at(scheme_slot_default_target(slot));
+      base = theme.at(slot);
     }
     return color_apply_transforms(base, color.transforms);
   }

@@ -39,7 +39,7 @@ Rgba color_resolve_in_scheme(const Color& color, const ColorScheme& scheme,
   } else if (const auto* s = std::get_if<SchemeColor>(&color.base)) {
     base = s->slot == SchemeSlot::kPhClr && placeholder
                ? *placeholder
-               : scheme.at(scheme_slot_default_target(s->slot));
+               : scheme.at(s->slot);
   } else if (const auto* p = std::get_if<PresetColor>(&color.base)) {
     base = preset_color_rgba(p->name).value_or(kOpaqueBlack);
   } else if (const auto* y = std::get_if<SystemColor>(&color.base)) {
