@@ -126,30 +126,45 @@ class XmlTreeBuilder {
     PptxXmlElement e;
     std::string& packed = e.packed_;
     packed.clear();
-    scratch_.clear();
-    base::xml::append_utf8_lossy(scratch_, tag.name);
-    put_varint(packed, scratch_.size());
-    packed.append(scratch_);
+    put_text(packed, tag.name);
     put_varint(packed, tag.attributes.size());
     for (const auto& a : tag.attributes) {
-      scratch_.clear();
-      base::xml::append_utf8_lossy(scratch_, a.name);
-      put_varint(packed, scratch_.size());
-      packed.append(scratch_);
-      if (auto normalized = base::xml::normalize_attribute_value(a.raw_value)) {
+      put_text(packed, a.name);
+      if (plain_value(a.raw_value)) {
+        put_varint(packed, a.raw_value.size());
+        packed.append(a.raw_value);
+      } else if (auto normalized = base::xml::normalize_attribute_value(a.raw_value)) {
         put_varint(packed, normalized->size());
         packed.append(*normalized);
       } else {
-        scratch_.clear();
-        base::xml::append_utf8_lossy(scratch_, a.raw_value);
-        put_varint(packed, scratch_.size());
-        packed.append(scratch_);
+        put_text(packed, a.raw_value);
       }
     }
     return e;
   }
 
  private:
+  // Valid UTF-8 without references or characters that normalisation changes.
+  static bool plain_value(std::string_view raw) {
+    for (char c : raw) {
+      if (c == '&' || c == '\t' || c == '\n' || c == '\r') return false;
+    }
+    return base::is_valid_utf8(raw);
+  }
+
+  // Length and bytes, repaired to UTF-8 when needed.
+  void put_text(std::string& packed, std::string_view bytes) {
+    if (base::is_valid_utf8(bytes)) {
+      put_varint(packed, bytes.size());
+      packed.append(bytes);
+      return;
+    }
+    scratch_.clear();
+    base::xml::append_utf8_lossy(scratch_, bytes);
+    put_varint(packed, scratch_.size());
+    packed.append(scratch_);
+  }
+
   std::string scratch_;
 };
 
@@ -194,9 +209,11 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
   auto attach = [&](PptxXmlElement e) {
     if (open.empty()) {
       root.emplace(std::move(e));
-    } else {
-      open.back().children.emplace_back(std::move(e));
+      return;
     }
+    std::vector<PptxXmlNode>& siblings = open.back().children;
+    if (siblings.capacity() == 0) siblings.reserve(4);  // skip the smallest growth steps
+    siblings.emplace_back(std::move(e));
   };
 
   for (;;) {
