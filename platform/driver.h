@@ -2,10 +2,10 @@
 // The shell driver: a person or a test drives the headless shell of a running Hub over a Unix socket
 // with JSON lines. It runs only in evaluation mode ("shell-driver.sock" in the evaluation home) or
 // when HALVESTROM_SHELL_DRIVER names a socket. One request per line, one answer line each:
-//   {"id":1,"op":"windows"}                       -> {"id":1,"ok":true,"result":[...]}
+//   {"seq":1,"op":"windows"}                      -> {"seq":1,"ok":true,"result":[...]}
 // Ops: windows, window, events, evals, close, menu_click, popup_click, tray_event, dialog_answer,
 // dialogs, theme, fault, clear_faults, invoke, subscribe (then event lines {"event":...} follow),
-// emit, fetch. The socket is 0600 in a 0700 folder, peers of another uid are refused, and lines
+// emit, fetch, popup, popup_click, tray, notices, end_session. The socket is 0600 in a 0700 folder, peers of another uid are refused, and lines
 // longer than the limit are dropped with the connection.
 #include <chrono>
 #include <filesystem>
