@@ -1,2 +1,4 @@
-// The pelnor executable: chooses the Hub, the MCP adapter or the status report.
-int main() { return 0; }
+// The pelnor executable: the Hub, the MCP adapter or the status report.
+#include "app_entry.h"
+
+int main(int argc, char** argv) { return pelnor::app_main(argc, argv); }

@@ -1,0 +1,193 @@
+#include "app_entry.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app_config.h"
+#include "app_paths.h"
+#include "app_setup.h"
+#include "app_state.h"
+#include "commands/table.h"
+#include "connectors_state.h"
+#include "embedded_assets.h"
+#include "hvslide_protocol.h"
+#include "lifecycle.h"
+#include "mcp/doctor.h"
+#include "mcp/stdio.h"
+#include "mcp_http.h"
+#include "platform/driver.h"
+#include "platform/single_instance.h"
+#include "session.h"
+
+namespace pelnor {
+namespace {
+
+bool has_arg(std::span<const std::string> args, std::string_view wanted, bool skip_program) {
+  for (std::size_t i = skip_program ? 1 : 0; i < args.size(); ++i) {
+    if (args[i] == wanted) return true;
+  }
+  return false;
+}
+
+void write_stderr_line(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// Runs `make` on a thread with the given stack and waits for it.
+base::Result<base::Result<platform::AppContext>> build_context_on_thread(
+    std::size_t stack, const std::function<base::Result<platform::AppContext>()>& make) {
+  struct Job {
+    const std::function<base::Result<platform::AppContext>()>* make;
+    std::optional<base::Result<platform::AppContext>> result;
+  } job{&make, std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int err = pthread_attr_setstacksize(&attr, stack);
+  pthread_t thread{};
+  if (err == 0) {
+    err = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+          auto* j = static_cast<Job*>(p);
+          j->result = (*j->make)();
+          return nullptr;
+        },
+        &job);
+  }
+  pthread_attr_destroy(&attr);
+  if (err != 0) return base::fail(std::string(std::strerror(err)));
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+}  // namespace
+
+bool mcp_status_mode_requested(std::span<const std::string> args) {
+  if (has_arg(args, "--status", true) || has_arg(args, "--mcp-status", true) || has_arg(args, "--mcp-doctor", true)) {
+    return true;
+  }
+  return has_arg(args, "--mcp", true) && has_arg(args, "--doctor", true);
+}
+
+bool mcp_stdio_mode_requested(std::span<const std::string> args) {
+  if (mcp_status_mode_requested(args)) return false;
+  if (has_arg(args, "--mcp", true)) return true;
+  const char* raw = std::getenv("HALVESTROM_MCP_MODE");
+  if (raw == nullptr) return false;
+  std::string_view v(raw);
+  return v == "1" || v == "yes" || v == "YES" || v == "true" || v == "TRUE";
+}
+
+RunMode choose_run_mode(std::span<const std::string> args) {
+  if (mcp_status_mode_requested(args)) return RunMode::StatusReport;
+  if (mcp_stdio_mode_requested(args)) return RunMode::McpAdapter;
+  return RunMode::Hub;
+}
+
+int mcp_print_status(std::span<const std::string> args) {
+  const bool json = has_arg(args, "--json", false);
+  const bool setup = has_arg(args, "--setup", false);
+  return mcp::mcp_doctor_report(json, setup) ? 0 : 1;
+}
+
+int mcp_run_stdio_adapter() {
+  if (auto served = mcp::mcp_stdio_serve(); !served) {
+    write_stderr_line("[mcp-adapter] fatal: " + served.error());
+    return 1;
+  }
+  return 0;
+}
+
+void app_run_event_handler(const platform::AppHandle& app, const platform::RunEvent& event) {
+  switch (event.kind) {
+    case platform::RunEventKind::ExitRequested: {
+      if (event.code == platform::kRestartExitCode) return;
+      auto state = app.try_state<AppState>();
+      if (!state || !state->exiting.load()) event.prevent_exit();
+      return;
+    }
+    case platform::RunEventKind::Exit:
+      port_file_remove_on_exit(app);
+      return;
+    case platform::RunEventKind::Ready:
+      return;  // the shell ran the set-up hook already
+  }
+}
+
+base::Result<platform::App> hub_build(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
+  platform::Builder builder;
+  if (!eval_home_override()) {
+    builder.plugin(platform::plugins::single_instance(
+        [](platform::AppHandle& app, std::vector<std::string> handed, std::string cwd) {
+          second_instance_handler(app, handed, cwd);
+        }));
+  }
+  builder.manage(app_state_new());
+  builder.manage(std::make_shared<LifecycleState>());
+  builder.manage(std::make_shared<HubLoginState>());
+  builder.manage(std::make_shared<SessionState>());
+  builder.manage(std::make_shared<ConnectorsState>());
+  builder.register_uri_scheme("hvslide", hvslide_protocol);
+  const bool silent = silent_boot_requested(args);
+  builder.setup([silent](platform::AppHandle& app) { return app_setup(app, silent); });
+  builder.plugin(platform::plugins::dialog());
+  builder.plugin(platform::plugins::store());
+  builder.plugin(platform::plugins::process());
+  builder.plugin(platform::plugins::updater());
+  builder.plugin(platform::plugins::drag());
+  if (hooks.extra_plugin) builder.plugin(*hooks.extra_plugin);
+  builder.invoke_handler(commands::invoke_handler);
+
+  auto make = hooks.make_context ? hooks.make_context
+                                 : std::function<base::Result<platform::AppContext>()>(
+                                       [] { return generated_app_context(embedded_asset_resolver()); });
+  auto context = build_context_on_thread(hooks.context_stack, make);
+  if (!context) return base::fail("unable to create thread with 8MiB stack: " + context.error());
+  if (!*context) return base::fail("failed to create the built-in application context: " + context->error());
+  auto app = builder.build(std::move(**context));
+  if (!app) return base::fail("error while building the application: " + app.error());
+  return app;
+}
+
+int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
+  auto fatal = hooks.fatal ? hooks.fatal : std::function<void(const std::string&)>(write_stderr_line);
+  auto app = hub_build(args, hooks);
+  if (!app) {
+    fatal(app.error());
+    return kFatalExitCode;
+  }
+  std::unique_ptr<platform::ShellDriver> driver;
+  if (auto socket = platform::shell_driver_socket(eval_home_override())) {
+    auto started = platform::start_shell_driver(app->handle(), *socket);
+    if (started) driver = std::move(*started);
+    else write_stderr_line("[shell] driver not started: " + started.error());
+  }
+  auto code = app->run([](platform::AppHandle& h, const platform::RunEvent& e) { app_run_event_handler(h, e); });
+  if (!code) {
+    fatal(code.error());  // "Failed to setup app: " and the hook's error
+    return kFatalExitCode;
+  }
+  return *code;
+}
+
+int app_main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  switch (choose_run_mode(args)) {
+    case RunMode::StatusReport:
+      return mcp_print_status(args);
+    case RunMode::McpAdapter:
+      return mcp_run_stdio_adapter();
+    case RunMode::Hub:
+      break;
+  }
+  int code = hub_main(args);
+  if (code == platform::kRestartExitCode) platform::restart_process(argv);
+  return code;
+}
+
+}  // namespace pelnor

@@ -1,0 +1,7 @@
+#include "chart_defaults.h"
+
+namespace pelnor {
+
+void chart_defaults_sync(platform::AppHandle /*app*/) {}
+
+}  // namespace pelnor

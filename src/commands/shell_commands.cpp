@@ -1,0 +1,40 @@
+// Page commands of the app shell: paths and names, bringing a window forward, feature flags,
+// the clipboard, the colour picker and the page crash record.
+#include "app_paths.h"
+#include "app_setup.h"
+#include "clipboard_commands.h"
+#include "commands/table.h"
+#include "feature_flags.h"
+#include "native_color.h"
+#include "page_crash.h"
+
+namespace pelnor::commands {
+
+void register_shell_commands(CommandTable& table) {
+  table.add("store_file", CommandKind::Sync, [](Invocation&) -> Outcome { return store_file(); });
+  table.add("hub_instance_name", CommandKind::Sync, [](Invocation&) -> Outcome { return hub_instance_name(); });
+  table.add("hub_show_current_window", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    platform::Window window = BASE_TRY(call.window());
+    BASE_TRY_VOID(hub_show_current_window(window));
+    return Json(nullptr);
+  });
+  table.add("feature_flags", CommandKind::Sync, [](Invocation&) -> Outcome { return Json(feature_flags()); });
+  table.add("clipboard_read_text", CommandKind::Sync, [](Invocation&) -> Outcome {
+    return Json(BASE_TRY(clipboard_read_text(*platform::clipboard())));
+  });
+  table.add("clipboard_write_text", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    std::string text = BASE_TRY(call.args().text("text"));
+    BASE_TRY_VOID(clipboard_write_text(*platform::clipboard(), text));
+    return Json(nullptr);
+  });
+  table.add("pick_native_color", CommandKind::Async, [](Invocation& call) -> Outcome {
+    auto initial_hex = BASE_TRY(call.args().optional_text("initialHex"));
+    return Json(BASE_TRY(pick_native_color(initial_hex)));
+  });
+  table.add("take_page_crash", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    return Json(take_page_crash(call.request().webview_label.empty() ? call.request().window_label
+                                                                      : call.request().webview_label));
+  });
+}
+
+}  // namespace pelnor::commands

@@ -1,0 +1,66 @@
+#include "commands/table.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hub_runtime.h"
+
+namespace pelnor::commands {
+
+base::Result<platform::Window> Invocation::window() const {
+  auto w = app_.window(request_.window_label);
+  if (!w) return base::fail("window not found: " + request_.window_label);
+  return *w;
+}
+
+void Invocation::answer(Outcome outcome) const {
+  const platform::Responder& r = request_.responder;
+  if (!outcome) {
+    r.error(outcome.error());
+    return;
+  }
+  if (auto* bytes = std::get_if<platform::Bytes>(&*outcome)) {
+    r.ok_raw(std::move(*bytes));
+    return;
+  }
+  r.ok(std::get<Json>(*outcome));
+}
+
+void CommandTable::add(std::string name, CommandKind kind, Body body) {
+  auto [it, inserted] = commands_.try_emplace(std::move(name), Entry{kind, std::move(body)});
+  if (!inserted) {
+    std::fprintf(stderr, "command registered twice: %s\n", it->first.c_str());
+    std::abort();
+  }
+}
+
+bool CommandTable::contains(std::string_view name) const { return commands_.find(name) != commands_.end(); }
+
+bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequest& request) const {
+  auto it = commands_.find(std::string_view(request.name));
+  if (it == commands_.end()) return false;
+  const Entry& entry = it->second;
+  if (entry.kind == CommandKind::Sync) {
+    Invocation call(app, std::move(request));
+    call.answer(entry.body(call));
+    return true;
+  }
+  auto call = std::make_shared<Invocation>(app, std::move(request));
+  hub_runtime().spawn([call, body = entry.body] { call->answer(body(*call)); });
+  return true;
+}
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_shell_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+bool invoke_handler(platform::AppHandle& app, platform::InvokeRequest& request) {
+  return command_table().dispatch(app, request);
+}
+
+}  // namespace pelnor::commands

@@ -1,0 +1,91 @@
+#pragma once
+// The table of the program's own page commands and `invoke_handler`, which the shell calls for
+// every own command a page sends. Each subsystem adds its commands with one registration
+// function listed in `build_command_table`.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "base/result.h"
+#include "commands/args.h"
+#include "platform/shell/app.h"
+
+namespace pelnor::commands {
+
+// A body's success: a JSON value (null for "no result") or raw bytes sent as they are.
+using Answer = std::variant<Json, platform::Bytes>;
+using Outcome = base::Result<Answer>;
+
+// One call as a body sees it: the application, the request and its argument readers.
+class Invocation {
+ public:
+  Invocation(platform::AppHandle app, platform::InvokeRequest request)
+      : app_(std::move(app)), request_(std::move(request)), args_(request_) {}
+  Invocation(const Invocation&) = delete;
+  Invocation& operator=(const Invocation&) = delete;
+
+  const platform::AppHandle& app() const { return app_; }
+  const platform::InvokeRequest& request() const { return request_; }
+  const Args& args() const { return args_; }
+  const std::string& name() const { return request_.name; }
+
+  // The calling window (injected argument `window`).
+  base::Result<platform::Window> window() const;
+  // A managed state instance (injected argument `state`).
+  template <class T>
+  base::Result<std::shared_ptr<T>> state(std::string_view key = "state") const {
+    return app_.state_for<T>(key, request_.name);
+  }
+
+  // Answers the page: a JSON value, raw bytes, or the error text as a JSON string.
+  void answer(Outcome outcome) const;
+
+ private:
+  platform::AppHandle app_;
+  platform::InvokeRequest request_;
+  Args args_;
+};
+
+enum class CommandKind {
+  Sync,   // runs on the thread that delivered the call and answers before returning
+  Async,  // runs as a task on the Hub runtime; the dispatcher returns at once
+};
+
+using Body = std::function<Outcome(Invocation&)>;
+
+class CommandTable {
+ public:
+  // Adds a command; a name given twice is a programming fault and aborts.
+  void add(std::string name, CommandKind kind, Body body);
+  bool contains(std::string_view name) const;
+  std::size_t size() const { return commands_.size(); }
+
+  // Runs a known command and gives true; gives false for an unknown name, leaving the
+  // request unanswered (the shell then answers "Command <name> not found").
+  bool dispatch(const platform::AppHandle& app, platform::InvokeRequest& request) const;
+
+ private:
+  struct Entry {
+    CommandKind kind;
+    Body body;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> commands_;
+};
+
+// Registration functions of each subsystem, called in this order by build_command_table.
+void register_shell_commands(CommandTable& table);
+
+// The full table of this build, built on first use.
+const CommandTable& command_table();
+
+// The shell's own-command handler.
+bool invoke_handler(platform::AppHandle& app, platform::InvokeRequest& request);
+
+}  // namespace pelnor::commands

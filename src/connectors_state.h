@@ -1,0 +1,19 @@
+#pragma once
+// The user's MCP connectors and their live sessions. Registered last at start-up, empty;
+// nothing is read from disk at registration.
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/shell/types.h"
+
+namespace pelnor {
+
+struct ConnectorsState {
+  std::mutex connectors_mutex;
+  std::map<std::string, platform::Json> connectors;
+  std::mutex sessions_mutex;
+  std::map<std::string, platform::Json> sessions;
+};
+
+}  // namespace pelnor

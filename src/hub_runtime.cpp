@@ -1,0 +1,71 @@
+#include "hub_runtime.h"
+
+namespace pelnor {
+namespace {
+
+std::atomic<HubRuntime*> g_override{nullptr};
+
+}  // namespace
+
+HubRuntime::HubRuntime(base::Clock& clock) : clock_(clock) {}
+
+HubRuntime::~HubRuntime() { stop(); }
+
+void HubRuntime::spawn(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  reap_locked();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back(Worker{std::thread([task = std::move(task), done] {
+                              task();
+                              done->store(true);
+                            }),
+                            done});
+}
+
+void HubRuntime::reap_locked() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool HubRuntime::sleep(base::Duration d) {
+  std::unique_lock lock(mutex_);
+  clock_.wait_for(lock, cv_, d, [this] { return stopping_.load(); });
+  return !stopping_.load();
+}
+
+void HubRuntime::stop() {
+  std::list<Worker> workers;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    workers.swap(workers_);
+  }
+  cv_.notify_all();
+  for (Worker& w : workers) {
+    if (w.thread.get_id() == std::this_thread::get_id()) {
+      w.thread.detach();  // a task that stops its own runtime
+    } else {
+      w.thread.join();
+    }
+  }
+}
+
+HubRuntime& hub_runtime() {
+  if (HubRuntime* r = g_override.load()) return *r;
+  // Never destroyed: background tasks live as long as the process.
+  static HubRuntime* runtime = new HubRuntime();
+  return *runtime;
+}
+
+ScopedHubRuntime::ScopedHubRuntime(HubRuntime& runtime) : previous_(g_override.exchange(&runtime)) {}
+
+ScopedHubRuntime::~ScopedHubRuntime() { g_override.store(previous_); }
+
+}  // namespace pelnor

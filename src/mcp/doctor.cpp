@@ -1,0 +1,17 @@
+#include "mcp/doctor.h"
+
+#include <cstdio>
+
+namespace pelnor::mcp {
+
+bool mcp_doctor_report(bool json, bool /*setup*/) {
+  if (json) {
+    std::fputs("{\"ok\":false,\"checks\":[]}\n", stdout);
+  } else {
+    std::fputs("Pelnor status: no checks available in this build.\n", stdout);
+  }
+  std::fflush(stdout);
+  return false;
+}
+
+}  // namespace pelnor::mcp

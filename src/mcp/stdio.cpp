@@ -1,0 +1,23 @@
+#include "mcp/stdio.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace pelnor::mcp {
+
+base::Status mcp_stdio_serve() {
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::fail(std::string("stdin read error: ") + std::strerror(errno));
+    }
+  }
+}
+
+}  // namespace pelnor::mcp

@@ -1,0 +1,9 @@
+#include "native_color.h"
+
+namespace pelnor {
+
+base::Result<std::string> pick_native_color(const std::optional<std::string>& /*initial_hex*/) {
+  return base::fail(std::string(kNativeColorUnavailable));
+}
+
+}  // namespace pelnor

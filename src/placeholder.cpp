@@ -1,2 +1,0 @@
-// The Hub application library; its concerns arrive one file each.
-namespace pelnor {}

@@ -1,0 +1,36 @@
+#pragma once
+// The outside hosts the Hub talks to, in one place. The maker's own hosts are placeholders
+// under ".example" until release builds supply the real ones; the account service's base
+// address can be moved from outside with HALVESTROM_URL or HALVESTROM_HUB_URL.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelnor::hosts {
+
+inline constexpr std::string_view kMakerSite = "pelnor.example";
+inline constexpr std::string_view kMakerAcceptance = "acceptance.pelnor.example";
+inline constexpr std::string_view kAccountService = "hub.pelnor.example";
+inline constexpr std::string_view kAccountServiceAcceptance = "hub.acceptance.pelnor.example";
+inline constexpr std::string_view kAiServiceFirst = "ai-one.example";
+inline constexpr std::string_view kAiServiceSecond = "ai-two.example";
+inline constexpr std::string_view kGoogleFontsStylesheets = "fonts.googleapis.com";
+inline constexpr std::string_view kGoogleFontsFiles = "fonts.gstatic.com";
+// Wildcard host source: every sub-domain of the Google APIs domain.
+inline constexpr std::string_view kGoogleApisWildcard = "*.googleapis.com";
+
+// "https://" followed by the host: an origin without path or trailing slash.
+std::string https_origin(std::string_view host);
+
+// The built-in address of the account service: the acceptance host when `acceptance`,
+// else the production host.
+std::string account_service_builtin_url(bool acceptance);
+
+// HALVESTROM_URL, else HALVESTROM_HUB_URL: each trimmed of white space and of every
+// trailing "/", and passed over when nothing is left. Nothing when neither gives an address.
+std::optional<std::string> account_service_url_override();
+
+// The updater's manifest address; "{{target}}" and "{{arch}}" are filled by the updater.
+std::string updater_endpoint();
+
+}  // namespace pelnor::hosts

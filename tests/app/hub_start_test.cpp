@@ -1,0 +1,178 @@
+// The Hub's assembly and set-up on a virtual clock: order, background tasks, silent boot,
+// the hand-over of a second launch and the fatal start-up failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "hub_fixture.h"
+#include "app_setup.h"
+#include "mcp_http.h"
+#include "tray.h"
+
+namespace pelnor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_hub::HubFixture;
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HubStart : public HubFixture {
+ protected:
+  std::filesystem::path port_file() const { return home_.home() / "mcp-port"; }
+};
+
+TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds) {
+  start();
+  // Tray and local API are ready when the hook returns; no declared window was created.
+  EXPECT_TRUE(app().tray(kTrayId).has_value());
+  const std::uint16_t port = state()->mcp_port.load();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(read_file(port_file()), std::to_string(port) + "\n");
+  EXPECT_FALSE(app().window("main").has_value());
+  EXPECT_FALSE(window_with_prefix("popover-control-panel-").has_value());
+
+  // Waiting now: the port-file task (5 s), the start-up sync task and the panel task (100 ms).
+  ASSERT_TRUE(clock_.wait_for_waiters(3));
+  advance(99ms, 3);
+  EXPECT_FALSE(window_with_prefix("popover-control-panel-").has_value());
+  advance(1ms, 3);
+  auto panel = window_with_prefix("popover-control-panel-");
+  ASSERT_TRUE(panel.has_value());
+  auto st = panel->state();
+  ASSERT_TRUE(st.has_value());
+  EXPECT_EQ(st->page.path, "control-panel.html");
+  EXPECT_EQ(st->page.status, 200);
+  EXPECT_TRUE(st->visible);
+  EXPECT_TRUE(st->focused);
+  // The sync task has handed over to the sharing loop, which waits for a session: the
+  // port-file task and the sharing loop are left waiting.
+  ASSERT_TRUE(clock_.wait_for_waiters(2));
+  settle();
+  EXPECT_EQ(clock_.waiters(), 2);
+}
+
+TEST_F(HubStart, SilentBootOpensNoPanel) {
+  start({"pelnor", "--silent-boot"});
+  ASSERT_TRUE(clock_.wait_for_waiters(2));
+  advance(1s, 2);
+  EXPECT_TRUE(app().windows().empty());
+  EXPECT_TRUE(std::filesystem::exists(port_file()));
+}
+
+TEST_F(HubStart, PortFileIsRepublishedEveryFiveSeconds) {
+  start({"pelnor", "--silent-boot"});
+  const std::string ours = std::to_string(state()->mcp_port.load()) + "\n";
+  std::filesystem::remove(port_file());
+  advance(4900ms, 2);
+  EXPECT_FALSE(std::filesystem::exists(port_file()));
+  advance(100ms, 2);
+  EXPECT_EQ(read_file(port_file()), ours);
+
+  // Another instance's port, or nonsense, is replaced at the next refresh; our own port with
+  // blanks or a plus sign is left as it is.
+  for (std::string content : {"1\n", "0\n", "-5\n", "65536\n", "abc", ""}) {
+    std::ofstream(port_file(), std::ios::trunc) << content;
+    advance(5s, 2);
+    EXPECT_EQ(read_file(port_file()), ours) << content;
+  }
+  const std::string padded = " +" + std::to_string(state()->mcp_port.load()) + " \n";
+  std::ofstream(port_file(), std::ios::trunc) << padded;
+  advance(5s, 2);
+  EXPECT_EQ(read_file(port_file()), padded);
+}
+
+TEST_F(HubStart, ExitRequestIsHeldUntilTheQuitFlagAndTheExitRemovesOurPortFile) {
+  start({"pelnor", "--silent-boot"});
+  make_window("chart-1");
+  ASSERT_TRUE(app().window("chart-1")->close().has_value());
+  app_->pump();
+  EXPECT_FALSE(app_->exit_code().has_value()) << "closing every window keeps the Hub running";
+  app().exit(0);
+  app_->pump();
+  EXPECT_FALSE(app_->exit_code().has_value());
+
+  state()->exiting.store(true);
+  app().exit(0);
+  app_->pump();
+  ASSERT_TRUE(app_->exit_code().has_value());
+  EXPECT_EQ(*app_->exit_code(), 0);
+  EXPECT_FALSE(std::filesystem::exists(port_file()));
+}
+
+TEST_F(HubStart, ExitLeavesAPortFileThatNamesAnotherPort) {
+  start({"pelnor", "--silent-boot"});
+  std::ofstream(port_file(), std::ios::trunc) << "1\n";
+  app().end_session();
+  app_->pump();
+  ASSERT_TRUE(app_->exit_code().has_value());
+  EXPECT_EQ(read_file(port_file()), "1\n");
+}
+
+TEST_F(HubStart, SecondLaunchRefreshesThePortFileAndShowsTheHubUnlessSilent) {
+  start({"pelnor", "--silent-boot"});
+  std::filesystem::remove(port_file());
+  second_instance_handler(app(), {"pelnor", "--silent-boot"}, "/");
+  EXPECT_TRUE(std::filesystem::exists(port_file())) << "rewritten at once";
+  EXPECT_TRUE(app().windows().empty());
+
+  second_instance_handler(app(), {"pelnor"}, "/");
+  auto panel = window_with_prefix("popover-control-panel-");
+  ASSERT_TRUE(panel.has_value());
+  EXPECT_TRUE(panel->state()->visible);
+}
+
+TEST_F(HubStart, SetUpFailureOfTheTrayStopsBeforeTheLocalApi) {
+  const std::vector<std::string> args = {"pelnor", "--silent-boot"};
+  auto built = hub_build(args);
+  ASSERT_TRUE(built.has_value());
+  app_.emplace(std::move(*built));
+  app().inject_fault("tray", kTrayId, "no notification area");
+  auto started = app_->start();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error(), "Failed to setup app: shell refuses: no notification area");
+  EXPECT_FALSE(std::filesystem::exists(port_file()));
+  EXPECT_EQ(state()->mcp_port.load(), 0);
+}
+
+TEST(HubFatal, ThreadContextAndBuildFailuresExitWith101) {
+  testing::TempHome home;
+  struct Case {
+    const char* what;
+    HubAssemblyHooks hooks;
+    std::string prefix;
+  };
+  std::vector<Case> cases;
+  {
+    HubAssemblyHooks h;
+    h.context_stack = 1;  // below the system's minimum: the thread cannot be made
+    cases.push_back({"thread", h, "unable to create thread with 8MiB stack: "});
+  }
+  {
+    HubAssemblyHooks h;
+    h.make_context = [] { return base::Result<platform::AppContext>(base::fail("out of memory")); };
+    cases.push_back({"context", h, "failed to create the built-in application context: out of memory"});
+  }
+  {
+    HubAssemblyHooks h;
+    platform::Plugin broken;
+    broken.name = "broken";
+    broken.init = [](platform::AppHandle&) -> base::Status { return base::fail("no luck"); };
+    h.extra_plugin = broken;
+    cases.push_back({"build", h, "error while building the application: "});
+  }
+  for (Case& c : cases) {
+    std::string written;
+    c.hooks.fatal = [&](const std::string& text) { written = text; };
+    const std::vector<std::string> args = {"pelnor"};
+    EXPECT_EQ(hub_main(args, c.hooks), kFatalExitCode) << c.what;
+    EXPECT_EQ(written.rfind(c.prefix, 0), 0u) << c.what << ": " << written;
+  }
+}
+
+}  // namespace
+}  // namespace pelnor
