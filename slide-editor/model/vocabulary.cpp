@@ -36,6 +36,12 @@ constexpr std::array<std::pair<std::string_view, LayoutType>, 13> kLayoutNames{{
     {"vertTitleAndTx", LayoutType::kVertTitleAndTx},
 }};
 
+constexpr std::string_view kGraphicFrameLocks[] = {"noGrp", "noDrilldown", "noMove", "noResize"};
+constexpr std::string_view kGroupLocks[] = {"noGrp", "noUngrp", "noRot", "noMove", "noResize"};
+constexpr std::string_view kShapeLocks[] = {"noGrp",          "noRot",           "noMove",
+                                            "noResize",       "noEditPoints",    "noAdjustHandles",
+                                            "noChangeArrowheads", "noChangeShapeType"};
+
 void max_in_shapes(std::uint32_t& max, const std::vector<Shape>& shapes) {
   shapes_visit(std::span<const Shape>(shapes),
                [&max](const Shape& shape, std::uint32_t) { max = std::max(max, shape.id); });
@@ -65,6 +71,12 @@ LayoutType layout_type_parse(std::string_view name) {
     if (text == name) return type;
   }
   return LayoutType::kOther;
+}
+
+std::span<const std::string_view> lock_attributes_for(std::string_view locks_element) {
+  if (locks_element == "graphicFrameLocks") return kGraphicFrameLocks;
+  if (locks_element == "grpSpLocks") return kGroupLocks;
+  return kShapeLocks;
 }
 
 bool shape_is_line_like(const Shape& shape) {

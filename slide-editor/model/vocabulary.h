@@ -18,6 +18,11 @@ PlaceholderType placeholder_type_parse(std::string_view name);
 // Exact, case-sensitive; every unknown name is kOther.
 LayoutType layout_type_parse(std::string_view name);
 
+// The lock attributes that must all be true for a shape to count as locked,
+// by the name of its locks element (graphicFrameLocks, grpSpLocks, or any
+// other: spLocks, picLocks, cxnSpLocks ...).
+std::span<const std::string_view> lock_attributes_for(std::string_view locks_element);
+
 // Connectors and line-like presets; never a custom geometry.
 bool shape_is_line_like(const Shape& shape);
 

@@ -48,6 +48,21 @@ TEST(Vocabulary, LayoutTypeNames) {
   for (const auto& c : cases) EXPECT_EQ(static_cast<int>(layout_type_parse(c.name)), c.want) << c.name;
 }
 
+TEST(Vocabulary, LockLists) {
+  using List = std::vector<std::string_view>;
+  auto list = [](std::string_view element) {
+    const auto attrs = lock_attributes_for(element);
+    return List(attrs.begin(), attrs.end());
+  };
+  const List shape_locks{"noGrp",    "noRot",           "noMove",           "noResize",
+                         "noEditPoints", "noAdjustHandles", "noChangeArrowheads", "noChangeShapeType"};
+  EXPECT_EQ(list("graphicFrameLocks"), (List{"noGrp", "noDrilldown", "noMove", "noResize"}));
+  EXPECT_EQ(list("grpSpLocks"), (List{"noGrp", "noUngrp", "noRot", "noMove", "noResize"}));
+  EXPECT_EQ(list("spLocks"), shape_locks);
+  EXPECT_EQ(list("picLocks"), shape_locks);
+  EXPECT_EQ(list("cxnSpLocks"), shape_locks);
+}
+
 TEST(Vocabulary, ShapeIsLineLike) {
   struct Case {
     const char* what;
