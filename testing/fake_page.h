@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "platform/driver.h"
 #include "platform/shell/app.h"
 
 namespace pelnor::testing {
@@ -124,6 +125,54 @@ class FakePage : public std::enable_shared_from_this<FakePage> {
   std::vector<platform::Reply> reaction_replies_;
   std::vector<std::thread> timers_;
   bool stopping_ = false;
+};
+
+// The same page, for a Hub running in another process: it speaks to that Hub's shell driver socket.
+// Events, scripts and opened windows arrive on a reader thread; calls go out as driver requests.
+class RemotePage {
+ public:
+  using Target = FakePage::Target;
+  using Event = FakePage::Event;
+  using Script = FakePage::Script;
+
+  static base::Result<std::unique_ptr<RemotePage>> attach(const std::filesystem::path& socket, Target target);
+  ~RemotePage();
+
+  std::vector<std::string> labels() const;
+  std::string label() const;
+  std::vector<Event> events() const;
+  std::vector<Script> scripts() const;
+  std::optional<Event> wait_for_event(std::string_view name, std::chrono::milliseconds timeout,
+                                      std::function<bool(const Event&)> match = {});
+  bool wait_attached(std::chrono::milliseconds timeout);
+  // Calls a command as this page; the reply as the page would see it.
+  platform::Reply call(std::string command, Json args = Json::object(), std::optional<std::string> label = std::nullopt,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // On `event` call `command` with `args` (made from the payload) after `delay`; no command: ignore.
+  void react(FakePage::Reaction reaction);
+  std::vector<platform::Reply> reaction_replies() const;
+  // Any other driver request (windows, close, menu_click, dialog_answer, fault, ...).
+  base::Result<Json> request(Json request, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  RemotePage() = default;
+  void read_events();
+  bool matches(const std::string& label, const std::string& page) const;
+
+  Target target_;
+  std::unique_ptr<platform::ShellDriverClient> requests_;
+  std::mutex requests_mu_;
+  std::unique_ptr<platform::ShellDriverClient> events_client_;
+  std::thread reader_;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> labels_;
+  std::vector<Event> events_;
+  std::vector<Script> scripts_;
+  std::vector<FakePage::Reaction> reactions_;
+  std::vector<platform::Reply> reaction_replies_;
+  std::vector<std::thread> timers_;
 };
 
 }  // namespace pelnor::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/unix_socket.h"
+#include "testing/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::platform {
@@ -111,6 +112,27 @@ TEST(ShellDriver, ForeignPeersAndOversizedLinesAreCutOff) {
   ::close(fd);
   auto fine = ShellDriverClient::connect(driver->socket_path()).value();
   EXPECT_TRUE(fine->request(Json{{"op", "windows"}}));
+}
+
+TEST(ShellDriver, RemotePageAttachesByPageAndReactsOverTheSocket) {
+  pelnor::testing::TempDir dir;
+  Running hub;
+  auto driver = start_shell_driver(*hub.handle, dir.path() / "shell-driver.sock").value();
+  auto page = pelnor::testing::RemotePage::attach(driver->socket_path(), {"", "control-panel.html"}).value();
+  page->react({"ping", "hub_instance_name", [](const Json& p) { return Json{{"n", p}}; }, 0ms, false});
+  EXPECT_FALSE(page->wait_attached(50ms));
+  WindowConfig panel;
+  panel.label = "popover-control-panel-1";
+  panel.url = "control-panel.html";
+  ASSERT_TRUE(hub.handle->create_window(panel));
+  ASSERT_TRUE(page->wait_attached(5s));
+  EXPECT_EQ(page->label(), "popover-control-panel-1");
+  EXPECT_EQ(page->call("hub_instance_name").value(), (Json{{"label", "popover-control-panel-1"}}));
+  ASSERT_TRUE(hub.handle->emit("ping", 3));
+  ASSERT_TRUE(page->wait_for_event("ping", 5s));
+  for (int i = 0; i < 500 && page->reaction_replies().empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(page->reaction_replies().size(), 1u);
+  EXPECT_TRUE(page->reaction_replies()[0].ok);
 }
 
 }  // namespace
