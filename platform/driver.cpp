@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/encode.h"
+#include "base/log.h"
 #include "platform/theme.h"
 #include "platform/unix_socket.h"
 
@@ -303,7 +304,7 @@ struct ShellDriver::Impl {
   void serve_connection(int fd) {
     auto uid = us::peer_uid(fd);
     if (!uid || *uid != expected_uid.load()) {
-      std::fprintf(stderr, "[shell-driver] refused a connection from another user\n");
+      base::log("shell-driver", "refused a connection from another user");
       return;
     }
     auto write_mu = std::make_shared<std::mutex>();

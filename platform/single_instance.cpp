@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "base/crypto.h"
+#include "base/log.h"
 #include "platform/unix_socket.h"
 
 namespace pelnor::platform {
@@ -74,7 +75,7 @@ struct SingleInstanceGuard::Impl {
     auto uid = us::peer_uid(fd);
     if (!uid || *uid != expected_uid.load()) {
       ++refused;
-      std::fprintf(stderr, "[single-instance] refused a hand-over from another user\n");
+      base::log("single-instance", "refused a hand-over from another user");
       return;
     }
     std::string buffer;
@@ -83,7 +84,7 @@ struct SingleInstanceGuard::Impl {
     if (line && *line) h = from_json(**line);
     if (!h) {
       ++refused;
-      std::fprintf(stderr, "[single-instance] dropped a malformed hand-over\n");
+      base::log("single-instance", "dropped a malformed or oversized hand-over");
       return;
     }
     (void)us::write_all(fd, "ok\n");
@@ -211,7 +212,7 @@ Plugin single_instance(std::function<void(AppHandle&, std::vector<std::string>, 
     });
     if (!result) {
       if (result.error().starts_with(kNoAnswer)) {
-        std::fprintf(stderr, "[single-instance] %s\n", result.error().c_str());
+        base::log("single-instance", result.error());
         std::fflush(nullptr);
         std::_Exit(1);
       }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "platform/paths.h"
 
 namespace pelnor::platform {
@@ -381,7 +382,7 @@ DialogRecord ShellCore::answer_dialog(DialogKind kind, std::optional<MessageDial
   }
   if (!record.scripted) {
     const std::string title = record.message ? record.message->title : record.file ? record.file->title : "";
-    std::fprintf(stderr, "[shell] dialog \"%s\" not answered: cancelled\n", title.c_str());
+    base::logf("shell", "dialog \"{}\" not answered: cancelled", title);
   }
   Json detail{{"kind", static_cast<int>(kind)}, {"scripted", record.scripted}};
   if (record.message) detail["title"] = record.message->title, detail["text"] = record.message->text;

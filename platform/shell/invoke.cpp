@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
+
 namespace pelnor::platform {
 
 Reply Reply::success(const Json& value) { return Reply{true, value.dump(), std::nullopt}; }
@@ -35,7 +37,7 @@ Responder::Responder(std::string command, Sink sink) : state_(std::make_shared<S
 bool Responder::respond(Reply reply) const {
   if (!state_) return false;
   if (state_->answered.exchange(true)) {
-    std::fprintf(stderr, "[shell] command %s answered twice; second answer dropped\n", state_->command.c_str());
+    base::logf("shell", "command {} answered twice; second answer dropped", state_->command);
     return false;
   }
   if (state_->sink) state_->sink(std::move(reply));

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/fs.h"
+#include "base/log.h"
 
 namespace pelnor::platform {
 
@@ -55,7 +56,7 @@ base::Status SettingsStore::load_locked() {
   auto aside = base::keep_aside(path_, "shell", problem);
   load_report_ = aside ? fmt::format("settings store unreadable ({}); kept as {}", problem, aside->string())
                        : fmt::format("settings store unreadable ({}); {}", problem, aside.error());
-  if (!aside) std::fprintf(stderr, "[shell] %s\n", load_report_->c_str());
+  if (!aside) base::log("shell", *load_report_);
   return base::fail(*load_report_);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "platform/shell/store.h"
 #include "testing/fake_page.h"
 #include "testing/temp_home.h"
@@ -295,7 +296,9 @@ TEST(Shell, PageCommandsAreAdmittedByTableAndOriginAndAnsweredOnce) {
   EXPECT_EQ(call("echo", "main").json, R"({"v":1})");
   EXPECT_EQ(call("echo", "main", "https://evil.example").value(), "Command echo not allowed by ACL");
   EXPECT_EQ(call("nothing", "main").value(), "Command nothing not found");
+  base::LogCapture log_lines;
   EXPECT_EQ(call("twice", "main").json, "1");
+  EXPECT_TRUE(log_lines.contains("command twice answered twice"));
   EXPECT_FALSE(call("dropped", "main").ok);
 
   EXPECT_TRUE(call("plugin:window|minimize", "main").ok);
@@ -307,6 +310,29 @@ TEST(Shell, PageCommandsAreAdmittedByTableAndOriginAndAnsweredOnce) {
             "Command plugin:window|minimize not allowed by ACL");
   // Reply's byte-for-byte form: compact JSON.
   EXPECT_EQ(Reply::error("a \"b\"").json, R"("a \"b\"")");
+}
+
+TEST(Shell, CustomSchemesAnswerFetchesAndTheirPagesAreLocal) {
+  Builder b;
+  b.register_uri_scheme("hvslide", [](AppHandle&, const SchemeRequest& r) {
+    return SchemeResponse{200, {{"Content-Type", "image/png"}}, Bytes(r.url.begin(), r.url.end())};
+  });
+  b.invoke_handler([](AppHandle&, InvokeRequest& r) { return r.responder.ok(r.origin), true; });
+  Harness h(std::move(b));
+  ASSERT_TRUE(h.app.start());
+  auto app = h.handle();
+  const auto res = app.fetch("main", "http://hvslide.localhost/deck/1.png");
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(std::string(res.body.begin(), res.body.end()), "http://hvslide.localhost/deck/1.png");
+  EXPECT_EQ(app.fetch("main", "hvslide://localhost/x").status, 200);
+  EXPECT_EQ(app.fetch("main", "other://localhost/x").status, 404);
+  InvokeRequest r;
+  r.name = "anything";
+  r.window_label = "main";
+  r.origin = "http://hvslide.localhost";
+  EXPECT_TRUE(app.invoke_wait(r, 2s).ok);
+  r.origin = "http://evil.localhost";
+  EXPECT_FALSE(app.invoke_wait(r, 2s).ok);
 }
 
 TEST(Shell, PagesEmitEventsToNativeListenersAndOtherPages) {
@@ -364,6 +390,7 @@ TEST(Shell, FakePageAutoAttachesAndReactsToEvents) {
 }
 
 TEST(Shell, DialogsTakeScriptedAnswersElseCancel) {
+  base::LogCapture log_lines;
   Harness h;
   ASSERT_TRUE(h.app.start());
   auto app = h.handle();
@@ -372,6 +399,7 @@ TEST(Shell, DialogsTakeScriptedAnswersElseCancel) {
   EXPECT_EQ(app.message_dialog_blocking(message("Quit", MessageButtons::YesNoCancel)).answer,
             MessageAnswer::Yes);
   EXPECT_EQ(app.message_dialog_blocking(message("Again")).answer, MessageAnswer::Cancel);
+  EXPECT_TRUE(log_lines.contains("[shell] dialog \"Again\" not answered: cancelled"));
   std::optional<std::vector<std::string>> picked;
   bool called = false;
   app.file_dialog(file_dialog(DialogKind::OpenFile, {{"Presentations", {"pptx"}}}), [&](auto paths) {
