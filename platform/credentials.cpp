@@ -150,7 +150,7 @@ std::shared_ptr<CredentialStore> credential_store() {
   std::lock_guard lock(g_mutex);
   if (!g_store) {
     auto dir = default_app_data_dir();
-    auto store = std::make_shared<FileCredentialStore>(dir ? *dir / "credentials.json" : std::filesystem::path());
+    auto store = std::make_shared<FileCredentialStore>(dir ? *dir / kCredentialsFileName : std::filesystem::path());
     if (!dir) store->set_unavailable(true);  // no home folder: nowhere to keep secrets
     g_store = store;
   }

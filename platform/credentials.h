@@ -16,6 +16,9 @@
 
 namespace pelnor::platform {
 
+// The secrets file in the app data folder.
+inline constexpr std::string_view kCredentialsFileName = "credentials.json";
+
 // The longest secret the store takes, in bytes (a desktop credential blob's limit).
 inline constexpr std::size_t kCredentialMaxBytes = 2560;
 

@@ -210,7 +210,7 @@ base::Result<Window> ShellCore::create_window(WindowConfig config) {
     s.size = config.size;
     s.min_size = config.min_size;
     s.max_size = config.max_size;
-    const Monitor& m = monitors.front();
+    const Monitor m = monitors.empty() ? default_monitor() : monitors.front();
     if (config.position) {
       s.position = *config.position;
     } else if (config.center) {

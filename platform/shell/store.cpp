@@ -6,6 +6,7 @@
 
 #include "base/fs.h"
 #include "base/log.h"
+#include "platform/credentials.h"
 
 namespace pelnor::platform {
 
@@ -170,6 +171,8 @@ base::Result<fs::path> StoreRegistry::resolve(std::string_view relative_path) co
   const fs::path rel(relative_path);
   bool ok = !relative_path.empty() && rel.is_relative();
   for (const auto& part : rel) ok = ok && part != ".." && part != ".";
+  // The secrets file lives in the same folder; pages never reach it through the store.
+  ok = ok && rel.filename() != kCredentialsFileName;
   if (!ok) return base::fail(fmt::format("store path `{}` must be a relative path inside the app data folder", relative_path));
   return base_dir_ / rel;
 }

@@ -118,6 +118,7 @@ base::Status Window::set_fullscreen(bool on) const {
 
 base::Status Window::center() const {
   return change(core_, label_, "center", [&](ShellCore::WindowRec& r, auto& events) -> base::Status {
+    if (core_->monitors.empty()) return {};
     const Monitor& m = core_->monitors.front();
     r.state.position = {m.work_position.x + (m.work_size.width - r.state.size.width) / 2,
                         m.work_position.y + (m.work_size.height - r.state.size.height) / 2};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "base/log.h"
 #include "platform/shell/store.h"
 #include "testing/fake_page.h"
@@ -486,8 +488,9 @@ TEST(Shell, SettingsStoreCommandsFromPages) {
   EXPECT_EQ(page->call("plugin:store|keys", Json{{"rid", rid}}).value(), Json::array({"theme"}));
   EXPECT_EQ(page->call("plugin:store|delete", Json{{"rid", rid}, {"key", "theme"}}).value(), true);
   EXPECT_EQ(page->call("plugin:store|length", Json{{"rid", rid}}).value(), 0);
-  EXPECT_EQ(page->call("plugin:store|load", Json{{"path", "../outside.json"}}).value(),
-            "store path `../outside.json` must be a relative path inside the app data folder");
+  for (const char* path : {"../outside.json", "/etc/x.json", "credentials.json", "a/./b.json"})
+    EXPECT_EQ(page->call("plugin:store|load", Json{{"path", path}}).value(),
+              fmt::format("store path `{}` must be a relative path inside the app data folder", path));
   // Not in the table: refused before the store sees it.
   EXPECT_EQ(page->call("plugin:store|clear", Json{{"rid", rid}}).value(),
             "Command plugin:store|clear not allowed by ACL");
