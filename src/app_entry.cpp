@@ -121,6 +121,7 @@ void app_run_event_handler(const platform::AppHandle& app, const platform::RunEv
 
 base::Result<platform::App> hub_build(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
   platform::Builder builder;
+  std::optional<std::filesystem::path> eval_app_data;
   if (!eval_home_override()) {
     builder.plugin(platform::plugins::single_instance(
         [](platform::AppHandle& app, std::vector<std::string> handed, std::string cwd) {
@@ -149,8 +150,11 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
   auto context = build_context_on_thread(hooks.context_stack, make);
   if (!context) return base::fail("unable to create thread with 8MiB stack: " + context.error());
   if (!*context) return base::fail("failed to create the built-in application context: " + context->error());
+  // In evaluation mode every store of this instance lives in the evaluation home.
+  if (auto eval_home = eval_home_override()) eval_app_data = *eval_home / "app-data";
   auto app = builder.build(std::move(**context));
   if (!app) return base::fail("error while building the application: " + app.error());
+  if (eval_app_data) app->handle().set_app_data_dir(*eval_app_data);
   return app;
 }
 
