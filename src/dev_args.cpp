@@ -1,0 +1,32 @@
+#include "dev_args.h"
+
+namespace pelnor {
+
+namespace {
+const base::json::Json* member(const base::json::Json& args, std::string_view key) {
+  if (!args.is_object()) return nullptr;
+  const auto it = args.find(key);
+  return it == args.end() ? nullptr : &*it;
+}
+}  // namespace
+
+base::Result<std::string> dev_arg_str(const base::json::Json& args, std::string_view key) {
+  if (auto text = dev_arg_opt_str(args, key)) return *text;
+  return base::fail(std::string(key) + " is required.");
+}
+
+std::optional<std::string> dev_arg_opt_str(const base::json::Json& args, std::string_view key) {
+  const auto* value = member(args, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+base::Result<std::optional<SpaceRef>> space_ref_from_json(const base::json::Json& args) {
+  const auto* value = member(args, "space");
+  if (!value || value->is_null()) return std::optional<SpaceRef>();
+  auto space = base::json::read_value<SpaceRef>(*value);
+  if (!space) return base::fail("space: " + space.error());
+  return std::optional<SpaceRef>(std::move(*space));
+}
+
+}  // namespace pelnor

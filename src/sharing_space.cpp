@@ -1,0 +1,12 @@
+#include "sharing_space.h"
+
+namespace pelnor {
+
+base::Result<SpaceRef> json_read(base::json::Source& in, base::json::Tag<SpaceRef>) {
+  static const auto record = base::json::Record<SpaceRef>("SpaceRef")
+                                 .required("type", &SpaceRef::type)
+                                 .required("id", &SpaceRef::id);
+  return record.read(in);
+}
+
+}  // namespace pelnor

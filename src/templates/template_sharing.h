@@ -1,0 +1,34 @@
+#pragma once
+// Where a Google template is shared, and its sharing state. The keys of `Shared` stand in the
+// template's own object: a template's reader takes them with
+// `.flatten(&SlideTemplate::shared, shared_record())`.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/json_record.h"
+
+namespace pelnor::templates {
+
+struct TemplateSpace {
+  std::string type;
+  std::string id;
+  std::string name;
+  bool operator==(const TemplateSpace&) const = default;
+};
+
+struct Shared {
+  std::optional<TemplateSpace> space;
+  bool can_edit = true;
+  uint64_t version = 0;
+  uint64_t guide_version = 0;
+  std::optional<std::string> inherited_chart_defaults_id;
+  bool operator==(const Shared&) const = default;
+};
+
+// An object {"type", "id", "name"} (other keys skipped) or the array [type, id, name].
+base::Result<TemplateSpace> json_read(base::json::Source& in, base::json::Tag<TemplateSpace>);
+
+const base::json::Record<Shared>& shared_record();
+
+}  // namespace pelnor::templates
