@@ -13,6 +13,7 @@
 #include "commands/table.h"
 #include "connectors_state.h"
 #include "embedded_assets.h"
+#include "hub_runtime.h"
 #include "hvslide_protocol.h"
 #include "lifecycle.h"
 #include "mcp/doctor.h"
@@ -165,6 +166,10 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
     fatal(app.error());
     return kFatalExitCode;
   }
+  // Background tasks end (and are joined) before the process tears its statics down.
+  struct StopRuntime {
+    ~StopRuntime() { hub_runtime().stop(); }
+  } stop_runtime;
   std::unique_ptr<platform::ShellDriver> driver;
   if (auto socket = platform::shell_driver_socket(eval_home_override())) {
     auto started = platform::start_shell_driver(app->handle(), *socket);

@@ -2,17 +2,16 @@
 
 #include <cstdlib>
 
+#include "base/text.h"
+
 namespace pelnor::hosts {
 namespace {
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 std::optional<std::string> url_from(const char* name) {
   const char* raw = std::getenv(name);
-  if (raw == nullptr) return std::nullopt;
-  std::string_view v(raw);
-  while (!v.empty() && is_ascii_space(v.front())) v.remove_prefix(1);
-  while (!v.empty() && (is_ascii_space(v.back()) || v.back() == '/')) v.remove_suffix(1);
+  if (raw == nullptr || !base::is_valid_utf8(raw)) return std::nullopt;
+  std::string_view v = base::trim(raw);
+  while (!v.empty() && v.back() == '/') v.remove_suffix(1);
   if (v.empty()) return std::nullopt;
   return std::string(v);
 }

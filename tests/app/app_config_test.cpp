@@ -3,6 +3,8 @@
 
 #include "app_config.h"
 #include "embedded_assets.h"
+#include "product_hosts.h"
+#include "testing/temp_home.h"
 
 namespace pelnor {
 namespace {
@@ -79,6 +81,35 @@ TEST(AppConfig, SemanticVersionParsing) {
   for (std::string_view bad : {"1.9", "1.9.9.9", "01.9.9", "1..9", "1.9.x", "", "1.9.9-"}) {
     EXPECT_FALSE(parse_semantic_version(bad, v)) << bad;
   }
+}
+
+}  // namespace
+}  // namespace pelnor
+
+namespace pelnor {
+namespace {
+
+TEST(ProductHosts, AccountServiceAddressFromTheEnvironment) {
+  struct Case {
+    std::optional<std::string> url, hub_url, expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {" https://a.example/// ", std::nullopt, "https://a.example"},
+      {"  ///  ", "https://b.example/", "https://b.example"},
+      {"", "\thttps://b.example\n", "https://b.example"},
+      {"https://a.example", "https://b.example", "https://a.example"},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedEnv env;
+    if (c.url) env.set("HALVESTROM_URL", *c.url);
+    else env.unset("HALVESTROM_URL");
+    if (c.hub_url) env.set("HALVESTROM_HUB_URL", *c.hub_url);
+    else env.unset("HALVESTROM_HUB_URL");
+    EXPECT_EQ(hosts::account_service_url_override(), c.expected) << c.url.value_or("(unset)");
+  }
+  EXPECT_EQ(hosts::account_service_builtin_url(false), "https://hub.pelnor.example");
+  EXPECT_EQ(hosts::account_service_builtin_url(true), "https://hub.acceptance.pelnor.example");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "hub_fixture.h"
+#include "app_config.h"
 #include "app_setup.h"
 #include "mcp_http.h"
 #include "tray.h"
@@ -49,6 +50,9 @@ TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds)
   EXPECT_EQ(st->page.status, 200);
   EXPECT_TRUE(st->visible);
   EXPECT_TRUE(st->focused);
+  // A window without an icon of its own shows the default one.
+  const WindowIcon& icon = default_window_icon();
+  EXPECT_EQ(st->icon.rgba, platform::Bytes(icon.begin(), icon.end()));
   // The sync task has handed over to the sharing loop, which waits for a session: the
   // port-file task and the sharing loop are left waiting.
   ASSERT_TRUE(clock_.wait_for_waiters(2));
