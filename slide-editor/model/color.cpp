@@ -16,11 +16,21 @@ std::uint8_t channel_byte(double v) {
   return static_cast<std::uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
 }
 
-double srgb_to_linear(std::uint8_t channel) {
-  const double c = channel / 255.0;
-  if (c <= 0.04045) return c / 12.92;
-  return std::pow((c + 0.055) / 1.055, 2.4);
+// Linear light of each byte, computed once: tint and shade are resolved for
+// nearly every themed colour drawn.
+const std::array<double, 256>& srgb_to_linear_table() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double c = static_cast<double>(i) / 255.0;
+      t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table;
 }
+
+double srgb_to_linear(std::uint8_t channel) { return srgb_to_linear_table()[channel]; }
 
 double linear_to_srgb(double lin) {
   lin = base::clamp_f64(lin, 0.0, 1.0);
