@@ -25,6 +25,9 @@ void note_alloc(void* p) {
 }
 }  // namespace
 
+// The replaced operators pair malloc with free; GCC cannot see that through new/delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
