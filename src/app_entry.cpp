@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 #include "app_config.h"
 #include "app_paths.h"
 #include "app_setup.h"
 #include "app_state.h"
+#include "base/async.h"
 #include "commands/table.h"
 #include "connectors_state.h"
 #include "embedded_assets.h"
@@ -93,11 +96,27 @@ RunMode choose_run_mode(std::span<const std::string> args) {
 int mcp_print_status(std::span<const std::string> args) {
   const bool json = has_arg(args, "--json", false);
   const bool setup = has_arg(args, "--setup", false);
-  return mcp::mcp_doctor_report(json, setup) ? 0 : 1;
+  std::unique_ptr<base::Runtime> runtime;
+  try {
+    runtime = std::make_unique<base::Runtime>(base::Runtime::Options{.worker_threads = 1, .blocking_threads = 1});
+  } catch (const std::exception& e) {
+    write_stderr_line(std::string("Failed to start runtime: ") + e.what());
+    return 1;
+  }
+  return runtime->block_on(mcp::mcp_doctor_report(json, setup)) ? 0 : 1;
 }
 
 int mcp_run_stdio_adapter() {
-  if (auto served = mcp::mcp_stdio_serve(); !served) {
+  std::unique_ptr<base::Runtime> runtime;
+  try {
+    runtime = std::make_unique<base::Runtime>();
+  } catch (const std::exception& e) {
+    write_stderr_line(std::string("[mcp-adapter] failed to start runtime: ") + e.what());
+    return 1;
+  }
+  base::Status served = runtime->block_on(mcp::mcp_stdio_serve());
+  runtime->stop();
+  if (!served) {
     write_stderr_line("[mcp-adapter] fatal: " + served.error());
     return 1;
   }

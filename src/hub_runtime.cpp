@@ -1,5 +1,7 @@
 #include "hub_runtime.h"
 
+#include "base/async.h"
+
 namespace pelnor {
 namespace {
 
@@ -40,14 +42,23 @@ bool HubRuntime::sleep(base::Duration d) {
   return !stopping_.load();
 }
 
+base::Runtime& HubRuntime::async() {
+  std::lock_guard lock(mutex_);
+  if (!async_) async_ = std::make_unique<base::Runtime>(base::Runtime::Options{.clock = &clock_});
+  return *async_;
+}
+
 void HubRuntime::stop() {
   std::list<Worker> workers;
+  std::unique_ptr<base::Runtime> async;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     workers.swap(workers_);
+    async.swap(async_);
   }
   cv_.notify_all();
+  if (async) async->stop();
   for (Worker& w : workers) {
     if (w.thread.get_id() == std::this_thread::get_id()) {
       w.thread.detach();  // a task that stops its own runtime

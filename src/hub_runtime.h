@@ -1,5 +1,6 @@
 #pragma once
-// Where the Hub's background tasks and asynchronous command bodies run. Every wait goes through
+// Where the Hub's background tasks and asynchronous command bodies run: workers of their own
+// for tasks that wait in steps, and an async runtime for coroutine tasks. Every wait goes through
 // the runtime's clock, so tests drive a FakeClock; a runtime that stops wakes its sleepers and
 // joins its threads, so nothing outlives it.
 #include <atomic>
@@ -12,6 +13,10 @@
 
 #include "base/clock.h"
 
+namespace base {
+class Runtime;
+}
+
 namespace pelnor {
 
 class HubRuntime {
@@ -22,6 +27,10 @@ class HubRuntime {
   HubRuntime& operator=(const HubRuntime&) = delete;
 
   base::Clock& clock() const { return clock_; }
+
+  // The multi-threaded async runtime (timers and I/O) on the same clock, for coroutine tasks;
+  // created on first use and stopped with this runtime.
+  base::Runtime& async();
 
   // Runs `task` on a worker of its own. Detached from the caller: nobody waits for it.
   void spawn(std::function<void()> task);
@@ -45,6 +54,7 @@ class HubRuntime {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::list<Worker> workers_;
+  std::unique_ptr<base::Runtime> async_;  // guarded by mutex_
 };
 
 // The process's runtime (real clock), created on first use.

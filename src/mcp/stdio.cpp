@@ -8,14 +8,14 @@
 
 namespace pelnor::mcp {
 
-base::Status mcp_stdio_serve() {
+base::Task<base::Status> mcp_stdio_serve() {
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n == 0) return {};
+    if (n == 0) co_return base::Status();
     if (n < 0) {
       if (errno == EINTR) continue;
-      return base::fail(std::string("stdin read error: ") + std::strerror(errno));
+      co_return base::Status(base::fail(std::string("stdin read error: ") + std::strerror(errno)));
     }
   }
 }
