@@ -15,7 +15,13 @@ constexpr auto kNoTimeout = std::chrono::hours(24 * 365 * 100);
 
 }  // namespace
 
+// A wait in progress. Its pending timer operation owns it (the event keeps only a weak
+// reference), so a runtime that stops with waits pending frees them with its queue instead
+// of leaking a cycle through the awaiting coroutine.
 struct AsyncEvent::Waiter {
+  ~Waiter() {
+    if (!finished && fake != nullptr) fake->end_wait();
+  }
   std::move_only_function<void(bool)> complete;
   std::optional<asio::steady_timer> timer;
   FakeClock* fake = nullptr;
@@ -30,12 +36,14 @@ bool AsyncEvent::is_set() const {
 }
 
 void AsyncEvent::set() {
-  std::vector<std::shared_ptr<Waiter>> waiters;
   std::lock_guard l(mutex_);
   if (set_) return;
   set_ = true;
-  waiters.swap(waiters_);
-  for (auto& w : waiters) finish(w, true);
+  auto waiters = std::move(waiters_);
+  waiters_.clear();
+  for (auto& weak : waiters) {
+    if (auto w = weak.lock()) finish(w, true);
+  }
 }
 
 // Called with mutex_ held. The completion only posts the awaiting coroutine's resumption.
@@ -43,8 +51,8 @@ void AsyncEvent::finish(const std::shared_ptr<Waiter>& w, bool was_set) {
   if (w->finished) return;
   w->finished = true;
   if (w->fake != nullptr) w->fake->end_wait();
-  if (w->timer) w->timer->cancel();
-  std::erase(waiters_, w);
+  w->timer->cancel();
+  std::erase_if(waiters_, [&](const std::weak_ptr<Waiter>& x) { return x.expired() || x.lock() == w; });
   w->complete(was_set);
 }
 
@@ -74,23 +82,25 @@ void AsyncEvent::start_wait(const Executor& ex, Clock* clock, std::optional<Dura
   }
   auto w = std::make_shared<Waiter>();
   w->complete = std::move(complete);
-  if (timeout && *timeout < kNoTimeout) {
-    w->timer.emplace(ex);
-    if (clock->is_fake()) w->fake = dynamic_cast<FakeClock*>(clock);
-    if (w->fake != nullptr) {
-      w->fake->begin_wait();
-      w->deadline = w->fake->now() + *timeout;
-      w->real_start = SteadyClock::now();
-      arm_fake(w);
-    } else {
+  w->timer.emplace(ex);
+  if (timeout && *timeout < kNoTimeout && clock->is_fake()) w->fake = dynamic_cast<FakeClock*>(clock);
+  if (w->fake != nullptr) {
+    w->fake->begin_wait();
+    w->deadline = w->fake->now() + *timeout;
+    w->real_start = SteadyClock::now();
+    arm_fake(w);
+  } else {
+    if (timeout && *timeout < kNoTimeout) {
       w->timer->expires_after(std::max(*timeout, Duration::zero()));
-      w->timer->async_wait([self = shared_from_this(), w](const boost::system::error_code& ec) {
-        std::lock_guard l(self->mutex_);
-        if (!ec) self->finish(w, false);
-      });
+    } else {
+      w->timer->expires_at(SteadyTime::max());  // only set() or the runtime's end finishes it
     }
+    w->timer->async_wait([self = shared_from_this(), w](const boost::system::error_code& ec) {
+      std::lock_guard l(self->mutex_);
+      if (!ec) self->finish(w, false);
+    });
   }
-  waiters_.push_back(std::move(w));
+  waiters_.push_back(w);
 }
 
 namespace {
@@ -105,28 +115,34 @@ std::move_only_function<void(bool)> resume_later(Handler handler, const Executor
 
 }  // namespace
 
+// The initiations below capture only pointers: g++ 12 may destroy temporaries of a co_await
+// expression twice, which is harmless only for trivially destructible ones.
 Task<bool> AsyncEvent::wait_for(Clock& clock, Duration timeout) {
-  auto ex = co_await asio::this_coro::executor;
-  auto self = shared_from_this();
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(bool)>(
-      [self, ex, &clock, timeout](auto handler) {
-        self->start_wait(ex, &clock, timeout, resume_later(std::move(handler), ex));
+  const Executor ex = co_await asio::this_coro::executor;
+  const auto self = shared_from_this();  // keeps the event alive until resumed
+  const bool was_set = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(bool)>(
+      [event = this, exp = &ex, clockp = &clock, timeout](auto handler) {
+        event->start_wait(*exp, clockp, timeout, resume_later(std::move(handler), *exp));
       },
       asio::use_awaitable);
+  co_return was_set;
 }
 
 Task<void> AsyncEvent::wait() {
-  auto ex = co_await asio::this_coro::executor;
-  auto self = shared_from_this();
+  const Executor ex = co_await asio::this_coro::executor;
+  const auto self = shared_from_this();
   co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(bool)>(
-      [self, ex](auto handler) { self->start_wait(ex, nullptr, std::nullopt, resume_later(std::move(handler), ex)); },
+      [event = this, exp = &ex](auto handler) {
+        event->start_wait(*exp, nullptr, std::nullopt, resume_later(std::move(handler), *exp));
+      },
       asio::use_awaitable);
 }
 
 Task<void> sleep(Clock& clock, Duration d) {
   if (auto* fake = clock.is_fake() ? dynamic_cast<FakeClock*>(&clock) : nullptr; fake && fake->auto_advance()) {
     fake->advance_to(fake->now() + d);
-    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);  // still yield once
+    const Executor ex = co_await asio::this_coro::executor;
+    co_await asio::post(ex, asio::use_awaitable);  // still yield once
     co_return;
   }
   auto never = std::make_shared<AsyncEvent>();
@@ -139,8 +155,7 @@ Task<bool> with_timeout(Clock& clock, Task<void> task, Duration timeout) {
   auto done = std::make_shared<AsyncEvent>();
   detail::spawn_with_outcome<void>(ex, std::move(task), out, done);
   if (!co_await done->wait_for(clock, timeout)) co_return false;
-  std::lock_guard l(out->mutex);
-  if (out->error) std::rethrow_exception(out->error);
+  detail::take_outcome(*out);
   co_return true;
 }
 

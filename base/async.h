@@ -69,7 +69,7 @@ class AsyncEvent : public std::enable_shared_from_this<AsyncEvent> {
 
   mutable std::mutex mutex_;
   bool set_ = false;
-  std::vector<std::shared_ptr<Waiter>> waiters_;
+  std::vector<std::weak_ptr<Waiter>> waiters_;
 };
 
 // Sleeps on the clock without blocking a thread. Real clock: a timer. Fake clock: returns at
@@ -94,16 +94,33 @@ struct Outcome<void> {
   std::exception_ptr error;
 };
 
+// The task's value, or its exception rethrown. (Kept out of coroutine bodies: a lock held
+// across co_return miscompiles with g++ 12.)
+template <class T>
+T take_outcome(Outcome<T>& out) {
+  std::lock_guard l(out.mutex);
+  if (out.error) std::rethrow_exception(out.error);
+  if constexpr (!std::is_void_v<T>) return std::move(*out.value);
+}
+
+inline void put_outcome(Outcome<void>& out) {
+  std::lock_guard l(out.mutex);
+  out.done = true;
+}
+template <class T>
+void put_outcome(Outcome<T>& out, T value) {
+  std::lock_guard l(out.mutex);
+  out.value.emplace(std::move(value));
+}
+
 template <class T>
 Task<void> store_outcome(Task<T> task, std::shared_ptr<Outcome<T>> out) {
   if constexpr (std::is_void_v<T>) {
     co_await std::move(task);
-    std::lock_guard l(out->mutex);
-    out->done = true;
+    put_outcome(*out);
   } else {
     T value = co_await std::move(task);
-    std::lock_guard l(out->mutex);
-    out->value.emplace(std::move(value));
+    put_outcome(*out, std::move(value));
   }
 }
 
@@ -132,9 +149,7 @@ Task<std::optional<T>> with_timeout(Clock& clock, Task<T> task, Duration timeout
   auto done = std::make_shared<AsyncEvent>();
   detail::spawn_with_outcome<T>(ex, std::move(task), out, done);
   if (!co_await done->wait_for(clock, timeout)) co_return std::nullopt;
-  std::lock_guard l(out->mutex);
-  if (out->error) std::rethrow_exception(out->error);
-  co_return std::move(out->value);
+  co_return std::optional<T>(detail::take_outcome(*out));
 }
 
 // The same for a task without a value: true when it finished in time.
@@ -199,9 +214,7 @@ class Runtime {
       done->set();
     });
     co_await done->wait();
-    std::lock_guard l(out->mutex);
-    if (out->error) std::rethrow_exception(out->error);
-    if constexpr (!std::is_void_v<R>) co_return std::move(*out->value);
+    co_return detail::take_outcome(*out);
   }
 
   void spawn(Task<void> task, std::string tag) { spawn_detached(executor(), std::move(task), std::move(tag)); }
@@ -221,9 +234,7 @@ class Runtime {
       finished->set_value();
     });
     fut.get();
-    std::lock_guard l(out->mutex);
-    if (out->error) std::rethrow_exception(out->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out->value);
+    return detail::take_outcome(*out);
   }
 
   Task<void> sleep(Duration d) { return base::sleep(*clock_, d); }
