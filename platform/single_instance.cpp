@@ -108,16 +108,17 @@ SingleInstanceGuard::~SingleInstanceGuard() {
 void SingleInstanceGuard::set_expected_uid(unsigned uid) { impl_->expected_uid.store(uid); }
 std::size_t SingleInstanceGuard::refused() const { return impl_->refused.load(); }
 
+fs::path single_instance_runtime_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/' && us::fits(fs::path(runtime) / "pelnor" / std::string(32, 'x')))
+    return fs::path(runtime) / "pelnor";
+  return fs::path(fmt::format("/tmp/pelnor-{}", ::getuid()));
+}
+
 fs::path single_instance_socket_path(const fs::path& folder) {
   fs::path beside = folder / "single-instance.sock";
   if (us::fits(beside)) return beside;
-  const std::string name = base::sha256_hex(folder.string()).substr(0, 24) + ".sock";
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') {
-    fs::path p = fs::path(runtime) / "pelnor" / name;
-    if (us::fits(p)) return p;
-  }
-  return fs::path(fmt::format("/tmp/pelnor-{}", ::getuid())) / name;
+  return single_instance_runtime_folder() / (base::sha256_hex(folder.string()).substr(0, 24) + ".sock");
 }
 
 base::Status send_hand_over(const fs::path& socket_path, const HandOver& hand_over, std::chrono::milliseconds timeout) {
@@ -181,7 +182,9 @@ Plugin single_instance(std::function<void(AppHandle&, std::vector<std::string>, 
   Plugin p;
   p.name = "single-instance";
   p.init = [callback = std::move(callback)](AppHandle& app) -> base::Status {
-    const fs::path folder = BASE_TRY(app.app_data_dir());
+    // Without an app data folder the lock lives in the private runtime folder.
+    const auto data = app.app_data_dir();
+    const fs::path folder = data ? *data : single_instance_runtime_folder();
     HandOver mine;
     // The process's own arguments, program path first.
     {

@@ -27,6 +27,8 @@ inline constexpr std::chrono::seconds kHandOverAckTimeout{5};
 // The socket path for a lock folder: beside the lock when that path fits a socket address, else a
 // hashed name under $XDG_RUNTIME_DIR or /tmp/pelnor-<uid>/ (folder 0700).
 std::filesystem::path single_instance_socket_path(const std::filesystem::path& folder);
+// $XDG_RUNTIME_DIR/pelnor, or /tmp/pelnor-<uid> (used when the app data folder is unknown).
+std::filesystem::path single_instance_runtime_folder();
 
 // The first instance's side: holds the lock and serves hand-overs on a thread of its own.
 class SingleInstanceGuard {

@@ -590,6 +590,10 @@ Builder& Builder::register_uri_scheme(std::string scheme, SchemeHandler handler)
 
 base::Result<App> Builder::build(AppContext context) {
   core_->ctx = std::move(context);
+  for (const auto& [scheme, fn] : core_->schemes) {
+    core_->local_origins.push_back(fmt::format("http://{}.localhost", scheme));
+    core_->local_origins.push_back(fmt::format("{}://localhost", scheme));
+  }
   for (auto& [type, value] : managed_) core_->managed.emplace(type, value);
   AppHandle app(core_);
   const std::vector<Plugin> plugins = core_->plugins;

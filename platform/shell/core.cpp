@@ -314,11 +314,8 @@ void ShellCore::end_loop(int code) {
 
 bool ShellCore::is_local_origin(std::string_view origin) const {
   if (origin == ctx.origin) return true;
-  std::lock_guard lock(mu);
-  for (const auto& [scheme, fn] : schemes) {
-    if (origin == fmt::format("http://{}.localhost", scheme) || origin == fmt::format("{}://localhost", scheme))
-      return true;
-  }
+  for (const auto& o : local_origins)
+    if (o == origin) return true;
   return false;
 }
 

@@ -49,6 +49,7 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   TrayEventHandler tray_handler;
   RunEventHandler run_handler;
   std::map<std::string, SchemeHandler> schemes;
+  std::vector<std::string> local_origins;  // fixed at build: the app's origin and its schemes' origins
   std::map<std::type_index, std::shared_ptr<void>> managed;
   std::map<std::string, WindowRec, std::less<>> windows;
   std::uint64_t next_order = 1;
