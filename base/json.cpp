@@ -521,6 +521,8 @@ Result<J> parse_as(std::string_view text) {
 
 // ---- writing ----
 
+size_t format_float_to(char* buf, double v);
+
 constexpr char kHex[] = "0123456789abcdef";
 
 template <class J>
@@ -537,7 +539,8 @@ class Writer {
       case nlohmann::json::value_t::number_float: {
         const double d = v.template get<double>();
         if (!std::isfinite(d)) return false;
-        out_ += format_float(d);
+        char buf[40];
+        out_.append(buf, format_float_to(buf, d));
         return true;
       }
       case nlohmann::json::value_t::string:
@@ -643,53 +646,75 @@ Result<OrderedJson> parse_ordered(std::string_view text) { return parse_as<Order
 Result<std::string> write(const Json& value, Style style) { return write_as(value, style); }
 Result<std::string> write(const OrderedJson& value, Style style) { return write_as(value, style); }
 
-std::string format_float(double v) {
-  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-  if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf");
+namespace {
+// Writes the number text of a finite v into buf (at least 32 bytes); gives its length.
+size_t format_float_to(char* buf, double v) {
+  char* out = buf;
+  if (v == 0) {
+    if (std::signbit(v)) *out++ = '-';
+    std::memcpy(out, "0.0", 3);
+    return static_cast<size_t>(out + 3 - buf);
+  }
   // Shortest round-trip digits from to_chars ("-1.2345e+06"), then our own layout.
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
+  char sci[40];
+  const char* sci_end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  const char* q = sci;
+  if (*q == '-') {
+    *out++ = '-';
+    ++q;
   }
-  const size_t e_pos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_pos)) {
-    if (c != '.') digits += c;
+  char digits[24];
+  int n = 0;
+  for (; q != sci_end && *q != 'e'; ++q) {
+    if (*q != '.') digits[n++] = *q;
   }
+  ++q;  // 'e'
+  const bool exp_negative = *q == '-';
+  ++q;  // the sign
   int exp10 = 0;
-  std::string_view exp_text = sci.substr(e_pos + 1);
-  if (exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
-  const int n = static_cast<int>(digits.size());
+  for (; q != sci_end; ++q) exp10 = exp10 * 10 + (*q - '0');
+  if (exp_negative) exp10 = -exp10;
   const int point = exp10 + 1;  // digits before the decimal point
   if (point > 0 && point <= 16) {
     if (n <= point) {
-      out += digits;
-      out.append(static_cast<size_t>(point - n), '0');
-      out += ".0";
+      std::memcpy(out, digits, static_cast<size_t>(n));
+      out += n;
+      std::memset(out, '0', static_cast<size_t>(point - n));
+      out += point - n;
+      *out++ = '.';
+      *out++ = '0';
     } else {
-      out.append(digits, 0, static_cast<size_t>(point));
-      out += '.';
-      out.append(digits, static_cast<size_t>(point));
+      std::memcpy(out, digits, static_cast<size_t>(point));
+      out += point;
+      *out++ = '.';
+      std::memcpy(out, digits + point, static_cast<size_t>(n - point));
+      out += n - point;
     }
   } else if (point > -5 && point <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-point), '0');
-    out += digits;
+    *out++ = '0';
+    *out++ = '.';
+    std::memset(out, '0', static_cast<size_t>(-point));
+    out += -point;
+    std::memcpy(out, digits, static_cast<size_t>(n));
+    out += n;
   } else {
-    out += digits[0];
+    *out++ = digits[0];
     if (n > 1) {
-      out += '.';
-      out.append(digits, 1);
+      *out++ = '.';
+      std::memcpy(out, digits + 1, static_cast<size_t>(n - 1));
+      out += n - 1;
     }
-    out += 'e';
-    out += std::to_string(exp10);
+    *out++ = 'e';
+    out = std::to_chars(out, out + 8, exp10).ptr;
   }
-  return out;
+  return static_cast<size_t>(out - buf);
+}
+}  // namespace
+
+std::string format_float(double v) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf");
+  char buf[40];
+  return std::string(buf, format_float_to(buf, v));
 }
 
 void append_quoted(std::string& out, std::string_view text) {

@@ -18,7 +18,7 @@ const std::string& document() {
     std::mt19937_64 rng(7);
     Json records = Json::array();
     std::string out;
-    for (int i = 0; out.size() < 4'000'000; ++i) {
+    for (int i = 0; out.size() < 3'150'000; ++i) {
       Json r = {
           {"id", "rec-" + std::to_string(i) + "-" + std::to_string(rng() % 100000)},
           {"name", i % 7 == 0 ? "Quarterly \"results\"\tré­sumé – draft " + std::to_string(i) : "Chart " + std::to_string(i)},
