@@ -27,7 +27,15 @@ void Invocation::answer(Outcome outcome) const {
 }
 
 void CommandTable::add(std::string name, CommandKind kind, Body body) {
-  auto [it, inserted] = commands_.try_emplace(std::move(name), Entry{kind, std::move(body)});
+  auto [it, inserted] = commands_.try_emplace(std::move(name), Entry{kind, std::move(body), {}});
+  if (!inserted) {
+    std::fprintf(stderr, "command registered twice: %s\n", it->first.c_str());
+    std::abort();
+  }
+}
+
+void CommandTable::add_deferred(std::string name, DeferredBody body) {
+  auto [it, inserted] = commands_.try_emplace(std::move(name), Entry{CommandKind::Async, {}, std::move(body)});
   if (!inserted) {
     std::fprintf(stderr, "command registered twice: %s\n", it->first.c_str());
     std::abort();
@@ -40,6 +48,10 @@ bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequ
   auto it = commands_.find(std::string_view(request.name));
   if (it == commands_.end()) return false;
   const Entry& entry = it->second;
+  if (entry.deferred) {
+    entry.deferred(std::make_shared<Invocation>(app, std::move(request)));
+    return true;
+  }
   if (entry.kind == CommandKind::Sync) {
     Invocation call(app, std::move(request));
     call.answer(entry.body(call));

@@ -55,11 +55,15 @@ enum class CommandKind {
 };
 
 using Body = std::function<Outcome(Invocation&)>;
+// A body that answers later by itself (through Invocation::answer), for example from a
+// coroutine it starts on the Hub's async runtime. It must answer exactly once.
+using DeferredBody = std::function<void(std::shared_ptr<Invocation>)>;
 
 class CommandTable {
  public:
   // Adds a command; a name given twice is a programming fault and aborts.
   void add(std::string name, CommandKind kind, Body body);
+  void add_deferred(std::string name, DeferredBody body);
   bool contains(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
 
@@ -71,6 +75,7 @@ class CommandTable {
   struct Entry {
     CommandKind kind;
     Body body;
+    DeferredBody deferred;  // set instead of `body` for deferred commands
   };
   struct Hash {
     using is_transparent = void;

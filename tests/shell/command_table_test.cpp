@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "commands/table.h"
 #include "hub_runtime.h"
@@ -26,6 +27,9 @@ class CommandTableTest : public ::testing::Test {
     table_.add("answer_error", CommandKind::Sync, [](Invocation&) -> Outcome { return base::fail("it broke"); });
     table_.add("answer_later", CommandKind::Async, [](Invocation& call) -> Outcome {
       return Json(BASE_TRY(call.args().u32("n")) + 1);
+    });
+    table_.add_deferred("answer_deferred", [this](std::shared_ptr<Invocation> call) {
+      pending_.set_value(std::move(call));  // answered later, from elsewhere
     });
     table_.add("needs_state", CommandKind::Sync, [](Invocation& call) -> Outcome {
       BASE_TRY(call.state<Marker>());
@@ -52,6 +56,7 @@ class CommandTableTest : public ::testing::Test {
   ScopedHubRuntime scoped_{runtime_};
   std::optional<platform::App> app_;
   CommandTable table_;
+  std::promise<std::shared_ptr<Invocation>> pending_;
 };
 
 TEST_F(CommandTableTest, BodiesAnswerOnce) {
@@ -81,6 +86,16 @@ TEST_F(CommandTableTest, AsyncBodiesAnswerFromTheRuntime) {
   EXPECT_EQ(call("answer_later", Json{{"n", 41}})->value(), 42);
   EXPECT_EQ(call("answer_later", Json{{"n", -1}})->value(),
             "invalid args `n` for command `answer_later`: invalid value: integer `-1`, expected u32");
+}
+
+TEST_F(CommandTableTest, DeferredBodiesAnswerWhenTheyAreDone) {
+  std::thread later([this] {
+    std::shared_ptr<Invocation> call = pending_.get_future().get();
+    call->answer(Json(call->args().text("x").value_or("?") + "!"));
+  });
+  auto reply = call("answer_deferred", Json{{"x", "done"}});
+  later.join();
+  EXPECT_EQ(reply->value(), "done!");
 }
 
 TEST_F(CommandTableTest, UnknownNamesAreLeftToTheShell) {
