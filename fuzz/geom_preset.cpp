@@ -1,6 +1,7 @@
 // Fuzz target of the preset geometry builder: catalogue or junk names, any frame
 // size (0, negative, huge, NaN) and any adjust values. Every build must finish
-// without undefined behaviour and with a bounded number of segments.
+// without undefined behaviour, with a bounded number of segments and with no
+// arc sweeping more than one turn.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +37,15 @@ struct Reader {
   }
 };
 
+// No preset arc may sweep more than one turn, whatever the input.
+void check_sweep(double sweep) {
+  if (!(std::fabs(sweep) <= 6.283185307179586)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quarvelin::geom::detail::set_arc_sweep_observer(check_sweep);
   Reader in{data, size};
   const auto catalogue = quarvelin::geom::preset_catalogue();
   static const char* const kOthers[] = {"bentConnector4", "bentConnector5", "curvedConnector2", "curvedConnector4",

@@ -1,6 +1,7 @@
 #include "slide-editor/geom/shape_geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -17,7 +18,11 @@ constexpr int64_t kMaxArcSegments = 10000;
 
 bool finite(double v) { return std::isfinite(v); }
 
+std::atomic<detail::ArcSweepObserver> g_arc_observer{nullptr};
+
 }  // namespace
+
+void detail::set_arc_sweep_observer(ArcSweepObserver observer) { g_arc_observer.store(observer); }
 
 Point PathSegment::end() const {
   switch (kind) {
@@ -89,6 +94,7 @@ void path_arc_append(std::vector<PathSegment>& segments, Point centre, double rx
   if (!finite(centre.x) || !finite(centre.y) || !finite(rx) || !finite(ry) || !finite(start) ||
       !finite(sweep) || sweep == 0)
     return;
+  if (const auto observe = g_arc_observer.load(std::memory_order_relaxed)) observe(sweep);
   rx = std::fabs(rx);
   ry = std::fabs(ry);
   const double per_turn = base::nan_max(std::pow(1.1163 * std::max(rx, ry) / tolerance, 1.0 / 6.0), 3.999999);

@@ -155,4 +155,10 @@ struct AdjustSource {
   double operator[](std::size_t i) const { return adjust_value(overrides, defaults, i); }
 };
 
+namespace detail {
+// Test seam: called with the sweep (radians) of every arc appended. None by default.
+using ArcSweepObserver = void (*)(double sweep);
+void set_arc_sweep_observer(ArcSweepObserver observer);
+}  // namespace detail
+
 }  // namespace quarvelin::geom

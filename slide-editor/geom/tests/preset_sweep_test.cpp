@@ -1,6 +1,7 @@
 // Every preset name at a few frame sizes: present, finite, paths begun by a move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -54,13 +55,29 @@ TEST(PresetSweep, EveryNameBuildsFiniteGeometryAtEverySize) {
   }
 }
 
-TEST(PresetSweep, SegmentCountsStayModest) {
-  // Every preset arc sweeps at most one turn, so no outline needs many cubics.
+double g_widest_sweep = 0;
+void note_sweep(double sweep) { g_widest_sweep = std::max(g_widest_sweep, std::fabs(sweep)); }
+
+// Every arc a preset appends sweeps at most one turn, whatever the adjust values.
+TEST(PresetSweep, ArcsSweepAtMostOneTurn) {
+  detail::set_arc_sweep_observer(note_sweep);
+  const std::vector<std::vector<double>> adjusts = {
+      {}, std::vector<double>(8, 1e9), std::vector<double>(8, -1e9), std::vector<double>(8, 21599999),
+      {0, 0, 0, 0, 0}, {50000, -21600000, 43200000, -43200000, 50000}};
+  std::size_t arcs_seen = 0;
   for (const auto& name : all_preset_names()) {
-    const auto g = preset_geometry_build(name, 200, 100, {});
-    ASSERT_TRUE(g);
-    for (const auto& path : g->paths) EXPECT_LE(path.segments.size(), 200u) << name;
+    for (const auto& adj : adjusts) {
+      for (const auto& [w, h] : {std::pair{200.0, 100.0}, std::pair{0.0, 0.0}, std::pair{1.0, 20.0}}) {
+        g_widest_sweep = 0;
+        const auto g = preset_geometry_build(name, w, h, adj);
+        ASSERT_TRUE(g) << name;
+        arcs_seen += g_widest_sweep > 0;
+        EXPECT_LE(g_widest_sweep, 2 * std::numbers::pi) << name << " " << w << "x" << h;
+      }
+    }
   }
+  detail::set_arc_sweep_observer(nullptr);
+  EXPECT_GT(arcs_seen, 100u);
 }
 
 TEST(PresetSweep, UnusableNamesAndSizesGiveNothing) {
