@@ -272,7 +272,11 @@ struct ShellDriver::Impl {
   std::atomic<unsigned> expected_uid{::getuid()};
   std::thread acceptor;
   std::mutex mu;
-  std::list<std::thread> connections;
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  };
+  std::list<Connection> connections;
   std::vector<int> open_fds;
   bool stopping = false;
 
@@ -281,6 +285,8 @@ struct ShellDriver::Impl {
   class Subscriber final : public PageObserver {
    public:
     Subscriber(int fd, std::shared_ptr<std::mutex> write_mu) : fd_(fd), write_mu_(std::move(write_mu)) {}
+    // Called under the write lock when the connection ends: the fd may be reused after that.
+    void detach() { fd_ = -1; }
     void on_event(const std::string& label, const std::string& event, const Json& payload) override {
       send(Json{{"event", event}, {"label", label}, {"payload", payload}});
     }
@@ -295,7 +301,7 @@ struct ShellDriver::Impl {
    private:
     void send(const Json& line) {
       std::lock_guard lock(*write_mu_);
-      (void)us::write_all(fd_, line.dump() + "\n");
+      if (fd_ >= 0) (void)us::write_all(fd_, line.dump() + "\n");
     }
     int fd_;
     std::shared_ptr<std::mutex> write_mu_;
@@ -309,6 +315,7 @@ struct ShellDriver::Impl {
     }
     auto write_mu = std::make_shared<std::mutex>();
     std::optional<std::uint64_t> subscription;
+    std::shared_ptr<Subscriber> subscriber;
     std::string buffer;
     while (true) {
       auto line = us::read_line(fd, buffer, kDriverMaxLine, std::chrono::hours(24 * 365));
@@ -316,7 +323,10 @@ struct ShellDriver::Impl {
       const Json request = Json::parse(**line, nullptr, false);
       Json answer;
       if (!request.is_discarded() && request.is_object() && request.value("op", "") == "subscribe") {
-        if (!subscription) subscription = app.observe("*", std::make_shared<Subscriber>(fd, write_mu));
+        if (!subscription) {
+          subscriber = std::make_shared<Subscriber>(fd, write_mu);
+          subscription = app.observe("*", subscriber);
+        }
         answer = Json{{"ok", true}, {"result", nullptr}};
         if (request.contains("seq")) answer["seq"] = request["seq"];
       } else {
@@ -326,6 +336,10 @@ struct ShellDriver::Impl {
       if (!us::write_all(fd, answer.dump() + "\n")) break;
     }
     if (subscription) app.unobserve(*subscription);
+    if (subscriber) {
+      std::lock_guard lock(*write_mu);
+      subscriber->detach();
+    }
   }
 
   void accept_loop() {
@@ -344,12 +358,23 @@ struct ShellDriver::Impl {
         ::close(fd);
         return;
       }
+      // Finished connections give their threads back.
+      for (auto it = connections.begin(); it != connections.end();) {
+        if (it->done->load()) {
+          it->thread.join();
+          it = connections.erase(it);
+        } else {
+          ++it;
+        }
+      }
       open_fds.push_back(fd);
-      connections.emplace_back([this, fd] {
+      Connection& c = connections.emplace_back();
+      c.thread = std::thread([this, fd, done = c.done] {
         serve_connection(fd);
         std::lock_guard lock(mu);
         std::erase(open_fds, fd);
         ::close(fd);
+        done->store(true);
       });
     }
   }
@@ -364,8 +389,8 @@ ShellDriver::~ShellDriver() {
   }
   (void)!::write(impl_->wake[1], "x", 1);
   if (impl_->acceptor.joinable()) impl_->acceptor.join();
-  for (auto& t : impl_->connections)
-    if (t.joinable()) t.join();
+  for (auto& c : impl_->connections)
+    if (c.thread.joinable()) c.thread.join();
   ::close(impl_->listen_fd);
   ::unlink(path_.c_str());
   for (int fd : impl_->wake) ::close(fd);
