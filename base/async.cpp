@@ -75,6 +75,9 @@ void AsyncEvent::arm_fake(const std::shared_ptr<Waiter>& w) {
 
 void AsyncEvent::start_wait(const Executor& ex, Clock* clock, std::optional<Duration> timeout,
                             std::move_only_function<void(bool)> complete) {
+  // Once the waiter is armed another thread may resume the awaiting coroutine and drop the
+  // last outside reference before this function has released the mutex.
+  const auto keep_alive = shared_from_this();
   std::lock_guard l(mutex_);
   if (set_) {
     complete(true);

@@ -129,8 +129,9 @@ class ReplySlot {
       answered_ = true;
       value_ = std::move(value);
       callbacks.swap(callbacks_);
+      // Notified under the lock: a woken waiter may destroy the slot right after.
+      cv_.notify_all();
     }
-    cv_.notify_all();
     for (auto& cb : callbacks) cb();
     return true;
   }
@@ -143,8 +144,8 @@ class ReplySlot {
       if (answered_ || cancelled_) return;
       cancelled_ = true;
       callbacks.swap(callbacks_);
+      cv_.notify_all();
     }
-    cv_.notify_all();
     for (auto& cb : callbacks) cb();
   }
 
