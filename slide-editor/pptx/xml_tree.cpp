@@ -211,9 +211,7 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
       root.emplace(std::move(e));
       return;
     }
-    std::vector<PptxXmlNode>& siblings = open.back().children;
-    if (siblings.capacity() == 0) siblings.reserve(4);  // skip the smallest growth steps
-    siblings.emplace_back(std::move(e));
+    open.back().children.emplace_back(std::move(e));
   };
 
   for (;;) {
