@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -188,6 +189,10 @@ class Runtime {
   // Stops the workers and the blocking pool and joins them; pending tasks are dropped.
   // Idempotent; the destructor calls it.
   void stop();
+  bool stopped() {
+    std::lock_guard l(stop_mutex_);
+    return stopped_;
+  }
 
   // Runs f() on the blocking pool; the awaiting coroutine resumes with its result (or its
   // exception).
@@ -223,6 +228,8 @@ class Runtime {
   // exception. Call from threads outside the runtime (main, tests), never from a worker.
   template <class T>
   T block_on(Task<T> task) {
+    // A stopped runtime would never run the task; fail instead of blocking forever.
+    if (stopped()) throw std::runtime_error("block_on on a stopped async runtime");
     auto out = std::make_shared<detail::Outcome<T>>();
     auto finished = std::make_shared<std::promise<void>>();
     auto fut = finished->get_future();

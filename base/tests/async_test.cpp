@@ -30,6 +30,8 @@ TEST(Async, BlockingPoolAndBlockOn) {
   base::Runtime rt({.worker_threads = 2, .blocking_threads = 2});
   EXPECT_EQ(rt.block_on(add_on_pool(rt, 2, 3)), 5);
   EXPECT_THROW(rt.block_on(fail_on_pool(rt)), std::runtime_error);
+  rt.stop();
+  EXPECT_THROW(rt.block_on(add_on_pool(rt, 1, 1)), std::runtime_error);
 }
 
 TEST(Async, DetachedTaskFailureIsLogged) {
