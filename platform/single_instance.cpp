@@ -55,6 +55,11 @@ struct SingleInstanceGuard::Impl {
   std::atomic<std::size_t> refused{0};
   Callback callback;
 
+  ~Impl() {
+    for (int fd : {listen_fd, wake[0], wake[1], lock_fd})  // closing the lock file releases the flock
+      if (fd >= 0) ::close(fd);
+  }
+
   void serve() {
     while (true) {
       pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
@@ -95,14 +100,14 @@ struct SingleInstanceGuard::Impl {
 SingleInstanceGuard::~SingleInstanceGuard() {
   if (!impl_) return;
   if (impl_->wake[1] >= 0) (void)!::write(impl_->wake[1], "x", 1);
-  if (impl_->thread.joinable()) impl_->thread.join();
-  if (impl_->listen_fd >= 0) {
-    ::close(impl_->listen_fd);
-    ::unlink(socket_path_.c_str());
+  if (impl_->thread.joinable()) {
+    // The last reference to the application may go away on the serving thread itself.
+    if (impl_->thread.get_id() == std::this_thread::get_id())
+      impl_->thread.detach();
+    else
+      impl_->thread.join();
   }
-  for (int fd : impl_->wake)
-    if (fd >= 0) ::close(fd);
-  if (impl_->lock_fd >= 0) ::close(impl_->lock_fd);  // releases the flock
+  if (impl_->listen_fd >= 0) ::unlink(socket_path_.c_str());
 }
 
 void SingleInstanceGuard::set_expected_uid(unsigned uid) { impl_->expected_uid.store(uid); }
@@ -158,14 +163,14 @@ base::Result<std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>> acqui
   }
   std::unique_ptr<SingleInstanceGuard> guard(new SingleInstanceGuard());
   guard->socket_path_ = socket_path;
-  guard->impl_ = std::make_unique<SingleInstanceGuard::Impl>();
+  guard->impl_ = std::make_shared<SingleInstanceGuard::Impl>();
   auto& impl = *guard->impl_;
   impl.lock_fd = lock_fd;
   impl.callback = std::move(callback);
   if (socket_path.parent_path() != folder) BASE_TRY_VOID(us::make_private_dir(socket_path.parent_path()));
   impl.listen_fd = BASE_TRY(us::listen_at(socket_path));
   if (::pipe2(impl.wake, O_CLOEXEC) != 0) return base::fail(fmt::format("cannot create a pipe: {}", std::strerror(errno)));
-  impl.thread = std::thread([&impl] { impl.serve(); });
+  impl.thread = std::thread([shared = guard->impl_] { shared->serve(); });
   return std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>(std::move(guard));
 }
 
@@ -206,11 +211,17 @@ Plugin single_instance(std::function<void(AppHandle&, std::vector<std::string>, 
       std::error_code ec;
       mine.cwd = fs::current_path(ec).string();
     }
-    AppHandle handle = app;
-    auto result = acquire_single_instance(folder, std::move(mine), [handle, callback](HandOver h) {
-      handle.run_on_main_thread([handle, callback, h = std::move(h)]() mutable {
-        AppHandle a = handle;
-        callback(a, std::move(h.args), std::move(h.cwd));
+    // The guard lives in the application's managed state, so it holds the application weakly.
+    std::weak_ptr<ShellCore> weak = app.core();
+    auto result = acquire_single_instance(folder, std::move(mine), [weak, callback](HandOver h) {
+      auto core = weak.lock();
+      if (!core) return;
+      AppHandle handle(core);
+      handle.run_on_main_thread([weak, callback, h = std::move(h)]() mutable {
+        if (auto c = weak.lock()) {
+          AppHandle a(c);
+          callback(a, std::move(h.args), std::move(h.cwd));
+        }
       });
     });
     if (!result) {

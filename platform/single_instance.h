@@ -51,7 +51,7 @@ class SingleInstanceGuard {
       const std::filesystem::path&, HandOver, Callback);
   SingleInstanceGuard() = default;
   std::filesystem::path socket_path_;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with the serving thread
 };
 
 // Takes the lock in `folder` (created 0700 when missing). When this is the first instance, the
