@@ -27,6 +27,7 @@ struct StdCommand {
 };
 struct StdPath {
   bool fill_none = false, stroke = true;
+  std::string pw, ph;  // the path's own coordinate space, when given
   std::vector<StdCommand> cmds;
 };
 struct StdPreset {
@@ -41,6 +42,7 @@ std::map<std::string, StdPreset> read_definitions(const std::filesystem::path& f
   const std::regex gd(R"re(<gd name="([A-Za-z0-9]+)" fmla="([^"]*)")re");
   const std::regex pt(R"re(<pt x="([^"]*)" y="([^"]*)")re");
   const std::regex arc(R"re(<arcTo wR="([^"]*)" hR="([^"]*)" stAng="([^"]*)" swAng="([^"]*)")re");
+  const std::regex path_size(R"re( w="([^"]*)" h="([^"]*)")re");
   std::string line;
   StdPreset* cur = nullptr;
   std::smatch m;
@@ -56,6 +58,10 @@ std::map<std::string, StdPreset> read_definitions(const std::filesystem::path& f
       StdPath p;
       p.fill_none = line.find("fill=\"none\"") != std::string::npos;
       p.stroke = line.find("stroke=\"false\"") == std::string::npos;
+      if (std::regex_search(line, m, path_size)) {
+        p.pw = m[1].str();
+        p.ph = m[2].str();
+      }
       cur->paths.push_back(p);
     } else if (std::regex_search(line, m, arc)) {
       cur->paths.back().cmds.push_back({"arcTo", {}, m[1].str(), m[2].str(), m[3].str(), m[4].str()});
@@ -120,7 +126,10 @@ class Guides {
 };
 
 // Every point the standard's path reaches: move and line targets, curve ends, arc ends.
-std::vector<Point> standard_points(const StdPath& path, const Guides& g) {
+std::vector<Point> standard_points(const StdPath& path, const Guides& g, double w, double h) {
+  // Points of a path with its own w and h are scaled onto the frame.
+  const double sx = path.pw.empty() ? 1 : w / g.get(path.pw);
+  const double sy = path.ph.empty() ? 1 : h / g.get(path.ph);
   std::vector<Point> out;
   Point cur{}, start{};
   const double rad = std::numbers::pi / 180 / 60000;
@@ -138,24 +147,31 @@ std::vector<Point> standard_points(const StdPath& path, const Guides& g) {
       cur = {g.get(c.pts.back().first), g.get(c.pts.back().second)};
       if (c.kind == "moveTo") start = cur;
     }
-    out.push_back(cur);
+    out.push_back({cur.x * sx, cur.y * sy});
   }
   return out;
 }
 
+// Our segment ends; with corners_only the line ends and the moves that begin a
+// line (a move that begins an arc may start where the standard does not).
 std::vector<Point> our_points(const GeomPath& path, bool corners_only) {
   std::vector<Point> out;
-  for (const auto& s : path.segments) {
+  const auto& segs = path.segments;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const auto& s = segs[i];
     if (s.kind == SegmentKind::close) continue;
-    if (corners_only && s.kind != SegmentKind::move && s.kind != SegmentKind::line) continue;
+    if (corners_only) {
+      const bool starts_line = s.kind == SegmentKind::move && i + 1 < segs.size() && segs[i + 1].kind == SegmentKind::line;
+      if (s.kind != SegmentKind::line && !starts_line) continue;
+    }
     out.push_back(s.end());
   }
   return out;
 }
 
-bool contains(const std::vector<Point>& pts, Point p) {
+bool contains(const std::vector<Point>& pts, Point p, double tol = 1e-6) {
   for (const auto& q : pts)
-    if (std::fabs(q.x - p.x) < 1e-6 && std::fabs(q.y - p.y) < 1e-6) return true;
+    if (std::fabs(q.x - p.x) < tol && std::fabs(q.y - p.y) < tol) return true;
   return false;
 }
 
@@ -182,7 +198,7 @@ TEST(StandardDefinitions, TranscribedOutlinesReachTheSamePoints) {
     Guides g(200, 100);
     for (const auto& [name, fmla] : it->second.guides) g.define(name, fmla);
     ASSERT_GT(it->second.paths.size(), c.std_path);
-    const auto theirs = standard_points(it->second.paths[c.std_path], g);
+    const auto theirs = standard_points(it->second.paths[c.std_path], g, 200, 100);
     ASSERT_GE(theirs.size(), 3u);
     const auto ours = testing::build(c.name, 200, 100);
     ASSERT_TRUE(ours);
@@ -191,6 +207,66 @@ TEST(StandardDefinitions, TranscribedOutlinesReachTheSamePoints) {
     for (const auto& p : theirs) EXPECT_TRUE(contains(reached, p)) << "(" << p.x << ", " << p.y << ")";
     for (const auto& p : our_points(path, true)) EXPECT_TRUE(contains(theirs, p)) << "(" << p.x << ", " << p.y << ")";
   }
+}
+
+// Rows that follow the standard's outline (at the defaults, where their pins and
+// the standard's agree): every point of every standard path is reached by some
+// path of ours, and every corner of ours is a point of the standard's. Rows with
+// shape factors or rounded constants of their own (polygons, stars, hexagon,
+// the summing junction's 0.70711) compare to 0.01 pt. flowChartCollate is left
+// out: its outline runs corner to corner (0, 0), (w, 0), (0, h), (w, h) where the
+// standard also visits the centre twice; the region is the same.
+TEST(StandardDefinitions, StandardRowsReachTheSamePoints) {
+  const auto corpus = pelnor::testing::shared_corpus_dir();
+  if (!corpus) GTEST_SKIP() << "shared corpus not found beside the checkout";
+  const auto file = *corpus / "ecma-376" / "presetShapeDefinitions.xml";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "standard preset definitions not found at " << file;
+  const auto defs = read_definitions(file);
+  const char* const exact[] = {
+      "line", "straightConnector1", "bentConnector2", "bentConnector3", "curvedConnector3", "rect", "roundRect",
+      "snip1Rect", "snip2SameRect", "snip2DiagRect", "snipRoundRect", "round1Rect", "round2SameRect",
+      "round2DiagRect", "ellipse", "triangle", "rtTriangle", "diamond", "pie", "chord", "arc",
+      "blockArc", "frame", "corner", "diagStripe", "cube", "bevel", "donut", "lightningBolt", "bracketPair",
+      "leftBracket", "rightBracket", "leftBrace", "rightBrace", "cloud", "rightArrow", "leftArrow", "upArrow",
+      "downArrow", "leftRightArrow", "upDownArrow", "homePlate", "chevron", "leftRightUpArrow", "leftUpArrow",
+      "bentUpArrow", "mathPlus", "mathMinus", "mathEqual", "mathDivide", "flowChartProcess",
+      "flowChartAlternateProcess", "flowChartDecision", "flowChartPredefinedProcess", "flowChartInternalStorage",
+      "flowChartDocument", "flowChartMultidocument", "flowChartManualInput", "flowChartManualOperation",
+      "flowChartConnector", "flowChartOffpageConnector", "flowChartPunchedCard", "flowChartPunchedTape",
+      "flowChartOr", "flowChartSort", "flowChartExtract",
+      "flowChartMerge", "flowChartOnlineStorage", "flowChartMagneticTape", "flowChartMagneticDrum",
+      "flowChartDisplay", "irregularSeal1", "irregularSeal2", "wave", "borderCallout1", "lineInv", "pieWedge",
+      "chartX", "chartStar", "chartPlus", "flowChartOfflineStorage", "nonIsoscelesTrapezoid", "callout1",
+      "callout2", "callout3", "accentCallout1", "accentCallout2", "accentCallout3", "borderCallout2",
+      "borderCallout3", "accentBorderCallout1", "accentBorderCallout2", "accentBorderCallout3",
+      "leftRightArrowCallout"};
+  const char* const shaped[] = {"pentagon", "heptagon", "decagon", "dodecagon", "star4", "star5", "star6",
+                                "star7", "star8", "star10", "star12", "star16", "star24", "star32",
+                                "mathMultiply", "hexagon", "flowChartSummingJunction"};
+  auto check = [&](const char* name, double tol) {
+    SCOPED_TRACE(name);
+    const auto it = defs.find(name);
+    ASSERT_NE(it, defs.end());
+    Guides g(200, 100);
+    for (const auto& [n, fmla] : it->second.guides) g.define(n, fmla);
+    std::vector<Point> theirs;
+    for (const auto& p : it->second.paths) {
+      const auto pts = standard_points(p, g, 200, 100);
+      theirs.insert(theirs.end(), pts.begin(), pts.end());
+    }
+    const auto ours = testing::build(name, 200, 100);
+    ASSERT_TRUE(ours);
+    std::vector<Point> reached, corners;
+    for (const auto& p : ours->paths) {
+      const auto r = our_points(p, false), c = our_points(p, true);
+      reached.insert(reached.end(), r.begin(), r.end());
+      corners.insert(corners.end(), c.begin(), c.end());
+    }
+    for (const auto& p : theirs) EXPECT_TRUE(contains(reached, p, tol)) << "(" << p.x << ", " << p.y << ")";
+    for (const auto& p : corners) EXPECT_TRUE(contains(theirs, p, tol)) << "(" << p.x << ", " << p.y << ")";
+  };
+  for (const char* name : exact) check(name, 1e-6);
+  for (const char* name : shaped) check(name, 0.01);
 }
 
 }  // namespace
