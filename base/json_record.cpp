@@ -278,7 +278,8 @@ class ValueSource final : public Source {
     Token t;
     switch (v.type()) {
       case nlohmann::json::value_t::null:
-      case nlohmann::json::value_t::discarded: break;
+      case nlohmann::json::value_t::discarded:
+      case nlohmann::json::value_t::binary: break;  // never read from JSON text
       case nlohmann::json::value_t::boolean:
         t.kind = Token::Kind::boolean;
         t.boolean = v.template get<bool>();
@@ -308,7 +309,6 @@ class ValueSource final : public Source {
         break;
       case nlohmann::json::value_t::array: t.kind = Token::Kind::array; break;
       case nlohmann::json::value_t::object: t.kind = Token::Kind::object; break;
-      case nlohmann::json::value_t::binary: t.kind = Token::Kind::array; break;
     }
     return t;
   }
