@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app_paths.h"
 #include "base/crypto.h"
 #include "base/text.h"
 
@@ -55,7 +56,7 @@ base::Status control_panel_open(const platform::AppHandle& app, bool show) {
     platform::WindowConfig config;
     config.label = new_label;
     config.url = "control-panel.html";
-    config.title = "Pelnor";
+    config.title = product_display_name();
     config.size = {420, 640};
     config.visible = false;
     config.focused = false;

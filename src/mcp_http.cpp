@@ -79,11 +79,12 @@ std::optional<std::uint16_t> mcp_port_file_read(const fs::path& file) {
   if (!base::is_valid_utf8(text)) return std::nullopt;
   std::string_view v = base::trim(text);
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty() || v.size() > 5) return std::nullopt;
+  if (v.empty()) return std::nullopt;
   std::uint32_t port = 0;
   for (char c : v) {
     if (c < '0' || c > '9') return std::nullopt;
     port = port * 10 + static_cast<std::uint32_t>(c - '0');
+    if (port > 65535) return std::nullopt;
   }
   if (port == 0 || port > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(port);

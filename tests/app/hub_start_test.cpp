@@ -143,6 +143,22 @@ TEST_F(HubStart, SetUpFailureOfTheTrayStopsBeforeTheLocalApi) {
   EXPECT_EQ(state()->mcp_port.load(), 0);
 }
 
+TEST(PortFile, ReadingAcceptsOnlyAPortNumber) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "mcp-port";
+  EXPECT_EQ(mcp_port_file_read(file), std::nullopt) << "missing";
+  const std::pair<std::string, std::optional<std::uint16_t>> cases[] = {
+      {"5847\n", 5847},   {" 5847 \r\n", 5847}, {"+5847", 5847},      {"000001", 1},        {"65535", 65535},
+      {"65536", std::nullopt}, {"0", std::nullopt}, {"-5847", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt},
+      {"58 47", std::nullopt}, {"5847x", std::nullopt}, {"++5847", std::nullopt}, {"99999999999", std::nullopt},
+      {"\xFF" "5847", std::nullopt},
+  };
+  for (const auto& [content, port] : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    EXPECT_EQ(mcp_port_file_read(file), port) << content;
+  }
+}
+
 TEST(HubFatal, ThreadContextAndBuildFailuresExitWith101) {
   testing::TempHome home;
   struct Case {
