@@ -15,11 +15,20 @@
 
 namespace quarvelin::pptx {
 
+class MediaPackage;  // the parts media can be registered from (media_intern.h)
+
 // The state of one package read, owned by the read and passed to every reader.
 struct ReadContext {
   std::unordered_map<std::string, uint32_t> slide_ids;             // slide part key -> slide id
   std::unordered_map<std::string, std::string> custom_show_names;  // custom show id -> name
   uint32_t next_id = 1;  // the shared id counter; taking an id adds 1, saturating
+  std::vector<model::MediaItem> media;                          // registered media, in order
+  std::unordered_map<std::string, uint32_t> media_index;        // part key -> media id
+  std::unordered_map<std::string, uint32_t> media_link_index;   // link text -> media id
+  const MediaPackage* package = nullptr;                        // read-only; none: no part is found
+  // Runs that cutting text at line breaks may still add in this read, each
+  // charged 1 plus the elements of its properties (bounds the copies).
+  uint64_t cut_run_budget = 4'000'000;
 
   uint32_t take_id() {
     if (next_id != UINT32_MAX) ++next_id;

@@ -60,6 +60,37 @@ PptxXmlElement::PptxXmlElement(std::string_view name) {
   put_varint(packed_, 0);
 }
 
+PptxXmlElement::PptxXmlElement(const PptxXmlElement& other) : packed_(other.packed_) {
+  // Copy level by level from a work list. Each child list is sized before it
+  // is filled, so the pointers kept in the list stay valid.
+  struct Job {
+    const PptxXmlElement* from;
+    PptxXmlElement* to;
+  };
+  std::vector<Job> jobs{{&other, this}};
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    job.to->children.reserve(job.from->children.size());
+    for (const PptxXmlNode& n : job.from->children) {
+      if (const std::string* t = n.text()) {
+        job.to->children.emplace_back(*t);
+        continue;
+      }
+      const PptxXmlElement* from = n.element();
+      PptxXmlElement head;
+      head.packed_ = from->packed_;
+      job.to->children.emplace_back(std::move(head));
+      if (!from->children.empty()) jobs.push_back({from, job.to->children.back().element()});
+    }
+  }
+}
+
+PptxXmlElement& PptxXmlElement::operator=(const PptxXmlElement& other) {
+  if (this != &other) *this = PptxXmlElement(other);
+  return *this;
+}
+
 PptxXmlElement::~PptxXmlElement() {
   if (children.empty()) return;
   // Move every descendant into a flat work list so that freeing a deep tree

@@ -82,12 +82,12 @@ class PptxXmlElement {
 
   PptxXmlElement() : PptxXmlElement(std::string_view()) {}
   explicit PptxXmlElement(std::string_view name);
-  // Copies are deep; moves are cheap.
-  PptxXmlElement(const PptxXmlElement&) = default;
+  // Copies are deep and moves cheap; copying and releasing work without
+  // recursion, so trees of any depth (edited ones included) are safe.
+  PptxXmlElement(const PptxXmlElement& other);
   PptxXmlElement(PptxXmlElement&&) noexcept = default;
-  PptxXmlElement& operator=(const PptxXmlElement&) = default;
+  PptxXmlElement& operator=(const PptxXmlElement& other);
   PptxXmlElement& operator=(PptxXmlElement&&) noexcept = default;
-  // Releases any depth of descendants without recursion.
   ~PptxXmlElement();
 
   // The qualified name as written ("p:sp").

@@ -204,8 +204,13 @@ TEST(PptxXmlTree, DeepTreesCopyAndFreeWithoutTrouble) {
     at->children.emplace_back(PptxXmlElement("d"));
     at = at->children.back().element();
   }
-  // Freed without recursion: a recursive release would exhaust the stack here.
+  // Copied and freed without recursion: recursing would exhaust the stack here.
+  PptxXmlElement deep_copy = root;
+  size_t levels = 0;
+  for (const PptxXmlElement* e = &deep_copy; !e->children.empty(); e = e->children.front().element()) ++levels;
+  EXPECT_EQ(levels, 200'000u);
   root.children.clear();
+  deep_copy = PptxXmlElement("x");
   PptxXmlElement small = parse_ok("<a x=\"1\"><b>t</b></a>");
   PptxXmlElement copy = small;
   copy.add_attr("y", "2");

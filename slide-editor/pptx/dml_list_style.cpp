@@ -1,0 +1,36 @@
+#include "slide-editor/pptx/dml_list_style.h"
+
+#include "slide-editor/pptx/dml_paragraph.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+
+std::optional<unsigned> dml_list_level_number(std::string_view name) {
+  if (!name.starts_with("lvl") || !name.ends_with("pPr") || name.size() <= 6) return std::nullopt;
+  std::string_view digits = name.substr(3, name.size() - 6);
+  if (digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(ch - '0');
+    if (value > 255) return std::nullopt;  // must fit a byte
+  }
+  if (value < 1 || value > 9) return std::nullopt;
+  return value;
+}
+
+model::ListStyle dml_read_list_style(ReadContext& ctx, const PartContext& part, const PptxXmlElement& e) {
+  model::ListStyle out;
+  for (const PptxXmlNode& node : e.children) {
+    const PptxXmlElement* c = node.element();
+    if (!c) continue;
+    const auto number = dml_list_level_number(pptx_xml_local_name(*c));
+    if (!number) continue;
+    // The record carries its defRPr (empty without one); its own lvl is not used.
+    model::list_style_set_level(out, *number - 1, dml_read_paragraph_props(ctx, part, *c).props);
+  }
+  return out;
+}
+
+}  // namespace quarvelin::pptx
