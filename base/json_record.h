@@ -187,12 +187,6 @@ enum class Presence {
 };
 
 namespace detail {
-// Reads a field's value from a captured value (fields that stand in their container's object).
-template <class F>
-Result<F> read_from_value(const Json& value) {
-  auto source = value_source(value);
-  return json_read(*source, Tag<F>{});
-}
 std::string invalid_length(size_t length, std::string_view expected);
 std::string record_expectation(std::string_view name, size_t fields);  // "struct X with N elements"
 }  // namespace detail
@@ -218,18 +212,16 @@ class Record {
                             }});
     return std::move(*this);
   }
-  // The fields of `record` stand in this record's object, beside its own keys; their values
-  // are read as parsed values once the key is found. Such records have no positional form.
+  // The fields of `record` stand in this record's object, beside its own keys. As a record
+  // within the object, they are read once the object has ended and this record's own fields
+  // are complete: their entries are kept aside in the order they come and read as parsed
+  // values, so their messages carry the position of the object's end. Such records have
+  // no positional form.
   template <class S>
   Record&& flatten(S T::*member, const Record<S>& record) && {
     for (const auto& f : record.fields_) {
-      fields_.push_back(Field{f.key, f.presence, [member, read = f.read](Source& in, T& out) -> Status {
-                                const Json value = BASE_TRY(in.capture());
-                                auto source = value_source(value);
-                                auto status = read(*source, out.*member);
-                                if (!status) return in.fail(status.error());
-                                return {};
-                              },
+      fields_.push_back(Field{f.key, f.presence,
+                              [member, read = f.read](Source& in, T& out) { return read(in, out.*member); },
                               /*flattened=*/true});
     }
     return std::move(*this);
@@ -240,21 +232,28 @@ class Record {
     T out{};
     if (open.kind == Token::Kind::object) {
       std::vector<bool> seen(fields_.size());
+      std::vector<std::pair<size_t, Json>> kept;  // entries of flattened records
       while (auto key = BASE_TRY(in.object_next())) {
         const size_t i = find(*key);
         if (i == fields_.size()) {
           BASE_TRY_VOID(in.skip());
-          continue;
+        } else if (fields_[i].flattened) {
+          kept.emplace_back(i, BASE_TRY(in.capture()));
+        } else {
+          if (seen[i]) return in.fail("duplicate field `" + fields_[i].key + "`");
+          seen[i] = true;
+          BASE_TRY_VOID(fields_[i].read(in, out));
         }
+      }
+      BASE_TRY_VOID(check_required(in, seen, false));
+      for (const auto& [i, value] : kept) {
         if (seen[i]) return in.fail("duplicate field `" + fields_[i].key + "`");
         seen[i] = true;
-        BASE_TRY_VOID(fields_[i].read(in, out));
+        auto source = value_source(value);
+        auto status = fields_[i].read(*source, out);
+        if (!status) return in.fail(status.error());
       }
-      for (size_t i = 0; i < fields_.size(); ++i) {
-        if (!seen[i] && fields_[i].presence == Presence::required) {
-          return in.fail("missing field `" + fields_[i].key + "`");
-        }
-      }
+      BASE_TRY_VOID(check_required(in, seen, true));
       return out;
     }
     if (open.kind == Token::Kind::array && !has_flattened()) {
@@ -293,6 +292,14 @@ class Record {
       if (fields_[i].key == key) return i;
     }
     return fields_.size();
+  }
+  Status check_required(const Source& in, const std::vector<bool>& seen, bool flattened) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].flattened == flattened && !seen[i] && fields_[i].presence == Presence::required) {
+        return in.fail("missing field `" + fields_[i].key + "`");
+      }
+    }
+    return {};
   }
   bool has_flattened() const {
     for (const auto& f : fields_) {

@@ -114,7 +114,7 @@ TEST(JsonRecord, Failures) {
       {R"({"level":1})", "missing field `name` at line 1 column 11", "missing field `name`"},
       {R"({})", "missing field `name` at line 1 column 2", "missing field `name`"},  // first in table order
       {R"({"name":"a","level":1,"name":"a"})", "duplicate field `name` at line 1 column 29", ""},
-      {R"({"name":"a","level":1,"on":true,"on":true})", "duplicate field `on` at line 1 column 37", ""},
+      {R"({"name":"a","level":1,"on":true,"on":true})", "duplicate field `on` at line 1 column 42", ""},
       {R"({"name":"a","level":"1"})", R"(invalid type: string "1", expected i64 at line 1 column 23)",
        R"(invalid type: string "1", expected i64)"},
       {R"({"name":"a","level":1.0})", "invalid type: floating point `1.0`, expected i64 at line 1 column 23",
@@ -128,7 +128,7 @@ TEST(JsonRecord, Failures) {
        "invalid type: integer `1`, expected a boolean"},
       {R"({"name":"a","level":1,"flag":null})", "invalid type: null, expected a boolean at line 1 column 33",
        "invalid type: null, expected a boolean"},
-      {R"({"name":"a","level":1,"count":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 32",
+      {R"({"name":"a","level":1,"count":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 33",
        "invalid value: integer `-1`, expected u64"},
       {R"({"name":"a","level":1,"tags":null})", "invalid type: null, expected a sequence at line 1 column 33",
        "invalid type: null, expected a sequence"},

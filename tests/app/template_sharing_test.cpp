@@ -74,18 +74,18 @@ TEST(TemplateSharing, Refused) {
     std::string message;
   };
   const Case cases[] = {
-      {R"({"id":"x","space":{"type":"team","id":"t1"}})", "missing field `name` at line 1 column 43"},
-      {R"({"id":"x","version":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 22"},
-      {R"({"id":"x","version":"3"})", R"(invalid type: string "3", expected u64 at line 1 column 23)"},
-      {R"({"id":"x","version":null})", "invalid type: null, expected u64 at line 1 column 24"},
-      {R"({"id":"x","version":3.0})", "invalid type: floating point `3.0`, expected u64 at line 1 column 23"},
-      {R"({"id":"x","can_edit":1})", "invalid type: integer `1`, expected a boolean at line 1 column 22"},
+      {R"({"id":"x","space":{"type":"team","id":"t1"}})", "missing field `name` at line 1 column 44"},
+      {R"({"id":"x","version":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 23"},
+      {R"({"id":"x","version":"3"})", R"(invalid type: string "3", expected u64 at line 1 column 24)"},
+      {R"({"id":"x","version":null})", "invalid type: null, expected u64 at line 1 column 25"},
+      {R"({"id":"x","version":3.0})", "invalid type: floating point `3.0`, expected u64 at line 1 column 24"},
+      {R"({"id":"x","can_edit":1})", "invalid type: integer `1`, expected a boolean at line 1 column 23"},
       {R"({"id":"x","space":["team","t1"]})",
-       "invalid length 2, expected struct TemplateSpace with 3 elements at line 1 column 31"},
+       "invalid length 2, expected struct TemplateSpace with 3 elements at line 1 column 32"},
       {R"({"id":"x","space":["team","t1","T","x"]})",
-       "invalid length 4, expected fewer elements in array at line 1 column 39"},
-      {R"({"id":"x","space":"team"})", R"(invalid type: string "team", expected struct TemplateSpace at line 1 column 24)"},
-      {R"({"id":"x","version":1,"version":1})", "duplicate field `version` at line 1 column 32"},
+       "invalid length 4, expected fewer elements in array at line 1 column 40"},
+      {R"({"id":"x","space":"team"})", R"(invalid type: string "team", expected struct TemplateSpace at line 1 column 25)"},
+      {R"({"id":"x","version":1,"version":1})", "duplicate field `version` at line 1 column 34"},
   };
   for (const auto& c : cases) {
     const auto t = base::json::read_text<TemplateRecord>(c.text);
@@ -107,9 +107,9 @@ TEST(ConnectorPrefs, ReadsBesideTheConnectorsKeys) {
   EXPECT_EQ(set->prefs, (ConnectorPrefs{false, {}, {"a", "b"}}));
 
   EXPECT_EQ(base::json::read_text<ConnectorRecord>(R"({"name":"n","disabled_tools":null})").error(),
-            "invalid type: null, expected a sequence at line 1 column 33");
+            "invalid type: null, expected a sequence at line 1 column 34");
   EXPECT_EQ(base::json::read_text<ConnectorRecord>(R"({"name":"n","enabled":true,"enabled":false})").error(),
-            "duplicate field `enabled` at line 1 column 37");
+            "duplicate field `enabled` at line 1 column 43");
   EXPECT_EQ(base::json::read_value<ConnectorRecord>(base::json::Json::parse(R"({"name":"n","enabled":"yes"})")).error(),
             R"(invalid type: string "yes", expected a boolean)");
 }
