@@ -57,6 +57,7 @@ base::Result<base::Result<platform::AppContext>> build_context_on_thread(
     err = pthread_create(
         &thread, &attr,
         [](void* p) -> void* {
+          pthread_setname_np(pthread_self(), "app-context");
           auto* j = static_cast<Job*>(p);
           j->result = (*j->make)();
           return nullptr;
