@@ -15,8 +15,9 @@
 //    in a parsed value.
 //  - Any other kind is "invalid type: FOUND, expected struct X". No value is converted
 //    between JSON kinds; an integer out of the field's range is "invalid value: ...".
-//  - Messages raised while reading text end with " at line L column C"; messages raised
-//    while reading a parsed value have no position.
+//  - Messages raised while reading text end with " at line L column C", naming the last
+//    byte read (for a repeated key, the `:` after it; for a missing field, the closing `}`);
+//    messages raised while reading a parsed value have no position.
 //  - A reader returns the whole record or one message, never part of a record.
 //
 // Making a type readable: declare, in the type's namespace,
