@@ -119,8 +119,9 @@ model::EffectList dml_read_effects(const PptxXmlElement& effect_lst) {
     if (name == "outerShdw") {
       out.outer_shadow = dml_read_shadow(*c, false);
     } else if (name == "prstShdw") {
-      out.outer_shadow = dml_read_shadow(*c, false);
-      out.outer_shadow->alignment = "b";
+      model::Shadow shadow = dml_read_shadow(*c, false);
+      shadow.alignment.assign(1, 'b');  // a preset shadow always hangs at the bottom
+      out.outer_shadow = std::move(shadow);
     } else if (name == "innerShdw") {
       out.inner_shadow = dml_read_shadow(*c, true);
     } else if (name == "glow") {
