@@ -152,6 +152,46 @@ std::string format_f64_fixed(double v, int decimals) {
   return std::string(buf, ec == std::errc{} ? ptr : buf);
 }
 
+std::string format_f64_fixed_exact(double v, int decimals) {
+  if (!std::isfinite(v)) return {};
+  if (decimals < 0) decimals = 0;
+  // Sign, up to 309 integer digits, the point and the decimals.
+  std::string out(static_cast<std::size_t>(decimals) + 320, '\0');
+  auto [ptr, ec] = std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::fixed, decimals);
+  out.resize(ec == std::errc{} ? static_cast<std::size_t>(ptr - out.data()) : 0);
+  return out;
+}
+
+std::string format_f64_shortest_fixed(double v) {
+  if (!std::isfinite(v)) return {};
+  char buf[400];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, ec == std::errc{} ? ptr : buf);
+}
+
+std::string format_f64_scientific(double v, int decimals, char exp_letter) {
+  if (!std::isfinite(v)) return {};
+  if (decimals < 0) decimals = 0;
+  std::string out(static_cast<std::size_t>(decimals) + 32, '\0');
+  auto [ptr, ec] = std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::scientific, decimals);
+  if (ec != std::errc{}) return {};
+  out.resize(static_cast<std::size_t>(ptr - out.data()));
+  // to_chars writes "e+06"; re-cut the exponent to "6", "-4".
+  const std::size_t e = out.find('e');
+  if (e == std::string::npos) return out;
+  std::string exp_part = out.substr(e + 1);
+  out.resize(e);
+  out.push_back(exp_letter);
+  std::size_t i = 0;
+  if (i < exp_part.size() && (exp_part[i] == '+' || exp_part[i] == '-')) {
+    if (exp_part[i] == '-') out.push_back('-');
+    ++i;
+  }
+  while (i + 1 < exp_part.size() && exp_part[i] == '0') ++i;
+  out.append(exp_part, i, std::string::npos);
+  return out;
+}
+
 std::string format_i64(int64_t v) {
   char buf[24];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);

@@ -110,6 +110,17 @@ std::optional<int64_t> parse_lenient_i64(std::string_view text);
 std::string format_f64(double v);
 // Fixed notation with the given number of decimals.
 std::string format_f64_fixed(double v, int decimals);
+// Fixed notation of the exact binary value with `decimals` digits after the
+// point (negative counts as 0), correctly rounded with exact ties to even
+// (0.125 with 2 gives "0.12"). The buffer is sized from the precision, so any
+// count the callers allow works. A non-finite value gives the empty text.
+std::string format_f64_fixed_exact(double v, int decimals);
+// The shortest plain decimal (no exponent) that reads back to the same double.
+std::string format_f64_shortest_fixed(double v);
+// Scientific notation with exactly `decimals` mantissa decimals, correctly
+// rounded, then `exp_letter` and the exponent with a "-" when negative, no "+"
+// and no leading zeros: "1.23e6", "4.56e-4", "1.23457E11". Non-finite: empty.
+std::string format_f64_scientific(double v, int decimals, char exp_letter);
 std::string format_i64(int64_t v);
 std::string format_u64(uint64_t v);
 

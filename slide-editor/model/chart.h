@@ -1,12 +1,189 @@
 #pragma once
-// The chart of a chart shape. Held behind a Boxed handle by the shape, so
-// copying the shape copies the chart.
+// The chart of a chart shape: its kind, series and points, category labels,
+// value-axis settings, legend, titles, labels and the few numbers only the
+// statistical kinds use. The chart readers start from chart_new_default and
+// overwrite what the chart part states. Held behind a Boxed handle by the
+// shape, so copying the shape copies the chart.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "slide-editor/model/color.h"
+#include "slide-editor/model/fill.h"
+#include "slide-editor/model/trendline.h"
+
 namespace quarvelin::model {
 
-// Stand-in until the chart model lands: a chart shape keeps its place in the
-// shape tree and its frame, and carries no chart data yet.
+// One-byte chart kind code.
+using ChartKind = std::uint8_t;
+
+namespace chart_kind {
+inline constexpr ChartKind kClusteredColumn = 0;
+inline constexpr ChartKind kStackedColumn = 1;
+inline constexpr ChartKind kPercentStackedColumn = 2;
+inline constexpr ChartKind kClusteredBar = 3;
+inline constexpr ChartKind kStackedBar = 4;
+inline constexpr ChartKind kPercentStackedBar = 5;
+inline constexpr ChartKind kLine = 6;
+inline constexpr ChartKind kLineMarkers = 7;
+inline constexpr ChartKind kStackedLine = 8;
+inline constexpr ChartKind kArea = 9;
+inline constexpr ChartKind kStackedArea = 10;
+inline constexpr ChartKind kPie = 11;
+inline constexpr ChartKind kDoughnut = 12;
+inline constexpr ChartKind kScatter = 13;
+inline constexpr ChartKind kBubble = 14;
+inline constexpr ChartKind kRadar = 15;
+inline constexpr ChartKind kFilledRadar = 16;
+inline constexpr ChartKind kStock = 17;
+inline constexpr ChartKind kSurface = 18;
+inline constexpr ChartKind kHistogram = 19;
+inline constexpr ChartKind kPareto = 20;
+inline constexpr ChartKind kBoxWhisker = 21;
+inline constexpr ChartKind kWaterfall = 22;
+inline constexpr ChartKind kFunnel = 23;
+inline constexpr ChartKind kTreemap = 24;
+inline constexpr ChartKind kSunburst = 25;
+inline constexpr ChartKind kRegionMap = 26;
+inline constexpr ChartKind kCombo = 27;
+// Only in a series: it follows the chart's kind.
+inline constexpr ChartKind kNone = 255;
+}  // namespace chart_kind
+
+// Stacked kinds (1, 4, 8, 10).
+constexpr bool chart_kind_is_stacked(ChartKind k) { return k == 1 || k == 4 || k == 8 || k == 10; }
+// 100 % stacked kinds (2, 5).
+constexpr bool chart_kind_is_percent_stacked(ChartKind k) { return k == 2 || k == 5; }
+constexpr bool chart_kind_is_stacking(ChartKind k) {
+  return chart_kind_is_stacked(k) || chart_kind_is_percent_stacked(k);
+}
+constexpr bool chart_kind_is_scatter_like(ChartKind k) { return k == 13 || k == 14; }
+constexpr bool chart_kind_is_extended(ChartKind k) { return k >= 19 && k <= 26; }
+
+// Fixed settings of one value axis; each present only when finite.
+struct ValueAxisSettings {
+  std::optional<double> min;
+  std::optional<double> max;
+  std::optional<double> major_unit;
+  bool operator==(const ValueAxisSettings&) const = default;
+};
+
+struct ErrorBars {
+  std::string bar_type;    // "both", "plus" or "minus", as written
+  std::string value_type;  // "fixedVal", "percentage", "stdDev", "stdErr" or "cust", as written
+  std::vector<std::optional<double>> plus;
+  std::vector<std::optional<double>> minus;
+  double value = 0;
+  bool end_cap = false;
+  bool operator==(const ErrorBars&) const = default;
+};
+
+struct ChartDataPoint {
+  std::uint32_t index = 0;
+  Fill fill;
+  bool operator==(const ChartDataPoint&) const = default;
+};
+
+inline constexpr std::uint8_t kShowLabelsHidden = 0;
+inline constexpr std::uint8_t kShowLabelsShown = 1;
+inline constexpr std::uint8_t kShowLabelsNotStated = 2;
+inline constexpr std::size_t kSeriesMaxTrendlines = 16;
+
+struct ChartSeries {
+  std::string name;
+  std::vector<std::optional<double>> values;
+  std::vector<std::optional<double>> x_values;
+  std::vector<std::optional<double>> bubble_sizes;
+  std::optional<LineProps> line;
+  std::optional<Fill> fill;
+  std::vector<ChartDataPoint> data_points;
+  std::vector<Trendline> trendlines;  // at most kSeriesMaxTrendlines
+  std::optional<std::string> marker_symbol;
+  std::optional<std::string> label_number_format;
+  std::optional<ErrorBars> error_bars;
+  bool smooth = false;
+  bool secondary = false;
+  std::uint8_t show_labels = kShowLabelsNotStated;
+  ChartKind kind = chart_kind::kNone;
+  bool operator==(const ChartSeries&) const = default;
+};
+
+// A relationship of the chart part, kept unparsed for round trip.
+struct RawRelationship {
+  std::string id;
+  std::string rel_type;
+  std::string target;
+  std::string resolved;  // the part name it resolves to; empty for an external target
+  bool external = false;
+  bool operator==(const RawRelationship&) const = default;
+};
+
+// A package part that the chart depends on (an embedded workbook, a drawing,
+// an image), with its bytes copied whole.
+struct ClosurePart {
+  std::string name;
+  std::string content_type;
+  std::vector<std::uint8_t> data;
+  std::optional<std::string> text;
+  bool operator==(const ClosurePart&) const = default;
+};
+
+struct PartClosure {
+  std::vector<RawRelationship> relationships;
+  std::vector<ClosurePart> parts;
+  bool operator==(const PartClosure&) const = default;
+};
+
+inline constexpr std::size_t kChartMaxCategoryLevels = 16;
+
 struct Chart {
+  ChartKind kind = chart_kind::kClusteredColumn;
+  std::optional<std::string> title;
+  std::optional<double> title_text_size;
+  std::optional<double> axis_text_size;
+  std::optional<Color> text_color;
+  std::vector<ChartSeries> series;
+  std::vector<std::string> categories;
+  // Outer label levels, the level nearest the categories first.
+  std::vector<std::vector<std::string>> category_levels;
+  std::vector<std::uint64_t> subtotal_points;
+  ValueAxisSettings primary_axis;
+  std::optional<double> log_base;
+  ValueAxisSettings secondary_axis;
+  std::optional<std::string> primary_number_format;
+  std::optional<std::string> secondary_number_format;
+  std::optional<std::string> language;
+  std::optional<std::string> legend_position;
+  bool legend_overlay = false;
+  std::optional<std::string> category_axis_title;
+  std::optional<std::string> value_axis_title;
+  bool data_labels = false;
+  bool major_gridlines = false;
+  bool minor_gridlines = false;
+  bool value_axis_deleted = false;
+  bool secondary_axis_deleted = false;
+  bool category_axis_reversed = false;
+  bool vary_colors = false;
+  bool up_down_bars = false;
+  double gap_width = 0;  // fraction of a bar's width, 0..5
+  double overlap = 0;    // -1..1
+  double hole_size = 0;  // 0..0.9
+  std::uint32_t style = 0;
+  std::string color_style;
+  std::optional<Fill> plot_area_fill;
+  std::optional<Fill> chart_area_fill;
+  std::optional<double> bin_size;
+  std::optional<std::uint32_t> bin_count;
+  bool quartile_inclusive = false;
+  PartClosure parts;
+  std::optional<std::string> source_xml;
   bool operator==(const Chart&) const = default;
 };
+
+// The chart every reader starts from.
+Chart chart_new_default();
+// The error bars every errBars element starts from.
+ErrorBars error_bars_default();
 
 }  // namespace quarvelin::model

@@ -1,0 +1,28 @@
+#include "slide-editor/model/chart.h"
+
+namespace quarvelin::model {
+
+Chart chart_new_default() {
+  Chart chart;
+  chart.kind = chart_kind::kClusteredColumn;
+  chart.title = "Chart Title";
+  chart.legend_position = "b";
+  chart.color_style = "colorful1";
+  chart.style = 2;
+  chart.gap_width = 2.19;
+  chart.overlap = -0.27;
+  chart.hole_size = 0.5;
+  chart.major_gridlines = true;
+  return chart;
+}
+
+ErrorBars error_bars_default() {
+  ErrorBars bars;
+  bars.bar_type = "both";
+  bars.value_type = "fixedVal";
+  bars.value = 1.0;
+  bars.end_cap = true;
+  return bars;
+}
+
+}  // namespace quarvelin::model

@@ -1,0 +1,64 @@
+#pragma once
+// What the chart renderer needs to draw value axes and the marks hung on
+// values: data ranges (stacking and trendlines included), nice linear and
+// logarithmic scales, tick and label texts, and error-bar ends.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "slide-editor/model/chart.h"
+
+namespace quarvelin::model {
+
+inline constexpr std::uint32_t kAxisMaxTicks = 50;
+inline constexpr int kAxisMaxUnitSteps = 30;
+inline constexpr double kAxisMaxFixedUnitSteps = 1000;
+inline constexpr std::size_t kAxisMaxTrendlinesPerSeries = 8;
+
+// Linear axis: values. Logarithmic axis: exponents of the chart's log base.
+struct ChartAxisScale {
+  double min = 0;
+  double max = 0;
+  double major_unit = 0;
+  bool operator==(const ChartAxisScale&) const = default;
+};
+
+// (low, high) with low <= high, or nothing.
+using ValueRange = std::optional<std::pair<double, double>>;
+
+struct SeriesStats {
+  double count = 0;
+  double mean = 0;
+  double std_dev = 0;
+  bool operator==(const SeriesStats&) const = default;
+};
+
+std::optional<ChartAxisScale> chart_value_axis_scale(const Chart& chart, bool secondary, std::uint32_t max_ticks);
+ValueRange chart_value_range(const Chart& chart, bool secondary);
+std::vector<const ChartSeries*> series_on_axis(const Chart& chart, bool secondary);
+std::pair<double, double> waterfall_value_range(const Chart& chart);
+// The curve values of a series' first 8 trendlines that the value axis must show.
+std::vector<double> trendline_value_extent(const ChartSeries& series, bool use_x_values);
+ChartAxisScale axis_nice_scale(double data_low, double data_high, const ValueAxisSettings& settings,
+                               std::uint32_t max_ticks, bool pad);
+std::optional<ChartAxisScale> axis_log_scale(const Chart& chart, std::uint32_t max_ticks);
+
+// Tick text of a value axis; fails only as number_format_render does.
+std::expected<std::string, std::string> chart_format_axis_value(const Chart& chart, bool secondary, double value);
+// Data-label text of a series' value.
+std::expected<std::string, std::string> chart_format_label_value(const Chart& chart, const ChartSeries& series,
+                                                                 double value);
+
+SeriesStats series_mean_stddev(const std::vector<std::optional<double>>& values);
+// (low, high) ends of an error bar, or nothing when either end is not finite.
+std::optional<std::pair<double, double>> error_bar_amounts(const ErrorBars& bars, const SeriesStats& stats,
+                                                           std::size_t index, double value);
+std::optional<std::pair<double, double>> error_bars_for_series(const ErrorBars& bars,
+                                                               const std::vector<std::optional<double>>& values,
+                                                               std::size_t index, double value);
+
+}  // namespace quarvelin::model
