@@ -186,8 +186,9 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     // The desktop's light-theme setting follows, unless a raw value is given.
     if (a.contains("setting")) {
       const Json& s = a["setting"];
-      set_apps_use_light_theme(s.is_number_unsigned() ? std::optional<std::uint32_t>(s.get<std::uint32_t>())
-                                                      : std::nullopt);
+      const auto v = json_u64(s);
+      set_apps_use_light_theme(v && *v <= 0xffffffffu ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v))
+                                                     : std::nullopt);
     } else {
       set_apps_use_light_theme(value == "dark" ? 0u : 1u);
     }

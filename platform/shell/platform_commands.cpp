@@ -232,9 +232,9 @@ bool ShellCore::core_command(std::string_view family, std::string_view command, 
   }
   if (family == "resources") {
     if (command != "close") return false;
-    const Json& rid = arg(r, "rid");
-    if (!rid.is_number_unsigned()) return reply.error("resources close needs a resource id `rid`"), true;
-    const auto id = rid.get<std::uint64_t>();
+    const auto rid = json_u64(arg(r, "rid"));
+    if (!rid) return reply.error("resources close needs a resource id `rid`"), true;
+    const auto id = *rid;
     bool closed = false;
     {
       std::lock_guard lock(mu);
@@ -246,16 +246,17 @@ bool ShellCore::core_command(std::string_view family, std::string_view command, 
   if (family == "image") {
     if (command == "new") {
       Image img;
-      const Json& w = arg(r, "width");
-      const Json& h = arg(r, "height");
+      const auto w = json_u64(arg(r, "width"));
+      const auto h = json_u64(arg(r, "height"));
       const Json& rgba = arg(r, "rgba");
-      if (!w.is_number_unsigned() || !h.is_number_unsigned() || !rgba.is_array())
+      if (!w || !h || *w > 0xffff || *h > 0xffff || !rgba.is_array())
         return reply.error("image new needs rgba, width and height"), true;
-      img.width = w.get<std::uint32_t>();
-      img.height = h.get<std::uint32_t>();
+      img.width = static_cast<std::uint32_t>(*w);
+      img.height = static_cast<std::uint32_t>(*h);
       for (auto& b : rgba) {
-        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return reply.error("rgba holds bytes"), true;
-        img.rgba.push_back(b.get<std::uint8_t>());
+        const auto byte = json_u64(b);
+        if (!byte || *byte > 255) return reply.error("rgba holds bytes"), true;
+        img.rgba.push_back(static_cast<std::uint8_t>(*byte));
       }
       if (auto s = check_image(img); !s) return reply.error(s.error()), true;
       std::lock_guard lock(mu);
@@ -264,9 +265,9 @@ bool ShellCore::core_command(std::string_view family, std::string_view command, 
       return reply.ok(id), true;
     }
     if (command == "rgba" || command == "size") {
-      const Json& rid = arg(r, "rid");
+      const auto rid = json_u64(arg(r, "rid"));
       std::lock_guard lock(mu);
-      const auto it = rid.is_number_unsigned() ? images.find(rid.get<std::uint64_t>()) : images.end();
+      const auto it = rid ? images.find(*rid) : images.end();
       if (it == images.end()) return reply.error("resource id is invalid or was closed"), true;
       if (command == "rgba") return reply.ok(Json(it->second.rgba)), true;
       return reply.ok(Json{{"width", it->second.width}, {"height", it->second.height}}), true;

@@ -191,10 +191,10 @@ bool StoreRegistry::close(std::uint64_t rid) {
 }
 
 base::Result<std::shared_ptr<SettingsStore>> StoreRegistry::by_rid(const Json& args) const {
-  if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_unsigned())
-    return base::fail("store command needs a resource id `rid`");
+  const auto rid = args.is_object() && args.contains("rid") ? json_u64(args["rid"]) : std::nullopt;
+  if (!rid) return base::fail("store command needs a resource id `rid`");
   std::lock_guard lock(mutex_);
-  const auto it = by_rid_.find(args["rid"].get<std::uint64_t>());
+  const auto it = by_rid_.find(*rid);
   if (it == by_rid_.end()) return base::fail("resource id is invalid or was closed");
   return it->second;
 }

@@ -50,6 +50,13 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
+// A JSON integer that is not negative (a page's JSON or a value built in code), else nothing.
+inline std::optional<std::uint64_t> json_u64(const Json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  return std::nullopt;
+}
+
 // Checks that the pixel buffer holds exactly width * height * 4 bytes.
 base::Status check_image(const Image& image);
 

@@ -337,6 +337,71 @@ TEST(Shell, CustomSchemesAnswerFetchesAndTheirPagesAreLocal) {
   EXPECT_FALSE(app.invoke_wait(r, 2s).ok);
 }
 
+TEST(Shell, PlatformCommandFamiliesAnswerAsTheDesktopWould) {
+  pelnor::testing::TempDir dir;
+  std::vector<const char*> names = {
+      "plugin:window|is_maximized",   "plugin:window|toggle_maximize", "plugin:window|inner_size",
+      "plugin:window|scale_factor",   "plugin:window|theme",           "plugin:window|set_theme",
+      "plugin:window|get_all_windows", "plugin:window|close",          "plugin:window|activity_name",
+      "plugin:app|version",           "plugin:app|shell_version",      "plugin:path|join",
+      "plugin:path|extname",          "plugin:updater|check",          "plugin:updater|install",
+      "plugin:drag|start_drag",       "plugin:process|restart",        "plugin:dialog|open",
+      "plugin:resources|close",       "plugin:image|new",              "plugin:tray|set_tooltip"};
+  AppContext ctx = test_context();
+  ctx.permissions = PermissionTable{};
+  for (const char* n : names) ctx.permissions.allowed[n].push_back({{"main"}, {}, true});
+  Builder b;
+  for (auto p : {plugins::updater(), plugins::drag(), plugins::process(), plugins::dialog()}) b.plugin(p);
+  std::vector<std::optional<int>> exits;
+  Harness h(std::move(b), ctx);
+  ASSERT_TRUE(h.app.start([&](AppHandle&, const RunEvent& e) {
+    if (e.kind == RunEventKind::ExitRequested) exits.push_back(e.code);
+  }));
+  auto app = h.handle();
+  ASSERT_TRUE(app.create_window(win("main")));
+  ASSERT_TRUE(app.window("main")->set_size({800, 600}));
+  auto page = FakePage::attach_label(app, "main");
+  struct Case {
+    const char* name;
+    Json args;
+    bool ok;
+    Json value;
+  } cases[] = {
+      {"plugin:window|is_maximized", Json::object(), true, false},
+      {"plugin:window|toggle_maximize", Json::object(), true, nullptr},
+      {"plugin:window|is_maximized", Json::object(), true, true},
+      {"plugin:window|inner_size", Json::object(), true, {{"width", 800}, {"height", 600}}},
+      {"plugin:window|scale_factor", Json::object(), true, 1.0},
+      {"plugin:window|set_theme", {{"value", "dark"}}, true, nullptr},
+      {"plugin:window|theme", Json::object(), true, "dark"},
+      {"plugin:window|get_all_windows", Json::object(), true, Json::array({"main"})},
+      {"plugin:window|activity_name", Json::object(), false, "activity_name is not available on this platform"},
+      {"plugin:app|version", Json::object(), true, "1.9.9"},
+      {"plugin:path|join", {{"paths", {"/a", "b", "../c"}}}, true, "/a/c"},
+      {"plugin:path|extname", {{"path", "/x/deck.pptx"}}, true, "pptx"},
+      {"plugin:updater|check", Json::object(), true, nullptr},
+      {"plugin:updater|install", Json::object(), false, "no update is available"},
+      {"plugin:drag|start_drag", {{"item", Json::array()}}, false, "start_drag needs the files to drag in `item`"},
+      {"plugin:drag|start_drag", {{"item", {"/tmp/chart.png"}}}, true, nullptr},
+      {"plugin:dialog|open", {{"options", {{"directory", true}}}}, true, nullptr},
+      {"plugin:resources|close", {{"rid", 12345}}, false, "resource id is invalid or was closed"},
+      {"plugin:image|new", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, false,
+       "image of 1x1 needs 4 bytes of RGBA, got 3"},
+      {"plugin:tray|set_tooltip", {{"rid", "none"}, {"value", "x"}}, false, "tray icon not found: none"},
+      {"plugin:process|restart", Json::object(), true, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Reply r = page->call(c.name, c.args);
+    EXPECT_EQ(r.ok, c.ok) << c.name;
+    EXPECT_EQ(r.value(), c.value) << c.name;
+  }
+  EXPECT_EQ(app.drag_log(), (std::vector<std::vector<std::string>>{{"/tmp/chart.png"}}));
+  EXPECT_EQ(app.dialog_log().back().kind, DialogKind::PickFolder);
+  h.app.pump();
+  EXPECT_EQ(exits, (std::vector<std::optional<int>>{kRestartExitCode}));
+  EXPECT_EQ(h.app.exit_code(), kRestartExitCode);
+}
+
 TEST(Shell, PagesEmitEventsToNativeListenersAndOtherPages) {
   Harness h;
   ASSERT_TRUE(h.app.start());
