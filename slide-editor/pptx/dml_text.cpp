@@ -251,6 +251,13 @@ model::TextBody dml_read_text_body(ReadContext& ctx, const PartContext& part, co
   model::TextBody out;
   if (const PptxXmlElement* body_pr = pptx_xml_child(tx_body, "bodyPr")) out.body_props = dml_read_body_props(*body_pr);
   if (const PptxXmlElement* lst = pptx_xml_child(tx_body, "lstStyle")) out.list_style = dml_read_list_style(ctx, part, *lst);
+  // Paragraph records are large; sized once, the list never moves them.
+  size_t count = 0;
+  for (const PptxXmlNode& node : tx_body.children) {
+    const PptxXmlElement* c = node.element();
+    if (c && pptx_xml_is_named(*c, "p") && ++count == kMaxParagraphs) break;
+  }
+  out.paragraphs.reserve(count);
   for (const PptxXmlNode& node : tx_body.children) {
     const PptxXmlElement* c = node.element();
     if (!c || !pptx_xml_is_named(*c, "p")) continue;
