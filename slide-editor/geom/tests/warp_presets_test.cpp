@@ -84,6 +84,9 @@ TEST(TextWarpPresets, TableOfDefaultsAndGuideKinds) {
       {"textCascadeDown", {44444}, "P"},
   };
   ASSERT_EQ(std::size(rows), 40u);
+  const auto names = text_warp_preset_names();
+  ASSERT_EQ(names.size(), std::size(rows));
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], rows[i].name);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const auto defaults = text_warp_lookup(row.name);

@@ -303,6 +303,13 @@ std::span<const double> text_warp_lookup(std::string_view name) {
   return std::span<const double>(p->defaults.data(), p->default_count);
 }
 
+std::vector<std::string_view> text_warp_preset_names() {
+  std::vector<std::string_view> names;
+  names.reserve(std::size(kPresets));
+  for (const auto& p : kPresets) names.push_back(p.name);
+  return names;
+}
+
 std::optional<std::vector<WarpGuide>> text_warp_build(std::string_view name, std::span<const double> overrides,
                                                       std::span<const double> defaults) {
   const WarpPreset* p = find_preset(name);

@@ -37,6 +37,9 @@ using WarpGuide = std::variant<WarpPairGuide, WarpSingleGuide>;
 // the table, "textNoShape" included. Names compare byte for byte.
 std::span<const double> text_warp_lookup(std::string_view name);
 
+// Every name of the table, in table order.
+std::vector<std::string_view> text_warp_preset_names();
+
 // One to three guides, top to bottom; none for a name not in the table. Value i
 // is the finite override i, else default i, else 0.
 std::optional<std::vector<WarpGuide>> text_warp_build(std::string_view name, std::span<const double> overrides,
