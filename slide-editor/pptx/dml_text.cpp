@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "base/num.h"
+#include "slide-editor/geom/warp/text_warp_presets.h"
 #include "slide-editor/pptx/dml_list_style.h"
 #include "slide-editor/pptx/dml_paragraph.h"
 #include "slide-editor/pptx/dml_run.h"
 #include "slide-editor/pptx/dml_units.h"
-#include "slide-editor/pptx/dml_warp_defaults.h"
 #include "slide-editor/pptx/kept_xml.h"
 #include "slide-editor/pptx/xml_query.h"
 
@@ -62,7 +63,7 @@ void read_warp(const PptxXmlElement& e, model::BodyProps& out) {
   out.warp_preset = std::string(*prst);
   const PptxXmlElement* av_lst = pptx_xml_child(e, "avLst");
   if (!av_lst) return;
-  const std::vector<double> defaults = dml_warp_default_adjusts(*prst);
+  const std::span<const double> defaults = geom::text_warp_lookup(*prst);
   size_t guides = 0;
   for (const PptxXmlNode& node : av_lst->children) {
     const PptxXmlElement* gd = node.element();

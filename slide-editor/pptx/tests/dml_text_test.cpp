@@ -83,6 +83,8 @@ TEST_F(TextFixture, Warp) {
       {R"(<prstTxWarp prst="textNoShape"><avLst><gd name="adj" fmla="val 1"/></avLst></prstTxWarp>)", {}, {}},
       {R"(<prstTxWarp prst=""/>)", {}, {}},
       {R"(<prstTxWarp prst="textWave1"/>)", "textWave1", {}},
+      {R"(<prstTxWarp prst="textWave1"><avLst><gd name="adj2" fmla="val 30000"/></avLst></prstTxWarp>)",
+       "textWave1", {12500, 30000}},
       {R"(<prstTxWarp prst="unknownWarp"><avLst><gd name="adj2" fmla="val 30000"/></avLst></prstTxWarp>)",
        "unknownWarp", {0, 30000}},
       {R"(<prstTxWarp prst="x"><avLst><gd name="adj" fmla=" val  -5 "/><gd name="adj+03" fmla="val 2e12"/>
