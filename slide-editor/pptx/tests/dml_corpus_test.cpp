@@ -157,9 +157,7 @@ TEST(DmlCorpus, EveryPropertyElementReads) {
         ++schemes;
       }
     }
-    for (const auto& item : ctx.media) {
-      if (!item.link) EXPECT_FALSE(item.data->empty()) << deck.filename() << " " << item.name;
-    }
+    for (const auto& item : ctx.media) EXPECT_TRUE(item.data) << deck.filename() << " " << item.name;
   }
   EXPECT_GT(sp_prs, 0u);
   EXPECT_GT(bodies, 0u);
