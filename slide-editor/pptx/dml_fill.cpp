@@ -153,9 +153,11 @@ model::GradientFill dml_read_gradient_fill(const PptxXmlElement& g) {
       out.stops.push_back({base::clamp_f64(dml_fraction(*gs, "pos", 0.0), 0.0, 1.0),
                            first_color_or(gs, model::kOpaqueBlack)});
     }
-    if (out.stops.size() > 1) {
-      std::stable_sort(out.stops.begin(), out.stops.end(),
-                       [](const model::GradientStop& a, const model::GradientStop& b) { return a.position < b.position; });
+    // Stable insertion: stops of equal position keep document order (at most 256 stops).
+    for (auto it = out.stops.begin(); it != out.stops.end(); ++it) {
+      const auto at = std::upper_bound(out.stops.begin(), it, it->position,
+                                       [](double pos, const model::GradientStop& s) { return pos < s.position; });
+      std::rotate(at, it, it + 1);
     }
   }
   if (const PptxXmlElement* lin = pptx_xml_child(g, "lin")) {
