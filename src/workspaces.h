@@ -1,0 +1,126 @@
+#pragma once
+// The workspace store: the user's projects and the summaries of their conversations, one
+// process-wide document kept in memory behind one lock, read from `workspaces.json` in the app
+// data folder on first use and written back whole (atomically) after every change.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/json_record.h"
+#include "base/result.h"
+#include "base/sync.h"
+
+namespace pelnor {
+
+struct GoogleFile {
+  std::string preview_ref;
+  std::string title;
+};
+
+struct Workspace {
+  std::string id;
+  std::string name;
+  std::string root;  // canonical absolute folder, as text
+  int64_t added_at_ms = 0;
+  std::vector<GoogleFile> google_files;
+  std::optional<std::string> project_id;  // the linked Hub project
+};
+
+struct ConversationSummary {
+  std::string id;
+  std::string workspace_id;
+  std::string title;
+  int64_t updated_at_ms = 0;
+  std::optional<std::string> kind;  // "mcp" for a project's tool-call log
+  std::optional<std::string> merged_into;
+};
+
+struct Index {
+  std::vector<Workspace> workspaces;
+  std::vector<ConversationSummary> conversations;
+};
+
+base::Result<GoogleFile> json_read(base::json::Source& in, base::json::Tag<GoogleFile>);
+base::Result<Workspace> json_read(base::json::Source& in, base::json::Tag<Workspace>);
+base::Result<ConversationSummary> json_read(base::json::Source& in, base::json::Tag<ConversationSummary>);
+base::Result<Index> json_read(base::json::Source& in, base::json::Tag<Index>);
+
+// The stored forms: `workspaces.json` text, and the reader of it.
+std::string workspaces_to_text(const Index& index);
+base::Result<Index> workspaces_from_text(std::string_view text);
+// The summary as the pages see it (keys sorted, absent members left out).
+base::json::Json conversation_summary_json(const ConversationSummary& summary);
+
+// What the store's lock guards.
+struct WorkspaceData {
+  bool loaded = false;
+  Index index;
+  // File id -> path of project documents opened in the Hub; memory only, never shrinks.
+  std::map<std::string, std::string> project_opened_files;
+};
+
+inline constexpr std::string_view kWorkspaceLockPoisoned = "workspace store lock poisoned";
+
+class WorkspaceStore {
+ public:
+  using Guard = base::Guarded<WorkspaceData>::Guard;
+
+  explicit WorkspaceStore(base::Clock& clock = base::real_clock()) : clock_(clock) {}
+
+  // The lock with the store loaded (`workspaces_ensure_loaded`), or "workspace store lock poisoned".
+  base::Result<Guard> lock();
+  // Writes the whole index to `workspaces.json` (`workspaces_save`); the caller holds the lock.
+  base::Status save(const Index& index);
+
+  base::Clock& clock() const { return clock_; }
+  int64_t now_ms() const { return clock_.unix_ms(); }
+  // Test hook: marks the lock poisoned.
+  void poison_for_tests();
+
+ private:
+  void ensure_loaded(WorkspaceData& data);
+
+  base::Clock& clock_;
+  base::Guarded<WorkspaceData> data_{"workspace store"};
+};
+
+// The process-wide store.
+WorkspaceStore& workspace_store();
+
+// 10 lower-case hex digits, drawn again while it names a project or conversation of `index`.
+std::string workspace_new_id(const Index* index = nullptr);
+
+// Whether another project (not `except_id`) has the name, trimmed and ASCII case folded.
+bool workspace_name_taken(const std::vector<Workspace>& workspaces, std::string_view candidate,
+                          std::optional<std::string_view> except_id = std::nullopt);
+// A user's name trimmed and cut to 80 characters; none when empty.
+std::optional<std::string> workspace_clean_name(std::string_view name);
+
+// The first `count` Unicode scalar values of `text`.
+std::string string_take_chars(std::string_view text, std::size_t count);
+bool is_google_file_ref(std::string_view text);
+
+// The components of a path split on "/", without empty and "." components.
+std::vector<std::string_view> path_components(std::string_view path);
+// Whether `root` is a leading part of `path` by whole components.
+bool project_holds_path(std::string_view root, std::string_view path);
+// The position of the innermost project holding `path` (most components; the later on a tie).
+std::optional<std::size_t> innermost_project(const std::vector<Workspace>& workspaces, std::string_view path);
+
+// The canonical absolute form of an existing path (links resolved), as text.
+std::optional<std::string> canonical_path_text(std::string_view path);
+// A path as text: the lossy UTF-8 of its bytes.
+std::string path_text(const std::filesystem::path& path);
+
+// Roots of every project, in store order (empty when the lock is poisoned).
+std::vector<std::string> workspace_roots(WorkspaceStore& store = workspace_store());
+// The Hub project id of the innermost project holding `path` (canonicalised first).
+std::optional<std::string> workspace_lookup(std::string_view path, WorkspaceStore& store = workspace_store());
+
+}  // namespace pelnor
