@@ -51,13 +51,13 @@ base::Result<std::filesystem::path> conversation_path(std::string_view id) {
   return *dir / "conversations" / (std::string(id) + ".json");
 }
 
-base::Result<Json> conversation_read_json(const std::filesystem::path& path) {
+base::Result<Json> conversation_read_json(const std::filesystem::path& path, base::Clock& clock) {
   auto text = BASE_TRY(base::read_file_if_exists(path, kMaxConversationBytes));
   if (!text) return Json::object();
   auto value = json::parse(*text);
   if (!value) {
     // Never lose a log silently: keep the file aside and go on as for a missing one.
-    BASE_TRY(base::keep_aside(path, "workspaces", value.error()));
+    BASE_TRY(base::keep_aside(path, "workspaces", value.error(), clock));
     return Json::object();
   }
   return std::move(*value);
@@ -90,7 +90,7 @@ base::Status save_conversation(std::string_view conversation_id, std::string_vie
   const auto path = BASE_TRY(conversation_path(conversation_id));
   BASE_TRY_VOID(create_parent(path));
   auto guard = BASE_TRY(store.lock());
-  const Json stored = BASE_TRY(conversation_read_json(path));
+  const Json stored = BASE_TRY(conversation_read_json(path, store.clock()));
   if (body.is_object() && stored.is_object()) {
     if (auto log = stored.find("mcp_log"); log != stored.end()) body["mcp_log"] = *log;
   }
@@ -176,10 +176,10 @@ base::Status conversation_append_mcp_log(std::string_view conversation_id, Json 
   const auto path = BASE_TRY(conversation_path(conversation_id));
   BASE_TRY_VOID(create_parent(path));
   auto guard = BASE_TRY(store.lock());
-  Json doc = BASE_TRY(conversation_read_json(path));
+  Json doc = BASE_TRY(conversation_read_json(path, store.clock()));
   if (!doc.is_object()) {
     // JSON of another kind: keep it aside and start a log of its own.
-    BASE_TRY(base::keep_aside(path, "workspaces", "the conversation is not a JSON object"));
+    BASE_TRY(base::keep_aside(path, "workspaces", "the conversation is not a JSON object", store.clock()));
     doc = Json::object();
   }
   auto log = doc.find("mcp_log");

@@ -20,7 +20,8 @@ inline constexpr std::size_t kMcpLogLimit = 500;
 base::Result<std::filesystem::path> conversation_path(std::string_view id);
 // The file's JSON; an empty object when there is none. A file that is not JSON is kept aside
 // (renamed and logged) and counts as missing.
-base::Result<base::json::Json> conversation_read_json(const std::filesystem::path& path);
+base::Result<base::json::Json> conversation_read_json(const std::filesystem::path& path,
+                                                      base::Clock& clock = base::real_clock());
 
 base::Result<base::json::Json> create_conversation(std::string_view workspace_id,
                                                    WorkspaceStore& store = workspace_store());
