@@ -1,0 +1,180 @@
+#include "document_jobs.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <set>
+
+#include "base/fs.h"
+#include "base/text.h"
+
+namespace pelnor {
+namespace fs = std::filesystem;
+
+namespace {
+// Whole documents are read into memory; this bounds one read.
+constexpr uint64_t kMaxDocumentBytes = 2ull << 30;
+}  // namespace
+
+base::json::Json revision_summary(const SlideRevision& revision) {
+  base::json::Json slides = base::json::Json::array();
+  for (const auto& s : revision.slides) slides.push_back({{"id", s.id}, {"signature", s.signature}});
+  return {{"revision", revision.id},
+          {"width_pt", revision.width_pt},
+          {"height_pt", revision.height_pt},
+          {"slides", std::move(slides)}};
+}
+
+bool carries_chart_data(ChartPayload payload) {
+  return payload == ChartPayload::TagsAndPng || payload == ChartPayload::Tags || payload == ChartPayload::Png;
+}
+
+std::vector<std::string> pptx_lost_charts(const std::vector<ChartEntry>& target, const std::vector<ChartEntry>& next) {
+  std::set<std::pair<uint32_t, uint32_t>> kept;
+  for (const auto& e : next)
+    if (carries_chart_data(e.payload)) kept.emplace(e.slide_id, e.shape_id);
+  std::vector<std::string> lost;
+  for (const auto& e : target)
+    if (carries_chart_data(e.payload) && !kept.contains({e.slide_id, e.shape_id}))
+      lost.push_back(fmt::format("slide {}: {}", e.slide_number, e.name));
+  return lost;
+}
+
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+}  // namespace
+
+base::Result<WordPackageView> read_word_package(std::string_view bytes) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+  if (!src) {
+    std::string why = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return std::unexpected("not a .docx (a zip archive): " + why);
+  }
+  std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(src, ZIP_RDONLY, &err));
+  if (!zip) {
+    zip_source_free(src);
+    std::string why = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return std::unexpected("not a .docx (a zip archive): " + why);
+  }
+  zip_error_fini(&err);
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  if (count < 0 || static_cast<uint64_t>(count) > kWordMaxEntries)
+    return std::unexpected(fmt::format("not a .docx (a zip archive): more than {} entries", kWordMaxEntries));
+  WordPackageView view;
+  std::optional<zip_uint64_t> document_index;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!name) continue;
+    view.entry_names.emplace_back(name);
+    if (view.entry_names.back() == "word/document.xml") document_index = static_cast<zip_uint64_t>(i);
+  }
+  if (!document_index)
+    return std::unexpected("the file has no word/document.xml, so it is not a Word document.");
+  zip_stat_t st;
+  if (zip_stat_index(zip.get(), *document_index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    return std::unexpected("could not read word/document.xml: " + std::string(zip_strerror(zip.get())));
+  if (st.size > kWordMaxDocumentXml)
+    return std::unexpected(fmt::format("could not read word/document.xml: larger than {} bytes", kWordMaxDocumentXml));
+  zip_file_t* f = zip_fopen_index(zip.get(), *document_index, 0);
+  if (!f) return std::unexpected("could not read word/document.xml: " + std::string(zip_strerror(zip.get())));
+  // Read no more than the recorded size; a stream that claims less than it holds is cut.
+  view.document_xml.resize(static_cast<std::size_t>(st.size));
+  std::size_t got = 0;
+  while (got < view.document_xml.size()) {
+    const zip_int64_t n = zip_fread(f, view.document_xml.data() + got, view.document_xml.size() - got);
+    if (n < 0) {
+      std::string why = zip_error_strerror(zip_file_get_error(f));
+      zip_fclose(f);
+      return std::unexpected("could not read word/document.xml: " + why);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  zip_fclose(f);
+  view.document_xml.resize(got);
+  return view;
+}
+
+namespace {
+
+struct WordFeature {
+  std::string_view label;
+  bool in_names;  // else in the text of word/document.xml
+  std::string_view pattern;
+};
+
+constexpr WordFeature kWordFeatures[] = {
+    {"charts", true, "word/charts/"},
+    {"SmartArt", true, "word/diagrams/"},
+    {"embedded objects", true, "word/embeddings/"},
+    {"ink", true, "word/ink/"},
+    {"grouped drawings", false, "<wpg:wgp"},
+    {"formatting revisions", false, "PrChange"},
+};
+
+bool has_feature(const WordPackageView& p, const WordFeature& f) {
+  if (!f.in_names) return p.document_xml.find(f.pattern) != std::string::npos;
+  return std::ranges::any_of(p.entry_names, [&](const std::string& n) { return n.starts_with(f.pattern); });
+}
+
+}  // namespace
+
+std::vector<std::string> docx_lost_features(const std::optional<WordPackageView>& target, const WordPackageView& next) {
+  std::vector<std::string> lost;
+  if (!target) return lost;
+  for (const auto& f : kWordFeatures)
+    if (has_feature(*target, f) && !has_feature(next, f)) lost.emplace_back(f.label);
+  return lost;
+}
+
+base::Result<SaveReply> document_save_job(const DocumentServices& services, const fs::path& target, std::string bytes,
+                                          const fs::path& base_folder, const std::optional<fs::path>& copy_path) {
+  if (is_markdown_path(target)) return services.markdown_save(target, bytes);
+  const auto ext = path_extension(target);
+  if (ext && base::ascii_lower(*ext) == "xlsx")
+    return services.office_save_xlsx(target, base_folder / "spreadsheet-backups", std::move(bytes));
+  if (is_word_document_path(target))
+    return services.office_save_docx(target, copy_path, base_folder / "document-backups", std::move(bytes));
+  return services.office_save_pptx(target, copy_path, base_folder / "presentation-backups", std::move(bytes));
+}
+
+base::Result<base::json::Json> deck_load_job(const DocumentServices& services, std::string bytes) {
+  auto revision = BASE_TRY(services.slide_deck_load(std::move(bytes)));
+  return revision_summary(*revision);
+}
+
+namespace {
+
+// "Could not read <path>: <reason>" from a failed whole-file read.
+base::Result<std::string> read_whole(const fs::path& path) {
+  auto bytes = base::read_file(path, kMaxDocumentBytes);
+  if (bytes) return bytes;
+  std::string why = bytes.error();
+  // base::read_file says "cannot read <path>: <reason>"; keep only the reason.
+  const std::string prefix = "cannot read " + path.string() + ": ";
+  if (why.starts_with(prefix)) why.erase(0, prefix.size());
+  return std::unexpected(fmt::format("Could not read {}: {}", path.string(), why));
+}
+
+}  // namespace
+
+base::Result<std::vector<std::string>> document_fonts_job(const DocumentServices& services, const fs::path& path) {
+  auto bytes = BASE_TRY(read_whole(path));
+  return services.installed_font_files(services.document_font_names(path, bytes));
+}
+
+base::Result<PptxPackage> pptx_package_job(const DocumentServices& services, const fs::path& path) {
+  auto bytes = BASE_TRY(read_whole(path));
+  return services.pptx_package_open(std::move(bytes));
+}
+
+}  // namespace pelnor

@@ -1,0 +1,35 @@
+#pragma once
+// Which saver a document path belongs to, the reply every saver gives, and the Markdown saver.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace pelnor {
+
+// The reply of a save: the file written, whether it is a copy beside the target, and the
+// text for the user ("Saved" for a plain save).
+struct SaveReply {
+  std::string saved_path;
+  bool copy = false;
+  std::string message;
+  bool operator==(const SaveReply&) const = default;
+  // {"copy", "message", "saved_path"}: keys in sorted order.
+  base::json::Json to_json() const;
+};
+
+// The extension of the path's file name without the dot, when it is valid UTF-8.
+std::optional<std::string> path_extension(const std::filesystem::path& path);
+
+// "md" or "markdown", ASCII case-insensitive.
+bool is_markdown_path(const std::filesystem::path& path);
+// "docx", "doc", "odt" or "rtf", ASCII case-insensitive.
+bool is_word_document_path(const std::filesystem::path& path);
+
+// Writes UTF-8 text over the target (atomically); never makes a backup.
+// Fails with "The Markdown text is not valid UTF-8." or the writer's error.
+base::Result<SaveReply> markdown_save(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace pelnor
