@@ -8,6 +8,7 @@ packages=(
   libboost1.81-dev libssl-dev libicu-dev libfmt-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev
+  libpng-dev
 )
 
 missing=()
