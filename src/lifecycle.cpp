@@ -1,7 +1,147 @@
 #include "lifecycle.h"
 
+#include <chrono>
+#include <utility>
+
+#include "app_state.h"
+#include "bridge_status.h"
+#include "commands/table.h"
+#include "hub_runtime.h"
+#include "tray.h"
+
 namespace pelnor {
 
-void hub_status_refresh(const platform::AppHandle& /*app*/) {}
+namespace {
+
+std::shared_ptr<LifecycleState> lifecycle(const platform::AppHandle& app) {
+  return app.try_state<LifecycleState>();
+}
+
+// Takes what the slot holds; a poisoned lock counts as holding nothing.
+std::optional<HubCommand> take_pending(LifecycleState& state) {
+  auto guard = state.pending_command.lock();
+  if (!guard) return std::nullopt;
+  return std::exchange(**guard, std::nullopt);
+}
+
+template <class T>
+std::optional<T> copy_of(base::Guarded<std::optional<T>>& field) {
+  auto guard = field.lock();
+  if (!guard) return std::nullopt;
+  return **guard;
+}
+
+nlohmann::ordered_json status_record(const platform::AppHandle& app) {
+  auto charts = chart_windows_list(app);
+  auto state = app.try_state<AppState>();
+  if (!state) return bridge_status_build(AppState{}, charts);
+  return bridge_status_build(*state, charts);
+}
+
+void emit_command(const platform::AppHandle& app, const HubCommand& command) {
+  (void)app.emit("hub-command", platform::Json::parse(hub_command_json(command).dump()));
+}
+
+}  // namespace
+
+nlohmann::ordered_json hub_command_json(const HubCommand& command) {
+  nlohmann::ordered_json j;
+  j["id"] = command.id;
+  j["action"] = command.action;
+  j["theme"] = command.theme ? nlohmann::ordered_json(*command.theme) : nlohmann::ordered_json(nullptr);
+  return j;
+}
+
+void hub_command_send(const platform::AppHandle& app, std::string action, std::optional<std::string> theme) {
+  hub_status_refresh(app);
+  (void)control_panel_open(app, true);
+  auto state = lifecycle(app);
+  if (!state) return;
+  HubCommand command{state->command_seq.fetch_add(1) + 1, std::move(action), std::move(theme)};
+  if (state->page_takes_commands.load()) {
+    emit_command(app, command);
+    return;
+  }
+  {
+    auto guard = state->pending_command.lock();
+    if (!guard) return;
+    **guard = std::move(command);
+  }
+  // The page may have started taking commands after the first look: hand it over now.
+  if (state->page_takes_commands.load()) {
+    if (auto late = take_pending(*state)) emit_command(app, *late);
+  }
+}
+
+std::optional<HubCommand> hub_command_take(const platform::AppHandle& app) {
+  auto state = lifecycle(app);
+  if (!state) return std::nullopt;
+  std::optional<HubCommand> first = take_pending(*state);
+  if (state->between_takes_hook) state->between_takes_hook();
+  state->page_takes_commands.store(true);
+  std::optional<HubCommand> second = take_pending(*state);
+  // A command found in the second look was stored after the first one and is the newer.
+  return second ? second : first;
+}
+
+nlohmann::ordered_json hub_connection_status(const platform::AppHandle& app) { return status_record(app); }
+
+void hub_status_refresh(const platform::AppHandle& app) {
+  const nlohmann::ordered_json status = status_record(app);
+  (void)app.emit("hub-connection-status", platform::Json::parse(status.dump()));
+  auto state = lifecycle(app);
+  if (!state) return;
+
+  if (auto item = copy_of(state->tray_status_item)) {
+    const bool ready = status["mcpLive"].get<bool>();
+    if (auto tray = copy_of(state->tray_icon)) {
+      (void)tray_set_status_item(app, *tray, *item, ready);
+    }
+  }
+
+  const bool light = system_uses_light_theme(app);
+  {
+    auto guard = state->tray_light_theme.lock();
+    if (!guard) return;
+    if (**guard == light) return;
+    **guard = light;
+  }
+  auto tray = copy_of(state->tray_icon);
+  if (!tray) return;
+  auto glyph = tray_template_icon(!light);
+  if (!glyph) return;
+  (void)app.update_tray(*tray, [&](platform::TrayIconConfig& config) { config.icon = std::move(*glyph); });
+}
+
+void hub_status_ticker_spawn(const platform::AppHandle& app) {
+  HubRuntime& runtime = hub_runtime();
+  runtime.spawn([app, &runtime] {
+    constexpr base::Duration kPeriod = std::chrono::seconds(2);
+    base::SteadyTime next = runtime.clock().now();
+    for (;;) {
+      hub_status_refresh(app);
+      next += kPeriod;
+      const base::SteadyTime now = runtime.clock().now();
+      // After a long stall the ticks resume from now rather than firing in a burst.
+      if (next < now) next = now;
+      if (!runtime.sleep(next - now)) return;
+    }
+  });
+}
+
+namespace commands {
+
+void register_lifecycle_commands(CommandTable& table) {
+  table.add("take_hub_command", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    auto command = hub_command_take(call.app());
+    if (!command) return Answer(Json(nullptr));
+    return Answer(Json::parse(hub_command_json(*command).dump()));
+  });
+  table.add("hub_connection_status", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    return Answer(Json::parse(hub_connection_status(call.app()).dump()));
+  });
+}
+
+}  // namespace commands
 
 }  // namespace pelnor

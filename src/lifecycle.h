@@ -1,20 +1,73 @@
 #pragma once
-// Lifecycle state: the pending hub command and the flags behind the tray's agent status.
-// Only the registration exists so far; hub commands and the connection status come with the
-// tray and menus.
+// Lifecycle state: hub commands handed from native menus to the Hub's pages, and the hub
+// connection status, rebuilt every 2 seconds and whenever something relevant happens, broadcast
+// to every page and mirrored in the tray's status line and glyph.
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "base/sync.h"
 #include "platform/shell/app.h"
 
 namespace pelnor {
 
-struct LifecycleState {
-  std::uint64_t command_counter = 0;
-  bool commands_taken = false;
+// What a page is asked to do ("new-chat", "settings", "theme", ...). Its JSON form keeps the
+// declared key order {"id","action","theme"}, "theme" null when absent.
+struct HubCommand {
+  std::uint64_t id = 0;
+  std::string action;
+  std::optional<std::string> theme;
+  bool operator==(const HubCommand&) const = default;
 };
 
-// Rebuilds the hub connection status and brings it to the pages and the tray. For now the
-// status is not built; nothing is sent.
+nlohmann::ordered_json hub_command_json(const HubCommand& command);
+
+struct LifecycleState {
+  // The one command held until a page has taken commands once.
+  base::Guarded<std::optional<HubCommand>> pending_command{"pending hub command"};
+  std::atomic<std::uint64_t> command_seq{0};
+  std::atomic<bool> page_takes_commands{false};
+  // The tray icon's id and its status item's id, set by tray_build.
+  base::Guarded<std::optional<std::string>> tray_icon{"background tray state"};
+  base::Guarded<std::optional<std::string>> tray_status_item{"tray agent status"};
+  // The system theme (true = light) the tray glyph was last made for.
+  base::Guarded<std::optional<bool>> tray_light_theme{"tray theme"};
+
+  // One reply slot per chart window asked to save before closing; a newer request for a label
+  // replaces (and so closes) the older slot.
+  base::Guarded<std::unordered_map<std::string, std::shared_ptr<base::ReplySlot<bool>>>> pending_close_saves{
+      "pending close saves"};
+
+  // Tests: runs between the two looks of hub_command_take, to interleave a send.
+  std::function<void()> between_takes_hook;
+};
+
+// Refreshes the status, opens the control panel and hands the command to the pages (emitted
+// once a page takes commands, else held). Never fails.
+void hub_command_send(const platform::AppHandle& app, std::string action,
+                      std::optional<std::string> theme = std::nullopt);
+
+// Takes the held command, if any; from then on commands are emitted as "hub-command".
+std::optional<HubCommand> hub_command_take(const platform::AppHandle& app);
+
+// The hub connection status record, built afresh; nothing is emitted.
+nlohmann::ordered_json hub_connection_status(const platform::AppHandle& app);
+
+// Broadcasts "hub-connection-status", sets the tray's status text and dot, and remakes the
+// tray glyph when the system theme changed. Never fails.
 void hub_status_refresh(const platform::AppHandle& app);
+
+// Starts the 2-second refresh ticker on the Hub runtime (first tick at once).
+void hub_status_ticker_spawn(const platform::AppHandle& app);
+
+namespace commands {
+class CommandTable;
+// take_hub_command, hub_connection_status.
+void register_lifecycle_commands(CommandTable& table);
+}  // namespace commands
 
 }  // namespace pelnor

@@ -1,16 +1,180 @@
 #include "tray.h"
 
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
 #include "app_config.h"
+#include "app_state.h"
+#include "bridge_status.h"
+#include "lifecycle.h"
+#include "platform/shell/core.h"
 
 namespace pelnor {
 
+namespace {
+
+// 44 x 44, 8-bit grey with alpha: a black speech bubble on a transparent ground.
+constexpr std::uint8_t kTrayGlyphPng[] = {
+#include "tray_glyph.inc"
+};
+
+std::atomic<bool> tray_swallow_left_release{false};
+
+// A desktop call that builds part of the tray; the headless shell fails it when a test injected
+// a fault for `operation` on `label`.
+base::Status shell_step(const platform::AppHandle& app, std::string_view operation, std::string_view label) {
+  auto core = app.core();
+  std::lock_guard lock(core->mu);
+  if (auto refused = core->fault_locked(operation, label)) return base::fail(*refused);
+  return {};
+}
+
+base::Result<platform::MenuItem> build_item(const platform::AppHandle& app, std::string id, std::string text,
+                                            std::string_view failure) {
+  if (auto step = shell_step(app, "menu_item", id); !step) return base::fail(std::string(failure) + step.error());
+  return platform::MenuItem::normal(std::move(id), std::move(text));
+}
+
+const char* status_text(bool ready) { return ready ? "Ready for agents" : "Not ready for agents"; }
+
+}  // namespace
+
+base::Result<platform::Image> png_decode_rgba(std::span<const std::uint8_t> png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return base::fail(std::string(image.message));
+  image.format = PNG_FORMAT_RGBA;
+  // 64-bit arithmetic, and a cap so a crafted header cannot ask for a huge buffer.
+  const std::uint64_t bytes = std::uint64_t{image.width} * image.height * 4;
+  if (bytes > (std::uint64_t{1} << 28)) {
+    png_image_free(&image);
+    return base::fail("picture too large");
+  }
+  platform::Image out{image.width, image.height, platform::Bytes(bytes)};
+  if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) == 0) return base::fail(std::string(image.message));
+  return out;
+}
+
+base::Result<platform::Image> tray_template_icon(bool invert) {
+  auto decoded = png_decode_rgba(kTrayGlyphPng);
+  if (!decoded) return base::fail("failed to decode tray template icon: " + decoded.error());
+  if (invert) {
+    for (std::size_t i = 0; i + 3 < decoded->rgba.size(); i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) decoded->rgba[i + c] = static_cast<std::uint8_t>(255 - decoded->rgba[i + c]);
+    }
+  }
+  return decoded;
+}
+
+platform::Image agent_status_dot(bool ready) {
+  constexpr std::uint32_t kSize = 32;
+  const std::uint8_t r = ready ? 52 : 255, g = ready ? 199 : 59, b = ready ? 89 : 48;
+  platform::Image dot{kSize, kSize, platform::Bytes(std::size_t{kSize} * kSize * 4)};
+  for (std::uint32_t y = 0; y < kSize; ++y) {
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+      const float dx = static_cast<float>(x) - 15.5f;
+      const float dy = static_cast<float>(y) - 15.5f;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      const float a = std::clamp(5.5f - d, 0.0f, 1.0f);
+      const float alpha = std::clamp(a * 255.0f, 0.0f, 255.0f);
+      std::uint8_t* p = &dot.rgba[(std::size_t{y} * kSize + x) * 4];
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+      p[3] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return dot;
+}
+
+bool system_uses_light_theme(const platform::AppHandle& app) { return app.theme() != platform::Theme::Dark; }
+
+base::Status tray_set_status_item(const platform::AppHandle& app, std::string_view tray_id, std::string_view item_id,
+                                  bool ready) {
+  return app.update_tray(tray_id, [&](platform::TrayIconConfig& config) {
+    if (!config.menu) return;
+    if (platform::MenuItem* item = config.menu->find(item_id)) {
+      item->text = status_text(ready);
+      item->icon = agent_status_dot(ready);
+    }
+  });
+}
+
 base::Status tray_build(const platform::AppHandle& app) {
+  const std::string product(kProductName);
+  auto open = BASE_TRY(build_item(app, "tray_open_hub", "Open " + product, "failed to build tray Open item: "));
+  auto new_chat = BASE_TRY(build_item(app, "tray_new_chat", "New Chat", "failed to build tray New Chat item: "));
+  auto settings = BASE_TRY(build_item(app, "tray_settings", "Settings", "failed to build tray Settings item: "));
+
+  auto state = app.try_state<AppState>();
+  const auto status = state ? bridge_status_build(*state, chart_windows_list(app))
+                            : bridge_status_build(AppState{}, chart_windows_list(app));
+  const bool ready = status["mcpLive"].get<bool>();
+  if (auto step = shell_step(app, "menu_item", kTrayStatusItemId); !step)
+    return base::fail("failed to build tray status item: " + step.error());
+  auto status_item = platform::MenuItem::icon_item(kTrayStatusItemId, status_text(ready), agent_status_dot(ready));
+  status_item.enabled = false;
+
+  if (auto step = shell_step(app, "separator", "tray-separator"); !step)
+    return base::fail("failed to build tray separator: " + step.error());
+  if (auto step = shell_step(app, "separator", "tray-status-separator"); !step)
+    return base::fail("failed to build tray status separator: " + step.error());
+  auto quit = BASE_TRY(build_item(app, "quit_app", "Quit " + product, "failed to build tray Quit item: "));
+
+  if (auto step = shell_step(app, "menu", kTrayId); !step) return base::fail("failed to build tray menu: " + step.error());
+  platform::Menu menu;
+  menu.id = kTrayId;
+  menu.items = {std::move(open),   std::move(new_chat), platform::MenuItem::separator(), std::move(status_item),
+                platform::MenuItem::separator(), std::move(settings), std::move(quit)};
+
+  if (auto step = shell_step(app, "decode", "tray-glyph"); !step)
+    return base::fail("failed to decode tray template icon: " + step.error());
+  auto glyph = BASE_TRY(tray_template_icon(!system_uses_light_theme(app)));
+
   platform::TrayIconConfig config;
   config.id = kTrayId;
-  const WindowIcon& icon = default_window_icon();
-  config.icon = platform::Image{kIconSize, kIconSize, platform::Bytes(icon.begin(), icon.end())};
-  config.tooltip = std::string(kProductName);
-  return app.add_tray(std::move(config));
+  config.icon = std::move(glyph);
+  config.tooltip = product;
+  config.menu = std::move(menu);
+  config.show_menu_on_left_click = false;
+  config.icon_as_template = false;
+  if (auto added = app.add_tray(std::move(config)); !added)
+    return base::fail("failed to create background tray icon: " + added.error());
+
+  if (auto lifecycle = app.try_state<LifecycleState>()) {
+    {
+      auto guard = lifecycle->tray_icon.lock();
+      if (!guard) return base::fail("background tray state lock poisoned");
+      **guard = kTrayId;
+    }
+    {
+      auto guard = lifecycle->tray_status_item.lock();
+      if (!guard) return base::fail("tray agent status lock poisoned");
+      **guard = kTrayStatusItemId;
+    }
+    if (auto guard = lifecycle->tray_light_theme.lock()) **guard = system_uses_light_theme(app);
+  }
+  hub_status_ticker_spawn(app);
+  return {};
+}
+
+void tray_icon_event_handler(const platform::AppHandle& app, const platform::TrayEvent& event) {
+  if (event.kind != platform::TrayEventKind::Click) return;
+  if (event.button == platform::MouseButton::Right && !event.button_up) {
+    tray_swallow_left_release.store(true);
+    return;
+  }
+  if (event.button == platform::MouseButton::Left && event.button_up) {
+    if (tray_swallow_left_release.exchange(false)) return;
+    hub_status_refresh(app);
+    (void)control_panel_open(app, true);
+  }
 }
 
 }  // namespace pelnor

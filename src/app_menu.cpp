@@ -1,0 +1,186 @@
+#include "app_menu.h"
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "app_config.h"
+#include "app_paths.h"
+#include "app_state.h"
+#include "hub_runtime.h"
+#include "lifecycle.h"
+#include "window_events.h"
+
+namespace pelnor {
+
+namespace {
+
+// The two arguments are JSON string literals: the menu action and the edit command.
+constexpr std::string_view kMenuActionScript =
+    "(function(action, edit) {"
+    " var el = document.activeElement;"
+    " var editable = !!el && (el.isContentEditable || el.tagName === 'TEXTAREA' ||"
+    " (el.tagName === 'INPUT' && /^(text|search|url|email|tel|password|number)$/.test(el.type)));"
+    " if (edit !== '' && editable) { document.execCommand(edit); return; }"
+    " if (typeof window.__halvestromMenuAction === 'function') { window.__halvestromMenuAction(action); }"
+    " })(@ACTION@, @EDIT@);";
+
+struct HubCommandId {
+  std::string_view id;
+  std::string_view action;
+};
+constexpr std::array kHubCommandIds = {
+    HubCommandId{"hub_docs", "docs"},           HubCommandId{"hub_new_chat", "new-chat"},
+    HubCommandId{"tray_new_chat", "new-chat"},  HubCommandId{"hub_open_file", "open-file"},
+    HubCommandId{"tray_settings", "settings"},  HubCommandId{"hub_new_project", "new-project"},
+    HubCommandId{"check_for_updates", "check-updates"},
+};
+
+struct MenuActionId {
+  std::string_view id;
+  std::string_view action;
+};
+constexpr std::array kMenuActionIds = {
+    MenuActionId{"zoom_in", "menu:zoom-in"},       MenuActionId{"zoom_out", "menu:zoom-out"},
+    MenuActionId{"zoom_reset", "menu:zoom-reset"}, MenuActionId{"undo_action", "menu:undo"},
+    MenuActionId{"redo_action", "menu:redo"},      MenuActionId{"save_chart", "menu:save"},
+    MenuActionId{"save_chart_as", "menu:save-as"}, MenuActionId{"toggle_spreadsheet", "menu:toggle-spreadsheet"},
+};
+
+void info_dialog(const platform::AppHandle& app, std::string title, std::string text) {
+  platform::MessageDialog dialog;
+  dialog.title = std::move(title);
+  dialog.text = std::move(text);
+  dialog.level = platform::MessageLevel::Info;
+  dialog.buttons = platform::MessageButtons::Ok;
+  if (auto owner = ordinary_window_first(app)) dialog.parent = owner->label();
+  hub_runtime().spawn([app, dialog] { (void)app.message_dialog_blocking(dialog); });
+}
+
+void open_hub(const platform::AppHandle& app) {
+  hub_status_refresh(app);
+  (void)control_panel_open(app, true);
+}
+
+}  // namespace
+
+std::string menu_action_script(std::string_view action) {
+  const std::string edit = action == "menu:undo" ? "undo" : action == "menu:redo" ? "redo" : "";
+  std::string script(kMenuActionScript);
+  const std::string action_literal = platform::Json(std::string(action)).dump();
+  const std::string edit_literal = platform::Json(edit).dump();
+  script.replace(script.find("@ACTION@"), 8, action_literal);
+  script.replace(script.find("@EDIT@"), 6, edit_literal);
+  return script;
+}
+
+std::optional<platform::Window> menu_action_target(const platform::AppHandle& app) {
+  for (const platform::Window& w : app.windows()) {
+    auto st = w.state();
+    if (st && st->focused) return w;
+  }
+  return ordinary_window_first(app);
+}
+
+void menu_action_dispatch(const platform::AppHandle& app, std::string_view action) {
+  if (auto target = menu_action_target(app)) (void)target->eval(menu_action_script(action));
+}
+
+void window_close_focused(const platform::AppHandle& app) {
+  if (auto target = menu_action_target(app)) (void)target->close();
+}
+
+std::string rfc3339_utc(std::int64_t unix_seconds, std::uint32_t nanos) {
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string out(buf);
+  if (nanos != 0) {
+    char frac[16];
+    std::snprintf(frac, sizeof frac, "%09u", nanos);
+    std::string digits(frac);
+    if (nanos % 1'000'000 == 0)
+      digits.resize(3);
+    else if (nanos % 1'000 == 0)
+      digits.resize(6);
+    out += "." + digits;
+  }
+  return out + "+00:00";
+}
+
+platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults) {
+  const std::int64_t ms = hub_runtime().clock().unix_ms();
+  const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  const auto nanos = static_cast<std::uint32_t>((ms - secs * 1000) * 1'000'000);
+  platform::Json payload = platform::Json::object();
+  payload["initialCd"] = std::move(chart_data);
+  payload["initialFilePath"] = nullptr;
+  payload["documentCreatedAt"] = rfc3339_utc(secs, nanos);
+  payload["useChartDefaults"] = use_chart_defaults;
+  return payload;
+}
+
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload) {
+  const std::string label = "chart-" + new_uuid();
+  auto state = app_state(app);
+  if (auto guard = state->boot_payloads.lock()) (**guard)[label] = std::move(boot_payload);
+  platform::WindowConfig config;
+  config.label = label;
+  config.url = "index.html";
+  config.title = std::string(kProductName);
+  config.visible = true;
+  config.focused = true;
+  auto created = app.create_window(std::move(config));
+  if (!created) {
+    if (auto guard = state->boot_payloads.lock()) (*guard)->erase(label);
+    return base::fail("failed to create popup window: " + created.error());
+  }
+  (void)created->show();
+  (void)created->set_focus();
+  hub_status_refresh(app);
+  return label;
+}
+
+std::string mcp_locate_app_binary() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("pelnor") : path.string();
+}
+
+std::string agent_connection_help_text(std::string_view binary) {
+  return "Run this in Terminal to check whether an agent can reach Hub (does not launch Hub):\n\n" +
+         std::string(binary) +
+         " --mcp-status\n\n"
+         "Alias: --mcp-doctor. Reports the binary path, the Hub bridge, open charts, and client config snippets.\n"
+         "To launch Hub, open Pelnor from Applications (or let pelnor --mcp auto-launch on first tool call).";
+}
+
+void menu_event_handler(const platform::AppHandle& app, const platform::MenuEvent& event) {
+  const std::string& id = event.id;
+  for (const MenuActionId& m : kMenuActionIds) {
+    if (id == m.id) return menu_action_dispatch(app, m.action);
+  }
+  for (const HubCommandId& h : kHubCommandIds) {
+    if (id == h.id) return hub_command_send(app, std::string(h.action));
+  }
+  if (id == "theme_dark" || id == "theme_light" || id == "theme_system")
+    return hub_command_send(app, "theme", id.substr(6));
+  if (id == "tray_open_hub" || id == "tray_settings_panel") return open_hub(app);
+  if (id == "new_chart") {
+    hub_status_refresh(app);
+    (void)chart_window_open(app, chart_boot_payload_new(nullptr, true));
+    return;
+  }
+  if (id == "close_window") return window_close_focused(app);
+  if (id == "quit_app") return quit_request(app);
+  if (id == "run_mcp_doctor") return info_dialog(app, "Agent connection", agent_connection_help_text(mcp_locate_app_binary()));
+  if (id == "install_cli_symlink")
+    return info_dialog(app, "Command-line tool",
+                       "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");
+}
+
+}  // namespace pelnor

@@ -1,0 +1,42 @@
+#include "bridge_status.h"
+
+namespace pelnor {
+
+nlohmann::ordered_json bridge_status_build(const AppState& state, const std::vector<ChartWindowEntry>& charts) {
+  using OJ = nlohmann::ordered_json;
+  OJ hub_charts = OJ::array();
+  for (const ChartWindowEntry& c : charts) {
+    OJ entry;
+    entry["windowLabel"] = c.label;
+    entry["title"] = c.title;
+    entry["staged"] = c.staged;
+    hub_charts.push_back(std::move(entry));
+  }
+  OJ s;
+  s["mcpLive"] = state.mcp_port.load() != 0;
+  s["extensionConnected"] = false;
+  s["slidesTabs"] = 0;
+  s["slidesPresentations"] = OJ::array();
+  s["slidesProfiles"] = OJ::array();
+  s["chromeRunning"] = false;
+  s["extensionInstalled"] = false;
+  s["chromeManagement"] = "unmanaged";
+  s["extensionInstallOffer"] = "none";
+  s["slidesStatusText"] = "0 connected presentations";
+  s["slidesStatusLive"] = false;
+  s["pptxConnected"] = false;
+  s["pptxAddins"] = 0;
+  s["pptxPresentations"] = 0;
+  s["pptxPresentationTitles"] = OJ::array();
+  s["pptxError"] = nullptr;
+  s["pptxInstalled"] = false;
+  s["powerpointRunning"] = false;
+  s["pptxStatusText"] = "0 connected presentations";
+  s["pptxStatusLive"] = false;
+  s["slidesPending"] = false;
+  s["pptxPending"] = false;
+  s["hubCharts"] = std::move(hub_charts);
+  return s;
+}
+
+}  // namespace pelnor

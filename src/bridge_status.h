@@ -1,0 +1,16 @@
+#pragma once
+// The hub connection status record. The bridges are not built yet: this form reports them idle,
+// with the local API's readiness and the open chart windows.
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.h"
+
+namespace pelnor {
+
+// The record with its 23 keys in their fixed order; "mcpLive" is true exactly when the local
+// API's port is recorded, "hubCharts" is `charts` as given.
+nlohmann::ordered_json bridge_status_build(const AppState& state, const std::vector<ChartWindowEntry>& charts);
+
+}  // namespace pelnor

@@ -1,0 +1,145 @@
+// The menu id table and the actions behind it.
+#include <gtest/gtest.h>
+
+#include "app_menu.h"
+#include "hub_fixture.h"
+#include "lifecycle.h"
+#include "window_events.h"
+
+namespace pelnor {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class AppMenuTest : public testing_hub::HubFixture {
+ protected:
+  void click(const std::string& id) {
+    app().click_menu_item(id);
+    settle();
+  }
+  std::size_t evals(const std::string& label) const { return app().window(label)->state()->eval_log.size(); }
+};
+
+TEST(MenuActionScript, HoldsBothLiteralsAndTheEditCommandOnlyForUndoAndRedo) {
+  const std::string undo = menu_action_script("menu:undo");
+  EXPECT_NE(undo.find(R"(})("menu:undo", "undo");)"), std::string::npos) << undo;
+  EXPECT_NE(menu_action_script("menu:redo").find(R"(("menu:redo", "redo"))"), std::string::npos);
+  EXPECT_NE(menu_action_script("menu:zoom-in").find(R"(("menu:zoom-in", ""))"), std::string::npos);
+  EXPECT_NE(undo.find("^(text|search|url|email|tel|password|number)$"), std::string::npos);
+  // A quote in an action cannot leave its literal.
+  EXPECT_NE(menu_action_script("a\"b").find(R"(("a\"b", ""))"), std::string::npos);
+}
+
+TEST_F(AppMenuTest, IdTableSendsHubCommandsAndIgnoresLookAlikes) {
+  start();
+  ASSERT_TRUE(invoke("take_hub_command", Json::object()).value().is_null());
+  make_window("probe", false);
+  struct Case {
+    const char* id;
+    const char* action;
+    std::optional<std::string> theme;
+  };
+  const Case cases[] = {
+      {"hub_docs", "docs", {}},          {"hub_new_chat", "new-chat", {}},       {"tray_new_chat", "new-chat", {}},
+      {"hub_open_file", "open-file", {}}, {"tray_settings", "settings", {}},     {"hub_new_project", "new-project", {}},
+      {"check_for_updates", "check-updates", {}}, {"theme_dark", "theme", "dark"}, {"theme_light", "theme", "light"},
+      {"theme_system", "theme", "system"},
+  };
+  auto commands = [&] {
+    std::vector<Json> out;
+    for (auto& [event, payload] : app().event_log("probe")) {
+      if (event == "hub-command") out.push_back(payload);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    click(c.id);
+    auto sent = commands();
+    ASSERT_FALSE(sent.empty()) << c.id;
+    EXPECT_EQ(sent.back()["action"], c.action) << c.id;
+    EXPECT_EQ(sent.back()["theme"], c.theme ? Json(*c.theme) : Json(nullptr)) << c.id;
+  }
+  const std::size_t before = commands().size();
+  const std::size_t windows = app().window_labels().size();
+  for (const char* id : {"tray_agent_status", "menu:zoom-in", "zoom-in", "", "ZOOM_IN", "hvctx", "Theme_dark"}) click(id);
+  EXPECT_EQ(commands().size(), before);
+  EXPECT_EQ(app().window_labels().size(), windows);
+  EXPECT_FALSE(app_->exit_code().has_value());
+}
+
+TEST_F(AppMenuTest, MenuActionsGoToTheFocusedWindowElseTheFirstOrdinaryOne) {
+  start();
+  for (const std::string& label : app().window_labels()) (void)app().window(label)->destroy();
+  settle();
+  make_window("popover-only");
+  click("zoom_in");
+  EXPECT_EQ(evals("popover-only"), 0u);  // only popovers, none focused: nothing
+
+  make_window("chart-a");
+  click("zoom_in");
+  EXPECT_EQ(evals("chart-a"), 1u);
+  ASSERT_TRUE(app().window("popover-only")->set_focus().has_value());
+  click("undo_action");
+  EXPECT_EQ(evals("popover-only"), 1u);
+  EXPECT_EQ(app().window("popover-only")->state()->eval_log.back(), menu_action_script("menu:undo"));
+}
+
+TEST_F(AppMenuTest, CloseWindowOnAnUnsavedChartAsksFirst) {
+  start();
+  make_window("chart-a");
+  ASSERT_TRUE(invoke("patch_window_state", Json{{"filePath", nullptr}, {"isDirty", true}}, "chart-a").ok);
+  ASSERT_TRUE(app().window("chart-a")->set_focus().has_value());
+  click("close_window");
+  settle();
+  EXPECT_TRUE(app().window("chart-a").has_value());
+  ASSERT_FALSE(app().dialog_log().empty());
+  EXPECT_EQ(app().dialog_log().back().message->title, "Save changes before closing?");
+}
+
+TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
+  start();
+  click("new_chart");
+  clock_.advance(1500ms);
+  click("new_chart");
+  std::vector<std::string> charts;
+  for (const std::string& label : app().window_labels()) {
+    if (label.starts_with("chart-")) charts.push_back(label);
+  }
+  ASSERT_EQ(charts.size(), 2u);
+  auto payloads = state()->boot_payloads.lock_ignoring_poison();
+  const Json& a = payloads->at(charts[0]);
+  const Json& b = payloads->at(charts[1]);
+  EXPECT_TRUE(a["initialCd"].is_null());
+  EXPECT_TRUE(a["initialFilePath"].is_null());
+  EXPECT_EQ(a["useChartDefaults"], true);
+  EXPECT_NE(a["documentCreatedAt"], b["documentCreatedAt"]);
+}
+
+TEST(Rfc3339, FractionDigitsAsNeeded) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {0, "2023-11-14T22:13:20+00:00"},
+      {500'000'000, "2023-11-14T22:13:20.500+00:00"},
+      {123'456'000, "2023-11-14T22:13:20.123456+00:00"},
+      {1, "2023-11-14T22:13:20.000000001+00:00"},
+  };
+  for (auto [nanos, text] : cases) EXPECT_EQ(rfc3339_utc(1'700'000'000, nanos), text);
+}
+
+TEST_F(AppMenuTest, AgentHelpAndCliTextsAreShownInInfoBoxes) {
+  start();
+  click("run_mcp_doctor");
+  click("install_cli_symlink");
+  ASSERT_TRUE(app_->pump_until([&] { return app().dialog_log().size() >= 2; }, 5s));
+  auto log = app().dialog_log();
+  std::map<std::string, std::string> texts;
+  for (const auto& d : log) {
+    if (d.message) texts[d.message->title] = d.message->text;
+  }
+  EXPECT_EQ(texts["Agent connection"], agent_connection_help_text(mcp_locate_app_binary()));
+  EXPECT_NE(texts["Agent connection"].find(mcp_locate_app_binary() + " --mcp-status"), std::string::npos);
+  EXPECT_EQ(texts["Command-line tool"], "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");
+}
+
+}  // namespace
+}  // namespace pelnor
