@@ -1,5 +1,9 @@
 #include "app_entry.h"
 
+#include "app_menu.h"
+#include "tray.h"
+#include "window_events.h"
+
 #include <pthread.h>
 
 #include <cstdio>
@@ -164,6 +168,13 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
   builder.plugin(platform::plugins::drag());
   if (hooks.extra_plugin) builder.plugin(*hooks.extra_plugin);
   builder.invoke_handler(commands::invoke_handler);
+  builder.on_tray_event([](platform::AppHandle& h, const platform::TrayEvent& e) { tray_icon_event_handler(h, e); });
+  builder.on_menu_event([](platform::AppHandle& h, const platform::MenuEvent& e) { menu_event_handler(h, e); });
+  // Window events carry no application handle: keep a weak one, filled once the app is built.
+  auto shell = std::make_shared<std::weak_ptr<platform::ShellCore>>();
+  builder.on_window_event([shell](platform::Window& w, const platform::WindowEvent& e) {
+    if (auto core = shell->lock()) window_event_handler(platform::AppHandle(core), w, e);
+  });
 
   auto make = hooks.make_context ? hooks.make_context
                                  : std::function<base::Result<platform::AppContext>()>(
@@ -175,6 +186,7 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
   if (auto eval_home = eval_home_override()) eval_app_data = *eval_home / "app-data";
   auto app = builder.build(std::move(**context));
   if (!app) return base::fail("error while building the application: " + app.error());
+  *shell = app->handle().core();
   if (eval_app_data) app->handle().set_app_data_dir(*eval_app_data);
   return app;
 }

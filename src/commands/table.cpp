@@ -1,5 +1,9 @@
 #include "commands/table.h"
 
+#include "chart_windows.h"
+#include "lifecycle.h"
+#include "window_events.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +70,9 @@ const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
     register_shell_commands(t);
+    register_lifecycle_commands(t);
+    register_chart_window_commands(t);
+    register_window_commands(t);
     return t;
   }();
   return table;
