@@ -18,6 +18,8 @@
 
 PELNOR_EMBED(pelnor_recipes_json, "recipes.json")
 PELNOR_EMBED(pelnor_pptx_channels_json, "pptx-channels.json")
+PELNOR_EMBED(pelnor_settings_json, "settings.json")
+PELNOR_EMBED(pelnor_project_tools_json, "project_tools.json")
 
 namespace pelnor {
 
@@ -35,6 +37,34 @@ std::string_view builtin_recipes_json() {
 std::string_view builtin_pptx_channels_json() {
   return {pelnor_pptx_channels_json_begin,
           static_cast<std::size_t>(pelnor_pptx_channels_json_end - pelnor_pptx_channels_json_begin)};
+}
+
+std::string_view builtin_settings_json() {
+  return {pelnor_settings_json_begin, static_cast<std::size_t>(pelnor_settings_json_end - pelnor_settings_json_begin)};
+}
+
+std::string_view builtin_project_tools_json() {
+  return {pelnor_project_tools_json_begin,
+          static_cast<std::size_t>(pelnor_project_tools_json_end - pelnor_project_tools_json_begin)};
+}
+
+const SettingsFile& chart_settings_policy() {
+  static FirstUse<SettingsFile> value([] {
+    auto parsed = read_settings_file(builtin_settings_json());
+    if (!parsed) builtin_document_failed("settings.json is valid", parsed.error());
+    return std::move(*parsed);
+  });
+  return value.get();
+}
+
+const base::json::Json& builtin_project_tools() {
+  static FirstUse<base::json::Json> value([] {
+    auto parsed = base::json::parse(builtin_project_tools_json());
+    if (!parsed) builtin_document_failed("project_tools.json is valid JSON", parsed.error());
+    if (!parsed->is_object()) builtin_document_failed("project_tools.json is valid JSON", "not an object");
+    return std::move(*parsed);
+  });
+  return value.get();
 }
 
 const base::json::Json& builtin_recipes() {

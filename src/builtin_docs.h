@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "chart_settings_catalog.h"
 #include "office_channels.h"
 
 namespace pelnor {
@@ -41,6 +42,15 @@ inline constexpr int kBuiltinDocumentExit = 101;
 // The raw bytes of the built-in documents.
 std::string_view builtin_recipes_json();
 std::string_view builtin_pptx_channels_json();
+std::string_view builtin_settings_json();
+std::string_view builtin_project_tools_json();
+
+// The chart-settings catalogue, rows in document order.
+const SettingsFile& chart_settings_policy();
+
+// The project tool document: "generated", "instructions", "tools", "office_tools",
+// "workspace_tools" and "editor_tools".
+const base::json::Json& builtin_project_tools();
 
 // The recipes catalogue: the list of recipe objects, in document order.
 const base::json::Json& builtin_recipes();

@@ -72,6 +72,29 @@ TEST(PptxChannels, OrderedByKeyAndFoundByOriginInAnyCase) {
   EXPECT_EQ(office_channel_for_origin(channels, prod + "/"), std::nullopt);
 }
 
+TEST(ChartSettingsPolicy, TwentySixRowsInOrder) {
+  const auto& rows = chart_settings_policy().settings;
+  ASSERT_EQ(rows.size(), 26u);
+  EXPECT_EQ(rows.front().id, "font.family");
+  EXPECT_EQ(rows.back().id, "chart.background");
+  EXPECT_EQ(rows[1].min, 8);
+  EXPECT_EQ(rows[1].max, 48);
+  const auto& position = rows[9];
+  EXPECT_EQ(position.id, "legend.position");
+  EXPECT_EQ(position.options->size(), 13u);
+  EXPECT_EQ(position.aliases->at("left"), "leftTop");
+  EXPECT_EQ(rows[7].mcp, std::vector<std::string>{"apply_house_style:/properties/palette"});
+  for (const auto& r : rows) EXPECT_TRUE(r.templatable) << r.id;
+}
+
+TEST(ProjectTools, SkeletonNamesTheThirtyTools) {
+  const auto& doc = builtin_project_tools();
+  EXPECT_EQ(doc["tools"].size() + doc["office_tools"].size() + doc["workspace_tools"].size(), 30u);
+  EXPECT_EQ(doc["tools"].front()["name"], "get_project_settings");
+  EXPECT_EQ(doc["workspace_tools"].back()["name"], "write_markdown");
+  EXPECT_TRUE(doc["editor_tools"].is_object());
+}
+
 TEST(FirstUse, EightThreadsBuildOnce) {
   std::atomic<int> builds = 0;
   FirstUse<std::string> value([&] {
