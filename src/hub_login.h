@@ -1,0 +1,44 @@
+#pragma once
+// Signing in to the account service through the browser: a loopback listener on 127.0.0.1
+// receives the callback (state checked, PKCE S256), the code is exchanged for a session, and
+// the session is stored. Blocking: `hub_login_flow` runs on a worker for up to 300 s.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "platform/shell/app.h"
+#include "session.h"
+
+namespace pelnor {
+
+// base64url (no padding) of the SHA-256 of the text: 43 characters.
+std::string pkce_challenge(std::string_view verifier);
+
+// One callback request as the listener reads it: the first line of what one read delivered.
+struct CallbackRequest {
+  bool malformed = false;
+  std::optional<std::string> code;
+  std::optional<std::string> state;
+  std::optional<std::string> error;
+};
+CallbackRequest parse_callback_request(std::string_view bytes);
+// "+" becomes a space, then "%XX" escapes become bytes; malformed escapes stay; lossy UTF-8.
+std::string callback_value_decode(std::string_view value);
+
+// Answers of the callback listener, byte-exact.
+std::string callback_page_response(std::string_view body);
+extern const std::string_view kCallbackEmptyPage;
+extern const std::string_view kCallbackFailurePage;
+std::string callback_redirect_response(std::string_view base_url);
+
+// The sign-in; on success the session (name and e-mail none when the service sent none).
+base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string_view base_url,
+                                     std::optional<std::string> method);
+// The `hub_login` reply: compact {"token","name","email"} with null for an absent value.
+platform::Json hub_login_reply(const Session& session);
+
+void hub_cancel_login(const platform::AppHandle& app);
+base::Status hub_reopen_login(const platform::AppHandle& app);
+
+}  // namespace pelnor
