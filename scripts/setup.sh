@@ -8,6 +8,7 @@ packages=(
   libboost1.81-dev libssl-dev libicu-dev libfmt-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   libzip-dev
+  libbrotli-dev
   libpng-dev
 )
 
