@@ -54,10 +54,10 @@ TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds)
   const WindowIcon& icon = default_window_icon();
   EXPECT_EQ(st->icon.rgba, platform::Bytes(icon.begin(), icon.end()));
   // The sync task has handed over to the sharing loop, which waits for a session: the
-  // port-file task and the sharing loop are left waiting.
-  ASSERT_TRUE(clock_.wait_for_waiters(2));
+  // port-file task, the sharing loop and the hub status ticker are left waiting.
+  ASSERT_TRUE(clock_.wait_for_waiters(3));
   settle();
-  EXPECT_EQ(clock_.waiters(), 2);
+  EXPECT_EQ(clock_.waiters(), 3);
 }
 
 TEST_F(HubStart, SilentBootOpensNoPanel) {
@@ -138,7 +138,7 @@ TEST_F(HubStart, SetUpFailureOfTheTrayStopsBeforeTheLocalApi) {
   app().inject_fault("tray", kTrayId, "no notification area");
   auto started = app_->start();
   ASSERT_FALSE(started.has_value());
-  EXPECT_EQ(started.error(), "Failed to setup app: shell refuses: no notification area");
+  EXPECT_EQ(started.error(), "Failed to setup app: failed to create background tray icon: shell refuses: no notification area");
   EXPECT_FALSE(std::filesystem::exists(port_file()));
   EXPECT_EQ(state()->mcp_port.load(), 0);
 }
