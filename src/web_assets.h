@@ -31,6 +31,9 @@ struct AssetTable {
   std::vector<std::string> global_hashes;   // "'sha256-…'" of every .js/.mjs, in key order
 };
 
+// The front-end built into the program (generated from the front-end folder at build time).
+const AssetTable& builtin_asset_table();
+
 // The file of an exact key, decompressed; nothing for a missing key or a stream that does
 // not decompress to exactly its recorded size.
 std::optional<std::string> asset_get(const AssetTable& table, std::string_view key);

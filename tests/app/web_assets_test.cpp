@@ -9,6 +9,8 @@
 
 #include "base/crypto.h"
 #include "base/encode.h"
+#include "base/fs.h"
+#include "testing/temp_home.h"
 #include "web_assets.h"
 
 namespace pelnor {
@@ -140,6 +142,80 @@ TEST(AssetServe, ContentTypes) {
   EXPECT_EQ(asset_content_type("/a/b.map"), "application/json");
   EXPECT_EQ(asset_content_type("/a.d/b"), "application/octet-stream");
   EXPECT_EQ(asset_content_type("/a/b.xyz"), "application/octet-stream");
+}
+
+// The table built from the repository's fixture front-end.
+class BuiltinTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testing::source_dir() / "webapp-fixture";
+    if (!asset_get(builtin_asset_table(), "/notes caf\xc3\xa9.txt"))
+      GTEST_SKIP() << "the program was built with another front-end folder";
+  }
+  std::filesystem::path root;
+};
+
+std::string without_placeholders(std::string page) {
+  const std::string attr = " nonce=\"" + std::string(kScriptNoncePlaceholder) + "\"";
+  for (auto at = page.find(attr); at != std::string::npos; at = page.find(attr)) page.erase(at, attr.size());
+  return page;
+}
+
+TEST_F(BuiltinTable, HoldsEveryFixtureFile) {
+  const auto& table = builtin_asset_table();
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const std::string key = "/" + std::filesystem::relative(e.path(), root).generic_string();
+    const auto bytes = asset_get(table, key);
+    ASSERT_TRUE(bytes) << key;
+    const std::string disk = base::read_file(e.path(), 1 << 20).value();
+    if (key.ends_with(".html")) {
+      EXPECT_EQ(without_placeholders(*bytes), disk) << key;
+      EXPECT_EQ(bytes->find("<script>"), std::string::npos) << key;
+    } else {
+      EXPECT_EQ(*bytes, disk) << key;
+    }
+  }
+  EXPECT_EQ(table.entries.size(), files);
+  EXPECT_EQ(table.global_hashes.size(), 3u);  // two .js and one .mjs
+}
+
+TEST_F(BuiltinTable, HashesMatchTheScripts) {
+  const auto& table = builtin_asset_table();
+  auto hash = [](std::string_view bytes) {
+    const auto d = base::sha256(bytes);
+    return "'sha256-" + base::base64_encode(std::string_view(reinterpret_cast<const char*>(d.data()), d.size())) + "'";
+  };
+  std::set<std::string> globals(table.global_hashes.begin(), table.global_hashes.end());
+  for (const char* js : {"/app-entry.js", "/popover-entry.js", "/lib/greet.mjs"})
+    EXPECT_TRUE(globals.contains(hash(*asset_get(table, js)))) << js;
+  const std::pair<const char*, std::size_t> pages[] = {
+      {"/index.html", 4}, {"/popover.html", 1}, {"/control-panel.html", 3}, {"/connections.html", 3},
+      {"/spreadsheet.html", 3}, {"/presenter.html", 0}, {"/doc-editor/index.html", 1}, {"/grid-editor/index.html", 1},
+      {"/slide-editor/index.html", 1}, {"/html/login.html", 0}, {"/html/unsupported.html", 0},
+      {"/html/unsupportedPopup.html", 0}};
+  for (const auto& [key, count] : pages) {
+    const auto all = asset_csp_hashes(table, key);
+    ASSERT_EQ(all.size(), 3 + count) << key;
+    const std::string page = *asset_get(table, key);
+    // The page's own hashes, in document order, are those of its inline scripts.
+    std::size_t at = 0;
+    for (std::size_t i = 3; i < all.size(); ++i) {
+      at = page.find("<script nonce=\"" + std::string(kScriptNoncePlaceholder) + "\">", at);
+      ASSERT_NE(at, std::string::npos);
+      at = page.find('>', at) + 1;
+      EXPECT_EQ(all[i], hash(std::string_view(page).substr(at, page.find("</script>", at) - at))) << key;
+    }
+    for (const auto& h : all) EXPECT_EQ(h.size(), 53u) << h;
+    const auto served = asset_serve(table, key, kPolicy).value();
+    for (const auto& h : globals) EXPECT_NE(served.csp->find(h), std::string::npos) << key;
+    EXPECT_NE(served.csp->find("style-src 'self' 'unsafe-inline' https://fonts.example;"), std::string::npos);
+  }
+  const auto index = asset_serve(table, "/", kPolicy).value();
+  EXPECT_EQ(index.bytes.find(kScriptNoncePlaceholder), std::string::npos);
+  EXPECT_NE(index.bytes.find(kStyleNoncePlaceholder), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+import { greet } from "./lib/greet.mjs";
+document.title = greet(document.title);
+//# sourceMappingURL=app-entry.js.map

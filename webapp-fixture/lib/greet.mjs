@@ -1,0 +1,3 @@
+export function greet(title) {
+  return title + " ready";
+}

@@ -1,0 +1,1 @@
+window.addEventListener("blur", () => document.body.classList.add("idle"));
