@@ -7,6 +7,7 @@
 
 #include "base/crypto.h"
 #include "base/text.h"
+#include "app_config.h"
 
 namespace pelnor {
 
@@ -180,6 +181,19 @@ base::Result<ServedAsset> asset_serve(const AssetTable& table, std::string_view 
   }
   served.csp = std::move(csp);
   return served;
+}
+
+platform::AssetResolver web_asset_resolver() {
+  return [](std::string_view path) -> std::optional<platform::Asset> {
+    if (const std::size_t q = path.find_first_of("?#"); q != std::string_view::npos) path = path.substr(0, q);
+    auto served = asset_serve(builtin_asset_table(), "/" + std::string(path), content_security_policy());
+    if (!served) return std::nullopt;
+    platform::Asset asset;
+    asset.bytes.assign(served->bytes.begin(), served->bytes.end());
+    asset.mime_type = served->content_type;
+    asset.csp = std::move(served->csp);
+    return asset;
+  };
 }
 
 }  // namespace pelnor

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/shell/app.h"
 
 namespace pelnor {
 
@@ -56,6 +57,10 @@ uint64_t random_nonce();
 // finally "/index.html". Pages get their nonces filled in and the policy's script-src extended.
 base::Result<ServedAsset> asset_serve(const AssetTable& table, std::string_view path, std::string_view policy,
                                       const NonceSource& nonce = random_nonce);
+
+// The shell's page loader over the built-in table: each path ("control-panel.html", query and
+// fragment dropped) is answered by asset_serve with the configured policy.
+platform::AssetResolver web_asset_resolver();
 
 // The content type of a key by its extension; application/octet-stream when unknown.
 std::string_view asset_content_type(std::string_view key);

@@ -213,6 +213,12 @@ TEST_F(BuiltinTable, HashesMatchTheScripts) {
     for (const auto& h : globals) EXPECT_NE(served.csp->find(h), std::string::npos) << key;
     EXPECT_NE(served.csp->find("style-src 'self' 'unsafe-inline' https://fonts.example;"), std::string::npos);
   }
+  // The windows' loader: pages with the configured policy extended, other paths the main page.
+  const auto panel = web_asset_resolver()("control-panel.html?x=1").value();
+  EXPECT_EQ(panel.mime_type, "text/html");
+  EXPECT_NE(panel.csp->find(table.global_hashes.front()), std::string::npos);
+  const auto fallback = web_asset_resolver()("no-such-page.html").value();
+  EXPECT_EQ(std::string(fallback.bytes.begin(), fallback.bytes.begin() + 15), "<!doctype html>");
   const auto index = asset_serve(table, "/", kPolicy).value();
   EXPECT_EQ(index.bytes.find(kScriptNoncePlaceholder), std::string::npos);
   EXPECT_NE(index.bytes.find(kStyleNoncePlaceholder), std::string::npos);
