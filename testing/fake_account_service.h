@@ -62,11 +62,15 @@ class FakeAccountService {
 
  private:
   struct Reply {
-    int status = 200;
+    Reply(int status_ = 200, std::string body_ = {}, std::string content_type_ = "application/json",
+          std::vector<std::pair<std::string, std::string>> headers_ = {}, bool drop_ = false)
+        : status(status_), body(std::move(body_)), content_type(std::move(content_type_)),
+          headers(std::move(headers_)), drop(drop_) {}
+    int status;
     std::string body;
-    std::string content_type = "application/json";
+    std::string content_type;
     std::vector<std::pair<std::string, std::string>> headers;
-    bool drop = false;
+    bool drop;
   };
   void accept_loop();
   void serve(int fd);
