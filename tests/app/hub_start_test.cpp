@@ -37,11 +37,12 @@ TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds)
   EXPECT_FALSE(app().window("main").has_value());
   EXPECT_FALSE(window_with_prefix("popover-control-panel-").has_value());
 
-  // Waiting now: the port-file task (5 s), the start-up sync task and the panel task (100 ms).
-  ASSERT_TRUE(clock_.wait_for_waiters(3));
-  advance(99ms, 3);
+  // Waiting now: the status ticker (2 s), the port-file task (5 s), the start-up sync task and the
+  // panel task (100 ms).
+  ASSERT_TRUE(clock_.wait_for_waiters(4));
+  advance(99ms, 4);
   EXPECT_FALSE(window_with_prefix("popover-control-panel-").has_value());
-  advance(1ms, 3);
+  advance(1ms, 4);
   auto panel = window_with_prefix("popover-control-panel-");
   ASSERT_TRUE(panel.has_value());
   auto st = panel->state();
@@ -62,8 +63,8 @@ TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds)
 
 TEST_F(HubStart, SilentBootOpensNoPanel) {
   start({"pelnor", "--silent-boot"});
-  ASSERT_TRUE(clock_.wait_for_waiters(2));
-  advance(1s, 2);
+  ASSERT_TRUE(clock_.wait_for_waiters(3));
+  advance(1s, 3);
   EXPECT_TRUE(app().windows().empty());
   EXPECT_TRUE(std::filesystem::exists(port_file()));
 }
@@ -72,21 +73,21 @@ TEST_F(HubStart, PortFileIsRepublishedEveryFiveSeconds) {
   start({"pelnor", "--silent-boot"});
   const std::string ours = std::to_string(state()->mcp_port.load()) + "\n";
   std::filesystem::remove(port_file());
-  advance(4900ms, 2);
+  advance(4900ms, 3);
   EXPECT_FALSE(std::filesystem::exists(port_file()));
-  advance(100ms, 2);
+  advance(100ms, 3);
   EXPECT_EQ(read_file(port_file()), ours);
 
   // Another instance's port, or nonsense, is replaced at the next refresh; our own port with
   // blanks or a plus sign is left as it is.
   for (std::string content : {"1\n", "0\n", "-5\n", "65536\n", "abc", ""}) {
     std::ofstream(port_file(), std::ios::trunc) << content;
-    advance(5s, 2);
+    advance(5s, 3);
     EXPECT_EQ(read_file(port_file()), ours) << content;
   }
   const std::string padded = " +" + std::to_string(state()->mcp_port.load()) + " \n";
   std::ofstream(port_file(), std::ios::trunc) << padded;
-  advance(5s, 2);
+  advance(5s, 3);
   EXPECT_EQ(read_file(port_file()), padded);
 }
 
