@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include "base/fs.h"
+#include "templates/blank_presentation.h"
 #include "templates/pptx_theme_colors.h"
 #include "testing/temp_home.h"
 
@@ -67,6 +68,28 @@ TEST(PptxThemeColors, NothingWithoutPackageMasterOrTheme) {
   auto no_theme = package(scheme);
   std::erase_if(no_theme, [](const auto& e) { return e.first == "ppt/theme/theme1.xml"; });
   EXPECT_TRUE(pptx_theme_colors(make_zip(no_theme)).empty());
+}
+
+}  // namespace
+}  // namespace pelnor
+
+namespace pelnor {
+namespace {
+
+TEST(BlankPresentation, AccentsAndAValidPackage) {
+  EXPECT_EQ(blank_theme_accents(),
+            (std::vector<std::string>{"#058DC7", "#50B432", "#ED561B", "#EDEF00", "#24CBE5", "#64E572"}));
+  EXPECT_EQ(&blank_theme_accents(), &blank_theme_accents());
+  testing::TempDir dir;
+  const auto file = dir.path() / "blank.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, blank_presentation_bytes()));
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  ASSERT_NE(z, nullptr) << err;
+  EXPECT_EQ(zip_get_num_entries(z, 0), 36);
+  zip_discard(z);
+  if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+  EXPECT_EQ(std::system(("unzip -tq '" + file.string() + "' >/dev/null").c_str()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+// Builds the blank presentation built into the program: 16:9, one slide with its notes page,
+// one slide master with 11 layouts, a notes master and two themes.
+//   pelnor_blank_pptx_gen <out.pptx>
+#include <zip.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const std::string kNs =
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
+const std::string kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string kCt = "application/vnd.openxmlformats-officedocument.presentationml.";
+
+const char* const kLayouts[11][2] = {
+    {"title", "Title Slide"},         {"obj", "Title and Content"},   {"secHead", "Section Header"},
+    {"twoObj", "Two Content"},        {"twoTxTwoObj", "Comparison"},  {"titleOnly", "Title Only"},
+    {"blank", "Blank"},               {"objTx", "Content with Caption"}, {"picTx", "Picture with Caption"},
+    {"vertTx", "Title and Vertical Text"}, {"vertTitleAndTx", "Vertical Title and Text"},
+};
+
+std::string rels(const std::string& body) {
+  return kDecl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+         "</Relationships>";
+}
+std::string rel(const std::string& id, const std::string& type, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelType + type + "\" Target=\"" + target + "\"/>";
+}
+
+const std::string kTree =
+    "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+    "<p:grpSpPr/></p:spTree></p:cSld>";
+const std::string kMap =
+    "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+    "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>";
+
+std::string theme(const std::string& name) {
+  auto srgb = [](const char* k, const char* v) {
+    return std::string("<a:") + k + "><a:srgbClr val=\"" + v + "\"/></a:" + k + ">";
+  };
+  const std::string font = "<a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>";
+  const std::string fill = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
+  const std::string line = "<a:ln w=\"6350\">" + fill + "</a:ln>";
+  return kDecl + "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"" + name +
+         "\"><a:themeElements><a:clrScheme name=\"Pelnor\">"
+         "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+         "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>" +
+         srgb("dk2", "44546A") + srgb("lt2", "E7E6E6") + srgb("accent1", "058DC7") + srgb("accent2", "50B432") +
+         srgb("accent3", "ED561B") + srgb("accent4", "EDEF00") + srgb("accent5", "24CBE5") + srgb("accent6", "64E572") +
+         srgb("hlink", "0563C1") + srgb("folHlink", "954F72") +
+         "</a:clrScheme><a:fontScheme name=\"Pelnor\"><a:majorFont>" + font + "</a:majorFont><a:minorFont>" + font +
+         "</a:minorFont></a:fontScheme><a:fmtScheme name=\"Pelnor\"><a:fillStyleLst>" + fill + fill + fill +
+         "</a:fillStyleLst><a:lnStyleLst>" + line + line + line +
+         "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst/>"
+         "</a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle></a:effectStyleLst><a:bgFillStyleLst>" +
+         fill + fill + fill + "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: pelnor_blank_pptx_gen <out.pptx>\n");
+    return 1;
+  }
+  std::deque<std::pair<std::string, std::string>> parts;
+  std::string overrides;
+  auto add = [&](const std::string& name, std::string xml, const std::string& type = "") {
+    if (!type.empty()) overrides += "<Override PartName=\"/" + name + "\" ContentType=\"" + type + "\"/>";
+    parts.emplace_back(name, std::move(xml));
+  };
+  add("_rels/.rels", rels(rel("rId1", "officeDocument", "ppt/presentation.xml")));
+  add("ppt/presentation.xml",
+      kDecl + "<p:presentation" + kNs +
+          "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>"
+          "<p:notesMasterIdLst><p:notesMasterId r:id=\"rId3\"/></p:notesMasterIdLst>"
+          "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst>"
+          "<p:sldSz cx=\"9144000\" cy=\"5143500\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>",
+      kCt + "presentation.main+xml");
+  add("ppt/_rels/presentation.xml.rels",
+      rels(rel("rId1", "slideMaster", "slideMasters/slideMaster1.xml") + rel("rId2", "slide", "slides/slide1.xml") +
+           rel("rId3", "notesMaster", "notesMasters/notesMaster1.xml") + rel("rId4", "theme", "theme/theme1.xml")));
+  std::string layout_ids, master_rels;
+  for (int i = 0; i < 11; ++i) {
+    const std::string n = std::to_string(i + 1);
+    add("ppt/slideLayouts/slideLayout" + n + ".xml",
+        kDecl + "<p:sldLayout" + kNs + " type=\"" + kLayouts[i][0] + "\" preserve=\"1\"><p:cSld name=\"" +
+            kLayouts[i][1] + "\">" + kTree.substr(8) + "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>",
+        kCt + "slideLayout+xml");
+    add("ppt/slideLayouts/_rels/slideLayout" + n + ".xml.rels",
+        rels(rel("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")));
+    layout_ids += "<p:sldLayoutId id=\"" + std::to_string(2147483649u + i) + "\" r:id=\"rId" + n + "\"/>";
+    master_rels += rel("rId" + n, "slideLayout", "../slideLayouts/slideLayout" + n + ".xml");
+  }
+  add("ppt/slideMasters/slideMaster1.xml",
+      kDecl + "<p:sldMaster" + kNs + ">" + kTree + kMap + "<p:sldLayoutIdLst>" + layout_ids +
+          "</p:sldLayoutIdLst></p:sldMaster>",
+      kCt + "slideMaster+xml");
+  add("ppt/slideMasters/_rels/slideMaster1.xml.rels", rels(master_rels + rel("rId12", "theme", "../theme/theme1.xml")));
+  add("ppt/slides/slide1.xml", kDecl + "<p:sld" + kNs + ">" + kTree + "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>",
+      kCt + "slide+xml");
+  add("ppt/slides/_rels/slide1.xml.rels", rels(rel("rId1", "slideLayout", "../slideLayouts/slideLayout7.xml") +
+                                               rel("rId2", "notesSlide", "../notesSlides/notesSlide1.xml")));
+  add("ppt/notesSlides/notesSlide1.xml", kDecl + "<p:notes" + kNs + ">" + kTree + "</p:notes>", kCt + "notesSlide+xml");
+  add("ppt/notesSlides/_rels/notesSlide1.xml.rels", rels(rel("rId1", "notesMaster", "../notesMasters/notesMaster1.xml") +
+                                                         rel("rId2", "slide", "../slides/slide1.xml")));
+  add("ppt/notesMasters/notesMaster1.xml", kDecl + "<p:notesMaster" + kNs + ">" + kTree + kMap + "</p:notesMaster>",
+      kCt + "notesMaster+xml");
+  add("ppt/notesMasters/_rels/notesMaster1.xml.rels", rels(rel("rId1", "theme", "../theme/theme2.xml")));
+  add("ppt/theme/theme1.xml", theme("Pelnor"), "application/vnd.openxmlformats-officedocument.theme+xml");
+  add("ppt/theme/theme2.xml", theme("Pelnor Notes"), "application/vnd.openxmlformats-officedocument.theme+xml");
+  parts.emplace_front("[Content_Types].xml",
+                      kDecl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
+                          overrides + "</Types>");
+  int err = 0;
+  zip_t* z = zip_open(argv[1], ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) {
+    std::fprintf(stderr, "pelnor_blank_pptx_gen: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  for (const auto& [name, xml] : parts) {
+    zip_source_t* src = zip_source_buffer(z, xml.data(), xml.size(), 0);
+    const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(src);
+      std::fprintf(stderr, "pelnor_blank_pptx_gen: %s\n", zip_strerror(z));
+      return 1;
+    }
+    // Fixed times keep the output the same from build to build.
+    zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), 315532800, 0);
+  }
+  if (zip_close(z) != 0) {
+    std::fprintf(stderr, "pelnor_blank_pptx_gen: %s\n", zip_strerror(z));
+    return 1;
+  }
+  return 0;
+}
