@@ -73,6 +73,7 @@ const CommandTable& command_table() {
     register_lifecycle_commands(t);
     register_chart_window_commands(t);
     register_window_commands(t);
+    register_workspace_commands(t);
     return t;
   }();
   return table;
