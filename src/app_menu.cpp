@@ -63,6 +63,40 @@ void open_hub(const platform::AppHandle& app) {
   (void)control_panel_open(app, true);
 }
 
+// The AI connections panel: a persistent popover of kind "connections", made once and reused.
+void ai_connections_open(const platform::AppHandle& app) {
+  hub_status_refresh(app);
+  auto state = app_state(app);
+  const platform::Json payload = {{"kind", "connections"}};
+  std::optional<std::string> existing;
+  if (auto guard = state->popover_windows.lock()) {
+    if (auto it = (*guard)->find("connections"); it != (*guard)->end() && app.window(it->second)) existing = it->second;
+  } else {
+    return;
+  }
+  std::string label;
+  if (existing) {
+    label = *existing;
+  } else {
+    label = "popover-connections-" + new_uuid();
+    platform::WindowConfig config;
+    config.label = label;
+    config.url = "connections.html";
+    config.title = "AI connections \u2013 " + product_display_name();
+    config.size = {520, 560};
+    if (!app.create_window(std::move(config))) return;
+    if (auto guard = state->popover_windows.lock()) (**guard)["connections"] = label;
+  }
+  if (auto guard = state->popover_payloads.lock()) (**guard)[label] = payload;
+  if (auto guard = state->persistent_popovers.lock()) (*guard)->insert(label);
+  if (existing) {
+    if (auto w = app.window(label)) {
+      (void)w->show();
+      (void)w->set_focus();
+    }
+  }
+}
+
 }  // namespace
 
 std::string menu_action_script(std::string_view action) {
@@ -176,6 +210,7 @@ void menu_event_handler(const platform::AppHandle& app, const platform::MenuEven
     return;
   }
   if (id == "close_window") return window_close_focused(app);
+  if (id == "tray_ai_connections") return ai_connections_open(app);
   if (id == "quit_app") return quit_request(app);
   if (id == "run_mcp_doctor") return info_dialog(app, "Agent connection", agent_connection_help_text(mcp_locate_app_binary()));
   if (id == "install_cli_symlink")

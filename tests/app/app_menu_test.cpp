@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_menu.h"
+#include "app_paths.h"
 #include "hub_fixture.h"
 #include "lifecycle.h"
 #include "window_events.h"
@@ -114,6 +115,24 @@ TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
   EXPECT_TRUE(a["initialFilePath"].is_null());
   EXPECT_EQ(a["useChartDefaults"], true);
   EXPECT_NE(a["documentCreatedAt"], b["documentCreatedAt"]);
+}
+
+TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
+  start();
+  click("tray_ai_connections");
+  auto panel = window_with_prefix("popover-connections-");
+  ASSERT_TRUE(panel.has_value());
+  auto st = panel->state();
+  EXPECT_EQ(st->title, "AI connections \u2013 " + product_display_name());
+  EXPECT_EQ(st->size, (platform::LogicalSize{520, 560}));
+  EXPECT_EQ(state()->popover_payloads.lock_ignoring_poison()->at(panel->label()), Json({{"kind", "connections"}}));
+  EXPECT_TRUE(state()->persistent_popovers.lock_ignoring_poison()->contains(panel->label()));
+  ASSERT_TRUE(panel->hide().has_value());
+  click("tray_ai_connections");
+  int panels = 0;
+  for (const std::string& label : app().window_labels()) panels += label.starts_with("popover-connections-");
+  EXPECT_EQ(panels, 1);
+  EXPECT_TRUE(panel->state()->visible);
 }
 
 TEST(Rfc3339, FractionDigitsAsNeeded) {
