@@ -8,6 +8,7 @@
 #include "app_config.h"
 #include "app_paths.h"
 #include "app_state.h"
+#include "context_menu.h"
 #include "hub_runtime.h"
 #include "lifecycle.h"
 #include "window_events.h"
@@ -195,6 +196,7 @@ std::string agent_connection_help_text(std::string_view binary) {
 
 void menu_event_handler(const platform::AppHandle& app, const platform::MenuEvent& event) {
   const std::string& id = event.id;
+  if (is_context_menu_id(id)) return context_menu_emit_click(app, id);
   for (const MenuActionId& m : kMenuActionIds) {
     if (id == m.id) return menu_action_dispatch(app, m.action);
   }

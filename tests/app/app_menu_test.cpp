@@ -135,6 +135,23 @@ TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
   EXPECT_TRUE(panel->state()->visible);
 }
 
+TEST_F(AppMenuTest, ContextMenuIdsComeBackAsClicksThroughAnyOpenWindow) {
+  start();
+  make_window("chart-a");
+  *state()->context_menu_owner.lock_ignoring_poison() = "chart-gone";
+  auto clicks = [&] {
+    std::vector<Json> out;
+    for (auto& [event, payload] : app().event_log("chart-a")) {
+      if (event == "halvestrom:context-menu-click") out.push_back(payload);
+    }
+    return out;
+  };
+  click("hvctx-");
+  click("hvctx");
+  click("hvctx-zoom_in");
+  EXPECT_EQ(clicks(), (std::vector<Json>{Json{{"id", "hvctx-"}}, Json{{"id", "hvctx-zoom_in"}}}));
+}
+
 TEST(Rfc3339, FractionDigitsAsNeeded) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {0, "2023-11-14T22:13:20+00:00"},
