@@ -87,6 +87,7 @@ class CommandTable {
 // Registration functions of each subsystem, called in this order by build_command_table.
 void register_shell_commands(CommandTable& table);
 void register_workspace_commands(CommandTable& table);
+void register_session_commands(CommandTable& table);
 
 // The full table of this build, built on first use.
 const CommandTable& command_table();
