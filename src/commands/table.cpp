@@ -74,6 +74,7 @@ const CommandTable& command_table() {
     register_chart_window_commands(t);
     register_window_commands(t);
     register_workspace_commands(t);
+    register_session_commands(t);
     return t;
   }();
   return table;
