@@ -187,7 +187,15 @@ TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
   EXPECT_FALSE(windows(*d).empty());
 
   for (const Json& w : windows(*d)) ASSERT_TRUE(d->request(Json{{"op", "close"}, {"label", w["label"]}}));
-  EXPECT_TRUE(eventually([&] { return windows(*d).empty(); }, 5s));
+  // Closing the control panel, a persistent popover, only hides it.
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const Json& w : windows(*d)) {
+          if (w["visible"] == true) return false;
+        }
+        return true;
+      },
+      5s));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(hub.running()) << "closing every window must not end the Hub";
 
