@@ -138,11 +138,11 @@ std::vector<std::string> docx_lost_features(const std::optional<WordPackageView>
 
 base::Result<SaveReply> document_save_job(const DocumentServices& services, const fs::path& target, std::string bytes,
                                           const fs::path& base_folder, const std::optional<fs::path>& copy_path) {
-  if (is_markdown_path(target)) return services.markdown_save(target, bytes);
-  const auto ext = path_extension(target);
-  if (ext && base::ascii_lower(*ext) == "xlsx")
+  const std::string kind = document_kind_for_path(target.string());
+  if (kind == "markdown") return services.markdown_save(target, bytes);
+  if (kind == "spreadsheet")
     return services.office_save_xlsx(target, base_folder / "spreadsheet-backups", std::move(bytes));
-  if (is_word_document_path(target))
+  if (kind == "document")
     return services.office_save_docx(target, copy_path, base_folder / "document-backups", std::move(bytes));
   return services.office_save_pptx(target, copy_path, base_folder / "presentation-backups", std::move(bytes));
 }

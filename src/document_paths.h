@@ -1,11 +1,13 @@
 #pragma once
-// Which saver a document path belongs to, the reply every saver gives, and the Markdown saver.
+// The reply every saver gives, and the Markdown saver. Which saver a path belongs to is
+// document_kind.h's.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "base/json.h"
 #include "base/result.h"
+#include "document_kind.h"
 
 namespace pelnor {
 
@@ -19,14 +21,6 @@ struct SaveReply {
   // {"copy", "message", "saved_path"}: keys in sorted order.
   base::json::Json to_json() const;
 };
-
-// The extension of the path's file name without the dot, when it is valid UTF-8.
-std::optional<std::string> path_extension(const std::filesystem::path& path);
-
-// "md" or "markdown", ASCII case-insensitive.
-bool is_markdown_path(const std::filesystem::path& path);
-// "docx", "doc", "odt" or "rtf", ASCII case-insensitive.
-bool is_word_document_path(const std::filesystem::path& path);
 
 // Writes UTF-8 text over the target (atomically); never makes a backup.
 // Fails with "The Markdown text is not valid UTF-8." or the writer's error.

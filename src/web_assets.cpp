@@ -19,30 +19,6 @@ const AssetEntry* find_entry(const AssetTable& table, std::string_view key) {
   return &*it;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return base::utf8_lossy(out);
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -107,7 +83,7 @@ std::string_view asset_content_type(std::string_view key) {
 base::Result<ServedAsset> asset_serve(const AssetTable& table, std::string_view path, std::string_view policy,
                                       const NonceSource& nonce) {
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = percent_decode(path);
+  std::string decoded = base::percent_decode_lossy(path);
   if (decoded.empty()) decoded = "index.html";
   else if (decoded.front() == '/') decoded.erase(0, 1);
   // The key: "/" before each non-empty component.
