@@ -240,8 +240,20 @@ void FakeAccountService::serve(int fd) {
   ::close(fd);
 }
 
+void FakeAccountService::add_handler(Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_.push_back(std::move(handler));
+}
+
 FakeAccountService::Reply FakeAccountService::handle(const Request& request) {
   if (request.path.starts_with("/__fake/")) return control(request);
+  std::vector<Handler> handlers;
+  {
+    std::lock_guard lock(mutex_);
+    handlers = handlers_;
+  }
+  for (const auto& handler : handlers)
+    if (auto reply = handler(request)) return std::move(*reply);
   if (request.path == "/api/validate-token") {
     auto auth = request.header("authorization").value_or("");
     std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 // Control routes live under /__fake/ for tests that drive it from another process.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,24 @@ class FakeAccountService {
     std::optional<std::string> email = "ada@example.com";
   };
 
+  struct Reply {
+    Reply(int status_ = 200, std::string body_ = {}, std::string content_type_ = "application/json",
+          std::vector<std::pair<std::string, std::string>> headers_ = {}, bool drop_ = false)
+        : status(status_), body(std::move(body_)), content_type(std::move(content_type_)),
+          headers(std::move(headers_)), drop(drop_) {}
+    int status;
+    std::string body;
+    std::string content_type;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool drop;
+  };
+  // A model of further routes (projects, templates, ...) added by a test: it answers the requests
+  // it knows and gives nothing for the rest. Scripts win over handlers; handlers are asked in the
+  // order they were added, before the built-in routes. A handler runs on a connection thread and
+  // keeps its own lock.
+  using Handler = std::function<std::optional<Reply>(const Request&)>;
+  void add_handler(Handler handler);
+
   FakeAccountService();
   ~FakeAccountService();
   FakeAccountService(const FakeAccountService&) = delete;
@@ -61,17 +80,6 @@ class FakeAccountService {
   std::size_t connections() const;
 
  private:
-  struct Reply {
-    Reply(int status_ = 200, std::string body_ = {}, std::string content_type_ = "application/json",
-          std::vector<std::pair<std::string, std::string>> headers_ = {}, bool drop_ = false)
-        : status(status_), body(std::move(body_)), content_type(std::move(content_type_)),
-          headers(std::move(headers_)), drop(drop_) {}
-    int status;
-    std::string body;
-    std::string content_type;
-    std::vector<std::pair<std::string, std::string>> headers;
-    bool drop;
-  };
   void accept_loop();
   void serve(int fd);
   Reply handle(const Request& request);
@@ -87,6 +95,7 @@ class FakeAccountService {
   std::vector<int> open_fds_;
   std::map<std::pair<std::string, std::string>, Script> scripts_;
   std::vector<Request> log_;
+  std::vector<Handler> handlers_;
   std::vector<std::string> revoked_;
   std::map<std::string, std::string> codes_;  // code -> code challenge
   User user_;
