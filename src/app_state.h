@@ -55,6 +55,8 @@ struct AppState {
   base::Guarded<std::unordered_map<std::string, platform::Json>> popover_payloads{"popover payloads"};
   base::Guarded<std::set<std::string>> persistent_popovers{"persistent popovers"};
   base::Guarded<std::optional<std::string>> context_menu_owner{"context menu owner"};
+  // Icon key to the RGBA pixels a page sent for it; entries are replaced by key, never removed.
+  base::Guarded<std::unordered_map<std::string, platform::Bytes>> context_menu_icons{"context menu icons"};
   base::Guarded<std::set<std::string>> mcp_client_status{"MCP client status"};
   // The local API's port: 0 until the server is bound, then stored once.
   std::atomic<std::uint16_t> mcp_port{0};
