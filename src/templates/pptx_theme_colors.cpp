@@ -143,26 +143,57 @@ std::optional<std::string> hex_colour(std::string_view v) {
   return out;
 }
 
-}  // namespace
-
-std::vector<std::string> pptx_theme_colors(std::string_view pptx_bytes) {
-  std::vector<std::string> colours;
+Zip open_package(std::string_view bytes) {
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(pptx_bytes.data(), pptx_bytes.size(), 0, &err);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
   zip_error_fini(&err);
-  if (!src) return colours;
+  if (!src) return nullptr;
   zip_error_init(&err);
   Zip zip(zip_open_from_source(src, ZIP_RDONLY, &err));
   zip_error_fini(&err);
-  if (!zip) {
-    zip_source_free(src);
-    return colours;
-  }
-  // The presentation part: the package's office-document relationship.
+  if (!zip) zip_source_free(src);
+  return zip;
+}
+
+// The presentation part: the package's office-document relationship.
+std::string presentation_part(zip_t* zip) {
   std::string presentation = "ppt/presentation.xml";
-  for (const auto& [id, rel] : read_rels(zip.get(), ""))
+  for (const auto& [id, rel] : read_rels(zip, ""))
     if (rel.type.ends_with("/officeDocument")) presentation = rel.target;
+  return presentation;
+}
+
+}  // namespace
+
+std::optional<uint64_t> pptx_slide_count(std::string_view pptx_bytes) {
+  const Zip zip = open_package(pptx_bytes);
+  if (!zip) return std::nullopt;
+  const auto pres_xml = read_part(zip.get(), presentation_part(zip.get()));
+  if (!pres_xml) return std::nullopt;
+  uint64_t count = 0;
+  bool in_list = false;
+  int list_depth = 0;
+  const bool ok = each_start_tag(*pres_xml, [&](const base::xml::Token& t, int depth) {
+    if (in_list && depth <= list_depth) return false;  // the list has ended
+    const auto name = local_name(t.name);
+    if (!in_list && name == "sldIdLst") {
+      in_list = true;
+      list_depth = depth;
+    } else if (in_list && depth == list_depth + 1 && name == "sldId") {
+      ++count;
+    }
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return count;
+}
+
+std::vector<std::string> pptx_theme_colors(std::string_view pptx_bytes) {
+  std::vector<std::string> colours;
+  const Zip zip = open_package(pptx_bytes);
+  if (!zip) return colours;
+  const std::string presentation = presentation_part(zip.get());
   const auto pres_xml = read_part(zip.get(), presentation);
   if (!pres_xml) return colours;
   std::optional<std::string> master_rid;

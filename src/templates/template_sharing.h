@@ -7,15 +7,9 @@
 #include <string>
 
 #include "base/json_record.h"
+#include "templates/template_space.h"
 
 namespace pelnor::templates {
-
-struct TemplateSpace {
-  std::string type;
-  std::string id;
-  std::string name;
-  bool operator==(const TemplateSpace&) const = default;
-};
 
 struct Shared {
   std::optional<TemplateSpace> space;
@@ -25,9 +19,6 @@ struct Shared {
   std::optional<std::string> inherited_chart_defaults_id;
   bool operator==(const Shared&) const = default;
 };
-
-// An object {"type", "id", "name"} (other keys skipped) or the array [type, id, name].
-base::Result<TemplateSpace> json_read(base::json::Source& in, base::json::Tag<TemplateSpace>);
 
 const base::json::Record<Shared>& shared_record();
 

@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "templates/template_space.h"
 
 namespace pelnor::templates {
-
-// Where a template is shared: type "project" (id is the Hub project id) or "organization".
-struct TemplateSpace {
-  std::string type;
-  std::string id;
-  std::string name;
-};
 
 struct TemplateRef {
   std::string name;

@@ -1,0 +1,150 @@
+#include "templates/pptx_template_resolve.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "base/fs.h"
+#include "base/text.h"
+#include "templates/blank_presentation.h"
+#include "templates/template_store.h"
+
+namespace pelnor::templates {
+
+namespace fs = std::filesystem;
+namespace json = base::json;
+
+namespace {
+
+constexpr uint64_t kMaxTemplateBytes = 512ull << 20;
+
+std::string quoted_names(const std::vector<PptxTemplate>& templates) {
+  std::string out;
+  for (const auto& t : templates) {
+    if (!out.empty()) out += ", ";
+    out += "\"" + t.name + "\"";
+  }
+  return out;
+}
+
+std::string already_exists(std::string_view path) {
+  return std::string(path) + " already exists. Choose another file_path, or pass overwrite: true to replace it.";
+}
+
+// Creates the file only if nothing (not even a link) is at the path yet; EEXIST means another
+// writer came first.
+base::Result<bool> write_new_file(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    return base::fail(std::strerror(errno));
+  }
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  ::close(fd);
+  if (error != 0) {
+    ::unlink(path.c_str());
+    return base::fail(std::strerror(error));
+  }
+  return true;
+}
+
+struct Chosen {
+  PptxTemplate record;
+  std::string bytes;
+};
+
+base::Result<Chosen> choose(const platform::AppHandle& app, const std::optional<std::string>& text) {
+  if (!text || text->empty()) return Chosen{blank_pptx_template(), std::string(blank_presentation_bytes())};
+  const auto all = BASE_TRY(pptx_templates_load(app));
+  std::vector<PptxTemplate> matches;
+  for (const auto& t : all) {
+    if (base::equals_ignore_ascii_case(t.name, *text)) matches.push_back(t);
+  }
+  if (matches.empty()) {
+    for (const auto& t : all) {
+      if (t.id == *text) matches.push_back(t);
+    }
+  }
+  if (matches.size() > 1)
+    return base::fail("More than one template is called \"" + *text + "\": " + quoted_names(matches) +
+                      ". Pass the one you mean.");
+  if (matches.empty()) {
+    if (auto lists = template_store(app).load()) {
+      const auto named = [&](const std::vector<GoogleTemplate>& list) {
+        return std::ranges::any_of(list, [&](const auto& g) { return base::equals_ignore_ascii_case(g.name, *text); });
+      };
+      for (const auto& [list, what] : {std::pair{&lists->docs, "Google Docs"}, std::pair{&lists->slides, "Google Slides"}}) {
+        if (named(*list))
+          return base::fail("\"" + *text + "\" is a " + what +
+                            " template. Leave out file_path to copy it to Google Drive, or use a PowerPoint template: " +
+                            quoted_names(all) + ".");
+      }
+    }
+    return base::fail("No saved PowerPoint template \"" + *text + "\". Hub has " + quoted_names(all) + ".");
+  }
+  Chosen chosen{matches.front(), {}};
+  if (chosen.record.builtin) {
+    chosen.bytes = std::string(blank_presentation_bytes());
+    return chosen;
+  }
+  const auto missing = "Hub's copy of \"" + chosen.record.name + "\" is missing. Remove it and add the file again.";
+  const auto file = pptx_template_file_path(app, chosen.record.id);
+  if (!file) return base::fail(missing);
+  auto bytes = base::read_file(*file, kMaxTemplateBytes);
+  if (!bytes) return base::fail(missing);
+  chosen.bytes = std::move(*bytes);
+  return chosen;
+}
+
+}  // namespace
+
+base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
+                                               const std::optional<std::string>& template_text,
+                                               std::string_view path_text, bool overwrite, PresentationsState& state) {
+  const fs::path path(path_text);
+  const std::string shown(path_text);
+  if (!path.is_absolute()) return base::fail("file_path must be absolute; got " + shown + ".");
+  if (!path.has_filename() || !base::ascii_lower(path.filename().string()).ends_with(".pptx"))
+    return base::fail("file_path must end in .pptx; got " + shown + ".");
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (fs::is_directory(status)) return base::fail(shown + " is a folder.");
+  if (fs::exists(status) && !overwrite) return base::fail(already_exists(shown));
+
+  const Chosen chosen = BASE_TRY(choose(app, template_text));
+
+  const fs::path folder = path.parent_path();
+  if (fs::create_directories(folder, ec); ec)
+    return base::fail("Could not create " + folder.string() + ": " + ec.message());
+  if (overwrite) {
+    if (auto written = base::write_file_atomic(path, chosen.bytes); !written)
+      return base::fail("Could not create " + shown + ": " + written.error());
+  } else {
+    const auto created = write_new_file(path, chosen.bytes);
+    if (!created) return base::fail("Could not create " + shown + ": " + created.error());
+    if (!*created) return base::fail(already_exists(shown));
+  }
+
+  const fs::path canonical = fs::canonical(path, ec);
+  const std::string file_path = ec ? shown : canonical.string();
+  recent_presentations_touch(file_path, state);
+  template_store(app).record_origin(file_path, "pptx", chosen.record.id);
+  return json::Json{{"file_path", file_path}, {"slides", chosen.record.slides}, {"template", chosen.record.name}};
+}
+
+}  // namespace pelnor::templates

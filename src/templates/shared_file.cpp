@@ -1,0 +1,104 @@
+#include "templates/shared_file.h"
+
+namespace pelnor::templates {
+
+namespace json = base::json;
+
+json::OrderedJson shared_file_to_json(const SharedFile& file) {
+  json::OrderedJson out = json::OrderedJson::object();
+  out["space"] = {{"type", file.space.type}, {"id", file.space.id}, {"name", file.space.name}};
+  out["can_edit"] = file.can_edit;
+  out["version"] = file.version;
+  out["sha256"] = file.sha256;
+  out["file_version"] = file.file_version;
+  out["guide_version"] = file.guide_version;
+  if (file.unsynced_copy) out["unsynced_copy"] = *file.unsynced_copy;
+  return out;
+}
+
+std::string shared_file_to_text(const SharedFile& file, json::Style style) {
+  // Only texts, booleans and integers: writing cannot fail.
+  return json::write(shared_file_to_json(file), style).value_or(std::string());
+}
+
+base::Result<SharedFile> json_read(json::Source& in, json::Tag<SharedFile>) {
+  static const auto record = json::Record<SharedFile>("SharedFile")
+                                 .required("space", &SharedFile::space)
+                                 .optional("can_edit", &SharedFile::can_edit)
+                                 .optional("version", &SharedFile::version)
+                                 .optional("sha256", &SharedFile::sha256)
+                                 .optional("file_version", &SharedFile::file_version)
+                                 .optional("guide_version", &SharedFile::guide_version)
+                                 .optional("unsynced_copy", &SharedFile::unsynced_copy);
+  return record.read(in);
+}
+
+base::Result<SharedFile> shared_file_from_text(std::string_view text) {
+  return json::read_text<SharedFile>(text);
+}
+
+bool template_id_valid(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (const char c : id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string text_or_empty(const json::Json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A non-negative integer (values built in code hold small ones as signed); else 0.
+uint64_t unsigned_or_zero(const json::Json* value) {
+  if (value == nullptr) return 0;
+  if (value->is_number_unsigned()) return value->get<uint64_t>();
+  if (value->is_number_integer() && value->get<int64_t>() >= 0) return static_cast<uint64_t>(value->get<int64_t>());
+  return 0;
+}
+
+const json::Json* member(const json::Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::vector<SharedPptxTemplate> shared_templates_from_json(const json::Json& spaces) {
+  std::vector<SharedPptxTemplate> out;
+  if (!spaces.is_array()) return out;
+  for (const auto& space_json : spaces) {
+    const TemplateSpace space{text_or_empty(space_json, "type"), text_or_empty(space_json, "id"),
+                              text_or_empty(space_json, "name")};
+    const json::Json* templates = member(space_json, "templates");
+    if (templates == nullptr || !templates->is_array()) continue;
+    for (const auto& item : *templates) {
+      const json::Json* kind = member(item, "kind");
+      if (kind == nullptr || !kind->is_string() || kind->get_ref<const std::string&>() != "pptx") continue;
+      const std::string id = text_or_empty(item, "id");
+      if (!template_id_valid(id)) continue;
+      SharedPptxTemplate t;
+      t.id = id;
+      t.name = text_or_empty(item, "name");
+      SharedFile& f = t.shared_file;
+      f.space = space;
+      const json::Json* can_edit = member(item, "can_edit");
+      f.can_edit = can_edit != nullptr && can_edit->is_boolean() && can_edit->get<bool>();
+      f.version = unsigned_or_zero(member(item, "version"));
+      const json::Json* file = member(item, "file");
+      f.sha256 = file != nullptr ? text_or_empty(*file, "sha256") : std::string();
+      f.file_version = file != nullptr ? unsigned_or_zero(member(*file, "version")) : 0;
+      f.guide_version = unsigned_or_zero(member(item, "guide_version"));
+      out.push_back(std::move(t));
+    }
+  }
+  return out;
+}
+
+}  // namespace pelnor::templates
