@@ -1,0 +1,88 @@
+#pragma once
+// The account service's document-template spaces for tests, served by a FakeAccountService:
+// spaces listing Google and PowerPoint templates, PowerPoint files with their SHA-256 and a
+// download address, uploads that must name the version they replace, and template guides.
+// Routes:
+//   GET  /api/document-templates                  the spaces with their templates ("data")
+//   POST /api/document-templates {"id","kind",...} a local Google template joins the personal space
+//   GET  /api/document-templates/{id}/file        {"data": {"download": {"url"}, "sha256", "version"}}
+//   POST /api/document-templates/{id}/file        {"name","version","sha256","content_base64"}:
+//                                                 403 without edit right, 409 when "version" is stale
+//   GET  /api/document-templates/{id}/guide       {"data": guide}
+//   GET  /files/{id}/{file version}               the file's bytes (no session needed)
+// Refusals beyond these are scripted on the service itself (scripts win over this model).
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/fake_account_service.h"
+
+namespace pelnor::testing {
+
+class FakeHubTemplates {
+ public:
+  struct Template {
+    std::string id;
+    std::string kind = "pptx";  // "pptx", "gslides" or "gdocs"
+    std::string name;
+    bool can_edit = true;
+    std::uint64_t version = 1;
+    std::uint64_t guide_version = 0;
+    // pptx: the file and its version; Google templates: their document.
+    std::string bytes;
+    bool has_file = true;  // false: listed without "file" (no checksum yet)
+    std::uint64_t file_version = 1;
+    std::string file_id;
+    std::string url;
+    std::optional<std::string> chart_defaults_id;
+    std::optional<nlohmann::json> guide;
+  };
+  struct Space {
+    std::string type = "project";
+    std::string id;
+    std::string name;
+    bool can_edit = true;
+    std::vector<Template> templates;
+  };
+
+  // Registers the model's routes with the service, which must outlive it.
+  explicit FakeHubTemplates(FakeAccountService& service);
+
+  void add_space(Space space);
+  // Adds or replaces a template in the space with that id.
+  void put(const std::string& space_id, Template t);
+  void remove(const std::string& template_id);
+  std::optional<Template> find(const std::string& template_id) const;
+  // Someone else stores new bytes: the template's version and file version go up by one.
+  void edit_elsewhere(const std::string& template_id, std::string bytes);
+  // The download address then serves these bytes instead of the file (the listed SHA-256 stays).
+  void tamper_download(const std::string& template_id, std::string bytes);
+  // Google template uploads naming one of these chart-defaults ids are refused with 422.
+  void refuse_chart_defaults(std::string id);
+  // Bodies of POST /api/document-templates, oldest first.
+  std::vector<nlohmann::json> google_uploads() const;
+  // Successful file uploads, oldest first: template ids.
+  std::vector<std::string> file_uploads() const;
+
+  static std::string sha256_hex(const std::string& bytes);
+
+ private:
+  std::optional<FakeAccountService::Reply> handle(const FakeAccountService::Request& request);
+  Template* find_locked(const std::string& id);
+  nlohmann::json spaces_json() const;
+
+  std::string base_url_;
+  mutable std::mutex mutex_;
+  std::vector<Space> spaces_;
+  std::vector<std::pair<std::string, std::string>> tampered_;
+  std::set<std::string> refused_chart_defaults_;
+  std::vector<nlohmann::json> google_uploads_;
+  std::vector<std::string> file_uploads_;
+};
+
+}  // namespace pelnor::testing
