@@ -1,0 +1,204 @@
+#include "project_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "document_kind.h"
+#include "file_reveal.h"
+#include "gslides/google_refs.h"
+#include "platform/opener.h"
+#include "project_listing.h"
+#include "recent_files.h"
+#include "workspace_root.h"
+
+namespace pelnor {
+namespace {
+
+namespace fs = std::filesystem;
+using base::json::Json;
+
+std::string system_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+std::optional<fs::path> existing_canonical(const fs::path& path) {
+  std::error_code ec;
+  auto out = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return out;
+}
+
+// Closes a descriptor on every way out.
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+// The first kCsvReadBytes of a file and its size from its metadata, or the system's error text.
+// The canonical path has no links left; one swapped in since is refused rather than followed.
+base::Result<std::pair<std::string, std::uint64_t>> read_csv_head(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return base::fail(system_error_text(errno));
+  FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return base::fail(system_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return base::fail(system_error_text(EINVAL));
+  std::string bytes(kCsvReadBytes, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return base::fail(system_error_text(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return std::pair{std::move(bytes), static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0))};
+}
+
+std::uint64_t count_lines(std::string_view text) {
+  if (text.empty()) return 0;
+  std::uint64_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return text.back() == '\n' ? lines : lines + 1;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+base::Result<Json> open_google_file(std::string_view workspace_id, std::string_view reference, WorkspaceStore& store,
+                                    PresentationsState& presentations) {
+  for (auto& file : workspace_google_files(workspace_id, store)) {
+    if (file.preview_ref != reference) continue;
+    const bool document = reference.starts_with("gdocs:");
+    const std::string_view id = reference.substr(document ? 6 : 8);
+    Json record = gslides::google_file_json(file);
+    recent_presentations_add(id, std::move(file.title), document, presentations);
+    return record;
+  }
+  return base::fail(fmt::format("{} is not one of this workspace's Google files. Open it by its link first.", reference));
+}
+
+}  // namespace
+
+std::string path_to_string_lossy(const fs::path& path) { return base::utf8_lossy(path.native()); }
+
+std::string file_missing_error(const fs::path& path) {
+  return fmt::format("No file exists at {}.", path_to_string_lossy(path));
+}
+
+bool is_plain_relative_path(std::string_view path) {
+  if (path.empty() || is_separator(path.front())) return false;
+  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool path_inside(std::string_view root, std::string_view path) { return project_holds_path(root, path); }
+
+base::Result<fs::path> project_path_resolve(std::string_view root, std::string_view path) {
+  const std::string_view trimmed = base::trim(path);
+  if (!is_plain_relative_path(trimmed)) return base::fail(fmt::format("{} is not a path inside this project.", path));
+  const auto target = existing_canonical(fs::path(root) / fs::path(trimmed));
+  if (!target) return base::fail(fmt::format("{} is no longer in this project.", path));
+  const auto folder = existing_canonical(fs::path(root));
+  if (!folder) return base::fail("This project's folder is missing.");
+  if (!path_inside(folder->native(), target->native()))
+    return base::fail(fmt::format("{} is not inside this project.", path));
+  return *target;
+}
+
+base::Status open_with_default_app(std::string_view path) {
+  // The opener passes the path as one argument, so no quoting or stripping is needed.
+  if (auto status = platform::opener()->open_path(path); !status)
+    return base::fail(fmt::format("Could not open the file: {}", status.error()));
+  return {};
+}
+
+base::Result<Json> read_workspace_csv(std::string_view workspace_id, std::string_view path, WorkspaceStore& store) {
+  const std::string root = BASE_TRY(workspace_root(workspace_id, store));
+  const std::string_view trimmed = base::trim(path);
+  if (!is_plain_relative_path(trimmed))
+    return base::fail(fmt::format("{}: give a path inside the workspace, as list_files shows it.", path));
+  if (!is_csv_path(trimmed)) return base::fail(fmt::format("{}: read_csv reads .csv files only.", path));
+  const auto file = existing_canonical(fs::path(root) / fs::path(trimmed));
+  if (!file) return base::fail(fmt::format("{}: no such file in the workspace; list_files shows what is there.", path));
+  std::error_code ec;
+  const fs::path folder = fs::canonical(fs::path(root), ec);
+  if (ec) return base::fail(ec.message());
+  if (!path_inside(folder.native(), file->native()) || !fs::is_regular_file(*file, ec))
+    return base::fail(fmt::format("{}: not a file inside the workspace.", path));
+
+  auto head = read_csv_head(*file);
+  if (!head) return base::fail(fmt::format("{}: {}", path, head.error()));
+  const auto& [bytes, size] = *head;
+  const std::string decoded = base::utf8_lossy(bytes);
+  const std::string_view kept = base::take_scalars(decoded, kCsvTextChars);
+  const bool cut = size > bytes.size() || kept.size() < decoded.size();
+
+  Json out = Json::object();
+  out["lines"] = count_lines(kept);
+  out["path"] = std::string(trimmed);
+  out["text"] = std::string(kept);
+  if (cut) out["truncated"] = fmt::format("cut at {} characters of a {}-byte file.", kCsvTextChars, size);
+  return out;
+}
+
+base::Result<Json> open_workspace_file(std::string_view workspace_id, std::string_view path, WorkspaceStore& store,
+                                       PresentationsState& presentations) {
+  if (path.starts_with("gslides:") || path.starts_with("gdocs:"))
+    return open_google_file(workspace_id, path, store, presentations);
+
+  const std::string root = BASE_TRY(workspace_root(workspace_id, store));
+  const fs::path given(path);
+  const auto file = existing_canonical(given.is_absolute() ? given : fs::path(root) / given);
+  if (!file) return base::fail(fmt::format("No file {} in this workspace.", path));
+  const std::string file_text = path_to_string_lossy(*file);
+  if (!path_inside(root, file_text)) return base::fail(fmt::format("{} is outside the workspace.", path));
+  std::error_code ec;
+  const std::string kind = document_kind_for_path(file_text);
+  if (!fs::is_regular_file(*file, ec) || kind == "chart")
+    return base::fail(fmt::format("{} is not a presentation, spreadsheet, document or Markdown file.", path));
+
+  const std::string id = sha256_hex(file_text);
+  {
+    auto guard = BASE_TRY(store.lock());
+    guard->project_opened_files[id] = file_text;
+  }
+  const auto relative = file->lexically_relative(fs::path(root));
+  Json out = Json::object();
+  out["file_name"] = path_to_string_lossy(file->filename());
+  out["file_path"] = file_text;
+  out["kind"] = kind;
+  out["path"] = relative.empty() ? file_text : path_to_string_lossy(relative);
+  out["preview_ref"] = "pptx-file:" + id;
+  return out;
+}
+
+base::Status open_workspace_path(std::string_view workspace_id, std::string_view path, WorkspaceStore& store) {
+  const std::string root = BASE_TRY(workspace_root(workspace_id, store));
+  const fs::path target = BASE_TRY(project_path_resolve(root, path));
+  return open_with_default_app(target.native());
+}
+
+base::Status reveal_workspace_path(std::string_view workspace_id, std::string_view path, WorkspaceStore& store) {
+  const std::string root = BASE_TRY(workspace_root(workspace_id, store));
+  const fs::path target = BASE_TRY(project_path_resolve(root, path));
+  return reveal_in_explorer(target.native());
+}
+
+}  // namespace pelnor
