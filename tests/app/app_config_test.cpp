@@ -68,10 +68,21 @@ TEST(AppConfig, ContextDeclaresMainWithoutCreatingIt) {
   EXPECT_EQ(ctx.permissions.size(), 118u);
   EXPECT_EQ(ctx.plugin_config["updater"]["windows"]["installMode"], "passive");
 
+  // Pages come from the built-in table: the configured policy with the page's nonces and hashes
+  // in script-src, and the main page for a path the table does not hold.
   auto page = ctx.assets("control-panel.html");
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(page->csp, content_security_policy());
-  EXPECT_FALSE(ctx.assets("no-such-page.html").has_value());
+  ASSERT_TRUE(page->csp.has_value());
+  EXPECT_NE(*page->csp, content_security_policy());
+  EXPECT_NE(page->csp->find("script-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval' 'nonce-"),
+            std::string::npos);
+  EXPECT_NE(page->csp->find("'sha256-"), std::string::npos);
+  EXPECT_NE(page->csp->find("; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "), std::string::npos);
+  auto missing = ctx.assets("no-such-page.html");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->mime_type, "text/html");
+  const std::string missing_text(missing->bytes.begin(), missing->bytes.end());
+  EXPECT_NE(missing_text.find("<title>Pelnor index</title>"), std::string::npos);
 }
 
 TEST(AppConfig, SemanticVersionParsing) {
