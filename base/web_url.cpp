@@ -1,4 +1,4 @@
-#include "web_url.h"
+#include "base/web_url.h"
 
 #include <unicode/uidna.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pelnor {
+namespace base {
 
 namespace {
 
@@ -457,4 +457,4 @@ std::optional<WebUrl> web_url_parse(std::string_view input) {
   return url;
 }
 
-}  // namespace pelnor
+}  // namespace base

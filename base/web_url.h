@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor {
+namespace base {
 
 struct WebUrl {
   std::string scheme;  // lower case, without ":"
@@ -26,4 +26,4 @@ struct WebUrl {
 // Parses an absolute URL; nothing on failure.
 std::optional<WebUrl> web_url_parse(std::string_view input);
 
-}  // namespace pelnor
+}  // namespace base

@@ -1,8 +1,8 @@
 #include "outside_links.h"
 
 #include "base/text.h"
+#include "base/web_url.h"
 #include "platform/opener.h"
-#include "web_url.h"
 
 namespace pelnor {
 
@@ -55,7 +55,7 @@ base::Status hub_open_document_link(std::string_view url) {
   if (url.size() > 2048) return base::fail(std::string(kRefuseLink));
   if (any_scalar(url, [](char32_t c) { return is_control(c) || base::is_white_space(c); }))
     return base::fail(std::string(kRefuseLink));
-  auto parsed = web_url_parse(url);
+  auto parsed = base::web_url_parse(url);
   if (!parsed) return base::fail(std::string(kRefuseLink));
   bool web = (parsed->scheme == "http" || parsed->scheme == "https") && parsed->host && !parsed->host->empty();
   bool mail = parsed->scheme == "mailto" && !parsed->path.empty();

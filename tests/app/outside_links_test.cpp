@@ -1,7 +1,7 @@
 // Outside links: the checks of the three entry points, URL normalisation, and the opener call.
 #include "account_fixture.h"
 #include "outside_links.h"
-#include "web_url.h"
+#include "base/web_url.h"
 
 namespace pelnor::account_test {
 namespace {
@@ -90,7 +90,7 @@ TEST(WebUrl, Serialisation) {
       {"example.com", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto parsed = web_url_parse(c.in);
+    auto parsed = base::web_url_parse(c.in);
     EXPECT_EQ(parsed ? std::optional<std::string>(parsed->href()) : std::nullopt, c.href) << c.in;
   }
 }
