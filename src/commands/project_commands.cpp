@@ -1,0 +1,97 @@
+// Page commands of projects: the project list and its changes, the projects' Google files, and
+// the pickers through which the pages ask the user for a document or a project folder.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "commands/table.h"
+#include "file_pickers.h"
+#include "project_commands.h"
+#include "project_google_files.h"
+
+namespace pelnor::commands {
+namespace {
+
+Answer optional_text_answer(std::optional<std::string> text) { return text ? Json(std::move(*text)) : Json(nullptr); }
+
+// An array of whole numbers in 0..2^32-1.
+base::Result<std::vector<uint32_t>> read_u32_list(const Json& value) {
+  if (!value.is_array()) return base::fail(invalid_type(value, "a sequence"));
+  std::vector<uint32_t> out;
+  out.reserve(value.size());
+  for (const Json& item : value) {
+    if (!item.is_number_integer()) return base::fail(invalid_type(item, "u32"));  // unsigned ones included
+    const bool in_range = item.is_number_unsigned()
+                              ? item.get<uint64_t>() <= std::numeric_limits<uint32_t>::max()
+                              : item.get<int64_t>() >= 0 && item.get<int64_t>() <= std::numeric_limits<uint32_t>::max();
+    if (!in_range) return base::fail(invalid_value(item, "u32"));
+    out.push_back(static_cast<uint32_t>(item.get<uint64_t>()));
+  }
+  return out;
+}
+
+}  // namespace
+
+void register_project_commands(CommandTable& table) {
+  table.add("list_workspaces", CommandKind::Sync, [](Invocation&) -> Outcome { return list_workspaces(); });
+  // Async: it may wait for the user in the folder dialog.
+  table.add("add_workspace", CommandKind::Async, [](Invocation& call) -> Outcome {
+    auto name = BASE_TRY(call.args().optional_text("name"));
+    auto root = BASE_TRY(call.args().optional_text("root"));
+    const bool create = BASE_TRY(call.args().optional_boolean("create")).value_or(false);
+    return add_workspace(call.app(), std::move(name), std::move(root), create);
+  });
+  table.add("rename_workspace", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    const std::string name = BASE_TRY(call.args().text("name"));
+    BASE_TRY_VOID(rename_workspace(call.app(), id, name));
+    return Json(nullptr);
+  });
+  table.add("remove_workspace", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    BASE_TRY_VOID(remove_workspace(call.app(), id));
+    return Json(nullptr);
+  });
+  table.add("reveal_workspace", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    BASE_TRY_VOID(reveal_workspace(id));
+    return Json(nullptr);
+  });
+
+  table.add("remove_workspace_google_file", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    const std::string ref = BASE_TRY(call.args().text("previewRef"));
+    BASE_TRY_VOID(remove_workspace_google_file(id, ref));
+    return Json(nullptr);
+  });
+  table.add("add_workspace_google_file", CommandKind::Async, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    const std::string link = BASE_TRY(call.args().text("link"));
+    return add_workspace_google_file(id, link);
+  });
+  table.add("create_workspace_google_file", CommandKind::Async, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    const std::string kind = BASE_TRY(call.args().text("kind"));
+    auto title = BASE_TRY(call.args().optional_text("title"));
+    auto template_name = BASE_TRY(call.args().optional_text("template"));
+    return create_workspace_google_file(id, kind, std::move(title), std::move(template_name));
+  });
+  table.add("copy_workspace_google_deck", CommandKind::Async, [](Invocation& call) -> Outcome {
+    const std::vector<uint32_t> keep = BASE_TRY(call.args().record<std::vector<uint32_t>>("keep", read_u32_list));
+    const std::string id = BASE_TRY(call.args().text("workspaceId"));
+    const std::string source = BASE_TRY(call.args().text("source"));
+    const std::string title = BASE_TRY(call.args().text("title"));
+    return copy_workspace_google_deck(id, source, title, keep);
+  });
+
+  // The pickers wait for the user on a worker, never on the event loop.
+  table.add("pick_project_file", CommandKind::Async, [](Invocation& call) -> Outcome {
+    auto directory = BASE_TRY(call.args().optional_text("directory"));
+    return optional_text_answer(pick_project_file(call.app(), std::move(directory)));
+  });
+  table.add("pick_workspace_folder", CommandKind::Async, [](Invocation& call) -> Outcome {
+    return optional_text_answer(pick_workspace_folder(call.app()));
+  });
+}
+
+}  // namespace pelnor::commands

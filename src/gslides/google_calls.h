@@ -1,0 +1,67 @@
+#pragma once
+// The Google Slides, Drive and Docs calls that the project commands make, behind one interface.
+// The process-wide instance is a stand-in that fails every call with one fixed error until the
+// Google clients are plugged in; tests swap in a double of their own.
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "gslides/google_error.h"
+
+namespace pelnor::gslides {
+
+template <class T>
+using GoogleResult = std::expected<T, GoogleError>;
+
+struct DriveCopy {
+  std::string presentation_id;
+  std::optional<std::string> title;  // Drive's name for the copy, when it gave one as text
+};
+
+class GoogleCalls {
+ public:
+  virtual ~GoogleCalls() = default;
+
+  // A whole presentation as the Slides API gives it. With `wait_for_grant`, a file not yet given
+  // to Hub (or a lapsed Google connection) shows the prompt and waits for the user before failing.
+  virtual GoogleResult<base::json::Json> presentation_get(std::string_view presentation_id, bool wait_for_grant) = 0;
+  // A document's metadata ({"documentId", "title", "revisionId"}), waiting for a grant as above.
+  virtual GoogleResult<base::json::Json> document_meta_get(std::string_view document_id) = 0;
+  // Copies a deck through Drive under `name`.
+  virtual GoogleResult<DriveCopy> drive_copy(std::string_view presentation_id, std::string_view name) = 0;
+  // One batch update of `requests` (an array) without a required revision.
+  virtual GoogleResult<void> batch_update(std::string_view presentation_id, const base::json::Json& requests) = 0;
+
+  // Creations answer {"preview_ref", "title", ...}; template copies may add "template" and "slides".
+  virtual GoogleResult<base::json::Json> presentation_create(std::string_view title) = 0;
+  virtual GoogleResult<base::json::Json> document_create(std::string_view title) = 0;
+  // Copies a saved template; the project id is the Hub project the copy is made for.
+  virtual GoogleResult<base::json::Json> presentation_copy_template(std::string_view template_name,
+                                                                    std::optional<std::string> title,
+                                                                    std::optional<std::string> project_id) = 0;
+  virtual GoogleResult<base::json::Json> document_copy_template(std::string_view template_name,
+                                                                std::optional<std::string> title,
+                                                                std::optional<std::string> project_id) = 0;
+};
+
+// What the stand-in answers to every call.
+inline constexpr std::string_view kGoogleUnavailable = "Hub cannot reach Google Slides or Google Docs in this build.";
+
+// The process-wide calls.
+GoogleCalls& google_calls();
+
+// Makes `calls` the process-wide instance until the guard goes away (tests).
+class ScopedGoogleCalls {
+ public:
+  explicit ScopedGoogleCalls(GoogleCalls& calls);
+  ~ScopedGoogleCalls();
+  ScopedGoogleCalls(const ScopedGoogleCalls&) = delete;
+  ScopedGoogleCalls& operator=(const ScopedGoogleCalls&) = delete;
+
+ private:
+  GoogleCalls* previous_;
+};
+
+}  // namespace pelnor::gslides
