@@ -24,6 +24,21 @@ base::Status TemplateStore::save(const TemplateLists& lists) {
   return {};
 }
 
+namespace {
+
+std::vector<TemplateRef> refs_of(const std::vector<GoogleTemplate>& list) {
+  std::vector<TemplateRef> out;
+  out.reserve(list.size());
+  for (const auto& t : list) out.push_back({t.name, t.space});
+  return out;
+}
+
+}  // namespace
+
+base::Result<std::vector<TemplateRef>> TemplateStore::slide_templates_load() { return refs_of(BASE_TRY(load()).slides); }
+
+base::Result<std::vector<TemplateRef>> TemplateStore::doc_templates_load() { return refs_of(BASE_TRY(load()).docs); }
+
 void TemplateStore::record_origin(std::string path, std::string kind, std::string template_id) {
   std::lock_guard lock(lists_mutex_);
   std::erase_if(origins_, [&](const TemplateOrigin& o) { return o.path == path; });

@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 #include "templates/shared_file.h"
+#include "templates/template_source.h"
 #include "templates/template_space.h"
 
 namespace pelnor::templates {
@@ -96,11 +97,12 @@ struct TemplateLists {
   std::vector<OfficeTemplate> office;
 };
 
-class TemplateStore {
+// Also the source of the Google template names that the project links show.
+class TemplateStore : public TemplateSource {
  public:
   // `folder`: the templates folder, or the reason it is unknown.
   explicit TemplateStore(base::Result<std::filesystem::path> folder, TemplateLists lists = {});
-  virtual ~TemplateStore() = default;
+  ~TemplateStore() override = default;
   TemplateStore(const TemplateStore&) = delete;
   TemplateStore& operator=(const TemplateStore&) = delete;
 
@@ -108,6 +110,9 @@ class TemplateStore {
 
   virtual base::Result<TemplateLists> load();
   virtual base::Status save(const TemplateLists& lists);
+
+  base::Result<std::vector<TemplateRef>> slide_templates_load() override;
+  base::Result<std::vector<TemplateRef>> doc_templates_load() override;
 
   // Serialises read-change-write sequences of the operations below.
   std::mutex& mutex() { return mutex_; }

@@ -1,0 +1,98 @@
+#pragma once
+// A signed-in application (the evaluation session) against the fake account service with its
+// document-template spaces, a template store over a temporary folder and a main window whose
+// events are kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "base/json.h"
+#include "hub_request.h"
+#include "hub_runtime.h"
+#include "platform/shell/app.h"
+#include "session.h"
+#include "templates/template_store.h"
+#include "testing/fake_account_service.h"
+#include "testing/fake_hub_templates.h"
+#include "testing/log_capture.h"
+#include "testing/temp_home.h"
+
+namespace pelnor::template_test {
+
+using base::json::Json;
+
+class TemplateFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HALVESTROM_SESSION_STORE", "HALVESTROM_SESSION_EMAIL", "HALVESTROM_HUB_URL",
+                             "HALVESTROM_ENV", "HALVESTROM_HUB_ENV"})
+      home_.env().unset(name);
+    home_.env().set("HOME", home_.home().string());
+    home_.env().set("HALVESTROM_URL", fake_.base_url());
+    home_.env().set("HALVESTROM_SESSION_TOKEN", "fake-token-1");
+    store_ = std::make_shared<templates::TemplateStore>(folder());
+    auto built = platform::Builder()
+                     .manage(std::make_shared<SessionState>())
+                     .manage(std::make_shared<HubLoginState>())
+                     .manage(store_)
+                     .build(platform::AppContext{});
+    ASSERT_TRUE(built.has_value()) << built.error();
+    app_.emplace(std::move(*built));
+    platform::WindowConfig main;
+    main.label = "main";
+    ASSERT_TRUE(app().create_window(main).has_value());
+  }
+  void TearDown() override {
+    runtime_.stop();
+    app_.reset();
+  }
+
+  platform::AppHandle app() const { return app_->handle(); }
+  std::filesystem::path folder() const { return home_.home() / "templates"; }
+  std::filesystem::path file_of(const std::string& id) const { return folder() / (id + ".pptx"); }
+
+  std::optional<std::string> read(const std::filesystem::path& path) const {
+    auto bytes = base::read_file_if_exists(path, 1 << 20);
+    return bytes ? *bytes : std::nullopt;
+  }
+  void write(const std::filesystem::path& path, std::string_view bytes) const {
+    ASSERT_TRUE(base::write_file_atomic(path, bytes, {.create_parents = true}).has_value());
+  }
+  templates::TemplateLists lists() const { return store_->load().value(); }
+  std::optional<templates::PptxTemplate> stored(const std::string& id) const {
+    for (const auto& t : lists().pptx)
+      if (t.id == id) return t;
+    return std::nullopt;
+  }
+  void put_local(templates::PptxTemplate t) {
+    auto all = lists();
+    all.pptx.push_back(std::move(t));
+    ASSERT_TRUE(store_->save(all).has_value());
+  }
+  std::size_t requests(std::string_view method, std::string_view path) const {
+    std::size_t n = 0;
+    for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
+    return n;
+  }
+  std::vector<std::pair<std::string, Json>> events(std::string_view name) const {
+    std::vector<std::pair<std::string, Json>> out;
+    for (auto& e : app().event_log("main"))
+      if (e.first == name) out.push_back(e);
+    return out;
+  }
+
+  testing::TempHome home_;
+  testing::FakeAccountService fake_;
+  testing::FakeHubTemplates hub_{fake_};
+  base::FakeClock clock_;
+  HubRuntime runtime_{clock_};
+  ScopedHubRuntime scoped_{runtime_};
+  std::shared_ptr<templates::TemplateStore> store_;
+  std::optional<platform::App> app_;
+};
+
+}  // namespace pelnor::template_test
