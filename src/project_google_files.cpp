@@ -7,6 +7,8 @@
 #include "gslides/google_file_ids.h"
 #include "gslides/google_refs.h"
 #include "hub_project_links.h"
+#include "templates/template_space.h"
+#include "templates/template_store.h"
 #include "workspace_root.h"
 
 namespace pelnor {
@@ -238,6 +240,17 @@ base::Result<Json> copy_workspace_google_deck(std::string_view workspace_id, std
   const std::set<uint32_t> distinct(keep.begin(), keep.end());
   record["slides"] = keep.empty() ? std::size_t{1} : distinct.size();
   return record;
+}
+
+base::Result<Json> workspace_presentation_templates(const platform::AppHandle& app) {
+  const std::vector<templates::PptxTemplate> list = BASE_TRY(templates::pptx_templates_load(app));
+  Json out = Json::array();
+  for (const templates::PptxTemplate& t : list) {
+    Json item{{"name", t.name}, {"slides", t.slides}, {"builtin", t.builtin}};
+    if (t.shared_file) item["space"] = templates::template_space_label(t.shared_file->space);
+    out.push_back(std::move(item));
+  }
+  return out;
 }
 
 }  // namespace pelnor

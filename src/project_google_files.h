@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "gslides/google_calls.h"
 #include "gslides/google_error.h"
+#include "platform/shell/app.h"
 #include "presentations_state.h"
 #include "workspaces.h"
 
@@ -61,5 +62,9 @@ base::Result<base::json::Json> copy_workspace_google_deck(std::string_view works
                                                           gslides::GoogleCalls& google = gslides::google_calls(),
                                                           WorkspaceStore& store = workspace_store(),
                                                           PresentationsState& state = presentations_state());
+
+// The PowerPoint templates offered for a new presentation, the built-in first:
+// [{"builtin", "name", "slides", "space" (the sharing space's label; only for shared ones)}].
+base::Result<base::json::Json> workspace_presentation_templates(const platform::AppHandle& app);
 
 }  // namespace pelnor

@@ -13,6 +13,7 @@
 #include "commands/table.h"
 #include "gslides/google_refs.h"
 #include "hub_runtime.h"
+#include "templates/template_store.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -322,6 +323,42 @@ TEST_F(ProjectGoogleFiles, CopyFailuresBeforeAnyCopy) {
   EXPECT_EQ(copy_workspace_google_deck("p", src, "t", {}, google, store, state).error(),
             "Connect Google from the prompt in Hub, then try again.");
   EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ProjectGoogleFiles, PresentationTemplates) {
+  struct UnreadableStore : templates::TemplateStore {
+    using TemplateStore::TemplateStore;
+    base::Result<templates::TemplateLists> load() override { return base::fail("templates.json is unreadable"); }
+  };
+  auto shared = [](std::string type, std::string id, std::string name) {
+    templates::SharedFile file;
+    file.space = templates::TemplateSpace{std::move(type), std::move(id), std::move(name)};
+    return file;
+  };
+  templates::TemplateLists lists;
+  lists.pptx = {{.id = "t1", .name = "Brand", .slides = 12, .shared_file = shared("project", "hub-p", "Q3 Team")},
+                {.id = "t2", .name = "Acme", .slides = 3, .shared_file = shared("organization", "o1", "Acme Inc")},
+                {.id = "t3", .name = "Mine", .slides = 0}};
+  for (const bool readable : {true, false}) {
+    std::shared_ptr<templates::TemplateStore> templates =
+        readable ? std::make_shared<templates::TemplateStore>(home.home() / "templates", lists)
+                 : std::make_shared<UnreadableStore>(home.home() / "templates");
+    auto built = platform::Builder().manage(templates).build(platform::AppContext{});
+    ASSERT_TRUE(built.has_value()) << built.error();
+    auto answer = workspace_presentation_templates(built->handle());
+    if (!readable) {
+      EXPECT_EQ(answer.error(), "templates.json is unreadable");
+      continue;
+    }
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_EQ(answer->size(), 4u);
+    EXPECT_EQ((*answer)[0]["builtin"], true);
+    EXPECT_EQ((*answer)[0]["name"], "Blank");
+    EXPECT_FALSE((*answer)[0].contains("space"));
+    EXPECT_EQ((*answer)[1], Json::parse(R"({"builtin": false, "name": "Brand", "slides": 12, "space": "Q3 Team"})"));
+    EXPECT_EQ((*answer)[2]["space"], "Organization (Acme Inc)");
+    EXPECT_EQ((*answer)[3], Json::parse(R"({"builtin": false, "name": "Mine", "slides": 0})"));
+  }
 }
 
 TEST_F(ProjectGoogleFiles, CommandArguments) {
