@@ -213,7 +213,12 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     r.webview_label = r.window_label;
     if (const std::string origin = text_of(a, "origin"); !origin.empty()) r.origin = origin;
     const Reply reply = app.invoke_wait(std::move(r), 60s);
-    return Json{{"ok", reply.ok}, {"value", reply.value()}};
+    // `text`: the reply's JSON exactly as a page receives it, where that differs from the sorted
+    // form of `value` (an ordered record).
+    Json value = reply.value();
+    Json out{{"ok", reply.ok}, {"value", value}};
+    if (!reply.raw && value.dump() != reply.json) out["text"] = reply.json;
+    return out;
   }
   if (op == "emit") {
     const std::string label = text_of(a, "label");
@@ -290,6 +295,10 @@ struct ShellDriver::Impl {
     void detach() { fd_ = -1; }
     void on_event(const std::string& label, const std::string& event, const Json& payload) override {
       send(Json{{"event", event}, {"label", label}, {"payload", payload}});
+    }
+    void on_ordered_event(const std::string& label, const std::string& event, const Json& payload,
+                          const std::string& text) override {
+      send(Json{{"event", event}, {"label", label}, {"payload", payload}, {"text", text}});
     }
     void on_eval(const std::string& label, const std::string& script) override {
       send(Json{{"eval", script}, {"label", label}});

@@ -7,6 +7,9 @@
 // dialogs, theme, fault, clear_faults, invoke, subscribe (then event lines {"event":...} follow),
 // emit, fetch, popup, popup_click, tray, notices, end_session. The socket is 0600 in a 0700 folder, peers of another uid are refused, and lines
 // longer than the limit are dropped with the connection.
+// An invoke answer of an ordered record carries `text`, the reply's JSON as the page receives it;
+// an event line of an ordered payload carries `text` likewise, so a remote page sees declared key
+// orders byte for byte.
 #include <chrono>
 #include <filesystem>
 #include <functional>

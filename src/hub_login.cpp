@@ -41,9 +41,6 @@ namespace {
 constexpr auto kLoginWait = std::chrono::seconds(300);
 constexpr std::size_t kCallbackReadMax = 4096;
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-
 std::string trim_slashes(std::string_view s) {
   while (!s.empty() && s.back() == '/') s.remove_suffix(1);
   return std::string(s);
@@ -240,61 +237,6 @@ std::string pkce_challenge(std::string_view verifier) {
   return base::base64url_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
-std::string callback_value_decode(std::string_view value) {
-  std::string bytes;
-  bytes.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c == '+') {
-      bytes += ' ';
-    } else if (c == '%' && i + 2 < value.size() && is_hex(value[i + 1]) && is_hex(value[i + 2])) {
-      bytes += static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2]));
-      i += 2;
-    } else {
-      bytes += c;
-    }
-  }
-  return base::utf8_lossy(bytes);
-}
-
-CallbackRequest parse_callback_request(std::string_view raw) {
-  CallbackRequest out;
-  std::string text = base::utf8_lossy(raw);
-  std::string_view line = text;
-  if (auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
-  // Split at runs of white space; the second piece is the target.
-  std::vector<std::string_view> pieces;
-  std::size_t i = 0;
-  while (i < line.size() && pieces.size() < 2) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    while (i < line.size() && is_space(line[i])) ++i;
-    std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
-    if (i > start) pieces.push_back(line.substr(start, i - start));
-  }
-  if (pieces.size() < 2) {
-    out.malformed = true;
-    return out;
-  }
-  std::string_view target = pieces[1];
-  auto q = target.find('?');
-  if (q == std::string_view::npos) return out;
-  std::string_view query = target.substr(q + 1);
-  std::size_t pos = 0;
-  while (pos <= query.size()) {
-    auto amp = std::min(query.find('&', pos), query.size());
-    std::string_view piece = query.substr(pos, amp - pos);
-    auto eq = piece.find('=');
-    std::string_view key = piece.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
-    if (key == "code") out.code = callback_value_decode(value);
-    else if (key == "state") out.state = callback_value_decode(value);
-    else if (key == "error") out.error = callback_value_decode(value);
-    pos = amp + 1;
-  }
-  return out;
-}
-
 std::string callback_page_response(std::string_view body) {
   return fmt::format(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
@@ -333,10 +275,11 @@ base::Status hub_reopen_login(const platform::AppHandle& app) {
   return open_url_in_browser(url);
 }
 
-platform::Json hub_login_reply(const Session& session) {
-  return platform::Json{{"token", session.token},
-                        {"name", session.name ? platform::Json(*session.name) : platform::Json(nullptr)},
-                        {"email", session.email ? platform::Json(*session.email) : platform::Json(nullptr)}};
+platform::OrderedJson hub_login_reply(const Session& session) {
+  using platform::OrderedJson;
+  return OrderedJson{{"token", session.token},
+                     {"name", session.name ? OrderedJson(*session.name) : OrderedJson(nullptr)},
+                     {"email", session.email ? OrderedJson(*session.email) : OrderedJson(nullptr)}};
 }
 
 base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string_view base_url,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "login_callback.h"
 #include "platform/shell/app.h"
 #include "session.h"
 
@@ -14,17 +15,6 @@ namespace pelnor {
 
 // base64url (no padding) of the SHA-256 of the text: 43 characters.
 std::string pkce_challenge(std::string_view verifier);
-
-// One callback request as the listener reads it: the first line of what one read delivered.
-struct CallbackRequest {
-  bool malformed = false;
-  std::optional<std::string> code;
-  std::optional<std::string> state;
-  std::optional<std::string> error;
-};
-CallbackRequest parse_callback_request(std::string_view bytes);
-// "+" becomes a space, then "%XX" escapes become bytes; malformed escapes stay; lossy UTF-8.
-std::string callback_value_decode(std::string_view value);
 
 // Answers of the callback listener, byte-exact.
 std::string callback_page_response(std::string_view body);
@@ -36,7 +26,7 @@ std::string callback_redirect_response(std::string_view base_url);
 base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string_view base_url,
                                      std::optional<std::string> method);
 // The `hub_login` reply: compact {"token","name","email"} with null for an absent value.
-platform::Json hub_login_reply(const Session& session);
+platform::OrderedJson hub_login_reply(const Session& session);
 
 void hub_cancel_login(const platform::AppHandle& app);
 base::Status hub_reopen_login(const platform::AppHandle& app);

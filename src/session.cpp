@@ -370,12 +370,12 @@ void hub_clear_session(const platform::AppHandle& app) {
   f.checked_at = clock().now();
 }
 
-platform::Json hub_session_status(const platform::AppHandle& app) {
+platform::OrderedJson hub_session_status(const platform::AppHandle& app) {
   auto session = session_current(app);
-  platform::Json out = platform::Json::object();
+  platform::OrderedJson out = platform::OrderedJson::object();
   out["signedIn"] = session.has_value();
-  out["name"] = session && session->name ? platform::Json(*session->name) : platform::Json(nullptr);
-  out["email"] = session && session->email ? platform::Json(*session->email) : platform::Json(nullptr);
+  out["name"] = session && session->name ? platform::OrderedJson(*session->name) : platform::OrderedJson(nullptr);
+  out["email"] = session && session->email ? platform::OrderedJson(*session->email) : platform::OrderedJson(nullptr);
   out["degraded"] = SESSION_DEGRADED.load();
   out["devAuthBypass"] = false;
   return out;

@@ -113,7 +113,7 @@ std::optional<Session> session_file_read();
 void session_file_remove();
 std::optional<Session> session_legacy_store_read();
 
-// Body of the command `hub_session_status`.
-platform::Json hub_session_status(const platform::AppHandle& app);
+// Body of the command `hub_session_status`: keys signedIn, name, email, degraded, devAuthBypass in that order.
+platform::OrderedJson hub_session_status(const platform::AppHandle& app);
 
 }  // namespace pelnor

@@ -11,7 +11,11 @@ class FakePage::Observer final : public platform::PageObserver {
  public:
   explicit Observer(std::weak_ptr<FakePage> page) : page_(std::move(page)) {}
   void on_event(const std::string& label, const std::string& event, const Json& payload) override {
-    if (auto p = page_.lock()) p->on_event(label, event, payload);
+    if (auto p = page_.lock()) p->on_event(label, event, payload, payload.dump());
+  }
+  void on_ordered_event(const std::string& label, const std::string& event, const Json& payload,
+                        const std::string& text) override {
+    if (auto p = page_.lock()) p->on_event(label, event, payload, text);
   }
   void on_eval(const std::string& label, const std::string& script) override {
     if (auto p = page_.lock()) p->on_eval(label, script);
@@ -85,12 +89,12 @@ std::string FakePage::label() const {
   return labels_.empty() ? std::string() : labels_.front();
 }
 
-void FakePage::on_event(const std::string& label, const std::string& name, const Json& payload) {
+void FakePage::on_event(const std::string& label, const std::string& name, const Json& payload, std::string text) {
   std::vector<Reaction> fire;
   {
     std::lock_guard lock(mu_);
     if (std::find(labels_.begin(), labels_.end(), label) == labels_.end()) return;
-    events_.push_back({label, name, payload});
+    events_.push_back({label, name, payload, std::move(text)});
     for (auto it = reactions_.begin(); it != reactions_.end();) {
       if (it->event == name) {
         fire.push_back(*it);

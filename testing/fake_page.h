@@ -31,6 +31,7 @@ class FakePage : public std::enable_shared_from_this<FakePage> {
     std::string label;
     std::string name;
     Json payload;
+    std::string text;  // the payload's compact JSON as the page received it (declared key order kept)
   };
   struct Script {
     std::string label;
@@ -104,7 +105,7 @@ class FakePage : public std::enable_shared_from_this<FakePage> {
   void start();
   bool matches(const std::string& label, const platform::PageLoad& page) const;
   void attach_window(const std::string& label);
-  void on_event(const std::string& label, const std::string& name, const Json& payload);
+  void on_event(const std::string& label, const std::string& name, const Json& payload, std::string text);
   void on_eval(const std::string& label, const std::string& script);
   void on_closed(const std::string& label);
   void run_reaction(const Reaction& r, const std::string& label, const Json& payload);

@@ -53,7 +53,9 @@ void RemotePage::read_events() {
       } else if (line->contains("event") && attached) {
         const std::string name = line->value("event", "");
         payload = line->value("payload", Json(nullptr));
-        events_.push_back({label, name, payload});
+        const auto text = line->find("text");
+        events_.push_back({label, name, payload,
+                           text != line->end() && text->is_string() ? text->get<std::string>() : payload.dump()});
         for (const auto& r : reactions_)
           if (r.event == name && r.command) fire.push_back(r);
       }
@@ -121,7 +123,10 @@ Reply RemotePage::call(std::string command, Json args, std::optional<std::string
                              {"label", label ? *label : this->label()}},
                         timeout);
   if (!answer) return Reply::error(answer.error());
-  return answer->value("ok", false) ? Reply::success((*answer)["value"]) : Reply::failure((*answer)["value"]);
+  const bool ok = answer->value("ok", false);
+  if (const auto text = answer->find("text"); text != answer->end() && text->is_string())
+    return Reply{ok, text->get<std::string>(), std::nullopt};
+  return ok ? Reply::success((*answer)["value"]) : Reply::failure((*answer)["value"]);
 }
 
 void RemotePage::react(FakePage::Reaction reaction) {

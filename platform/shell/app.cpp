@@ -102,26 +102,43 @@ std::optional<Monitor> AppHandle::primary_monitor() const {
   return core_->monitors.front();
 }
 
-base::Status AppHandle::emit(std::string_view event, const Json& payload) const {
+namespace {
+
+// Sends an event to one window or (no label) to every open one; `ordered_text` as in deliver_event.
+base::Status send_event(ShellCore& core, const std::optional<std::string_view>& label, std::string_view event,
+                        const Json& payload, const std::string* ordered_text) {
   BASE_TRY_VOID(check_event_name(event));
-  for (auto& label : window_labels()) {
+  const std::vector<std::string> labels =
+      label ? std::vector<std::string>{std::string(*label)} : core.handle().window_labels();
+  for (const auto& l : labels) {
     {
-      std::lock_guard lock(core_->mu);
-      if (auto refused = core_->fault_locked("emit", label)) return base::fail(*refused);
+      std::lock_guard lock(core.mu);
+      if (auto refused = core.fault_locked("emit", l)) return base::fail(*refused);
     }
-    core_->deliver_event(label, std::string(event), payload);
+    core.deliver_event(l, std::string(event), payload, ordered_text);
   }
   return {};
 }
 
+}  // namespace
+
+base::Status AppHandle::emit(std::string_view event, const Json& payload) const {
+  return send_event(*core_, std::nullopt, event, payload, nullptr);
+}
+
 base::Status AppHandle::emit_to(std::string_view label, std::string_view event, const Json& payload) const {
-  BASE_TRY_VOID(check_event_name(event));
-  {
-    std::lock_guard lock(core_->mu);
-    if (auto refused = core_->fault_locked("emit", label)) return base::fail(*refused);
-  }
-  core_->deliver_event(std::string(label), std::string(event), payload);
-  return {};
+  return send_event(*core_, label, event, payload, nullptr);
+}
+
+base::Status AppHandle::emit_ordered(std::string_view event, const OrderedJson& payload) const {
+  const std::string text = payload.dump();
+  return send_event(*core_, std::nullopt, event, Json(payload), &text);
+}
+
+base::Status AppHandle::emit_to_ordered(std::string_view label, std::string_view event,
+                                        const OrderedJson& payload) const {
+  const std::string text = payload.dump();
+  return send_event(*core_, label, event, Json(payload), &text);
 }
 
 std::uint64_t AppHandle::listen(std::string event, EventListener listener) const {

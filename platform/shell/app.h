@@ -109,6 +109,13 @@ struct Plugin {
 struct PageObserver {
   virtual ~PageObserver() = default;
   virtual void on_event(const std::string& label, const std::string& event, const Json& payload) = 0;
+  // An event sent with emit_ordered / emit_to_ordered: `text` is the compact JSON the page receives,
+  // keys in their declared order; `payload` is the same value. By default only the value is passed on.
+  virtual void on_ordered_event(const std::string& label, const std::string& event, const Json& payload,
+                                const std::string& text) {
+    (void)text;
+    on_event(label, event, payload);
+  }
   virtual void on_eval(const std::string& label, const std::string& script) = 0;
   virtual void on_loaded(const std::string& label, const PageLoad& page) { (void)label, (void)page; }
   virtual void on_closed(const std::string& label) { (void)label; }
@@ -172,6 +179,9 @@ class AppHandle {
   // -- events to pages; names may hold letters, digits, "-", "/", ":" and "_" --
   base::Status emit(std::string_view event, const Json& payload) const;
   base::Status emit_to(std::string_view label, std::string_view event, const Json& payload) const;
+  // The same for a record with a declared key order: pages receive its keys in that order.
+  base::Status emit_ordered(std::string_view event, const OrderedJson& payload) const;
+  base::Status emit_to_ordered(std::string_view label, std::string_view event, const OrderedJson& payload) const;
   // Native listeners of events that pages emit; returns an id for unlisten.
   std::uint64_t listen(std::string event, EventListener listener) const;
   void unlisten(std::uint64_t id) const;

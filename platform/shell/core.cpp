@@ -72,7 +72,8 @@ base::Result<ShellCore::WindowRec*> ShellCore::window_locked(std::string_view la
   return &it->second;
 }
 
-void ShellCore::deliver_event(const std::string& label, const std::string& event, const Json& payload) {
+void ShellCore::deliver_event(const std::string& label, const std::string& event, const Json& payload,
+                              const std::string* ordered_text) {
   std::vector<std::shared_ptr<PageObserver>> targets;
   {
     std::lock_guard lock(mu);
@@ -84,7 +85,12 @@ void ShellCore::deliver_event(const std::string& label, const std::string& event
     for (auto& [id, o] : observers)
       if (glob_match(o.label_glob, label)) targets.push_back(o.observer);
   }
-  for (auto& t : targets) t->on_event(label, event, payload);
+  for (auto& t : targets) {
+    if (ordered_text)
+      t->on_ordered_event(label, event, payload, *ordered_text);
+    else
+      t->on_event(label, event, payload);
+  }
 }
 
 void ShellCore::deliver_eval(const std::string& label, const std::string& script) {

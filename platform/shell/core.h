@@ -95,7 +95,9 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   base::Result<WindowRec*> window_locked(std::string_view label, std::string_view operation);
 
   // Event delivery to pages (observers and logs).
-  void deliver_event(const std::string& label, const std::string& event, const Json& payload);
+  // `ordered_text`: the compact text of an ordered payload, given to observers as it stands.
+  void deliver_event(const std::string& label, const std::string& event, const Json& payload,
+                     const std::string* ordered_text = nullptr);
   void deliver_eval(const std::string& label, const std::string& script);
   void notify(ShellNotice notice);
   void fire_window_event(const WindowEvent& event);

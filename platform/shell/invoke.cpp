@@ -9,6 +9,7 @@
 namespace pelnor::platform {
 
 Reply Reply::success(const Json& value) { return Reply{true, value.dump(), std::nullopt}; }
+Reply Reply::success_ordered(const OrderedJson& value) { return Reply{true, value.dump(), std::nullopt}; }
 Reply Reply::success_raw(Bytes bytes) { return Reply{true, {}, std::move(bytes)}; }
 Reply Reply::failure(const Json& value) { return Reply{false, value.dump(), std::nullopt}; }
 Reply Reply::error(std::string_view message) { return failure(Json(std::string(message))); }

@@ -22,6 +22,8 @@ struct Reply {
   std::optional<Bytes> raw;
 
   static Reply success(const Json& value);
+  // Success whose JSON text keeps the value's declared key order.
+  static Reply success_ordered(const OrderedJson& value);
   static Reply success_raw(Bytes bytes);
   static Reply failure(const Json& value);
   // Failure whose value is the message as a JSON string (the convention of every own command).
@@ -42,6 +44,7 @@ class Responder {
   // Each returns false when the call was answered already.
   bool respond(Reply reply) const;
   bool ok(const Json& value) const { return respond(Reply::success(value)); }
+  bool ok_ordered(const OrderedJson& value) const { return respond(Reply::success_ordered(value)); }
   bool ok_raw(Bytes bytes) const { return respond(Reply::success_raw(std::move(bytes))); }
   bool fail(const Json& value) const { return respond(Reply::failure(value)); }
   bool error(std::string_view message) const { return respond(Reply::error(message)); }

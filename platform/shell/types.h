@@ -12,6 +12,8 @@
 namespace pelnor::platform {
 
 using Json = nlohmann::json;
+// A record whose object keys keep their declared order on the wire (run-time objects use Json).
+using OrderedJson = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 // The origin of every page the application serves from its embedded assets.

@@ -19,6 +19,7 @@ struct Running {
   Running() {
     Builder b;
     b.invoke_handler([](AppHandle&, InvokeRequest& r) {
+      if (r.name == "status") return r.responder.ok_ordered(OrderedJson{{"signedIn", false}, {"email", nullptr}}), true;
       if (r.name != "hub_instance_name") return false;
       r.responder.ok(Json{{"label", r.window_label}});
       return true;
@@ -133,6 +134,14 @@ TEST(ShellDriver, RemotePageAttachesByPageAndReactsOverTheSocket) {
   for (int i = 0; i < 500 && page->reaction_replies().empty(); ++i) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(page->reaction_replies().size(), 1u);
   EXPECT_TRUE(page->reaction_replies()[0].ok);
+
+  // Ordered records cross the socket with their key order.
+  EXPECT_EQ(page->call("status").json, R"({"signedIn":false,"email":null})");
+  ASSERT_TRUE(hub.handle->emit_ordered("bridge-status", OrderedJson{{"z", 1}, {"a", 2}}));
+  auto ordered = page->wait_for_event("bridge-status", 5s);
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->text, R"({"z":1,"a":2})");
+  EXPECT_EQ(page->wait_for_event("ping", 1s)->text, "3");
 }
 
 }  // namespace

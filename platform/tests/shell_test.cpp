@@ -270,6 +270,39 @@ TEST(Shell, EventNamesAreChecked) {
   EXPECT_EQ(app.event_log("chart-1").size(), 2u);
 }
 
+TEST(Shell, OrderedRecordsReachPagesInTheirDeclaredKeyOrder) {
+  Builder b;
+  b.invoke_handler([](AppHandle&, InvokeRequest& r) {
+    if (r.name != "status") return false;
+    r.responder.ok_ordered(OrderedJson{{"signedIn", true}, {"name", nullptr}, {"degraded", false}});
+    return true;
+  });
+  Harness h(std::move(b));
+  ASSERT_TRUE(h.app.start());
+  auto app = h.handle();
+  ASSERT_TRUE(app.create_window(win("main")));
+  ASSERT_TRUE(app.create_window(win("chart-1")));
+  auto main_page = FakePage::attach_label(app, "main");
+  auto charts = FakePage::attach_label(app, "chart-*");
+  const OrderedJson record{{"z", 1}, {"a", OrderedJson{{"y", 2}, {"b", 3}}}};
+  ASSERT_TRUE(app.emit_ordered("hub-command", record));
+  ASSERT_TRUE(app.emit_to_ordered("chart-1", "bridge-status", OrderedJson{{"live", true}, {"age", 0}}));
+  ASSERT_TRUE(app.emit_to("chart-1", "plain", Json{{"z", 1}, {"a", 2}}));
+  EXPECT_FALSE(app.emit_ordered("bad name", record));
+
+  ASSERT_EQ(main_page->events().size(), 1u);
+  EXPECT_EQ(main_page->events()[0].text, R"({"z":1,"a":{"y":2,"b":3}})");
+  EXPECT_EQ(main_page->events()[0].payload, (Json{{"a", Json{{"b", 3}, {"y", 2}}}, {"z", 1}}));
+  ASSERT_EQ(charts->events().size(), 3u);
+  EXPECT_EQ(charts->events()[1].text, R"({"live":true,"age":0})");
+  EXPECT_EQ(charts->events()[2].text, R"({"a":2,"z":1})");  // run-time objects stay sorted
+  EXPECT_EQ(app.event_log("chart-1").size(), 3u);
+
+  const Reply reply = main_page->call("status");
+  EXPECT_EQ(reply.json, R"({"signedIn":true,"name":null,"degraded":false})");
+  EXPECT_EQ(reply.value()["signedIn"], true);
+}
+
 TEST(Shell, PageCommandsAreAdmittedByTableAndOriginAndAnsweredOnce) {
   Builder b;
   b.invoke_handler([](AppHandle&, InvokeRequest& r) {

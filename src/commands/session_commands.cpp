@@ -8,7 +8,7 @@ namespace pelnor::commands {
 
 void register_session_commands(CommandTable& table) {
   table.add("hub_session_status", CommandKind::Sync,
-            [](Invocation& call) -> Outcome { return hub_session_status(call.app()); });
+            [](Invocation& call) -> Outcome { return OrderedAnswer{hub_session_status(call.app())}; });
   table.add("hub_session_token", CommandKind::Sync, [](Invocation& call) -> Outcome {
     auto token = session_token(call.app());
     return token ? Json(*token) : Json(nullptr);
@@ -26,7 +26,7 @@ void register_session_commands(CommandTable& table) {
     std::string base_url = BASE_TRY(call.args().text("baseUrl"));
     auto method = BASE_TRY(call.args().optional_text("method"));
     Session session = BASE_TRY(hub_login_flow(call.app(), base_url, std::move(method)));
-    return hub_login_reply(session);
+    return OrderedAnswer{hub_login_reply(session)};
   });
   table.add("hub_cancel_login", CommandKind::Sync, [](Invocation& call) -> Outcome {
     hub_cancel_login(call.app());

@@ -27,6 +27,10 @@ void Invocation::answer(Outcome outcome) const {
     r.ok_raw(std::move(*bytes));
     return;
   }
+  if (auto* ordered = std::get_if<OrderedAnswer>(&*outcome)) {
+    r.ok_ordered(ordered->value);
+    return;
+  }
   r.ok(std::get<Json>(*outcome));
 }
 

@@ -15,8 +15,13 @@
 
 namespace pelnor::commands {
 
-// A body's success: a JSON value (null for "no result") or raw bytes sent as they are.
-using Answer = std::variant<Json, platform::Bytes>;
+// A record answered with its declared key order (run-time objects are answered with sorted keys).
+struct OrderedAnswer {
+  platform::OrderedJson value;
+};
+
+// A body's success: a JSON value (null for "no result"), raw bytes sent as they are, or an ordered record.
+using Answer = std::variant<Json, platform::Bytes, OrderedAnswer>;
 using Outcome = base::Result<Answer>;
 
 // One call as a body sees it: the application, the request and its argument readers.

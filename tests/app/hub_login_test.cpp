@@ -12,6 +12,7 @@
 #include "http_client.h"
 #include "hub_login.h"
 #include "sharing_sync.h"
+#include "testing/fake_page.h"
 
 namespace pelnor::account_test {
 namespace {
@@ -35,6 +36,9 @@ TEST(CallbackRequestParse, Table) {
       {"GET /cb?code=%zz&code=x%&state HTTP/1.1", false, "x%", "", std::nullopt},
       {"GET  \t /cb?error=access_denied&Code=1&state=%E2%9C%93 HTTP/1.1", false, std::nullopt, "\u2713", "access_denied"},
       {"GET /cb?code=%ff HTTP/1.1", false, "\uFFFD", std::nullopt, std::nullopt},
+      // White space is the Unicode set: a no-break space separates pieces too.
+      {"GET\u00A0/cb?code=x HTTP/1.1", false, "x", std::nullopt, std::nullopt},
+      {"\u3000\u3000GET\r\n", true, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     auto r = parse_callback_request(c.raw);
@@ -139,9 +143,12 @@ TEST_F(HubLogin, SignsInThroughTheBrowser) {
   auto session = wait_result();
   ASSERT_TRUE(session.has_value()) << session.error();
   EXPECT_EQ(*session, (Session{"fake-token-1", "Ada Example", "ada@example.com"}));
-  EXPECT_EQ(hub_login_reply(*session).dump(), R"({"email":"ada@example.com","name":"Ada Example","token":"fake-token-1"})");
+  EXPECT_EQ(hub_login_reply(*session).dump(), R"({"token":"fake-token-1","name":"Ada Example","email":"ada@example.com"})");
   EXPECT_EQ(session_current(app()), *session);
   EXPECT_EQ(session_validation_cached(app()), 1);
+  // The base address's trailing slashes never double the one before a path.
+  EXPECT_EQ(fake_.count("/api/hub/exchange"), 1u);
+  for (const auto& r : fake_.requests()) EXPECT_EQ(r.target.find("//"), std::string::npos) << r.target;
   EXPECT_FALSE(registration_unavailable);
   EXPECT_EQ(sharing_sync_background_requests(), before + 1);
   EXPECT_EQ(hub_reopen_login(app()).error(), "no login in progress");
@@ -190,6 +197,80 @@ TEST_F(HubLogin, CallbackEdgeCases) {
     }
     EXPECT_EQ(session_current(app()), std::nullopt);
   }
+}
+
+// Windows come to the front after a callback outcome and again after the store step; never after a
+// cancel, a time-out or a callback failure. Popovers and chart renderers stay as they are.
+TEST_F(HubLogin, AuthUrlReachesPagesAndWindowsRiseOnlyAfterAnOutcome) {
+  ASSERT_TRUE(app_->start());
+  for (const char* label : {"main", "popover-menu-1", "chart-file-1", "settings"}) {
+    platform::WindowConfig config;
+    config.label = label;
+    config.visible = false;
+    ASSERT_TRUE(app().create_window(config));
+  }
+  auto pages = testing::FakePage::attach_label(app(), "*");
+  auto attention = [&](const char* label) { return app().window(label)->state()->attention_requests.size(); };
+  auto visible = [&](const char* label) { return app().window(label)->state()->visible; };
+  ASSERT_TRUE(app().window("settings")->minimize());
+
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& url)> act;
+    std::string expected_error;  // empty: signed in
+    std::size_t raises;
+  } cases[] = {
+      {"cancelled", [](const std::string&) {}, "login cancelled", 0},
+      {"timed out", [](const std::string&) {}, "login timed out", 0},
+      {"state mismatch",
+       [this](const std::string& url) {
+         raw_exchange(callback_port(url), "GET /callback?code=c&state=nope HTTP/1.1\r\n\r\n");
+       },
+       "state mismatch", 0},
+      {"access denied",
+       [this](const std::string& url) {
+         raw_exchange(callback_port(url),
+                      "GET /callback?error=access_denied&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
+       },
+       "login failed: access_denied", 1},
+      {"signed in",
+       [this](const std::string& url) {
+         HttpClient client(false);
+         ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
+         raw_exchange(callback_port(url),
+                      "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
+       },
+       "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    opener_ = std::make_shared<platform::RecordingOpener>();
+    platform::set_opener(opener_);
+    pages->clear();
+    const std::size_t before = attention("main");
+    start(fake_.base_url());
+    const std::string url = browser_url();
+    auto auth = pages->events_named("hub-auth-url");
+    ASSERT_EQ(auth.size(), 4u);  // every window, popovers included
+    EXPECT_EQ(auth[0].payload, url);
+    if (c.name == "cancelled") hub_cancel_login(app());
+    if (c.name == "timed out") {
+      ASSERT_TRUE(clock_.wait_for_waiters(1));
+      clock_.advance(std::chrono::seconds(300));
+    }
+    c.act(url);
+    auto r = wait_result();
+    EXPECT_EQ(r ? std::string() : r.error(), c.expected_error);
+    app_->pump(std::chrono::milliseconds(20));
+    EXPECT_EQ(attention("main") - before, c.raises);
+    EXPECT_EQ(attention("settings"), 0u);  // only the first raised window is flashed
+    EXPECT_EQ(visible("main"), c.raises > 0 || before > 0);
+  }
+  EXPECT_TRUE(visible("settings"));
+  EXPECT_FALSE(*app().window("settings")->is_minimized());
+  EXPECT_FALSE(visible("popover-menu-1"));
+  EXPECT_FALSE(visible("chart-file-1"));
+  EXPECT_EQ(app().window("main")->state()->attention_requests.back(), platform::AttentionKind::Critical);
 }
 
 TEST_F(HubLogin, ExchangeRefusedAndIdleConnections) {

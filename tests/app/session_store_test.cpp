@@ -70,9 +70,9 @@ TEST_F(SessionStore, FormsOnDiskAndTheirReading) {
 TEST_F(SessionStore, EnvironmentSessionOnlyInEvaluationMode) {
   home_.env().set("HALVESTROM_SESSION_TOKEN", "  env-token  ");
   EXPECT_EQ(session_current(app()), (Session{"env-token", std::nullopt, std::nullopt}));
-  auto status = hub_session_status(app());
-  EXPECT_EQ(status, (platform::Json{{"signedIn", true}, {"name", nullptr}, {"email", nullptr}, {"degraded", false},
-                                    {"devAuthBypass", false}}));
+  // Pages get the record's keys in their declared order.
+  EXPECT_EQ(hub_session_status(app()).dump(),
+            R"({"signedIn":true,"name":null,"email":null,"degraded":false,"devAuthBypass":false})");
   EXPECT_FALSE(std::filesystem::exists(session_file()));
 
   make_app();
