@@ -18,6 +18,25 @@ namespace fs = std::filesystem;
 using templates::GoogleTemplate;
 using templates::PptxTemplate;
 
+GoogleTemplate google(std::string kind, std::string id, std::string name,
+                      std::optional<templates::TemplateSpace> space = std::nullopt) {
+  GoogleTemplate t;
+  t.kind = std::move(kind);
+  t.id = std::move(id);
+  t.name = std::move(name);
+  t.space = std::move(space);
+  return t;
+}
+
+templates::SpaceTemplate listed_in(const templates::TemplateSpace& space, std::string kind, std::string id) {
+  templates::SpaceTemplate t;
+  t.kind = std::move(kind);
+  t.id = id;
+  t.name = "Name " + id;
+  t.space = space;
+  return t;
+}
+
 class TemplateStoreTest : public TemplateFixture {
  protected:
   void SetUp() override {
@@ -25,8 +44,8 @@ class TemplateStoreTest : public TemplateFixture {
     auto all = lists();
     all.pptx.push_back(PptxTemplate{"brand", "Brand Deck", "brand.pptx", 3, false, {}, {}, {}});
     all.pptx.push_back(PptxTemplate{"lost", "Lost", "lost.pptx", 1, false, {}, {}, {}});
-    all.slides.push_back(GoogleTemplate{.kind = "gslides", .id = "g1", .name = "Pitch"});
-    all.docs.push_back(GoogleTemplate{.kind = "gdocs", .id = "d1", .name = "Memo"});
+    all.slides.push_back(google("gslides", "g1", "Pitch"));
+    all.docs.push_back(google("gdocs", "d1", "Memo"));
     ASSERT_TRUE(store_->save(all).has_value());
     write(file_of("brand"), "brand bytes");
     out_ = home_.home() / "out";
@@ -114,10 +133,9 @@ TEST_F(TemplateStoreTest, ResolveWritesTheTemplateAndRecordsIt) {
 
 TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
   auto all = lists();
-  all.slides = {GoogleTemplate{.kind = "gslides", .id = "old-shared", .name = "Old", .space = {{"project", "p", "P"}}},
-                GoogleTemplate{.kind = "gslides", .id = "u1", .name = "U1"},
-                GoogleTemplate{.kind = "gslides", .id = "u2", .name = "U2"}};
-  all.docs = {GoogleTemplate{.kind = "gdocs", .id = "d1", .name = "D1"}};
+  all.slides = {google("gslides", "old-shared", "Old", templates::TemplateSpace{"project", "p", "P"}),
+                google("gslides", "u1", "U1"), google("gslides", "u2", "U2")};
+  all.docs = {google("gdocs", "d1", "D1")};
   ASSERT_TRUE(store_->save(all).has_value());
 
   const auto unshared = templates::google_templates_unshared(app());
@@ -126,12 +144,10 @@ TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
   EXPECT_EQ(unshared[2].id, "d1");
 
   const templates::TemplateSpace space{"project", "hp-1", "Sales"};
-  std::vector<templates::SpaceTemplate> listed = {
-      {.kind = "gslides", .id = "a", .name = "A", .space = space, .inherited_chart_defaults_id = "cd", .guide_version = 2},
-      {.kind = "gdocs", .id = "b", .name = "B", .space = space},
-      {.kind = "pptx", .id = "c", .name = "C", .space = space},
-      {.kind = "gslides", .id = "d", .name = "D", .space = space},
-  };
+  std::vector<templates::SpaceTemplate> listed = {listed_in(space, "gslides", "a"), listed_in(space, "gdocs", "b"),
+                                                  listed_in(space, "pptx", "c"), listed_in(space, "gslides", "d")};
+  listed[0].inherited_chart_defaults_id = "cd";
+  listed[0].guide_version = 2;
   ASSERT_TRUE(templates::google_templates_merge_shared(app(), listed, {"u1", "d1", "a"}).has_value());
   const auto after = lists();
   std::vector<std::string> slides, docs;

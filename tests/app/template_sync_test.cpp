@@ -89,7 +89,9 @@ TEST_F(TemplateSync, DecisionTableOnDisk) {
     EXPECT_EQ(t->shared_file->space, kSales);
     EXPECT_EQ(t->shared_file->sha256, c.file_after && c.remote ? base::sha256_hex(*c.file_after) : "");
     EXPECT_FALSE(t->shared_file->unsynced_copy.has_value());
-    if (!c.uploaded.empty()) EXPECT_EQ(hub_.find(c.id)->bytes, c.uploaded);
+    if (!c.uploaded.empty()) {
+      EXPECT_EQ(hub_.find(c.id)->bytes, c.uploaded);
+    }
   }
   EXPECT_EQ(hub_.file_uploads(), std::vector<std::string>{"edited"});
   EXPECT_EQ(stored("unshared-record")->chart_defaults_id, "cd-1");  // kept when the record is replaced
