@@ -315,6 +315,19 @@ FakeAccountService::Reply FakeAccountService::control(const Request& request) {
     script(method.empty() ? "*" : method, text("path"), s);
     return {204, ""};
   }
+  if (request.path == "/__fake/user") {
+    User user;
+    if (auto t = text("token"); !t.empty()) user.token = t;
+    user.name = b.contains("name") && b["name"].is_string() ? std::optional(b["name"].get<std::string>()) : std::nullopt;
+    user.email = b.contains("email") && b["email"].is_string() ? std::optional(b["email"].get<std::string>()) : std::nullopt;
+    set_user(std::move(user));
+    return {204, ""};
+  }
+  if (request.path == "/__fake/clear") {
+    clear_scripts();
+    clear_log();
+    return {204, ""};
+  }
   if (request.path == "/__fake/revoke") {
     revoke(text("token"));
     return {204, ""};

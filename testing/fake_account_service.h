@@ -4,7 +4,9 @@
 // Built in: GET /api/validate-token (401 for revoked or missing tokens), the sign-in pages
 // /auth/hub/{google,sso,password} (302 to redirect_uri with a code and the state),
 // POST /api/hub/exchange (checks the code and the PKCE pair) and /auth/hub/google/success.
-// Control routes live under /__fake/ for tests that drive it from another process.
+// Control routes live under /__fake/ for tests that drive it from another process (POST, JSON body):
+// script {method, path, status, body, delay_ms, drop}; user {token, name, email}; revoke {token};
+// clear (scripts and log); requests (GET: the log with headers and bodies).
 #include <chrono>
 #include <condition_variable>
 #include <functional>

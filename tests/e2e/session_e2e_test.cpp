@@ -1,0 +1,287 @@
+// The account session across runs of the real executable: an evaluation Hub signs in against the
+// fake account service (a process of its own) with this test as the browser, stays signed in over
+// a restart, signs out, and treats an unreadable session.json as signed out without touching it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shell/invoke.h"
+#include "testing/fake_page.h"
+#include "testing/temp_home.h"
+
+extern char** environ;
+
+namespace pelnor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Json;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// A child process with the caller's environment plus `env`; stdout to a pipe or a file, stderr to a file.
+class Child {
+ public:
+  Child(const char* program, const std::map<std::string, std::optional<std::string>>& env_changes,
+        const fs::path& err_file, bool pipe_io) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry(*e);
+      if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env_changes) {
+      if (v) env[k] = *v;
+      else env.erase(k);
+    }
+    std::vector<std::string> env_text;
+    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_text) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string name = program;
+    char* argv[] = {name.data(), nullptr};
+
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (pipe_io && ::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0) {
+      posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+      posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&fa, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, program, &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    if (in[0] >= 0) ::close(in[0]);
+    if (out[1] >= 0) ::close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+    err_ = err_file;
+  }
+  ~Child() {
+    if (stdin_ >= 0) ::close(stdin_);
+    if (stdout_ >= 0) ::close(stdout_);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The first line the child writes on its standard output.
+  std::string first_line() {
+    std::string line;
+    char c;
+    while (::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  // Ends the child with SIGTERM; its exit code.
+  std::optional<int> stop() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+  bool started() const { return pid_ > 0; }
+  std::string stderr_text() const { return read_file(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  bool ended_ = false;
+  fs::path err_;
+};
+
+// One HTTP/1.1 GET to a loopback address, as a browser that does not follow redirects would send
+// it; the whole answer (status line, headers, body).
+std::string browser_get(std::string_view url) {
+  constexpr std::string_view prefix = "http://127.0.0.1:";
+  if (!url.starts_with(prefix)) return "<not a loopback address>";
+  url.remove_prefix(prefix.size());
+  const auto slash = url.find('/');
+  const int port = std::stoi(std::string(url.substr(0, slash)));
+  const std::string target = slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+std::string location_of(const std::string& answer) {
+  const auto at = answer.find("\r\nLocation: ");
+  if (at == std::string::npos) return {};
+  const auto start = at + 12;
+  return answer.substr(start, answer.find("\r\n", start) - start);
+}
+
+class SessionAcrossRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.emplace(PELNOR_FAKE_ACCOUNT_SERVICE, std::map<std::string, std::optional<std::string>>{},
+                  logs_.path() / "fake.txt", true);
+    ASSERT_TRUE(fake_->started());
+    const std::string port = fake_->first_line();
+    ASSERT_FALSE(port.empty()) << fake_->stderr_text();
+    fake_url_ = "http://127.0.0.1:" + port;
+  }
+
+  // Evaluation mode in the test's home, the account service at the fake, no real browser.
+  void start_hub() {
+    hub_.reset();
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"HALVESTROM_EVAL", "1"},
+        {"HALVESTROM_HOME", home_.path().string()},
+        {"HALVESTROM_URL", fake_url_},
+        {"HALVESTROM_HUB_URL", std::nullopt},
+        {"HALVESTROM_SESSION_STORE", std::nullopt},
+        {"HALVESTROM_SESSION_TOKEN", std::nullopt},
+        {"HALVESTROM_SESSION_EMAIL", std::nullopt},
+        {"HALVESTROM_MCP_MODE", std::nullopt},
+        {"HALVESTROM_SILENT_BOOT", std::nullopt},
+        {"HALVESTROM_SHELL_DRIVER", std::nullopt},
+        {"HALVESTROM_INSTANCE", std::nullopt},
+        {"XDG_DATA_HOME", (home_.path() / "data").string()},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"BROWSER", "/bin/true"},
+    };
+    hub_.emplace(PELNOR_BINARY, env, logs_.path() / ("hub-" + std::to_string(runs_++) + ".txt"), false);
+    ASSERT_TRUE(hub_->started());
+    const fs::path socket = home_.path() / "shell-driver.sock";
+    std::unique_ptr<testing::RemotePage> page;
+    eventually(
+        [&] {
+          auto p = testing::RemotePage::attach(socket, {"popover-control-panel-*", ""});
+          if (p) page = std::move(*p);
+          return page != nullptr;
+        },
+        10s);
+    ASSERT_TRUE(page) << hub_->stderr_text();
+    ASSERT_TRUE(page->wait_attached(10s)) << hub_->stderr_text();
+    page_ = std::move(page);
+  }
+  void stop_hub() {
+    page_.reset();
+    ASSERT_EQ(hub_->stop(), 0) << hub_->stderr_text();
+    hub_.reset();
+  }
+
+  std::string status() { return page_->call("hub_session_status").json; }
+
+  // `hub_login` from the page, with this test as the browser; the reply's text.
+  std::string sign_in() {
+    auto reply = std::async(std::launch::async,
+                            [this] { return page_->call("hub_login", Json{{"baseUrl", fake_url_ + "/"}}, {}, 30s); });
+    auto auth = page_->wait_for_event("hub-auth-url", 10s,
+                                      [](const testing::RemotePage::Event& e) { return e.payload.is_string(); });
+    if (!auth) return "<no hub-auth-url>";
+    // The service's sign-in page sends the browser to the callback, which sends it on to the
+    // success page.
+    const std::string callback = location_of(browser_get(auth->payload.get<std::string>()));
+    const std::string answer = browser_get(callback);
+    EXPECT_EQ(location_of(answer), fake_url_ + "/auth/hub/google/success?brand=pelnor") << answer;
+    const platform::Reply r = reply.get();
+    return (r.ok ? "" : "error: ") + r.json;
+  }
+
+  testing::TempDir home_;
+  testing::TempDir logs_;
+  std::optional<Child> fake_;
+  std::string fake_url_;
+  std::optional<Child> hub_;
+  std::unique_ptr<testing::RemotePage> page_;
+  int runs_ = 0;
+};
+
+TEST_F(SessionAcrossRuns, SignInRestartSignOutRestart) {
+  const fs::path session_file = home_.path() / "session.json";
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  EXPECT_TRUE(status().starts_with(R"({"signedIn":false,"name":null,"email":null,"degraded":)")) << status();
+  EXPECT_EQ(sign_in(), R"({"token":"fake-token-1","name":"Ada Example","email":"ada@example.com"})");
+  EXPECT_EQ(read_file(session_file),
+            "{\n  \"token\": \"fake-token-1\",\n  \"name\": \"Ada Example\",\n  \"email\": \"ada@example.com\"\n}");
+  struct stat st {};
+  ASSERT_EQ(::stat(session_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_NO_FATAL_FAILURE(stop_hub());
+
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  EXPECT_TRUE(status().starts_with(R"({"signedIn":true,"name":"Ada Example","email":"ada@example.com","degraded":)"))
+      << status();
+  EXPECT_TRUE(page_->call("hub_clear_session").ok);
+  EXPECT_FALSE(fs::exists(session_file));
+  ASSERT_NO_FATAL_FAILURE(stop_hub());
+
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  EXPECT_TRUE(status().starts_with(R"({"signedIn":false,"name":null,"email":null,)")) << status();
+  ASSERT_NO_FATAL_FAILURE(stop_hub());
+}
+
+TEST_F(SessionAcrossRuns, UnreadableSessionFileIsSignedOutAndKeptUntilTheNextSignIn) {
+  const fs::path session_file = home_.path() / "session.json";
+  const std::string corrupt = "{\"token\": \"half-written";
+  {
+    std::ofstream(session_file, std::ios::binary) << corrupt;
+  }
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  EXPECT_TRUE(status().starts_with(R"({"signedIn":false,)")) << status();
+  EXPECT_EQ(page_->call("hub_session_token").json, "null");
+  EXPECT_EQ(read_file(session_file), corrupt);
+
+  EXPECT_EQ(sign_in(), R"({"token":"fake-token-1","name":"Ada Example","email":"ada@example.com"})");
+  EXPECT_NE(read_file(session_file).find("\"token\": \"fake-token-1\""), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(stop_hub());
+}
+
+}  // namespace
+}  // namespace pelnor
