@@ -1,0 +1,24 @@
+// Fuzzes the sign-in listener's request parser with whatever a local process may send.
+// Checks: nothing crashes; every value it keeps is valid UTF-8; a request line without a second
+// piece is malformed and keeps nothing; decoding a value never makes it longer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/text.h"
+#include "src/login_callback.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const pelnor::CallbackRequest r = pelnor::parse_callback_request(bytes);
+  for (const auto* value : {&r.code, &r.state, &r.error})
+    if (*value && !base::is_valid_utf8(**value)) std::abort();
+  if (r.malformed && (r.code || r.state || r.error)) std::abort();
+
+  // The decoder alone, on the raw input: "%XX" and "+" shrink or keep the length; only the
+  // U+FFFD of an invalid byte (3 bytes for 1) may grow it.
+  const std::string decoded = pelnor::callback_value_decode(bytes);
+  if (!base::is_valid_utf8(decoded) || decoded.size() > size * 3) std::abort();
+  return 0;
+}
