@@ -1,11 +1,11 @@
 #include "templates/template_guides.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app_paths.h"
 #include "base/fs.h"
 #include "hub_request.h"
-#include "templates/shared_file.h"
 
 namespace pelnor::templates {
 
@@ -15,9 +15,18 @@ namespace {
 
 constexpr uint64_t kMaxGuideBytes = 16u << 20;
 
-// "{id}.json" in the guide folder; ids that could leave the folder have no file.
+// Ids of any template kind that can name a guide file: 1 to 128 ASCII letters, digits, "-" or
+// "_". Others (a "/", "..", control characters) have no file, so no id leaves the folder.
+bool guide_id_usable(std::string_view id) {
+  if (id.empty() || id.size() > 128) return false;
+  return std::ranges::all_of(id, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+// "{id}.json" in the guide folder.
 base::Result<std::filesystem::path> guide_path(std::string_view id) {
-  if (!template_id_valid(id)) return base::fail("\"" + std::string(id) + "\" is not a template id.");
+  if (!guide_id_usable(id)) return base::fail("\"" + std::string(id) + "\" is not a template id.");
   const auto data = BASE_TRY(app_data_dir());
   return data / "template-guides" / (std::string(id) + ".json");
 }
