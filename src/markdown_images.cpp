@@ -1,0 +1,75 @@
+#include "markdown_images.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fmt/format.h>
+#include <system_error>
+
+#include "attachments.h"
+#include "base/fs.h"
+#include "base/text.h"
+#include "document_kind.h"
+#include "document_paths.h"
+#include "file_tool_projects.h"
+
+namespace pelnor {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg", "jpeg", "gif", "webp", "svg", "avif"};
+
+std::string errno_text(int e) { return std::generic_category().message(e); }
+
+}  // namespace
+
+base::Result<std::string> read_markdown_image(std::string_view preview_ref, std::string_view src,
+                                              PresentationsState& state, WorkspaceStore& store) {
+  std::string_view reference = preview_ref;
+  if (reference.starts_with("pptx-file:")) reference.remove_prefix(10);
+  const auto document = document_path_for_ref(reference, state, store);
+  if (!document || !is_markdown_path(*document)) return base::fail("That Markdown file is no longer open.");
+
+  const fs::path markdown{*document};
+  const fs::path folder = markdown.parent_path();
+  fs::path boundary;
+  if (auto project = workspace_of_path(*document, store)) {
+    boundary = *project;
+  } else if (!folder.empty()) {
+    boundary = folder;
+  } else {
+    return base::fail("The file has no folder.");
+  }
+
+  const std::string_view link = src.substr(0, std::min(src.find_first_of("?#"), src.size()));
+  const fs::path decoded{base::percent_decode_lossy(link)};
+  const fs::path candidate = decoded.is_absolute() ? decoded : (folder.empty() ? boundary : folder) / decoded;
+
+  std::error_code ec;
+  const fs::path picture = fs::canonical(candidate, ec);
+  if (ec) return base::fail(fmt::format("No image at {}.", link));
+  // The stored forms are canonical already; this keeps a boundary reached through a link honest.
+  fs::path canonical_boundary = fs::canonical(boundary, ec);
+  if (ec) canonical_boundary = boundary;
+  if (!base::path_is_within(canonical_boundary, picture)) return base::fail(fmt::format("{} is outside the workspace.", link));
+
+  const auto ext = path_extension(picture.native());
+  if (!ext || std::ranges::find(kPictureExtensions, *ext) == kPictureExtensions.end()) {
+    return base::fail(fmt::format("{} is not an image.", link));
+  }
+  struct stat st {};
+  if (::stat(picture.c_str(), &st) != 0) return base::fail(errno_text(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > kMarkdownImageMaxBytes) {
+    return base::fail(fmt::format("{} is larger than 20 MB.", link));
+  }
+  auto bytes = read_file_at_most(picture, kMarkdownImageMaxBytes);
+  if (bytes) return std::move(*bytes);
+  if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 20 MB.", link));
+  return base::fail(fmt::format("Could not read {}: {}", path_text(picture), errno_text(bytes.error())));
+}
+
+}  // namespace pelnor
