@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "conversations.h"
+#include "hub_runtime.h"
 #include "platform/opener.h"
 #include "sharing_sync.h"
 #include "testing/temp_home.h"
@@ -42,6 +43,9 @@ class ProjectCommands : public ::testing::Test {
   testing::TempHome home;
   base::FakeClock clock{5000};
   WorkspaceStore store{clock};
+  // The sharing tasks that the commands start end before the home goes away.
+  HubRuntime runtime_{clock};
+  ScopedHubRuntime scoped_{runtime_};
   std::optional<platform::App> app_;
 };
 
