@@ -79,6 +79,7 @@ const CommandTable& command_table() {
     register_window_commands(t);
     register_workspace_commands(t);
     register_session_commands(t);
+    register_project_create_commands(t);
     register_project_commands(t);
     register_project_file_commands(t);
     return t;

@@ -93,6 +93,7 @@ class CommandTable {
 void register_shell_commands(CommandTable& table);
 void register_workspace_commands(CommandTable& table);
 void register_session_commands(CommandTable& table);
+void register_project_create_commands(CommandTable& table);
 void register_project_commands(CommandTable& table);
 void register_project_file_commands(CommandTable& table);
 
