@@ -1,9 +1,14 @@
 #pragma once
-// Team-sharing sync runs started from outside the loop. For now a background run is only
-// recorded; the sync itself comes with team sharing.
+// The sharing sync: one run links local projects to Hub projects and follows their names,
+// uploads the local Google templates, merges the shared ones, syncs the shared PowerPoint
+// templates, stores the sharing cache and refreshes the template guides. Runs happen one at a
+// time, in the order they were asked for, under one process-wide lock; no other lock is held
+// across a request.
 #include <atomic>
 #include <cstdint>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "platform/shell/app.h"
 
 namespace pelnor {
@@ -13,9 +18,19 @@ extern std::atomic<bool> registration_unavailable;
 // Whether the last sync run failed.
 extern std::atomic<bool> sync_failed;
 
-// Starts a sync run in the background and returns at once.
+// One run, without the lock, the session check or the notice; its first failing step's text.
+base::Status sharing_sync(const platform::AppHandle& app);
+
+// Waits its turn, then runs the sync when someone is signed in and tells the pages
+// ("sharing-changed" or "sharing-sync-failed"). True when a run was made and succeeded.
+bool sharing_sync_and_notify(const platform::AppHandle& app);
+
+// Starts sharing_sync_and_notify as a background task and returns at once.
 void sharing_sync_in_background(const platform::AppHandle& app);
 // How many background runs were asked for in this process.
 std::uint64_t sharing_sync_background_requests();
+
+// Body of the command `sharing_refresh`: one run to its end, then the sharing state.
+base::json::Json sharing_refresh(const platform::AppHandle& app);
 
 }  // namespace pelnor
