@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "base/clock.h"
 #include "blank_files.h"
+#include "commands/table.h"
+#include "hub_runtime.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -205,3 +208,73 @@ TEST_F(ProjectCreateFiles, PresentationsFromBlank) {
 
 }  // namespace
 }  // namespace pelnor
+
+namespace pelnor::commands {
+namespace {
+
+// The commands as the pages call them: JSON arguments, or bytes with percent-encoded headers;
+// files come back raw.
+class ProjectCreateCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_.env().set("HOME", home_.home().string());
+    auto built = platform::Builder().build(platform::AppContext{});
+    ASSERT_TRUE(built.has_value()) << built.error();
+    app_.emplace(std::move(*built));
+    register_project_create_commands(table_);
+    root_ = std::filesystem::canonical(home_.home());
+    id_ = workspace_new_id();
+    auto guard = workspace_store().lock().value();
+    guard->index.workspaces.push_back({id_, "Commands", root_.string(), 0, {}, {}});
+  }
+
+  platform::Reply call(std::string name, platform::InvokeBody body, std::map<std::string, std::string> headers = {}) {
+    auto promise = std::make_shared<std::promise<platform::Reply>>();
+    platform::InvokeRequest r;
+    r.name = std::move(name);
+    r.body = std::move(body);
+    r.headers = std::move(headers);
+    r.window_label = r.webview_label = "main";
+    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
+    auto answer = promise->get_future();
+    platform::AppHandle handle = app_->handle();
+    EXPECT_TRUE(table_.dispatch(handle, r));
+    return answer.get();
+  }
+
+  testing::TempHome home_;
+  HubRuntime runtime_;
+  ScopedHubRuntime scoped_{runtime_};
+  std::optional<platform::App> app_;
+  CommandTable table_;
+  std::filesystem::path root_;
+  std::string id_;
+};
+
+TEST_F(ProjectCreateCommands, ArgumentsHeadersAndRawAnswers) {
+  EXPECT_EQ(call("create_workspace_file", Json{{"workspaceId", id_}, {"kind", "md"}, {"name", "Notes/Plan"}}).json,
+            R"({"path":"Notes/Plan.md"})");
+  EXPECT_EQ(call("create_workspace_spreadsheet", Json{{"workspaceId", id_}, {"path", "Budget"}}).json,
+            R"({"path":"Budget.xlsx"})");
+  EXPECT_EQ(call("create_workspace_file", Json{{"workspaceId", id_}, {"kind", "md"}}).value().get<std::string>().rfind(
+                "invalid args `name` for command `create_workspace_file`", 0),
+            0u);
+
+  const platform::Bytes pdf{'%', 'P', 'D', 'F'};
+  const auto stored = call("add_workspace_attachment", pdf, {{"x-workspace-id", id_}, {"x-file-name", "r%C3%A9sum%C3%A9.pdf"}});
+  ASSERT_TRUE(stored.ok) << stored.json;
+  EXPECT_EQ(stored.value()["path"], "Attachments/r\xC3\xA9sum\xC3\xA9.pdf");
+  const auto read = call("read_workspace_attachment", Json{{"workspaceId", id_}, {"path", "Attachments/r\xC3\xA9sum\xC3\xA9.pdf"}});
+  ASSERT_TRUE(read.raw.has_value());
+  EXPECT_EQ(*read.raw, pdf);
+  EXPECT_EQ(call("add_workspace_attachment", Json::object()).value(), "expected the file bytes as the request body");
+
+  EXPECT_EQ(call("read_markdown_image", Json{{"previewRef", "pptx-file:0000000000"}, {"src", "a.png"}}).value(),
+            "That Markdown file is no longer open.");
+  EXPECT_EQ(call("save_presentation_file", pdf).value(), "missing x-preview-ref");
+  EXPECT_EQ(call("save_presentation_file", pdf, {{"x-preview-ref", "pptx-file%3A0000000000"}}).value(),
+            "That file is not in Recent files.");
+}
+
+}  // namespace
+}  // namespace pelnor::commands
