@@ -81,6 +81,7 @@ const CommandTable& command_table() {
     register_session_commands(t);
     register_project_create_commands(t);
     register_project_commands(t);
+    register_sharing_commands(t);
     register_project_file_commands(t);
     return t;
   }();

@@ -95,6 +95,7 @@ void register_workspace_commands(CommandTable& table);
 void register_session_commands(CommandTable& table);
 void register_project_create_commands(CommandTable& table);
 void register_project_commands(CommandTable& table);
+void register_sharing_commands(CommandTable& table);
 void register_project_file_commands(CommandTable& table);
 
 // The full table of this build, built on first use.
