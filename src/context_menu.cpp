@@ -1,8 +1,118 @@
 #include "context_menu.h"
 
+#include <limits>
+
+#include <fmt/format.h>
+
 #include "app_state.h"
+#include "base/encode.h"
+#include "base/log.h"
+#include "commands/table.h"
 
 namespace pelnor {
+
+namespace {
+
+// Why a text is not canonical standard base64, for the log line.
+std::string base64_problem(std::string_view text) {
+  auto in_alphabet = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!in_alphabet(text[i]) && text[i] != '=')
+      return fmt::format("invalid character 0x{:02x} at offset {}", static_cast<unsigned char>(text[i]), i);
+  }
+  if (text.size() % 4 != 0) return fmt::format("invalid length {}", text.size());
+  return "invalid padding";
+}
+
+// The cached pixels for the icon's key, after storing the pixels the icon carries. Nothing when
+// the key is unknown or the cache's lock is poisoned.
+std::optional<platform::Bytes> icon_pixels(const platform::AppHandle& app, const MenuIcon& icon) {
+  auto state = app.try_state<AppState>();
+  if (!state) return std::nullopt;
+  auto guard = state->context_menu_icons.lock();
+  if (!guard) return std::nullopt;
+  if (icon.rgba) {
+    if (auto bytes = base::base64_decode(*icon.rgba)) {
+      (**guard)[icon.key] = platform::Bytes(bytes->begin(), bytes->end());
+    } else {
+      base::logf("context_menu", "could not decode icon {}: {}", icon.key, base64_problem(*icon.rgba));
+    }
+  }
+  auto it = (*guard)->find(icon.key);
+  if (it == (*guard)->end()) return std::nullopt;
+  return it->second;
+}
+
+// The pixels must be exactly width * height * 4 bytes. Counted in 64 bits with the overflow
+// checked, so no size can wrap round to the count of a short buffer.
+base::Status check_icon_size(const platform::Image& image) {
+  if (image.width == 0 || image.height == 0) return base::fail("image has no pixels");
+  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+  if (pixels > std::numeric_limits<std::uint64_t>::max() / 4)
+    return base::fail(fmt::format("image of {}x{} is too large", image.width, image.height));
+  if (image.rgba.size() != pixels * 4)
+    return base::fail(fmt::format("image of {}x{} needs {} bytes of RGBA, got {}", image.width, image.height,
+                                  pixels * 4, image.rgba.size()));
+  return {};
+}
+
+// A shortcut text the menu model cannot parse is left off; the item stays.
+std::optional<std::string> usable_accelerator(const std::optional<std::string>& accelerator) {
+  if (!accelerator || !platform::check_accelerator(*accelerator)) return std::nullopt;
+  return accelerator;
+}
+
+base::Result<platform::MenuItem> build_item(const platform::AppHandle& app, const ContextMenuItem& item) {
+  std::optional<platform::Bytes> pixels;
+  if (item.icon) pixels = icon_pixels(app, *item.icon);
+  if (pixels) {
+    platform::Image image{item.icon->width, item.icon->height, std::move(*pixels)};
+    if (auto ok = check_icon_size(image); !ok) return base::fail("failed to create icon menu item: " + ok.error());
+    platform::MenuItem out = platform::MenuItem::icon_item(item.id, item.label, std::move(image), item.enabled);
+    out.accelerator = usable_accelerator(item.accelerator);
+    return out;
+  }
+  return platform::MenuItem::normal(item.id, item.label, item.enabled, usable_accelerator(item.accelerator));
+}
+
+}  // namespace
+
+base::Result<std::vector<platform::MenuItem>> context_menu_build_items(const platform::AppHandle& app,
+                                                                       const std::vector<ContextMenuNode>& nodes) {
+  std::vector<platform::MenuItem> items;
+  items.reserve(nodes.size());
+  for (const ContextMenuNode& node : nodes) {
+    if (const auto* item = std::get_if<ContextMenuItem>(&node.value)) {
+      items.push_back(BASE_TRY(build_item(app, *item)));
+    } else if (const auto* check = std::get_if<ContextMenuCheck>(&node.value)) {
+      items.push_back(platform::MenuItem::check(check->id, check->label, check->checked, check->enabled));
+    } else if (std::holds_alternative<ContextMenuSeparator>(node.value)) {
+      items.push_back(platform::MenuItem::separator());
+    } else {
+      const auto& submenu = std::get<ContextMenuSubmenu>(node.value);
+      auto children = BASE_TRY(context_menu_build_items(app, submenu.items));
+      items.push_back(platform::MenuItem::submenu("", submenu.label, std::move(children), submenu.enabled));
+    }
+  }
+  return items;
+}
+
+base::Status show_context_menu(const platform::AppHandle& app, const platform::Window& window,
+                               const ContextMenuRequest& request) {
+  if (request.items.empty()) return base::fail("context menu has no items");
+  if (auto state = app.try_state<AppState>()) {
+    if (auto guard = state->context_menu_owner.lock()) **guard = window.label();
+  }
+  platform::Menu menu;
+  menu.id = "context-menu";
+  menu.items = BASE_TRY(context_menu_build_items(app, request.items));
+  if (auto valid = menu.validate(); !valid) return base::fail("failed to build context menu: " + valid.error());
+  if (auto shown = window.popup_menu(menu, platform::LogicalPosition{request.x, request.y}); !shown)
+    return base::fail("failed to show context menu: " + shown.error());
+  return {};
+}
 
 bool is_context_menu_id(std::string_view id) { return id.size() >= 6 && id.starts_with("hvctx-"); }
 
@@ -17,5 +127,18 @@ void context_menu_emit_click(const platform::AppHandle& app, std::string_view id
   if (!(owner && app.window(*owner)) && app.windows().empty()) return;
   (void)app.emit(kContextMenuClickEvent, payload);
 }
+
+namespace commands {
+
+void register_context_menu_commands(CommandTable& table) {
+  table.add("show_context_menu", CommandKind::Sync, [](Invocation& call) -> Outcome {
+    auto window = BASE_TRY(call.window());
+    auto request = BASE_TRY(call.args().record<ContextMenuRequest>("request", context_menu_request_read));
+    BASE_TRY_VOID(show_context_menu(call.app(), window, request));
+    return Answer(Json(nullptr));
+  });
+}
+
+}  // namespace commands
 
 }  // namespace pelnor
