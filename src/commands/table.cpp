@@ -1,6 +1,7 @@
 #include "commands/table.h"
 
 #include "chart_windows.h"
+#include "context_menu.h"
 #include "lifecycle.h"
 #include "window_events.h"
 
@@ -77,6 +78,7 @@ const CommandTable& command_table() {
     register_lifecycle_commands(t);
     register_chart_window_commands(t);
     register_window_commands(t);
+    register_context_menu_commands(t);
     register_workspace_commands(t);
     register_session_commands(t);
     register_project_create_commands(t);
