@@ -8,7 +8,10 @@
 #include "app_config.h"
 #include "app_paths.h"
 #include "app_state.h"
+#include "chart_png.h"
+#include "chart_windows.h"
 #include "context_menu.h"
+#include "document_preview.h"
 #include "hub_runtime.h"
 #include "lifecycle.h"
 #include "window_events.h"
@@ -67,35 +70,33 @@ void open_hub(const platform::AppHandle& app) {
 // The AI connections panel: a persistent popover of kind "connections", made once and reused.
 void ai_connections_open(const platform::AppHandle& app) {
   hub_status_refresh(app);
+  PopoverSettings settings;
+  settings.title = "AI connections \u2013 " + product_display_name();
+  settings.width = 520;
+  settings.height = 560;
+  auto panel = popover_window_create(app, "connections", settings);
+  if (!panel) return;
   auto state = app_state(app);
-  const platform::Json payload = {{"kind", "connections"}};
-  std::optional<std::string> existing;
-  if (auto guard = state->popover_windows.lock()) {
-    if (auto it = (*guard)->find("connections"); it != (*guard)->end() && app.window(it->second)) existing = it->second;
-  } else {
-    return;
-  }
-  std::string label;
-  if (existing) {
-    label = *existing;
-  } else {
-    label = "popover-connections-" + new_uuid();
-    platform::WindowConfig config;
-    config.label = label;
-    config.url = "connections.html";
-    config.title = "AI connections \u2013 " + product_display_name();
-    config.size = {520, 560};
-    if (!app.create_window(std::move(config))) return;
-    if (auto guard = state->popover_windows.lock()) (**guard)["connections"] = label;
-  }
-  if (auto guard = state->popover_payloads.lock()) (**guard)[label] = payload;
-  if (auto guard = state->persistent_popovers.lock()) (*guard)->insert(label);
-  if (existing) {
-    if (auto w = app.window(label)) {
+  if (auto guard = state->popover_payloads.lock()) (**guard)[panel->label] = platform::Json{{"kind", "connections"}};
+  if (auto guard = state->persistent_popovers.lock()) (*guard)->insert(panel->label);
+  if (!panel->created) {
+    if (auto w = app.window(panel->label)) {
       (void)w->show();
       (void)w->set_focus();
     }
   }
+}
+
+// The preview's failure is shown in a box the handler waits for, as for its file dialog.
+void pptx_preview_open(const platform::AppHandle& app) {
+  auto error = document_preview_pick_and_open(app);
+  if (!error) return;
+  platform::MessageDialog box;
+  box.title = std::string(kProductName);
+  box.text = std::move(*error);
+  box.level = platform::MessageLevel::Info;
+  box.buttons = platform::MessageButtons::Ok;
+  (void)app.message_dialog_blocking(std::move(box));
 }
 
 }  // namespace
@@ -180,6 +181,23 @@ base::Result<std::string> chart_window_open(const platform::AppHandle& app, plat
   return label;
 }
 
+std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app) {
+  platform::FileDialog dialog;
+  dialog.kind = platform::DialogKind::OpenFile;
+  dialog.filters = {{"Halvestrom PNG", {"png"}}};
+  auto picked = app.file_dialog_blocking(std::move(dialog));
+  if (!picked || picked->empty()) return std::nullopt;
+  const std::string& path = picked->front();
+  auto chart = chart_png_read_file(path);
+  if (!chart) return chart.error();
+  if (!*chart) return std::nullopt;  // a picture without chart data opens nothing
+  platform::Json payload = chart_boot_payload_new(std::move(**chart), false);
+  payload.erase("useChartDefaults");
+  payload["initialFilePath"] = path;
+  if (auto opened = chart_window_open(app, std::move(payload)); !opened) return opened.error();
+  return std::nullopt;
+}
+
 std::string mcp_locate_app_binary() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -211,10 +229,16 @@ void menu_event_handler(const platform::AppHandle& app, const platform::MenuEven
     (void)chart_window_open(app, chart_boot_payload_new(nullptr, true));
     return;
   }
+  if (id == "open_chart") {
+    hub_status_refresh(app);
+    (void)chart_open_file_dialog(app);
+    return;
+  }
   if (id == "close_window") return window_close_focused(app);
   if (id == "tray_ai_connections") return ai_connections_open(app);
   if (id == "quit_app") return quit_request(app);
   if (id == "run_mcp_doctor") return info_dialog(app, "Agent connection", agent_connection_help_text(mcp_locate_app_binary()));
+  if (id == "tray_pptx_preview") return pptx_preview_open(app);
   if (id == "install_cli_symlink")
     return info_dialog(app, "Command-line tool",
                        "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");

@@ -56,6 +56,49 @@ base::Status chart_window_forget(const platform::AppHandle& app, std::string_vie
   return {};
 }
 
+namespace {
+
+std::string_view popover_kind_normalize(std::string_view kind) {
+  if (kind == "control-panel" || kind == "spreadsheet" || kind == "connections") return kind;
+  return "menu";
+}
+
+std::string_view popover_page(std::string_view kind) {
+  if (kind == "control-panel") return "control-panel.html";
+  if (kind == "spreadsheet") return "spreadsheet.html";
+  if (kind == "connections") return "connections.html";
+  return "popover.html";
+}
+
+}  // namespace
+
+base::Result<PopoverWindow> popover_window_create(const platform::AppHandle& app, std::string_view requested_kind,
+                                                  const PopoverSettings& settings) {
+  auto state = app.try_state<AppState>();
+  if (!state) return base::fail("popover ensure lock poisoned!");
+  const std::string kind(popover_kind_normalize(requested_kind));
+  {
+    auto guard = state->popover_windows.lock();
+    if (!guard) return base::fail("popover ensure lock poisoned!");
+    if (auto it = (*guard)->find(kind); it != (*guard)->end()) {
+      if (app.window(it->second)) return PopoverWindow{it->second, false};
+      (*guard)->erase(it);  // its window is gone
+    }
+  }
+  // The window is made outside the lock: creating it runs the shell's handlers.
+  platform::WindowConfig config;
+  config.label = "popover-" + kind + "-" + new_uuid();
+  config.url = std::string(popover_page(kind));
+  config.title = settings.title;
+  config.size = {settings.width, settings.height};
+  auto created = app.create_window(config);
+  if (!created) return base::fail("failed to create popover window: " + created.error());
+  auto guard = state->popover_windows.lock();
+  if (!guard) return base::fail("popover ensure lock poisoned!");
+  (**guard)[kind] = config.label;
+  return PopoverWindow{config.label, true};
+}
+
 bool popover_is_persistent(const platform::AppHandle& app, std::string_view label) {
   auto state = app.try_state<AppState>();
   if (!state) return false;

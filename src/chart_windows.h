@@ -15,6 +15,23 @@ namespace pelnor {
 base::Status chart_window_force_close(const platform::AppHandle& app, std::string_view label);
 // Removes every record kept for the label; the texts of skipped (poisoned) records.
 base::Status chart_window_forget(const platform::AppHandle& app, std::string_view label);
+// What a popover window is made with when its kind has none yet.
+struct PopoverSettings {
+  std::string title;
+  double width = 0;
+  double height = 0;
+};
+struct PopoverWindow {
+  std::string label;
+  bool created = false;
+};
+// The one window of a popover kind ("control-panel", "spreadsheet", "connections"; any other
+// kind is "menu"): the existing one (created false), else a new window "popover-<kind>-<uuid>"
+// on the kind's page, shown. Errors: "failed to create popover window: ...",
+// "popover ensure lock poisoned!".
+base::Result<PopoverWindow> popover_window_create(const platform::AppHandle& app, std::string_view kind,
+                                                  const PopoverSettings& settings);
+
 bool popover_is_persistent(const platform::AppHandle& app, std::string_view label);
 std::vector<std::string> popovers_anchored_to(const platform::AppHandle& app, std::string_view parent);
 

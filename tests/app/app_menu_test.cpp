@@ -1,8 +1,11 @@
 // The menu id table and the actions behind it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app_menu.h"
 #include "app_paths.h"
+#include "chart_png_fixture.h"
 #include "hub_fixture.h"
 #include "lifecycle.h"
 #include "window_events.h"
@@ -117,6 +120,71 @@ TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
   EXPECT_NE(a["documentCreatedAt"], b["documentCreatedAt"]);
 }
 
+TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
+  start();
+  testing::TempDir dir;
+  const auto chart = dir.path() / "chart.png";
+  const auto plain = dir.path() / "plain.png";
+  std::ofstream(chart, std::ios::binary) << testing_hub::png_with(
+      testing_hub::png_chunk("prIv", testing_hub::codec1_payload(R"({"series":[1,2]})")));
+  std::ofstream(plain, std::ios::binary) << testing_hub::png_with("");
+  auto charts = [&] {
+    std::vector<std::string> out;
+    for (const std::string& label : app().window_labels()) {
+      if (label.starts_with("chart-")) out.push_back(label);
+    }
+    return out;
+  };
+
+  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {chart.string()}));
+  click("open_chart");
+  const auto log = app().dialog_log();
+  ASSERT_FALSE(log.empty());
+  ASSERT_TRUE(log.back().file.has_value());
+  ASSERT_EQ(log.back().file->filters.size(), 1u);
+  EXPECT_EQ(log.back().file->filters[0].name, "Halvestrom PNG");
+  EXPECT_EQ(log.back().file->filters[0].extensions, std::vector<std::string>{"png"});
+  ASSERT_EQ(charts().size(), 1u);
+  const Json payload = state()->boot_payloads.lock_ignoring_poison()->at(charts()[0]);
+  EXPECT_EQ(payload["initialCd"], Json::parse(R"({"series":[1,2]})"));
+  EXPECT_EQ(payload["initialFilePath"], chart.string());
+  EXPECT_TRUE(payload["documentCreatedAt"].is_string());
+  EXPECT_FALSE(payload.contains("useChartDefaults"));
+
+  // No chart data, a cancelled dialog, a file that cannot be read: nothing opens, nothing is shown.
+  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {plain.string()}));
+  click("open_chart");
+  click("open_chart");
+  app().queue_dialog_answer(
+      platform::DialogAnswer::files(platform::DialogKind::OpenFile, {(dir.path() / "gone.png").string()}));
+  click("open_chart");
+  EXPECT_EQ(charts().size(), 1u);
+  for (const auto& d : app().dialog_log()) EXPECT_FALSE(d.message.has_value());
+}
+
+TEST_F(AppMenuTest, DocumentPreviewPicksFromFiveFiltersAndShowsItsFailure) {
+  start();
+  click("tray_pptx_preview");  // cancelled: no box
+  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {"/tmp/deck.pptx"}));
+  click("tray_pptx_preview");
+  const auto log = app().dialog_log();
+  ASSERT_EQ(log.size(), 3u);
+  ASSERT_TRUE(log[0].file.has_value());
+  std::vector<std::string> names;
+  for (const auto& f : log[0].file->filters) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Presentation, spreadsheet, document or Markdown", "PowerPoint presentation",
+                                             "Excel workbook", "Word document", "Markdown"}));
+  EXPECT_EQ(log[0].file->filters[0].extensions,
+            (std::vector<std::string>{"pptx", "xlsx", "docx", "doc", "odt", "rtf", "md", "markdown"}));
+  EXPECT_EQ(log[0].file->filters[3].extensions, (std::vector<std::string>{"docx", "doc", "odt", "rtf"}));
+  ASSERT_TRUE(log[2].message.has_value());
+  EXPECT_EQ(log[2].message->title, "Pelnor");
+  EXPECT_EQ(log[2].message->text, "Document previews are not available in this version of Pelnor.");
+  EXPECT_EQ(log[2].message->level, platform::MessageLevel::Info);
+  EXPECT_EQ(log[2].message->buttons, platform::MessageButtons::Ok);
+  EXPECT_FALSE(log[2].message->parent.has_value());
+}
+
 TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
   start();
   click("tray_ai_connections");
@@ -125,6 +193,7 @@ TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
   auto st = panel->state();
   EXPECT_EQ(st->title, "AI connections \u2013 " + product_display_name());
   EXPECT_EQ(st->size, (platform::LogicalSize{520, 560}));
+  EXPECT_EQ(st->page.path, "connections.html");
   EXPECT_EQ(state()->popover_payloads.lock_ignoring_poison()->at(panel->label()), Json({{"kind", "connections"}}));
   EXPECT_TRUE(state()->persistent_popovers.lock_ignoring_poison()->contains(panel->label()));
   ASSERT_TRUE(panel->hide().has_value());

@@ -1,0 +1,146 @@
+#include "chart_png.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace pelnor {
+
+namespace {
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr std::array<char, 4> kChartChunk = {'p', 'r', 'I', 'v'};
+// Chart documents are small; these bound what a crafted file can make us hold.
+constexpr std::size_t kMaxChartJson = std::size_t{64} << 20;
+constexpr std::uint64_t kMaxPngFile = std::uint64_t{256} << 20;
+
+std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 24) |
+         (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16) |
+         (std::uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8) |
+         std::uint32_t{static_cast<unsigned char>(bytes[at + 3])};
+}
+
+base::Result<std::string> inflate_zlib(std::string_view compressed) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return base::fail(std::string("failed to inflate chart data: ") + zError(Z_MEM_ERROR));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  std::string out;
+  char buffer[16384];
+  int ret = Z_OK;
+  while (ret != Z_STREAM_END) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    ret = inflate(&z, Z_NO_FLUSH);
+    if (ret != Z_OK && ret != Z_STREAM_END) {
+      // Z_BUF_ERROR with no input left: the stream ended early.
+      std::string why = z.msg != nullptr        ? z.msg
+                        : ret == Z_BUF_ERROR    ? "unexpected end of stream"
+                                                : zError(ret);
+      inflateEnd(&z);
+      return base::fail("failed to inflate chart data: " + why);
+    }
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (out.size() > kMaxChartJson) {
+      inflateEnd(&z);
+      return base::fail(fmt::format("failed to inflate chart data: more than {} bytes", kMaxChartJson));
+    }
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
+base::Result<std::vector<PngChunk>> png_chunks(std::string_view png) {
+  if (png.size() < 8 || png.substr(0, 8) != kPngSignature) return base::fail("invalid png signature");
+  std::vector<PngChunk> chunks;
+  if (png.size() < 20) return chunks;
+  std::uint64_t p = 8;
+  const std::uint64_t size = png.size();
+  for (;;) {
+    const std::uint64_t length = read_be32(png, p);
+    if (p + length + 12 > size) return base::fail("png chunk length exceeds file size");
+    PngChunk chunk;
+    std::memcpy(chunk.type.data(), png.data() + p + 4, 4);
+    chunk.data.assign(png.substr(p + 8, length));
+    chunks.push_back(std::move(chunk));
+    if (p + length + 24 > size) break;
+    p += length + 12;
+  }
+  return chunks;
+}
+
+base::Result<base::json::Json> chart_payload_decode(std::string_view payload) {
+  if (payload.empty()) return base::fail("empty chart data payload");
+  const auto first = static_cast<unsigned char>(payload[0]);
+  if (first == 0x01) {
+    const std::string text = BASE_TRY(inflate_zlib(payload.substr(1)));
+    auto value = base::json::parse(text);
+    if (!value) return base::fail("failed to parse chart data json: " + value.error());
+    return std::move(*value);
+  }
+  if (first == '{' || first == '[') {
+    auto value = base::json::parse(payload);
+    if (!value) return base::fail("failed to parse legacy chart data json: " + value.error());
+    return std::move(*value);
+  }
+  return base::fail(fmt::format("unknown chart data codec version: 0x{:02x}", first));
+}
+
+base::Result<std::optional<base::json::Json>> png_chart_data(std::string_view png) {
+  const auto chunks = BASE_TRY(png_chunks(png));
+  for (const PngChunk& chunk : chunks) {
+    if (chunk.type == kChartChunk) return std::optional<base::json::Json>(BASE_TRY(chart_payload_decode(chunk.data)));
+  }
+  return std::optional<base::json::Json>();
+}
+
+base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::filesystem::path& path) {
+  auto os_error = [](int err) { return base::fail("failed to read png file: " + std::generic_category().message(err)); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error(errno);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return os_error(err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return os_error(EISDIR);
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxPngFile) {
+    ::close(fd);
+    return base::fail(fmt::format("failed to read png file: larger than {} bytes", kMaxPngFile));
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return os_error(err);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxPngFile) {
+      ::close(fd);
+      return base::fail(fmt::format("failed to read png file: larger than {} bytes", kMaxPngFile));
+    }
+  }
+  ::close(fd);
+  return png_chart_data(bytes);
+}
+
+}  // namespace pelnor

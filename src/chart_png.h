@@ -1,0 +1,41 @@
+#pragma once
+// Chart pictures: PNG files that carry their chart document in one private "prIv" chunk, so the
+// picture can be reopened for editing. The native side only reads the chunk; pages write it.
+//
+// The chunk's data is a chart payload: byte 0x01 and a zlib stream of the document's JSON text,
+// or (older pictures) the JSON text itself, beginning "{" or "[".
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace pelnor {
+
+struct PngChunk {
+  std::array<char, 4> type{};
+  std::string data;
+};
+
+// The chunks in file order, also those behind IEND; CRCs are not checked. Errors: "invalid png
+// signature", "png chunk length exceeds file size". A remainder too short for a chunk header is
+// ignored.
+base::Result<std::vector<PngChunk>> png_chunks(std::string_view png);
+
+// The chart document in a payload. Errors: "empty chart data payload", "unknown chart data codec
+// version: 0x..", "failed to inflate chart data: ...", "failed to parse chart data json: ...",
+// "failed to parse legacy chart data json: ...".
+base::Result<base::json::Json> chart_payload_decode(std::string_view payload);
+
+// The document of the first "prIv" chunk (later ones are never tried), or nothing when there is none.
+base::Result<std::optional<base::json::Json>> png_chart_data(std::string_view png);
+
+// The same for a file; an unreadable file gives "failed to read png file: <reason>".
+base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::filesystem::path& path);
+
+}  // namespace pelnor

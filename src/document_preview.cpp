@@ -1,0 +1,26 @@
+#include "document_preview.h"
+
+namespace pelnor {
+
+std::optional<std::string> document_preview_pick_and_open(const platform::AppHandle& app) {
+  platform::FileDialog dialog;
+  dialog.kind = platform::DialogKind::OpenFile;
+  dialog.filters = {
+      {"Presentation, spreadsheet, document or Markdown", {"pptx", "xlsx", "docx", "doc", "odt", "rtf", "md", "markdown"}},
+      {"PowerPoint presentation", {"pptx"}},
+      {"Excel workbook", {"xlsx"}},
+      {"Word document", {"docx", "doc", "odt", "rtf"}},
+      {"Markdown", {"md", "markdown"}},
+  };
+  auto picked = app.file_dialog_blocking(std::move(dialog));
+  if (!picked || picked->empty()) return std::nullopt;
+  return document_preview_open_file(app, picked->front(), std::nullopt, true);
+}
+
+std::optional<std::string> document_preview_open_file(const platform::AppHandle&, const std::string&,
+                                                      std::optional<std::uint32_t>, bool) {
+  // The preview window and its renderer are not part of this build yet.
+  return "Document previews are not available in this version of Pelnor.";
+}
+
+}  // namespace pelnor
