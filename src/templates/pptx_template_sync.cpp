@@ -33,8 +33,14 @@ base::Status sync_one(const platform::AppHandle& app, const SharedPptxTemplate& 
   std::optional<std::string> bytes;
   if (auto read = base::read_file(path, kMaxTemplateBytes)) bytes = std::move(*read);
 
+  // An unknown template has no base; a store that cannot be read stops here, before a download
+  // could replace a local edit that the store would have told apart.
   std::optional<SharedFile> recorded;
-  if (auto found = pptx_template_find(app, shared.id)) recorded = found->shared_file;
+  if (auto found = pptx_template_find(app, shared.id)) {
+    recorded = found->shared_file;
+  } else if (found.error() != kTemplateNotSaved) {
+    return base::fail(found.error());
+  }
   const std::optional<std::string> kept_copy = recorded ? recorded->unsynced_copy : std::nullopt;
 
   std::optional<std::string> local_sum;

@@ -83,7 +83,7 @@ base::Result<PptxTemplate> pptx_template_find(const platform::AppHandle& app, st
   for (auto& t : BASE_TRY(pptx_templates_load(app))) {
     if (t.id == id) return std::move(t);
   }
-  return base::fail("That template is no longer saved.");
+  return base::fail(std::string(kTemplateNotSaved));
 }
 
 base::Result<std::filesystem::path> pptx_template_file_path(const platform::AppHandle& app, std::string_view id) {
@@ -214,7 +214,7 @@ base::Result<std::string> office_file_template_copy(const platform::AppHandle& a
   const auto it = std::ranges::find_if(lists.office, [&](const OfficeTemplate& t) {
     return t.kind == wanted && t.id == id;
   });
-  if (it == lists.office.end()) return base::fail("That template is no longer saved.");
+  if (it == lists.office.end()) return base::fail(std::string(kTemplateNotSaved));
   const auto missing = "Hub's copy of \"" + it->name + "\" is missing. Remove it and add the file again.";
   const auto folder = store.folder();
   const std::filesystem::path name(it->file_name);

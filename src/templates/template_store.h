@@ -23,6 +23,7 @@ namespace pelnor::templates {
 
 inline constexpr std::string_view kBlankTemplateId = "blank";
 inline constexpr std::string_view kBlankTemplateName = "Blank";
+inline constexpr std::string_view kTemplateNotSaved = "That template is no longer saved.";
 
 struct PptxTemplate {
   std::string id;

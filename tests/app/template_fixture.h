@@ -25,6 +25,17 @@ namespace pelnor::template_test {
 
 using base::json::Json;
 
+// A template store whose loading can be made to fail.
+class ScriptedTemplateStore : public templates::TemplateStore {
+ public:
+  using TemplateStore::TemplateStore;
+  base::Result<templates::TemplateLists> load() override {
+    if (load_error) return base::fail(*load_error);
+    return TemplateStore::load();
+  }
+  std::optional<std::string> load_error;
+};
+
 class TemplateFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,11 +45,11 @@ class TemplateFixture : public ::testing::Test {
     home_.env().set("HOME", home_.home().string());
     home_.env().set("HALVESTROM_URL", fake_.base_url());
     home_.env().set("HALVESTROM_SESSION_TOKEN", "fake-token-1");
-    store_ = std::make_shared<templates::TemplateStore>(folder());
+    store_ = std::make_shared<ScriptedTemplateStore>(folder());
     auto built = platform::Builder()
                      .manage(std::make_shared<SessionState>())
                      .manage(std::make_shared<HubLoginState>())
-                     .manage(store_)
+                     .manage(std::static_pointer_cast<templates::TemplateStore>(store_))
                      .build(platform::AppContext{});
     ASSERT_TRUE(built.has_value()) << built.error();
     app_.emplace(std::move(*built));
@@ -91,7 +102,7 @@ class TemplateFixture : public ::testing::Test {
   base::FakeClock clock_;
   HubRuntime runtime_{clock_};
   ScopedHubRuntime scoped_{runtime_};
-  std::shared_ptr<templates::TemplateStore> store_;
+  std::shared_ptr<ScriptedTemplateStore> store_;
   std::optional<platform::App> app_;
 };
 

@@ -198,6 +198,26 @@ TEST_F(TemplateSync, FailuresAreLinesAndLeaveTheFileAlone) {
   EXPECT_EQ(read(file_of("fine")), "remote fine");
 }
 
+TEST_F(TemplateSync, UnreadableStoreTouchesNoFile) {
+  FakeTemplate t;
+  t.id = "deck";
+  t.name = "Deck";
+  t.bytes = "remote";
+  hub_.put("hp-1", t);
+  put_local(recorded("deck", "remote"));
+  write(file_of("deck"), "edited here");
+  store_->load_error = "the template store cannot be read";
+
+  testing::LogCapture log;
+  sync();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "[pptx-templates] could not sync \"Deck\": the template store cannot be read",
+                             "[sharing] PowerPoint templates: the template store cannot be read",
+                         }));
+  EXPECT_EQ(read(file_of("deck")), "edited here");
+  EXPECT_EQ(fake_.count("/api/document-templates/deck/file"), 0u);
+}
+
 TEST_F(TemplateSync, TemplatesNoSpaceListsArePruned) {
   for (const std::string id : {"kept", "gone"}) {
     FakeTemplate t;
