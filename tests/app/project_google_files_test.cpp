@@ -335,10 +335,17 @@ TEST_F(ProjectGoogleFiles, PresentationTemplates) {
     file.space = templates::TemplateSpace{std::move(type), std::move(id), std::move(name)};
     return file;
   };
+  auto pptx = [](std::string id, std::string name, uint64_t slides, std::optional<templates::SharedFile> file) {
+    templates::PptxTemplate t;
+    t.id = std::move(id);
+    t.name = std::move(name);
+    t.slides = slides;
+    t.shared_file = std::move(file);
+    return t;
+  };
   templates::TemplateLists lists;
-  lists.pptx = {{.id = "t1", .name = "Brand", .slides = 12, .shared_file = shared("project", "hub-p", "Q3 Team")},
-                {.id = "t2", .name = "Acme", .slides = 3, .shared_file = shared("organization", "o1", "Acme Inc")},
-                {.id = "t3", .name = "Mine", .slides = 0}};
+  lists.pptx = {pptx("t1", "Brand", 12, shared("project", "hub-p", "Q3 Team")),
+                pptx("t2", "Acme", 3, shared("organization", "o1", "Acme Inc")), pptx("t3", "Mine", 0, std::nullopt)};
   for (const bool readable : {true, false}) {
     std::shared_ptr<templates::TemplateStore> templates =
         readable ? std::make_shared<templates::TemplateStore>(home.home() / "templates", lists)
