@@ -39,7 +39,7 @@ nlohmann::ordered_json status_record(const platform::AppHandle& app) {
 }
 
 void emit_command(const platform::AppHandle& app, const HubCommand& command) {
-  (void)app.emit("hub-command", platform::Json::parse(hub_command_json(command).dump()));
+  (void)app.emit_ordered("hub-command", hub_command_json(command));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ nlohmann::ordered_json hub_connection_status(const platform::AppHandle& app) { r
 
 void hub_status_refresh(const platform::AppHandle& app) {
   const nlohmann::ordered_json status = status_record(app);
-  (void)app.emit("hub-connection-status", platform::Json::parse(status.dump()));
+  (void)app.emit_ordered("hub-connection-status", status);
   auto state = lifecycle(app);
   if (!state) return;
 
@@ -135,10 +135,10 @@ void register_lifecycle_commands(CommandTable& table) {
   table.add("take_hub_command", CommandKind::Sync, [](Invocation& call) -> Outcome {
     auto command = hub_command_take(call.app());
     if (!command) return Answer(Json(nullptr));
-    return Answer(Json::parse(hub_command_json(*command).dump()));
+    return Answer(OrderedAnswer{hub_command_json(*command)});
   });
   table.add("hub_connection_status", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    return Answer(Json::parse(hub_connection_status(call.app()).dump()));
+    return Answer(OrderedAnswer{hub_connection_status(call.app())});
   });
 }
 

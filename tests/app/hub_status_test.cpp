@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hub_fixture.h"
+#include "testing/fake_page.h"
 #include "lifecycle.h"
 #include "tray.h"
 
@@ -14,31 +15,23 @@ using platform::Json;
 class HubStatusTest : public testing_hub::HubFixture {
  protected:
   std::shared_ptr<LifecycleState> lifecycle() const { return app().try_state<LifecycleState>(); }
-  std::vector<Json> events(std::string_view label, std::string_view name) const {
-    std::vector<Json> out;
-    for (auto& [event, payload] : app().event_log(label)) {
-      if (event == name) out.push_back(payload);
-    }
-    return out;
-  }
 };
 
 TEST_F(HubStatusTest, CommandsAreHeldUntilTheFirstTakeThenEmitted) {
   start();
   make_window("probe");
+  auto page = testing::FakePage::attach_label(app(), "probe");
   hub_command_send(app(), "new-chat");
   hub_command_send(app(), "new-chat");
   settle();
-  EXPECT_EQ(invoke("take_hub_command", Json::object()).value(),
-            Json::parse(R"({"id":2,"action":"new-chat","theme":null})"));
-  EXPECT_EQ(hub_command_json(HubCommand{2, "new-chat", std::nullopt}).dump(),
-            R"({"id":2,"action":"new-chat","theme":null})");
+  // The page receives the keys in their declared order.
+  EXPECT_EQ(invoke("take_hub_command", Json::object()).json, R"({"id":2,"action":"new-chat","theme":null})");
 
   hub_command_send(app(), "theme", "dark");
   settle();
-  auto sent = events("probe", "hub-command");
+  auto sent = page->events_named("hub-command");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], Json::parse(R"({"id":3,"action":"theme","theme":"dark"})"));
+  EXPECT_EQ(sent[0].text, R"({"id":3,"action":"theme","theme":"dark"})");
   EXPECT_TRUE(invoke("take_hub_command", Json::object()).value().is_null());
 }
 
@@ -63,28 +56,28 @@ TEST_F(HubStatusTest, PoisonedSlotDropsTheCommandAndTakesNothing) {
 
 TEST_F(HubStatusTest, StatusIsBroadcastEveryTwoSecondsWithItsKeysInOrder) {
   start();
-  make_window("probe");
-  const std::size_t before = events("probe", "hub-connection-status").size();
+  make_window("chart-a");
+  auto page = testing::FakePage::attach_label(app(), "chart-a");
   advance(2s);
   advance(2s);
-  const auto sent = events("probe", "hub-connection-status");
-  EXPECT_GE(sent.size(), before + 2);
+  const auto sent = page->events_named("hub-connection-status");
+  ASSERT_EQ(sent.size(), 2u);  // one tick each 2 s, nothing in between
 
-  const auto status = hub_connection_status(app());
-  std::vector<std::string> keys;
-  for (auto& [k, v] : status.items()) keys.push_back(k);
-  const std::vector<std::string> expected = {
-      "mcpLive", "extensionConnected", "slidesTabs", "slidesPresentations", "slidesProfiles", "chromeRunning",
-      "extensionInstalled", "chromeManagement", "extensionInstallOffer", "slidesStatusText", "slidesStatusLive",
-      "pptxConnected", "pptxAddins", "pptxPresentations", "pptxPresentationTitles", "pptxError", "pptxInstalled",
-      "powerpointRunning", "pptxStatusText", "pptxStatusLive", "slidesPending", "pptxPending", "hubCharts"};
-  EXPECT_EQ(keys, expected);
-  EXPECT_EQ(status["mcpLive"].get<bool>(), state()->mcp_port.load() != 0);
+  const std::string live = state()->mcp_port.load() != 0 ? "true" : "false";
+  const std::string expected =
+      R"({"mcpLive":)" + live +
+      R"(,"extensionConnected":false,"slidesTabs":0,"slidesPresentations":[],"slidesProfiles":[],)"
+      R"("chromeRunning":false,"extensionInstalled":false,"chromeManagement":"unmanaged","extensionInstallOffer":"none",)"
+      R"("slidesStatusText":"0 connected presentations","slidesStatusLive":false,"pptxConnected":false,"pptxAddins":0,)"
+      R"("pptxPresentations":0,"pptxPresentationTitles":[],"pptxError":null,"pptxInstalled":false,)"
+      R"("powerpointRunning":false,"pptxStatusText":"0 connected presentations","pptxStatusLive":false,)"
+      R"("slidesPending":false,"pptxPending":false,"hubCharts":[{"windowLabel":"chart-a","title":"","staged":false}]})";
+  EXPECT_EQ(sent[1].text, expected);
 
-  // The command answers without broadcasting.
-  const std::size_t count = events("probe", "hub-connection-status").size();
-  invoke("hub_connection_status", Json::object());
-  EXPECT_EQ(events("probe", "hub-connection-status").size(), count);
+  // The command answers the same record without broadcasting.
+  EXPECT_EQ(invoke("hub_connection_status", Json::object()).json, expected);
+  settle();
+  EXPECT_EQ(page->events_named("hub-connection-status").size(), 2u);
 }
 
 TEST_F(HubStatusTest, RefreshSetsStatusLineAndFollowsTheTheme) {
