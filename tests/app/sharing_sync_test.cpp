@@ -205,7 +205,9 @@ TEST_F(SharingSync, GuidesAreRefreshedAndOrphansRemoved) {
                       {"templates",
                        {{{"kind", "gslides"}, {"id", "t2"}, {"name", "No guide"}, {"guide_version", 0}},
                         {{"kind", "gdocs"}, {"id", "t3"}, {"name", "Guided"}, {"guide_version", 2}}}}}});
-  fake_.script("POST", "/api/document-templates", {.body = "{}"});
+  // The local template's upload is refused, so it stays a local template with its guide.
+  fake_.script("POST", "/api/document-templates", {.status = 422, .body = R"({"message":"No"})"});
+  testing::LogCapture log;
   fake_.script("GET", "/api/document-templates/t3/guide", {.body = R"({"data":{"version":2,"text":"Use blue."}})"});
   const auto guides = home_.app_data() / "template-guides";
   std::filesystem::create_directories(guides / "folder.json");
