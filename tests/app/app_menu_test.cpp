@@ -27,6 +27,14 @@ class AppMenuTest : public testing_hub::HubFixture {
 
 TEST(MenuActionScript, HoldsBothLiteralsAndTheEditCommandOnlyForUndoAndRedo) {
   const std::string undo = menu_action_script("menu:undo");
+  EXPECT_EQ(undo,
+            "(function(action, edit) {"
+            " var el = document.activeElement;"
+            " var editable = !!el && (el.isContentEditable || el.tagName === 'TEXTAREA' ||"
+            " (el.tagName === 'INPUT' && /^(text|search|url|email|tel|password|number)$/.test(el.type)));"
+            " if (edit !== '' && editable) { document.execCommand(edit); return; }"
+            " if (typeof window.__halvestromMenuAction === 'function') { window.__halvestromMenuAction(action); }"
+            " })(\"menu:undo\", \"undo\");");
   EXPECT_NE(undo.find(R"(})("menu:undo", "undo");)"), std::string::npos) << undo;
   EXPECT_NE(menu_action_script("menu:redo").find(R"(("menu:redo", "redo"))"), std::string::npos);
   EXPECT_NE(menu_action_script("menu:zoom-in").find(R"(("menu:zoom-in", ""))"), std::string::npos);
