@@ -6,6 +6,7 @@
 #include "app_menu.h"
 #include "app_paths.h"
 #include "chart_png_fixture.h"
+#include "chart_windows.h"
 #include "hub_fixture.h"
 #include "lifecycle.h"
 #include "window_events.h"
@@ -191,6 +192,29 @@ TEST_F(AppMenuTest, DocumentPreviewPicksFromFiveFiltersAndShowsItsFailure) {
   EXPECT_EQ(log[2].message->level, platform::MessageLevel::Info);
   EXPECT_EQ(log[2].message->buttons, platform::MessageButtons::Ok);
   EXPECT_FALSE(log[2].message->parent.has_value());
+}
+
+TEST_F(AppMenuTest, PopoverWindowsAreOnePerKind) {
+  start();
+  auto menu = popover_window_create(app(), "tooltip", PopoverSettings{"", 184, 120});
+  ASSERT_TRUE(menu.has_value()) << menu.error();
+  EXPECT_TRUE(menu->created);
+  EXPECT_TRUE(menu->label.starts_with("popover-menu-"));
+  EXPECT_EQ(app().window(menu->label)->state()->page.path, "popover.html");
+  auto again = popover_window_create(app(), "Menu", PopoverSettings{});  // any other kind is "menu"
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->created);
+  EXPECT_EQ(again->label, menu->label);
+  auto sheet = popover_window_create(app(), "spreadsheet", PopoverSettings{"", 320, 200});
+  ASSERT_TRUE(sheet.has_value());
+  EXPECT_EQ(app().window(sheet->label)->state()->page.path, "spreadsheet.html");
+
+  app().inject_fault("create", "popover-connections-*", "no room");
+  auto refused = popover_window_create(app(), "connections", PopoverSettings{});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "failed to create popover window: shell refuses: no room");
+  state()->popover_windows.poison();
+  EXPECT_EQ(popover_window_create(app(), "menu", PopoverSettings{}).error(), "popover ensure lock poisoned!");
 }
 
 TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {

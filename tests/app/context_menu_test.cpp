@@ -282,13 +282,21 @@ TEST_F(ContextMenuTest, ClicksComeBackThroughTheOwnerAndDismissalSendsNothing) {
   EXPECT_EQ(clicks("chart-a").size(), 1u);
   EXPECT_EQ(app().window("chart-a")->state()->eval_log.size(), 1u);
 
+  // A poisoned owner record: the menu still shows, and a click counts as having no owner.
+  state()->context_menu_owner.poison();
+  ASSERT_TRUE(show(request, "chart-b").ok);
+  ASSERT_TRUE(app().click_popup_item("hvctx-copy").has_value());
+  settle();
+  EXPECT_EQ(clicks("chart-b").size(), 2u);
+  state()->context_menu_owner.clear_poison();
+
   // The owner closes before the click: another window carries it.
   ASSERT_TRUE(show(request).ok);
   ASSERT_TRUE(app().window("chart-a")->destroy().has_value());
   settle();
   app().click_menu_item("hvctx-copy", "chart-a");
   settle();
-  EXPECT_EQ(clicks("chart-b").size(), 2u);
+  EXPECT_EQ(clicks("chart-b").size(), 3u);
 }
 
 }  // namespace
