@@ -227,6 +227,11 @@ class ProjectCreateCommands : public ::testing::Test {
     auto guard = workspace_store().lock().value();
     guard->index.workspaces.push_back({id_, "Commands", root_.string(), 0, {}, {}});
   }
+  // The process-wide store outlives the test: leave it as it was found.
+  void TearDown() override {
+    auto guard = workspace_store().lock().value();
+    std::erase_if(guard->index.workspaces, [&](const Workspace& w) { return w.id == id_; });
+  }
 
   platform::Reply call(std::string name, platform::InvokeBody body, std::map<std::string, std::string> headers = {}) {
     auto promise = std::make_shared<std::promise<platform::Reply>>();
