@@ -10,7 +10,7 @@ namespace quarvelin::pptx {
 
 std::vector<model::Fill> theme_read_fill_styles(std::span<const PptxXmlNode> nodes, ReadContext& ctx,
                                                 const PartContext& part) {
-  return xml_read_list<model::Fill>(nodes, {.any_element = true, .limit = 16},
+  return xml_read_list<model::Fill>(nodes, {.name = {}, .any_element = true, .limit = 16},
                                     [&](const PptxXmlElement& e) { return dml_read_fill_choice(ctx, part, e); });
 }
 
