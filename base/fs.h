@@ -12,6 +12,31 @@
 
 namespace base {
 
+// An open file descriptor, closed when its holder goes out of scope (-1: none).
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1);
+  // Closes now and gives 0 or the close's errno (a delayed write error can surface here).
+  int close();
+
+ private:
+  int fd_;
+};
+
 struct WriteOptions {
   // Create the file with mode 0600 (secrets, tokens); otherwise 0644 less the umask.
   bool owner_only = false;

@@ -13,6 +13,7 @@
 #include "app_setup.h"
 #include "base/crypto.h"
 #include "base/encode.h"
+#include "base/fs.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -46,21 +47,6 @@ std::string trim_slashes(std::string_view s) {
   return std::string(s);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -79,7 +65,7 @@ struct CallbackEnd {
 // Serves callback connections one at a time until an outcome or failure, or until `stop`.
 class CallbackService {
  public:
-  CallbackService(Fd listener, std::string state, std::string base_url, std::shared_ptr<LoginCancel> wake)
+  CallbackService(base::UniqueFd listener, std::string state, std::string base_url, std::shared_ptr<LoginCancel> wake)
       : listener_(std::move(listener)), state_(std::move(state)), base_(std::move(base_url)), wake_(std::move(wake)) {}
 
   void start() { thread_ = std::thread([this] { run(); }); }
@@ -125,7 +111,7 @@ class CallbackService {
   void run() {
     while (!stop_) {
       if (!wait_readable(listener_.get(), -1)) return;
-      Fd conn(::accept(listener_.get(), nullptr, nullptr));
+      base::UniqueFd conn(::accept(listener_.get(), nullptr, nullptr));
       if (conn.get() < 0) {
         if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
         finish({std::nullopt, std::string("loopback accept failed: ") + std::strerror(errno)});
@@ -164,7 +150,7 @@ class CallbackService {
     }
   }
 
-  Fd listener_;
+  base::UniqueFd listener_;
   std::string state_;
   std::string base_;
   std::shared_ptr<LoginCancel> wake_;
@@ -203,8 +189,8 @@ base::Result<Session> exchange_code(std::string_view base, const std::string& co
   return session;
 }
 
-base::Result<Fd> bind_loopback(int& port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+base::Result<base::UniqueFd> bind_loopback(int& port) {
+  base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return base::fail(std::string("failed to bind loopback listener: ") + std::strerror(errno));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -300,7 +286,7 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
   std::string state_value = base::uuid_v4_simple() + base::uuid_v4_simple();
 
   int port = 0;
-  Fd listener = BASE_TRY(bind_loopback(port));
+  base::UniqueFd listener = BASE_TRY(bind_loopback(port));
   std::string redirect = fmt::format("http://127.0.0.1:{}/callback", port);
   std::string url = fmt::format("{}{}?redirect_uri={}&state={}&code_challenge={}&brand={}", base, start_path,
                                 base::percent_encode(redirect), base::percent_encode(state_value),

@@ -25,25 +25,6 @@ constexpr std::string_view kLeadsOutside = "it leads outside the workspace";
 
 std::string errno_text(int e) { return std::generic_category().message(e); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, giving the close's errno (0 on success).
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Where an open folder really is, links resolved.
 std::optional<fs::path> opened_folder_path(int fd, const fs::path& fallback) {
@@ -157,7 +138,7 @@ std::expected<void, NewFileError> make_folder_within(const fs::path& folder, con
 std::expected<void, NewFileError> write_new_file(const fs::path& path, std::string_view bytes, const fs::path* root) {
   const fs::path folder = path.parent_path();
   if (auto made = make_folder_within(folder, root); !made) return made;
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return std::unexpected(NewFileError{NewFileFault::Folder, folder, errno_text(errno)});
   if (root) {
     const auto real = opened_folder_path(dir.get(), folder);
@@ -168,7 +149,7 @@ std::expected<void, NewFileError> write_new_file(const fs::path& path, std::stri
   const auto fail = [&](NewFileFault fault, int e) {
     return std::unexpected(NewFileError{fault, path, errno_text(e)});
   };
-  Fd file(::openat(dir.get(), path.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  base::UniqueFd file(::openat(dir.get(), path.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file.get() < 0) return fail(errno == EEXIST ? NewFileFault::Exists : NewFileFault::Write, errno);
   while (!bytes.empty()) {
     const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());

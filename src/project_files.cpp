@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fs.h"
 #include "base/text.h"
 #include "document_kind.h"
 #include "file_reveal.h"
@@ -35,18 +36,13 @@ std::optional<fs::path> existing_canonical(const fs::path& path) {
   return out;
 }
 
-// Closes a descriptor on every way out.
-struct FdCloser {
-  int fd;
-  ~FdCloser() { ::close(fd); }
-};
 
 // The first kCsvReadBytes of a file and its size from its metadata, or the system's error text.
 // The canonical path has no links left; one swapped in since is refused rather than followed.
 base::Result<std::pair<std::string, std::uint64_t>> read_csv_head(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return base::fail(system_error_text(errno));
-  FdCloser closer{fd};
+  base::UniqueFd closer(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return base::fail(system_error_text(errno));
   if (!S_ISREG(st.st_mode)) return base::fail(system_error_text(EINVAL));
