@@ -2,141 +2,50 @@
 // second launch and the end on SIGTERM.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/driver.h"
+#include "hub_process.h"
 #include "testing/temp_home.h"
-
-extern char** environ;
 
 namespace pelnor {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Env;
+using e2e::eventually;
+using testing::read_bytes;
 using platform::Json;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
-
-// One run of the executable with a chosen environment; stdout and stderr go to files.
-class Process {
+// One run of the executable; stdout and stderr go to files in `logs`.
+class Process : public e2e::Child {
  public:
-  Process(std::vector<std::string> args, const std::map<std::string, std::optional<std::string>>& env_changes,
-          const fs::path& logs, bool stdin_null = false)
-      : out_(logs / ("out-" + std::to_string(counter_) + ".txt")),
-        err_(logs / ("err-" + std::to_string(counter_) + ".txt")) {
+  Process(std::vector<std::string> args, const Env& env, const fs::path& logs)
+      : Child(PELNOR_BINARY, std::move(args), env,
+              {.stderr_file = logs / ("err-" + std::to_string(counter_) + ".txt"),
+               .stdout_file = logs / ("out-" + std::to_string(counter_) + ".txt")}) {
     ++counter_;
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry(*e);
-      auto eq = entry.find('=');
-      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [k, v] : env_changes) {
-      if (v) env[k] = *v;
-      else env.erase(k);
-    }
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env_text) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    args.insert(args.begin(), PELNOR_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    (void)stdin_null;
-    if (posix_spawn(&pid_, PELNOR_BINARY, &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
   }
-  ~Process() {
-    if (pid_ > 0 && !code_) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-
-  // The exit code once the process ended within `timeout`.
-  std::optional<int> wait(std::chrono::milliseconds timeout) {
-    if (code_) return code_;
-    eventually([&] { return poll(); }, timeout);
-    return code_;
-  }
-  bool running() { return !poll(); }
-  void signal(int sig) const { ::kill(pid_, sig); }
-  std::string stderr_text() const { return read_file(err_); }
-  bool started() const { return pid_ > 0; }
 
  private:
-  bool poll() {
-    if (code_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-  }
-
   static inline int counter_ = 0;
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-  std::optional<int> code_;
 };
-
-using Env = std::map<std::string, std::optional<std::string>>;
 
 class HubProcess : public ::testing::Test {
  protected:
   // Evaluation mode in a fresh home; nothing of the caller's environment steers the Hub.
-  Env eval_env() const {
-    return {{"HALVESTROM_EVAL", "1"},        {"HALVESTROM_HOME", home_.path().string()},
-            {"HALVESTROM_MCP_MODE", std::nullopt}, {"HALVESTROM_SILENT_BOOT", std::nullopt},
-            {"HALVESTROM_SHELL_DRIVER", std::nullopt}, {"HALVESTROM_INSTANCE", std::nullopt}};
-  }
+  Env eval_env() const { return e2e::eval_env(home_.path()); }
   fs::path port_file() const { return home_.path() / "mcp-port"; }
-  bool port_file_written() const { return read_file(port_file()).ends_with("\n"); }
+  bool port_file_written() const { return read_bytes(port_file()).ends_with("\n"); }
 
-  std::unique_ptr<platform::ShellDriverClient> driver(const fs::path& socket) const {
-    std::unique_ptr<platform::ShellDriverClient> client;
-    eventually(
-        [&] {
-          auto c = platform::ShellDriverClient::connect(socket);
-          if (c) client = std::move(*c);
-          return client != nullptr;
-        },
-        5s);
-    return client;
+  static std::unique_ptr<platform::ShellDriverClient> driver(const fs::path& socket) {
+    return e2e::connect_driver(socket, 5s);
   }
   static Json windows(platform::ShellDriverClient& d) {
     auto w = d.request(Json{{"op", "windows"}});
@@ -151,16 +60,16 @@ TEST_F(HubProcess, SilentEvaluationHubKeepsItsPortFileAndEndsOnSigterm) {
   Process hub({"--silent-boot"}, eval_env(), logs_.path());
   ASSERT_TRUE(hub.started());
   ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
-  const std::string ours = read_file(port_file());
+  const std::string ours = read_bytes(port_file());
   auto d = driver(home_.path() / "shell-driver.sock");
   ASSERT_TRUE(d) << hub.stderr_text();
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(windows(*d).empty());
 
   fs::remove(port_file());
-  EXPECT_TRUE(eventually([&] { return read_file(port_file()) == ours; }, 7s)) << "deleted port file not rewritten";
+  EXPECT_TRUE(eventually([&] { return read_bytes(port_file()) == ours; }, 7s)) << "deleted port file not rewritten";
   std::ofstream(port_file(), std::ios::trunc) << "1\n";
-  EXPECT_TRUE(eventually([&] { return read_file(port_file()) == ours; }, 7s)) << "foreign port file not rewritten";
+  EXPECT_TRUE(eventually([&] { return read_bytes(port_file()) == ours; }, 7s)) << "foreign port file not rewritten";
 
   hub.signal(SIGTERM);
   EXPECT_EQ(hub.wait(10s), 0) << hub.stderr_text();
@@ -203,7 +112,7 @@ TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
   std::ofstream(port_file(), std::ios::trunc) << "1\n";
   hub.signal(SIGTERM);
   EXPECT_EQ(hub.wait(10s), 0);
-  EXPECT_EQ(read_file(port_file()), "1\n");
+  EXPECT_EQ(read_bytes(port_file()), "1\n");
 }
 
 TEST_F(HubProcess, StatusReportAndAdapterNeverStartTheHub) {
@@ -249,7 +158,7 @@ TEST_F(HubProcess, SecondLaunchHandsOverOutsideEvaluationMode) {
   Env first_env = env;
   first_env["HALVESTROM_SHELL_DRIVER"] = socket.string();
   Process first({"--silent-boot"}, first_env, logs_.path());
-  ASSERT_TRUE(eventually([&] { return read_file(port).ends_with("\n"); }, 10s)) << first.stderr_text();
+  ASSERT_TRUE(eventually([&] { return read_bytes(port).ends_with("\n"); }, 10s)) << first.stderr_text();
   auto d = driver(socket);
   ASSERT_TRUE(d);
 

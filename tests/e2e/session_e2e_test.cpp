@@ -4,131 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <map>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "hub_process.h"
 #include "platform/shell/invoke.h"
 #include "testing/fake_page.h"
 #include "testing/temp_home.h"
-
-extern char** environ;
 
 namespace pelnor {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Child;
+using testing::read_bytes;
 using platform::Json;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
-// A child process with the caller's environment plus `env`; stdout to a pipe or a file, stderr to a file.
-class Child {
- public:
-  Child(const char* program, const std::map<std::string, std::optional<std::string>>& env_changes,
-        const fs::path& err_file, bool pipe_io) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry(*e);
-      if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [k, v] : env_changes) {
-      if (v) env[k] = *v;
-      else env.erase(k);
-    }
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env_text) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
-
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (pipe_io && ::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0) {
-      posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-      posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    } else {
-      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-      posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&fa, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, program, &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    if (in[0] >= 0) ::close(in[0]);
-    if (out[1] >= 0) ::close(out[1]);
-    stdin_ = in[1];
-    stdout_ = out[0];
-    err_ = err_file;
-  }
-  ~Child() {
-    if (stdin_ >= 0) ::close(stdin_);
-    if (stdout_ >= 0) ::close(stdout_);
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The first line the child writes on its standard output.
-  std::string first_line() {
-    std::string line;
-    char c;
-    while (::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  // Ends the child with SIGTERM; its exit code.
-  std::optional<int> stop() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-  }
-  bool started() const { return pid_ > 0; }
-  std::string stderr_text() const { return read_file(err_); }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
-  bool ended_ = false;
-  fs::path err_;
-};
 
 // One HTTP/1.1 GET to a loopback address, as a browser that does not follow redirects would send
 // it; the whole answer (status line, headers, body).
@@ -167,8 +67,8 @@ std::string location_of(const std::string& answer) {
 class SessionAcrossRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_.emplace(PELNOR_FAKE_ACCOUNT_SERVICE, std::map<std::string, std::optional<std::string>>{},
-                  logs_.path() / "fake.txt", true);
+    fake_.emplace(PELNOR_FAKE_ACCOUNT_SERVICE, std::vector<std::string>{}, e2e::Env{},
+                  Child::Output{.stderr_file = logs_.path() / "fake.txt", .pipes = true});
     ASSERT_TRUE(fake_->started());
     const std::string port = fake_->first_line();
     ASSERT_FALSE(port.empty()) << fake_->stderr_text();
@@ -178,36 +78,19 @@ class SessionAcrossRuns : public ::testing::Test {
   // Evaluation mode in the test's home, the account service at the fake, no real browser.
   void start_hub() {
     hub_.reset();
-    const std::map<std::string, std::optional<std::string>> env = {
-        {"HALVESTROM_EVAL", "1"},
-        {"HALVESTROM_HOME", home_.path().string()},
+    e2e::Env env = e2e::eval_env(home_.path());
+    env.insert({
         {"HALVESTROM_URL", fake_url_},
-        {"HALVESTROM_HUB_URL", std::nullopt},
-        {"HALVESTROM_SESSION_STORE", std::nullopt},
-        {"HALVESTROM_SESSION_TOKEN", std::nullopt},
-        {"HALVESTROM_SESSION_EMAIL", std::nullopt},
-        {"HALVESTROM_MCP_MODE", std::nullopt},
-        {"HALVESTROM_SILENT_BOOT", std::nullopt},
-        {"HALVESTROM_SHELL_DRIVER", std::nullopt},
-        {"HALVESTROM_INSTANCE", std::nullopt},
         {"XDG_DATA_HOME", (home_.path() / "data").string()},
         {"DISPLAY", std::nullopt},
         {"WAYLAND_DISPLAY", std::nullopt},
         {"BROWSER", "/bin/true"},
-    };
-    hub_.emplace(PELNOR_BINARY, env, logs_.path() / ("hub-" + std::to_string(runs_++) + ".txt"), false);
+    });
+    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
+                 Child::Output{.stderr_file = logs_.path() / ("hub-" + std::to_string(runs_++) + ".txt")});
     ASSERT_TRUE(hub_->started());
-    const fs::path socket = home_.path() / "shell-driver.sock";
-    std::unique_ptr<testing::RemotePage> page;
-    eventually(
-        [&] {
-          auto p = testing::RemotePage::attach(socket, {"popover-control-panel-*", ""});
-          if (p) page = std::move(*p);
-          return page != nullptr;
-        },
-        10s);
+    auto page = e2e::attach_page(home_.path() / "shell-driver.sock", {"popover-control-panel-*", ""}, 20s);
     ASSERT_TRUE(page) << hub_->stderr_text();
-    ASSERT_TRUE(page->wait_attached(10s)) << hub_->stderr_text();
     page_ = std::move(page);
   }
   void stop_hub() {
@@ -248,7 +131,7 @@ TEST_F(SessionAcrossRuns, SignInRestartSignOutRestart) {
   ASSERT_NO_FATAL_FAILURE(start_hub());
   EXPECT_TRUE(status().starts_with(R"({"signedIn":false,"name":null,"email":null,"degraded":)")) << status();
   EXPECT_EQ(sign_in(), R"({"token":"fake-token-1","name":"Ada Example","email":"ada@example.com"})");
-  EXPECT_EQ(read_file(session_file),
+  EXPECT_EQ(read_bytes(session_file),
             "{\n  \"token\": \"fake-token-1\",\n  \"name\": \"Ada Example\",\n  \"email\": \"ada@example.com\"\n}");
   struct stat st {};
   ASSERT_EQ(::stat(session_file.c_str(), &st), 0);
@@ -276,10 +159,10 @@ TEST_F(SessionAcrossRuns, UnreadableSessionFileIsSignedOutAndKeptUntilTheNextSig
   ASSERT_NO_FATAL_FAILURE(start_hub());
   EXPECT_TRUE(status().starts_with(R"({"signedIn":false,)")) << status();
   EXPECT_EQ(page_->call("hub_session_token").json, "null");
-  EXPECT_EQ(read_file(session_file), corrupt);
+  EXPECT_EQ(read_bytes(session_file), corrupt);
 
   EXPECT_EQ(sign_in(), R"({"token":"fake-token-1","name":"Ada Example","email":"ada@example.com"})");
-  EXPECT_NE(read_file(session_file).find("\"token\": \"fake-token-1\""), std::string::npos);
+  EXPECT_NE(read_bytes(session_file).find("\"token\": \"fake-token-1\""), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(stop_hub());
 }
 

@@ -1,0 +1,76 @@
+// What the end-to-end tests share: child processes with a chosen environment, waiting for a
+// condition, the Hub's evaluation-mode environment and the connection to its shell driver.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/driver.h"
+#include "testing/fake_page.h"
+#include "testing/files.h"
+
+namespace pelnor::e2e {
+
+// Changes to the environment of a child: a value sets the variable, nullopt removes it.
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// Polls `done` until it holds or `timeout` has passed; its last answer.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Evaluation mode in `home`.
+Env eval_env(const std::filesystem::path& home);
+
+// A child process with the caller's environment, less every HALVESTROM_ variable (nothing of the
+// caller's steers the child), plus `env`. Stdin and stdout are /dev/null, a file, or pipes to the
+// test; stderr is appended to a file. Killed if still running when destroyed.
+class Child {
+ public:
+  struct Output {
+    std::filesystem::path stderr_file;
+    std::optional<std::filesystem::path> stdout_file = std::nullopt;
+    bool pipes = false;  // stdin and stdout as pipes to the test (for first_line)
+  };
+
+  Child(const std::string& program, std::vector<std::string> args, const Env& env, const Output& output);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The exit code once the process ended within `timeout` (128 + signal when killed).
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+  bool running() { return !poll(); }
+  void signal(int sig) const;
+  // SIGTERM, then the exit code.
+  std::optional<int> stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::string stderr_text() const { return testing::read_bytes(err_); }
+  // The first line the child writes on its standard output (pipes only).
+  std::string first_line();
+
+ private:
+  bool poll();
+
+  std::filesystem::path err_;
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  std::optional<int> code_;
+};
+
+// A connection to the shell driver at `socket` once it answers; null after `timeout`.
+std::unique_ptr<platform::ShellDriverClient> connect_driver(const std::filesystem::path& socket,
+                                                            std::chrono::milliseconds timeout);
+
+// A page attached to a window of the Hub behind `socket` once one matches; null after `timeout`.
+std::unique_ptr<testing::RemotePage> attach_page(const std::filesystem::path& socket, testing::RemotePage::Target target,
+                                                 std::chrono::milliseconds timeout);
+
+}  // namespace pelnor::e2e
