@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "commands/table.h"
 #include "hub_runtime.h"
+#include "tests/command_call.h"
 
 namespace pelnor {
 namespace {
@@ -29,15 +28,7 @@ class FilePickers : public ::testing::Test {
     return log.empty() || !log.back().file ? platform::FileDialog{} : *log.back().file;
   }
   platform::Reply call(std::string name, commands::Json body) {
-    auto promise = std::make_shared<std::promise<platform::Reply>>();
-    platform::InvokeRequest r;
-    r.name = std::move(name);
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
-    auto answer = promise->get_future();
-    EXPECT_TRUE(table_.dispatch(app(), r));
-    return answer.get();
+    return testing::call_command(table_, app(), std::move(name), std::move(body));
   }
 
   HubRuntime runtime_;

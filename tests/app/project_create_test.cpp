@@ -6,31 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <future>
-#include <sstream>
 
 #include "base/clock.h"
 #include "blank_files.h"
 #include "commands/table.h"
 #include "hub_runtime.h"
+#include "tests/command_call.h"
+#include "testing/files.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing::read_bytes;
+using testing::write_bytes;
 
 TEST(ProjectCreate, PathRules) {
   const fs::path root = "/p/proj";
@@ -106,15 +95,15 @@ class ProjectCreateFiles : public ::testing::Test {
 
 TEST_F(ProjectCreateFiles, KindsAndAnswers) {
   EXPECT_EQ(file("xlsx", "Models/gdp"), R"({"path":"Models/gdp.xlsx"})");
-  EXPECT_EQ(slurp(root_ / "Models/gdp.xlsx"), blank_xlsx().value());
+  EXPECT_EQ(read_bytes(root_ / "Models/gdp.xlsx"), blank_xlsx().value());
   EXPECT_EQ(file("xlsx", "Models/gdp"), "Models/gdp.xlsx already exists in this workspace.");
   EXPECT_EQ(file("xlsx", "Models/GDP.XLSX"), R"({"path":"Models/GDP.XLSX"})");
 
   EXPECT_EQ(file("md", "Notes/Plan"), R"({"path":"Notes/Plan.md"})");
-  EXPECT_EQ(slurp(root_ / "Notes/Plan.md"), "# Plan\n\n");
+  EXPECT_EQ(read_bytes(root_ / "Notes/Plan.md"), "# Plan\n\n");
 
   EXPECT_EQ(file("docx", "Letter", "blank"), R"({"path":"Letter.docx"})");
-  EXPECT_EQ(slurp(root_ / "Letter.docx"), blank_docx().value());
+  EXPECT_EQ(read_bytes(root_ / "Letter.docx"), blank_docx().value());
   EXPECT_EQ(file("docx", "Other", "Blank"), "That template is no longer saved.");
   EXPECT_EQ(file("xlsx", "Other", "t-123"), "That template is no longer saved.");
   EXPECT_EQ(file("pptx", "Deck", "t-123"), "That template is no longer saved.");
@@ -139,31 +128,31 @@ TEST_F(ProjectCreateFiles, CreateFileTool) {
   const std::string doc = (deep / "Report.DOCX").string();
   EXPECT_EQ(project_create_file(app(), doc, std::string("Some template")).value(),
             (base::json::Json{{"file_path", doc}}));
-  EXPECT_EQ(slurp(doc), blank_docx().value());
+  EXPECT_EQ(read_bytes(doc), blank_docx().value());
   EXPECT_EQ(project_create_file(app(), doc, {}).error(), doc + " already exists.");
 }
 
 // What is already at a new file's name is never replaced or followed, whoever put it there
 // after the existence check.
 TEST_F(ProjectCreateFiles, NeverReplacesWhatAppearedAfterTheCheck) {
-  spit(root_ / "late.xlsx", "someone else's");
+  write_bytes(root_ / "late.xlsx", "someone else's");
   const auto written = write_new_file(root_ / "late.xlsx", "ours", &root_);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().fault, NewFileFault::Exists);
-  EXPECT_EQ(slurp(root_ / "late.xlsx"), "someone else's");
+  EXPECT_EQ(read_bytes(root_ / "late.xlsx"), "someone else's");
 
-  spit(outside_ / "target.docx", "outside");
+  write_bytes(outside_ / "target.docx", "outside");
   fs::create_symlink(outside_ / "target.docx", root_ / "link.docx");
   EXPECT_EQ(write_new_file(root_ / "link.docx", "ours", &root_).error().fault, NewFileFault::Exists);
   fs::create_symlink(outside_ / "dangling.docx", root_ / "dangling.docx");
   EXPECT_EQ(write_new_file(root_ / "dangling.docx", "ours", &root_).error().fault, NewFileFault::Exists);
-  EXPECT_EQ(slurp(outside_ / "target.docx"), "outside");
+  EXPECT_EQ(read_bytes(outside_ / "target.docx"), "outside");
   EXPECT_FALSE(fs::exists(outside_ / "dangling.docx"));
 
-  spit(root_ / "Plan.md", "kept");
+  write_bytes(root_ / "Plan.md", "kept");
   EXPECT_EQ(markdown_file_create(root_ / "Plan.md").error(),
             "Could not create " + (root_ / "Plan.md").string() + ": File exists");
-  EXPECT_EQ(slurp(root_ / "Plan.md"), "kept");
+  EXPECT_EQ(read_bytes(root_ / "Plan.md"), "kept");
 }
 
 TEST_F(ProjectCreateFiles, SymlinkedSubfolderLeadingOutIsRefused) {
@@ -199,7 +188,7 @@ TEST_F(ProjectCreateFiles, PresentationsFromBlank) {
     EXPECT_EQ((*answer)["path"], name + ".pptx");
     EXPECT_EQ((*answer)["template"], "Blank");
     EXPECT_EQ((*answer)["slides"], 1);
-    EXPECT_TRUE(slurp(root_ / (name + ".pptx")).starts_with("PK"));
+    EXPECT_TRUE(read_bytes(root_ / (name + ".pptx")).starts_with("PK"));
   }
   EXPECT_EQ(file("pptx", "Decks/viaFile"), R"({"path":"Decks/viaFile.pptx"})");
   EXPECT_TRUE(create_workspace_presentation(app(), "w1", "Decks/none", {}, store_).error().find("already exists") !=
@@ -234,17 +223,7 @@ class ProjectCreateCommands : public ::testing::Test {
   }
 
   platform::Reply call(std::string name, platform::InvokeBody body, std::map<std::string, std::string> headers = {}) {
-    auto promise = std::make_shared<std::promise<platform::Reply>>();
-    platform::InvokeRequest r;
-    r.name = std::move(name);
-    r.body = std::move(body);
-    r.headers = std::move(headers);
-    r.window_label = r.webview_label = "main";
-    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
-    auto answer = promise->get_future();
-    platform::AppHandle handle = app_->handle();
-    EXPECT_TRUE(table_.dispatch(handle, r));
-    return answer.get();
+    return testing::call_command(table_, app_->handle(), std::move(name), std::move(body), std::move(headers));
   }
 
   testing::TempHome home_;

@@ -3,26 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <future>
-
 #include "base/clock.h"
 #include "commands/table.h"
 #include "gslides/google_refs.h"
 #include "hub_runtime.h"
 #include "platform/opener.h"
+#include "tests/command_call.h"
+#include "testing/files.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::write_bytes;
 using base::json::Json;
-
-void put(const fs::path& file, std::string_view bytes = "") {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
 
 class ProjectFileCommands : public ::testing::Test {
  protected:
@@ -30,18 +25,18 @@ class ProjectFileCommands : public ::testing::Test {
     home.env().set("HOME", home.home().string());
     root = fs::canonical(folder.path());
     (*store.lock())->index.workspaces = {{"p", "P", root.string(), 0, {}, {}}};
-    put(root / "data/sales.csv", "a,b\n1,2\n");
-    put(root / "data/sales.CSV", "A\n");
-    put(root / "data/sales.tsv", "a\tb\n");
+    write_bytes(root / "data/sales.csv", "a,b\n1,2\n");
+    write_bytes(root / "data/sales.CSV", "A\n");
+    write_bytes(root / "data/sales.tsv", "a\tb\n");
     fs::create_directories(root / "data/dir.csv");
-    put(outside.path() / "secret.csv", "s\n");
-    put(outside.path() / "away.pptx");
+    write_bytes(outside.path() / "secret.csv", "s\n");
+    write_bytes(outside.path() / "away.pptx");
     fs::create_symlink(outside.path() / "secret.csv", root / "data/out.csv");
     fs::create_symlink(outside.path() / "away.pptx", root / "away.pptx");
     fs::create_symlink(outside.path(), root / "elsewhere");
-    put(root / "Decks/q3.pptx");
-    put(root / "Decks/model.xlsx");
-    put(root / "Decks/report.pdf");
+    write_bytes(root / "Decks/q3.pptx");
+    write_bytes(root / "Decks/model.xlsx");
+    write_bytes(root / "Decks/report.pdf");
     previous_opener = platform::opener();
     platform::set_opener(opener);
   }
@@ -52,7 +47,7 @@ class ProjectFileCommands : public ::testing::Test {
     return out ? "ok" : out.error();
   }
   Json csv_text(std::string_view content) {
-    put(root / "big.csv", content);
+    write_bytes(root / "big.csv", content);
     auto out = read_workspace_csv("p", "big.csv", store);
     EXPECT_TRUE(out.has_value()) << out.error();
     return out.value_or(Json::object());
@@ -221,16 +216,7 @@ TEST_F(ProjectFileCommands, PageCommands) {
   commands::CommandTable table;
   commands::register_project_file_commands(table);
   auto call = [&](std::string name, Json body) {
-    auto promise = std::make_shared<std::promise<platform::Reply>>();
-    platform::InvokeRequest r;
-    r.name = std::move(name);
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
-    auto answer = promise->get_future();
-    platform::AppHandle handle = app->handle();
-    EXPECT_TRUE(table.dispatch(handle, r));
-    return answer.get();
+    return testing::call_command(table, app->handle(), std::move(name), std::move(body));
   };
   auto& global = workspace_store();
   const auto saved = (*global.lock())->index.workspaces;

@@ -6,13 +6,13 @@
 
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <map>
 
 #include "base/clock.h"
 #include "commands/table.h"
 #include "gslides/google_refs.h"
 #include "hub_runtime.h"
+#include "tests/command_call.h"
 #include "templates/template_store.h"
 #include "testing/temp_home.h"
 
@@ -377,15 +377,7 @@ TEST_F(ProjectGoogleFiles, CommandArguments) {
   commands::CommandTable table;
   commands::register_project_commands(table);
   auto call = [&](std::string name, Json body) {
-    auto promise = std::make_shared<std::promise<platform::Reply>>();
-    platform::InvokeRequest r;
-    r.name = std::move(name);
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
-    auto answer = promise->get_future();
-    EXPECT_TRUE(table.dispatch(app.handle(), r));
-    return answer.get().value().get<std::string>();
+    return testing::call_command(table, app.handle(), std::move(name), std::move(body)).value().get<std::string>();
   };
   const std::string prefix = "invalid args `keep` for command `copy_workspace_google_deck`: ";
   // `keep` is read first.

@@ -1,10 +1,9 @@
 // The page commands of projects and conversations: argument rules and answers as the page sees them.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "commands/table.h"
 #include "hub_runtime.h"
+#include "tests/command_call.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::commands {
@@ -21,16 +20,7 @@ class WorkspaceCommands : public ::testing::Test {
   }
 
   platform::Reply call(std::string name, Json body) {
-    auto promise = std::make_shared<std::promise<platform::Reply>>();
-    platform::InvokeRequest r;
-    r.name = std::move(name);
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
-    auto answer = promise->get_future();
-    platform::AppHandle handle = app_->handle();
-    EXPECT_TRUE(table_.dispatch(handle, r));
-    return answer.get();
+    return testing::call_command(table_, app_->handle(), std::move(name), std::move(body));
   }
 
   testing::TempHome home;

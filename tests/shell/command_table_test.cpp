@@ -7,6 +7,7 @@
 
 #include "commands/table.h"
 #include "hub_runtime.h"
+#include "tests/command_call.h"
 
 namespace pelnor::commands {
 namespace {
@@ -39,17 +40,7 @@ class CommandTableTest : public ::testing::Test {
 
   // Dispatches like the shell does and waits for the page's answer.
   std::optional<platform::Reply> call(std::string name, platform::InvokeBody body) {
-    auto promise = std::make_shared<std::promise<platform::Reply>>();
-    platform::InvokeRequest r;
-    r.name = std::move(name);
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    r.responder = platform::Responder(r.name, [promise](platform::Reply reply) { promise->set_value(std::move(reply)); });
-    auto answer = promise->get_future();
-    platform::AppHandle handle = app_->handle();
-    if (!table_.dispatch(handle, r)) return std::nullopt;
-    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return platform::Reply::error("(none)");
-    return answer.get();
+    return testing::try_command(table_, app_->handle(), std::move(name), std::move(body), {}, std::chrono::seconds(5));
   }
 
   HubRuntime runtime_;
