@@ -6,30 +6,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "base/clock.h"
+#include "testing/files.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::write_bytes;
 using Headers = std::map<std::string, std::string>;
-
-void spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 platform::Bytes bytes_of(std::string_view s) { return platform::Bytes(s.begin(), s.end()); }
 
@@ -64,15 +53,15 @@ TEST(AttachmentsNames, FreePaths) {
   testing::TempDir dir;
   const fs::path f = dir.path();
   EXPECT_EQ(attachment_unique_path(f, "report.pdf"), f / "report.pdf");
-  spit(f / "report.pdf", "");
+  write_bytes(f / "report.pdf", "");
   EXPECT_EQ(attachment_unique_path(f, "report.pdf"), f / "report (2).pdf");
-  spit(f / "report (2).pdf", "");
+  write_bytes(f / "report (2).pdf", "");
   EXPECT_EQ(attachment_unique_path(f, "report.pdf"), f / "report (3).pdf");
-  spit(f / "archive.tar.gz", "");
+  write_bytes(f / "archive.tar.gz", "");
   EXPECT_EQ(attachment_unique_path(f, "archive.tar.gz"), f / "archive.tar (2).gz");
-  spit(f / "Makefile", "");
+  write_bytes(f / "Makefile", "");
   EXPECT_EQ(attachment_unique_path(f, "Makefile"), f / "Makefile (2)");
-  spit(f / ".hidden", "");
+  write_bytes(f / ".hidden", "");
   EXPECT_EQ(attachment_unique_path(f, ".hidden"), f / ".hidden (2)");
   fs::create_directories(f / "deck.pptx");
   EXPECT_EQ(attachment_unique_path(f, "deck.pptx"), f / "deck (2).pptx");
@@ -139,7 +128,7 @@ TEST_F(AttachmentsStore, SameNameGetsTheNextFreeName) {
   EXPECT_EQ(add("1", "report.pdf"), answer("report.pdf"));
   EXPECT_EQ(add("2", "report.pdf"), answer("report (2).pdf"));
   EXPECT_EQ(add("3", "report.pdf"), answer("report (3).pdf"));
-  EXPECT_EQ(slurp(root_ / "Attachments/report (2).pdf"), "2");
+  EXPECT_EQ(read_bytes(root_ / "Attachments/report (2).pdf"), "2");
   fs::create_directories(root_ / "Attachments/deck.pptx");
   EXPECT_EQ(add("d", "deck.pptx"), answer("deck (2).pptx"));
   // A link at the free name is passed over, never written through.
@@ -162,13 +151,13 @@ TEST_F(AttachmentsStore, ConcurrentUploadsNamedAlikeBecomeSeparateFiles) {
     ASSERT_TRUE(json.is_object()) << answers[i];
     const std::string file = json["file_path"];
     paths.insert(file);
-    EXPECT_EQ(slurp(file), std::string(1000, static_cast<char>('a' + i)));
+    EXPECT_EQ(read_bytes(file), std::string(1000, static_cast<char>('a' + i)));
   }
   EXPECT_EQ(paths.size(), static_cast<size_t>(kUploads));
 }
 
 TEST_F(AttachmentsStore, FolderThatIsAFileOrLeadsOut) {
-  spit(root_ / "Attachments", "a file");
+  write_bytes(root_ / "Attachments", "a file");
   const std::string folder = (root_ / "Attachments").string();
   EXPECT_TRUE(add("x", "a.txt").starts_with("Could not create " + folder + ": ")) << add("x", "a.txt");
   fs::remove(root_ / "Attachments");
@@ -179,8 +168,8 @@ TEST_F(AttachmentsStore, FolderThatIsAFileOrLeadsOut) {
 }
 
 TEST_F(AttachmentsStore, ReadingProjectFiles) {
-  spit(root_ / "Attachments/report.pdf", "pdf bytes");
-  spit(base_ / "outside.txt", "outside");
+  write_bytes(root_ / "Attachments/report.pdf", "pdf bytes");
+  write_bytes(base_ / "outside.txt", "outside");
   fs::create_symlink(base_ / "outside.txt", root_ / "link.txt");
   const std::pair<std::string, std::string> cases[] = {
       {"Attachments/report.pdf", "bytes:pdf bytes"},
@@ -198,7 +187,7 @@ TEST_F(AttachmentsStore, ReadingProjectFiles) {
 
   // Larger than 256 MiB: refused without being read (a sparse file).
   const fs::path huge = root_ / "huge.bin";
-  spit(huge, "");
+  write_bytes(huge, "");
   fs::resize_file(huge, kAttachmentReadMaxBytes + 1);
   EXPECT_EQ(read("huge.bin"), "huge.bin is larger than 256 MB.");
 }

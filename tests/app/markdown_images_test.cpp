@@ -6,29 +6,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/clock.h"
 #include "document_jobs.h"
 #include "document_paths.h"
+#include "testing/files.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;
-
-void spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_bytes;
+using testing::write_bytes;
 
 class MarkdownImages : public ::testing::Test {
  protected:
@@ -38,9 +27,9 @@ class MarkdownImages : public ::testing::Test {
     project_ = base_ / "proj";
     notes_ = project_ / "docs" / "notes.md";
     loose_ = base_ / "loose" / "notes.md";
-    spit(notes_, "# Notes\n");
-    spit(loose_, "# Loose\n");
-    spit(project_ / "deck.pptx", "PK");
+    write_bytes(notes_, "# Notes\n");
+    write_bytes(loose_, "# Loose\n");
+    write_bytes(project_ / "deck.pptx", "PK");
     (*store_.lock())->index.workspaces = {{"w1", "Proj", project_.string(), 0, {}, {}}};
     auto guard = state_.lock().value();
     for (const fs::path& p : {notes_, loose_, project_ / "deck.pptx"}) {
@@ -61,13 +50,13 @@ class MarkdownImages : public ::testing::Test {
 };
 
 TEST_F(MarkdownImages, PictureTable) {
-  spit(project_ / "docs/images/chart one.png", "one");
-  spit(project_ / "other/x.png", "other");
-  spit(base_ / "other/x.png", "beside");
-  spit(project_ / "docs/photo.JPEG", "jpeg");
-  spit(project_ / "docs/photo.bmp", "bmp");
-  spit(project_ / "docs/noext", "none");
-  spit(base_ / "secret.png", "secret");
+  write_bytes(project_ / "docs/images/chart one.png", "one");
+  write_bytes(project_ / "other/x.png", "other");
+  write_bytes(base_ / "other/x.png", "beside");
+  write_bytes(project_ / "docs/photo.JPEG", "jpeg");
+  write_bytes(project_ / "docs/photo.bmp", "bmp");
+  write_bytes(project_ / "docs/noext", "none");
+  write_bytes(base_ / "secret.png", "secret");
   fs::create_symlink(base_ / "secret.png", project_ / "docs/link.png");
   fs::create_directories(project_ / "docs/folder.png");
 
@@ -95,8 +84,8 @@ TEST_F(MarkdownImages, PictureTable) {
 }
 
 TEST_F(MarkdownImages, SizeLimitIsTwentyMebibytes) {
-  spit(project_ / "docs/exact.png", std::string(kMarkdownImageMaxBytes, 'x'));
-  spit(project_ / "docs/over.png", std::string(kMarkdownImageMaxBytes + 1, 'x'));
+  write_bytes(project_ / "docs/exact.png", std::string(kMarkdownImageMaxBytes, 'x'));
+  write_bytes(project_ / "docs/over.png", std::string(kMarkdownImageMaxBytes + 1, 'x'));
   EXPECT_EQ(image(notes_, "exact.png").size(), kMarkdownImageMaxBytes + 6);
   EXPECT_EQ(image(notes_, "over.png"), "over.png is larger than 20 MB.");
 }
@@ -115,8 +104,8 @@ TEST_F(MarkdownImages, OnlyOpenMarkdownDocuments) {
   EXPECT_EQ(refused("pptx-file:" + ref_id(project_ / "deck.pptx")), "That Markdown file is no longer open.");
   // A project document opened in the Hub counts as open too.
   const fs::path opened = project_ / "opened.md";
-  spit(opened, "");
-  spit(project_ / "pic.gif", "gif");
+  write_bytes(opened, "");
+  write_bytes(project_ / "pic.gif", "gif");
   (*store_.lock())->project_opened_files["abc"] = opened.string();
   EXPECT_EQ(read_markdown_image("abc", "pic.gif", state_, store_).value(), "gif");
 }
@@ -136,12 +125,12 @@ TEST_F(MarkdownImages, DocumentReferencesAndSaving) {
   const auto saved = save_presentation_file("pptx-file:" + ref_id(notes_), "# Edited\n", services, base_, state_, store_);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->to_json().dump(), R"({"copy":false,"message":"Saved","saved_path":")" + notes_.string() + "\"}");
-  EXPECT_EQ(slurp(notes_), "# Edited\n");
+  EXPECT_EQ(read_bytes(notes_), "# Edited\n");
 
   // Invalid UTF-8 leaves the file as it was.
   EXPECT_EQ(save_presentation_file(ref_id(notes_), "# Bad \xC3(\n", services, base_, state_, store_).error(),
             "The Markdown text is not valid UTF-8.");
-  EXPECT_EQ(slurp(notes_), "# Edited\n");
+  EXPECT_EQ(read_bytes(notes_), "# Edited\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(notes_.parent_path()), fs::directory_iterator()), 1);
 }
 

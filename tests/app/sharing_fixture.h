@@ -21,6 +21,7 @@
 #include "sharing_sync.h"
 #include "templates/template_store.h"
 #include "testing/fake_account_service.h"
+#include "testing/fake_account_session.h"
 #include "testing/fake_hub_projects.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
@@ -55,12 +56,7 @@ class EventLog : public platform::PageObserver {
 class SharingFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HALVESTROM_SESSION_STORE", "HALVESTROM_SESSION_EMAIL", "HALVESTROM_HUB_URL",
-                             "HALVESTROM_ENV", "HALVESTROM_HUB_ENV", "HALVESTROM_PROJECTS_DIR"})
-      home_.env().unset(name);
-    home_.env().set("HOME", home_.home().string());
-    home_.env().set("HALVESTROM_URL", fake_.base_url());
-    home_.env().set("HALVESTROM_SESSION_TOKEN", "fake-token-1");
+    testing::sign_in_to(home_, fake_);
     // A fresh home: the process-wide project store reads its file again.
     {
       auto guard = workspace_store().lock();
@@ -115,9 +111,7 @@ class SharingFixture : public ::testing::Test {
     return std::nullopt;
   }
   std::size_t requests(std::string_view method, std::string_view path) const {
-    std::size_t n = 0;
-    for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
-    return n;
+    return testing::request_count(fake_, method, path);
   }
   // Waits in real time for background work (bounded).
   template <class Pred>

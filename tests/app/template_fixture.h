@@ -17,6 +17,7 @@
 #include "session.h"
 #include "templates/template_store.h"
 #include "testing/fake_account_service.h"
+#include "testing/fake_account_session.h"
 #include "testing/fake_hub_templates.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
@@ -39,12 +40,7 @@ class ScriptedTemplateStore : public templates::TemplateStore {
 class TemplateFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HALVESTROM_SESSION_STORE", "HALVESTROM_SESSION_EMAIL", "HALVESTROM_HUB_URL",
-                             "HALVESTROM_ENV", "HALVESTROM_HUB_ENV"})
-      home_.env().unset(name);
-    home_.env().set("HOME", home_.home().string());
-    home_.env().set("HALVESTROM_URL", fake_.base_url());
-    home_.env().set("HALVESTROM_SESSION_TOKEN", "fake-token-1");
+    testing::sign_in_to(home_, fake_);
     store_ = std::make_shared<ScriptedTemplateStore>(folder());
     auto built = platform::Builder()
                      .manage(std::make_shared<SessionState>())
@@ -85,9 +81,7 @@ class TemplateFixture : public ::testing::Test {
     ASSERT_TRUE(store_->save(all).has_value());
   }
   std::size_t requests(std::string_view method, std::string_view path) const {
-    std::size_t n = 0;
-    for (const auto& r : fake_.requests()) n += r.method == method && r.path == path;
-    return n;
+    return testing::request_count(fake_, method, path);
   }
   std::vector<std::pair<std::string, Json>> events(std::string_view name) const {
     std::vector<std::pair<std::string, Json>> out;
