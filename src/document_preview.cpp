@@ -1,17 +1,13 @@
 #include "document_preview.h"
 
+#include "file_pickers.h"
+
 namespace pelnor {
 
 std::optional<std::string> document_preview_pick_and_open(const platform::AppHandle& app) {
   platform::FileDialog dialog;
   dialog.kind = platform::DialogKind::OpenFile;
-  dialog.filters = {
-      {"Presentation, spreadsheet, document or Markdown", {"pptx", "xlsx", "docx", "doc", "odt", "rtf", "md", "markdown"}},
-      {"PowerPoint presentation", {"pptx"}},
-      {"Excel workbook", {"xlsx"}},
-      {"Word document", {"docx", "doc", "odt", "rtf"}},
-      {"Markdown", {"md", "markdown"}},
-  };
+  dialog.filters = document_file_filters();
   auto picked = app.file_dialog_blocking(std::move(dialog));
   if (!picked || picked->empty()) return std::nullopt;
   return document_preview_open_file(app, picked->front(), std::nullopt, true);
