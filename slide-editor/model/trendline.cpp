@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quarvelin::model {
 namespace {
@@ -266,40 +267,35 @@ std::optional<TrendlineFit> trendline_fit(const Trendline& t, const std::vector<
   fit.x_first = points.front().x;
   fit.x_last = points.back().x;
   fit.kind = t.kind;
-  std::vector<double> observed;
-  std::vector<double> fitted;
   auto all = [](const TrendlinePoint&) { return true; };
   auto x_positive = [](const TrendlinePoint& p) { return p.x > 0; };
   auto y_positive = [](const TrendlinePoint& p) { return p.y > 0; };
   auto both_positive = [](const TrendlinePoint& p) { return p.x > 0 && p.y > 0; };
+  // y = a·e^(bx) and y = a·x^b run through the line of the logarithms; a must stay usable.
+  auto scaled_fit = [&](const Pairs& kept) -> std::optional<std::pair<double, double>> {
+    if (kept.xs.size() < 2) return std::nullopt;
+    const auto line = fit_line_least_squares(kept.xs, kept.ys, log_intercept);
+    if (!line) return std::nullopt;
+    const double a = std::exp(line->first);
+    if (!std::isfinite(a) || a == 0) return std::nullopt;
+    return std::pair{a, line->second};
+  };
 
+  // Which points the fit used; they are the ones its goodness of fit is judged on.
+  std::function<bool(const TrendlinePoint&)> used = all;
   switch (t.kind) {
     case TrendlineKind::kExponential: {
-      const Pairs kept = select(points, y_positive, identity, natural_log);
-      if (kept.xs.size() < 2) return std::nullopt;
-      const auto line = fit_line_least_squares(kept.xs, kept.ys, log_intercept);
-      if (!line) return std::nullopt;
-      const double a = std::exp(line->first);
-      const double b = line->second;
-      if (!std::isfinite(a) || a == 0) return std::nullopt;
-      fit.curve = ExponentialCurve{a, b};
-      for (const TrendlinePoint& p : points) {
-        if (!y_positive(p)) continue;
-        fitted.push_back(a * std::exp(b * p.x));
-        observed.push_back(p.y);
-      }
+      const auto ab = scaled_fit(select(points, y_positive, identity, natural_log));
+      if (!ab) return std::nullopt;
+      fit.curve = ExponentialCurve{ab->first, ab->second};
+      used = y_positive;
       break;
     }
     case TrendlineKind::kLinear: {
       const Pairs kept = select(points, all, identity, identity);
       const auto line = fit_line_least_squares(kept.xs, kept.ys, intercept);
       if (!line) return std::nullopt;
-      const auto [a, b] = *line;
-      fit.curve = PolynomialCurve{{a, b}};
-      for (const TrendlinePoint& p : points) {
-        fitted.push_back(b * p.x + a);
-        observed.push_back(p.y);
-      }
+      fit.curve = PolynomialCurve{{line->first, line->second}};
       break;
     }
     case TrendlineKind::kLogarithmic: {
@@ -307,13 +303,8 @@ std::optional<TrendlineFit> trendline_fit(const Trendline& t, const std::vector<
       if (kept.xs.size() < 2) return std::nullopt;
       const auto line = fit_line_least_squares(kept.xs, kept.ys, intercept);
       if (!line) return std::nullopt;
-      const auto [a, b] = *line;
-      fit.curve = LogarithmicCurve{a, b};
-      for (const TrendlinePoint& p : points) {
-        if (!x_positive(p)) continue;
-        fitted.push_back(b * std::log(p.x) + a);
-        observed.push_back(p.y);
-      }
+      fit.curve = LogarithmicCurve{line->first, line->second};
+      used = x_positive;
       break;
     }
     case TrendlineKind::kPolynomial: {
@@ -324,35 +315,28 @@ std::optional<TrendlineFit> trendline_fit(const Trendline& t, const std::vector<
       auto coefficients = fit_polynomial_least_squares(kept.xs, kept.ys, order, intercept);
       if (!coefficients) return std::nullopt;
       fit.curve = PolynomialCurve{std::move(*coefficients)};
-      for (const TrendlinePoint& p : points) {
-        const auto y = trendline_curve_value(fit.curve, p.x);
-        if (!y) return std::nullopt;
-        fitted.push_back(*y);
-        observed.push_back(p.y);
-      }
       break;
     }
     case TrendlineKind::kPower: {
-      const Pairs kept = select(points, both_positive, natural_log, natural_log);
-      if (kept.xs.size() < 2) return std::nullopt;
-      const auto line = fit_line_least_squares(kept.xs, kept.ys, log_intercept);
-      if (!line) return std::nullopt;
-      const double a = std::exp(line->first);
-      const double b = line->second;
-      if (!std::isfinite(a) || a == 0) return std::nullopt;
-      fit.curve = PowerCurve{a, b};
-      for (const TrendlinePoint& p : points) {
-        if (!both_positive(p)) continue;
-        fitted.push_back(a * std::pow(p.x, b));
-        observed.push_back(p.y);
-      }
+      const auto ab = scaled_fit(select(points, both_positive, natural_log, natural_log));
+      if (!ab) return std::nullopt;
+      fit.curve = PowerCurve{ab->first, ab->second};
+      used = both_positive;
       break;
     }
     case TrendlineKind::kMovingAverage:
     default:
       return std::nullopt;
   }
-  if (!all_finite(fitted)) return std::nullopt;
+  std::vector<double> observed;
+  std::vector<double> fitted;
+  for (const TrendlinePoint& p : points) {
+    if (!used(p)) continue;
+    const auto y = trendline_curve_value(fit.curve, p.x);
+    if (!y) return std::nullopt;
+    fitted.push_back(*y);
+    observed.push_back(p.y);
+  }
   fit.r_squared = r_squared(observed, fitted);
   return fit;
 }
