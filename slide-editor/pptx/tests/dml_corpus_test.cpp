@@ -14,36 +14,12 @@
 #include "slide-editor/pptx/kept_xml.h"
 #include "slide-editor/pptx/media_intern.h"
 #include "slide-editor/pptx/xml_query.h"
-#include "testing/temp_home.h"
-
-#if PPTX_TESTS_HAVE_LIBZIP
-#include <zip.h>
-#endif
+#include "slide-editor/pptx/tests/corpus_decks.h"
 
 namespace quarvelin::pptx {
 namespace {
 
 #if PPTX_TESTS_HAVE_LIBZIP
-std::map<std::string, std::string> read_entries(const std::filesystem::path& deck) {
-  std::map<std::string, std::string> out;
-  int err = 0;
-  zip_t* zip = zip_open(deck.c_str(), ZIP_RDONLY, &err);
-  if (!zip) return out;
-  const zip_int64_t entries = zip_get_num_entries(zip, 0);
-  for (zip_int64_t i = 0; i < entries; ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(zip, i, 0, &st) != 0 || st.size > 96u * 1024 * 1024) continue;
-    std::string bytes(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(zip, i, 0);
-    if (!f) continue;
-    const zip_int64_t got = zip_fread(f, bytes.data(), bytes.size());
-    zip_fclose(f);
-    if (got == static_cast<zip_int64_t>(bytes.size())) out[zip_get_name(zip, i, 0)] = std::move(bytes);
-  }
-  zip_close(zip);
-  return out;
-}
-
 // A part's relationships, targets resolved against its folder (a stand-in for
 // the package reader's).
 std::vector<Relationship> read_rels(const std::map<std::string, std::string>& entries, const std::string& part) {
@@ -93,18 +69,11 @@ TEST(DmlCorpus, EveryPropertyElementReads) {
 #if !PPTX_TESTS_HAVE_LIBZIP
   GTEST_SKIP() << "libzip is not available to the tests";
 #else
-  const auto corpus = pelnor::testing::shared_corpus_dir();
-  if (!corpus || !std::filesystem::is_directory(*corpus / "pptx-public")) {
-    GTEST_SKIP() << "shared corpus folder pptx-public is absent; nothing to read";
-  }
-  std::vector<std::filesystem::path> decks;
-  for (const auto& entry : std::filesystem::directory_iterator(*corpus / "pptx-public")) {
-    if (entry.path().extension() == ".pptx") decks.push_back(entry.path());
-  }
-  std::sort(decks.begin(), decks.end());
+  const auto decks = public_decks();
+  if (!decks) GTEST_SKIP() << "shared corpus folder pptx-public is absent; nothing to read";
   size_t sp_prs = 0, bodies = 0, bg_prs = 0, schemes = 0;
-  for (const auto& deck : decks) {
-    const auto entries = read_entries(deck);
+  for (const auto& deck : *decks) {
+    const auto entries = read_deck_entries(deck);
     MediaPackage package;
     for (const auto& [name, bytes] : entries) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) package.add(name, {bytes.begin(), bytes.end()});
