@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_reader.h"
+
 #include "slide-editor/geom/morph/morph.h"
 #include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/geom/preset/preset_geometry.h"
@@ -17,25 +19,12 @@ namespace {
 
 using namespace quarvelin::geom;
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  uint8_t byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  double number() {
-    static constexpr double kPicks[] = {0, -0.0, 1, -1, 0.25, 0.5, 2, 10, 50, 100, 200, 1e6, 1e15, 1e308, -1e308,
-                                        INFINITY, -INFINITY, NAN, 5e-324};
-    const uint8_t tag = byte();
-    if (tag < 220) return kPicks[tag % (sizeof kPicks / sizeof kPicks[0])];
-    double v = 0;
-    unsigned char raw[sizeof v] = {};
-    for (auto& b : raw) b = byte();
-    std::memcpy(&v, raw, sizeof v);
-    return v;
-  }
+constexpr double kPicks[] = {0, -0.0, 1, -1, 0.25, 0.5, 2, 10, 50, 100, 200, 1e6, 1e15, 1e308, -1e308, INFINITY,
+                             -INFINITY, NAN, 5e-324};
+
+struct Reader : FuzzReader {
+  using FuzzReader::FuzzReader;
+  double number() { return FuzzReader::number(kPicks, 220); }
   Point point() { return {number(), number()}; }
 };
 

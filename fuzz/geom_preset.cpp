@@ -10,31 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_reader.h"
+
 #include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/geom/preset/preset_geometry.h"
 
 namespace {
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  uint8_t byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  double number() {
-    // Mostly interesting values, sometimes raw bits.
-    static constexpr double kPicks[] = {0, -0.0, 1, -1, 20, 100, 200, 50000, 100000, -100000, 1e6, 1e308, -1e308,
-                                        INFINITY, -INFINITY, NAN, 5e-324, 21600000, -21600000, 1e15};
-    const uint8_t tag = byte();
-    if (tag < 200) return kPicks[tag % (sizeof kPicks / sizeof kPicks[0])];
-    double v = 0;
-    unsigned char raw[sizeof v] = {};
-    for (auto& b : raw) b = byte();
-    std::memcpy(&v, raw, sizeof v);
-    return v;
-  }
+constexpr double kPicks[] = {0, -0.0, 1, -1, 20, 100, 200, 50000, 100000, -100000, 1e6, 1e308, -1e308, INFINITY,
+                             -INFINITY, NAN, 5e-324, 21600000, -21600000, 1e15};
+
+struct Reader : FuzzReader {
+  using FuzzReader::FuzzReader;
+  double number() { return FuzzReader::number(kPicks, 200); }
 };
 
 // No preset arc may sweep more than one turn, whatever the input.

@@ -9,30 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_reader.h"
+
 #include "slide-editor/geom/warp/text_warp.h"
 
 namespace {
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  uint8_t byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  double number() {
-    static constexpr double kPicks[] = {0,      -0.0,   1,     -1,       0.5,       10,       100,  500,
-                                        1e4,    50000,  -5400000, 10800000, 16200000, 1e9,  1e14, 1e308,
-                                        -1e308, INFINITY, -INFINITY, NAN,    5e-324,    21600000};
-    const uint8_t tag = byte();
-    if (tag < 220) return kPicks[tag % (sizeof kPicks / sizeof kPicks[0])];
-    double v = 0;
-    unsigned char raw[sizeof v] = {};
-    for (auto& b : raw) b = byte();
-    std::memcpy(&v, raw, sizeof v);
-    return v;
-  }
+constexpr double kPicks[] = {0, -0.0, 1, -1, 0.5, 10, 100, 500, 1e4, 50000, -5400000, 10800000, 16200000, 1e9,
+                             1e14, 1e308, -1e308, INFINITY, -INFINITY, NAN, 5e-324, 21600000};
+
+struct Reader : FuzzReader {
+  using FuzzReader::FuzzReader;
+  double number() { return FuzzReader::number(kPicks, 220); }
 };
 
 void check_polyline(const quarvelin::geom::MeasuredPolyline& p) {
