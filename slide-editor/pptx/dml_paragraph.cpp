@@ -16,12 +16,6 @@ namespace {
 constexpr size_t kMaxTabStops = 64;
 constexpr size_t kMaxBulletChars = 4;
 
-std::optional<bool> opt_bool(const PptxXmlElement& e, std::string_view name) {
-  const uint8_t v = pptx_xml_attr_bool(e, name);
-  if (v == kUnset) return std::nullopt;
-  return v == kTrue;
-}
-
 std::optional<model::Spacing> read_spacing(const PptxXmlElement& e) {
   if (const PptxXmlElement* pct = pptx_xml_child(e, "spcPct")) {
     return model::Spacing::percent(base::clamp_f64(dml_fraction(*pct, "val", 1.0), 0.0, 100.0));
@@ -53,11 +47,11 @@ DmlParagraphProps dml_read_paragraph_props(ReadContext& ctx, const PartContext& 
   p.margin_left = dml_length_opt(e, "marL");
   p.margin_right = dml_length_opt(e, "marR");
   p.indent = dml_length_opt(e, "indent");
-  p.rtl = opt_bool(e, "rtl");
+  p.rtl = pptx_xml_attr_opt_bool(e, "rtl");
   if (const auto v = pptx_xml_attr(e, "fontAlgn")) p.font_align = std::string(*v);
-  p.east_asian_line_break = opt_bool(e, "eaLnBrk");
-  p.latin_line_break = opt_bool(e, "latinLnBrk");
-  p.hanging_punctuation = opt_bool(e, "hangingPunct");
+  p.east_asian_line_break = pptx_xml_attr_opt_bool(e, "eaLnBrk");
+  p.latin_line_break = pptx_xml_attr_opt_bool(e, "latinLnBrk");
+  p.hanging_punctuation = pptx_xml_attr_opt_bool(e, "hangingPunct");
   p.default_tab_size = dml_length_opt(e, "defTabSz");
   if (const auto lvl = pptx_xml_attr_i64(e, "lvl")) {
     out.level = static_cast<uint8_t>(std::clamp<int64_t>(*lvl, 0, model::kMaxListLevel));

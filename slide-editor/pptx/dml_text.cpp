@@ -21,12 +21,6 @@ constexpr size_t kMaxWarpGuides = 16;
 constexpr double kMaxWarpValue = 1e9;
 constexpr unsigned kMaxCountDepth = 256;
 
-std::optional<bool> opt_bool(const PptxXmlElement& e, std::string_view name) {
-  const uint8_t v = pptx_xml_attr_bool(e, name);
-  if (v == kUnset) return std::nullopt;
-  return v == kTrue;
-}
-
 // "adj" is index 0; "adj1" .. "adj8" (one '+' and leading zeros allowed) are 0..7.
 std::optional<size_t> warp_guide_index(std::string_view name) {
   if (!name.starts_with("adj")) return std::nullopt;
@@ -188,7 +182,7 @@ model::BodyProps dml_read_body_props(const PptxXmlElement& e) {
     else if (*v == "just") out.anchor = A::kJustified;
     else if (*v == "dist") out.anchor = A::kDistributed;
   }
-  out.anchor_center = opt_bool(e, "anchorCtr");
+  out.anchor_center = pptx_xml_attr_opt_bool(e, "anchorCtr");
   if (const auto v = pptx_xml_attr(e, "wrap")) {
     out.wrap = *v == "none" ? model::TextWrap::kNone : model::TextWrap::kSquare;
   }
@@ -196,9 +190,9 @@ model::BodyProps dml_read_body_props(const PptxXmlElement& e) {
   if (const auto v = pptx_xml_attr_f64(e, "rot")) out.rotation = *v / 60000.0;
   if (const auto v = pptx_xml_attr_i64(e, "numCol")) out.column_count = static_cast<uint32_t>(std::clamp<int64_t>(*v, 1, 16));
   out.column_spacing = dml_length_opt(e, "spcCol");
-  out.rtl_columns = opt_bool(e, "rtlCol");
-  out.upright = opt_bool(e, "upright");
-  out.space_first_last_para = opt_bool(e, "spcFirstLastPara");
+  out.rtl_columns = pptx_xml_attr_opt_bool(e, "rtlCol");
+  out.upright = pptx_xml_attr_opt_bool(e, "upright");
+  out.space_first_last_para = pptx_xml_attr_opt_bool(e, "spcFirstLastPara");
 
   for (const PptxXmlNode& node : e.children) {
     const PptxXmlElement* c = node.element();

@@ -63,6 +63,12 @@ std::optional<int64_t> pptx_xml_attr_i64(const PptxXmlElement& e, std::string_vi
 std::optional<double> pptx_xml_attr_f64(const PptxXmlElement& e, std::string_view name);
 // Trimmed "1"/"true"/"on" → kTrue, "0"/"false"/"off" → kFalse, else kUnset.
 uint8_t pptx_xml_attr_bool(const PptxXmlElement& e, std::string_view name);
+// The same as an optional: none for kUnset.
+inline std::optional<bool> pptx_xml_attr_opt_bool(const PptxXmlElement& e, std::string_view name) {
+  const uint8_t v = pptx_xml_attr_bool(e, name);
+  if (v == kUnset) return std::nullopt;
+  return v == kTrue;
+}
 
 // Integer clamped to the unsigned 32-bit range (ids and indices).
 inline uint32_t clamp_u32(int64_t v) {
