@@ -30,26 +30,23 @@ constexpr std::string_view kMenuActionScript =
     " if (typeof window.__halvestromMenuAction === 'function') { window.__halvestromMenuAction(action); }"
     " })(@ACTION@, @EDIT@);";
 
-struct HubCommandId {
+// A menu id and the action it stands for.
+struct IdAction {
   std::string_view id;
   std::string_view action;
 };
 constexpr std::array kHubCommandIds = {
-    HubCommandId{"hub_docs", "docs"},           HubCommandId{"hub_new_chat", "new-chat"},
-    HubCommandId{"tray_new_chat", "new-chat"},  HubCommandId{"hub_open_file", "open-file"},
-    HubCommandId{"tray_settings", "settings"},  HubCommandId{"hub_new_project", "new-project"},
-    HubCommandId{"check_for_updates", "check-updates"},
+    IdAction{"hub_docs", "docs"},          IdAction{"hub_new_chat", "new-chat"},
+    IdAction{"tray_new_chat", "new-chat"}, IdAction{"hub_open_file", "open-file"},
+    IdAction{"tray_settings", "settings"}, IdAction{"hub_new_project", "new-project"},
+    IdAction{"check_for_updates", "check-updates"},
 };
 
-struct MenuActionId {
-  std::string_view id;
-  std::string_view action;
-};
 constexpr std::array kMenuActionIds = {
-    MenuActionId{"zoom_in", "menu:zoom-in"},       MenuActionId{"zoom_out", "menu:zoom-out"},
-    MenuActionId{"zoom_reset", "menu:zoom-reset"}, MenuActionId{"undo_action", "menu:undo"},
-    MenuActionId{"redo_action", "menu:redo"},      MenuActionId{"save_chart", "menu:save"},
-    MenuActionId{"save_chart_as", "menu:save-as"}, MenuActionId{"toggle_spreadsheet", "menu:toggle-spreadsheet"},
+    IdAction{"zoom_in", "menu:zoom-in"},       IdAction{"zoom_out", "menu:zoom-out"},
+    IdAction{"zoom_reset", "menu:zoom-reset"}, IdAction{"undo_action", "menu:undo"},
+    IdAction{"redo_action", "menu:redo"},      IdAction{"save_chart", "menu:save"},
+    IdAction{"save_chart_as", "menu:save-as"}, IdAction{"toggle_spreadsheet", "menu:toggle-spreadsheet"},
 };
 
 void info_dialog(const platform::AppHandle& app, std::string title, std::string text) {
@@ -215,10 +212,10 @@ std::string agent_connection_help_text(std::string_view binary) {
 void menu_event_handler(const platform::AppHandle& app, const platform::MenuEvent& event) {
   const std::string& id = event.id;
   if (is_context_menu_id(id)) return context_menu_emit_click(app, id);
-  for (const MenuActionId& m : kMenuActionIds) {
+  for (const IdAction& m : kMenuActionIds) {
     if (id == m.id) return menu_action_dispatch(app, m.action);
   }
-  for (const HubCommandId& h : kHubCommandIds) {
+  for (const IdAction& h : kHubCommandIds) {
     if (id == h.id) return hub_command_send(app, std::string(h.action));
   }
   if (id == "theme_dark" || id == "theme_light" || id == "theme_system")

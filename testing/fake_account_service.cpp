@@ -155,16 +155,17 @@ void FakeAccountService::serve(int fd) {
   std::string buffer;
   char chunk[8192];
   bool open = true;
+  // Appends what the peer sent next; false once it closed or failed.
+  auto receive = [&] {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  };
   while (open) {
     // Read a whole request: head, then Content-Length bytes.
     std::size_t head_end;
-    while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) {
-        open = false;
-        break;
-      }
-      buffer.append(chunk, static_cast<std::size_t>(n));
+    while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos && (open = receive())) {
     }
     if (!open) break;
     Request request;
@@ -188,13 +189,7 @@ void FakeAccountService::serve(int fd) {
     std::size_t length = 0;
     if (auto cl = request.header("content-length")) length = static_cast<std::size_t>(std::stoul(*cl));
     buffer.erase(0, head_end + 4);
-    while (buffer.size() < length) {
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) {
-        open = false;
-        break;
-      }
-      buffer.append(chunk, static_cast<std::size_t>(n));
+    while (buffer.size() < length && (open = receive())) {
     }
     if (!open) break;
     request.body = buffer.substr(0, length);
