@@ -1,6 +1,8 @@
 #pragma once
 // Reading the account service's replies: a member reached through nested objects.
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "base/json.h"
@@ -18,6 +20,23 @@ inline const base::json::Json* json_find(const base::json::Json& value, std::ini
     at = &*it;
   }
   return at;
+}
+
+// The text at the keys; empty when it is missing or not a text.
+inline std::string json_text_or_empty(const base::json::Json& value, std::initializer_list<std::string_view> keys) {
+  const base::json::Json* at = json_find(value, keys);
+  return at != nullptr && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+// The non-negative integer at the keys (values built in code hold small ones as signed); else 0.
+inline std::uint64_t json_unsigned_or_zero(const base::json::Json& value,
+                                           std::initializer_list<std::string_view> keys) {
+  const base::json::Json* at = json_find(value, keys);
+  if (at == nullptr) return 0;
+  if (at->is_number_unsigned()) return at->get<std::uint64_t>();
+  if (at->is_number_integer() && at->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(at->get<std::int64_t>());
+  return 0;
 }
 
 }  // namespace pelnor

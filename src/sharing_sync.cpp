@@ -63,20 +63,10 @@ SyncLock& sync_lock() {
   return *lock;
 }
 
-std::string text_or_empty(const Json& object, std::string_view key) {
-  const Json* v = json_find(object, {key});
-  return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
-}
-
 std::optional<std::string> text_at(const Json& object, std::initializer_list<std::string_view> keys) {
   const Json* v = json_find(object, keys);
   if (v == nullptr || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
-}
-
-std::uint64_t unsigned_or_zero(const Json& object, std::string_view key) {
-  const Json* v = json_find(object, {key});
-  return v != nullptr && v->is_number_unsigned() ? v->get<std::uint64_t>() : 0;
 }
 
 std::vector<Json> elements_at(const Json& object, std::initializer_list<std::string_view> keys) {
@@ -128,7 +118,7 @@ base::Status reconcile_links(const Json& projects) {
       }
     }
     if (found != nullptr) {
-      workspace_set_name_from_hub(local_id, text_or_empty(*found, "name"));
+      workspace_set_name_from_hub(local_id, json_text_or_empty(*found, {"name"}));
     } else {
       BASE_TRY_VOID(workspace_set_project(local_id, std::nullopt));
     }
@@ -184,8 +174,9 @@ std::vector<ProjectSets> read_project_sets(const platform::AppHandle& app, const
 std::vector<templates::SpaceTemplate> space_templates(const Json& spaces, const std::vector<ProjectSets>& sets) {
   std::vector<templates::SpaceTemplate> out;
   for (const Json& space_json : spaces) {
-    templates::TemplateSpace space{text_or_empty(space_json, "type"), text_or_empty(space_json, "id"),
-                                   text_or_empty(space_json, "name")};
+    templates::TemplateSpace space{json_text_or_empty(space_json, {"type"}),
+                                   json_text_or_empty(space_json, {"id"}),
+                                   json_text_or_empty(space_json, {"name"})};
     std::optional<std::string> inherited;
     if (space.type == "project") {
       auto it = std::find_if(sets.begin(), sets.end(), [&](const ProjectSets& s) { return s.project_id == space.id; });
@@ -193,18 +184,18 @@ std::vector<templates::SpaceTemplate> space_templates(const Json& spaces, const 
     }
     for (const Json& t : elements_at(space_json, {"templates"})) {
       templates::SpaceTemplate one;
-      one.kind = text_or_empty(t, "kind");
-      one.id = text_or_empty(t, "id");
-      one.name = text_or_empty(t, "name");
-      one.file_id = text_or_empty(t, "file_id");
-      one.url = text_or_empty(t, "url");
+      one.kind = json_text_or_empty(t, {"kind"});
+      one.id = json_text_or_empty(t, {"id"});
+      one.name = json_text_or_empty(t, {"name"});
+      one.file_id = json_text_or_empty(t, {"file_id"});
+      one.url = json_text_or_empty(t, {"url"});
       one.chart_defaults_id = text_at(t, {"chart_defaults_id"});
       one.space = space;
       one.inherited_chart_defaults_id = inherited;
       const Json* can_edit = json_find(t, {"can_edit"});
       one.can_edit = can_edit != nullptr && can_edit->is_boolean() && can_edit->get<bool>();
-      one.version = unsigned_or_zero(t, "version");
-      one.guide_version = unsigned_or_zero(t, "guide_version");
+      one.version = json_unsigned_or_zero(t, {"version"});
+      one.guide_version = json_unsigned_or_zero(t, {"guide_version"});
       out.push_back(std::move(one));
     }
   }
@@ -229,7 +220,7 @@ void sync_template_guides(const platform::AppHandle& app) {
   for (const templates::TemplateEntry& entry : *entries) {
     if (entry.guide_version == 0) continue;
     if (auto stored = templates::template_guide_read(app, entry.id)) {
-      if (unsigned_or_zero(*stored, "version") == entry.guide_version) continue;
+      if (json_unsigned_or_zero(*stored, {"version"}) == entry.guide_version) continue;
     }
     if (templates::template_guide_fetch(app, entry, true)) templates::template_guide_changed_emit(app, entry.id);
   }

@@ -10,6 +10,7 @@
 #include "base/fs.h"
 #include "http_client.h"
 #include "hub_request.h"
+#include "sharing_json.h"
 #include "templates/template_store.h"
 
 namespace pelnor::templates {
@@ -24,9 +25,9 @@ std::string file_route(std::string_view id) { return "/api/document-templates/" 
 
 base::Result<std::string> pptx_template_download(const platform::AppHandle& app, const SharedPptxTemplate& shared) {
   const json::Json reply = BASE_TRY(hub_call(app, "GET", file_route(shared.id)));
-  const json::Json::json_pointer pointer("/data/download/url");
-  if (!reply.contains(pointer) || !reply.at(pointer).is_string()) return base::fail("The server sent no download link.");
-  const std::string url = reply.at(pointer).get<std::string>();
+  const json::Json* link = json_find(reply, {"data", "download", "url"});
+  if (!link || !link->is_string()) return base::fail("The server sent no download link.");
+  const std::string url = link->get<std::string>();
   // The address comes from outside: only https (or plain http on this machine) is fetched, and
   // never with the session's token.
   if (!secure_or_loopback(url)) return base::fail("The server sent no download link.");

@@ -1,5 +1,7 @@
 #include "templates/shared_file.h"
 
+#include "sharing_json.h"
+
 namespace pelnor::templates {
 
 namespace json = base::json;
@@ -46,55 +48,30 @@ bool template_id_valid(std::string_view id) {
   return true;
 }
 
-namespace {
-
-std::string text_or_empty(const json::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// A non-negative integer (values built in code hold small ones as signed); else 0.
-uint64_t unsigned_or_zero(const json::Json* value) {
-  if (value == nullptr) return 0;
-  if (value->is_number_unsigned()) return value->get<uint64_t>();
-  if (value->is_number_integer() && value->get<int64_t>() >= 0) return static_cast<uint64_t>(value->get<int64_t>());
-  return 0;
-}
-
-const json::Json* member(const json::Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
 std::vector<SharedPptxTemplate> shared_templates_from_json(const json::Json& spaces) {
   std::vector<SharedPptxTemplate> out;
   if (!spaces.is_array()) return out;
   for (const auto& space_json : spaces) {
-    const TemplateSpace space{text_or_empty(space_json, "type"), text_or_empty(space_json, "id"),
-                              text_or_empty(space_json, "name")};
-    const json::Json* templates = member(space_json, "templates");
+    const TemplateSpace space{json_text_or_empty(space_json, {"type"}), json_text_or_empty(space_json, {"id"}),
+                              json_text_or_empty(space_json, {"name"})};
+    const json::Json* templates = json_find(space_json, {"templates"});
     if (templates == nullptr || !templates->is_array()) continue;
     for (const auto& item : *templates) {
-      const json::Json* kind = member(item, "kind");
+      const json::Json* kind = json_find(item, {"kind"});
       if (kind == nullptr || !kind->is_string() || kind->get_ref<const std::string&>() != "pptx") continue;
-      const std::string id = text_or_empty(item, "id");
+      const std::string id = json_text_or_empty(item, {"id"});
       if (!template_id_valid(id)) continue;
       SharedPptxTemplate t;
       t.id = id;
-      t.name = text_or_empty(item, "name");
+      t.name = json_text_or_empty(item, {"name"});
       SharedFile& f = t.shared_file;
       f.space = space;
-      const json::Json* can_edit = member(item, "can_edit");
+      const json::Json* can_edit = json_find(item, {"can_edit"});
       f.can_edit = can_edit != nullptr && can_edit->is_boolean() && can_edit->get<bool>();
-      f.version = unsigned_or_zero(member(item, "version"));
-      const json::Json* file = member(item, "file");
-      f.sha256 = file != nullptr ? text_or_empty(*file, "sha256") : std::string();
-      f.file_version = file != nullptr ? unsigned_or_zero(member(*file, "version")) : 0;
-      f.guide_version = unsigned_or_zero(member(item, "guide_version"));
+      f.version = json_unsigned_or_zero(item, {"version"});
+      f.sha256 = json_text_or_empty(item, {"file", "sha256"});
+      f.file_version = json_unsigned_or_zero(item, {"file", "version"});
+      f.guide_version = json_unsigned_or_zero(item, {"guide_version"});
       out.push_back(std::move(t));
     }
   }
