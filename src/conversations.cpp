@@ -66,9 +66,7 @@ base::Result<Json> conversation_read_json(const std::filesystem::path& path, bas
 base::Result<Json> create_conversation(std::string_view workspace_id, WorkspaceStore& store) {
   auto guard = BASE_TRY(store.lock());
   Index& index = guard->index;
-  if (std::ranges::none_of(index.workspaces, [&](const Workspace& w) { return w.id == workspace_id; })) {
-    return base::fail("That workspace is no longer in Hub.");
-  }
+  if (workspace_find(index, workspace_id) == nullptr) return base::fail("That workspace is no longer in Hub.");
   ConversationSummary summary{workspace_new_id(&index), std::string(workspace_id), "New chat", store.now_ms(),
                               std::nullopt, std::nullopt};
   index.conversations.insert(index.conversations.begin(), summary);

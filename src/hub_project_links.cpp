@@ -12,17 +12,10 @@ namespace pelnor {
 
 namespace json = base::json;
 
-namespace {
-Workspace* find_workspace(Index& index, std::string_view id) {
-  auto it = std::ranges::find_if(index.workspaces, [&](const Workspace& w) { return w.id == id; });
-  return it == index.workspaces.end() ? nullptr : &*it;
-}
-}  // namespace
-
 base::Status workspace_set_project(std::string_view workspace_id, std::optional<std::string> project_id,
                                    WorkspaceStore& store) {
   auto guard = BASE_TRY(store.lock());
-  Workspace* w = find_workspace(guard->index, workspace_id);
+  Workspace* w = workspace_find(guard->index, workspace_id);
   if (w == nullptr) return base::fail("That project is no longer in Hub.");
   w->project_id = std::move(project_id);
   return store.save(guard->index);
@@ -51,7 +44,7 @@ std::map<std::string, std::string> workspaces_by_project(WorkspaceStore& store) 
 void workspace_set_name_from_hub(std::string_view workspace_id, std::string_view hub_name, WorkspaceStore& store) {
   auto guard = store.lock();
   if (!guard) return;
-  Workspace* w = find_workspace((*guard)->index, workspace_id);
+  Workspace* w = workspace_find((*guard)->index, workspace_id);
   if (w == nullptr) return;
   const std::string name = string_take_chars(base::trim(hub_name), 80);
   if (name.empty() || name == w->name) return;
@@ -62,7 +55,7 @@ void workspace_set_name_from_hub(std::string_view workspace_id, std::string_view
 std::optional<std::string> workspace_project_id(std::string_view workspace_id, WorkspaceStore& store) {
   auto guard = store.lock();
   if (!guard) return std::nullopt;
-  const Workspace* w = find_workspace((*guard)->index, workspace_id);
+  const Workspace* w = workspace_find((*guard)->index, workspace_id);
   return w == nullptr ? std::nullopt : w->project_id;
 }
 

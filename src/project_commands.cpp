@@ -25,10 +25,6 @@ std::string name_taken_message(std::string_view name) {
   return "There is already a project called \"" + std::string(name) + "\".";
 }
 
-Workspace* find_workspace(Index& index, std::string_view id) {
-  auto it = std::ranges::find_if(index.workspaces, [&](const Workspace& w) { return w.id == id; });
-  return it == index.workspaces.end() ? nullptr : &*it;
-}
 
 // The folder the project will use, before it is made canonical; none when the user cancels.
 base::Result<std::optional<fs::path>> choose_folder(const platform::AppHandle& app,
@@ -128,7 +124,7 @@ base::Status rename_workspace(const platform::AppHandle& app, std::string_view w
     auto guard = BASE_TRY(store.lock());
     Index& index = guard->index;
     if (workspace_name_taken(index.workspaces, *name, workspace_id)) return base::fail(name_taken_message(*name));
-    Workspace* w = find_workspace(index, workspace_id);
+    Workspace* w = workspace_find(index, workspace_id);
     if (w == nullptr) return base::fail("That project is no longer in Hub.");
     w->name = *name;
     project_id = w->project_id;
@@ -144,7 +140,7 @@ base::Status remove_workspace(const platform::AppHandle& app, std::string_view w
   {
     auto guard = BASE_TRY(store.lock());
     Index& index = guard->index;
-    if (const Workspace* w = find_workspace(index, workspace_id)) project_id = w->project_id;
+    if (const Workspace* w = workspace_find(index, workspace_id)) project_id = w->project_id;
     for (const ConversationSummary& c : index.conversations) {
       if (c.workspace_id == workspace_id) conversation_ids.push_back(c.id);
     }

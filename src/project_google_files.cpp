@@ -22,10 +22,6 @@ constexpr std::string_view kSlidesPrefix = "gslides:";
 constexpr std::string_view kDocsPrefix = "gdocs:";
 constexpr std::size_t kTitleLimit = 200;
 
-Workspace* find_workspace(Index& index, std::string_view id) {
-  auto it = std::ranges::find_if(index.workspaces, [&](const Workspace& w) { return w.id == id; });
-  return it == index.workspaces.end() ? nullptr : &*it;
-}
 
 std::unexpected<std::string> access_failure(const GoogleError& error) {
   return base::fail(google_file_access_error(error));
@@ -58,7 +54,7 @@ base::Status workspace_google_file_add(std::string_view workspace_id, GoogleFile
   {
     auto guard = BASE_TRY(store.lock());
     Index& index = guard->index;
-    Workspace* w = find_workspace(index, workspace_id);
+    Workspace* w = workspace_find(index, workspace_id);
     if (w == nullptr) return base::fail(std::string(kWorkspaceGone));
     std::erase_if(w->google_files, [&](const GoogleFile& g) { return g.preview_ref == file.preview_ref; });
     w->google_files.insert(w->google_files.begin(), file);
@@ -77,7 +73,7 @@ base::Status remove_workspace_google_file(std::string_view workspace_id, std::st
                                           WorkspaceStore& store) {
   auto guard = BASE_TRY(store.lock());
   Index& index = guard->index;
-  Workspace* w = find_workspace(index, workspace_id);
+  Workspace* w = workspace_find(index, workspace_id);
   if (w == nullptr) return base::fail(std::string(kWorkspaceGone));
   std::erase_if(w->google_files, [&](const GoogleFile& g) { return g.preview_ref == preview_ref; });
   return store.save(index);

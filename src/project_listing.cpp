@@ -238,8 +238,7 @@ struct ProjectSnapshot {
 // The project's folder and Google files, read under one hold of the store's lock.
 base::Result<ProjectSnapshot> project_snapshot(std::string_view workspace_id, WorkspaceStore& store) {
   auto guard = BASE_TRY(store.lock());
-  for (const auto& w : guard->index.workspaces)
-    if (w.id == workspace_id) return ProjectSnapshot{w.root, w.google_files};
+  if (const Workspace* w = workspace_find(guard->index, workspace_id)) return ProjectSnapshot{w->root, w->google_files};
   return base::fail(std::string(kWorkspaceGone));
 }
 

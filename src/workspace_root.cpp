@@ -4,8 +4,7 @@ namespace pelnor {
 
 base::Result<std::string> workspace_root(std::string_view workspace_id, WorkspaceStore& store) {
   auto guard = BASE_TRY(store.lock());
-  for (const auto& w : guard->index.workspaces)
-    if (w.id == workspace_id) return w.root;
+  if (const Workspace* w = workspace_find(guard->index, workspace_id)) return w->root;
   return base::fail(std::string(kWorkspaceGone));
 }
 

@@ -194,6 +194,15 @@ std::string workspace_new_id(const Index* index) {
   }
 }
 
+Workspace* workspace_find(Index& index, std::string_view id) {
+  auto it = std::ranges::find_if(index.workspaces, [&](const Workspace& w) { return w.id == id; });
+  return it == index.workspaces.end() ? nullptr : &*it;
+}
+
+const Workspace* workspace_find(const Index& index, std::string_view id) {
+  return workspace_find(const_cast<Index&>(index), id);
+}
+
 bool workspace_name_taken(const std::vector<Workspace>& workspaces, std::string_view candidate,
                           std::optional<std::string_view> except_id) {
   const auto wanted = base::trim(candidate);

@@ -51,6 +51,10 @@ base::Result<Workspace> json_read(base::json::Source& in, base::json::Tag<Worksp
 base::Result<ConversationSummary> json_read(base::json::Source& in, base::json::Tag<ConversationSummary>);
 base::Result<Index> json_read(base::json::Source& in, base::json::Tag<Index>);
 
+// The project with that id, or nothing.
+Workspace* workspace_find(Index& index, std::string_view id);
+const Workspace* workspace_find(const Index& index, std::string_view id);
+
 // The stored forms: `workspaces.json` text, and the reader of it.
 std::string workspaces_to_text(const Index& index);
 base::Result<Index> workspaces_from_text(std::string_view text);
