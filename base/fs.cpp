@@ -16,6 +16,8 @@ namespace base {
 
 namespace fs = std::filesystem;
 
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) reset(other.release());
   return *this;
@@ -34,7 +36,6 @@ int UniqueFd::close() {
 
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 
 bool write_all(int fd, std::string_view data) {

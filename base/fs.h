@@ -12,6 +12,9 @@
 
 namespace base {
 
+// The system's text for an errno value ("No such file or directory").
+std::string errno_text(int err);
+
 // An open file descriptor, closed when its holder goes out of scope (-1: none).
 class UniqueFd {
  public:

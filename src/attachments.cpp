@@ -20,7 +20,6 @@ using base::json::Json;
 
 namespace {
 
-std::string errno_text(int e) { return std::generic_category().message(e); }
 
 bool something_at(const fs::path& path) {
   std::error_code ec;
@@ -176,7 +175,7 @@ base::Result<std::string> read_workspace_attachment(std::string_view workspace_i
   auto bytes = read_file_at_most(file, kAttachmentReadMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 256 MB.", path));
-  return base::fail(fmt::format("Could not read {}: {}", path, errno_text(bytes.error())));
+  return base::fail(fmt::format("Could not read {}: {}", path, base::errno_text(bytes.error())));
 }
 
 }  // namespace pelnor

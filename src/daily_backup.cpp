@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/crypto.h"
+#include "base/fs.h"
 #include "base/text.h"
 
 namespace pelnor {
@@ -33,7 +34,6 @@ std::string backup_file_name(const fs::path& target, std::string_view default_st
 
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -52,7 +52,7 @@ bool write_all(int fd, std::string_view bytes) {
 base::Status create_new(const fs::path& final_path, const fs::path& source, std::optional<std::string_view> bytes) {
   const fs::path tmp = final_path.parent_path() / ("." + base::random_hex(8) + ".backup-tmp");
   const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) return std::unexpected(errno_text(errno));
+  if (out < 0) return std::unexpected(base::errno_text(errno));
   bool ok = true;
   int err = 0;
   if (bytes) {
@@ -96,7 +96,7 @@ base::Status create_new(const fs::path& final_path, const fs::path& source, std:
     err = errno;
   }
   ::unlink(tmp.c_str());
-  if (!ok) return std::unexpected(errno_text(err));
+  if (!ok) return std::unexpected(base::errno_text(err));
   return {};
 }
 

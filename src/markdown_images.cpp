@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg", "jpeg", "gif", "webp", "svg", "avif"};
 
-std::string errno_text(int e) { return std::generic_category().message(e); }
 
 }  // namespace
 
@@ -62,14 +61,14 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
     return base::fail(fmt::format("{} is not an image.", link));
   }
   struct stat st {};
-  if (::stat(picture.c_str(), &st) != 0) return base::fail(errno_text(errno));
+  if (::stat(picture.c_str(), &st) != 0) return base::fail(base::errno_text(errno));
   if (static_cast<std::uint64_t>(st.st_size) > kMarkdownImageMaxBytes) {
     return base::fail(fmt::format("{} is larger than 20 MB.", link));
   }
   auto bytes = read_file_at_most(picture, kMarkdownImageMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 20 MB.", link));
-  return base::fail(fmt::format("Could not read {}: {}", path_text(picture), errno_text(bytes.error())));
+  return base::fail(fmt::format("Could not read {}: {}", path_text(picture), base::errno_text(bytes.error())));
 }
 
 }  // namespace pelnor

@@ -14,6 +14,7 @@
 
 #include "app_paths.h"
 #include "app_state.h"
+#include "base/fs.h"
 #include "base/text.h"
 #include "hub_runtime.h"
 
@@ -22,12 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errno_text(int err) { return std::strerror(err); }
 
 // A bound, listening IPv4 socket, or the system's error text.
 base::Result<int> bind_loopback(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return base::fail(errno_text(errno));
+  if (fd < 0) return base::fail(base::errno_text(errno));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -35,7 +35,7 @@ base::Result<int> bind_loopback(std::uint16_t port) {
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
     int err = errno;
     ::close(fd);
-    return base::fail(errno_text(err));
+    return base::fail(base::errno_text(err));
   }
   return fd;
 }
@@ -44,7 +44,7 @@ base::Status write_port(const fs::path& file, std::uint16_t port) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << port << '\n';
   out.flush();
-  if (!out) return base::fail(errno_text(errno));
+  if (!out) return base::fail(base::errno_text(errno));
   return {};
 }
 
@@ -102,7 +102,7 @@ base::Status mcp_http_serve(const platform::AppHandle& app) {
   sockaddr_in addr{};
   socklen_t len = sizeof addr;
   if (::getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    std::string err = errno_text(errno);
+    std::string err = base::errno_text(errno);
     ::close(*fd);
     return base::fail("failed to get MCP server port: " + err);
   }

@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view kLeadsOutside = "it leads outside the workspace";
 
-std::string errno_text(int e) { return std::generic_category().message(e); }
 
 
 // Where an open folder really is, links resolved.
@@ -139,7 +138,7 @@ std::expected<void, NewFileError> write_new_file(const fs::path& path, std::stri
   const fs::path folder = path.parent_path();
   if (auto made = make_folder_within(folder, root); !made) return made;
   base::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return std::unexpected(NewFileError{NewFileFault::Folder, folder, errno_text(errno)});
+  if (dir.get() < 0) return std::unexpected(NewFileError{NewFileFault::Folder, folder, base::errno_text(errno)});
   if (root) {
     const auto real = opened_folder_path(dir.get(), folder);
     if (!real || !base::path_is_within(*root, *real)) {
@@ -147,7 +146,7 @@ std::expected<void, NewFileError> write_new_file(const fs::path& path, std::stri
     }
   }
   const auto fail = [&](NewFileFault fault, int e) {
-    return std::unexpected(NewFileError{fault, path, errno_text(e)});
+    return std::unexpected(NewFileError{fault, path, base::errno_text(e)});
   };
   base::UniqueFd file(::openat(dir.get(), path.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file.get() < 0) return fail(errno == EEXIST ? NewFileFault::Exists : NewFileFault::Write, errno);

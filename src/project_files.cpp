@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Json;
 
-std::string system_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
 std::optional<fs::path> existing_canonical(const fs::path& path) {
   std::error_code ec;
@@ -41,17 +40,17 @@ std::optional<fs::path> existing_canonical(const fs::path& path) {
 // The canonical path has no links left; one swapped in since is refused rather than followed.
 base::Result<std::pair<std::string, std::uint64_t>> read_csv_head(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return base::fail(system_error_text(errno));
+  if (fd < 0) return base::fail(base::errno_text(errno));
   base::UniqueFd closer(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return base::fail(system_error_text(errno));
-  if (!S_ISREG(st.st_mode)) return base::fail(system_error_text(EINVAL));
+  if (::fstat(fd, &st) != 0) return base::fail(base::errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return base::fail(base::errno_text(EINVAL));
   std::string bytes(kCsvReadBytes, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::fail(system_error_text(errno));
+    if (n < 0) return base::fail(base::errno_text(errno));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
