@@ -87,19 +87,15 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOpti
   return {};
 }
 
-Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std::uint64_t max_bytes) {
+std::expected<std::string, int> read_file_bounded(const fs::path& path, std::uint64_t max_bytes) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return fail("cannot read " + path.string() + ": " + errno_text(errno));
-  }
+  if (fd.get() < 0) return std::unexpected(errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail("cannot read " + path.string() + ": " + errno_text(errno));
-  if (S_ISDIR(st.st_mode)) return fail("cannot read " + path.string() + ": " + errno_text(EISDIR));
-  const auto too_large = [&] { return fail(path.string() + " is larger than " + std::to_string(max_bytes) + " bytes"); };
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+  if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(0);
 
-  // The size may change while reading: read at most one byte past the cap.
+  // The size may change while reading: read at most one chunk past the cap.
   std::string out;
   if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -107,13 +103,21 @@ Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot read " + path.string() + ": " + errno_text(errno));
+      return std::unexpected(errno);
     }
     if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return too_large();
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return std::unexpected(0);
     out.append(buf, static_cast<std::size_t>(n));
   }
-  return std::optional<std::string>(std::move(out));
+  return out;
+}
+
+Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std::uint64_t max_bytes) {
+  auto bytes = read_file_bounded(path, max_bytes);
+  if (bytes) return std::optional<std::string>(std::move(*bytes));
+  if (bytes.error() == ENOENT) return std::optional<std::string>();
+  if (bytes.error() == 0) return fail(path.string() + " is larger than " + std::to_string(max_bytes) + " bytes");
+  return fail("cannot read " + path.string() + ": " + errno_text(bytes.error()));
 }
 
 Result<std::string> read_file(const fs::path& path, std::uint64_t max_bytes) {

@@ -2,6 +2,7 @@
 // Files on disk: the one way stores and secrets reach disk (write_file_atomic), bounded reads,
 // confinement of paths below a root, and keeping an unreadable store aside.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ struct WriteOptions {
 // fsync of the folder. Readers see the old or the new content, never a mix; the temporary
 // file is removed on failure. Errors read "cannot write <path>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+
+// Reads a whole file through one descriptor, never more than max_bytes (also when it grows
+// while being read). The error is the errno, or 0 when the file holds more than max_bytes.
+std::expected<std::string, int> read_file_bounded(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Reads a whole file of at most max_bytes. Errors: "cannot read <path>: <reason>" and
 // "<path> is larger than <max_bytes> bytes".

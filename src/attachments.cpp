@@ -51,33 +51,6 @@ std::optional<std::string> command_header_text(const std::map<std::string, std::
   return std::nullopt;
 }
 
-std::expected<std::string, int> read_file_at_most(const fs::path& path, std::uint64_t max) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  const auto fail = [fd](int e) {
-    ::close(fd);
-    return std::unexpected(e);
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(errno);
-  if (static_cast<std::uint64_t>(st.st_size) > max) return fail(0);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > max) return fail(0);
-    out.append(chunk.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
 std::string attachment_name_sanitize(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -172,7 +145,7 @@ base::Result<std::string> read_workspace_attachment(std::string_view workspace_i
   if (!base::path_is_within(root, file) || !fs::is_regular_file(file, ec)) {
     return base::fail(fmt::format("{} is outside the workspace.", path));
   }
-  auto bytes = read_file_at_most(file, kAttachmentReadMaxBytes);
+  auto bytes = base::read_file_bounded(file, kAttachmentReadMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 256 MB.", path));
   return base::fail(fmt::format("Could not read {}: {}", path, base::errno_text(bytes.error())));

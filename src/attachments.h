@@ -2,7 +2,6 @@
 // A project's attachments: files the pages hand over, stored as ordinary files in the
 // project's "Attachments" folder, and the bytes of a project's files given back to a page.
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,10 +17,6 @@ namespace pelnor {
 
 inline constexpr std::uint64_t kAttachmentMaxBytes = 25ull * 1024 * 1024;
 inline constexpr std::uint64_t kAttachmentReadMaxBytes = 256ull * 1024 * 1024;
-
-// Reads a whole file through one descriptor, never more than `max` bytes (also when it grows
-// while being read). The error is the errno, or 0 when the file holds more than `max` bytes.
-std::expected<std::string, int> read_file_at_most(const std::filesystem::path& path, std::uint64_t max);
 
 // A percent-encoded request header of a bytes-carrying command: the first value whose name
 // matches without regard to ASCII case, decoded; none when absent, not printable ASCII (tab

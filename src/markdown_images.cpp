@@ -65,7 +65,7 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
   if (static_cast<std::uint64_t>(st.st_size) > kMarkdownImageMaxBytes) {
     return base::fail(fmt::format("{} is larger than 20 MB.", link));
   }
-  auto bytes = read_file_at_most(picture, kMarkdownImageMaxBytes);
+  auto bytes = base::read_file_bounded(picture, kMarkdownImageMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 20 MB.", link));
   return base::fail(fmt::format("Could not read {}: {}", path_text(picture), base::errno_text(bytes.error())));
