@@ -1,15 +1,12 @@
 #include "chart_png.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <fmt/format.h>
+
+#include "base/fs.h"
 
 namespace pelnor {
 
@@ -105,42 +102,11 @@ base::Result<std::optional<base::json::Json>> png_chart_data(std::string_view pn
 }
 
 base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::filesystem::path& path) {
-  auto os_error = [](int err) { return base::fail("failed to read png file: " + std::generic_category().message(err)); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return os_error(err);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return os_error(EISDIR);
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxPngFile) {
-    ::close(fd);
+  auto bytes = base::read_file_bounded(path, kMaxPngFile);
+  if (!bytes && bytes.error() == 0)
     return base::fail(fmt::format("failed to read png file: larger than {} bytes", kMaxPngFile));
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return os_error(err);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxPngFile) {
-      ::close(fd);
-      return base::fail(fmt::format("failed to read png file: larger than {} bytes", kMaxPngFile));
-    }
-  }
-  ::close(fd);
-  return png_chart_data(bytes);
+  if (!bytes) return base::fail("failed to read png file: " + base::errno_text(bytes.error()));
+  return png_chart_data(*bytes);
 }
 
 }  // namespace pelnor
