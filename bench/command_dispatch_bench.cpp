@@ -1,10 +1,10 @@
 // A page command's way in: the permission check, then dispatch to its body and the answer.
 #include <benchmark/benchmark.h>
 
-#include "app_config.h"
+#include "app/app_config.h"
 #include "commands/table.h"
-#include "embedded_assets.h"
-#include "permissions.h"
+#include "app/embedded_assets.h"
+#include "app/permissions.h"
 
 namespace {
 

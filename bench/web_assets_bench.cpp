@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "web_assets.h"
+#include "app/web_assets.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <exception>
 #include <memory>
 
-#include "app_config.h"
-#include "app_paths.h"
+#include "app/app_config.h"
+#include "app/app_paths.h"
 #include "app_setup.h"
 #include "app_state.h"
 #include "base/async.h"
 #include "commands/table.h"
 #include "connectors_state.h"
-#include "embedded_assets.h"
-#include "hub_runtime.h"
+#include "app/embedded_assets.h"
+#include "app/hub_runtime.h"
 #include "hvslide_protocol.h"
 #include "lifecycle.h"
 #include "mcp/doctor.h"

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app_config.h"
-#include "app_paths.h"
+#include "app/app_config.h"
+#include "app/app_paths.h"
 #include "app_state.h"
 #include "chart_png.h"
 #include "chart_windows.h"
 #include "context_menu.h"
 #include "document_preview.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "lifecycle.h"
 #include "window_events.h"
 

@@ -6,7 +6,7 @@
 #include "app_state.h"
 #include "base/text.h"
 #include "chart_defaults.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "lifecycle.h"
 #include "mcp_http.h"
 #include "sharing.h"

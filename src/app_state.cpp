@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/crypto.h"
 #include "base/text.h"
 

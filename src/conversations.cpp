@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/fs.h"
 
 namespace pelnor {

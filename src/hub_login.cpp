@@ -18,9 +18,9 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "chart_defaults.h"
-#include "http_client.h"
+#include "app/http_client.h"
 #include "hub_request.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "outside_links.h"
 #include "sharing_sync.h"
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
-#include "http_client.h"
-#include "mcp/tool_environment.h"
-#include "product_hosts.h"
+#include "app/http_client.h"
+#include "app/tool_environment.h"
+#include "app/product_hosts.h"
 #include "session.h"
 
 namespace pelnor {

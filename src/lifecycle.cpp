@@ -6,7 +6,7 @@
 #include "app_state.h"
 #include "bridge_status.h"
 #include "commands/table.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "tray.h"
 
 namespace pelnor {

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "app_state.h"
 #include "base/fs.h"
 #include "base/text.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 
 namespace pelnor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/text.h"
 #include "workspaces.h"

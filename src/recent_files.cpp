@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"

@@ -5,14 +5,14 @@
 #include <system_error>
 #include <thread>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/json_record.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "google_tokens.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 
 namespace pelnor {
 

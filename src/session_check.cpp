@@ -1,7 +1,7 @@
 #include "session_check.h"
 
 #include "base/log.h"
-#include "http_client.h"
+#include "app/http_client.h"
 #include "hub_request.h"
 #include "session.h"
 

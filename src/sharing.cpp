@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "session.h"
 #include "sharing_sync.h"
 

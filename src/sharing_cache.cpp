@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/json_record.h"
 #include "hub_project_links.h"

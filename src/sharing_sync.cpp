@@ -9,12 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "hub_project_links.h"
 #include "hub_request.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "session.h"
 #include "sharing_cache.h"
 #include "sharing_json.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app_config.h"
+#include "app/app_config.h"
 #include "app_state.h"
 #include "bridge_status.h"
 #include "lifecycle.h"

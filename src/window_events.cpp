@@ -6,7 +6,7 @@
 #include "app_state.h"
 #include "chart_windows.h"
 #include "commands/table.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "lifecycle.h"
 
 namespace pelnor {

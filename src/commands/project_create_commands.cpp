@@ -1,6 +1,6 @@
 // Page commands that create documents in a project, store and read attachments, serve the
 // pictures of a Markdown document and save edited documents.
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "attachments.h"
 #include "commands/table.h"
 #include "document_jobs.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 
 namespace pelnor::commands {
 

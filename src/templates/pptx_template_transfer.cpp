@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/clock.h"
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
-#include "http_client.h"
+#include "app/http_client.h"
 #include "hub_request.h"
 #include "sharing_json.h"
 #include "templates/template_store.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "base/fs.h"
 #include "hub_request.h"
 

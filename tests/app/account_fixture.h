@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/fs.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "platform/credentials.h"
 #include "platform/opener.h"
 #include "platform/shell/app.h"

@@ -1,9 +1,9 @@
 // The built-in application context: policy text, updater settings, icon and identity.
 #include <gtest/gtest.h>
 
-#include "app_config.h"
-#include "embedded_assets.h"
-#include "product_hosts.h"
+#include "app/app_config.h"
+#include "app/embedded_assets.h"
+#include "app/product_hosts.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {

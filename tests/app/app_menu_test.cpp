@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app_menu.h"
-#include "app_paths.h"
+#include "app/app_paths.h"
 #include "chart_png_fixture.h"
 #include "chart_windows.h"
 #include "hub_fixture.h"

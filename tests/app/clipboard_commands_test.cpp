@@ -1,7 +1,7 @@
 // Clipboard text through the pages' commands: round trip, trailing line breaks and errors.
 #include <gtest/gtest.h>
 
-#include "clipboard_commands.h"
+#include "app/clipboard_commands.h"
 
 namespace pelnor {
 namespace {

@@ -1,7 +1,7 @@
 // Feature flags reported to the pages.
 #include <gtest/gtest.h>
 
-#include "feature_flags.h"
+#include "app/feature_flags.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {

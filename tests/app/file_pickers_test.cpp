@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/table.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "tests/command_call.h"
 
 namespace pelnor {

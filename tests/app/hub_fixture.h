@@ -8,7 +8,7 @@
 
 #include "app_entry.h"
 #include "app_state.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 

@@ -9,7 +9,7 @@
 
 #include "account_fixture.h"
 #include "base/text.h"
-#include "http_client.h"
+#include "app/http_client.h"
 #include "hub_login.h"
 #include "sharing_sync.h"
 #include "testing/fake_page.h"

@@ -1,6 +1,6 @@
 // Requests to the account service and the local API's session check, against the fake service.
 #include "account_fixture.h"
-#include "http_client.h"
+#include "app/http_client.h"
 #include "hub_request.h"
 #include "session_check.h"
 

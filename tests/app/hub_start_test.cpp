@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "hub_fixture.h"
-#include "app_config.h"
+#include "app/app_config.h"
 #include "app_setup.h"
 #include "mcp_http.h"
 #include "tray.h"

@@ -4,7 +4,7 @@
 
 #include "hub_fixture.h"
 #include "app_setup.h"
-#include "page_crash.h"
+#include "app/page_crash.h"
 #include "platform/clipboard.h"
 
 namespace pelnor {

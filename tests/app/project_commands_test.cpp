@@ -8,7 +8,7 @@
 
 #include "base/clock.h"
 #include "conversations.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "platform/opener.h"
 #include "sharing_sync.h"
 #include "testing/temp_home.h"

@@ -10,7 +10,7 @@
 #include "base/clock.h"
 #include "blank_files.h"
 #include "commands/table.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "tests/command_call.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"

@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "commands/table.h"
 #include "gslides/google_refs.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "platform/opener.h"
 #include "tests/command_call.h"
 #include "testing/files.h"

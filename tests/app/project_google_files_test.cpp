@@ -11,7 +11,7 @@
 #include "base/clock.h"
 #include "commands/table.h"
 #include "gslides/google_refs.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "tests/command_call.h"
 #include "templates/template_store.h"
 #include "testing/temp_home.h"

@@ -14,7 +14,7 @@
 
 #include "base/fs.h"
 #include "hub_project_links.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "platform/shell/app.h"
 #include "session.h"
 #include "sharing_cache.h"

@@ -12,7 +12,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "hub_request.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "platform/shell/app.h"
 #include "session.h"
 #include "templates/template_store.h"

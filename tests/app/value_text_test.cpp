@@ -1,7 +1,7 @@
 // Value text and tag elements of the presentation-file code.
 #include <gtest/gtest.h>
 
-#include "mcp/tool_environment.h"
+#include "app/tool_environment.h"
 #include "testing/temp_home.h"
 #include "value_text.h"
 #include "xml_attr_escape.h"

@@ -11,7 +11,7 @@
 #include "base/encode.h"
 #include "base/fs.h"
 #include "testing/temp_home.h"
-#include "web_assets.h"
+#include "app/web_assets.h"
 
 namespace pelnor {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/table.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "tests/command_call.h"
 #include "testing/temp_home.h"
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "permissions.h"
+#include "app/permissions.h"
 
 namespace pelnor {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands/table.h"
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 #include "tests/command_call.h"
 
 namespace pelnor::commands {

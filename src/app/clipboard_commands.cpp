@@ -1,4 +1,4 @@
-#include "clipboard_commands.h"
+#include "app/clipboard_commands.h"
 
 #include <cstdint>
 

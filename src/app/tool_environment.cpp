@@ -1,4 +1,4 @@
-#include "mcp/tool_environment.h"
+#include "app/tool_environment.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "permissions.h"
+#include "app/permissions.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "feature_flags.h"
+#include "app/feature_flags.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "embedded_assets.h"
+#include "app/embedded_assets.h"
 
-#include "web_assets.h"
+#include "app/web_assets.h"
 
 namespace pelnor {
 

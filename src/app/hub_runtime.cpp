@@ -1,4 +1,4 @@
-#include "hub_runtime.h"
+#include "app/hub_runtime.h"
 
 #include "base/async.h"
 

@@ -1,4 +1,4 @@
-#include "web_assets.h"
+#include "app/web_assets.h"
 
 #include <brotli/decode.h>
 
@@ -7,7 +7,7 @@
 
 #include "base/crypto.h"
 #include "base/text.h"
-#include "app_config.h"
+#include "app/app_config.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "product_hosts.h"
+#include "app/product_hosts.h"
 
 #include <cstdlib>
 

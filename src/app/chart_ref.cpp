@@ -1,4 +1,4 @@
-#include "chart_ref.h"
+#include "app/chart_ref.h"
 
 #include "base/text.h"
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "permissions.h"
+#include "app/permissions.h"
 #include "platform/shell/app.h"
 
 namespace pelnor {

@@ -1,4 +1,4 @@
-#include "page_crash.h"
+#include "app/page_crash.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "native_color.h"
+#include "app/native_color.h"
 
 namespace pelnor {
 

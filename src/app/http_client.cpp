@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "app/http_client.h"
 
 #include <curl/curl.h>
 

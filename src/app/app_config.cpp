@@ -1,8 +1,8 @@
-#include "app_config.h"
+#include "app/app_config.h"
 
 #include <charconv>
 
-#include "product_hosts.h"
+#include "app/product_hosts.h"
 
 namespace pelnor {
 namespace {
