@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "src/chart_png.h"
+#include "documents/chart_png.h"
 #include "src/context_menu_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

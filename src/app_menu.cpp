@@ -8,7 +8,7 @@
 #include "app/app_config.h"
 #include "app/app_paths.h"
 #include "app_state.h"
-#include "chart_png.h"
+#include "documents/chart_png.h"
 #include "chart_windows.h"
 #include "context_menu.h"
 #include "document_preview.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "conversations.h"
-#include "document_kind.h"
+#include "documents/document_kind.h"
 
 namespace pelnor {
 

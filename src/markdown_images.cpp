@@ -12,8 +12,8 @@
 #include "attachments.h"
 #include "base/fs.h"
 #include "base/text.h"
-#include "document_kind.h"
-#include "document_paths.h"
+#include "documents/document_kind.h"
+#include "documents/document_save.h"
 #include "file_tool_projects.h"
 
 namespace pelnor {

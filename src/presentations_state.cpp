@@ -1,6 +1,6 @@
 #include "presentations_state.h"
 
-#include "document_kind.h"
+#include "documents/document_kind.h"
 #include "workspaces.h"
 
 namespace pelnor {

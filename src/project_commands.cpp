@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "conversations.h"
 #include "file_pickers.h"
-#include "file_reveal.h"
+#include "documents/file_reveal.h"
 #include "projects_folder.h"
 #include "sharing_projects.h"
 #include "sharing_sync.h"

@@ -10,7 +10,7 @@
 
 #include "base/fs.h"
 #include "base/text.h"
-#include "blank_files.h"
+#include "documents/blank_files.h"
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_store.h"
 #include "workspace_root.h"

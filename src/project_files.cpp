@@ -13,8 +13,8 @@
 
 #include "base/fs.h"
 #include "base/text.h"
-#include "document_kind.h"
-#include "file_reveal.h"
+#include "documents/document_kind.h"
+#include "documents/file_reveal.h"
 #include "gslides/google_refs.h"
 #include "platform/opener.h"
 #include "project_listing.h"

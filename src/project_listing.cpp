@@ -12,7 +12,7 @@
 
 #include "base/num.h"
 #include "base/text.h"
-#include "document_kind.h"
+#include "documents/document_kind.h"
 #include "gslides/google_refs.h"
 #include "workspace_root.h"
 

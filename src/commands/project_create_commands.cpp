@@ -3,8 +3,8 @@
 #include "app/app_paths.h"
 #include "attachments.h"
 #include "commands/table.h"
-#include "document_jobs.h"
-#include "document_paths.h"
+#include "documents/document_jobs.h"
+#include "documents/document_save.h"
 #include "markdown_images.h"
 #include "project_create.h"
 

@@ -1,6 +1,6 @@
 #include "templates/blank_presentation.h"
 
-#include "builtin_docs.h"
+#include "documents/builtin_docs.h"
 #include "templates/pptx_theme_colors.h"
 
 // Generated at build time; linked in as data.

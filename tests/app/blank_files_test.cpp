@@ -1,4 +1,4 @@
-#include "blank_files.h"
+#include "documents/blank_files.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

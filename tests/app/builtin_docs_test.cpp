@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "builtin_docs.h"
+#include "documents/builtin_docs.h"
 
 namespace pelnor {
 namespace {

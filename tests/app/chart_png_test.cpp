@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "chart_png.h"
+#include "documents/chart_png.h"
 #include "chart_png_fixture.h"
 #include "testing/temp_home.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/clock.h"
 #include "base/fs.h"
-#include "daily_backup.h"
-#include "document_jobs.h"
+#include "documents/daily_backup.h"
+#include "documents/document_jobs.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "base/clock.h"
-#include "document_jobs.h"
-#include "document_paths.h"
+#include "documents/document_jobs.h"
+#include "documents/document_save.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base/clock.h"
-#include "blank_files.h"
+#include "documents/blank_files.h"
 #include "commands/table.h"
 #include "app/hub_runtime.h"
 #include "tests/command_call.h"

@@ -7,7 +7,7 @@
 
 #include "base/fs.h"
 #include "base/log.h"
-#include "document_kind.h"
+#include "documents/document_kind.h"
 #include "presentations_state.h"
 #include "testing/temp_home.h"
 #include "workspaces.h"

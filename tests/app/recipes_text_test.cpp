@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "builtin_docs.h"
+#include "documents/builtin_docs.h"
 
 namespace pelnor {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "base/json.h"
-#include "chart_settings_catalog.h"
+#include "documents/chart_settings_catalog.h"
 #include "connectors/connector_kind.h"
 #include "dev_args.h"
 #include "mcp/recipes.h"
-#include "office_channels.h"
+#include "documents/office_channels.h"
 
 namespace pelnor {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "app/tool_environment.h"
 #include "testing/temp_home.h"
-#include "value_text.h"
-#include "xml_attr_escape.h"
+#include "documents/value_text.h"
+#include "documents/xml_attr_escape.h"
 
 namespace pelnor {
 namespace {

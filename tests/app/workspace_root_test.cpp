@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
-#include "file_reveal.h"
+#include "documents/file_reveal.h"
 #include "platform/opener.h"
 #include "testing/temp_home.h"
 

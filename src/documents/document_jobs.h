@@ -18,7 +18,7 @@
 #include "base/async.h"
 #include "base/json.h"
 #include "base/result.h"
-#include "document_paths.h"
+#include "documents/document_save.h"
 
 namespace pelnor {
 

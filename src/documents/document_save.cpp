@@ -1,8 +1,8 @@
-#include "document_paths.h"
+#include "documents/document_save.h"
 
 #include "base/fs.h"
 #include "base/text.h"
-#include "document_jobs.h"
+#include "documents/document_jobs.h"
 
 namespace pelnor {
 

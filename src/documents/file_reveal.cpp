@@ -1,4 +1,4 @@
-#include "file_reveal.h"
+#include "documents/file_reveal.h"
 
 #include <fmt/format.h>
 

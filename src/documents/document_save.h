@@ -7,7 +7,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "document_kind.h"
+#include "documents/document_kind.h"
 #include "presentations_state.h"
 #include "workspaces.h"
 

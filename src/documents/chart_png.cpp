@@ -1,4 +1,4 @@
-#include "chart_png.h"
+#include "documents/chart_png.h"
 
 #include <zlib.h>
 

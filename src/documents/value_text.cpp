@@ -1,6 +1,6 @@
-#include "value_text.h"
+#include "documents/value_text.h"
 
-#include "xml_attr_escape.h"
+#include "documents/xml_attr_escape.h"
 
 namespace pelnor {
 

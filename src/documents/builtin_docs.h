@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "chart_settings_catalog.h"
-#include "office_channels.h"
+#include "documents/chart_settings_catalog.h"
+#include "documents/office_channels.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "chart_settings_catalog.h"
+#include "documents/chart_settings_catalog.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "office_channels.h"
+#include "documents/office_channels.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "daily_backup.h"
+#include "documents/daily_backup.h"
 
 #include <fcntl.h>
 #include <unistd.h>

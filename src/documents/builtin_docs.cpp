@@ -1,4 +1,4 @@
-#include "builtin_docs.h"
+#include "documents/builtin_docs.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "xml_attr_escape.h"
+#include "documents/xml_attr_escape.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "document_jobs.h"
+#include "documents/document_jobs.h"
 
 #include <zip.h>
 

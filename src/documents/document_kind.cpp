@@ -1,4 +1,4 @@
-#include "document_kind.h"
+#include "documents/document_kind.h"
 
 #include "base/text.h"
 
