@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "hub_request.h"
+#include "account/hub_request.h"
 #include "platform/shell/app.h"
-#include "session.h"
-#include "session_check.h"
+#include "account/session.h"
+#include "account/session_check.h"
 #include "testing/fake_account_service.h"
 #include "testing/temp_home.h"
 

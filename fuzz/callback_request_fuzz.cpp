@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "src/login_callback.h"
+#include "account/login_callback.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

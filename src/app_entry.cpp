@@ -28,7 +28,7 @@
 #include "mcp_http.h"
 #include "platform/driver.h"
 #include "platform/single_instance.h"
-#include "session.h"
+#include "account/session.h"
 
 namespace pelnor {
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/hub_runtime.h"
-#include "session.h"
+#include "account/session.h"
 #include "sharing_sync.h"
 
 namespace pelnor {

@@ -6,7 +6,7 @@
 #include "base/fs.h"
 #include "base/json_record.h"
 #include "hub_project_links.h"
-#include "session.h"
+#include "account/session.h"
 #include "sharing_sync.h"
 
 namespace pelnor {

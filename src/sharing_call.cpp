@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "hub_request.h"
+#include "account/hub_request.h"
 #include "sharing_sync.h"
 
 namespace pelnor {

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "hub_request.h"
+#include "account/hub_request.h"
 #include "app/hub_runtime.h"
 #include "sharing_json.h"
 #include "sharing_sync.h"

@@ -1,8 +1,8 @@
 // Page commands of the account: the session, signing in and out, and outside links.
 #include "commands/table.h"
-#include "hub_login.h"
-#include "outside_links.h"
-#include "session.h"
+#include "account/hub_login.h"
+#include "account/outside_links.h"
+#include "account/session.h"
 
 namespace pelnor::commands {
 

@@ -9,7 +9,7 @@
 #include "base/encode.h"
 #include "base/fs.h"
 #include "app/http_client.h"
-#include "hub_request.h"
+#include "account/hub_request.h"
 #include "sharing_json.h"
 #include "templates/template_store.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/app_paths.h"
 #include "base/fs.h"
-#include "hub_request.h"
+#include "account/hub_request.h"
 
 namespace pelnor::templates {
 

@@ -12,7 +12,7 @@
 #include "platform/credentials.h"
 #include "platform/opener.h"
 #include "platform/shell/app.h"
-#include "session.h"
+#include "account/session.h"
 #include "testing/fake_account_service.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"

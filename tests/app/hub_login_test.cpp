@@ -10,7 +10,7 @@
 #include "account_fixture.h"
 #include "base/text.h"
 #include "app/http_client.h"
-#include "hub_login.h"
+#include "account/hub_login.h"
 #include "sharing_sync.h"
 #include "testing/fake_page.h"
 

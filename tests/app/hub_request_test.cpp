@@ -1,8 +1,8 @@
 // Requests to the account service and the local API's session check, against the fake service.
 #include "account_fixture.h"
 #include "app/http_client.h"
-#include "hub_request.h"
-#include "session_check.h"
+#include "account/hub_request.h"
+#include "account/session_check.h"
 
 namespace pelnor::account_test {
 namespace {

@@ -1,6 +1,6 @@
 // Outside links: the checks of the three entry points, URL normalisation, and the opener call.
 #include "account_fixture.h"
-#include "outside_links.h"
+#include "account/outside_links.h"
 #include "base/web_url.h"
 
 namespace pelnor::account_test {

@@ -16,7 +16,7 @@
 #include "hub_project_links.h"
 #include "app/hub_runtime.h"
 #include "platform/shell/app.h"
-#include "session.h"
+#include "account/session.h"
 #include "sharing_cache.h"
 #include "sharing_sync.h"
 #include "templates/template_store.h"

@@ -11,10 +11,10 @@
 
 #include "base/fs.h"
 #include "base/json.h"
-#include "hub_request.h"
+#include "account/hub_request.h"
 #include "app/hub_runtime.h"
 #include "platform/shell/app.h"
-#include "session.h"
+#include "account/session.h"
 #include "templates/template_store.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "login_callback.h"
+#include "account/login_callback.h"
 #include "platform/shell/app.h"
-#include "session.h"
+#include "account/session.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "outside_links.h"
+#include "account/outside_links.h"
 
 #include "base/text.h"
 #include "base/web_url.h"

@@ -1,9 +1,9 @@
-#include "session_check.h"
+#include "account/session_check.h"
 
 #include "base/log.h"
 #include "app/http_client.h"
-#include "hub_request.h"
-#include "session.h"
+#include "account/hub_request.h"
+#include "account/session.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "hub_login.h"
+#include "account/hub_login.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,9 +19,9 @@
 #include "base/text.h"
 #include "chart_defaults.h"
 #include "app/http_client.h"
-#include "hub_request.h"
+#include "account/hub_request.h"
 #include "app/hub_runtime.h"
-#include "outside_links.h"
+#include "account/outside_links.h"
 #include "sharing_sync.h"
 
 namespace pelnor {

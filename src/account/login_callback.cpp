@@ -1,4 +1,4 @@
-#include "login_callback.h"
+#include "account/login_callback.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "hub_request.h"
+#include "account/hub_request.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include "app/http_client.h"
 #include "app/tool_environment.h"
 #include "app/product_hosts.h"
-#include "session.h"
+#include "account/session.h"
 
 namespace pelnor {
 
