@@ -15,7 +15,7 @@
 #include "base/text.h"
 #include "documents/document_kind.h"
 #include "documents/file_reveal.h"
-#include "gslides/google_refs.h"
+#include "google/google_refs.h"
 #include "platform/opener.h"
 #include "project_listing.h"
 #include "recent_files.h"

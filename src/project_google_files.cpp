@@ -4,8 +4,8 @@
 #include <set>
 
 #include "base/text.h"
-#include "gslides/google_file_ids.h"
-#include "gslides/google_refs.h"
+#include "google/google_file_ids.h"
+#include "google/google_refs.h"
 #include "hub_project_links.h"
 #include "templates/template_space.h"
 #include "templates/template_store.h"

@@ -12,8 +12,8 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "gslides/google_calls.h"
-#include "gslides/google_error.h"
+#include "google/google_calls.h"
+#include "google/google_error.h"
 #include "platform/shell/app.h"
 #include "presentations_state.h"
 #include "workspaces.h"

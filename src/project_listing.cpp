@@ -13,7 +13,7 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "documents/document_kind.h"
-#include "gslides/google_refs.h"
+#include "google/google_refs.h"
 #include "workspace_root.h"
 
 namespace pelnor {

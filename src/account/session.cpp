@@ -11,7 +11,7 @@
 #include "base/json_record.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "google_tokens.h"
+#include "google/google_tokens.h"
 #include "app/hub_runtime.h"
 
 namespace pelnor {

@@ -1,5 +1,5 @@
 // File ids of Google decks and documents from references, editor addresses and bare ids.
-#include "gslides/google_file_ids.h"
+#include "google/google_file_ids.h"
 
 #include <gtest/gtest.h>
 

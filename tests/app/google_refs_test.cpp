@@ -1,4 +1,4 @@
-#include "gslides/google_refs.h"
+#include "google/google_refs.h"
 
 #include <gtest/gtest.h>
 

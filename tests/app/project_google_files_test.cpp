@@ -10,7 +10,7 @@
 
 #include "base/clock.h"
 #include "commands/table.h"
-#include "gslides/google_refs.h"
+#include "google/google_refs.h"
 #include "app/hub_runtime.h"
 #include "tests/command_call.h"
 #include "templates/template_store.h"

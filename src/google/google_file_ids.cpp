@@ -1,9 +1,9 @@
-#include "gslides/google_file_ids.h"
+#include "google/google_file_ids.h"
 
 #include <algorithm>
 
 #include "base/text.h"
-#include "gslides/google_refs.h"
+#include "google/google_refs.h"
 
 namespace pelnor::gslides {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "gslides/google_error.h"
+#include "google/google_error.h"
 
 namespace pelnor::gslides {
 

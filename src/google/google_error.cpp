@@ -1,4 +1,4 @@
-#include "gslides/google_error.h"
+#include "google/google_error.h"
 
 namespace pelnor::gslides {
 

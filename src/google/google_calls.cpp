@@ -1,4 +1,4 @@
-#include "gslides/google_calls.h"
+#include "google/google_calls.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "google_tokens.h"
+#include "google/google_tokens.h"
 
 #include "base/sync.h"
 
