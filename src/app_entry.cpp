@@ -18,7 +18,7 @@
 #include "app_state.h"
 #include "base/async.h"
 #include "commands/table.h"
-#include "connectors_state.h"
+#include "connectors/connectors_state.h"
 #include "app/embedded_assets.h"
 #include "app/hub_runtime.h"
 #include "hvslide_protocol.h"
