@@ -15,7 +15,7 @@
 #include "app/app_config.h"
 #include "app/app_paths.h"
 #include "app_setup.h"
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "base/async.h"
 #include "commands/table.h"
 #include "connectors/connectors_state.h"

@@ -7,9 +7,9 @@
 
 #include "app/app_config.h"
 #include "app/app_paths.h"
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "documents/chart_png.h"
-#include "chart_windows.h"
+#include "windows/chart_windows.h"
 #include "context_menu.h"
 #include "document_preview.h"
 #include "app/hub_runtime.h"

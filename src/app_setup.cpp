@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "base/text.h"
 #include "chart_defaults.h"
 #include "app/hub_runtime.h"

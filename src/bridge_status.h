@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_state.h"
+#include "windows/app_state.h"
 
 namespace pelnor {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "base/encode.h"
 #include "base/log.h"
 #include "commands/table.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "bridge_status.h"
 #include "commands/table.h"
 #include "app/hub_runtime.h"

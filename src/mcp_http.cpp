@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "app/app_paths.h"
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "base/fs.h"
 #include "base/text.h"
 #include "app/hub_runtime.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/app_config.h"
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "bridge_status.h"
 #include "lifecycle.h"
 #include "platform/shell/core.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app_state.h"
-#include "chart_windows.h"
+#include "windows/app_state.h"
+#include "windows/chart_windows.h"
 #include "commands/table.h"
 #include "app/hub_runtime.h"
 #include "lifecycle.h"

@@ -1,6 +1,6 @@
 #include "commands/table.h"
 
-#include "chart_windows.h"
+#include "windows/chart_windows.h"
 #include "context_menu.h"
 #include "lifecycle.h"
 #include "window_events.h"

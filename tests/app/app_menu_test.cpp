@@ -6,7 +6,7 @@
 #include "app_menu.h"
 #include "app/app_paths.h"
 #include "chart_png_fixture.h"
-#include "chart_windows.h"
+#include "windows/chart_windows.h"
 #include "hub_fixture.h"
 #include "lifecycle.h"
 #include "window_events.h"

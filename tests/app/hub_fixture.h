@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app_entry.h"
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "app/hub_runtime.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"

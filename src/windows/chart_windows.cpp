@@ -1,6 +1,6 @@
-#include "chart_windows.h"
+#include "windows/chart_windows.h"
 
-#include "app_state.h"
+#include "windows/app_state.h"
 #include "commands/table.h"
 #include "lifecycle.h"
 

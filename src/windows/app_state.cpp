@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "windows/app_state.h"
 
 #include <algorithm>
 #include <cstdio>
