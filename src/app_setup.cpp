@@ -5,7 +5,7 @@
 
 #include "windows/app_state.h"
 #include "base/text.h"
-#include "chart_defaults.h"
+#include "templates/chart_defaults.h"
 #include "app/hub_runtime.h"
 #include "lifecycle.h"
 #include "mcp_http.h"

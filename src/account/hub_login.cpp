@@ -17,7 +17,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "chart_defaults.h"
+#include "templates/chart_defaults.h"
 #include "app/http_client.h"
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"

@@ -1,4 +1,4 @@
-#include "chart_defaults.h"
+#include "templates/chart_defaults.h"
 
 namespace pelnor {
 
