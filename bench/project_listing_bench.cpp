@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "project_listing.h"
+#include "projects/project_listing.h"
 
 namespace {
 

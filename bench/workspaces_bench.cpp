@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "conversations.h"
+#include "projects/conversations.h"
 #include <cstdlib>
 #include <string>
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "attachments.h"
+#include "projects/attachments.h"
 #include "base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "recent_files.h"
-#include "workspaces.h"
+#include "projects/recent_files.h"
+#include "projects/workspaces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 #include "document_preview.h"
 
-#include "file_pickers.h"
+#include "projects/file_pickers.h"
 
 namespace pelnor {
 

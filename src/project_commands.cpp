@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "base/text.h"
-#include "conversations.h"
-#include "file_pickers.h"
+#include "projects/conversations.h"
+#include "projects/file_pickers.h"
 #include "documents/file_reveal.h"
-#include "projects_folder.h"
+#include "projects/projects_folder.h"
 #include "sharing_projects.h"
 #include "sharing_sync.h"
-#include "workspace_root.h"
+#include "projects/workspace_root.h"
 
 namespace pelnor {
 

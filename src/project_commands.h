@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/shell/app.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

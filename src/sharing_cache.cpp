@@ -5,7 +5,7 @@
 #include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/json_record.h"
-#include "hub_project_links.h"
+#include "projects/hub_project_links.h"
 #include "account/session.h"
 #include "sharing_sync.h"
 

@@ -12,7 +12,7 @@
 #include "app/app_paths.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "hub_project_links.h"
+#include "projects/hub_project_links.h"
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"
 #include "account/session.h"

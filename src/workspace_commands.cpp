@@ -1,8 +1,8 @@
 // Page commands of the projects folder, conversations and shared Hub projects.
 #include "commands/table.h"
-#include "conversations.h"
-#include "hub_project_links.h"
-#include "projects_folder.h"
+#include "projects/conversations.h"
+#include "projects/hub_project_links.h"
+#include "projects/projects_folder.h"
 
 namespace pelnor::commands {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "commands/table.h"
-#include "file_pickers.h"
+#include "projects/file_pickers.h"
 #include "project_commands.h"
-#include "project_google_files.h"
+#include "projects/project_google_files.h"
 
 namespace pelnor::commands {
 namespace {

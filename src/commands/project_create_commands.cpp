@@ -1,12 +1,12 @@
 // Page commands that create documents in a project, store and read attachments, serve the
 // pictures of a Markdown document and save edited documents.
 #include "app/app_paths.h"
-#include "attachments.h"
+#include "projects/attachments.h"
 #include "commands/table.h"
 #include "documents/document_jobs.h"
 #include "documents/document_save.h"
-#include "markdown_images.h"
-#include "project_create.h"
+#include "projects/markdown_images.h"
+#include "projects/project_create.h"
 
 namespace pelnor::commands {
 namespace {

@@ -2,8 +2,8 @@
 // document, opening a file or folder with its program and showing it in the file manager. They
 // touch the disk, so they run off the thread that delivered the call.
 #include "commands/table.h"
-#include "project_files.h"
-#include "project_listing.h"
+#include "projects/project_files.h"
+#include "projects/project_listing.h"
 
 namespace pelnor::commands {
 

@@ -8,8 +8,8 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "documents/document_kind.h"
-#include "presentations_state.h"
-#include "workspaces.h"
+#include "projects/presentations_state.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

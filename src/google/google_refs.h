@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor::gslides {
 

@@ -7,7 +7,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/shell/app.h"
-#include "presentations_state.h"
+#include "projects/presentations_state.h"
 
 namespace pelnor::templates {
 

@@ -1,6 +1,6 @@
 // A project's attachments: names as the page gives them, free names, the body and header
 // rules, confinement, concurrent uploads, and reading a project's files back.
-#include "attachments.h"
+#include "projects/attachments.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "conversations.h"
+#include "projects/conversations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The document and project-folder pickers: what the dialogs offer and what the pages get back.
-#include "file_pickers.h"
+#include "projects/file_pickers.h"
 
 #include <gtest/gtest.h>
 

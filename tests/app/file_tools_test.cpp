@@ -1,4 +1,4 @@
-#include "file_tool_projects.h"
+#include "projects/file_tool_projects.h"
 
 #include <gtest/gtest.h>
 

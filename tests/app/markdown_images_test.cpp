@@ -1,6 +1,6 @@
 // Pictures of an open Markdown document, confined to its project (or its own folder), and
 // saving Markdown text.
-#include "markdown_images.h"
+#include "projects/markdown_images.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/clock.h"
-#include "conversations.h"
+#include "projects/conversations.h"
 #include "app/hub_runtime.h"
 #include "platform/opener.h"
 #include "sharing_sync.h"

@@ -1,6 +1,6 @@
 // Creating documents in a project: the path rules, the kinds, blank and template files, and
 // files that must never be replaced or written outside the project.
-#include "project_create.h"
+#include "projects/project_create.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

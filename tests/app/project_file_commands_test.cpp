@@ -1,5 +1,5 @@
 // Reading, opening and showing single files of a project, all confined to the project folder.
-#include "project_files.h"
+#include "projects/project_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Google files of a project: the stored list, Recent files, and the attach, create and copy
 // commands against a scripted Google.
-#include "project_google_files.h"
+#include "projects/project_google_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hub_project_links.h"
+#include "projects/hub_project_links.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The flat list and the tree of a project folder, and the Google files shown beside them.
-#include "project_listing.h"
+#include "projects/project_listing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "projects_folder.h"
+#include "projects/projects_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recent_files.h"
+#include "projects/recent_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "base/fs.h"
 #include "base/log.h"
 #include "documents/document_kind.h"
-#include "presentations_state.h"
+#include "projects/presentations_state.h"
 #include "testing/temp_home.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/fs.h"
-#include "hub_project_links.h"
+#include "projects/hub_project_links.h"
 #include "app/hub_runtime.h"
 #include "platform/shell/app.h"
 #include "account/session.h"
@@ -25,7 +25,7 @@
 #include "testing/fake_hub_projects.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor::sharing_test {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "presentations_state.h"
-#include "recent_files.h"
+#include "projects/presentations_state.h"
+#include "projects/recent_files.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_guides.h"

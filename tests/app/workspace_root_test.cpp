@@ -1,4 +1,4 @@
-#include "workspace_root.h"
+#include "projects/workspace_root.h"
 
 #include <gtest/gtest.h>
 

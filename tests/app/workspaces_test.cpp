@@ -1,4 +1,4 @@
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "file_pickers.h"
+#include "projects/file_pickers.h"
 
 #include <utility>
 #include <vector>

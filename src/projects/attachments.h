@@ -11,7 +11,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/shell/invoke.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

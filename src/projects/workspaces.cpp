@@ -1,4 +1,4 @@
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 #include <algorithm>
 #include <atomic>

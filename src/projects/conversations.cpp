@@ -1,4 +1,4 @@
-#include "conversations.h"
+#include "projects/conversations.h"
 
 #include <algorithm>
 #include <system_error>

@@ -10,8 +10,8 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "presentations_state.h"
-#include "workspaces.h"
+#include "projects/presentations_state.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

@@ -11,9 +11,9 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "presentations_state.h"
+#include "projects/presentations_state.h"
 #include "templates/template_source.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

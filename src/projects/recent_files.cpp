@@ -1,4 +1,4 @@
-#include "recent_files.h"
+#include "projects/recent_files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "attachments.h"
+#include "projects/attachments.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 
 #include "base/fs.h"
 #include "base/text.h"
-#include "project_create.h"
-#include "workspace_root.h"
+#include "projects/project_create.h"
+#include "projects/workspace_root.h"
 
 namespace pelnor {
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "projects_folder.h"
+#include "projects/projects_folder.h"
 
 #include <system_error>
 
 #include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/text.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

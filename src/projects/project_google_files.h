@@ -15,8 +15,8 @@
 #include "google/google_calls.h"
 #include "google/google_error.h"
 #include "platform/shell/app.h"
-#include "presentations_state.h"
-#include "workspaces.h"
+#include "projects/presentations_state.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "project_create.h"
+#include "projects/project_create.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "documents/blank_files.h"
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_store.h"
-#include "workspace_root.h"
+#include "projects/workspace_root.h"
 
 namespace pelnor {
 namespace fs = std::filesystem;

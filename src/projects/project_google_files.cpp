@@ -1,4 +1,4 @@
-#include "project_google_files.h"
+#include "projects/project_google_files.h"
 
 #include <algorithm>
 #include <set>
@@ -6,10 +6,10 @@
 #include "base/text.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
-#include "hub_project_links.h"
+#include "projects/hub_project_links.h"
 #include "templates/template_space.h"
 #include "templates/template_store.h"
-#include "workspace_root.h"
+#include "projects/workspace_root.h"
 
 namespace pelnor {
 

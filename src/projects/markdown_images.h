@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "presentations_state.h"
-#include "workspaces.h"
+#include "projects/presentations_state.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

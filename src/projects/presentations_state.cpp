@@ -1,7 +1,7 @@
-#include "presentations_state.h"
+#include "projects/presentations_state.h"
 
 #include "documents/document_kind.h"
-#include "workspaces.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 

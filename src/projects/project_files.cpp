@@ -1,4 +1,4 @@
-#include "project_files.h"
+#include "projects/project_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include "documents/file_reveal.h"
 #include "google/google_refs.h"
 #include "platform/opener.h"
-#include "project_listing.h"
-#include "recent_files.h"
-#include "workspace_root.h"
+#include "projects/project_listing.h"
+#include "projects/recent_files.h"
+#include "projects/workspace_root.h"
 
 namespace pelnor {
 namespace {

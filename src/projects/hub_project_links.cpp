@@ -1,4 +1,4 @@
-#include "hub_project_links.h"
+#include "projects/hub_project_links.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "base/text.h"
-#include "projects_folder.h"
+#include "projects/projects_folder.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "project_listing.h"
+#include "projects/project_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include "base/text.h"
 #include "documents/document_kind.h"
 #include "google/google_refs.h"
-#include "workspace_root.h"
+#include "projects/workspace_root.h"
 
 namespace pelnor {
 namespace {

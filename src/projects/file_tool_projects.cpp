@@ -1,9 +1,9 @@
-#include "file_tool_projects.h"
+#include "projects/file_tool_projects.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "conversations.h"
+#include "projects/conversations.h"
 #include "documents/document_kind.h"
 
 namespace pelnor {

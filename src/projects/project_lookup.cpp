@@ -1,4 +1,4 @@
-#include "project_lookup.h"
+#include "projects/project_lookup.h"
 
 #include <fmt/format.h>
 

@@ -9,7 +9,7 @@
 
 #include "base/clock.h"
 #include "base/sync.h"
-#include "recent_files.h"
+#include "projects/recent_files.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "markdown_images.h"
+#include "projects/markdown_images.h"
 
 #include <sys/stat.h>
 
@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 #include <system_error>
 
-#include "attachments.h"
+#include "projects/attachments.h"
 #include "base/fs.h"
 #include "base/text.h"
 #include "documents/document_kind.h"
 #include "documents/document_save.h"
-#include "file_tool_projects.h"
+#include "projects/file_tool_projects.h"
 
 namespace pelnor {
 namespace fs = std::filesystem;
