@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "sharing_cache.h"
-#include "sharing_call.h"
+#include "sharing/sharing_cache.h"
+#include "sharing/sharing_call.h"
 
 namespace {
 

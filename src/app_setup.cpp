@@ -9,7 +9,7 @@
 #include "app/hub_runtime.h"
 #include "lifecycle.h"
 #include "mcp_http.h"
-#include "sharing.h"
+#include "sharing/sharing.h"
 #include "tray.h"
 
 namespace pelnor {

@@ -7,7 +7,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "sharing_space.h"
+#include "sharing/sharing_space.h"
 
 namespace pelnor {
 

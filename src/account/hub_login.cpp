@@ -22,7 +22,7 @@
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"
 #include "account/outside_links.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 
 namespace pelnor {
 

@@ -6,7 +6,7 @@
 
 #include "commands/table.h"
 #include "projects/file_pickers.h"
-#include "project_commands.h"
+#include "sharing/project_actions.h"
 #include "projects/project_google_files.h"
 
 namespace pelnor::commands {

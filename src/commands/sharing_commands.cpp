@@ -1,8 +1,8 @@
 // Page commands of team sharing: the sharing state, a refresh, and the pass-through call.
 #include "commands/table.h"
-#include "sharing_cache.h"
-#include "sharing_call.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_cache.h"
+#include "sharing/sharing_call.h"
+#include "sharing/sharing_sync.h"
 
 namespace pelnor::commands {
 

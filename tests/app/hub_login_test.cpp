@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "app/http_client.h"
 #include "account/hub_login.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 #include "testing/fake_page.h"
 
 namespace pelnor::account_test {

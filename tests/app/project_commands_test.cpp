@@ -1,5 +1,5 @@
 // Listing, adding, renaming, removing and revealing projects.
-#include "project_commands.h"
+#include "sharing/project_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "projects/conversations.h"
 #include "app/hub_runtime.h"
 #include "platform/opener.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {

@@ -1,4 +1,4 @@
-#include "sharing_call.h"
+#include "sharing/sharing_call.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sharing_projects.h"
+#include "sharing/sharing_projects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "project_commands.h"
-#include "sharing.h"
+#include "sharing/project_actions.h"
+#include "sharing/sharing.h"
 #include "sharing_fixture.h"
 
 namespace pelnor::sharing_test {

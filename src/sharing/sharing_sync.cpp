@@ -1,4 +1,4 @@
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,7 +16,7 @@
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"
 #include "account/session.h"
-#include "sharing_cache.h"
+#include "sharing/sharing_cache.h"
 #include "sharing_json.h"
 #include "templates/pptx_template_sync.h"
 #include "templates/template_guides.h"

@@ -1,4 +1,4 @@
-#include "sharing_cache.h"
+#include "sharing/sharing_cache.h"
 
 #include <system_error>
 
@@ -7,7 +7,7 @@
 #include "base/json_record.h"
 #include "projects/hub_project_links.h"
 #include "account/session.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 
 namespace pelnor {
 

@@ -1,10 +1,10 @@
-#include "sharing_call.h"
+#include "sharing/sharing_call.h"
 
 #include <string>
 
 #include "base/text.h"
 #include "account/hub_request.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 
 namespace pelnor {
 

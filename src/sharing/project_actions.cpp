@@ -1,4 +1,4 @@
-#include "project_commands.h"
+#include "sharing/project_actions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include "projects/file_pickers.h"
 #include "documents/file_reveal.h"
 #include "projects/projects_folder.h"
-#include "sharing_projects.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_projects.h"
+#include "sharing/sharing_sync.h"
 #include "projects/workspace_root.h"
 
 namespace pelnor {

@@ -1,10 +1,10 @@
-#include "sharing.h"
+#include "sharing/sharing.h"
 
 #include <chrono>
 
 #include "app/hub_runtime.h"
 #include "account/session.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 
 namespace pelnor {
 

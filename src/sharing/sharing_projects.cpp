@@ -1,11 +1,11 @@
-#include "sharing_projects.h"
+#include "sharing/sharing_projects.h"
 
 #include "base/log.h"
 #include "base/text.h"
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"
 #include "sharing_json.h"
-#include "sharing_sync.h"
+#include "sharing/sharing_sync.h"
 
 namespace pelnor {
 

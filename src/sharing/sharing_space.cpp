@@ -1,4 +1,4 @@
-#include "sharing_space.h"
+#include "sharing/sharing_space.h"
 
 namespace pelnor {
 
