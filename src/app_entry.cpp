@@ -21,7 +21,7 @@
 #include "connectors/connectors_state.h"
 #include "app/embedded_assets.h"
 #include "app/hub_runtime.h"
-#include "hvslide_protocol.h"
+#include "slides/hvslide_protocol.h"
 #include "lifecycle.h"
 #include "mcp/doctor.h"
 #include "mcp/stdio.h"

@@ -11,7 +11,7 @@
 #include "documents/chart_png.h"
 #include "windows/chart_windows.h"
 #include "context_menu.h"
-#include "document_preview.h"
+#include "slides/document_preview.h"
 #include "app/hub_runtime.h"
 #include "lifecycle.h"
 #include "window_events.h"

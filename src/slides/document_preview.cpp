@@ -1,4 +1,4 @@
-#include "document_preview.h"
+#include "slides/document_preview.h"
 
 #include "projects/file_pickers.h"
 

@@ -1,4 +1,4 @@
-#include "hvslide_protocol.h"
+#include "slides/hvslide_protocol.h"
 
 namespace pelnor {
 
