@@ -25,7 +25,7 @@
 #include "lifecycle.h"
 #include "mcp/doctor.h"
 #include "mcp/stdio.h"
-#include "mcp_http.h"
+#include "api/mcp_http.h"
 #include "platform/driver.h"
 #include "platform/single_instance.h"
 #include "account/session.h"

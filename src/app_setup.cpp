@@ -8,7 +8,7 @@
 #include "templates/chart_defaults.h"
 #include "app/hub_runtime.h"
 #include "lifecycle.h"
-#include "mcp_http.h"
+#include "api/mcp_http.h"
 #include "sharing/sharing.h"
 #include "tray.h"
 

@@ -8,7 +8,7 @@
 #include "hub_fixture.h"
 #include "app/app_config.h"
 #include "app_setup.h"
-#include "mcp_http.h"
+#include "api/mcp_http.h"
 #include "tray.h"
 
 namespace pelnor {

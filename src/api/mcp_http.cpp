@@ -1,4 +1,4 @@
-#include "mcp_http.h"
+#include "api/mcp_http.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
