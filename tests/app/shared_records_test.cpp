@@ -6,7 +6,7 @@
 #include "base/json.h"
 #include "documents/chart_settings_catalog.h"
 #include "connectors/connector_kind.h"
-#include "dev_args.h"
+#include "dev/dev_args.h"
 #include "mcp/recipes.h"
 #include "documents/office_channels.h"
 

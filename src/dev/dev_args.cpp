@@ -1,4 +1,4 @@
-#include "dev_args.h"
+#include "dev/dev_args.h"
 
 namespace pelnor {
 
