@@ -8,7 +8,7 @@
 
 #include "base/json.h"
 #include "documents/chart_png.h"
-#include "src/context_menu_request.h"
+#include "desktop/context_menu_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -1,8 +1,8 @@
 #include "app_entry.h"
 
-#include "app_menu.h"
-#include "tray.h"
-#include "window_events.h"
+#include "desktop/app_menu.h"
+#include "desktop/tray.h"
+#include "desktop/window_events.h"
 
 #include <pthread.h>
 
@@ -22,7 +22,7 @@
 #include "app/embedded_assets.h"
 #include "app/hub_runtime.h"
 #include "slides/hvslide_protocol.h"
-#include "lifecycle.h"
+#include "desktop/hub_status.h"
 #include "mcp/doctor.h"
 #include "mcp/stdio.h"
 #include "api/mcp_http.h"

@@ -7,10 +7,10 @@
 #include "base/text.h"
 #include "templates/chart_defaults.h"
 #include "app/hub_runtime.h"
-#include "lifecycle.h"
+#include "desktop/hub_status.h"
 #include "api/mcp_http.h"
 #include "sharing/sharing.h"
-#include "tray.h"
+#include "desktop/tray.h"
 
 namespace pelnor {
 

@@ -1,9 +1,9 @@
 #include "commands/table.h"
 
 #include "windows/chart_windows.h"
-#include "context_menu.h"
-#include "lifecycle.h"
-#include "window_events.h"
+#include "desktop/context_menu.h"
+#include "desktop/hub_status.h"
+#include "desktop/window_events.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "windows/app_state.h"
 #include "commands/table.h"
-#include "lifecycle.h"
+#include "desktop/hub_status.h"
 
 namespace pelnor {
 

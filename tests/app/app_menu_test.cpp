@@ -3,13 +3,13 @@
 
 #include <fstream>
 
-#include "app_menu.h"
+#include "desktop/app_menu.h"
 #include "app/app_paths.h"
 #include "chart_png_fixture.h"
 #include "windows/chart_windows.h"
 #include "hub_fixture.h"
-#include "lifecycle.h"
-#include "window_events.h"
+#include "desktop/hub_status.h"
+#include "desktop/window_events.h"
 
 namespace pelnor {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/encode.h"
-#include "context_menu.h"
-#include "context_menu_request.h"
+#include "desktop/context_menu.h"
+#include "desktop/context_menu_request.h"
 #include "hub_fixture.h"
 
 namespace pelnor {

@@ -9,7 +9,7 @@
 #include "app/app_config.h"
 #include "app_setup.h"
 #include "api/mcp_http.h"
-#include "tray.h"
+#include "desktop/tray.h"
 
 namespace pelnor {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "hub_fixture.h"
 #include "testing/fake_page.h"
-#include "lifecycle.h"
-#include "tray.h"
+#include "desktop/hub_status.h"
+#include "desktop/tray.h"
 
 namespace pelnor {
 namespace {

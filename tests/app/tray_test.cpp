@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "hub_fixture.h"
-#include "lifecycle.h"
-#include "tray.h"
+#include "desktop/hub_status.h"
+#include "desktop/tray.h"
 
 namespace pelnor {
 namespace {

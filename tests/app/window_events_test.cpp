@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "hub_fixture.h"
-#include "lifecycle.h"
-#include "window_events.h"
+#include "desktop/hub_status.h"
+#include "desktop/window_events.h"
 
 namespace pelnor {
 namespace {

@@ -1,4 +1,4 @@
-#include "context_menu.h"
+#include "desktop/context_menu.h"
 
 #include <limits>
 

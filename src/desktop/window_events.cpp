@@ -1,4 +1,4 @@
-#include "window_events.h"
+#include "desktop/window_events.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include "windows/chart_windows.h"
 #include "commands/table.h"
 #include "app/hub_runtime.h"
-#include "lifecycle.h"
+#include "desktop/hub_status.h"
 
 namespace pelnor {
 

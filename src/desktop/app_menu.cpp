@@ -1,4 +1,4 @@
-#include "app_menu.h"
+#include "desktop/app_menu.h"
 
 #include <array>
 #include <ctime>
@@ -10,11 +10,11 @@
 #include "windows/app_state.h"
 #include "documents/chart_png.h"
 #include "windows/chart_windows.h"
-#include "context_menu.h"
+#include "desktop/context_menu.h"
 #include "slides/document_preview.h"
 #include "app/hub_runtime.h"
-#include "lifecycle.h"
-#include "window_events.h"
+#include "desktop/hub_status.h"
+#include "desktop/window_events.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "bridge_status.h"
+#include "desktop/bridge_status.h"
 
 namespace pelnor {
 

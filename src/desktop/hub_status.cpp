@@ -1,13 +1,13 @@
-#include "lifecycle.h"
+#include "desktop/hub_status.h"
 
 #include <chrono>
 #include <utility>
 
 #include "windows/app_state.h"
-#include "bridge_status.h"
+#include "desktop/bridge_status.h"
 #include "commands/table.h"
 #include "app/hub_runtime.h"
-#include "tray.h"
+#include "desktop/tray.h"
 
 namespace pelnor {
 

@@ -1,4 +1,4 @@
-#include "tray.h"
+#include "desktop/tray.h"
 
 #include <png.h>
 
@@ -10,8 +10,8 @@
 
 #include "app/app_config.h"
 #include "windows/app_state.h"
-#include "bridge_status.h"
-#include "lifecycle.h"
+#include "desktop/bridge_status.h"
+#include "desktop/hub_status.h"
 #include "platform/shell/core.h"
 
 namespace pelnor {
@@ -20,7 +20,7 @@ namespace {
 
 // 44 x 44, 8-bit grey with alpha: a black speech bubble on a transparent ground.
 constexpr std::uint8_t kTrayGlyphPng[] = {
-#include "tray_glyph.inc"
+#include "desktop/tray_glyph.inc"
 };
 
 std::atomic<bool> tray_swallow_left_release{false};

@@ -1,4 +1,4 @@
-#include "context_menu_request.h"
+#include "desktop/context_menu_request.h"
 
 #include <array>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "context_menu_request.h"
+#include "desktop/context_menu_request.h"
 #include "platform/shell/app.h"
 
 namespace pelnor {
