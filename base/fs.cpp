@@ -11,6 +11,7 @@
 
 #include "base/crypto.h"
 #include "base/log.h"
+#include "base/text.h"
 
 namespace base {
 
@@ -187,6 +188,29 @@ Result<fs::path> keep_aside(const fs::path& path, std::string_view tag, std::str
     if (errno != EEXIST) return fail("cannot keep " + path.string() + " aside: " + errno_text(errno));
   }
   return fail("cannot keep " + path.string() + " aside: " + errno_text(EEXIST));
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
+std::optional<std::string> canonical_path_text(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(std::filesystem::path(std::string(path)), ec);
+  if (ec) return std::nullopt;
+  return path_text(canonical);
+}
+
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const auto part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") out.push_back(part);
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace base

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/result.h"
@@ -82,5 +83,14 @@ bool path_is_within(const std::filesystem::path& root, const std::filesystem::pa
 // "[<tag>] kept unreadable <path> aside as <new path>: <reason>". Gives the new path.
 Result<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view tag,
                                          std::string_view reason, Clock& clock = real_clock());
+
+// ---- paths as text ----
+// A path as text: the lossy UTF-8 of its bytes.
+std::string path_text(const std::filesystem::path& path);
+// The canonical absolute form of an existing path (links resolved), as text; none when the path
+// is empty or cannot be resolved.
+std::optional<std::string> canonical_path_text(std::string_view path);
+// The components of a path split on "/", without empty and "." components.
+std::vector<std::string_view> path_components(std::string_view path);
 
 }  // namespace base

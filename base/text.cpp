@@ -291,4 +291,8 @@ std::string percent_decode_lossy(std::string_view s) {
   return utf8_lossy(out);
 }
 
+std::string string_take_chars(std::string_view text, std::size_t count) {
+  return std::string(take_scalars(text, count));
+}
+
 }  // namespace base

@@ -93,4 +93,7 @@ std::string percent_encode(std::string_view s);
 // made valid UTF-8 lossily. "+" is not a blank here.
 std::string percent_decode_lossy(std::string_view s);
 
+// The first `count` Unicode scalar values of `text`, as a string.
+std::string string_take_chars(std::string_view text, std::size_t count);
+
 }  // namespace base

@@ -3,7 +3,7 @@
 
 #include "app/app_config.h"
 #include "commands/table.h"
-#include "app/embedded_assets.h"
+#include "app/web_assets.h"
 #include "app/permissions.h"
 
 namespace {

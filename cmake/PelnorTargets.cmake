@@ -21,11 +21,49 @@ function(pelnor_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# pelnor_tests(<name> DIR <dir> LABELS <labels>... LIBS <libs>...)
-# One test binary from every .cpp in <dir>; each test case is a CTest test with the labels.
+# pelnor_test_labels(<out> <dir>)
+# The labels of the tests in <dir>, from where the folder lies: tests/<layer>/<folder>/... gives
+# <layer> and each folder below it (tests/app/account: app, account; tests/mcp: mcp);
+# <library>/tests/<folder> gives the library's layer and the folder (base/tests: base;
+# slide-editor/pptx/tests/opc: pptx, opc). Labels are lower case with hyphens for underscores.
+function(pelnor_test_labels out dir)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REPLACE "/" ";" parts "${rel}")
+  set(labels)
+  list(POP_FRONT parts top)
+  if(top STREQUAL "tests")
+    set(labels ${parts})
+  else()
+    if(top STREQUAL "slide-editor")
+      list(POP_FRONT parts top)
+    endif()
+    list(APPEND labels ${top})
+    list(FILTER parts EXCLUDE REGEX "^tests$")
+    list(APPEND labels ${parts})
+  endif()
+  set(result)
+  foreach(label IN LISTS labels)
+    string(TOLOWER "${label}" label)
+    string(REPLACE "_" "-" label "${label}")
+    list(APPEND result ${label})
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# pelnor_tests(<name> DIR <dir> LIBS <libs>... [FLAT] [LABELS <labels>...] [FEATURES <label> <suites>...])
+# One test binary from every .cpp in <dir> (subfolders too, unless FLAT); each test case is a
+# CTest test.
+# Every test carries the labels of its folder (pelnor_test_labels) and any LABELS given; a
+# FEATURES pair adds <label> to the tests whose suite name matches the regular expression
+# <suites> ("SessionStore", "(Pkce|HubLogin)").
 function(pelnor_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "FLAT" "DIR" "LIBS;LABELS;FEATURES" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -34,10 +72,19 @@ function(pelnor_tests name)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "PELNOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
+  pelnor_test_labels(labels ${ARG_DIR})
+  list(APPEND labels ${ARG_LABELS})
+  list(REMOVE_DUPLICATES labels)
   # Labels are a list, which the discovery properties cannot carry: CTest sets them after
   # reading the discovered tests.
+  set(script "foreach(t IN LISTS ${name}_TESTS)\n  set(labels \"${labels}\")\n")
+  set(features ${ARG_FEATURES})
+  while(features)
+    list(POP_FRONT features label suites)
+    string(APPEND script "  if(t MATCHES \"^${suites}\\\\.\")\n    list(APPEND labels ${label})\n  endif()\n")
+  endwhile()
+  string(APPEND script "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\nendforeach()\n")
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-  file(WRITE ${labels_file}
-    "foreach(t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${ARG_LABELS}\")\nendforeach()\n")
+  file(WRITE ${labels_file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()

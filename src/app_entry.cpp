@@ -1,9 +1,5 @@
 #include "app_entry.h"
 
-#include "desktop/app_menu.h"
-#include "desktop/tray.h"
-#include "desktop/window_events.h"
-
 #include <pthread.h>
 
 #include <cstdio>
@@ -12,23 +8,27 @@
 #include <exception>
 #include <memory>
 
+#include "account/hub_login.h"
+#include "account/session.h"
+#include "api/mcp_http.h"
 #include "app/app_config.h"
 #include "app/app_paths.h"
+#include "app/hub_runtime.h"
+#include "app/web_assets.h"
 #include "app_setup.h"
-#include "windows/app_state.h"
 #include "base/async.h"
 #include "commands/table.h"
 #include "connectors/connectors_state.h"
-#include "app/embedded_assets.h"
-#include "app/hub_runtime.h"
-#include "slides/hvslide_protocol.h"
+#include "desktop/app_menu.h"
 #include "desktop/hub_status.h"
+#include "desktop/tray.h"
+#include "desktop/window_events.h"
 #include "mcp/doctor.h"
 #include "mcp/stdio.h"
-#include "api/mcp_http.h"
 #include "platform/driver.h"
 #include "platform/single_instance.h"
-#include "account/session.h"
+#include "slides/hvslide_protocol.h"
+#include "windows/app_state.h"
 
 namespace pelnor {
 namespace {
@@ -153,6 +153,7 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
           second_instance_handler(app, handed, cwd);
         }));
   }
+  layer_hooks_install();
   builder.manage(app_state_new());
   builder.manage(std::make_shared<LifecycleState>());
   builder.manage(std::make_shared<HubLoginState>());

@@ -3,14 +3,18 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "windows/app_state.h"
-#include "base/text.h"
-#include "templates/chart_defaults.h"
-#include "app/hub_runtime.h"
-#include "desktop/hub_status.h"
+#include "account/account_hooks.h"
 #include "api/mcp_http.h"
-#include "sharing/sharing.h"
+#include "app/hub_runtime.h"
+#include "app/status_notify.h"
+#include "base/text.h"
+#include "desktop/hub_status.h"
 #include "desktop/tray.h"
+#include "desktop/window_raise.h"
+#include "google/google_tokens.h"
+#include "sharing/sharing_sync.h"
+#include "templates/chart_defaults.h"
+#include "windows/app_state.h"
 
 namespace pelnor {
 
@@ -47,6 +51,18 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   return {};
 }
 
+void layer_hooks_install() {
+  AccountHooks& hooks = account_hooks();
+  hooks.raise_windows = raise_windows_after_sign_in;
+  hooks.signed_in = [](const platform::AppHandle& app) {
+    hub_runtime().spawn([app] { chart_defaults_sync(app); });
+    registration_unavailable = false;
+    sharing_sync_in_background(app);
+  };
+  hooks.signed_out = google_token_cache_clear;
+  set_hub_status_changed_handler(hub_status_refresh);
+}
+
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,
                              const std::string& /*cwd*/) {
   (void)mcp_port_file_refresh(app);
@@ -54,47 +70,6 @@ void second_instance_handler(const platform::AppHandle& app, const std::vector<s
     if (arg == "--silent-boot") return;
   }
   hub_show(app);
-}
-
-void hub_show(const platform::AppHandle& app) {
-  hub_status_refresh(app);
-  if (control_panel_focus_existing(app)) return;
-  std::vector<platform::Window> ordinary;
-  for (platform::Window& w : app.windows()) {
-    if (is_ordinary_window_label(w.label())) ordinary.push_back(w);
-  }
-  if (ordinary.empty()) {
-    (void)control_panel_open(app, true);
-    return;
-  }
-  for (const platform::Window& w : ordinary) (void)w.show();
-  (void)ordinary.front().set_focus();
-}
-
-base::Status hub_show_current_window(const platform::Window& window) {
-  if (auto shown = window.show(); !shown) return base::fail("failed to show window: " + shown.error());
-  if (auto focused = window.set_focus(); !focused) return base::fail("failed to focus window: " + focused.error());
-  return {};
-}
-
-bool is_raised_after_sign_in(std::string_view label) {
-  return !is_popover_label(label) && !is_chart_renderer_label(label);
-}
-
-void raise_windows_after_sign_in(const platform::AppHandle& app) {
-  app.run_on_main_thread([app] {
-    std::vector<platform::Window> raised;
-    for (platform::Window& w : app.windows()) {
-      if (is_raised_after_sign_in(w.label())) raised.push_back(w);
-    }
-    for (const platform::Window& w : raised) {
-      (void)w.unminimize();
-      (void)w.show();
-    }
-    if (raised.empty()) return;
-    (void)raised.front().set_focus();
-    (void)raised.front().request_user_attention(platform::AttentionKind::Critical);
-  });
 }
 
 }  // namespace pelnor

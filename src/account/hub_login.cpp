@@ -10,19 +10,17 @@
 #include <cstring>
 #include <thread>
 
-#include "app_setup.h"
+#include "account/account_hooks.h"
+#include "account/hub_request.h"
+#include "account/outside_links.h"
+#include "app/http_client.h"
+#include "app/hub_runtime.h"
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "templates/chart_defaults.h"
-#include "app/http_client.h"
-#include "account/hub_request.h"
-#include "app/hub_runtime.h"
-#include "account/outside_links.h"
-#include "sharing/sharing_sync.h"
 
 namespace pelnor {
 
@@ -327,7 +325,7 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
   if (!end) return base::fail(cancelled ? "login cancelled" : "login timed out");
   if (end->failure) return base::fail(*end->failure);
 
-  raise_windows_after_sign_in(app);
+  if (account_hooks().raise_windows) account_hooks().raise_windows(app);
   const CallbackRequest& outcome = *end->outcome;
   if (outcome.error) return base::fail("login failed: " + *outcome.error);
   if (!outcome.code) return base::fail("no authorization code returned");
@@ -336,11 +334,9 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
   if (auto saved = session_save_after_login(app, session); !saved) {
     base::logf("auth", "could not persist session: {}", saved.error());
   } else {
-    hub_runtime().spawn([app] { chart_defaults_sync(app); });
-    registration_unavailable = false;
-    sharing_sync_in_background(app);
+    if (account_hooks().signed_in) account_hooks().signed_in(app);
   }
-  raise_windows_after_sign_in(app);
+  if (account_hooks().raise_windows) account_hooks().raise_windows(app);
   return session;
 }
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "base/text.h"
-#include "app/http_client.h"
-#include "app/tool_environment.h"
-#include "app/product_hosts.h"
 #include "account/session.h"
+#include "app/http_client.h"
+#include "app/product_hosts.h"
+#include "app/tool_environment.h"
+#include "base/text.h"
 
 namespace pelnor {
 

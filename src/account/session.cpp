@@ -5,14 +5,14 @@
 #include <system_error>
 #include <thread>
 
+#include "account/account_hooks.h"
 #include "app/app_paths.h"
+#include "app/hub_runtime.h"
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/json_record.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "google/google_tokens.h"
-#include "app/hub_runtime.h"
 
 namespace pelnor {
 
@@ -358,7 +358,7 @@ void set_hub_authenticated(const platform::AppHandle& app, bool authenticated) {
 void hub_clear_session(const platform::AppHandle& app) {
   if (!eval_home_override()) credential_clear();
   session_file_remove();
-  google_token_cache_clear();
+  if (account_hooks().signed_out) account_hooks().signed_out();
   auto state = app.try_state<SessionState>();
   if (!state) return;
   auto fields = state->fields.lock();

@@ -5,8 +5,8 @@
 // Tokens never reach a log line or an error text.
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,28 +40,6 @@ struct SessionFields {
 
 struct SessionState {
   base::Guarded<SessionFields> fields{"session state"};
-};
-
-// The sign-in in progress (see hub_login.h), registered at start-up with the session state.
-struct LoginCancel {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool fired = false;
-  void fire() {
-    {
-      std::lock_guard lock(mutex);
-      fired = true;
-    }
-    cv.notify_all();
-  }
-};
-struct PendingLogin {
-  std::string url;
-  std::string login_id;
-  std::shared_ptr<LoginCancel> cancel;
-};
-struct HubLoginState {
-  base::Guarded<std::optional<PendingLogin>> pending{"login state"};
 };
 
 // Set when the session had to go to session.json (or the credential store did not answer);

@@ -1,9 +1,9 @@
 #include "account/session_check.h"
 
-#include "base/log.h"
-#include "app/http_client.h"
 #include "account/hub_request.h"
 #include "account/session.h"
+#include "app/http_client.h"
+#include "base/log.h"
 
 namespace pelnor {
 

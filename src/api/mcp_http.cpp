@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "app/app_paths.h"
-#include "windows/app_state.h"
+#include "app/hub_runtime.h"
 #include "base/fs.h"
 #include "base/text.h"
-#include "app/hub_runtime.h"
+#include "windows/app_state.h"
 
 namespace pelnor {
 namespace {

@@ -2,13 +2,13 @@
 // The application context compiled into the Hub: identity, the one declared window, the
 // content security policy, the updater settings, the default window icon and the
 // permission table. Built once per Hub process on the context thread; read-only afterwards.
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/permissions.h"
 #include "platform/shell/app.h"

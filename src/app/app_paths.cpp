@@ -1,8 +1,8 @@
 #include "app/app_paths.h"
 
-#include <cstdlib>
-
 #include <nlohmann/json.hpp>
+
+#include <cstdlib>
 
 namespace pelnor {
 

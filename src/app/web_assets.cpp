@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/app_config.h"
 #include "base/crypto.h"
 #include "base/text.h"
-#include "app/app_config.h"
 
 namespace pelnor {
 
@@ -171,5 +171,7 @@ platform::AssetResolver web_asset_resolver() {
     return asset;
   };
 }
+
+platform::AssetResolver embedded_asset_resolver() { return web_asset_resolver(); }
 
 }  // namespace pelnor

@@ -65,4 +65,8 @@ platform::AssetResolver web_asset_resolver();
 // The content type of a key by its extension; application/octet-stream when unknown.
 std::string_view asset_content_type(std::string_view key);
 
+// Resolves a page path ("control-panel.html") to its bytes, type and policy header; a path
+// the table does not hold answers with the main page.
+platform::AssetResolver embedded_asset_resolver();
+
 }  // namespace pelnor

@@ -6,8 +6,8 @@
 
 #include "commands/table.h"
 #include "projects/file_pickers.h"
-#include "sharing/project_actions.h"
 #include "projects/project_google_files.h"
+#include "sharing/project_actions.h"
 
 namespace pelnor::commands {
 namespace {

@@ -1,10 +1,12 @@
 // Page commands that create documents in a project, store and read attachments, serve the
 // pictures of a Markdown document and save edited documents.
 #include "app/app_paths.h"
-#include "projects/attachments.h"
+#include "base/fs.h"
 #include "commands/table.h"
 #include "documents/document_jobs.h"
 #include "documents/document_save.h"
+#include "projects/attachments.h"
+#include "projects/document_path.h"
 #include "projects/markdown_images.h"
 #include "projects/project_create.h"
 
@@ -19,7 +21,7 @@ const DocumentServices& save_services() {
   static const DocumentServices services = [] {
     DocumentServices s;
     const auto unavailable = [](const std::filesystem::path& target) -> base::Result<SaveReply> {
-      return base::fail("Hub cannot save " + path_text(target.filename()) + " yet.");
+      return base::fail("Hub cannot save " + base::path_text(target.filename()) + " yet.");
     };
     s.office_save_xlsx = [unavailable](const std::filesystem::path& t, const std::filesystem::path&, std::string) {
       return unavailable(t);

@@ -1,8 +1,8 @@
 // Page commands of the account: the session, signing in and out, and outside links.
-#include "commands/table.h"
 #include "account/hub_login.h"
 #include "account/outside_links.h"
 #include "account/session.h"
+#include "commands/table.h"
 
 namespace pelnor::commands {
 

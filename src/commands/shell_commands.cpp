@@ -1,12 +1,12 @@
 // Page commands of the app shell: paths and names, bringing a window forward, feature flags,
 // the clipboard, the colour picker and the page crash record.
 #include "app/app_paths.h"
-#include "app_setup.h"
 #include "app/clipboard_commands.h"
-#include "commands/table.h"
 #include "app/feature_flags.h"
 #include "app/native_color.h"
 #include "app/page_crash.h"
+#include "commands/table.h"
+#include "desktop/window_raise.h"
 
 namespace pelnor::commands {
 

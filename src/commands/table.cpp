@@ -1,10 +1,5 @@
 #include "commands/table.h"
 
-#include "windows/chart_windows.h"
-#include "desktop/context_menu.h"
-#include "desktop/hub_status.h"
-#include "desktop/window_events.h"
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,7 +70,7 @@ const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
     register_shell_commands(t);
-    register_lifecycle_commands(t);
+    register_hub_status_commands(t);
     register_chart_window_commands(t);
     register_window_commands(t);
     register_context_menu_commands(t);

@@ -91,6 +91,10 @@ class CommandTable {
 
 // Registration functions of each subsystem, called in this order by build_command_table.
 void register_shell_commands(CommandTable& table);
+void register_hub_status_commands(CommandTable& table);
+void register_chart_window_commands(CommandTable& table);
+void register_window_commands(CommandTable& table);
+void register_context_menu_commands(CommandTable& table);
 void register_workspace_commands(CommandTable& table);
 void register_session_commands(CommandTable& table);
 void register_project_create_commands(CommandTable& table);

@@ -1,20 +1,19 @@
 #include "desktop/app_menu.h"
 
 #include <array>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "app/app_config.h"
 #include "app/app_paths.h"
-#include "windows/app_state.h"
-#include "documents/chart_png.h"
-#include "windows/chart_windows.h"
-#include "desktop/context_menu.h"
-#include "slides/document_preview.h"
 #include "app/hub_runtime.h"
+#include "desktop/context_menu.h"
 #include "desktop/hub_status.h"
 #include "desktop/window_events.h"
+#include "mcp/app_location.h"
+#include "slides/document_preview.h"
+#include "windows/app_state.h"
+#include "windows/chart_windows.h"
 
 namespace pelnor {
 
@@ -122,91 +121,6 @@ void menu_action_dispatch(const platform::AppHandle& app, std::string_view actio
 
 void window_close_focused(const platform::AppHandle& app) {
   if (auto target = menu_action_target(app)) (void)target->close();
-}
-
-std::string rfc3339_utc(std::int64_t unix_seconds, std::uint32_t nanos) {
-  const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  std::string out(buf);
-  if (nanos != 0) {
-    char frac[16];
-    std::snprintf(frac, sizeof frac, "%09u", nanos);
-    std::string digits(frac);
-    if (nanos % 1'000'000 == 0)
-      digits.resize(3);
-    else if (nanos % 1'000 == 0)
-      digits.resize(6);
-    out += "." + digits;
-  }
-  return out + "+00:00";
-}
-
-platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults) {
-  const std::int64_t ms = hub_runtime().clock().unix_ms();
-  const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-  const auto nanos = static_cast<std::uint32_t>((ms - secs * 1000) * 1'000'000);
-  platform::Json payload = platform::Json::object();
-  payload["initialCd"] = std::move(chart_data);
-  payload["initialFilePath"] = nullptr;
-  payload["documentCreatedAt"] = rfc3339_utc(secs, nanos);
-  payload["useChartDefaults"] = use_chart_defaults;
-  return payload;
-}
-
-base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload) {
-  const std::string label = "chart-" + new_uuid();
-  auto state = app_state(app);
-  if (auto guard = state->boot_payloads.lock()) (**guard)[label] = std::move(boot_payload);
-  platform::WindowConfig config;
-  config.label = label;
-  config.url = "index.html";
-  config.title = std::string(kProductName);
-  config.visible = true;
-  config.focused = true;
-  auto created = app.create_window(std::move(config));
-  if (!created) {
-    if (auto guard = state->boot_payloads.lock()) (*guard)->erase(label);
-    return base::fail("failed to create popup window: " + created.error());
-  }
-  (void)created->show();
-  (void)created->set_focus();
-  hub_status_refresh(app);
-  return label;
-}
-
-std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app) {
-  platform::FileDialog dialog;
-  dialog.kind = platform::DialogKind::OpenFile;
-  dialog.filters = {{"Halvestrom PNG", {"png"}}};
-  auto picked = app.file_dialog_blocking(std::move(dialog));
-  if (!picked || picked->empty()) return std::nullopt;
-  const std::string& path = picked->front();
-  auto chart = chart_png_read_file(path);
-  if (!chart) return chart.error();
-  if (!*chart) return std::nullopt;  // a picture without chart data opens nothing
-  platform::Json payload = chart_boot_payload_new(std::move(**chart), false);
-  payload.erase("useChartDefaults");
-  payload["initialFilePath"] = path;
-  if (auto opened = chart_window_open(app, std::move(payload)); !opened) return opened.error();
-  return std::nullopt;
-}
-
-std::string mcp_locate_app_binary() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("pelnor") : path.string();
-}
-
-std::string agent_connection_help_text(std::string_view binary) {
-  return "Run this in Terminal to check whether an agent can reach Hub (does not launch Hub):\n\n" +
-         std::string(binary) +
-         " --mcp-status\n\n"
-         "Alias: --mcp-doctor. Reports the binary path, the Hub bridge, open charts, and client config snippets.\n"
-         "To launch Hub, open Pelnor from Applications (or let pelnor --mcp auto-launch on first tool call).";
 }
 
 void menu_event_handler(const platform::AppHandle& app, const platform::MenuEvent& event) {

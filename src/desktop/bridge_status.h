@@ -1,9 +1,9 @@
 #pragma once
 // The hub connection status record. The bridges are not built yet: this form reports them idle,
 // with the local API's readiness and the open chart windows.
-#include <vector>
-
 #include <nlohmann/json.hpp>
+
+#include <vector>
 
 #include "windows/app_state.h"
 

@@ -1,13 +1,12 @@
 #include "desktop/context_menu.h"
 
-#include <limits>
-
 #include <fmt/format.h>
 
-#include "windows/app_state.h"
+#include <limits>
+
 #include "base/encode.h"
 #include "base/log.h"
-#include "commands/table.h"
+#include "windows/app_state.h"
 
 namespace pelnor {
 
@@ -127,18 +126,5 @@ void context_menu_emit_click(const platform::AppHandle& app, std::string_view id
   if (!(owner && app.window(*owner)) && app.windows().empty()) return;
   (void)app.emit(kContextMenuClickEvent, payload);
 }
-
-namespace commands {
-
-void register_context_menu_commands(CommandTable& table) {
-  table.add("show_context_menu", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto window = BASE_TRY(call.window());
-    auto request = BASE_TRY(call.args().record<ContextMenuRequest>("request", context_menu_request_read));
-    BASE_TRY_VOID(show_context_menu(call.app(), window, request));
-    return Answer(Json(nullptr));
-  });
-}
-
-}  // namespace commands
 
 }  // namespace pelnor

@@ -30,10 +30,5 @@ bool is_context_menu_id(std::string_view id);
 // Sends the click through the menu's owner, or another open window once the owner is gone.
 void context_menu_emit_click(const platform::AppHandle& app, std::string_view id);
 
-namespace commands {
-class CommandTable;
-// show_context_menu.
-void register_context_menu_commands(CommandTable& table);
-}  // namespace commands
 
 }  // namespace pelnor

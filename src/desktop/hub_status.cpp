@@ -3,11 +3,10 @@
 #include <chrono>
 #include <utility>
 
-#include "windows/app_state.h"
-#include "desktop/bridge_status.h"
-#include "commands/table.h"
 #include "app/hub_runtime.h"
+#include "desktop/bridge_status.h"
 #include "desktop/tray.h"
+#include "windows/app_state.h"
 
 namespace pelnor {
 
@@ -128,20 +127,5 @@ void hub_status_ticker_spawn(const platform::AppHandle& app) {
     }
   });
 }
-
-namespace commands {
-
-void register_lifecycle_commands(CommandTable& table) {
-  table.add("take_hub_command", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto command = hub_command_take(call.app());
-    if (!command) return Answer(Json(nullptr));
-    return Answer(OrderedAnswer{hub_command_json(*command)});
-  });
-  table.add("hub_connection_status", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    return Answer(OrderedAnswer{hub_connection_status(call.app())});
-  });
-}
-
-}  // namespace commands
 
 }  // namespace pelnor

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -37,11 +37,6 @@ struct LifecycleState {
   // The system theme (true = light) the tray glyph was last made for.
   base::Guarded<std::optional<bool>> tray_light_theme{"tray theme"};
 
-  // One reply slot per chart window asked to save before closing; a newer request for a label
-  // replaces (and so closes) the older slot.
-  base::Guarded<std::unordered_map<std::string, std::shared_ptr<base::ReplySlot<bool>>>> pending_close_saves{
-      "pending close saves"};
-
   // Tests: runs between the two looks of hub_command_take, to interleave a send.
   std::function<void()> between_takes_hook;
 };
@@ -64,10 +59,5 @@ void hub_status_refresh(const platform::AppHandle& app);
 // Starts the 2-second refresh ticker on the Hub runtime (first tick at once).
 void hub_status_ticker_spawn(const platform::AppHandle& app);
 
-namespace commands {
-class CommandTable;
-// take_hub_command, hub_connection_status.
-void register_lifecycle_commands(CommandTable& table);
-}  // namespace commands
 
 }  // namespace pelnor

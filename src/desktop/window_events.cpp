@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "windows/app_state.h"
-#include "windows/chart_windows.h"
-#include "commands/table.h"
 #include "app/hub_runtime.h"
 #include "desktop/hub_status.h"
+#include "windows/app_state.h"
+#include "windows/chart_windows.h"
 
 namespace pelnor {
 
@@ -107,8 +106,8 @@ void destroyed(const platform::AppHandle& app, const std::string& label) {
 std::shared_ptr<base::ReplySlot<bool>> request_save(const platform::AppHandle& app, const std::string& label) {
   auto slot = std::make_shared<base::ReplySlot<bool>>();
   std::shared_ptr<base::ReplySlot<bool>> older;
-  if (auto lifecycle = app.try_state<LifecycleState>()) {
-    if (auto guard = lifecycle->pending_close_saves.lock()) {
+  if (auto windows = app.try_state<AppState>()) {
+    if (auto guard = windows->pending_close_saves.lock()) {
       auto& entry = (**guard)[label];
       older = std::exchange(entry, slot);
     }
@@ -251,15 +250,5 @@ bool any_window_visible(const platform::AppHandle& app) {
   }
   return false;
 }
-
-namespace commands {
-
-void register_window_commands(CommandTable& table) {
-  table.add("hub_unsaved_chart_count", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    return Answer(Json(static_cast<std::uint64_t>(unsaved_chart_windows(call.app()).size())));
-  });
-}
-
-}  // namespace commands
 
 }  // namespace pelnor

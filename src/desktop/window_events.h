@@ -30,10 +30,5 @@ std::vector<std::string> unsaved_chart_windows(const platform::AppHandle& app);
 std::optional<platform::Window> ordinary_window_first(const platform::AppHandle& app);
 bool any_window_visible(const platform::AppHandle& app);
 
-namespace commands {
-class CommandTable;
-// hub_unsaved_chart_count.
-void register_window_commands(CommandTable& table);
-}  // namespace commands
 
 }  // namespace pelnor

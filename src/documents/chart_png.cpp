@@ -1,10 +1,9 @@
 #include "documents/chart_png.h"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "base/fs.h"
 

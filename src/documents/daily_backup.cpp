@@ -1,12 +1,12 @@
 #include "documents/daily_backup.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "base/crypto.h"

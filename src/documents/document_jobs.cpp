@@ -1,9 +1,9 @@
 #include "documents/document_jobs.h"
 
+#include <fmt/format.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <set>
 
 #include "base/fs.h"

@@ -13,28 +13,7 @@ base::json::Json SaveReply::to_json() const {
 base::Result<SaveReply> markdown_text_save(const std::filesystem::path& target, std::string_view bytes) {
   if (!base::is_valid_utf8(bytes)) return std::unexpected("The Markdown text is not valid UTF-8.");
   BASE_TRY_VOID(base::write_file_atomic(target, bytes));
-  return SaveReply{path_text(target), false, "Saved"};
-}
-
-base::Result<std::string> document_path_for_ref(std::string_view reference, PresentationsState& state,
-                                                WorkspaceStore& store) {
-  std::string path;
-  {
-    auto guard = BASE_TRY(state.lock());
-    path = BASE_TRY(recent_entry_resolve(guard->recent, reference, store));
-  }
-  const auto ext = path_extension(path);
-  if ((ext && (*ext == "pptx" || *ext == "xlsx")) || is_word_document_path(path) || is_markdown_path(path)) {
-    return path;
-  }
-  return base::fail(path + " is not a presentation, spreadsheet, document or Markdown file.");
-}
-
-base::Result<SaveReply> save_presentation_file(std::string_view reference, std::string bytes,
-                                               const DocumentServices& services, const std::filesystem::path& base_folder,
-                                               PresentationsState& state, WorkspaceStore& store) {
-  const std::string path = BASE_TRY(document_path_for_ref(reference, state, store));
-  return document_save_job(services, path, std::move(bytes), base_folder, std::nullopt);
+  return SaveReply{base::path_text(target), false, "Saved"};
 }
 
 }  // namespace pelnor

@@ -1,18 +1,18 @@
 #include "projects/attachments.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 #include <system_error>
 #include <vector>
 
 #include "base/fs.h"
 #include "base/text.h"
 #include "projects/project_create.h"
-#include "projects/workspace_root.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 namespace fs = std::filesystem;
@@ -107,7 +107,7 @@ base::Result<Json> add_workspace_attachment(const platform::InvokeBody& body,
   const fs::path stored = BASE_TRY(workspace_root(*workspace_id, store));
 
   const auto could_not_create = [](const NewFileError& e) {
-    return base::fail(fmt::format("Could not create {}: {}", path_text(e.at), e.reason));
+    return base::fail(fmt::format("Could not create {}: {}", base::path_text(e.at), e.reason));
   };
   const auto root = project_folder_canonical(stored);
   if (!root) return could_not_create(root.error());
@@ -122,12 +122,12 @@ base::Result<Json> add_workspace_attachment(const platform::InvokeBody& body,
     if (something_at(candidate)) continue;
     auto written = write_new_file(candidate, data, &*root);
     if (written) {
-      return Json{{"file_path", path_text(candidate)}, {"path", path_text(candidate.lexically_relative(*root))}};
+      return Json{{"file_path", base::path_text(candidate)}, {"path", base::path_text(candidate.lexically_relative(*root))}};
     }
     const NewFileError& e = written.error();
     if (e.fault == NewFileFault::Exists) continue;
     if (e.fault == NewFileFault::Write) {
-      return base::fail(fmt::format("Could not write {}: {}", path_text(e.at), e.reason));
+      return base::fail(fmt::format("Could not write {}: {}", base::path_text(e.at), e.reason));
     }
     return could_not_create(e);
   }

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "projects/conversations.h"
+#include "base/fs.h"
 #include "documents/document_kind.h"
+#include "projects/conversations.h"
 
 namespace pelnor {
 
@@ -20,8 +21,8 @@ constexpr std::string_view kMarkdownRefused =
 // not a prefix.
 std::string path_below(std::string_view root, std::string_view path) {
   if (!project_holds_path(root, path)) return std::string(path);
-  const auto root_parts = path_components(root);
-  const auto parts = path_components(path);
+  const auto root_parts = base::path_components(root);
+  const auto parts = base::path_components(path);
   std::string out;
   for (std::size_t i = root_parts.size(); i < parts.size(); ++i) {
     if (!out.empty()) out += '/';
@@ -57,7 +58,7 @@ base::Result<json::Json> file_tool_project_ensure(std::string_view path, Workspa
     const auto slash = path.rfind('/');
     if (slash == std::string_view::npos) return base::fail("The file has no folder.");
     const std::string folder = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
-    const auto parts = path_components(folder);
+    const auto parts = base::path_components(folder);
     const std::string name = parts.empty() ? folder : std::string(parts.back());
     index.workspaces.push_back(Workspace{workspace_new_id(&index), name, folder, store.now_ms(), {}, std::nullopt});
     at = index.workspaces.size() - 1;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/fs.h"
 #include "base/text.h"
 #include "projects/projects_folder.h"
 
@@ -46,7 +47,7 @@ void workspace_set_name_from_hub(std::string_view workspace_id, std::string_view
   if (!guard) return;
   Workspace* w = workspace_find((*guard)->index, workspace_id);
   if (w == nullptr) return;
-  const std::string name = string_take_chars(base::trim(hub_name), 80);
+  const std::string name = base::string_take_chars(base::trim(hub_name), 80);
   if (name.empty() || name == w->name) return;
   w->name = name;
   (void)store.save((*guard)->index);  // the name stays in memory for the next save
@@ -73,17 +74,17 @@ base::Result<json::Json> open_shared_project(std::string_view project_id, std::s
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return base::fail("Could not create " + path_text(folder) + ": " + ec.message());
+  if (ec) return base::fail("Could not create " + base::path_text(folder) + ": " + ec.message());
   const auto canonical = std::filesystem::canonical(folder, ec);
-  if (ec) return base::fail("Could not open " + path_text(folder) + ": " + ec.message());
-  const std::string canonical_text = path_text(canonical);
+  if (ec) return base::fail("Could not open " + base::path_text(folder) + ": " + ec.message());
+  const std::string canonical_text = base::path_text(canonical);
 
   auto guard = BASE_TRY(store.lock());
   Index& index = guard->index;
-  const auto same = path_components(canonical_text);
+  const auto same = base::path_components(canonical_text);
   Workspace* existing = nullptr;
   for (auto& w : index.workspaces) {
-    if (path_components(w.root) == same) {
+    if (base::path_components(w.root) == same) {
       existing = &w;
       break;
     }
@@ -96,7 +97,7 @@ base::Result<json::Json> open_shared_project(std::string_view project_id, std::s
     existing->project_id = std::string(project_id);
     id = existing->id;
   } else {
-    std::string new_name = string_take_chars(base::trim(name), 80);
+    std::string new_name = base::string_take_chars(base::trim(name), 80);
     if (workspace_name_taken(index.workspaces, new_name)) new_name += " (shared)";
     id = workspace_new_id(&index);
     index.workspaces.push_back(

@@ -12,8 +12,8 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "projects/presentations_state.h"
-#include "templates/template_source.h"
 #include "projects/workspaces.h"
+#include "templates/template_store.h"
 
 namespace pelnor {
 

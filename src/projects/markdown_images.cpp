@@ -1,19 +1,20 @@
 #include "projects/markdown_images.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <fmt/format.h>
 #include <system_error>
 
-#include "projects/attachments.h"
 #include "base/fs.h"
 #include "base/text.h"
 #include "documents/document_kind.h"
 #include "documents/document_save.h"
+#include "projects/attachments.h"
+#include "projects/document_path.h"
 #include "projects/file_tool_projects.h"
 
 namespace pelnor {
@@ -68,7 +69,7 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
   auto bytes = base::read_file_bounded(picture, kMarkdownImageMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 20 MB.", link));
-  return base::fail(fmt::format("Could not read {}: {}", path_text(picture), base::errno_text(bytes.error())));
+  return base::fail(fmt::format("Could not read {}: {}", base::path_text(picture), base::errno_text(bytes.error())));
 }
 
 }  // namespace pelnor

@@ -1,5 +1,6 @@
 #include "projects/presentations_state.h"
 
+#include "base/fs.h"
 #include "documents/document_kind.h"
 #include "projects/workspaces.h"
 
@@ -11,7 +12,7 @@ PresentationsState& presentations_state() {
 }
 
 bool recent_presentations_touch(std::string_view path, PresentationsState& state) {
-  auto canonical = canonical_path_text(path);
+  auto canonical = base::canonical_path_text(path);
   if (!canonical) return false;
   auto guard = state.lock();
   if (!guard) return false;

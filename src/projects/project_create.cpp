@@ -1,25 +1,29 @@
 #include "projects/project_create.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 #include <system_error>
 #include <vector>
 
 #include "base/fs.h"
 #include "base/text.h"
 #include "documents/blank_files.h"
+#include "projects/presentations_state.h"
+#include "projects/workspaces.h"
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_store.h"
-#include "projects/workspace_root.h"
 
 namespace pelnor {
 namespace fs = std::filesystem;
 using base::json::Json;
 
 namespace {
+
+// New presentations join Recent files.
+void add_to_recent_presentations(const std::string& file_path) { recent_presentations_touch(file_path); }
 
 constexpr std::string_view kLeadsOutside = "it leads outside the workspace";
 
@@ -52,13 +56,13 @@ std::string give_path_text(std::string_view given, std::string_view extension) {
 std::string new_file_message(const NewFileError& e, std::string_view outside) {
   switch (e.fault) {
     case NewFileFault::Exists:
-      return fmt::format("{} already exists.", path_text(e.at));
+      return fmt::format("{} already exists.", base::path_text(e.at));
     case NewFileFault::Outside:
-      return outside.empty() ? fmt::format("Could not create {}: {}", path_text(e.at), e.reason) : std::string(outside);
+      return outside.empty() ? fmt::format("Could not create {}: {}", base::path_text(e.at), e.reason) : std::string(outside);
     case NewFileFault::Folder:
-      return fmt::format("Could not create {}: {}", path_text(e.at), e.reason);
+      return fmt::format("Could not create {}: {}", base::path_text(e.at), e.reason);
     case NewFileFault::Write:
-      return fmt::format("Could not write {}: {}", path_text(e.at), e.reason);
+      return fmt::format("Could not write {}: {}", base::path_text(e.at), e.reason);
   }
   return e.reason;
 }
@@ -73,7 +77,7 @@ bool something_at(const fs::path& path) {
 base::Result<Json> create_office_file(const platform::AppHandle& app, const fs::path& path,
                                       const std::optional<std::string>& template_text, const fs::path* root,
                                       std::string_view outside) {
-  const std::string display = path_text(path);
+  const std::string display = base::path_text(path);
   if (something_at(path)) return base::fail(display + " already exists.");
   const auto ext = name_extension(path.filename().native());
   const std::string kind = ext && base::is_valid_utf8(*ext) ? base::ascii_lower(*ext) : std::string();
@@ -81,7 +85,8 @@ base::Result<Json> create_office_file(const platform::AppHandle& app, const fs::
     return base::fail(new_file_message(made.error(), outside));
   }
   if (kind == "pptx") {
-    return templates::pptx_template_resolve(app, chosen_template(template_text, false), display, false);
+    return templates::pptx_template_resolve(app, chosen_template(template_text, false), display, false,
+                                             add_to_recent_presentations);
   }
   if (kind != "docx" && kind != "xlsx") return base::fail("create_file makes a .pptx, .docx or .xlsx file.");
   const std::string bytes = BASE_TRY(kind == "docx" ? blank_docx() : blank_xlsx());
@@ -207,7 +212,7 @@ std::optional<std::string> chosen_template(const std::optional<std::string>& tex
 }
 
 std::string markdown_new_text(const fs::path& path) {
-  const std::string name = path_text(path.filename());
+  const std::string name = base::path_text(path.filename());
   const auto ext = name_extension(name);
   const std::string_view stem = ext ? std::string_view(name).substr(0, name.size() - ext->size() - 1) : name;
   return fmt::format("# {}\n\n", stem);
@@ -217,7 +222,7 @@ base::Status markdown_file_create(const fs::path& path, const fs::path* root) {
   if (auto written = write_new_file(path, markdown_new_text(path), root); !written) {
     const NewFileError& e = written.error();
     // A file already there is refused like any other failure to create it.
-    if (e.fault == NewFileFault::Exists) return base::fail(fmt::format("Could not create {}: {}", path_text(e.at), e.reason));
+    if (e.fault == NewFileFault::Exists) return base::fail(fmt::format("Could not create {}: {}", base::path_text(e.at), e.reason));
     return base::fail(new_file_message(e, {}));
   }
   return {};
@@ -239,7 +244,7 @@ base::Result<Json> create_workspace_file(const platform::AppHandle& app, std::st
   }
   const fs::path checked = BASE_TRY(new_file_path_check(stored, name, kind));
   const fs::path relative = checked.lexically_relative(stored);
-  if (something_at(checked)) return base::fail(path_text(relative) + " already exists in this workspace.");
+  if (something_at(checked)) return base::fail(base::path_text(relative) + " already exists in this workspace.");
   auto root = project_folder_canonical(stored);
   if (!root) return base::fail(new_file_message(root.error(), {}));
   const fs::path target = *root / relative;
@@ -263,14 +268,14 @@ base::Result<Json> create_workspace_file(const platform::AppHandle& app, std::st
       return base::fail(new_file_message(written.error(), outside));
     }
   }
-  return Json{{"path", path_text(relative)}};
+  return Json{{"path", base::path_text(relative)}};
 }
 
 base::Result<Json> create_workspace_spreadsheet(const platform::AppHandle& app, std::string_view workspace_id,
                                                 std::string_view path, WorkspaceStore& store) {
   const NewFilePlace place = BASE_TRY(new_file_place(workspace_id, path, "xlsx", store));
   BASE_TRY(create_office_file(app, place.full, std::nullopt, &place.root, give_path_text(path, "xlsx")));
-  return Json{{"path", path_text(place.relative)}};
+  return Json{{"path", base::path_text(place.relative)}};
 }
 
 base::Result<Json> create_workspace_presentation(const platform::AppHandle& app, std::string_view workspace_id,
@@ -281,9 +286,10 @@ base::Result<Json> create_workspace_presentation(const platform::AppHandle& app,
     return base::fail(new_file_message(made.error(), give_path_text(path, "pptx")));
   }
   const Json answer = BASE_TRY(templates::pptx_template_resolve(app, chosen_template(template_text, false),
-                                                                path_text(place.full), false));
+                                                                base::path_text(place.full), false,
+                                                                add_to_recent_presentations));
   const auto member = [&](const char* key) { return answer.contains(key) ? answer[key] : Json(nullptr); };
-  return Json{{"path", path_text(place.relative)}, {"slides", member("slides")}, {"template", member("template")}};
+  return Json{{"path", base::path_text(place.relative)}, {"slides", member("slides")}, {"template", member("template")}};
 }
 
 }  // namespace pelnor

@@ -1,6 +1,7 @@
 #include "projects/project_files.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,17 +10,16 @@
 #include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "base/fs.h"
 #include "base/text.h"
 #include "documents/document_kind.h"
 #include "documents/file_reveal.h"
 #include "google/google_refs.h"
 #include "platform/opener.h"
+#include "projects/project_google_files.h"
 #include "projects/project_listing.h"
 #include "projects/recent_files.h"
-#include "projects/workspace_root.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 namespace {
@@ -73,7 +73,7 @@ base::Result<Json> open_google_file(std::string_view workspace_id, std::string_v
     if (file.preview_ref != reference) continue;
     const bool document = reference.starts_with("gdocs:");
     const std::string_view id = reference.substr(document ? 6 : 8);
-    Json record = gslides::google_file_json(file);
+    Json record = google_file_json(file);
     recent_presentations_add(id, std::move(file.title), document, presentations);
     return record;
   }

@@ -7,9 +7,9 @@
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "projects/hub_project_links.h"
+#include "projects/workspaces.h"
 #include "templates/template_space.h"
 #include "templates/template_store.h"
-#include "projects/workspace_root.h"
 
 namespace pelnor {
 
@@ -29,7 +29,7 @@ std::unexpected<std::string> access_failure(const GoogleError& error) {
 
 // A title trimmed and cut to 200 characters; none when nothing remains.
 std::optional<std::string> clean_title(std::string_view title) {
-  std::string out = string_take_chars(base::trim(title), kTitleLimit);
+  std::string out = base::string_take_chars(base::trim(title), kTitleLimit);
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -156,7 +156,7 @@ base::Result<Json> add_workspace_google_file(std::string_view workspace_id, std:
     if (!deck) return access_failure(deck.error());
     file = GoogleFile{std::string(kSlidesPrefix) + *id, text_member(*deck, "title").value_or("Google Slides deck")};
   }
-  Json record = gslides::google_file_json(file);
+  Json record = google_file_json(file);
   BASE_TRY_VOID(workspace_google_file_add(workspace_id, std::move(file), store, state));
   return record;
 }
@@ -187,7 +187,7 @@ base::Result<Json> create_workspace_google_file(std::string_view workspace_id, s
   const std::optional<std::string> preview_ref = text_member(*made, "preview_ref");
   if (!preview_ref || !is_google_file_ref(*preview_ref)) return base::fail("Google created no file.");
   GoogleFile file{*preview_ref, text_member(*made, "title").value_or(std::string(default_title))};
-  Json record = gslides::google_file_json(file);
+  Json record = google_file_json(file);
   BASE_TRY_VOID(workspace_google_file_add(workspace_id, std::move(file), store, state));
   record["template"] = member_or_null(*made, "template");
   record["slides"] = member_or_null(*made, "slides");
@@ -230,7 +230,7 @@ base::Result<Json> copy_workspace_google_deck(std::string_view workspace_id, std
   }
 
   GoogleFile file{std::string(kSlidesPrefix) + copy->presentation_id, copy->title.value_or(name)};
-  Json record = gslides::google_file_json(file);
+  Json record = google_file_json(file);
   BASE_TRY_VOID(workspace_google_file_add(workspace_id, std::move(file), store, state));
   // Repeated numbers keep one slide; keeping none leaves the one blank slide.
   const std::set<uint32_t> distinct(keep.begin(), keep.end());
@@ -247,6 +247,17 @@ base::Result<Json> workspace_presentation_templates(const platform::AppHandle& a
     out.push_back(std::move(item));
   }
   return out;
+}
+
+base::json::Json google_file_json(const GoogleFile& file) {
+  base::json::Json record = base::json::Json::object();
+  record["preview_ref"] = file.preview_ref;
+  record["path"] = file.preview_ref;
+  record["file_name"] = file.title;
+  record["file_path"] = gslides::google_ref_url(file.preview_ref);
+  record["kind"] = file.preview_ref.starts_with("gdocs:") ? "document" : "presentation";
+  record["google"] = true;
+  return record;
 }
 
 }  // namespace pelnor

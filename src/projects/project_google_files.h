@@ -20,6 +20,10 @@
 
 namespace pelnor {
 
+// A Google file attached to a project as the pages list it:
+// {"preview_ref", "path", "file_name", "file_path", "kind", "google": true}.
+base::json::Json google_file_json(const GoogleFile& file);
+
 // Puts the file first in the project's Google files (dropping an entry with the same reference),
 // saves the store, then records the file in Recent files.
 base::Status workspace_google_file_add(std::string_view workspace_id, GoogleFile file,

@@ -10,11 +10,12 @@
 #include <memory>
 #include <numeric>
 
+#include "base/fs.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "documents/document_kind.h"
 #include "google/google_refs.h"
-#include "projects/workspace_root.h"
+#include "projects/workspaces.h"
 
 namespace pelnor {
 namespace {
@@ -116,15 +117,15 @@ std::string join_relative(const std::string& parent, std::string_view name) {
 // The folder's path relative to the project folder ("" for the project folder itself), or its
 // full path when the project folder is not a leading part of it.
 std::string relative_prefix(const std::filesystem::path& folder, const std::filesystem::path& root) {
-  const std::string f = path_text(folder);
-  const std::string r = path_text(root);
+  const std::string f = base::path_text(folder);
+  const std::string r = base::path_text(root);
   if (!project_holds_path(r, f)) {
     std::string_view full = f;
     while (full.size() > 1 && full.ends_with('/')) full.remove_suffix(1);
     return std::string(full);
   }
-  const auto fc = path_components(f);
-  const auto rc = path_components(r);
+  const auto fc = base::path_components(f);
+  const auto rc = base::path_components(r);
   std::string out;
   for (std::size_t i = rc.size(); i < fc.size(); ++i) out = join_relative(out, fc[i]);
   return out;

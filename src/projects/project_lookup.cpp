@@ -1,8 +1,8 @@
 #include "projects/project_lookup.h"
 
 #include <fmt/format.h>
-
 #include <nlohmann/json.hpp>
+
 #include <vector>
 
 #include "base/text.h"

@@ -69,7 +69,7 @@ base::Result<std::filesystem::path> project_folder_default_for(std::string_view 
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
   while (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
   rest = base::trim(rest);
-  const std::string component = rest.empty() ? std::string("Untitled project") : string_take_chars(rest, 80);
+  const std::string component = rest.empty() ? std::string("Untitled project") : base::string_take_chars(rest, 80);
   return folder / component;
 }
 
@@ -78,7 +78,7 @@ base::Result<json::Json> projects_folder_get() {
   const auto folder = BASE_TRY(projects_folder_effective());
   json::Json out = json::Json::object();
   out["custom"] = custom;
-  out["path"] = path_text(folder);
+  out["path"] = base::path_text(folder);
   return out;
 }
 
@@ -111,7 +111,7 @@ base::Result<json::Json> projects_folder_set(std::optional<std::string> path) {
 }
 
 base::Result<std::string> default_project_folder(std::string_view name) {
-  return path_text(BASE_TRY(project_folder_default_for(name)));
+  return base::path_text(BASE_TRY(project_folder_default_for(name)));
 }
 
 }  // namespace pelnor

@@ -214,44 +214,27 @@ bool workspace_name_taken(const std::vector<Workspace>& workspaces, std::string_
 }
 
 std::optional<std::string> workspace_clean_name(std::string_view name) {
-  std::string out = string_take_chars(base::trim(name), 80);
+  std::string out = base::string_take_chars(base::trim(name), 80);
   if (out.empty()) return std::nullopt;
   return out;
-}
-
-std::string string_take_chars(std::string_view text, std::size_t count) {
-  return std::string(base::take_scalars(text, count));
 }
 
 bool is_google_file_ref(std::string_view text) { return text.starts_with("gslides:") || text.starts_with("gdocs:"); }
 
 // ---- paths ----
 
-std::vector<std::string_view> path_components(std::string_view path) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const auto part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") out.push_back(part);
-    start = end + 1;
-  }
-  return out;
-}
-
 bool project_holds_path(std::string_view root, std::string_view path) {
-  const auto r = path_components(root);
-  const auto p = path_components(path);
+  const auto r = base::path_components(root);
+  const auto p = base::path_components(path);
   return r.size() <= p.size() && std::equal(r.begin(), r.end(), p.begin());
 }
 
 std::optional<std::size_t> innermost_project(const std::vector<Workspace>& workspaces, std::string_view path) {
-  const auto p = path_components(path);
+  const auto p = base::path_components(path);
   std::optional<std::size_t> best;
   std::size_t best_depth = 0;
   for (std::size_t i = 0; i < workspaces.size(); ++i) {
-    const auto r = path_components(workspaces[i].root);
+    const auto r = base::path_components(workspaces[i].root);
     if (r.size() > p.size() || !std::equal(r.begin(), r.end(), p.begin())) continue;
     if (!best || r.size() >= best_depth) {
       best = i;
@@ -259,16 +242,6 @@ std::optional<std::size_t> innermost_project(const std::vector<Workspace>& works
     }
   }
   return best;
-}
-
-std::string path_text(const std::filesystem::path& path) { return base::utf8_lossy(path.native()); }
-
-std::optional<std::string> canonical_path_text(std::string_view path) {
-  if (path.empty()) return std::nullopt;
-  std::error_code ec;
-  auto canonical = std::filesystem::canonical(std::filesystem::path(std::string(path)), ec);
-  if (ec) return std::nullopt;
-  return path_text(canonical);
 }
 
 std::vector<std::string> workspace_roots(WorkspaceStore& store) {
@@ -280,7 +253,7 @@ std::vector<std::string> workspace_roots(WorkspaceStore& store) {
 }
 
 std::optional<std::string> workspace_lookup(std::string_view path, WorkspaceStore& store) {
-  auto canonical = canonical_path_text(path);
+  auto canonical = base::canonical_path_text(path);
   if (!canonical) return std::nullopt;
   auto guard = store.lock();
   if (!guard) return std::nullopt;
@@ -288,6 +261,12 @@ std::optional<std::string> workspace_lookup(std::string_view path, WorkspaceStor
   auto at = innermost_project(workspaces, *canonical);
   if (!at) return std::nullopt;
   return workspaces[*at].project_id;
+}
+
+base::Result<std::string> workspace_root(std::string_view workspace_id, WorkspaceStore& store) {
+  auto guard = BASE_TRY(store.lock());
+  if (const Workspace* w = workspace_find(guard->index, workspace_id)) return w->root;
+  return base::fail(std::string(kWorkspaceGone));
 }
 
 }  // namespace pelnor

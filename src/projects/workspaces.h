@@ -106,25 +106,22 @@ bool workspace_name_taken(const std::vector<Workspace>& workspaces, std::string_
 // A user's name trimmed and cut to 80 characters; none when empty.
 std::optional<std::string> workspace_clean_name(std::string_view name);
 
-// The first `count` Unicode scalar values of `text`.
-std::string string_take_chars(std::string_view text, std::size_t count);
 bool is_google_file_ref(std::string_view text);
 
-// The components of a path split on "/", without empty and "." components.
-std::vector<std::string_view> path_components(std::string_view path);
 // Whether `root` is a leading part of `path` by whole components.
 bool project_holds_path(std::string_view root, std::string_view path);
 // The position of the innermost project holding `path` (most components; the later on a tie).
 std::optional<std::size_t> innermost_project(const std::vector<Workspace>& workspaces, std::string_view path);
 
-// The canonical absolute form of an existing path (links resolved), as text.
-std::optional<std::string> canonical_path_text(std::string_view path);
-// A path as text: the lossy UTF-8 of its bytes.
-std::string path_text(const std::filesystem::path& path);
 
 // Roots of every project, in store order (empty when the lock is poisoned).
 std::vector<std::string> workspace_roots(WorkspaceStore& store = workspace_store());
 // The Hub project id of the innermost project holding `path` (canonicalised first).
 std::optional<std::string> workspace_lookup(std::string_view path, WorkspaceStore& store = workspace_store());
+
+inline constexpr std::string_view kWorkspaceGone = "That workspace is no longer in Hub.";
+
+// A copy of the project's folder, or "That workspace is no longer in Hub.".
+base::Result<std::string> workspace_root(std::string_view workspace_id, WorkspaceStore& store = workspace_store());
 
 }  // namespace pelnor

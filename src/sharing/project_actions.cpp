@@ -5,14 +5,15 @@
 #include <system_error>
 #include <vector>
 
+#include "base/fs.h"
 #include "base/text.h"
+#include "documents/file_reveal.h"
 #include "projects/conversations.h"
 #include "projects/file_pickers.h"
-#include "documents/file_reveal.h"
 #include "projects/projects_folder.h"
+#include "projects/workspaces.h"
 #include "sharing/sharing_projects.h"
 #include "sharing/sharing_sync.h"
-#include "projects/workspace_root.h"
 
 namespace pelnor {
 
@@ -36,7 +37,7 @@ base::Result<std::optional<fs::path>> choose_folder(const platform::AppHandle& a
     fs::path folder = BASE_TRY(project_folder_default_for(name.value_or(std::string())));
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return base::fail("Could not create " + path_text(folder) + ": " + ec.message());
+    if (ec) return base::fail("Could not create " + base::path_text(folder) + ": " + ec.message());
     return folder;
   }
   auto picked = pick_workspace_folder(app);
@@ -48,9 +49,9 @@ base::Result<std::optional<fs::path>> choose_folder(const platform::AppHandle& a
 
 std::string folder_display_name(std::string_view folder) {
   const fs::path path{std::string(folder)};
-  std::string last = path_text(path.filename());
-  if (last.empty() && path.has_relative_path()) last = path_text(path.parent_path().filename());  // "a/b/"
-  return last.empty() ? path_text(path) : last;
+  std::string last = base::path_text(path.filename());
+  if (last.empty() && path.has_relative_path()) last = base::path_text(path.parent_path().filename());  // "a/b/"
+  return last.empty() ? base::path_text(path) : last;
 }
 
 base::Result<Json> list_workspaces(WorkspaceStore& store) {
@@ -84,17 +85,17 @@ base::Result<Json> add_workspace(const platform::AppHandle& app, std::optional<s
   if (!chosen) return Json(nullptr);
   std::error_code ec;
   const fs::path canonical = fs::canonical(*chosen, ec);
-  if (ec) return base::fail("Could not open " + path_text(*chosen) + ": " + ec.message());
-  const std::string canonical_text = path_text(canonical);
+  if (ec) return base::fail("Could not open " + base::path_text(*chosen) + ": " + ec.message());
+  const std::string canonical_text = base::path_text(canonical);
   if (!fs::is_directory(canonical, ec)) return base::fail(canonical_text + " is not a folder.");
 
   std::string id;
   {
     auto guard = BASE_TRY(store.lock());
     Index& index = guard->index;
-    const auto components = path_components(canonical_text);
+    const auto components = base::path_components(canonical_text);
     auto found = std::ranges::find_if(index.workspaces,
-                                      [&](const Workspace& w) { return path_components(w.root) == components; });
+                                      [&](const Workspace& w) { return base::path_components(w.root) == components; });
     const bool exists = found != index.workspaces.end();
     if (name && workspace_name_taken(index.workspaces, *name,
                                      exists ? std::optional<std::string_view>(found->id) : std::nullopt)) {

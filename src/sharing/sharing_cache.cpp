@@ -2,11 +2,11 @@
 
 #include <system_error>
 
+#include "account/session.h"
 #include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/json_record.h"
 #include "projects/hub_project_links.h"
-#include "account/session.h"
 #include "sharing/sharing_sync.h"
 
 namespace pelnor {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "base/text.h"
 #include "account/hub_request.h"
+#include "base/text.h"
 #include "sharing/sharing_sync.h"
 
 namespace pelnor {

@@ -1,10 +1,10 @@
 #include "sharing/sharing_projects.h"
 
-#include "base/log.h"
-#include "base/text.h"
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"
-#include "sharing_json.h"
+#include "base/json_find.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "sharing/sharing_sync.h"
 
 namespace pelnor {
@@ -16,8 +16,8 @@ std::string project_route(std::string_view project_id) { return "/api/projects/"
 
 // Deleting is for the last member who may delete: a missing or odd field means keep it.
 bool may_delete(const base::json::Json& reply) {
-  const auto* members = json_find(reply, {"data", "members"});
-  const auto* can_delete = json_find(reply, {"data", "can", "delete"});
+  const auto* members = base::json::find(reply, {"data", "members"});
+  const auto* can_delete = base::json::find(reply, {"data", "can", "delete"});
   return members != nullptr && members->is_array() && members->size() <= 1 && can_delete != nullptr &&
          can_delete->is_boolean() && can_delete->get<bool>();
 }

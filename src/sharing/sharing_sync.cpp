@@ -1,23 +1,25 @@
 #include "sharing/sharing_sync.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "account/hub_request.h"
+#include "account/session.h"
 #include "app/app_paths.h"
+#include "app/hub_runtime.h"
+#include "base/json_find.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "projects/hub_project_links.h"
-#include "account/hub_request.h"
-#include "app/hub_runtime.h"
-#include "account/session.h"
 #include "sharing/sharing_cache.h"
-#include "sharing_json.h"
 #include "templates/pptx_template_sync.h"
 #include "templates/template_guides.h"
 #include "templates/template_store.h"
@@ -64,13 +66,13 @@ SyncLock& sync_lock() {
 }
 
 std::optional<std::string> text_at(const Json& object, std::initializer_list<std::string_view> keys) {
-  const Json* v = json_find(object, keys);
+  const Json* v = base::json::find(object, keys);
   if (v == nullptr || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
 }
 
 std::vector<Json> elements_at(const Json& object, std::initializer_list<std::string_view> keys) {
-  const Json* v = json_find(object, keys);
+  const Json* v = base::json::find(object, keys);
   if (v == nullptr || !v->is_array()) return {};
   return v->get<std::vector<Json>>();
 }
@@ -81,7 +83,7 @@ bool refused_with(const std::string& error, std::string_view status) { return er
 // unlink every project and drop every shared template.
 base::Result<Json> listing(const platform::AppHandle& app, std::string_view path) {
   Json reply = BASE_TRY(hub_call(app, "GET", path));
-  const Json* data = json_find(reply, {"data"});
+  const Json* data = base::json::find(reply, {"data"});
   if (data == nullptr || !data->is_array()) return base::fail(fmt::format("GET {} answered without a data list", path));
   return *data;
 }
@@ -111,14 +113,14 @@ base::Status reconcile_links(const Json& projects) {
   for (const auto& [hub_id, local_id] : workspaces_by_project()) {
     const Json* found = nullptr;
     for (const Json& project : projects) {
-      const Json* id = json_find(project, {"id"});
+      const Json* id = base::json::find(project, {"id"});
       if (id != nullptr && id->is_string() && id->get_ref<const std::string&>() == hub_id) {
         found = &project;
         break;
       }
     }
     if (found != nullptr) {
-      workspace_set_name_from_hub(local_id, json_text_or_empty(*found, {"name"}));
+      workspace_set_name_from_hub(local_id, base::json::text_or_empty(*found, {"name"}));
     } else {
       BASE_TRY_VOID(workspace_set_project(local_id, std::nullopt));
     }
@@ -160,7 +162,7 @@ std::vector<ProjectSets> read_project_sets(const platform::AppHandle& app, const
     ProjectSets sets;
     sets.project_id = *id;
     sets.default_id = text_at(*reply, {"data", "default_chart_defaults_id"});
-    const Json* can_edit = json_find(*reply, {"data", "can_edit"});
+    const Json* can_edit = base::json::find(*reply, {"data", "can_edit"});
     sets.can_edit = can_edit != nullptr && can_edit->is_boolean() && can_edit->get<bool>();
     sets.sets = elements_at(*reply, {"data", "sets"});
     sets.organization_sets = elements_at(*reply, {"data", "organization_sets"});
@@ -174,9 +176,9 @@ std::vector<ProjectSets> read_project_sets(const platform::AppHandle& app, const
 std::vector<templates::SpaceTemplate> space_templates(const Json& spaces, const std::vector<ProjectSets>& sets) {
   std::vector<templates::SpaceTemplate> out;
   for (const Json& space_json : spaces) {
-    templates::TemplateSpace space{json_text_or_empty(space_json, {"type"}),
-                                   json_text_or_empty(space_json, {"id"}),
-                                   json_text_or_empty(space_json, {"name"})};
+    templates::TemplateSpace space{base::json::text_or_empty(space_json, {"type"}),
+                                   base::json::text_or_empty(space_json, {"id"}),
+                                   base::json::text_or_empty(space_json, {"name"})};
     std::optional<std::string> inherited;
     if (space.type == "project") {
       auto it = std::find_if(sets.begin(), sets.end(), [&](const ProjectSets& s) { return s.project_id == space.id; });
@@ -184,18 +186,18 @@ std::vector<templates::SpaceTemplate> space_templates(const Json& spaces, const 
     }
     for (const Json& t : elements_at(space_json, {"templates"})) {
       templates::SpaceTemplate one;
-      one.kind = json_text_or_empty(t, {"kind"});
-      one.id = json_text_or_empty(t, {"id"});
-      one.name = json_text_or_empty(t, {"name"});
-      one.file_id = json_text_or_empty(t, {"file_id"});
-      one.url = json_text_or_empty(t, {"url"});
+      one.kind = base::json::text_or_empty(t, {"kind"});
+      one.id = base::json::text_or_empty(t, {"id"});
+      one.name = base::json::text_or_empty(t, {"name"});
+      one.file_id = base::json::text_or_empty(t, {"file_id"});
+      one.url = base::json::text_or_empty(t, {"url"});
       one.chart_defaults_id = text_at(t, {"chart_defaults_id"});
       one.space = space;
       one.inherited_chart_defaults_id = inherited;
-      const Json* can_edit = json_find(t, {"can_edit"});
+      const Json* can_edit = base::json::find(t, {"can_edit"});
       one.can_edit = can_edit != nullptr && can_edit->is_boolean() && can_edit->get<bool>();
-      one.version = json_unsigned_or_zero(t, {"version"});
-      one.guide_version = json_unsigned_or_zero(t, {"guide_version"});
+      one.version = base::json::unsigned_or_zero(t, {"version"});
+      one.guide_version = base::json::unsigned_or_zero(t, {"guide_version"});
       out.push_back(std::move(one));
     }
   }
@@ -206,7 +208,7 @@ std::vector<templates::SpaceTemplate> space_templates(const Json& spaces, const 
 Json reduced_space(const Json& space) {
   Json out = Json::object();
   for (std::string_view key : {"type", "id", "name", "can_edit"}) {
-    const Json* v = json_find(space, {key});
+    const Json* v = base::json::find(space, {key});
     out[std::string(key)] = v != nullptr ? *v : Json(nullptr);
   }
   return out;
@@ -220,7 +222,7 @@ void sync_template_guides(const platform::AppHandle& app) {
   for (const templates::TemplateEntry& entry : *entries) {
     if (entry.guide_version == 0) continue;
     if (auto stored = templates::template_guide_read(app, entry.id)) {
-      if (json_unsigned_or_zero(*stored, {"version"}) == entry.guide_version) continue;
+      if (base::json::unsigned_or_zero(*stored, {"version"}) == entry.guide_version) continue;
     }
     if (templates::template_guide_fetch(app, entry, true)) templates::template_guide_changed_emit(app, entry.id);
   }
@@ -289,6 +291,20 @@ std::uint64_t sharing_sync_background_requests() { return background_requests.lo
 Json sharing_refresh(const platform::AppHandle& app) {
   (void)sharing_sync_and_notify(app);
   return sharing_state(app);
+}
+
+void sharing_sync_loop(platform::AppHandle app) {
+  using namespace std::chrono_literals;
+  HubRuntime& runtime = hub_runtime();
+  for (;;) {
+    if (!session_current(app)) {
+      if (!runtime.sleep(3s)) return;
+      continue;
+    }
+    // Runs started elsewhere do not move this schedule.
+    const bool ok = sharing_sync_and_notify(app);
+    if (!runtime.sleep(ok ? 300s : 30s)) return;
+  }
 }
 
 }  // namespace pelnor

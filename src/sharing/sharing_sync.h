@@ -33,4 +33,8 @@ std::uint64_t sharing_sync_background_requests();
 // Body of the command `sharing_refresh`: one run to its end, then the sharing state.
 base::json::Json sharing_refresh(const platform::AppHandle& app);
 
+// Runs until the runtime stops: without a session it looks again every 3 s; with one it
+// synchronises, then waits 300 s after success and 30 s after a failure.
+void sharing_sync_loop(platform::AppHandle app);
+
 }  // namespace pelnor

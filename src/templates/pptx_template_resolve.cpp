@@ -115,7 +115,7 @@ base::Result<Chosen> choose(const platform::AppHandle& app, const std::optional<
 
 base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
                                                const std::optional<std::string>& template_text,
-                                               std::string_view path_text, bool overwrite, PresentationsState& state) {
+                                               std::string_view path_text, bool overwrite, const RecentAdd& add_to_recent) {
   const fs::path path(path_text);
   const std::string shown(path_text);
   if (!path.is_absolute()) return base::fail("file_path must be absolute; got " + shown + ".");
@@ -142,7 +142,7 @@ base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
 
   const fs::path canonical = fs::canonical(path, ec);
   const std::string file_path = ec ? shown : canonical.string();
-  recent_presentations_touch(file_path, state);
+  if (add_to_recent) add_to_recent(file_path);
   template_store(app).record_origin(file_path, "pptx", chosen.record.id);
   return json::Json{{"file_path", file_path}, {"slides", chosen.record.slides}, {"template", chosen.record.name}};
 }

@@ -6,8 +6,8 @@
 
 #include "base/crypto.h"
 #include "base/fs.h"
+#include "base/json_find.h"
 #include "base/log.h"
-#include "sharing_json.h"
 #include "templates/pptx_template_transfer.h"
 #include "templates/shared_file.h"
 #include "templates/template_store.h"
@@ -73,7 +73,7 @@ base::Status sync_one(const platform::AppHandle& app, const SharedPptxTemplate& 
       f.sha256 = *local_sum;
       f.unsynced_copy.reset();
       f.version = remote.version + 1;
-      const base::json::Json* version = json_find(*reply, {"version"});
+      const base::json::Json* version = base::json::find(*reply, {"version"});
       f.file_version = version != nullptr && version->is_number_unsigned() ? version->get<uint64_t>()
                                                                            : remote.file_version + 1;
       return pptx_template_store_downloaded(app, uploaded, *bytes, std::nullopt);

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "account/hub_request.h"
 #include "app/app_paths.h"
+#include "app/http_client.h"
 #include "base/clock.h"
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
-#include "app/http_client.h"
-#include "account/hub_request.h"
-#include "sharing_json.h"
+#include "base/json_find.h"
 #include "templates/template_store.h"
 
 namespace pelnor::templates {
@@ -25,7 +25,7 @@ std::string file_route(std::string_view id) { return "/api/document-templates/" 
 
 base::Result<std::string> pptx_template_download(const platform::AppHandle& app, const SharedPptxTemplate& shared) {
   const json::Json reply = BASE_TRY(hub_call(app, "GET", file_route(shared.id)));
-  const json::Json* link = json_find(reply, {"data", "download", "url"});
+  const json::Json* link = base::json::find(reply, {"data", "download", "url"});
   if (!link || !link->is_string()) return base::fail("The server sent no download link.");
   const std::string url = link->get<std::string>();
   // The address comes from outside: only https (or plain http on this machine) is fetched, and

@@ -1,6 +1,6 @@
 #include "templates/shared_file.h"
 
-#include "sharing_json.h"
+#include "base/json_find.h"
 
 namespace pelnor::templates {
 
@@ -52,26 +52,26 @@ std::vector<SharedPptxTemplate> shared_templates_from_json(const json::Json& spa
   std::vector<SharedPptxTemplate> out;
   if (!spaces.is_array()) return out;
   for (const auto& space_json : spaces) {
-    const TemplateSpace space{json_text_or_empty(space_json, {"type"}), json_text_or_empty(space_json, {"id"}),
-                              json_text_or_empty(space_json, {"name"})};
-    const json::Json* templates = json_find(space_json, {"templates"});
+    const TemplateSpace space{base::json::text_or_empty(space_json, {"type"}), base::json::text_or_empty(space_json, {"id"}),
+                              base::json::text_or_empty(space_json, {"name"})};
+    const json::Json* templates = base::json::find(space_json, {"templates"});
     if (templates == nullptr || !templates->is_array()) continue;
     for (const auto& item : *templates) {
-      const json::Json* kind = json_find(item, {"kind"});
+      const json::Json* kind = base::json::find(item, {"kind"});
       if (kind == nullptr || !kind->is_string() || kind->get_ref<const std::string&>() != "pptx") continue;
-      const std::string id = json_text_or_empty(item, {"id"});
+      const std::string id = base::json::text_or_empty(item, {"id"});
       if (!template_id_valid(id)) continue;
       SharedPptxTemplate t;
       t.id = id;
-      t.name = json_text_or_empty(item, {"name"});
+      t.name = base::json::text_or_empty(item, {"name"});
       SharedFile& f = t.shared_file;
       f.space = space;
-      const json::Json* can_edit = json_find(item, {"can_edit"});
+      const json::Json* can_edit = base::json::find(item, {"can_edit"});
       f.can_edit = can_edit != nullptr && can_edit->is_boolean() && can_edit->get<bool>();
-      f.version = json_unsigned_or_zero(item, {"version"});
-      f.sha256 = json_text_or_empty(item, {"file", "sha256"});
-      f.file_version = json_unsigned_or_zero(item, {"file", "version"});
-      f.guide_version = json_unsigned_or_zero(item, {"guide_version"});
+      f.version = base::json::unsigned_or_zero(item, {"version"});
+      f.sha256 = base::json::text_or_empty(item, {"file", "sha256"});
+      f.file_version = base::json::unsigned_or_zero(item, {"file", "version"});
+      f.guide_version = base::json::unsigned_or_zero(item, {"guide_version"});
       out.push_back(std::move(t));
     }
   }

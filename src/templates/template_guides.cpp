@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "account/hub_request.h"
 #include "app/app_paths.h"
 #include "base/fs.h"
-#include "account/hub_request.h"
 
 namespace pelnor::templates {
 

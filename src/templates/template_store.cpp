@@ -224,4 +224,9 @@ base::Result<std::string> office_file_template_copy(const platform::AppHandle& a
   return std::move(*bytes);
 }
 
+TemplateSource& template_source() {
+  static ListTemplateSource none;
+  return none;
+}
+
 }  // namespace pelnor::templates

@@ -16,10 +16,40 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 #include "templates/shared_file.h"
-#include "templates/template_source.h"
 #include "templates/template_space.h"
 
 namespace pelnor::templates {
+
+// Where the project links read the Google Slides and Docs templates: their names and the space
+// each is shared in.
+struct TemplateRef {
+  std::string name;
+  std::optional<TemplateSpace> space;
+};
+
+class TemplateSource {
+ public:
+  virtual ~TemplateSource() = default;
+  virtual base::Result<std::vector<TemplateRef>> slide_templates_load() = 0;
+  virtual base::Result<std::vector<TemplateRef>> doc_templates_load() = 0;
+};
+
+// A source with fixed lists (the stand-in has empty ones; tests give their own).
+class ListTemplateSource : public TemplateSource {
+ public:
+  ListTemplateSource() = default;
+  ListTemplateSource(std::vector<TemplateRef> slides, std::vector<TemplateRef> docs)
+      : slides_(std::move(slides)), docs_(std::move(docs)) {}
+  base::Result<std::vector<TemplateRef>> slide_templates_load() override { return slides_; }
+  base::Result<std::vector<TemplateRef>> doc_templates_load() override { return docs_; }
+
+ private:
+  std::vector<TemplateRef> slides_;
+  std::vector<TemplateRef> docs_;
+};
+
+// The process-wide source.
+TemplateSource& template_source();
 
 inline constexpr std::string_view kBlankTemplateId = "blank";
 inline constexpr std::string_view kBlankTemplateName = "Blank";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,10 @@ struct AppState {
   // Icon key to the RGBA pixels a page sent for it; entries are replaced by key, never removed.
   base::Guarded<std::unordered_map<std::string, platform::Bytes>> context_menu_icons{"context menu icons"};
   base::Guarded<std::set<std::string>> mcp_client_status{"MCP client status"};
+  // One reply slot per chart window asked to save before closing; a newer request for a label
+  // replaces (and so closes) the older slot.
+  base::Guarded<std::unordered_map<std::string, std::shared_ptr<base::ReplySlot<bool>>>> pending_close_saves{
+      "pending close saves"};
   // The local API's port: 0 until the server is bound, then stored once.
   std::atomic<std::uint16_t> mcp_port{0};
   // The port file this process wrote; taken at exit.

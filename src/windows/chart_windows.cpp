@@ -1,8 +1,11 @@
 #include "windows/chart_windows.h"
 
+#include "app/app_config.h"
+#include "app/hub_runtime.h"
+#include "app/status_notify.h"
+#include "base/time_text.h"
+#include "documents/chart_png.h"
 #include "windows/app_state.h"
-#include "commands/table.h"
-#include "desktop/hub_status.h"
 
 namespace pelnor {
 
@@ -39,9 +42,9 @@ base::Status chart_window_forget(const platform::AppHandle& app, std::string_vie
     erase(state->mcp_results, "mcp results");
     erase(state->mcp_windows, "mcp windows");
   }
-  if (auto lifecycle = app.try_state<LifecycleState>()) {
+  if (auto windows = app.try_state<AppState>()) {
     std::shared_ptr<base::ReplySlot<bool>> slot;
-    if (auto guard = lifecycle->pending_close_saves.lock()) {
+    if (auto guard = windows->pending_close_saves.lock()) {
       if (auto it = (*guard)->find(key); it != (*guard)->end()) {
         slot = std::move(it->second);
         (*guard)->erase(it);
@@ -118,37 +121,77 @@ std::vector<std::string> popovers_anchored_to(const platform::AppHandle& app, st
   return out;
 }
 
-namespace commands {
-
-void register_chart_window_commands(CommandTable& table) {
-  table.add("patch_window_state", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto window = BASE_TRY(call.window());
-    auto file_path = BASE_TRY(call.args().optional_text("filePath"));
-    auto dirty = BASE_TRY(call.args().boolean("isDirty"));
-    auto state = BASE_TRY(call.state<AppState>());
-    auto guard = BASE_TRY(state->window_states.lock());
-    (*guard)[window.label()] = WindowState{std::move(file_path), dirty};
-    return Answer(Json(nullptr));
-  });
-  table.add("report_close_save_result", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto window = BASE_TRY(call.window());
-    const bool saved = BASE_TRY(call.args().boolean("saved"));
-    auto lifecycle = BASE_TRY(call.state<LifecycleState>());
-    std::shared_ptr<base::ReplySlot<bool>> slot;
-    {
-      auto guard = lifecycle->pending_close_saves.lock();
-      if (!guard) return base::fail("failed to lock pending close saves");
-      if (auto it = (*guard)->find(window.label()); it != (*guard)->end()) {
-        slot = std::move(it->second);
-        (*guard)->erase(it);
-      }
-    }
-    if (slot) (void)slot->set(saved);
-    if (saved) (void)chart_window_force_close(call.app(), window.label());
-    return Answer(Json(nullptr));
-  });
+base::Status patch_window_state(AppState& state, const std::string& label, std::optional<std::string> file_path,
+                                bool dirty) {
+  auto guard = BASE_TRY(state.window_states.lock());
+  (*guard)[label] = WindowState{std::move(file_path), dirty};
+  return {};
 }
 
-}  // namespace commands
+base::Status report_close_save_result(const platform::AppHandle& app, AppState& state, const std::string& label,
+                                      bool saved) {
+  std::shared_ptr<base::ReplySlot<bool>> slot;
+  {
+    auto guard = state.pending_close_saves.lock();
+    if (!guard) return base::fail("failed to lock pending close saves");
+    if (auto it = (*guard)->find(label); it != (*guard)->end()) {
+      slot = std::move(it->second);
+      (*guard)->erase(it);
+    }
+  }
+  if (slot) (void)slot->set(saved);
+  if (saved) (void)chart_window_force_close(app, label);
+  return {};
+}
+
+platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults) {
+  const std::int64_t ms = hub_runtime().clock().unix_ms();
+  const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  const auto nanos = static_cast<std::uint32_t>((ms - secs * 1000) * 1'000'000);
+  platform::Json payload = platform::Json::object();
+  payload["initialCd"] = std::move(chart_data);
+  payload["initialFilePath"] = nullptr;
+  payload["documentCreatedAt"] = base::rfc3339_utc(secs, nanos);
+  payload["useChartDefaults"] = use_chart_defaults;
+  return payload;
+}
+
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload) {
+  const std::string label = "chart-" + new_uuid();
+  auto state = app_state(app);
+  if (auto guard = state->boot_payloads.lock()) (**guard)[label] = std::move(boot_payload);
+  platform::WindowConfig config;
+  config.label = label;
+  config.url = "index.html";
+  config.title = std::string(kProductName);
+  config.visible = true;
+  config.focused = true;
+  auto created = app.create_window(std::move(config));
+  if (!created) {
+    if (auto guard = state->boot_payloads.lock()) (*guard)->erase(label);
+    return base::fail("failed to create popup window: " + created.error());
+  }
+  (void)created->show();
+  (void)created->set_focus();
+  hub_status_changed(app);
+  return label;
+}
+
+std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app) {
+  platform::FileDialog dialog;
+  dialog.kind = platform::DialogKind::OpenFile;
+  dialog.filters = {{"Halvestrom PNG", {"png"}}};
+  auto picked = app.file_dialog_blocking(std::move(dialog));
+  if (!picked || picked->empty()) return std::nullopt;
+  const std::string& path = picked->front();
+  auto chart = chart_png_read_file(path);
+  if (!chart) return chart.error();
+  if (!*chart) return std::nullopt;  // a picture without chart data opens nothing
+  platform::Json payload = chart_boot_payload_new(std::move(**chart), false);
+  payload.erase("useChartDefaults");
+  payload["initialFilePath"] = path;
+  if (auto opened = chart_window_open(app, std::move(payload)); !opened) return opened.error();
+  return std::nullopt;
+}
 
 }  // namespace pelnor

@@ -2,6 +2,7 @@
 // Chart window records the close and quit rules rely on: force-closing, forgetting a window's
 // records, the popovers' persistence and anchors, and the two page commands through which a chart
 // page reports its unsaved state and the outcome of a save asked before closing.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,16 @@
 #include "platform/shell/app.h"
 
 namespace pelnor {
+
+struct AppState;
+
+// {"initialCd","initialFilePath":null,"documentCreatedAt","useChartDefaults"}.
+platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults);
+// A chart editor window "chart-<uuid>" with its boot payload, shown and focused; its label.
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload);
+// Lets the user pick a chart PNG and opens its chart in a new window; a picture without chart
+// data opens nothing. The error text of reading the file or opening the window.
+std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app);
 
 // Lets the window's next close request through unchecked and destroys it.
 base::Status chart_window_force_close(const platform::AppHandle& app, std::string_view label);
@@ -32,13 +43,16 @@ struct PopoverWindow {
 base::Result<PopoverWindow> popover_window_create(const platform::AppHandle& app, std::string_view kind,
                                                   const PopoverSettings& settings);
 
+// Command `patch_window_state`: the calling window's file and whether it has unsaved changes.
+base::Status patch_window_state(AppState& state, const std::string& label, std::optional<std::string> file_path,
+                                bool dirty);
+// Command `report_close_save_result`: hands the page's save outcome to the close waiting for it;
+// a saved chart's window then closes. Error: "failed to lock pending close saves".
+base::Status report_close_save_result(const platform::AppHandle& app, AppState& state, const std::string& label,
+                                      bool saved);
+
 bool popover_is_persistent(const platform::AppHandle& app, std::string_view label);
 std::vector<std::string> popovers_anchored_to(const platform::AppHandle& app, std::string_view parent);
 
-namespace commands {
-class CommandTable;
-// patch_window_state, report_close_save_result.
-void register_chart_window_commands(CommandTable& table);
-}  // namespace commands
 
 }  // namespace pelnor

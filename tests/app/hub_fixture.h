@@ -1,16 +1,15 @@
 #pragma once
 // A Hub assembled in evaluation mode on the headless shell, with its background tasks on a
 // runtime driven by a fake clock. Tests pump the loop and move the clock by hand.
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 
-#include "app_entry.h"
-#include "windows/app_state.h"
 #include "app/hub_runtime.h"
+#include "app_entry.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
+#include "windows/app_state.h"
 
 namespace pelnor::testing_hub {
 

@@ -1,6 +1,5 @@
 // Which mode the executable runs in, and when the Hub starts silently.
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>

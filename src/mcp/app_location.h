@@ -1,0 +1,13 @@
+#pragma once
+// Where the running program lives, and the help text that tells a user how to check that an
+// assistant can reach the Hub.
+#include <string>
+#include <string_view>
+
+namespace pelnor {
+
+// The running executable's path.
+std::string mcp_locate_app_binary();
+std::string agent_connection_help_text(std::string_view binary);
+
+}  // namespace pelnor

@@ -1,0 +1,272 @@
+// The menu id table and the actions behind it.
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "app/app_paths.h"
+#include "chart_png_fixture.h"
+#include "desktop/app_menu.h"
+#include "desktop/hub_status.h"
+#include "desktop/window_events.h"
+#include "hub_fixture.h"
+#include "mcp/app_location.h"
+#include "windows/chart_windows.h"
+
+namespace pelnor {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class AppMenuTest : public testing_hub::HubFixture {
+ protected:
+  void click(const std::string& id) {
+    app().click_menu_item(id);
+    settle();
+  }
+  std::size_t evals(const std::string& label) const { return app().window(label)->state()->eval_log.size(); }
+};
+
+TEST(MenuActionScript, HoldsBothLiteralsAndTheEditCommandOnlyForUndoAndRedo) {
+  const std::string undo = menu_action_script("menu:undo");
+  EXPECT_EQ(undo,
+            "(function(action, edit) {"
+            " var el = document.activeElement;"
+            " var editable = !!el && (el.isContentEditable || el.tagName === 'TEXTAREA' ||"
+            " (el.tagName === 'INPUT' && /^(text|search|url|email|tel|password|number)$/.test(el.type)));"
+            " if (edit !== '' && editable) { document.execCommand(edit); return; }"
+            " if (typeof window.__halvestromMenuAction === 'function') { window.__halvestromMenuAction(action); }"
+            " })(\"menu:undo\", \"undo\");");
+  EXPECT_NE(undo.find(R"(})("menu:undo", "undo");)"), std::string::npos) << undo;
+  EXPECT_NE(menu_action_script("menu:redo").find(R"(("menu:redo", "redo"))"), std::string::npos);
+  EXPECT_NE(menu_action_script("menu:zoom-in").find(R"(("menu:zoom-in", ""))"), std::string::npos);
+  EXPECT_NE(undo.find("^(text|search|url|email|tel|password|number)$"), std::string::npos);
+  // A quote in an action cannot leave its literal.
+  EXPECT_NE(menu_action_script("a\"b").find(R"(("a\"b", ""))"), std::string::npos);
+}
+
+TEST_F(AppMenuTest, IdTableSendsHubCommandsAndIgnoresLookAlikes) {
+  start();
+  ASSERT_TRUE(invoke("take_hub_command", Json::object()).value().is_null());
+  make_window("probe", false);
+  struct Case {
+    const char* id;
+    const char* action;
+    std::optional<std::string> theme;
+  };
+  const Case cases[] = {
+      {"hub_docs", "docs", {}},          {"hub_new_chat", "new-chat", {}},       {"tray_new_chat", "new-chat", {}},
+      {"hub_open_file", "open-file", {}}, {"tray_settings", "settings", {}},     {"hub_new_project", "new-project", {}},
+      {"check_for_updates", "check-updates", {}}, {"theme_dark", "theme", "dark"}, {"theme_light", "theme", "light"},
+      {"theme_system", "theme", "system"},
+  };
+  auto commands = [&] {
+    std::vector<Json> out;
+    for (auto& [event, payload] : app().event_log("probe")) {
+      if (event == "hub-command") out.push_back(payload);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    click(c.id);
+    auto sent = commands();
+    ASSERT_FALSE(sent.empty()) << c.id;
+    EXPECT_EQ(sent.back()["action"], c.action) << c.id;
+    EXPECT_EQ(sent.back()["theme"], c.theme ? Json(*c.theme) : Json(nullptr)) << c.id;
+  }
+  const std::size_t before = commands().size();
+  const std::size_t windows = app().window_labels().size();
+  for (const char* id : {"tray_agent_status", "menu:zoom-in", "zoom-in", "", "ZOOM_IN", "hvctx", "Theme_dark"}) click(id);
+  EXPECT_EQ(commands().size(), before);
+  EXPECT_EQ(app().window_labels().size(), windows);
+  EXPECT_FALSE(app_->exit_code().has_value());
+}
+
+TEST_F(AppMenuTest, MenuActionsGoToTheFocusedWindowElseTheFirstOrdinaryOne) {
+  start();
+  for (const std::string& label : app().window_labels()) (void)app().window(label)->destroy();
+  settle();
+  make_window("popover-only");
+  click("zoom_in");
+  EXPECT_EQ(evals("popover-only"), 0u);  // only popovers, none focused: nothing
+
+  make_window("chart-a");
+  click("zoom_in");
+  EXPECT_EQ(evals("chart-a"), 1u);
+  ASSERT_TRUE(app().window("popover-only")->set_focus().has_value());
+  click("undo_action");
+  EXPECT_EQ(evals("popover-only"), 1u);
+  EXPECT_EQ(app().window("popover-only")->state()->eval_log.back(), menu_action_script("menu:undo"));
+}
+
+TEST_F(AppMenuTest, CloseWindowOnAnUnsavedChartAsksFirst) {
+  start();
+  make_window("chart-a");
+  ASSERT_TRUE(invoke("patch_window_state", Json{{"filePath", nullptr}, {"isDirty", true}}, "chart-a").ok);
+  ASSERT_TRUE(app().window("chart-a")->set_focus().has_value());
+  click("close_window");
+  settle();
+  EXPECT_TRUE(app().window("chart-a").has_value());
+  ASSERT_FALSE(app().dialog_log().empty());
+  EXPECT_EQ(app().dialog_log().back().message->title, "Save changes before closing?");
+}
+
+TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
+  start();
+  click("new_chart");
+  clock_.advance(1500ms);
+  click("new_chart");
+  std::vector<std::string> charts;
+  for (const std::string& label : app().window_labels()) {
+    if (label.starts_with("chart-")) charts.push_back(label);
+  }
+  ASSERT_EQ(charts.size(), 2u);
+  auto payloads = state()->boot_payloads.lock_ignoring_poison();
+  const Json& a = payloads->at(charts[0]);
+  const Json& b = payloads->at(charts[1]);
+  EXPECT_TRUE(a["initialCd"].is_null());
+  EXPECT_TRUE(a["initialFilePath"].is_null());
+  EXPECT_EQ(a["useChartDefaults"], true);
+  EXPECT_NE(a["documentCreatedAt"], b["documentCreatedAt"]);
+}
+
+TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
+  start();
+  testing::TempDir dir;
+  const auto chart = dir.path() / "chart.png";
+  const auto plain = dir.path() / "plain.png";
+  std::ofstream(chart, std::ios::binary) << testing_hub::png_with(
+      testing_hub::png_chunk("prIv", testing_hub::codec1_payload(R"({"series":[1,2]})")));
+  std::ofstream(plain, std::ios::binary) << testing_hub::png_with("");
+  auto charts = [&] {
+    std::vector<std::string> out;
+    for (const std::string& label : app().window_labels()) {
+      if (label.starts_with("chart-")) out.push_back(label);
+    }
+    return out;
+  };
+
+  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {chart.string()}));
+  click("open_chart");
+  const auto log = app().dialog_log();
+  ASSERT_FALSE(log.empty());
+  ASSERT_TRUE(log.back().file.has_value());
+  ASSERT_EQ(log.back().file->filters.size(), 1u);
+  EXPECT_EQ(log.back().file->filters[0].name, "Halvestrom PNG");
+  EXPECT_EQ(log.back().file->filters[0].extensions, std::vector<std::string>{"png"});
+  ASSERT_EQ(charts().size(), 1u);
+  const Json payload = state()->boot_payloads.lock_ignoring_poison()->at(charts()[0]);
+  EXPECT_EQ(payload["initialCd"], Json::parse(R"({"series":[1,2]})"));
+  EXPECT_EQ(payload["initialFilePath"], chart.string());
+  EXPECT_TRUE(payload["documentCreatedAt"].is_string());
+  EXPECT_FALSE(payload.contains("useChartDefaults"));
+
+  // No chart data, a cancelled dialog, a file that cannot be read: nothing opens, nothing is shown.
+  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {plain.string()}));
+  click("open_chart");
+  click("open_chart");
+  app().queue_dialog_answer(
+      platform::DialogAnswer::files(platform::DialogKind::OpenFile, {(dir.path() / "gone.png").string()}));
+  click("open_chart");
+  EXPECT_EQ(charts().size(), 1u);
+  for (const auto& d : app().dialog_log()) EXPECT_FALSE(d.message.has_value());
+}
+
+TEST_F(AppMenuTest, DocumentPreviewPicksFromFiveFiltersAndShowsItsFailure) {
+  start();
+  click("tray_pptx_preview");  // cancelled: no box
+  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {"/tmp/deck.pptx"}));
+  click("tray_pptx_preview");
+  const auto log = app().dialog_log();
+  ASSERT_EQ(log.size(), 3u);
+  ASSERT_TRUE(log[0].file.has_value());
+  std::vector<std::string> names;
+  for (const auto& f : log[0].file->filters) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Presentation, spreadsheet, document or Markdown", "PowerPoint presentation",
+                                             "Excel workbook", "Word document", "Markdown"}));
+  EXPECT_EQ(log[0].file->filters[0].extensions,
+            (std::vector<std::string>{"pptx", "xlsx", "docx", "doc", "odt", "rtf", "md", "markdown"}));
+  EXPECT_EQ(log[0].file->filters[3].extensions, (std::vector<std::string>{"docx", "doc", "odt", "rtf"}));
+  ASSERT_TRUE(log[2].message.has_value());
+  EXPECT_EQ(log[2].message->title, "Pelnor");
+  EXPECT_EQ(log[2].message->text, "Document previews are not available in this version of Pelnor.");
+  EXPECT_EQ(log[2].message->level, platform::MessageLevel::Info);
+  EXPECT_EQ(log[2].message->buttons, platform::MessageButtons::Ok);
+  EXPECT_FALSE(log[2].message->parent.has_value());
+}
+
+TEST_F(AppMenuTest, PopoverWindowsAreOnePerKind) {
+  start();
+  auto menu = popover_window_create(app(), "tooltip", PopoverSettings{"", 184, 120});
+  ASSERT_TRUE(menu.has_value()) << menu.error();
+  EXPECT_TRUE(menu->created);
+  EXPECT_TRUE(menu->label.starts_with("popover-menu-"));
+  EXPECT_EQ(app().window(menu->label)->state()->page.path, "popover.html");
+  auto again = popover_window_create(app(), "Menu", PopoverSettings{});  // any other kind is "menu"
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->created);
+  EXPECT_EQ(again->label, menu->label);
+  auto sheet = popover_window_create(app(), "spreadsheet", PopoverSettings{"", 320, 200});
+  ASSERT_TRUE(sheet.has_value());
+  EXPECT_EQ(app().window(sheet->label)->state()->page.path, "spreadsheet.html");
+
+  app().inject_fault("create", "popover-connections-*", "no room");
+  auto refused = popover_window_create(app(), "connections", PopoverSettings{});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "failed to create popover window: shell refuses: no room");
+  state()->popover_windows.poison();
+  EXPECT_EQ(popover_window_create(app(), "menu", PopoverSettings{}).error(), "popover ensure lock poisoned!");
+}
+
+TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
+  start();
+  click("tray_ai_connections");
+  auto panel = window_with_prefix("popover-connections-");
+  ASSERT_TRUE(panel.has_value());
+  auto st = panel->state();
+  EXPECT_EQ(st->title, "AI connections \u2013 " + product_display_name());
+  EXPECT_EQ(st->size, (platform::LogicalSize{520, 560}));
+  EXPECT_EQ(st->page.path, "connections.html");
+  EXPECT_EQ(state()->popover_payloads.lock_ignoring_poison()->at(panel->label()), Json({{"kind", "connections"}}));
+  EXPECT_TRUE(state()->persistent_popovers.lock_ignoring_poison()->contains(panel->label()));
+  ASSERT_TRUE(panel->hide().has_value());
+  click("tray_ai_connections");
+  int panels = 0;
+  for (const std::string& label : app().window_labels()) panels += label.starts_with("popover-connections-");
+  EXPECT_EQ(panels, 1);
+  EXPECT_TRUE(panel->state()->visible);
+}
+
+TEST_F(AppMenuTest, ContextMenuIdsComeBackAsClicksThroughAnyOpenWindow) {
+  start();
+  make_window("chart-a");
+  *state()->context_menu_owner.lock_ignoring_poison() = "chart-gone";
+  auto clicks = [&] {
+    std::vector<Json> out;
+    for (auto& [event, payload] : app().event_log("chart-a")) {
+      if (event == "halvestrom:context-menu-click") out.push_back(payload);
+    }
+    return out;
+  };
+  click("hvctx-");
+  click("hvctx");
+  click("hvctx-zoom_in");
+  EXPECT_EQ(clicks(), (std::vector<Json>{Json{{"id", "hvctx-"}}, Json{{"id", "hvctx-zoom_in"}}}));
+}
+
+TEST_F(AppMenuTest, AgentHelpAndCliTextsAreShownInInfoBoxes) {
+  start();
+  click("run_mcp_doctor");
+  click("install_cli_symlink");
+  ASSERT_TRUE(app_->pump_until([&] { return app().dialog_log().size() >= 2; }, 5s));
+  auto log = app().dialog_log();
+  std::map<std::string, std::string> texts;
+  for (const auto& d : log) {
+    if (d.message) texts[d.message->title] = d.message->text;
+  }
+  EXPECT_EQ(texts["Agent connection"], agent_connection_help_text(mcp_locate_app_binary()));
+  EXPECT_NE(texts["Agent connection"].find(mcp_locate_app_binary() + " --mcp-status"), std::string::npos);
+  EXPECT_EQ(texts["Command-line tool"], "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");
+}
+
+}  // namespace
+}  // namespace pelnor

@@ -1,0 +1,124 @@
+// Hub commands held for the control panel, the status broadcast and its tray mirror.
+#include <gtest/gtest.h>
+
+#include "desktop/hub_status.h"
+#include "desktop/tray.h"
+#include "hub_fixture.h"
+#include "testing/fake_page.h"
+
+namespace pelnor {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class HubStatusTest : public testing_hub::HubFixture {
+ protected:
+  std::shared_ptr<LifecycleState> lifecycle() const { return app().try_state<LifecycleState>(); }
+};
+
+TEST_F(HubStatusTest, CommandsAreHeldUntilTheFirstTakeThenEmitted) {
+  start();
+  make_window("probe");
+  auto page = testing::FakePage::attach_label(app(), "probe");
+  hub_command_send(app(), "new-chat");
+  hub_command_send(app(), "new-chat");
+  settle();
+  // The page receives the keys in their declared order.
+  EXPECT_EQ(invoke("take_hub_command", Json::object()).json, R"({"id":2,"action":"new-chat","theme":null})");
+
+  hub_command_send(app(), "theme", "dark");
+  settle();
+  auto sent = page->events_named("hub-command");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].text, R"({"id":3,"action":"theme","theme":"dark"})");
+  EXPECT_TRUE(invoke("take_hub_command", Json::object()).value().is_null());
+}
+
+TEST_F(HubStatusTest, CommandSentBetweenTheTwoLooksOfATakeIsReturned) {
+  start();
+  hub_command_send(app(), "new-chat");
+  lifecycle()->between_takes_hook = [this] { hub_command_send(app(), "settings"); };
+  auto taken = hub_command_take(app());
+  lifecycle()->between_takes_hook = nullptr;
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(*taken, (HubCommand{2, "settings", std::nullopt}));
+  EXPECT_FALSE(hub_command_take(app()).has_value());
+}
+
+TEST_F(HubStatusTest, PoisonedSlotDropsTheCommandAndTakesNothing) {
+  start();
+  lifecycle()->pending_command.poison();
+  hub_command_send(app(), "docs");
+  EXPECT_FALSE(hub_command_take(app()).has_value());
+  EXPECT_EQ(lifecycle()->command_seq.load(), 1u);
+}
+
+TEST_F(HubStatusTest, StatusIsBroadcastEveryTwoSecondsWithItsKeysInOrder) {
+  start();
+  make_window("chart-a");
+  auto page = testing::FakePage::attach_label(app(), "chart-a");
+  advance(2s);
+  advance(2s);
+  const auto sent = page->events_named("hub-connection-status");
+  ASSERT_EQ(sent.size(), 2u);  // one tick each 2 s, nothing in between
+
+  const std::string live = state()->mcp_port.load() != 0 ? "true" : "false";
+  const std::string expected =
+      R"({"mcpLive":)" + live +
+      R"(,"extensionConnected":false,"slidesTabs":0,"slidesPresentations":[],"slidesProfiles":[],)"
+      R"("chromeRunning":false,"extensionInstalled":false,"chromeManagement":"unmanaged","extensionInstallOffer":"none",)"
+      R"("slidesStatusText":"0 connected presentations","slidesStatusLive":false,"pptxConnected":false,"pptxAddins":0,)"
+      R"("pptxPresentations":0,"pptxPresentationTitles":[],"pptxError":null,"pptxInstalled":false,)"
+      R"("powerpointRunning":false,"pptxStatusText":"0 connected presentations","pptxStatusLive":false,)"
+      R"("slidesPending":false,"pptxPending":false,"hubCharts":[{"windowLabel":"chart-a","title":"","staged":false}]})";
+  EXPECT_EQ(sent[1].text, expected);
+
+  // The command answers the same record without broadcasting.
+  EXPECT_EQ(invoke("hub_connection_status", Json::object()).json, expected);
+  settle();
+  EXPECT_EQ(page->events_named("hub-connection-status").size(), 2u);
+}
+
+TEST_F(HubStatusTest, RefreshSetsStatusLineAndFollowsTheTheme) {
+  start();
+  const std::uint16_t port = state()->mcp_port.load();
+  for (bool live : {false, true}) {
+    state()->mcp_port.store(live ? 4000 : 0);
+    hub_status_refresh(app());
+    auto tray = app().tray(kTrayId);
+    ASSERT_TRUE(tray && tray->menu);
+    const auto* item = tray->menu->find(kTrayStatusItemId);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text, live ? "Ready for agents" : "Not ready for agents");
+    EXPECT_EQ(item->icon, agent_status_dot(live));
+  }
+  state()->mcp_port.store(port);
+
+  const auto light_glyph = *tray_template_icon(false);
+  const auto dark_glyph = *tray_template_icon(true);
+  EXPECT_EQ(app().tray(kTrayId)->icon, light_glyph);
+  app().set_theme(platform::Theme::Dark);
+  hub_status_refresh(app());
+  EXPECT_EQ(app().tray(kTrayId)->icon, dark_glyph);
+  // An unchanged theme leaves the icon alone.
+  (void)app().update_tray(kTrayId, [](platform::TrayIconConfig& c) { c.icon.reset(); });
+  hub_status_refresh(app());
+  EXPECT_FALSE(app().tray(kTrayId)->icon.has_value());
+}
+
+TEST_F(HubStatusTest, RefreshBeforeTheTrayOnlyRecordsTheTheme) {
+  start();
+  auto fresh = std::make_shared<LifecycleState>();
+  platform::Builder builder;
+  builder.manage(fresh);
+  auto bare = builder.build(platform::AppContext{});
+  ASSERT_TRUE(bare.has_value()) << bare.error();
+  bare->handle().set_theme(platform::Theme::Dark);
+  hub_status_refresh(bare->handle());
+  EXPECT_EQ(*fresh->tray_light_theme.lock_ignoring_poison(), std::optional<bool>(false));
+  EXPECT_FALSE(bare->handle().tray(kTrayId).has_value());
+}
+
+}  // namespace
+}  // namespace pelnor

@@ -1,0 +1,214 @@
+// Close, destroy and focus-loss rules, and the close and quit confirmations that ask chart pages
+// to save first.
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "desktop/hub_status.h"
+#include "desktop/window_events.h"
+#include "hub_fixture.h"
+#include "windows/app_state.h"
+
+namespace pelnor {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+using platform::MessageAnswer;
+
+class WindowEventsTest : public testing_hub::HubFixture {
+ protected:
+  void mark_unsaved(const std::string& label) {
+    auto reply = invoke("patch_window_state", Json{{"filePath", nullptr}, {"isDirty", true}}, label);
+    ASSERT_TRUE(reply.ok) << reply.json;
+  }
+  bool exists(const std::string& label) const { return app().window(label).has_value(); }
+  int save_requests(const std::string& label) const {
+    int n = 0;
+    for (auto& [event, payload] : app().event_log(label)) n += event == kRequestSaveEvent;
+    return n;
+  }
+  // Pumps the loop until the page was asked to save `count` times.
+  void wait_for_save_request(const std::string& label, int count = 1) {
+    ASSERT_TRUE(app_->pump_until([&] { return save_requests(label) >= count; }, 5s)) << label;
+    std::this_thread::sleep_for(20ms);  // the prompt goes on to wait on its slot
+  }
+  void answer_save(const std::string& label, bool saved) {
+    auto reply = invoke("report_close_save_result", Json{{"saved", saved}}, label);
+    ASSERT_TRUE(reply.ok) << reply.json;
+    settle();
+  }
+  std::vector<std::string> dialog_texts() const {
+    std::vector<std::string> out;
+    for (const auto& d : app().dialog_log()) {
+      if (d.message) out.push_back(d.message->title + " | " + d.message->text);
+    }
+    return out;
+  }
+};
+
+TEST_F(WindowEventsTest, SavedOrStatelessWindowsCloseAtOnce) {
+  start();
+  make_window("chart-saved");
+  ASSERT_TRUE(invoke("patch_window_state", Json{{"filePath", "/tmp/a.png"}, {"isDirty", false}}, "chart-saved").ok);
+  make_window("chart-stateless");
+  for (const char* label : {"chart-saved", "chart-stateless"}) {
+    ASSERT_TRUE(app().request_close(label).has_value());
+    settle();
+    EXPECT_FALSE(exists(label)) << label;
+  }
+  EXPECT_TRUE(dialog_texts().empty());
+}
+
+TEST_F(WindowEventsTest, UnsavedCloseFollowsTheAnswer) {
+  start();
+  // Cancel (nobody answers the dialog): the window stays.
+  make_window("chart-a");
+  mark_unsaved("chart-a");
+  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  settle();
+  EXPECT_TRUE(exists("chart-a"));
+  EXPECT_EQ(dialog_texts(), std::vector<std::string>{"Save changes before closing? | Your chart has unsaved changes."});
+
+  // No: destroyed with its state.
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::No));
+  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  settle();
+  EXPECT_FALSE(exists("chart-a"));
+  EXPECT_FALSE(state()->window_states.lock_ignoring_poison()->contains("chart-a"));
+
+  // Yes, the page answers false: stays; answers true: closes.
+  make_window("chart-b");
+  mark_unsaved("chart-b");
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(app().request_close("chart-b").has_value());
+  wait_for_save_request("chart-b");
+  answer_save("chart-b", false);
+  EXPECT_TRUE(exists("chart-b"));
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(app().request_close("chart-b").has_value());
+  wait_for_save_request("chart-b", 2);
+  answer_save("chart-b", true);
+  EXPECT_FALSE(exists("chart-b"));
+}
+
+TEST_F(WindowEventsTest, SilentPageKeepsTheWindowUntilItsLateAnswer) {
+  start();
+  make_window("chart-a");
+  mark_unsaved("chart-a");
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  wait_for_save_request("chart-a");
+  clock_.advance(301s);
+  settle();
+  EXPECT_TRUE(exists("chart-a"));
+  answer_save("chart-a", true);
+  EXPECT_FALSE(exists("chart-a"));
+}
+
+TEST_F(WindowEventsTest, SecondPromptEndsTheFirstWait) {
+  start();
+  make_window("chart-a");
+  mark_unsaved("chart-a");
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  wait_for_save_request("chart-a");
+  auto windows = app().try_state<AppState>();
+  std::shared_ptr<base::ReplySlot<bool>> first = windows->pending_close_saves.lock_ignoring_poison()->at("chart-a");
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  wait_for_save_request("chart-a", 2);
+  EXPECT_TRUE(first->is_cancelled());
+  answer_save("chart-a", true);
+  EXPECT_FALSE(exists("chart-a"));
+}
+
+TEST_F(WindowEventsTest, PopoversHideOnCloseAndFocusLossAndGoWithTheLastWindow) {
+  start();
+  make_window("chart-parent");
+  make_window("popover-note-1");
+  make_window("popover-menu-2");
+  {
+    auto anchors = state()->popover_anchors.lock_ignoring_poison();
+    (*anchors)["popover-note-1"] = PopoverAnchor{"chart-parent", 0, 0};
+    (*anchors)["popover-menu-2"] = PopoverAnchor{"chart-gone", 0, 0};
+  }
+  state()->persistent_popovers.lock_ignoring_poison()->insert("popover-note-1");
+  auto dismissals = [&] {
+    int n = 0;
+    for (auto& [event, payload] : app().event_log("chart-parent")) n += event == kPopoverDismissedEvent;
+    return n;
+  };
+  // Persistent: a close hides it and tells the pages, its parent being there.
+  ASSERT_TRUE(app().request_close("popover-note-1").has_value());
+  settle();
+  ASSERT_TRUE(exists("popover-note-1"));
+  EXPECT_FALSE(app().window("popover-note-1")->state()->visible);
+  EXPECT_EQ(dismissals(), 1);
+  // Non-persistent: focus loss hides it; its parent is gone, so nothing is sent.
+  ASSERT_TRUE(app().window("popover-menu-2")->set_focus().has_value());
+  ASSERT_TRUE(app().window("chart-parent")->set_focus().has_value());
+  settle();
+  EXPECT_FALSE(app().window("popover-menu-2")->state()->visible);
+  EXPECT_EQ(dismissals(), 1);
+
+  // The last ordinary windows go: every popover but the control panel goes with them.
+  for (const std::string& label : app().window_labels()) {
+    if (!is_popover_label(label)) (void)app().window(label)->destroy();
+  }
+  settle();
+  for (const std::string& label : app().window_labels()) {
+    EXPECT_TRUE(label.starts_with("popover-control-panel-")) << label;
+  }
+  EXPECT_FALSE(state()->popover_anchors.lock_ignoring_poison()->contains("popover-note-1"));
+  EXPECT_FALSE(state()->persistent_popovers.lock_ignoring_poison()->contains("popover-note-1"));
+}
+
+TEST_F(WindowEventsTest, QuitWithNothingUnsavedClosesAndExits) {
+  start();
+  make_window("chart-a");
+  quit_request(app());
+  ASSERT_TRUE(app_->pump_until([&] { return app_->exit_code().has_value(); }, 5s));
+  EXPECT_EQ(*app_->exit_code(), 0);
+  EXPECT_TRUE(dialog_texts().empty());
+}
+
+TEST_F(WindowEventsTest, QuitStopsAtTheFirstChartNotSaved) {
+  start();
+  for (const char* label : {"chart-1", "chart-2", "chart-3"}) {
+    make_window(label);
+    mark_unsaved(label);
+  }
+  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  quit_request(app());
+  wait_for_save_request("chart-1");
+  answer_save("chart-1", true);
+  wait_for_save_request("chart-2");
+  answer_save("chart-2", false);
+  settle();
+  EXPECT_FALSE(exists("chart-1"));
+  EXPECT_TRUE(exists("chart-2"));
+  EXPECT_TRUE(exists("chart-3"));
+  EXPECT_EQ(save_requests("chart-3"), 0);
+  EXPECT_FALSE(app_->exit_code().has_value());
+  EXPECT_EQ(dialog_texts(), std::vector<std::string>{"Save changes before quitting? | You have 3 charts with unsaved changes."});
+}
+
+TEST_F(WindowEventsTest, PoisonedStatesStillAsk) {
+  start();
+  make_window("chart-a");
+  make_window("chart-b");
+  state()->window_states.poison();
+  EXPECT_EQ(invoke("hub_unsaved_chart_count", Json::object()).value(), Json(0));
+  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  settle();
+  EXPECT_TRUE(exists("chart-a"));
+  quit_request(app());
+  settle();
+  EXPECT_EQ(dialog_texts(), (std::vector<std::string>{"Save changes before closing? | Your chart has unsaved changes.",
+                                                      "Save changes before quitting? | You have 2 charts with unsaved changes."}));
+  EXPECT_FALSE(app_->exit_code().has_value());
+  state()->window_states.clear_poison();
+}
+
+}  // namespace
+}  // namespace pelnor

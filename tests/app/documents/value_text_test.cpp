@@ -1,0 +1,52 @@
+// Value text and tag elements of the presentation-file code.
+#include <gtest/gtest.h>
+
+#include "app/tool_environment.h"
+#include "documents/value_text.h"
+#include "documents/xml_attr_escape.h"
+#include "testing/temp_home.h"
+
+namespace pelnor {
+namespace {
+
+TEST(ValueText, JsonValueAsString) {
+  using Json = base::json::Json;
+  struct Case {
+    std::optional<Json> value;
+    std::string text;
+  } cases[] = {
+      {Json("a \"b\""), "a \"b\""}, {Json(nullptr), ""}, {std::nullopt, ""}, {Json(true), "true"},
+      {Json(3), "3"}, {Json(-2.5), "-2.5"}, {Json::parse(R"({"b": [1, {"c": null}], "a": "x"})"), R"({"a":"x","b":[1,{"c":null}]})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_value_as_string(c.value ? &*c.value : nullptr), c.text);
+}
+
+TEST(ValueText, TagElementEscapesAttributes) {
+  EXPECT_EQ(pptx_tag_element("a&b", "<x> \"q\" it's"), R"(<p:tag name="a&amp;b" val="&lt;x&gt; &quot;q&quot; it's"/>)");
+  EXPECT_EQ(pptx_tag_element("", ""), R"(<p:tag name="" val=""/>)");
+  EXPECT_EQ(xml_attr_escape("&amp;"), "&amp;amp;");
+}
+
+TEST(ValueText, ToolEnvironment) {
+  testing::ScopedEnv env;
+  struct Case {
+    std::optional<std::string> env, hub_env;
+    mcp::ToolEnvironment expected;
+  } cases[] = {
+      {" ACCEPTANCE\n", std::nullopt, mcp::ToolEnvironment::acceptance},
+      {"production", "acceptance", mcp::ToolEnvironment::production},
+      {"", "acceptance", mcp::ToolEnvironment::production},
+      {std::nullopt, "Acceptance", mcp::ToolEnvironment::acceptance},
+      {std::nullopt, std::nullopt, mcp::ToolEnvironment::production},
+  };
+  for (const auto& c : cases) {
+    if (c.env) env.set("HALVESTROM_ENV", *c.env);
+    else env.unset("HALVESTROM_ENV");
+    if (c.hub_env) env.set("HALVESTROM_HUB_ENV", *c.hub_env);
+    else env.unset("HALVESTROM_HUB_ENV");
+    EXPECT_EQ(mcp::mcp_tool_environment(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace pelnor

@@ -1,0 +1,242 @@
+// The template store's services: presentations written from templates, the merge of shared
+// Google templates, Word and Excel template copies, guides and the stand-in store.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "projects/presentations_state.h"
+#include "projects/recent_files.h"
+#include "template_fixture.h"
+#include "templates/blank_presentation.h"
+#include "templates/pptx_template_resolve.h"
+#include "templates/template_guides.h"
+
+namespace pelnor::template_test {
+namespace {
+
+namespace fs = std::filesystem;
+using templates::GoogleTemplate;
+using templates::PptxTemplate;
+
+GoogleTemplate google(std::string kind, std::string id, std::string name,
+                      std::optional<templates::TemplateSpace> space = std::nullopt) {
+  GoogleTemplate t;
+  t.kind = std::move(kind);
+  t.id = std::move(id);
+  t.name = std::move(name);
+  t.space = std::move(space);
+  return t;
+}
+
+templates::SpaceTemplate listed_in(const templates::TemplateSpace& space, std::string kind, std::string id) {
+  templates::SpaceTemplate t;
+  t.kind = std::move(kind);
+  t.id = id;
+  t.name = "Name " + id;
+  t.space = space;
+  return t;
+}
+
+class TemplateStoreTest : public TemplateFixture {
+ protected:
+  void SetUp() override {
+    TemplateFixture::SetUp();
+    auto all = lists();
+    all.pptx.push_back(PptxTemplate{"brand", "Brand Deck", "brand.pptx", 3, false, {}, {}, {}});
+    all.pptx.push_back(PptxTemplate{"lost", "Lost", "lost.pptx", 1, false, {}, {}, {}});
+    all.slides.push_back(google("gslides", "g1", "Pitch"));
+    all.docs.push_back(google("gdocs", "d1", "Memo"));
+    ASSERT_TRUE(store_->save(all).has_value());
+    write(file_of("brand"), "brand bytes");
+    out_ = home_.home() / "out";
+  }
+  base::Result<Json> resolve(std::optional<std::string> name, const fs::path& path, bool overwrite = false) {
+    return templates::pptx_template_resolve(app(), name, path.string(), overwrite,
+                                            [this](const std::string& p) { recent_presentations_touch(p, state_); });
+  }
+  std::vector<RecentEntry> recent() {
+    auto guard = state_.lock();
+    return recent_entries_loaded((*guard)->recent);
+  }
+
+  PresentationsState state_{clock_};
+  fs::path out_;
+};
+
+TEST_F(TemplateStoreTest, ResolveRefusals) {
+  fs::create_directories(out_ / "folder.pptx");
+  write(out_ / "taken.pptx", "keep me");
+  fs::create_symlink(out_ / "nowhere", out_ / "dangling.pptx");
+  const std::string saved = R"("Blank", "Brand Deck", "Lost")";
+  struct Case {
+    std::optional<std::string> name;
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "rel/a.pptx", "file_path must be absolute; got rel/a.pptx."},
+      {{}, (out_ / "a.ppt").string(), "file_path must end in .pptx; got " + (out_ / "a.ppt").string() + "."},
+      {{}, (out_ / "folder.pptx").string(), (out_ / "folder.pptx").string() + " is a folder."},
+      {{}, (out_ / "taken.pptx").string(),
+       (out_ / "taken.pptx").string() + " already exists. Choose another file_path, or pass overwrite: true to replace it."},
+      {{}, (out_ / "dangling.pptx").string(),
+       (out_ / "dangling.pptx").string() + " already exists. Choose another file_path, or pass overwrite: true to replace it."},
+      {"Nope", (out_ / "n.pptx").string(), "No saved PowerPoint template \"Nope\". Hub has " + saved + "."},
+      {"memo", (out_ / "n.pptx").string(),
+       "\"memo\" is a Google Docs template. Leave out file_path to copy it to Google Drive, or use a PowerPoint "
+       "template: " + saved + "."},
+      {"PITCH", (out_ / "n.pptx").string(),
+       "\"PITCH\" is a Google Slides template. Leave out file_path to copy it to Google Drive, or use a PowerPoint "
+       "template: " + saved + "."},
+      {"lost", (out_ / "n.pptx").string(), "Hub's copy of \"Lost\" is missing. Remove it and add the file again."},
+  };
+  for (const auto& c : cases) {
+    const auto got = resolve(c.name, c.path);
+    ASSERT_FALSE(got.has_value()) << c.path;
+    EXPECT_EQ(got.error(), c.error);
+  }
+  EXPECT_EQ(read(out_ / "taken.pptx"), "keep me");
+  EXPECT_FALSE(fs::exists(out_ / "n.pptx"));
+  EXPECT_FALSE(fs::exists(out_ / "nowhere"));
+  EXPECT_TRUE(recent().empty());
+}
+
+TEST_F(TemplateStoreTest, ResolveWritesTheTemplateAndRecordsIt) {
+  // Through a link to the folder, so the answer shows the canonical path.
+  fs::create_directories(out_);
+  fs::create_symlink(out_, home_.home() / "link");
+  const auto blank = resolve({}, home_.home() / "link" / "new" / "deeper" / "a.pptx");
+  ASSERT_TRUE(blank.has_value()) << blank.error();
+  const std::string a = (fs::canonical(out_) / "new" / "deeper" / "a.pptx").string();
+  EXPECT_EQ(blank->dump(), Json({{"file_path", a}, {"slides", 1}, {"template", "Blank"}}).dump());
+  EXPECT_EQ(read(a), std::string(blank_presentation_bytes()));
+
+  const auto named = resolve("brand deck", out_ / "b.PPTX");
+  ASSERT_TRUE(named.has_value()) << named.error();
+  EXPECT_EQ((*named)["template"], "Brand Deck");
+  EXPECT_EQ((*named)["slides"], 3);
+  EXPECT_EQ(read(out_ / "b.PPTX"), "brand bytes");
+
+  write(out_ / "c.pptx", "old");
+  const auto replaced = resolve("blank", out_ / "c.pptx", /*overwrite=*/true);
+  ASSERT_TRUE(replaced.has_value()) << replaced.error();
+  EXPECT_EQ(read(out_ / "c.pptx"), std::string(blank_presentation_bytes()));
+
+  const auto entries = recent();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].path, (fs::canonical(out_) / "c.pptx").string());
+  EXPECT_EQ(entries[2].path, a);
+  const auto origins = store_->origins();
+  ASSERT_EQ(origins.size(), 3u);
+  EXPECT_EQ(origins[1].template_id, "brand");
+  EXPECT_EQ(origins[1].kind, "pptx");
+}
+
+TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
+  auto all = lists();
+  all.slides = {google("gslides", "old-shared", "Old", templates::TemplateSpace{"project", "p", "P"}),
+                google("gslides", "u1", "U1"), google("gslides", "u2", "U2")};
+  all.docs = {google("gdocs", "d1", "D1")};
+  ASSERT_TRUE(store_->save(all).has_value());
+
+  const auto unshared = templates::google_templates_unshared(app());
+  ASSERT_EQ(unshared.size(), 3u);
+  EXPECT_EQ(unshared[0].id, "u1");
+  EXPECT_EQ(unshared[2].id, "d1");
+
+  const templates::TemplateSpace space{"project", "hp-1", "Sales"};
+  std::vector<templates::SpaceTemplate> listed = {listed_in(space, "gslides", "a"), listed_in(space, "gdocs", "b"),
+                                                  listed_in(space, "pptx", "c"), listed_in(space, "gslides", "d")};
+  listed[0].inherited_chart_defaults_id = "cd";
+  listed[0].guide_version = 2;
+  ASSERT_TRUE(templates::google_templates_merge_shared(app(), listed, {"u1", "d1", "a"}).has_value());
+  const auto after = lists();
+  std::vector<std::string> slides, docs;
+  for (const auto& t : after.slides) slides.push_back(t.id);
+  for (const auto& t : after.docs) docs.push_back(t.id);
+  EXPECT_EQ(slides, (std::vector<std::string>{"a", "d", "u1"}));
+  EXPECT_EQ(docs, (std::vector<std::string>{"b", "d1"}));
+  EXPECT_EQ(after.slides[0].space, space);
+  EXPECT_EQ(after.slides[0].inherited_chart_defaults_id, "cd");
+  EXPECT_EQ(after.pptx.size(), 2u);  // PowerPoint templates are not touched
+
+  const auto kinds = templates::templates_all_kinds(app());
+  ASSERT_TRUE(kinds.has_value());
+  ASSERT_EQ(kinds->size(), 7u);
+  EXPECT_EQ((*kinds)[0].id, "a");
+  EXPECT_TRUE((*kinds)[0].shared);
+  EXPECT_EQ((*kinds)[0].guide_version, 2u);
+  EXPECT_FALSE((*kinds)[2].shared);
+  EXPECT_EQ((*kinds)[5].kind, "pptx");
+}
+
+TEST_F(TemplateStoreTest, OfficeTemplateCopies) {
+  auto all = lists();
+  all.office = {{"xlsx", "x1", "Budget", "x1.xlsx"}, {"docx", "w1", "Letter", "w1.docx"},
+                {"docx", "w2", "Gone", "w2.docx"}, {"docx", "w3", "Escape", "../brand.pptx"}};
+  ASSERT_TRUE(store_->save(all).has_value());
+  write(folder() / "x1.xlsx", "sheet");
+  write(folder() / "w1.docx", "letter");
+  struct Case {
+    std::string kind, id;
+    base::Result<std::string> want;
+  };
+  const std::string saved_no_more = "That template is no longer saved.";
+  const Case cases[] = {
+      {"xlsx", "x1", "sheet"},
+      {"docx", "w1", "letter"},
+      {"word", "w1", "letter"},
+      {"xlsx", "w1", base::fail(saved_no_more)},
+      {"docx", "x1", base::fail(saved_no_more)},
+      {"docx", "w2", base::fail("Hub's copy of \"Gone\" is missing. Remove it and add the file again.")},
+      {"docx", "w3", base::fail("Hub's copy of \"Escape\" is missing. Remove it and add the file again.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(templates::office_file_template_copy(app(), c.kind, c.id), c.want) << c.id;
+}
+
+TEST_F(TemplateStoreTest, GuidesAreFetchedStoredAndRead) {
+  hub_.add_space({"project", "hp-1", "Sales", true, {}});
+  testing::FakeHubTemplates::Template t;
+  t.id = "g-1";
+  t.kind = "gslides";
+  t.guide_version = 3;
+  t.guide = Json{{"version", 3}, {"text", "Use the brand colours."}};
+  hub_.put("hp-1", t);
+
+  EXPECT_FALSE(templates::template_guide_read(app(), "g-1").has_value());
+  const templates::TemplateEntry entry{"gslides", "g-1", "G", true, 3};
+  const auto fetched = templates::template_guide_fetch(app(), entry, true);
+  ASSERT_TRUE(fetched.has_value()) << fetched.error();
+  EXPECT_EQ(*fetched, *t.guide);
+  EXPECT_EQ(templates::template_guide_read(app(), "g-1"), t.guide);
+  EXPECT_TRUE(fs::exists(home_.home() / "app-data" / "template-guides" / "g-1.json"));
+
+  fake_.clear_log();
+  EXPECT_EQ(templates::template_guide_fetch(app(), entry, false), fetched);  // the stored one
+  EXPECT_EQ(fake_.requests().size(), 0u);
+  EXPECT_FALSE(templates::template_guide_fetch(app(), {"gslides", "other", "O", true, 1}, true).has_value());
+  EXPECT_FALSE(templates::template_guide_fetch(app(), {"gslides", "../x", "O", true, 1}, true).has_value());
+  EXPECT_EQ(fake_.requests().size(), 1u);  // the unknown template; the bad id asks nothing
+
+  templates::template_guide_changed_emit(app(), "g-1");
+  ASSERT_EQ(events("template-guide-changed").size(), 1u);
+  EXPECT_EQ(events("template-guide-changed")[0].second, Json({{"id", "g-1"}}));
+}
+
+TEST(TemplateStoreStandIn, StartsEmptyInTheAppDataFolder) {
+  testing::TempHome home;
+  auto built = platform::Builder().build(platform::AppContext{});
+  ASSERT_TRUE(built.has_value()) << built.error();
+  const auto app = built->handle();
+  const auto loaded = templates::pptx_templates_load(app);
+  ASSERT_TRUE(loaded.has_value());
+  ASSERT_EQ(loaded->size(), 1u);
+  EXPECT_TRUE((*loaded)[0].builtin);
+  EXPECT_EQ((*loaded)[0].id, "blank");
+  EXPECT_EQ(templates::pptx_template_file_path(app, "abc").value(), home.home() / "app-data" / "templates" / "abc.pptx");
+  EXPECT_FALSE(templates::pptx_template_file_path(app, "../abc").has_value());
+  EXPECT_EQ(templates::pptx_template_find(app, "abc").error(), "That template is no longer saved.");
+  EXPECT_EQ(&templates::template_store(app), &templates::template_store(app));
+}
+
+}  // namespace
+}  // namespace pelnor::template_test
