@@ -1,8 +1,9 @@
 #pragma once
 // Chart pictures for tests: a PNG signature, chunks with real CRCs, and chart payloads.
+#include <zlib.h>
+
 #include <string>
 #include <string_view>
-#include <zlib.h>
 
 namespace pelnor::testing_hub {
 

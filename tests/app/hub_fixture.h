@@ -1,8 +1,9 @@
 #pragma once
 // A Hub assembled in evaluation mode on the headless shell, with its background tasks on a
 // runtime driven by a fake clock. Tests pump the loop and move the clock by hand.
-#include <chrono>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <optional>
 
 #include "app/hub_runtime.h"

@@ -1,8 +1,9 @@
 // The Hub's assembly and set-up on a virtual clock: order, background tasks, silent boot,
 // the hand-over of a second launch and the fatal start-up failures.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "api/mcp_http.h"
 #include "app/app_config.h"

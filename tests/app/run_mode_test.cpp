@@ -1,5 +1,6 @@
 // Which mode the executable runs in, and when the Hub starts silently.
 #include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>

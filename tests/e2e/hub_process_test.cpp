@@ -1,7 +1,6 @@
 // The real executable: modes, exit codes, the port file, the control panel, the hand-over of a
 // second launch and the end on SIGTERM.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>

@@ -1,9 +1,8 @@
 // The account session across runs of the real executable: an evaluation Hub signs in against the
 // fake account service (a process of its own) with this test as the browser, stays signed in over
 // a restart, signs out, and treats an unreadable session.json as signed out without touching it.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -2,10 +2,12 @@
 // A bare application with the session and sign-in states, an evaluation home, a fake clock
 // for the Hub's waits, an in-memory credential store with scriptable faults, a recording
 // opener and the fake account service.
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <optional>
 
+#include "account/hub_login.h"
 #include "account/session.h"
 #include "app/hub_runtime.h"
 #include "app_setup.h"

@@ -1,10 +1,11 @@
 // Signing in through the browser and the loopback callback, with the test as the browser.
 #include <arpa/inet.h>
-#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+
+#include <future>
+#include <thread>
 
 #include "account/hub_login.h"
 #include "account_fixture.h"

@@ -1,5 +1,6 @@
 // The stored session: where it goes, how it loads, adoption from older places, forms on disk.
 #include <sys/stat.h>
+
 #include <thread>
 
 #include "account_fixture.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-#include <map>
 #include <nlohmann/json.hpp>
+
+#include <map>
 
 #include "app/app_paths.h"
 #include "testing/temp_home.h"

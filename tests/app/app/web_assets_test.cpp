@@ -1,8 +1,9 @@
 // Serving the compressed front-end table: lookups, fallbacks, nonces and the policy.
-#include <algorithm>
 #include <brotli/encode.h>
-#include <deque>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 

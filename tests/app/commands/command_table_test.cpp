@@ -5,9 +5,9 @@
 #include <future>
 #include <thread>
 
-#include "commands/table.h"
 #include "app/hub_runtime.h"
-#include "tests/command_call.h"
+#include "commands/table.h"
+#include "tests/app/command_call.h"
 
 namespace pelnor::commands {
 namespace {

@@ -4,7 +4,7 @@
 #include "app/hub_runtime.h"
 #include "commands/table.h"
 #include "testing/temp_home.h"
-#include "tests/command_call.h"
+#include "tests/app/command_call.h"
 
 namespace pelnor::commands {
 namespace {

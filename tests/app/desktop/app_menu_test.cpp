@@ -1,14 +1,15 @@
 // The menu id table and the actions behind it.
-#include <fstream>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/app_paths.h"
-#include "chart_png_fixture.h"
 #include "desktop/app_menu.h"
 #include "desktop/hub_status.h"
 #include "desktop/window_events.h"
-#include "hub_fixture.h"
 #include "mcp/app_location.h"
+#include "tests/app/chart_png_fixture.h"
+#include "tests/app/hub_fixture.h"
 #include "windows/chart_windows.h"
 
 namespace pelnor {

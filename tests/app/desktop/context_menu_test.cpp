@@ -5,7 +5,7 @@
 #include "base/encode.h"
 #include "desktop/context_menu.h"
 #include "desktop/context_menu_request.h"
-#include "hub_fixture.h"
+#include "tests/app/hub_fixture.h"
 
 namespace pelnor {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
-#include "hub_fixture.h"
 #include "testing/fake_page.h"
+#include "tests/app/hub_fixture.h"
 
 namespace pelnor {
 namespace {

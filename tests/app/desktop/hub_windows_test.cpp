@@ -5,8 +5,8 @@
 #include "app/page_crash.h"
 #include "app_setup.h"
 #include "desktop/window_raise.h"
-#include "hub_fixture.h"
 #include "platform/clipboard.h"
+#include "tests/app/hub_fixture.h"
 
 namespace pelnor {
 namespace {

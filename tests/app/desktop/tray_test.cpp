@@ -3,7 +3,7 @@
 
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
-#include "hub_fixture.h"
+#include "tests/app/hub_fixture.h"
 
 namespace pelnor {
 namespace {

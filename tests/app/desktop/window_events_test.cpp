@@ -1,11 +1,12 @@
 // Close, destroy and focus-loss rules, and the close and quit confirmations that ask chart pages
 // to save first.
 #include <gtest/gtest.h>
+
 #include <thread>
 
 #include "desktop/hub_status.h"
 #include "desktop/window_events.h"
-#include "hub_fixture.h"
+#include "tests/app/hub_fixture.h"
 #include "windows/app_state.h"
 
 namespace pelnor {

@@ -1,8 +1,9 @@
-#include <cstdint>
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
-#include <zip.h>
 
 #include "documents/blank_files.h"
 

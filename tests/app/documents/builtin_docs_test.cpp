@@ -1,6 +1,7 @@
 // Built-in documents: the recipes guide, the add-in channels and the first-use holder.
-#include <atomic>
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <thread>
 
 #include "documents/builtin_docs.h"

@@ -1,10 +1,11 @@
 // Reading the chart document a chart picture carries.
-#include <fstream>
 #include <gtest/gtest.h>
 
-#include "chart_png_fixture.h"
+#include <fstream>
+
 #include "documents/chart_png.h"
 #include "testing/temp_home.h"
+#include "tests/app/chart_png_fixture.h"
 
 namespace pelnor {
 namespace {

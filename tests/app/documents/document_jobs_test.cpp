@@ -1,8 +1,9 @@
 // Document jobs: saver dispatch, the daily backup, the lost-chart and lost-feature rules, the
 // read jobs and the blocking-pool runner.
-#include <fstream>
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <fstream>
 
 #include "base/clock.h"
 #include "base/fs.h"

@@ -1,7 +1,8 @@
 // The written content of the built-in recipes: every recipe has its own texts, and its worked
 // example fits the data shape the recipe asks for.
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <map>
 #include <string>
 #include <string_view>

@@ -1,10 +1,11 @@
 // A project's attachments: names as the page gives them, free names, the body and header
 // rules, confinement, concurrent uploads, and reading a project's files back.
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 #include "base/clock.h"
 #include "projects/attachments.h"

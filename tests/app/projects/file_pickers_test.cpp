@@ -4,7 +4,7 @@
 #include "app/hub_runtime.h"
 #include "commands/table.h"
 #include "projects/file_pickers.h"
-#include "tests/command_call.h"
+#include "tests/app/command_call.h"
 
 namespace pelnor {
 namespace {

@@ -1,8 +1,9 @@
 // Pictures of an open Markdown document, confined to its project (or its own folder), and
 // saving Markdown text.
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "base/clock.h"
 #include "documents/document_jobs.h"

@@ -1,8 +1,9 @@
 // Creating documents in a project: the path rules, the kinds, blank and template files, and
 // files that must never be replaced or written outside the project.
-#include <filesystem>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "app/hub_runtime.h"
 #include "base/clock.h"
@@ -11,7 +12,7 @@
 #include "projects/project_create.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
-#include "tests/command_call.h"
+#include "tests/app/command_call.h"
 
 namespace pelnor {
 namespace {

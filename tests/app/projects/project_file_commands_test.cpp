@@ -9,7 +9,7 @@
 #include "projects/project_files.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
-#include "tests/command_call.h"
+#include "tests/app/command_call.h"
 
 namespace pelnor {
 namespace {

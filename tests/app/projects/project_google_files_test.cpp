@@ -1,8 +1,9 @@
 // The Google files of a project: the stored list, Recent files, and the attach, create and copy
 // commands against a scripted Google.
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <map>
 
 #include "app/hub_runtime.h"
@@ -12,7 +13,7 @@
 #include "projects/project_google_files.h"
 #include "templates/template_store.h"
 #include "testing/temp_home.h"
-#include "tests/command_call.h"
+#include "tests/app/command_call.h"
 
 namespace pelnor {
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "base/clock.h"
 #include "projects/hub_project_links.h"

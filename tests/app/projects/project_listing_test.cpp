@@ -1,9 +1,10 @@
 // The flat list and the tree of a project folder, and the Google files shown beside them.
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <sys/stat.h>
+
+#include <fstream>
+#include <map>
 
 #include "base/clock.h"
 #include "projects/project_listing.h"

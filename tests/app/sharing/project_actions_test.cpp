@@ -1,7 +1,8 @@
 // Listing, adding, renaming, removing and revealing projects.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "app/hub_runtime.h"
 #include "base/clock.h"

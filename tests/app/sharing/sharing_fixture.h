@@ -2,15 +2,17 @@
 // An application signed in (through the evaluation session) against the fake account service
 // with its Hub projects, a template store over a temporary folder, a main window whose events are
 // recorded, the process-wide project store emptied, and the Hub's waits on a fake clock.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "account/hub_login.h"
 #include "account/session.h"
 #include "app/hub_runtime.h"
 #include "base/fs.h"

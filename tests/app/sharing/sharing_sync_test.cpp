@@ -1,5 +1,6 @@
-#include <future>
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include "sharing/project_actions.h"
 #include "sharing/sharing_sync.h"

@@ -1,6 +1,7 @@
 // Shared PowerPoint templates as the account service lists them, the share record kept with each
 // and the labels of sharing spaces.
 #include <gtest/gtest.h>
+
 #include <string>
 
 #include "base/json.h"

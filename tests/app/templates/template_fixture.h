@@ -2,12 +2,14 @@
 // A signed-in application (the evaluation session) against the fake account service with its
 // document-template spaces, a template store over a temporary folder and a main window whose
 // events are kept.
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "account/hub_login.h"
 #include "account/hub_request.h"
 #include "account/session.h"
 #include "app/hub_runtime.h"

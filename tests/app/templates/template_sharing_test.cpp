@@ -1,5 +1,6 @@
 // Records whose keys stand in their container's object: template sharing and connector prefs.
 #include <gtest/gtest.h>
+
 #include <string>
 
 #include "connectors/connector_prefs.h"

@@ -1,7 +1,8 @@
 // The template store's services: presentations written from templates, the merge of shared
 // Google templates, Word and Excel template copies, guides and the stand-in store.
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "projects/presentations_state.h"
 #include "projects/recent_files.h"

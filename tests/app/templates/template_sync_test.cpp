@@ -1,6 +1,7 @@
 // The sharing sync's PowerPoint step against the fake account service: what each combination of
 // local file, last-synced checksum and shared file leads to on disk and in the template store.
 #include <gtest/gtest.h>
+
 #include <regex>
 
 #include "base/crypto.h"
