@@ -6,6 +6,9 @@
 #include "app/web_assets.h"
 #include "app/permissions.h"
 
+using namespace pelnor::app;
+using namespace pelnor::commands;
+
 namespace {
 
 using namespace pelnor;

@@ -9,6 +9,8 @@
 
 #include "projects/project_listing.h"
 
+using namespace pelnor::projects;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,7 +45,7 @@ struct BigProject {
     fs::remove_all(dir, ec);
   }
   std::string dir;
-  pelnor::WorkspaceStore store;
+  pelnor::projects::WorkspaceStore store;
 };
 
 BigProject& big_project() {
@@ -54,7 +56,7 @@ BigProject& big_project() {
 void BM_list_workspace_tree(benchmark::State& state) {
   auto& project = big_project();
   for (auto _ : state) {
-    auto out = pelnor::list_workspace_tree("p", project.store);
+    auto out = pelnor::projects::list_workspace_tree("p", project.store);
     if (!out || !(*out)["truncated"].get<bool>()) state.SkipWithError("tree not cut at its cap");
     benchmark::DoNotOptimize(out);
   }
@@ -64,7 +66,7 @@ BENCHMARK(BM_list_workspace_tree)->Unit(benchmark::kMillisecond);
 void BM_list_workspace_files_search(benchmark::State& state) {
   auto& project = big_project();
   for (auto _ : state) {
-    auto out = pelnor::list_workspace_files("p", "  Q3 ", true, true, project.store);
+    auto out = pelnor::projects::list_workspace_files("p", "  Q3 ", true, true, project.store);
     if (!out || (*out)["files"].size() != 50) state.SkipWithError("unexpected matches");
     benchmark::DoNotOptimize(out);
   }

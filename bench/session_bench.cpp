@@ -12,6 +12,8 @@
 #include "testing/fake_account_service.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::account;
+
 namespace {
 
 using namespace pelnor;

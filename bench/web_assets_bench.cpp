@@ -6,12 +6,14 @@
 
 #include "app/web_assets.h"
 
+using namespace pelnor::app;
+
 namespace {
 
 void BM_ServeIndexPage(benchmark::State& state) {
-  const auto& table = pelnor::builtin_asset_table();
+  const auto& table = pelnor::app::builtin_asset_table();
   const std::string policy = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'";
-  for (auto _ : state) benchmark::DoNotOptimize(pelnor::asset_serve(table, "/index.html", policy));
+  for (auto _ : state) benchmark::DoNotOptimize(pelnor::app::asset_serve(table, "/index.html", policy));
 }
 BENCHMARK(BM_ServeIndexPage)->Unit(benchmark::kMicrosecond);
 
@@ -29,8 +31,8 @@ void BM_DecompressLargeEntry(benchmark::State& state) {
   BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, file.size(),
                         reinterpret_cast<const uint8_t*>(file.data()), &n, reinterpret_cast<uint8_t*>(packed.data()));
   packed.resize(n);
-  pelnor::AssetTable table{{{"/editor_bg.wasm", packed, file.size(), {}}}, {}};
-  for (auto _ : state) benchmark::DoNotOptimize(pelnor::asset_serve(table, "/editor_bg.wasm", ""));
+  pelnor::app::AssetTable table{{{"/editor_bg.wasm", packed, file.size(), {}}}, {}};
+  for (auto _ : state) benchmark::DoNotOptimize(pelnor::app::asset_serve(table, "/editor_bg.wasm", ""));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
   state.counters["compressed_bytes"] = static_cast<double>(packed.size());
 }

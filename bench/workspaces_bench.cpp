@@ -9,6 +9,8 @@
 #include <string>
 #include "projects/workspaces.h"
 
+using namespace pelnor::projects;
+
 namespace {
 
 using base::json::Json;
@@ -30,34 +32,34 @@ struct BenchHome {
 
 void BM_conversation_append_mcp_log(benchmark::State& state) {
   BenchHome home;
-  pelnor::WorkspaceStore store;
+  pelnor::projects::WorkspaceStore store;
   Json log = Json::array();
   for (int i = 0; i < 500; ++i) {
     log.push_back(Json{{"at_ms", 1700000000000 + i}, {"tool", "edit_slide"}, {"file", "deck.pptx"},
                        {"args", std::string(300, 'a')}, {"ok", true}, {"result", std::string(200, 'r')},
                        {"image", false}, {"duration_ms", 40}});
   }
-  const auto path = *pelnor::conversation_path("c");
+  const auto path = *pelnor::projects::conversation_path("c");
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << Json{{"mcp_log", log}}.dump();
   const Json record = log.back();
   for (auto _ : state) {
-    if (!pelnor::conversation_append_mcp_log("c", record, store)) state.SkipWithError("append failed");
+    if (!pelnor::projects::conversation_append_mcp_log("c", record, store)) state.SkipWithError("append failed");
   }
 }
 BENCHMARK(BM_conversation_append_mcp_log)->Unit(benchmark::kMillisecond);
 
 void BM_workspaces_save(benchmark::State& state) {
   BenchHome home;
-  pelnor::WorkspaceStore store;
-  pelnor::Index index;
+  pelnor::projects::WorkspaceStore store;
+  pelnor::projects::Index index;
   for (int i = 0; i < 1000; ++i) {
-    index.workspaces.push_back({pelnor::workspace_new_id(), "Project " + std::to_string(i),
+    index.workspaces.push_back({pelnor::projects::workspace_new_id(), "Project " + std::to_string(i),
                                 "/home/user/Documents/Project " + std::to_string(i), 1700000000000 + i, {},
                                 std::string("hub-") + std::to_string(i)});
   }
   for (int i = 0; i < 10000; ++i) {
-    index.conversations.push_back({pelnor::workspace_new_id(), index.workspaces[i % 1000].id, "Chat " + std::to_string(i),
+    index.conversations.push_back({pelnor::projects::workspace_new_id(), index.workspaces[i % 1000].id, "Chat " + std::to_string(i),
                                    1700000000000 + i, std::nullopt, std::nullopt});
   }
   for (auto _ : state) {

@@ -10,17 +10,19 @@
 #include "projects/attachments.h"
 #include "base/text.h"
 
+using namespace pelnor::projects;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
   for (const std::string& given : {std::string(raw), base::percent_decode_lossy(raw)}) {
-    const std::string name = pelnor::attachment_safe_name(given);
+    const std::string name = pelnor::projects::attachment_safe_name(given);
     if (name.empty() || name.front() == '.' || !base::is_valid_utf8(name)) std::abort();
     base::for_each_scalar(name, [](char32_t c) {
       if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) std::abort();
       if (std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) std::abort();
     });
     // Cleaning keeps one character for each character of the (lossily read) text.
-    const std::string cleaned = pelnor::attachment_name_sanitize(given);
+    const std::string cleaned = pelnor::projects::attachment_name_sanitize(given);
     if (base::scalar_count(cleaned) != base::scalar_count(base::utf8_lossy(given))) std::abort();
   }
   return 0;

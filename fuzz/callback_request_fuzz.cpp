@@ -9,16 +9,18 @@
 #include "base/text.h"
 #include "account/login_callback.h"
 
+using namespace pelnor::account;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const pelnor::CallbackRequest r = pelnor::parse_callback_request(bytes);
+  const pelnor::account::CallbackRequest r = pelnor::account::parse_callback_request(bytes);
   for (const auto* value : {&r.code, &r.state, &r.error})
     if (*value && !base::is_valid_utf8(**value)) std::abort();
   if (r.malformed && (r.code || r.state || r.error)) std::abort();
 
   // The decoder alone, on the raw input: "%XX" and "+" shrink or keep the length; only the
   // U+FFFD of an invalid byte (3 bytes for 1) may grow it.
-  const std::string decoded = pelnor::callback_value_decode(bytes);
+  const std::string decoded = pelnor::account::callback_value_decode(bytes);
   if (!base::is_valid_utf8(decoded) || decoded.size() > size * 3) std::abort();
   return 0;
 }

@@ -10,17 +10,20 @@
 #include "documents/chart_png.h"
 #include "desktop/context_menu_request.h"
 
+using namespace pelnor::desktop;
+using namespace pelnor::documents;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] % 2 == 0) {
     auto value = base::json::parse(rest);
     if (!value) return 0;
-    auto request = pelnor::context_menu_request_read(*value);
+    auto request = pelnor::desktop::context_menu_request_read(*value);
     if (request && !value->is_object() && !value->is_array()) std::abort();
   } else {
-    (void)pelnor::png_chart_data(rest);
-    (void)pelnor::chart_payload_decode(rest);
+    (void)pelnor::documents::png_chart_data(rest);
+    (void)pelnor::documents::chart_payload_decode(rest);
   }
   return 0;
 }

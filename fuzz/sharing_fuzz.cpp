@@ -14,6 +14,8 @@
 #include "sharing/sharing_cache.h"
 #include "sharing/sharing_call.h"
 
+using namespace pelnor::sharing;
+
 namespace {
 
 // The path as a lenient server would see it: decoded once, "\" taken as "/", dot segments
@@ -44,14 +46,14 @@ std::string server_view(std::string_view path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  if (auto cache = pelnor::sharing_cache_from_text(text)) {
-    const std::string written = pelnor::sharing_cache_to_text(*cache);
-    auto again = pelnor::sharing_cache_from_text(written);
-    if (!again || pelnor::sharing_cache_to_text(*again) != written) std::abort();
+  if (auto cache = pelnor::sharing::sharing_cache_from_text(text)) {
+    const std::string written = pelnor::sharing::sharing_cache_to_text(*cache);
+    auto again = pelnor::sharing::sharing_cache_from_text(written);
+    if (!again || pelnor::sharing::sharing_cache_to_text(*again) != written) std::abort();
   }
 
   for (std::string_view method : {"GET", "DELETE"}) {
-    if (!pelnor::sharing_call_permitted(method, text)) continue;
+    if (!pelnor::sharing::sharing_call_permitted(method, text)) continue;
     const std::string seen = server_view(text);
     const bool project = seen == "/api/projects" || seen.starts_with("/api/projects/");
     const bool fixed = method == "GET" && (seen == "/api/audit-events" || seen == "/api/organization/members");

@@ -8,17 +8,19 @@
 #include "projects/recent_files.h"
 #include "projects/workspaces.h"
 
+using namespace pelnor::projects;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (auto index = pelnor::workspaces_from_text(text)) {
-    const std::string written = pelnor::workspaces_to_text(*index);
-    auto again = pelnor::workspaces_from_text(written);
-    if (!again || pelnor::workspaces_to_text(*again) != written) std::abort();
+  if (auto index = pelnor::projects::workspaces_from_text(text)) {
+    const std::string written = pelnor::projects::workspaces_to_text(*index);
+    auto again = pelnor::projects::workspaces_from_text(written);
+    if (!again || pelnor::projects::workspaces_to_text(*again) != written) std::abort();
   }
-  if (auto entries = pelnor::recent_entries_from_text(text)) {
-    const std::string written = pelnor::recent_entries_to_text(*entries);
-    auto again = pelnor::recent_entries_from_text(written);
-    if (!again || pelnor::recent_entries_to_text(*again) != written) std::abort();
+  if (auto entries = pelnor::projects::recent_entries_from_text(text)) {
+    const std::string written = pelnor::projects::recent_entries_to_text(*entries);
+    auto again = pelnor::projects::recent_entries_from_text(written);
+    if (!again || pelnor::projects::recent_entries_to_text(*again) != written) std::abort();
   }
   return 0;
 }

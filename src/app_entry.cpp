@@ -132,12 +132,12 @@ void app_run_event_handler(const platform::AppHandle& app, const platform::RunEv
   switch (event.kind) {
     case platform::RunEventKind::ExitRequested: {
       if (event.code == platform::kRestartExitCode) return;
-      auto state = app.try_state<AppState>();
+      auto state = app.try_state<windows::AppState>();
       if (!state || !state->exiting.load()) event.prevent_exit();
       return;
     }
     case platform::RunEventKind::Exit:
-      port_file_remove_on_exit(app);
+      api::port_file_remove_on_exit(app);
       return;
     case platform::RunEventKind::Ready:
       return;  // the shell ran the set-up hook already
@@ -147,19 +147,19 @@ void app_run_event_handler(const platform::AppHandle& app, const platform::RunEv
 base::Result<platform::App> hub_build(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
   platform::Builder builder;
   std::optional<std::filesystem::path> eval_app_data;
-  if (!eval_home_override()) {
+  if (!app::eval_home_override()) {
     builder.plugin(platform::plugins::single_instance(
         [](platform::AppHandle& app, std::vector<std::string> handed, std::string cwd) {
           second_instance_handler(app, handed, cwd);
         }));
   }
   layer_hooks_install();
-  builder.manage(app_state_new());
-  builder.manage(std::make_shared<LifecycleState>());
-  builder.manage(std::make_shared<HubLoginState>());
-  builder.manage(std::make_shared<SessionState>());
-  builder.manage(std::make_shared<ConnectorsState>());
-  builder.register_uri_scheme("hvslide", hvslide_protocol);
+  builder.manage(windows::app_state_new());
+  builder.manage(std::make_shared<desktop::LifecycleState>());
+  builder.manage(std::make_shared<account::HubLoginState>());
+  builder.manage(std::make_shared<account::SessionState>());
+  builder.manage(std::make_shared<connectors::ConnectorsState>());
+  builder.register_uri_scheme("hvslide", slides::hvslide_protocol);
   const bool silent = silent_boot_requested(args);
   builder.setup([silent](platform::AppHandle& app) { return app_setup(app, silent); });
   builder.plugin(platform::plugins::dialog());
@@ -169,22 +169,22 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
   builder.plugin(platform::plugins::drag());
   if (hooks.extra_plugin) builder.plugin(*hooks.extra_plugin);
   builder.invoke_handler(commands::invoke_handler);
-  builder.on_tray_event([](platform::AppHandle& h, const platform::TrayEvent& e) { tray_icon_event_handler(h, e); });
-  builder.on_menu_event([](platform::AppHandle& h, const platform::MenuEvent& e) { menu_event_handler(h, e); });
+  builder.on_tray_event([](platform::AppHandle& h, const platform::TrayEvent& e) { desktop::tray_icon_event_handler(h, e); });
+  builder.on_menu_event([](platform::AppHandle& h, const platform::MenuEvent& e) { desktop::menu_event_handler(h, e); });
   // Window events carry no application handle: keep a weak one, filled once the app is built.
   auto shell = std::make_shared<std::weak_ptr<platform::ShellCore>>();
   builder.on_window_event([shell](platform::Window& w, const platform::WindowEvent& e) {
-    if (auto core = shell->lock()) window_event_handler(platform::AppHandle(core), w, e);
+    if (auto core = shell->lock()) desktop::window_event_handler(platform::AppHandle(core), w, e);
   });
 
   auto make = hooks.make_context ? hooks.make_context
                                  : std::function<base::Result<platform::AppContext>()>(
-                                       [] { return generated_app_context(embedded_asset_resolver()); });
+                                       [] { return app::generated_app_context(app::embedded_asset_resolver()); });
   auto context = build_context_on_thread(hooks.context_stack, make);
   if (!context) return base::fail("unable to create thread with 8MiB stack: " + context.error());
   if (!*context) return base::fail("failed to create the built-in application context: " + context->error());
   // In evaluation mode every store of this instance lives in the evaluation home.
-  if (auto eval_home = eval_home_override()) eval_app_data = *eval_home / "app-data";
+  if (auto eval_home = app::eval_home_override()) eval_app_data = *eval_home / "app-data";
   auto app = builder.build(std::move(**context));
   if (!app) return base::fail("error while building the application: " + app.error());
   *shell = app->handle().core();
@@ -201,10 +201,10 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
   }
   // Background tasks end (and are joined) before the process tears its statics down.
   struct StopRuntime {
-    ~StopRuntime() { hub_runtime().stop(); }
+    ~StopRuntime() { app::hub_runtime().stop(); }
   } stop_runtime;
   std::unique_ptr<platform::ShellDriver> driver;
-  if (auto socket = platform::shell_driver_socket(eval_home_override())) {
+  if (auto socket = platform::shell_driver_socket(app::eval_home_override())) {
     auto started = platform::start_shell_driver(app->handle(), *socket);
     if (started) driver = std::move(*started);
     else write_stderr_line("[shell] driver not started: " + started.error());

@@ -32,44 +32,44 @@ bool silent_boot_requested(std::span<const std::string> args) {
 }
 
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
-  BASE_TRY_VOID(tray_build(app));
-  BASE_TRY_VOID(mcp_http_serve(app));
-  HubRuntime& runtime = hub_runtime();
-  runtime.spawn([app] { mcp_port_file_task(app); });
-  hub_status_refresh(app);
+  BASE_TRY_VOID(desktop::tray_build(app));
+  BASE_TRY_VOID(api::mcp_http_serve(app));
+  app::HubRuntime& runtime = app::hub_runtime();
+  runtime.spawn([app] { api::mcp_port_file_task(app); });
+  desktop::hub_status_refresh(app);
   runtime.spawn([app, &runtime] {
     if (!runtime.sleep(100ms)) return;
-    runtime.spawn([app] { chart_defaults_sync(app); });
-    runtime.spawn([app] { sharing_sync_loop(app); });
+    runtime.spawn([app] { templates::chart_defaults_sync(app); });
+    runtime.spawn([app] { sharing::sharing_sync_loop(app); });
   });
   if (silent) return {};
   runtime.spawn([app, &runtime] {
     if (!runtime.sleep(100ms)) return;
     // Windows are made on the loop's thread; an error is dropped.
-    app.run_on_main_thread([app] { (void)control_panel_open(app, true); });
+    app.run_on_main_thread([app] { (void)windows::control_panel_open(app, true); });
   });
   return {};
 }
 
 void layer_hooks_install() {
-  AccountHooks& hooks = account_hooks();
-  hooks.raise_windows = raise_windows_after_sign_in;
+  account::AccountHooks& hooks = account::account_hooks();
+  hooks.raise_windows = desktop::raise_windows_after_sign_in;
   hooks.signed_in = [](const platform::AppHandle& app) {
-    hub_runtime().spawn([app] { chart_defaults_sync(app); });
-    registration_unavailable = false;
-    sharing_sync_in_background(app);
+    app::hub_runtime().spawn([app] { templates::chart_defaults_sync(app); });
+    sharing::registration_unavailable = false;
+    sharing::sharing_sync_in_background(app);
   };
-  hooks.signed_out = google_token_cache_clear;
-  set_hub_status_changed_handler(hub_status_refresh);
+  hooks.signed_out = google::google_token_cache_clear;
+  app::set_hub_status_changed_handler(desktop::hub_status_refresh);
 }
 
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,
                              const std::string& /*cwd*/) {
-  (void)mcp_port_file_refresh(app);
+  (void)api::mcp_port_file_refresh(app);
   for (const std::string& arg : args) {
     if (arg == "--silent-boot") return;
   }
-  hub_show(app);
+  desktop::hub_show(app);
 }
 
 }  // namespace pelnor

@@ -144,13 +144,13 @@ int main(int argc, char** argv) {
       (fs::absolute(out_dir) / "web_assets.bin").string() +
       "\\\"\\n.byte 0\\n.popsection\\n\");\n"
       "extern \"C\" const char pelnor_web_assets_blob[] asm(\"pelnor_web_assets_blob\");\n\n"
-      "namespace pelnor {\n\n"
+      "namespace pelnor::app {\n\n"
       "const AssetTable& builtin_asset_table() {\n"
       "  static const char* const blob_begin = pelnor_web_assets_blob;\n"
       "  static const AssetTable table{{\n" +
       table + "  }, {\n";
   for (const auto& h : globals) src += "    " + literal(h) + ",\n";
-  src += "  }};\n  return table;\n}\n\n}  // namespace pelnor\n";
+  src += "  }};\n  return table;\n}\n\n}  // namespace pelnor::app\n";
   std::ofstream(out_dir / "web_assets_table.cpp", std::ios::binary) << src;
   std::printf("pelnor_asset_gen: %zu files, %zu compressed bytes, %zu script hashes\n", files.size(), blob.size(),
               globals.size());

@@ -1,10 +1,10 @@
 #include "account/account_hooks.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 AccountHooks& account_hooks() {
   static AccountHooks hooks;
   return hooks;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

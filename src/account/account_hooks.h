@@ -5,7 +5,7 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 struct AccountHooks {
   // Brings the Hub's windows forward: once the browser has handed back its answer, and again
@@ -20,4 +20,4 @@ struct AccountHooks {
 // The process-wide hooks.
 AccountHooks& account_hooks();
 
-}  // namespace pelnor
+}  // namespace pelnor::account

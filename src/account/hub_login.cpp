@@ -22,7 +22,7 @@
 #include "base/log.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 const std::string_view kCallbackEmptyPage = "<!doctype html><html><body></body></html>";
 const std::string_view kCallbackFailurePage =
@@ -117,7 +117,7 @@ class CallbackService {
       }
       std::string bytes(kCallbackReadMax, '\0');
       ssize_t n = 0;
-      if (wait_readable(conn.get(), static_cast<int>(http_limits().callback_read.count()))) {
+      if (wait_readable(conn.get(), static_cast<int>(app::http_limits().callback_read.count()))) {
         n = ::recv(conn.get(), bytes.data(), bytes.size(), 0);
         if (n < 0) n = 0;
       }
@@ -159,21 +159,21 @@ class CallbackService {
 
 base::Result<Session> exchange_code(std::string_view base, const std::string& code, const std::string& verifier) {
   // The code only travels over TLS or to this machine.
-  if (!secure_or_loopback(base))
+  if (!app::secure_or_loopback(base))
     return base::fail("token exchange request failed: the account service address must use https");
   base::json::Json body = {{"code", code}, {"code_verifier", verifier}};
-  HttpRequest request;
+  app::HttpRequest request;
   request.method = "POST";
   request.url = std::string(base) + "/api/hub/exchange";
   request.headers = {{"Accept", "application/json"}, {"X-Hub-Brand", "pelnor"}, {"Content-Type", "application/json"}};
   request.body = base::json::write(body).value_or("{}");
-  request.timeout = http_limits().token_exchange;
-  HttpClient client(false);
+  request.timeout = app::http_limits().token_exchange;
+  app::HttpClient client(false);
   auto response = client.send(request);
   if (!response) return base::fail("token exchange request failed: " + response.error());
   if (response->status < 200 || response->status > 299)
     return base::fail(
-        fmt::format("token exchange failed: HTTP {} {}", response->status, http_reason_phrase(response->status)));
+        fmt::format("token exchange failed: HTTP {} {}", response->status, app::http_reason_phrase(response->status)));
   auto reply = base::json::parse(base::utf8_lossy(response->body));
   if (!reply) return base::fail("invalid exchange response: " + reply.error());
   if (!reply->is_object()) return base::fail("exchange response missing token");
@@ -305,7 +305,7 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
   (void)app.emit("hub-auth-url", platform::Json(url));
   open_in_background(url);
 
-  base::Clock& clock = hub_runtime().clock();
+  base::Clock& clock = app::hub_runtime().clock();
   CallbackService service(std::move(listener), state_value, base, cancel);
   service.start();
   bool cancelled = false;
@@ -340,4 +340,4 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
   return session;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -15,7 +15,7 @@
 #include "base/sync.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 // The sign-in in progress, registered at start-up with the session state.
 struct LoginCancel {
@@ -57,4 +57,4 @@ platform::OrderedJson hub_login_reply(const Session& session);
 void hub_cancel_login(const platform::AppHandle& app);
 base::Status hub_reopen_login(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::account

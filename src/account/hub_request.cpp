@@ -8,7 +8,7 @@
 #include "app/tool_environment.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 namespace {
 
@@ -28,8 +28,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string hub_base_url() {
-  if (auto url = hosts::account_service_url_override()) return *url;
-  return hosts::account_service_builtin_url(mcp::mcp_tool_environment() == mcp::ToolEnvironment::acceptance);
+  if (auto url = app::account_service_url_override()) return *url;
+  return app::account_service_builtin_url(app::mcp_tool_environment() == app::ToolEnvironment::acceptance);
 }
 
 std::string hub_refusal_message(const base::json::Json& reply, std::string_view body_text) {
@@ -51,17 +51,17 @@ base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::
                                            bool via_agent) {
   auto token = session_token(app);
   if (!token) return base::fail("Sign in to Halvestrom first.");
-  if (!http_method_valid(method)) return base::fail("invalid HTTP method");
+  if (!app::http_method_valid(method)) return base::fail("invalid HTTP method");
   std::string base = hub_base_url();
   while (!base.empty() && base.back() == '/') base.pop_back();
   // The bearer token travels only over TLS or to this machine.
-  if (!secure_or_loopback(base))
+  if (!app::secure_or_loopback(base))
     return base::fail("Halvestrom could not be reached: the account service address must use https");
 
-  HttpRequest request;
+  app::HttpRequest request;
   request.method = std::string(method);
   request.url = base + std::string(path);
-  request.timeout = http_limits().shared_request;
+  request.timeout = app::http_limits().shared_request;
   request.headers = {{"Authorization", "Bearer " + *token},
                      {"Accept", "application/json"},
                      {"X-Halvestrom-Client", "hub"},
@@ -73,7 +73,7 @@ base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::
     request.body = std::move(*text);
     request.headers.emplace_back("Content-Type", "application/json");
   }
-  auto response = shared_http_client().send(request);
+  auto response = app::shared_http_client().send(request);
   if (!response) return base::fail("Halvestrom could not be reached: " + response.error());
 
   std::string text = base::utf8_lossy(response->body);
@@ -97,4 +97,4 @@ std::string hub_error_message(std::string_view error) {
   return std::string(error.substr(4));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 // HALVESTROM_URL, else HALVESTROM_HUB_URL (trimmed, trailing "/" removed), else the built-in
 // acceptance or production address.
@@ -35,4 +35,4 @@ std::string hub_error_message(std::string_view error);
 // first 200 characters of the body.
 std::string hub_refusal_message(const base::json::Json& reply, std::string_view body_text);
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 namespace {
 
@@ -81,4 +81,4 @@ CallbackRequest parse_callback_request(std::string_view raw) {
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

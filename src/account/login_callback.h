@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor {
+namespace pelnor::account {
 
 struct CallbackRequest {
   bool malformed = false;  // fewer than two pieces on the request line
@@ -19,4 +19,4 @@ CallbackRequest parse_callback_request(std::string_view bytes);
 // "+" becomes a space, then "%XX" escapes become bytes; malformed escapes stay; lossy UTF-8.
 std::string callback_value_decode(std::string_view value);
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -4,7 +4,7 @@
 #include "base/web_url.h"
 #include "platform/opener.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 namespace {
 
@@ -64,4 +64,4 @@ base::Status hub_open_document_link(std::string_view url) {
   return {};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 // Hands the URL unchanged to the desktop opener; true when it was accepted.
 bool shell_open_url(std::string_view url);
@@ -21,4 +21,4 @@ base::Status hub_open_external_url(std::string_view url);
 // a parseable http(s) URL with a host or mailto URL with an address; opened in its normalised form.
 base::Status hub_open_document_link(std::string_view url);
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -14,7 +14,7 @@
 #include "base/log.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 std::atomic<bool> SESSION_DEGRADED{false};
 
@@ -25,7 +25,7 @@ constexpr auto kCredentialWait = std::chrono::seconds(5);
 constexpr std::uint64_t kSessionFileMax = 1 << 20;
 constexpr std::uint64_t kLegacyStoreMax = 16 << 20;
 
-base::Clock& clock() { return hub_runtime().clock(); }
+base::Clock& clock() { return app::hub_runtime().clock(); }
 
 std::optional<std::string> env_text(const char* name) {
   const char* v = std::getenv(name);
@@ -36,7 +36,7 @@ std::optional<std::string> env_text(const char* name) {
 bool blank(std::string_view s) { return base::trim(s).empty(); }
 
 std::optional<std::filesystem::path> session_file_path() {
-  auto home = product_home_dir();
+  auto home = app::product_home_dir();
   if (!home) return std::nullopt;
   return *home / "session.json";
 }
@@ -85,7 +85,7 @@ void adopt_legacy_into_file(std::optional<Session>& found) {
 }
 
 std::optional<Session> load_session() {
-  if (eval_home_override()) {
+  if (app::eval_home_override()) {
     if (auto token = env_text("HALVESTROM_SESSION_TOKEN"); token && !blank(*token))
       return Session{std::string(base::trim(*token)), std::nullopt, env_text("HALVESTROM_SESSION_EMAIL")};
   }
@@ -113,8 +113,8 @@ std::optional<Session> load_session() {
   }
   found = session_file_read();
   if (found) return found;
-  if (!eval_home_override()) {
-    if (auto home = product_home_dir()) {
+  if (!app::eval_home_override()) {
+    if (auto home = app::product_home_dir()) {
       std::error_code ec;
       std::filesystem::path marker = *home / "keychain-adopted";
       (void)std::filesystem::symlink_status(marker, ec);
@@ -181,7 +181,7 @@ bool credential_store_enabled() {
     if (t == "file") return false;
     if (t == "keychain") return true;
   }
-  return !eval_home_override().has_value();
+  return !app::eval_home_override().has_value();
 }
 
 CredentialRead session_credential_read() {
@@ -234,7 +234,7 @@ CredentialRead session_credential_read_with_timeout(base::Clock& clock) {
 }
 
 base::Status session_file_write(const Session& session) {
-  auto home = BASE_TRY(product_home_dir());
+  auto home = BASE_TRY(app::product_home_dir());
   std::error_code ec;
   std::filesystem::create_directories(home, ec);
   if (ec) return base::fail("failed to create ~/.halvestrom: " + ec.message());
@@ -260,7 +260,7 @@ void session_file_remove() {
 }
 
 std::optional<Session> session_legacy_store_read() {
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return std::nullopt;
   auto text = base::read_file(*dir / "hv-store.json", kLegacyStoreMax);
   if (!text) return std::nullopt;
@@ -356,7 +356,7 @@ void set_hub_authenticated(const platform::AppHandle& app, bool authenticated) {
 }
 
 void hub_clear_session(const platform::AppHandle& app) {
-  if (!eval_home_override()) credential_clear();
+  if (!app::eval_home_override()) credential_clear();
   session_file_remove();
   if (account_hooks().signed_out) account_hooks().signed_out();
   auto state = app.try_state<SessionState>();
@@ -381,4 +381,4 @@ platform::OrderedJson hub_session_status(const platform::AppHandle& app) {
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

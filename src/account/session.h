@@ -16,7 +16,7 @@
 #include "platform/credentials.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 struct Session {
   std::string token;
@@ -94,4 +94,4 @@ std::optional<Session> session_legacy_store_read();
 // Body of the command `hub_session_status`: keys signedIn, name, email, degraded, devAuthBypass in that order.
 platform::OrderedJson hub_session_status(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -5,7 +5,7 @@
 #include "app/http_client.h"
 #include "base/log.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 namespace {
 
@@ -32,13 +32,13 @@ std::expected<void, SessionRefusal> session_require_valid(const platform::AppHan
   }
   std::string base = hub_base_url();
   while (!base.empty() && base.back() == '/') base.pop_back();
-  base::Result<HttpResponse> response = base::fail("the account service address must use https");
+  base::Result<app::HttpResponse> response = base::fail("the account service address must use https");
   // The token is never sent in the clear to another machine: such an address counts as unreachable.
-  if (secure_or_loopback(base)) {
-    HttpClient client(false);
-    HttpRequest request;
+  if (app::secure_or_loopback(base)) {
+    app::HttpClient client(false);
+    app::HttpRequest request;
     request.url = base + "/api/validate-token";
-    request.timeout = http_limits().token_validation;
+    request.timeout = app::http_limits().token_validation;
     request.headers = {{"Authorization", "Bearer " + session->token},
                        {"Accept", "application/json"},
                        {"X-Halvestrom-Client", "hub"},
@@ -61,4 +61,4 @@ std::expected<void, SessionRefusal> session_require_valid(const platform::AppHan
   return {};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::account

@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::account {
 
 struct SessionRefusal {
   int status = 401;
@@ -17,4 +17,4 @@ struct SessionRefusal {
 
 std::expected<void, SessionRefusal> session_require_valid(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::account

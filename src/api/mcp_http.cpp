@@ -18,7 +18,7 @@
 #include "base/text.h"
 #include "windows/app_state.h"
 
-namespace pelnor {
+namespace pelnor::api {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ base::Status write_port(const fs::path& file, std::uint16_t port) {
 
 // Answers every request 404 until the runtime stops.
 void serve(int fd) {
-  HubRuntime& runtime = hub_runtime();
+  app::HubRuntime& runtime = app::hub_runtime();
   static constexpr char kNotFound[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   while (!runtime.stopping()) {
     pollfd p{fd, POLLIN, 0};
@@ -91,8 +91,8 @@ std::optional<std::uint16_t> mcp_port_file_read(const fs::path& file) {
 }
 
 base::Status mcp_http_serve(const platform::AppHandle& app) {
-  auto state = app_state(app);
-  const std::uint16_t wanted = eval_home_override() ? 0 : kMcpFixedPort;
+  auto state = windows::app_state(app);
+  const std::uint16_t wanted = app::eval_home_override() ? 0 : kMcpFixedPort;
   auto fd = bind_loopback(wanted);
   if (!fd) {
     // Whatever went wrong, a port the system assigns will do.
@@ -112,7 +112,7 @@ base::Status mcp_http_serve(const platform::AppHandle& app) {
     ::close(*fd);
     return base::fail(std::move(message));
   };
-  auto home = product_home_dir();
+  auto home = app::product_home_dir();
   if (!home) return fail_closed(home.error());
   std::error_code ec;
   fs::create_directories(*home, ec);
@@ -128,15 +128,15 @@ base::Status mcp_http_serve(const platform::AppHandle& app) {
   }
   state->mcp_port.store(port);
   const int listener = *fd;
-  hub_runtime().spawn([listener] { serve(listener); });
+  app::hub_runtime().spawn([listener] { serve(listener); });
   return {};
 }
 
 bool mcp_port_file_refresh(const platform::AppHandle& app) {
-  auto state = app_state(app);
+  auto state = windows::app_state(app);
   const std::uint16_t port = state->mcp_port.load();
   if (port == 0) return false;
-  auto home = product_home_dir();
+  auto home = app::product_home_dir();
   if (!home) return false;
   const fs::path file = *home / "mcp-port";
   if (mcp_port_file_read(file) == port) return false;
@@ -147,12 +147,12 @@ bool mcp_port_file_refresh(const platform::AppHandle& app) {
 
 void mcp_port_file_task(platform::AppHandle app) {
   using namespace std::chrono_literals;
-  HubRuntime& runtime = hub_runtime();
+  app::HubRuntime& runtime = app::hub_runtime();
   while (runtime.sleep(5s)) (void)mcp_port_file_refresh(app);
 }
 
 void port_file_remove_on_exit(const platform::AppHandle& app) {
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (!state) return;
   const std::uint16_t port = state->mcp_port.load();
   std::optional<fs::path> file;
@@ -168,4 +168,4 @@ void port_file_remove_on_exit(const platform::AppHandle& app) {
   fs::remove(*file, ec);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::api

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::api {
 
 inline constexpr std::uint16_t kMcpFixedPort = 5847;
 
@@ -33,4 +33,4 @@ void mcp_port_file_task(platform::AppHandle app);
 // On the exit event: removes the recorded port file unless it names another valid port.
 void port_file_remove_on_exit(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::api

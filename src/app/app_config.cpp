@@ -4,7 +4,7 @@
 
 #include "app/product_hosts.h"
 
-namespace pelnor {
+namespace pelnor::app {
 namespace {
 
 // Public half of the update signing key, as the base64 text of its key file.
@@ -13,18 +13,18 @@ constexpr std::string_view kUpdaterPublicKey =
     "TCtrdDBadENESkorajRQb1RKcWliVDlQd3pueUxpWEkxWkxRVjZpdjJ3Cg==";
 
 std::string build_policy() {
-  using hosts::https_origin;
+  using app::https_origin;
   std::string p;
   p += "default-src 'self'; ";
   p += "script-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; ";
-  p += "style-src 'self' 'unsafe-inline' " + https_origin(hosts::kGoogleFontsStylesheets) + "; ";
-  p += "font-src 'self' data: " + https_origin(hosts::kGoogleFontsFiles) + "; ";
+  p += "style-src 'self' 'unsafe-inline' " + https_origin(app::kGoogleFontsStylesheets) + "; ";
+  p += "font-src 'self' data: " + https_origin(app::kGoogleFontsFiles) + "; ";
   p += "img-src 'self' data: blob: https: hvslide: http://hvslide.localhost; ";
   p += "connect-src 'self' ipc: http://ipc.localhost https://ipc.localhost asset: http://asset.localhost blob: data:";
-  for (std::string_view host : {hosts::kMakerSite, hosts::kMakerAcceptance, hosts::kAccountService,
-                                hosts::kAccountServiceAcceptance, hosts::kAiServiceFirst, hosts::kAiServiceSecond,
-                                hosts::kGoogleFontsStylesheets, hosts::kGoogleFontsFiles,
-                                hosts::kGoogleApisWildcard}) {
+  for (std::string_view host : {app::kMakerSite, app::kMakerAcceptance, app::kAccountService,
+                                app::kAccountServiceAcceptance, app::kAiServiceFirst, app::kAiServiceSecond,
+                                app::kGoogleFontsStylesheets, app::kGoogleFontsFiles,
+                                app::kGoogleApisWildcard}) {
     p += ' ';
     p += https_origin(host);
   }
@@ -87,7 +87,7 @@ const std::string& content_security_policy() {
 nlohmann::ordered_json updater_config() {
   nlohmann::ordered_json config = nlohmann::ordered_json::object();
   config["dialog"] = false;
-  config["endpoints"] = nlohmann::ordered_json::array({hosts::updater_endpoint()});
+  config["endpoints"] = nlohmann::ordered_json::array({app::updater_endpoint()});
   config["pubkey"] = std::string(kUpdaterPublicKey);
   config["windows"] = nlohmann::ordered_json::object({{"installMode", "passive"}});
   return config;
@@ -138,4 +138,4 @@ platform::AppContext generated_app_context(platform::AssetResolver assets) {
   return ctx;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -13,7 +13,7 @@
 #include "app/permissions.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 inline constexpr std::string_view kProductName = "Pelnor";
 inline constexpr std::string_view kMainBinaryName = "pelnor";
@@ -57,4 +57,4 @@ bool parse_semantic_version(std::string_view text, SemanticVersion& out);
 // table and the page resolver. No input or output; cannot fail.
 platform::AppContext generated_app_context(platform::AssetResolver assets);
 
-}  // namespace pelnor
+}  // namespace pelnor::app

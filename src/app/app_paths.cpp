@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace pelnor {
+namespace pelnor::app {
 
 namespace fs = std::filesystem;
 
@@ -96,4 +96,4 @@ nlohmann::json hub_instance_name() {
   return name ? nlohmann::json(*name) : nlohmann::json(nullptr);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 // The evaluation home (HALVESTROM_HOME, trimmed) when evaluation mode is on.
 std::optional<std::filesystem::path> eval_home_override();
@@ -45,4 +45,4 @@ using base::percent_encode;
 nlohmann::json store_file();
 nlohmann::json hub_instance_name();
 
-}  // namespace pelnor
+}  // namespace pelnor::app

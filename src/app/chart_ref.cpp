@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 std::string_view chart_ref_kind_name(ChartRefKind kind) {
   switch (kind) {
@@ -34,4 +34,4 @@ ClassifiedChartRef chart_ref_classify(std::string_view reference) {
   return {ChartRefKind::hub, std::string(t)};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor {
+namespace pelnor::app {
 
 // The order is part of the interface: the tool table lists allowed kinds by these numbers.
 enum class ChartRefKind : int {
@@ -32,4 +32,4 @@ struct ClassifiedChartRef {
 // is a hub window label. Never fails.
 ClassifiedChartRef chart_ref_classify(std::string_view reference);
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace pelnor {
+namespace pelnor::app {
 namespace {
 
 std::string describe(std::string_view action, const platform::ClipboardError& e) {
@@ -69,4 +69,4 @@ base::Status clipboard_write_text(platform::ClipboardProvider& clipboard, std::s
   return {};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "platform/clipboard.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 // The clipboard's text with every trailing CR and LF removed.
 base::Result<std::string> clipboard_read_text(platform::ClipboardProvider& clipboard);
@@ -17,4 +17,4 @@ base::Status clipboard_write_text(platform::ClipboardProvider& clipboard, std::s
 // "invalid utf-8 sequence of N bytes from index I" / "incomplete utf-8 byte sequence from index I".
 std::optional<std::string> utf8_error_description(std::string_view bytes);
 
-}  // namespace pelnor
+}  // namespace pelnor::app

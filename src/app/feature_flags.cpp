@@ -5,7 +5,7 @@
 
 extern char** environ;
 
-namespace pelnor {
+namespace pelnor::app {
 namespace {
 
 constexpr std::string_view kPrefix = "HALVESTROM_FEATURE_";
@@ -49,4 +49,4 @@ std::vector<std::string> feature_flags() {
   return feature_flags_from(env);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace pelnor {
+namespace pelnor::app {
 
 // The flags that the given environment entries turn on, sorted by bytes, each name once.
 std::vector<std::string> feature_flags_from(const std::vector<std::pair<std::string_view, std::string_view>>& env);
@@ -14,4 +14,4 @@ std::vector<std::string> feature_flags_from(const std::vector<std::pair<std::str
 // The same for the process environment as it is now (command `feature_flags`).
 std::vector<std::string> feature_flags();
 
-}  // namespace pelnor
+}  // namespace pelnor::app

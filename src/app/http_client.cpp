@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 namespace {
 
@@ -184,4 +184,4 @@ bool secure_or_loopback(std::string_view base_url) {
   return parts == 4;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 struct HttpRequest {
   std::string method = "GET";
@@ -68,4 +68,4 @@ std::string_view http_reason_phrase(int status);
 // host (127.0.0.0/8, ::1, localhost).
 bool secure_or_loopback(std::string_view base_url);
 
-}  // namespace pelnor
+}  // namespace pelnor::app

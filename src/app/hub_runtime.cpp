@@ -2,7 +2,7 @@
 
 #include "base/async.h"
 
-namespace pelnor {
+namespace pelnor::app {
 namespace {
 
 std::atomic<HubRuntime*> g_override{nullptr};
@@ -79,4 +79,4 @@ ScopedHubRuntime::ScopedHubRuntime(HubRuntime& runtime) : previous_(g_override.e
 
 ScopedHubRuntime::~ScopedHubRuntime() { g_override.store(previous_); }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -17,7 +17,7 @@ namespace base {
 class Runtime;
 }
 
-namespace pelnor {
+namespace pelnor::app {
 
 class HubRuntime {
  public:
@@ -72,4 +72,4 @@ class ScopedHubRuntime {
   HubRuntime* previous_;
 };
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -5,7 +5,7 @@
 
 #include "base/sync.h"
 
-namespace pelnor {
+namespace pelnor::app {
 namespace {
 
 base::Guarded<std::vector<std::string>>& crash_record() {
@@ -26,4 +26,4 @@ bool take_page_crash(std::string_view label) {
   return record->size() != before;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

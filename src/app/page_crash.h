@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor {
+namespace pelnor::app {
 
 // Adds a window whose page process ended and which is being reloaded.
 void page_crash_record(std::string_view label);
@@ -12,4 +12,4 @@ void page_crash_record(std::string_view label);
 // Removes every entry for `label` and tells whether there was one.
 bool take_page_crash(std::string_view label);
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace pelnor {
+namespace pelnor::app {
 namespace {
 
 struct Family {
@@ -69,4 +69,4 @@ std::vector<PermissionFamily> permission_families() {
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

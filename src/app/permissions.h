@@ -7,7 +7,7 @@
 
 #include "platform/shell/invoke.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 inline constexpr std::array<std::string_view, 4> kCapabilityWindows = {"chart-*", "main", "popover-*", "presenter"};
 
@@ -21,4 +21,4 @@ struct PermissionFamily {
 };
 std::vector<PermissionFamily> permission_families();
 
-}  // namespace pelnor
+}  // namespace pelnor::app

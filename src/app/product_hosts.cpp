@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 
-namespace pelnor::hosts {
+namespace pelnor::app {
 namespace {
 
 std::optional<std::string> url_from(const char* name) {
@@ -33,4 +33,4 @@ std::string updater_endpoint() {
   return https_origin(kMakerSite) + "/downloads/pelnor/latest-{{target}}-{{arch}}.json";
 }
 
-}  // namespace pelnor::hosts
+}  // namespace pelnor::app

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor::hosts {
+namespace pelnor::app {
 
 inline constexpr std::string_view kMakerSite = "pelnor.example";
 inline constexpr std::string_view kMakerAcceptance = "acceptance.pelnor.example";
@@ -33,4 +33,4 @@ std::optional<std::string> account_service_url_override();
 // The updater's manifest address; "{{target}}" and "{{arch}}" are filled by the updater.
 std::string updater_endpoint();
 
-}  // namespace pelnor::hosts
+}  // namespace pelnor::app

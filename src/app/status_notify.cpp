@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace pelnor {
+namespace pelnor::app {
 
 namespace {
 
@@ -28,4 +28,4 @@ void set_hub_status_changed_handler(std::function<void(const platform::AppHandle
   handler() = std::move(h);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

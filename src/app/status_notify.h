@@ -6,9 +6,9 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 void hub_status_changed(const platform::AppHandle& app);
 void set_hub_status_changed_handler(std::function<void(const platform::AppHandle&)> handler);
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 
-namespace pelnor::mcp {
+namespace pelnor::app {
 
 ToolEnvironment mcp_tool_environment() {
   const char* value = std::getenv("HALVESTROM_ENV");
@@ -17,4 +17,4 @@ ToolEnvironment mcp_tool_environment() {
   return text == "acceptance" ? ToolEnvironment::acceptance : ToolEnvironment::production;
 }
 
-}  // namespace pelnor::mcp
+}  // namespace pelnor::app

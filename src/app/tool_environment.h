@@ -1,6 +1,6 @@
 #pragma once
 // Which account-service environment the tools and the Hub talk to.
-namespace pelnor::mcp {
+namespace pelnor::app {
 
 enum class ToolEnvironment { production, acceptance };
 
@@ -8,4 +8,4 @@ enum class ToolEnvironment { production, acceptance };
 // (ASCII). "acceptance" gives acceptance; anything else, or nothing, production.
 ToolEnvironment mcp_tool_environment();
 
-}  // namespace pelnor::mcp
+}  // namespace pelnor::app

@@ -9,7 +9,7 @@
 #include "base/crypto.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 namespace {
 
@@ -174,4 +174,4 @@ platform::AssetResolver web_asset_resolver() {
 
 platform::AssetResolver embedded_asset_resolver() { return web_asset_resolver(); }
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::app {
 
 // What the table builder writes into a page's script elements; each is replaced by a fresh
 // number per request.
@@ -69,4 +69,4 @@ std::string_view asset_content_type(std::string_view key);
 // the table does not hold answers with the main page.
 platform::AssetResolver embedded_asset_resolver();
 
-}  // namespace pelnor
+}  // namespace pelnor::app

@@ -9,20 +9,20 @@ namespace pelnor::commands {
 
 void register_hub_status_commands(CommandTable& table) {
   table.add("take_hub_command", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto command = hub_command_take(call.app());
+    auto command = desktop::hub_command_take(call.app());
     if (!command) return Answer(Json(nullptr));
-    return Answer(OrderedAnswer{hub_command_json(*command)});
+    return Answer(OrderedAnswer{desktop::hub_command_json(*command)});
   });
   table.add("hub_connection_status", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    return Answer(OrderedAnswer{hub_connection_status(call.app())});
+    return Answer(OrderedAnswer{desktop::hub_connection_status(call.app())});
   });
 }
 
 void register_context_menu_commands(CommandTable& table) {
   table.add("show_context_menu", CommandKind::Sync, [](Invocation& call) -> Outcome {
     auto window = BASE_TRY(call.window());
-    auto request = BASE_TRY(call.args().record<ContextMenuRequest>("request", context_menu_request_read));
-    BASE_TRY_VOID(show_context_menu(call.app(), window, request));
+    auto request = BASE_TRY(call.args().record<desktop::ContextMenuRequest>("request", desktop::context_menu_request_read));
+    BASE_TRY_VOID(desktop::show_context_menu(call.app(), window, request));
     return Answer(Json(nullptr));
   });
 }

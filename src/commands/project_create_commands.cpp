@@ -17,10 +17,10 @@ platform::Bytes to_bytes(const std::string& text) { return platform::Bytes(text.
 
 // The savers the Hub has: Markdown here; the office savers belong to the document editor and
 // refuse until it provides them.
-const DocumentServices& save_services() {
-  static const DocumentServices services = [] {
-    DocumentServices s;
-    const auto unavailable = [](const std::filesystem::path& target) -> base::Result<SaveReply> {
+const documents::DocumentServices& save_services() {
+  static const documents::DocumentServices services = [] {
+    documents::DocumentServices s;
+    const auto unavailable = [](const std::filesystem::path& target) -> base::Result<documents::SaveReply> {
       return base::fail("Hub cannot save " + base::path_text(target.filename()) + " yet.");
     };
     s.office_save_xlsx = [unavailable](const std::filesystem::path& t, const std::filesystem::path&, std::string) {
@@ -43,40 +43,40 @@ void register_project_create_commands(CommandTable& table) {
     const std::string kind = BASE_TRY(call.args().text("kind"));
     const std::string name = BASE_TRY(call.args().text("name"));
     const auto template_id = BASE_TRY(call.args().optional_text("templateId"));
-    return create_workspace_file(call.app(), id, kind, name, template_id);
+    return projects::create_workspace_file(call.app(), id, kind, name, template_id);
   });
   table.add("create_workspace_spreadsheet", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
-    return create_workspace_spreadsheet(call.app(), id, path);
+    return projects::create_workspace_spreadsheet(call.app(), id, path);
   });
   table.add("create_workspace_presentation", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
     const auto template_text = BASE_TRY(call.args().optional_text("template"));
-    return create_workspace_presentation(call.app(), id, path, template_text);
+    return projects::create_workspace_presentation(call.app(), id, path, template_text);
   });
   table.add("add_workspace_attachment", CommandKind::Async, [](Invocation& call) -> Outcome {
-    return add_workspace_attachment(call.request().body, call.request().headers);
+    return projects::add_workspace_attachment(call.request().body, call.request().headers);
   });
   table.add("read_workspace_attachment", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
-    return to_bytes(BASE_TRY(read_workspace_attachment(id, path)));
+    return to_bytes(BASE_TRY(projects::read_workspace_attachment(id, path)));
   });
   table.add("read_markdown_image", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string reference = BASE_TRY(call.args().text("previewRef"));
     const std::string src = BASE_TRY(call.args().text("src"));
-    return to_bytes(BASE_TRY(read_markdown_image(reference, src)));
+    return to_bytes(BASE_TRY(projects::read_markdown_image(reference, src)));
   });
   table.add("save_presentation_file", CommandKind::Async, [](Invocation& call) -> Outcome {
     const auto* bytes = std::get_if<platform::Bytes>(&call.request().body);
     if (!bytes) return base::fail("expected the file bytes as the request body");
-    const auto reference = command_header_text(call.request().headers, "x-preview-ref");
+    const auto reference = projects::command_header_text(call.request().headers, "x-preview-ref");
     if (!reference) return base::fail("missing x-preview-ref");
-    const auto base_folder = BASE_TRY(app_data_dir());
-    const SaveReply reply = BASE_TRY(
-        save_presentation_file(*reference, std::string(bytes->begin(), bytes->end()), save_services(), base_folder));
+    const auto base_folder = BASE_TRY(app::app_data_dir());
+    const documents::SaveReply reply = BASE_TRY(
+        projects::save_presentation_file(*reference, std::string(bytes->begin(), bytes->end()), save_services(), base_folder));
     return reply.to_json();
   });
 }

@@ -13,32 +13,32 @@ void register_project_file_commands(CommandTable& table) {
     const auto query = BASE_TRY(call.args().optional_text("query"));
     const auto data = BASE_TRY(call.args().optional_boolean("data"));
     const auto attachable = BASE_TRY(call.args().optional_boolean("attachable"));
-    return list_workspace_files(workspace_id, query.value_or(""), data.value_or(false), attachable.value_or(false));
+    return projects::list_workspace_files(workspace_id, query.value_or(""), data.value_or(false), attachable.value_or(false));
   });
   table.add("list_workspace_tree", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string workspace_id = BASE_TRY(call.args().text("workspaceId"));
-    return list_workspace_tree(workspace_id);
+    return projects::list_workspace_tree(workspace_id);
   });
   table.add("read_workspace_csv", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string workspace_id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
-    return read_workspace_csv(workspace_id, path);
+    return projects::read_workspace_csv(workspace_id, path);
   });
   table.add("open_workspace_file", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string workspace_id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
-    return open_workspace_file(workspace_id, path);
+    return projects::open_workspace_file(workspace_id, path);
   });
   table.add("open_workspace_path", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string workspace_id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
-    BASE_TRY_VOID(open_workspace_path(workspace_id, path));
+    BASE_TRY_VOID(projects::open_workspace_path(workspace_id, path));
     return Json(nullptr);
   });
   table.add("reveal_workspace_path", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string workspace_id = BASE_TRY(call.args().text("workspaceId"));
     const std::string path = BASE_TRY(call.args().text("path"));
-    BASE_TRY_VOID(reveal_workspace_path(workspace_id, path));
+    BASE_TRY_VOID(projects::reveal_workspace_path(workspace_id, path));
     return Json(nullptr);
   });
 }

@@ -11,28 +11,28 @@
 namespace pelnor::commands {
 
 void register_shell_commands(CommandTable& table) {
-  table.add("store_file", CommandKind::Sync, [](Invocation&) -> Outcome { return store_file(); });
-  table.add("hub_instance_name", CommandKind::Sync, [](Invocation&) -> Outcome { return hub_instance_name(); });
+  table.add("store_file", CommandKind::Sync, [](Invocation&) -> Outcome { return app::store_file(); });
+  table.add("hub_instance_name", CommandKind::Sync, [](Invocation&) -> Outcome { return app::hub_instance_name(); });
   table.add("hub_show_current_window", CommandKind::Sync, [](Invocation& call) -> Outcome {
     platform::Window window = BASE_TRY(call.window());
-    BASE_TRY_VOID(hub_show_current_window(window));
+    BASE_TRY_VOID(desktop::hub_show_current_window(window));
     return Json(nullptr);
   });
-  table.add("feature_flags", CommandKind::Sync, [](Invocation&) -> Outcome { return Json(feature_flags()); });
+  table.add("feature_flags", CommandKind::Sync, [](Invocation&) -> Outcome { return Json(app::feature_flags()); });
   table.add("clipboard_read_text", CommandKind::Sync, [](Invocation&) -> Outcome {
-    return Json(BASE_TRY(clipboard_read_text(*platform::clipboard())));
+    return Json(BASE_TRY(app::clipboard_read_text(*platform::clipboard())));
   });
   table.add("clipboard_write_text", CommandKind::Sync, [](Invocation& call) -> Outcome {
     std::string text = BASE_TRY(call.args().text("text"));
-    BASE_TRY_VOID(clipboard_write_text(*platform::clipboard(), text));
+    BASE_TRY_VOID(app::clipboard_write_text(*platform::clipboard(), text));
     return Json(nullptr);
   });
   table.add("pick_native_color", CommandKind::Async, [](Invocation& call) -> Outcome {
     auto initial_hex = BASE_TRY(call.args().optional_text("initialHex"));
-    return Json(BASE_TRY(pick_native_color(initial_hex)));
+    return Json(BASE_TRY(app::pick_native_color(initial_hex)));
   });
   table.add("take_page_crash", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    return Json(take_page_crash(call.request().webview_label.empty() ? call.request().window_label
+    return Json(app::take_page_crash(call.request().webview_label.empty() ? call.request().window_label
                                                                       : call.request().webview_label));
   });
 }

@@ -62,7 +62,7 @@ bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequ
     return true;
   }
   auto call = std::make_shared<Invocation>(app, std::move(request));
-  hub_runtime().spawn([call, body = entry.body] { call->answer(body(*call)); });
+  app::hub_runtime().spawn([call, body = entry.body] { call->answer(body(*call)); });
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/shell/types.h"
 
-namespace pelnor {
+namespace pelnor::connectors {
 
 struct ConnectorsState {
   std::mutex connectors_mutex;
@@ -16,4 +16,4 @@ struct ConnectorsState {
   std::map<std::string, platform::Json> sessions;
 };
 
-}  // namespace pelnor
+}  // namespace pelnor::connectors

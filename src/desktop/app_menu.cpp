@@ -15,7 +15,7 @@
 #include "windows/app_state.h"
 #include "windows/chart_windows.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 namespace {
 
@@ -55,24 +55,24 @@ void info_dialog(const platform::AppHandle& app, std::string title, std::string 
   dialog.level = platform::MessageLevel::Info;
   dialog.buttons = platform::MessageButtons::Ok;
   if (auto owner = ordinary_window_first(app)) dialog.parent = owner->label();
-  hub_runtime().spawn([app, dialog] { (void)app.message_dialog_blocking(dialog); });
+  app::hub_runtime().spawn([app, dialog] { (void)app.message_dialog_blocking(dialog); });
 }
 
 void open_hub(const platform::AppHandle& app) {
   hub_status_refresh(app);
-  (void)control_panel_open(app, true);
+  (void)windows::control_panel_open(app, true);
 }
 
 // The AI connections panel: a persistent popover of kind "connections", made once and reused.
 void ai_connections_open(const platform::AppHandle& app) {
   hub_status_refresh(app);
-  PopoverSettings settings;
-  settings.title = "AI connections \u2013 " + product_display_name();
+  windows::PopoverSettings settings;
+  settings.title = "AI connections \u2013 " + app::product_display_name();
   settings.width = 520;
   settings.height = 560;
-  auto panel = popover_window_create(app, "connections", settings);
+  auto panel = windows::popover_window_create(app, "connections", settings);
   if (!panel) return;
-  auto state = app_state(app);
+  auto state = windows::app_state(app);
   if (auto guard = state->popover_payloads.lock()) (**guard)[panel->label] = platform::Json{{"kind", "connections"}};
   if (auto guard = state->persistent_popovers.lock()) (*guard)->insert(panel->label);
   if (!panel->created) {
@@ -85,10 +85,10 @@ void ai_connections_open(const platform::AppHandle& app) {
 
 // The preview's failure is shown in a box the handler waits for, as for its file dialog.
 void pptx_preview_open(const platform::AppHandle& app) {
-  auto error = document_preview_pick_and_open(app);
+  auto error = slides::document_preview_pick_and_open(app);
   if (!error) return;
   platform::MessageDialog box;
-  box.title = std::string(kProductName);
+  box.title = std::string(app::kProductName);
   box.text = std::move(*error);
   box.level = platform::MessageLevel::Info;
   box.buttons = platform::MessageButtons::Ok;
@@ -137,22 +137,22 @@ void menu_event_handler(const platform::AppHandle& app, const platform::MenuEven
   if (id == "tray_open_hub" || id == "tray_settings_panel") return open_hub(app);
   if (id == "new_chart") {
     hub_status_refresh(app);
-    (void)chart_window_open(app, chart_boot_payload_new(nullptr, true));
+    (void)windows::chart_window_open(app, windows::chart_boot_payload_new(nullptr, true));
     return;
   }
   if (id == "open_chart") {
     hub_status_refresh(app);
-    (void)chart_open_file_dialog(app);
+    (void)windows::chart_open_file_dialog(app);
     return;
   }
   if (id == "close_window") return window_close_focused(app);
   if (id == "tray_ai_connections") return ai_connections_open(app);
   if (id == "quit_app") return quit_request(app);
-  if (id == "run_mcp_doctor") return info_dialog(app, "Agent connection", agent_connection_help_text(mcp_locate_app_binary()));
+  if (id == "run_mcp_doctor") return info_dialog(app, "Agent connection", mcp::agent_connection_help_text(mcp::mcp_locate_app_binary()));
   if (id == "tray_pptx_preview") return pptx_preview_open(app);
   if (id == "install_cli_symlink")
     return info_dialog(app, "Command-line tool",
                        "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

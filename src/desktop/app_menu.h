@@ -7,7 +7,7 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 void menu_event_handler(const platform::AppHandle& app, const platform::MenuEvent& event);
 
@@ -21,4 +21,4 @@ void menu_action_dispatch(const platform::AppHandle& app, std::string_view actio
 std::optional<platform::Window> menu_action_target(const platform::AppHandle& app);
 void window_close_focused(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -1,11 +1,11 @@
 #include "desktop/bridge_status.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
-nlohmann::ordered_json bridge_status_build(const AppState& state, const std::vector<ChartWindowEntry>& charts) {
+nlohmann::ordered_json bridge_status_build(const windows::AppState& state, const std::vector<windows::ChartWindowEntry>& charts) {
   using OJ = nlohmann::ordered_json;
   OJ hub_charts = OJ::array();
-  for (const ChartWindowEntry& c : charts) {
+  for (const windows::ChartWindowEntry& c : charts) {
     OJ entry;
     entry["windowLabel"] = c.label;
     entry["title"] = c.title;
@@ -39,4 +39,4 @@ nlohmann::ordered_json bridge_status_build(const AppState& state, const std::vec
   return s;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -7,10 +7,10 @@
 
 #include "windows/app_state.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 // The record with its 23 keys in their fixed order; "mcpLive" is true exactly when the local
 // API's port is recorded, "hubCharts" is `charts` as given.
-nlohmann::ordered_json bridge_status_build(const AppState& state, const std::vector<ChartWindowEntry>& charts);
+nlohmann::ordered_json bridge_status_build(const windows::AppState& state, const std::vector<windows::ChartWindowEntry>& charts);
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "windows/app_state.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string base64_problem(std::string_view text) {
 // The cached pixels for the icon's key, after storing the pixels the icon carries. Nothing when
 // the key is unknown or the cache's lock is poisoned.
 std::optional<platform::Bytes> icon_pixels(const platform::AppHandle& app, const MenuIcon& icon) {
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (!state) return std::nullopt;
   auto guard = state->context_menu_icons.lock();
   if (!guard) return std::nullopt;
@@ -101,7 +101,7 @@ base::Result<std::vector<platform::MenuItem>> context_menu_build_items(const pla
 base::Status show_context_menu(const platform::AppHandle& app, const platform::Window& window,
                                const ContextMenuRequest& request) {
   if (request.items.empty()) return base::fail("context menu has no items");
-  if (auto state = app.try_state<AppState>()) {
+  if (auto state = app.try_state<windows::AppState>()) {
     if (auto guard = state->context_menu_owner.lock()) **guard = window.label();
   }
   platform::Menu menu;
@@ -118,7 +118,7 @@ bool is_context_menu_id(std::string_view id) { return id.size() >= 6 && id.start
 void context_menu_emit_click(const platform::AppHandle& app, std::string_view id) {
   const platform::Json payload = {{"id", std::string(id)}};
   std::optional<std::string> owner;
-  if (auto state = app.try_state<AppState>()) {
+  if (auto state = app.try_state<windows::AppState>()) {
     if (auto guard = state->context_menu_owner.lock()) owner = **guard;
   }
   // The event is application-wide: it goes through the owner when it is still open, else
@@ -127,4 +127,4 @@ void context_menu_emit_click(const platform::AppHandle& app, std::string_view id
   (void)app.emit(kContextMenuClickEvent, payload);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -10,7 +10,7 @@
 #include "desktop/context_menu_request.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 inline constexpr const char* kContextMenuClickEvent = "halvestrom:context-menu-click";
 
@@ -31,4 +31,4 @@ bool is_context_menu_id(std::string_view id);
 void context_menu_emit_click(const platform::AppHandle& app, std::string_view id);
 
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 namespace bj = base::json;
 
@@ -130,4 +130,4 @@ base::Result<ContextMenuRequest> context_menu_request_read(const bj::Json& value
   return request_record().read(*source);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -14,7 +14,7 @@
 #include "base/json_record.h"
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 struct MenuIcon {
   std::string key;                  // name in the icon cache
@@ -66,4 +66,4 @@ base::Result<ContextMenuRequest> context_menu_request_read(const base::json::Jso
 base::Result<MenuIcon> json_read(base::json::Source& in, base::json::Tag<MenuIcon>);
 base::Result<ContextMenuNode> json_read(base::json::Source& in, base::json::Tag<ContextMenuNode>);
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -8,7 +8,7 @@
 #include "desktop/tray.h"
 #include "windows/app_state.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 namespace {
 
@@ -31,9 +31,9 @@ std::optional<T> copy_of(base::Guarded<std::optional<T>>& field) {
 }
 
 nlohmann::ordered_json status_record(const platform::AppHandle& app) {
-  auto charts = chart_windows_list(app);
-  auto state = app.try_state<AppState>();
-  if (!state) return bridge_status_build(AppState{}, charts);
+  auto charts = windows::chart_windows_list(app);
+  auto state = app.try_state<windows::AppState>();
+  if (!state) return bridge_status_build(windows::AppState{}, charts);
   return bridge_status_build(*state, charts);
 }
 
@@ -53,7 +53,7 @@ nlohmann::ordered_json hub_command_json(const HubCommand& command) {
 
 void hub_command_send(const platform::AppHandle& app, std::string action, std::optional<std::string> theme) {
   hub_status_refresh(app);
-  (void)control_panel_open(app, true);
+  (void)windows::control_panel_open(app, true);
   auto state = lifecycle(app);
   if (!state) return;
   HubCommand command{state->command_seq.fetch_add(1) + 1, std::move(action), std::move(theme)};
@@ -113,7 +113,7 @@ void hub_status_refresh(const platform::AppHandle& app) {
 }
 
 void hub_status_ticker_spawn(const platform::AppHandle& app) {
-  HubRuntime& runtime = hub_runtime();
+  app::HubRuntime& runtime = app::hub_runtime();
   runtime.spawn([app, &runtime] {
     constexpr base::Duration kPeriod = std::chrono::seconds(2);
     base::SteadyTime next = runtime.clock().now();
@@ -128,4 +128,4 @@ void hub_status_ticker_spawn(const platform::AppHandle& app) {
   });
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -13,7 +13,7 @@
 #include "base/sync.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 // What a page is asked to do ("new-chat", "settings", "theme", ...). Its JSON form keeps the
 // declared key order {"id","action","theme"}, "theme" null when absent.
@@ -60,4 +60,4 @@ void hub_status_refresh(const platform::AppHandle& app);
 void hub_status_ticker_spawn(const platform::AppHandle& app);
 
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

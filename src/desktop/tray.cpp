@@ -14,7 +14,7 @@
 #include "desktop/hub_status.h"
 #include "platform/shell/core.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 namespace {
 
@@ -107,14 +107,14 @@ base::Status tray_set_status_item(const platform::AppHandle& app, std::string_vi
 }
 
 base::Status tray_build(const platform::AppHandle& app) {
-  const std::string product(kProductName);
+  const std::string product(app::kProductName);
   auto open = BASE_TRY(build_item(app, "tray_open_hub", "Open " + product, "failed to build tray Open item: "));
   auto new_chat = BASE_TRY(build_item(app, "tray_new_chat", "New Chat", "failed to build tray New Chat item: "));
   auto settings = BASE_TRY(build_item(app, "tray_settings", "Settings", "failed to build tray Settings item: "));
 
-  auto state = app.try_state<AppState>();
-  const auto status = state ? bridge_status_build(*state, chart_windows_list(app))
-                            : bridge_status_build(AppState{}, chart_windows_list(app));
+  auto state = app.try_state<windows::AppState>();
+  const auto status = state ? bridge_status_build(*state, windows::chart_windows_list(app))
+                            : bridge_status_build(windows::AppState{}, windows::chart_windows_list(app));
   const bool ready = status["mcpLive"].get<bool>();
   if (auto step = shell_step(app, "menu_item", kTrayStatusItemId); !step)
     return base::fail("failed to build tray status item: " + step.error());
@@ -173,8 +173,8 @@ void tray_icon_event_handler(const platform::AppHandle& app, const platform::Tra
   if (event.button == platform::MouseButton::Left && event.button_up) {
     if (tray_swallow_left_release.exchange(false)) return;
     hub_status_refresh(app);
-    (void)control_panel_open(app, true);
+    (void)windows::control_panel_open(app, true);
   }
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

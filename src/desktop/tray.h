@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 inline constexpr const char* kTrayId = "hub-background";
 inline constexpr const char* kTrayStatusItemId = "tray_agent_status";
@@ -37,4 +37,4 @@ base::Status tray_set_status_item(const platform::AppHandle& app, std::string_vi
 // status and opens the control panel.
 void tray_icon_event_handler(const platform::AppHandle& app, const platform::TrayEvent& event);
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -8,7 +8,7 @@
 #include "windows/app_state.h"
 #include "windows/chart_windows.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr base::Duration kQuitSaveWait = 120s;
 bool is_control_panel_label(std::string_view label) { return label.starts_with("popover-control-panel-"); }
 
 void send_dismissal(const platform::AppHandle& app, const std::string& popover) {
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (!state) return;
   std::optional<std::string> parent;
   {
@@ -35,15 +35,15 @@ void send_dismissal(const platform::AppHandle& app, const std::string& popover) 
 void close_requested(const platform::AppHandle& app, const platform::Window& window,
                      const platform::WindowEvent& event) {
   const std::string& label = window.label();
-  if (is_popover_label(label)) {
-    if (!popover_is_persistent(app, label)) return;
+  if (windows::is_popover_label(label)) {
+    if (!windows::popover_is_persistent(app, label)) return;
     event.prevent_close();
     (void)window.hide();
     send_dismissal(app, label);
     if (!any_window_visible(app)) hub_status_refresh(app);
     return;
   }
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (!state) return;
   {
     auto guard = state->force_close_windows.lock();
@@ -63,15 +63,15 @@ void close_requested(const platform::AppHandle& app, const platform::Window& win
   }
   event.prevent_close();
   if (unsaved) {
-    hub_runtime().spawn([app, label] { chart_window_close_prompt(app, label); });
+    app::hub_runtime().spawn([app, label] { chart_window_close_prompt(app, label); });
     return;
   }
   (void)window.destroy();
 }
 
 void destroyed(const platform::AppHandle& app, const std::string& label) {
-  auto state = app.try_state<AppState>();
-  if (is_popover_label(label)) {
+  auto state = app.try_state<windows::AppState>();
+  if (windows::is_popover_label(label)) {
     if (!state) return;
     if (auto g = state->popover_anchors.lock()) (*g)->erase(label);
     if (auto g = state->popover_payloads.lock()) (*g)->erase(label);
@@ -83,22 +83,22 @@ void destroyed(const platform::AppHandle& app, const std::string& label) {
   }
   bool only_popovers = true;
   for (const platform::Window& w : app.windows()) {
-    if (w.label() != label && !is_popover_label(w.label())) only_popovers = false;
+    if (w.label() != label && !windows::is_popover_label(w.label())) only_popovers = false;
   }
-  for (const std::string& popover : popovers_anchored_to(app, label)) {
+  for (const std::string& popover : windows::popovers_anchored_to(app, label)) {
     auto w = app.window(popover);
     if (!w) continue;
-    if (only_popovers || popover_is_persistent(app, popover))
+    if (only_popovers || windows::popover_is_persistent(app, popover))
       (void)w->destroy();
     else
       (void)w->hide();
   }
   if (only_popovers) {
     for (const platform::Window& w : app.windows()) {
-      if (is_popover_label(w.label()) && !is_control_panel_label(w.label())) (void)w.destroy();
+      if (windows::is_popover_label(w.label()) && !is_control_panel_label(w.label())) (void)w.destroy();
     }
   }
-  (void)chart_window_forget(app, label);
+  (void)windows::chart_window_forget(app, label);
   if (!any_window_visible(app)) hub_status_refresh(app);
 }
 
@@ -106,7 +106,7 @@ void destroyed(const platform::AppHandle& app, const std::string& label) {
 std::shared_ptr<base::ReplySlot<bool>> request_save(const platform::AppHandle& app, const std::string& label) {
   auto slot = std::make_shared<base::ReplySlot<bool>>();
   std::shared_ptr<base::ReplySlot<bool>> older;
-  if (auto windows = app.try_state<AppState>()) {
+  if (auto windows = app.try_state<windows::AppState>()) {
     if (auto guard = windows->pending_close_saves.lock()) {
       auto& entry = (**guard)[label];
       older = std::exchange(entry, slot);
@@ -129,8 +129,8 @@ void window_event_handler(const platform::AppHandle& app, const platform::Window
       destroyed(app, window.label());
       return;
     case platform::WindowEventKind::Focused:
-      if (event.focused || !is_popover_label(window.label())) return;
-      if (popover_is_persistent(app, window.label())) return;
+      if (event.focused || !windows::is_popover_label(window.label())) return;
+      if (windows::popover_is_persistent(app, window.label())) return;
       (void)window.hide();
       send_dismissal(app, window.label());
       return;
@@ -153,23 +153,23 @@ void chart_window_close_prompt(const platform::AppHandle& app, std::string label
   }
   if (answer.answer != platform::MessageAnswer::Yes) return;
   auto slot = request_save(app, label);
-  HubRuntime& runtime = hub_runtime();
+  app::HubRuntime& runtime = app::hub_runtime();
   if (slot->wait_for(runtime.clock(), kCloseSaveWait) == std::optional<bool>(true))
-    (void)chart_window_force_close(app, label);
+    (void)windows::chart_window_force_close(app, label);
 }
 
 void quit_request(const platform::AppHandle& app) {
-  hub_runtime().spawn([app] { quit_prompt(app); });
+  app::hub_runtime().spawn([app] { quit_prompt(app); });
 }
 
 // The charts to ask about when quitting. When the states cannot be read, every chart editor window
 // is asked about rather than risk closing an unsaved one.
 std::vector<std::string> quit_candidates(const platform::AppHandle& app) {
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (!state || !state->window_states.is_poisoned()) return unsaved_chart_windows(app);
   std::vector<std::string> out;
   for (const std::string& label : app.window_labels()) {
-    if (is_ordinary_window_label(label) && label.starts_with("chart-")) out.push_back(label);
+    if (windows::is_ordinary_window_label(label) && label.starts_with("chart-")) out.push_back(label);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -194,7 +194,7 @@ void quit_prompt(const platform::AppHandle& app) {
     return;
   }
   if (answer.answer != platform::MessageAnswer::Yes) return;
-  HubRuntime& runtime = hub_runtime();
+  app::HubRuntime& runtime = app::hub_runtime();
   for (const std::string& label : unsaved) {
     auto window = app.window(label);
     if (!window) continue;
@@ -209,9 +209,9 @@ void quit_prompt(const platform::AppHandle& app) {
 void quit_now(const platform::AppHandle& app) {
   std::vector<std::string> labels;
   for (const platform::Window& w : app.windows()) {
-    if (!is_popover_label(w.label())) labels.push_back(w.label());
+    if (!windows::is_popover_label(w.label())) labels.push_back(w.label());
   }
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (state) {
     if (auto guard = state->force_close_windows.lock()) (*guard)->insert(labels.begin(), labels.end());
   }
@@ -224,12 +224,12 @@ void quit_now(const platform::AppHandle& app) {
 
 std::vector<std::string> unsaved_chart_windows(const platform::AppHandle& app) {
   std::vector<std::string> out;
-  auto state = app.try_state<AppState>();
+  auto state = app.try_state<windows::AppState>();
   if (!state) return out;
   auto guard = state->window_states.lock();
   if (!guard) return out;
   for (const std::string& label : app.window_labels()) {
-    if (!is_ordinary_window_label(label)) continue;
+    if (!windows::is_ordinary_window_label(label)) continue;
     if (auto it = (*guard)->find(label); it != (*guard)->end() && it->second.dirty) out.push_back(label);
   }
   std::sort(out.begin(), out.end());
@@ -238,7 +238,7 @@ std::vector<std::string> unsaved_chart_windows(const platform::AppHandle& app) {
 
 std::optional<platform::Window> ordinary_window_first(const platform::AppHandle& app) {
   for (const platform::Window& w : app.windows()) {
-    if (is_ordinary_window_label(w.label())) return w;
+    if (windows::is_ordinary_window_label(w.label())) return w;
   }
   return std::nullopt;
 }
@@ -251,4 +251,4 @@ bool any_window_visible(const platform::AppHandle& app) {
   return false;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

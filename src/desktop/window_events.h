@@ -7,7 +7,7 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 inline constexpr const char* kRequestSaveEvent = "halvestrom:request-save-before-close";
 inline constexpr const char* kPopoverDismissedEvent = "halvestrom:popover-dismissed";
@@ -31,4 +31,4 @@ std::optional<platform::Window> ordinary_window_first(const platform::AppHandle&
 bool any_window_visible(const platform::AppHandle& app);
 
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

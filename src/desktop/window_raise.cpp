@@ -5,17 +5,17 @@
 #include "desktop/hub_status.h"
 #include "windows/app_state.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 void hub_show(const platform::AppHandle& app) {
   hub_status_refresh(app);
-  if (control_panel_focus_existing(app)) return;
+  if (windows::control_panel_focus_existing(app)) return;
   std::vector<platform::Window> ordinary;
   for (platform::Window& w : app.windows()) {
-    if (is_ordinary_window_label(w.label())) ordinary.push_back(w);
+    if (windows::is_ordinary_window_label(w.label())) ordinary.push_back(w);
   }
   if (ordinary.empty()) {
-    (void)control_panel_open(app, true);
+    (void)windows::control_panel_open(app, true);
     return;
   }
   for (const platform::Window& w : ordinary) (void)w.show();
@@ -29,7 +29,7 @@ base::Status hub_show_current_window(const platform::Window& window) {
 }
 
 bool is_raised_after_sign_in(std::string_view label) {
-  return !is_popover_label(label) && !is_chart_renderer_label(label);
+  return !windows::is_popover_label(label) && !windows::is_chart_renderer_label(label);
 }
 
 void raise_windows_after_sign_in(const platform::AppHandle& app) {
@@ -48,4 +48,4 @@ void raise_windows_after_sign_in(const platform::AppHandle& app) {
   });
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -6,7 +6,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::desktop {
 
 // Brings the Hub forward: the control panel if it exists, else every ordinary window (the
 // first takes the focus), else a new control panel. Never fails.
@@ -24,4 +24,4 @@ bool is_raised_after_sign_in(std::string_view label);
 // dropped. Hands the work to the event-loop thread; the sign-in flow calls it.
 void raise_windows_after_sign_in(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::desktop

@@ -1,6 +1,6 @@
 #include "dev/dev_args.h"
 
-namespace pelnor {
+namespace pelnor::dev {
 
 namespace {
 const base::json::Json* member(const base::json::Json& args, std::string_view key) {
@@ -21,12 +21,12 @@ std::optional<std::string> dev_arg_opt_str(const base::json::Json& args, std::st
   return value->get<std::string>();
 }
 
-base::Result<std::optional<SpaceRef>> space_ref_from_json(const base::json::Json& args) {
+base::Result<std::optional<sharing::SpaceRef>> space_ref_from_json(const base::json::Json& args) {
   const auto* value = member(args, "space");
-  if (!value || value->is_null()) return std::optional<SpaceRef>();
-  auto space = base::json::read_value<SpaceRef>(*value);
+  if (!value || value->is_null()) return std::optional<sharing::SpaceRef>();
+  auto space = base::json::read_value<sharing::SpaceRef>(*value);
   if (!space) return base::fail("space: " + space.error());
-  return std::optional<SpaceRef>(std::move(*space));
+  return std::optional<sharing::SpaceRef>(std::move(*space));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::dev

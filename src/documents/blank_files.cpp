@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-namespace pelnor {
+namespace pelnor::documents {
 namespace {
 
 #define XML_DECL "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -153,4 +153,4 @@ base::Result<std::string> blank_files_zip(std::span<const BlankEntry> entries) {
 base::Result<std::string> blank_docx() { return blank_files_zip(kDocx); }
 base::Result<std::string> blank_xlsx() { return blank_files_zip(kXlsx); }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

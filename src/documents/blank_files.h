@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 struct BlankEntry {
   std::string_view name;
@@ -27,4 +27,4 @@ base::Result<std::string> blank_files_zip(std::span<const BlankEntry> entries);
 base::Result<std::string> blank_docx();
 base::Result<std::string> blank_xlsx();
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -21,7 +21,7 @@ PELNOR_EMBED(pelnor_pptx_channels_json, "pptx-channels.json")
 PELNOR_EMBED(pelnor_settings_json, "settings.json")
 PELNOR_EMBED(pelnor_project_tools_json, "project_tools.json")
 
-namespace pelnor {
+namespace pelnor::documents {
 
 void builtin_document_failed(std::string_view message, std::string_view reason) {
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(message.size()), message.data(),
@@ -155,4 +155,4 @@ std::optional<std::string> office_channel_for_origin(const OfficeChannelTable& t
   return std::nullopt;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

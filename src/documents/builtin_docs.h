@@ -15,7 +15,7 @@
 #include "documents/chart_settings_catalog.h"
 #include "documents/office_channels.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 // A process-wide value built on its first use, exactly once.
 template <class T>
@@ -67,4 +67,4 @@ const OfficeChannelTable& builtin_pptx_channels();
 // The key of the channel whose origin equals `origin`, ASCII case-insensitively.
 std::optional<std::string> office_channel_for_origin(const OfficeChannelTable& table, std::string_view origin);
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

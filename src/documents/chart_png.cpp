@@ -7,7 +7,7 @@
 
 #include "base/fs.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 namespace {
 
@@ -108,4 +108,4 @@ base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::fil
   return png_chart_data(*bytes);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -15,7 +15,7 @@
 #include "base/json.h"
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 struct PngChunk {
   std::array<char, 4> type{};
@@ -38,4 +38,4 @@ base::Result<std::optional<base::json::Json>> png_chart_data(std::string_view pn
 // The same for a file; an unreadable file gives "failed to read png file: <reason>".
 base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::filesystem::path& path);
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

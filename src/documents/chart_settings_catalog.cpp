@@ -1,6 +1,6 @@
 #include "documents/chart_settings_catalog.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 base::Result<SettingDef> json_read(base::json::Source& in, base::json::Tag<SettingDef>) {
   using base::json::Presence;
@@ -32,4 +32,4 @@ base::Result<SettingsFile> read_settings_file(std::string_view text) {
   return base::json::read_text<SettingsFile>(text);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -9,7 +9,7 @@
 
 #include "base/json_record.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 struct SettingDef {
   std::string id;
@@ -39,4 +39,4 @@ base::Result<SettingsFile> json_read(base::json::Source& in, base::json::Tag<Set
 // The whole catalogue document.
 base::Result<SettingsFile> read_settings_file(std::string_view text);
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -13,7 +13,7 @@
 #include "base/fs.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 namespace fs = std::filesystem;
 
 std::string local_date(int64_t unix_ms) {
@@ -120,4 +120,4 @@ base::Status daily_backup(const fs::path& target, const fs::path& backup_folder,
   return {};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -8,7 +8,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 // The local date of a wall-clock time, "%Y-%m-%d".
 std::string local_date(int64_t unix_ms);
@@ -28,4 +28,4 @@ base::Status daily_backup(const std::filesystem::path& target, const std::filesy
                           std::optional<std::string_view> bytes = std::nullopt,
                           base::Clock& clock = base::real_clock());
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

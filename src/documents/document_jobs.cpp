@@ -9,7 +9,7 @@
 #include "base/fs.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 namespace fs = std::filesystem;
 
 namespace {
@@ -177,4 +177,4 @@ base::Result<PptxPackage> pptx_package_job(const DocumentServices& services, con
   return services.pptx_package_open(std::move(bytes));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -20,7 +20,7 @@
 #include "base/result.h"
 #include "documents/document_save.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 // ---- What the jobs need of other parts of the Hub -------------------------------------
 
@@ -55,7 +55,7 @@ struct DocumentServices {
                                         const std::filesystem::path&, std::string)>
       office_save_docx;
   std::function<base::Result<SaveReply>(const std::filesystem::path&, std::string_view)> markdown_save =
-      pelnor::markdown_save;
+      documents::markdown_save;
   // Slide renderer.
   std::function<base::Result<std::shared_ptr<const SlideRevision>>(std::string)> slide_deck_load;
   // Fonts: the family names a document uses (by extension and bytes), and the installed
@@ -167,4 +167,4 @@ int job_http_status(const JobOutcome<T>& outcome) {
   return outcome.index() == 2 ? 500 : outcome.index() == 1 ? 400 : 200;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 std::optional<std::string> path_extension(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -27,4 +27,4 @@ std::string document_kind_for_path(std::string_view path) {
 bool is_word_document_path(std::string_view path) { return document_kind_for_path(path) == "document"; }
 bool is_markdown_path(std::string_view path) { return document_kind_for_path(path) == "markdown"; }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor {
+namespace pelnor::documents {
 
 // The text after the last "." of the last component; none without a dot, when the only dot
 // comes first (".md"), or when the extension is not valid UTF-8.
@@ -16,4 +16,4 @@ std::string document_kind_for_path(std::string_view path);
 bool is_word_document_path(std::string_view path);  // docx, doc, odt, rtf
 bool is_markdown_path(std::string_view path);       // md, markdown
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -4,7 +4,7 @@
 #include "base/text.h"
 #include "documents/document_jobs.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 base::json::Json SaveReply::to_json() const {
   return base::json::Json{{"copy", copy}, {"message", message}, {"saved_path", saved_path}};
@@ -16,4 +16,4 @@ base::Result<SaveReply> markdown_text_save(const std::filesystem::path& target, 
   return SaveReply{base::path_text(target), false, "Saved"};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

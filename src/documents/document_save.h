@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "documents/document_kind.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 // The reply of a save: the file written, whether it is a copy beside the target, and the
 // text for the user ("Saved" for a plain save).
@@ -28,4 +28,4 @@ base::Result<SaveReply> markdown_text_save(const std::filesystem::path& target, 
 // The name the document savers know it by.
 inline constexpr auto& markdown_save = markdown_text_save;
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

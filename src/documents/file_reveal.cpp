@@ -4,7 +4,7 @@
 
 #include "platform/opener.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 base::Status reveal_in_explorer(std::string_view path) {
   if (auto status = platform::opener()->reveal(path); !status)
@@ -12,4 +12,4 @@ base::Status reveal_in_explorer(std::string_view path) {
   return {};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

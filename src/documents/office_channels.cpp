@@ -1,6 +1,6 @@
 #include "documents/office_channels.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 base::Result<OfficeChannelIdentity> json_read(base::json::Source& in, base::json::Tag<OfficeChannelIdentity>) {
   static const auto record = base::json::Record<OfficeChannelIdentity>("OfficeChannelIdentity")
@@ -13,4 +13,4 @@ base::Result<OfficeChannelTable> read_office_channel_table(std::string_view text
   return base::json::read_text<OfficeChannelTable>(text);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -7,7 +7,7 @@
 
 #include "base/json_record.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 struct OfficeChannelIdentity {
   std::string id;
@@ -24,4 +24,4 @@ base::Result<OfficeChannelIdentity> json_read(base::json::Source& in, base::json
 // The whole document: an object of channels.
 base::Result<OfficeChannelTable> read_office_channel_table(std::string_view text);
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

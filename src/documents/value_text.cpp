@@ -2,7 +2,7 @@
 
 #include "documents/xml_attr_escape.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 std::string json_value_as_string(const base::json::Json* value) {
   if (value == nullptr || value->is_null()) return {};
@@ -15,4 +15,4 @@ std::string pptx_tag_element(std::string_view name, std::string_view value) {
   return "<p:tag name=\"" + xml_attr_escape(name) + "\" val=\"" + xml_attr_escape(value) + "\"/>";
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -5,7 +5,7 @@
 
 #include "base/json.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 // A string as it is; null or no value as ""; anything else as its compact JSON text.
 std::string json_value_as_string(const base::json::Json* value);
@@ -14,4 +14,4 @@ inline std::string json_value_as_string(const base::json::Json& value) { return 
 // One tag element of a tags part: <p:tag name="..." val="..."/> with both attributes escaped.
 std::string pptx_tag_element(std::string_view name, std::string_view value);
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -1,6 +1,6 @@
 #include "documents/xml_attr_escape.h"
 
-namespace pelnor {
+namespace pelnor::documents {
 
 std::string xml_attr_escape(std::string_view text) {
   std::string out;
@@ -17,4 +17,4 @@ std::string xml_attr_escape(std::string_view text) {
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::documents

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 namespace {
 
 class UnavailableGoogleCalls final : public GoogleCalls {
@@ -41,4 +41,4 @@ GoogleCalls& google_calls() { return *current().load(); }
 ScopedGoogleCalls::ScopedGoogleCalls(GoogleCalls& calls) : previous_(current().exchange(&calls)) {}
 ScopedGoogleCalls::~ScopedGoogleCalls() { current().store(previous_); }
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

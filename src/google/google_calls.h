@@ -10,7 +10,7 @@
 #include "base/json.h"
 #include "google/google_error.h"
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 
 template <class T>
 using GoogleResult = std::expected<T, GoogleError>;
@@ -64,4 +64,4 @@ class ScopedGoogleCalls {
   GoogleCalls* previous_;
 };
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

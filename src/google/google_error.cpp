@@ -1,6 +1,6 @@
 #include "google/google_error.h"
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 
 std::string google_error_message(const GoogleError& error) {
   switch (error.kind) {
@@ -15,4 +15,4 @@ std::string google_error_message(const GoogleError& error) {
   return error.message;
 }
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

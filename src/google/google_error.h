@@ -3,7 +3,7 @@
 // each carrying the address of the prompt the Hub shows; every other failure carries its text.
 #include <string>
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 
 struct GoogleError {
   enum class Kind {
@@ -23,4 +23,4 @@ struct GoogleError {
 // The text for the user or agent; never holds the prompt's address.
 std::string google_error_message(const GoogleError& error);
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

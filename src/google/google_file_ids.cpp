@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "google/google_refs.h"
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 namespace {
 
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -53,4 +53,4 @@ base::Result<std::string> file_id(std::string_view given, const FileKind& kind) 
 base::Result<std::string> gslides_presentation_id(std::string_view text) { return file_id(text, kSlides); }
 base::Result<std::string> gdocs_document_id(std::string_view text) { return file_id(text, kDocs); }
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 
 // The presentation id, or "\"<text>\" names no presentation." for a bad "gslides:" reference,
 // or the message that asks for a Slides address or a gslides: reference.
@@ -15,4 +15,4 @@ base::Result<std::string> gslides_presentation_id(std::string_view text);
 // The same for documents ("gdocs:", "/document/").
 base::Result<std::string> gdocs_document_id(std::string_view text);
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

@@ -1,6 +1,6 @@
 #include "google/google_refs.h"
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 
 std::string google_ref_url(std::string_view reference) {
   std::string url(kGoogleEditorOrigin);
@@ -15,4 +15,4 @@ std::string google_ref_url(std::string_view reference) {
   return url;
 }
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

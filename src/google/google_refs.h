@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor::gslides {
+namespace pelnor::google {
 
 // Scheme and host of Google's document editors, shared by Slides and Docs addresses.
 inline constexpr std::string_view kGoogleEditorOrigin = "https://docs.google.com";
@@ -12,4 +12,4 @@ inline constexpr std::string_view kGoogleEditorOrigin = "https://docs.google.com
 // Slides address of what follows "gslides:" (empty without that prefix). Never fails.
 std::string google_ref_url(std::string_view reference);
 
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

@@ -2,7 +2,7 @@
 
 #include "base/sync.h"
 
-namespace pelnor {
+namespace pelnor::google {
 namespace {
 base::Guarded<std::map<std::string, GoogleAccessToken>>& cache() {
   static base::Guarded<std::map<std::string, GoogleAccessToken>> c("google token cache");
@@ -25,4 +25,4 @@ std::optional<GoogleAccessToken> google_token_cache_get(const std::string& key) 
 
 void google_token_cache_clear() { (void)cache().with([](auto& m) { m.clear(); }); }
 
-}  // namespace pelnor
+}  // namespace pelnor::google

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace pelnor {
+namespace pelnor::google {
 
 struct GoogleAccessToken {
   std::string token;
@@ -19,4 +19,4 @@ std::optional<GoogleAccessToken> google_token_cache_get(const std::string& key);
 // Empties the cache; a poisoned cache lock leaves it unchanged.
 void google_token_cache_clear();
 
-}  // namespace pelnor
+}  // namespace pelnor::google

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace pelnor {
+namespace pelnor::mcp {
 
 std::string mcp_locate_app_binary() {
   std::error_code ec;
@@ -19,4 +19,4 @@ std::string agent_connection_help_text(std::string_view binary) {
          "To launch Hub, open Pelnor from Applications (or let pelnor --mcp auto-launch on first tool call).";
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::mcp

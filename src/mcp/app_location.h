@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace pelnor {
+namespace pelnor::mcp {
 
 // The running executable's path.
 std::string mcp_locate_app_binary();
 std::string agent_connection_help_text(std::string_view binary);
 
-}  // namespace pelnor
+}  // namespace pelnor::mcp

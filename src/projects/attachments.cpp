@@ -14,7 +14,7 @@
 #include "projects/project_create.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 namespace fs = std::filesystem;
 using base::json::Json;
 
@@ -151,4 +151,4 @@ base::Result<std::string> read_workspace_attachment(std::string_view workspace_i
   return base::fail(fmt::format("Could not read {}: {}", path, base::errno_text(bytes.error())));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

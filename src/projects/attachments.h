@@ -13,7 +13,7 @@
 #include "platform/shell/invoke.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 inline constexpr std::uint64_t kAttachmentMaxBytes = 25ull * 1024 * 1024;
 inline constexpr std::uint64_t kAttachmentReadMaxBytes = 256ull * 1024 * 1024;
@@ -45,4 +45,4 @@ base::Result<base::json::Json> add_workspace_attachment(const platform::InvokeBo
 base::Result<std::string> read_workspace_attachment(std::string_view workspace_id, std::string_view path,
                                                     WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

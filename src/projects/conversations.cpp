@@ -6,7 +6,7 @@
 #include "app/app_paths.h"
 #include "base/fs.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace json = base::json;
 using json::Json;
@@ -46,7 +46,7 @@ base::Result<std::filesystem::path> conversation_path(std::string_view id) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
   });
   if (!valid) return base::fail("Invalid conversation id.");
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return base::fail("No app data directory: " + dir.error());
   return *dir / "conversations" / (std::string(id) + ".json");
 }
@@ -197,4 +197,4 @@ base::Status conversation_append_mcp_log(std::string_view conversation_id, Json 
   return store.save(index);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 inline constexpr std::size_t kMcpLogLimit = 500;
 
@@ -45,4 +45,4 @@ base::Result<base::json::Json> project_mcp_conversation(std::string_view path,
 base::Status conversation_append_mcp_log(std::string_view conversation_id, base::json::Json record,
                                          WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -10,9 +10,11 @@
 #include "projects/presentations_state.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
-
+namespace pelnor::documents {
 struct DocumentServices;
+}  // namespace pelnor::documents
+
+namespace pelnor::projects {
 
 // The local document a preview reference names (Recent files, then project files opened in
 // the Hub): a presentation, workbook, Word document or Markdown file. Errors: the lookup's,
@@ -23,10 +25,10 @@ base::Result<std::string> document_path_for_ref(std::string_view reference,
 
 // Stores an edited document that a page sends: the reference names it (as above), and the
 // document-saving job writes `bytes` with the saver of its kind (backups under `base_folder`).
-base::Result<SaveReply> save_presentation_file(std::string_view reference, std::string bytes,
-                                               const DocumentServices& services,
+base::Result<documents::SaveReply> save_presentation_file(std::string_view reference, std::string bytes,
+                                               const documents::DocumentServices& services,
                                                const std::filesystem::path& base_folder,
                                                PresentationsState& state = presentations_state(),
                                                WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace pelnor {
+namespace pelnor::projects {
 namespace {
 
 std::optional<std::string> first_choice(std::optional<std::vector<std::string>> paths) {
@@ -39,4 +39,4 @@ std::optional<std::string> pick_workspace_folder(const platform::AppHandle& app)
   return first_choice(app.file_dialog_blocking(std::move(dialog)));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -8,7 +8,7 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // The choices of a dialog that asks for a document the Hub opens: presentation, spreadsheet,
 // document or Markdown together, then each kind alone.
@@ -19,4 +19,4 @@ std::optional<std::string> pick_project_file(const platform::AppHandle& app, std
 // One folder, titled "Choose the project folder", starting where the system chooses.
 std::optional<std::string> pick_workspace_folder(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -7,7 +7,7 @@
 #include "documents/document_kind.h"
 #include "projects/conversations.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace json = base::json;
 
@@ -42,8 +42,8 @@ std::optional<std::string> workspace_of_path(std::string_view path, WorkspaceSto
 }
 
 base::Result<json::Json> file_tool_project_ensure(std::string_view path, WorkspaceStore& store) {
-  if (is_markdown_path(path)) return base::fail(std::string(kMarkdownRefused));
-  const std::string kind = document_kind_for_path(path);
+  if (documents::is_markdown_path(path)) return base::fail(std::string(kMarkdownRefused));
+  const std::string kind = documents::document_kind_for_path(path);
   std::error_code ec;
   const bool is_file = std::filesystem::is_regular_file(std::filesystem::path(std::string(path)), ec);
   if (!is_file || (kind != "presentation" && kind != "spreadsheet" && kind != "document")) {
@@ -77,4 +77,4 @@ base::Result<json::Json> file_tool_project_ensure(std::string_view path, Workspa
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // The folder of the innermost project holding `path`, or none.
 std::optional<std::string> workspace_of_path(std::string_view path, WorkspaceStore& store = workspace_store());
@@ -19,4 +19,4 @@ std::optional<std::string> workspace_of_path(std::string_view path, WorkspaceSto
 base::Result<base::json::Json> file_tool_project_ensure(std::string_view path,
                                                         WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

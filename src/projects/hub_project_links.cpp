@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "projects/projects_folder.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace json = base::json;
 
@@ -155,4 +155,4 @@ json::Json projects_with_templates(templates::TemplateSource& source, Presentati
   return json::Json{{"projects", std::move(projects)}};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

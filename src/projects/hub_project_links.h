@@ -15,7 +15,7 @@
 #include "projects/workspaces.h"
 #include "templates/template_store.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 base::Status workspace_set_project(std::string_view workspace_id, std::optional<std::string> project_id,
                                    WorkspaceStore& store = workspace_store());
@@ -38,4 +38,4 @@ base::json::Json projects_with_templates(templates::TemplateSource& source = tem
                                          PresentationsState& state = presentations_state(),
                                          WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

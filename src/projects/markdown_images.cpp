@@ -17,7 +17,7 @@
 #include "projects/document_path.h"
 #include "projects/file_tool_projects.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,7 +32,7 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
   std::string_view reference = preview_ref;
   if (reference.starts_with("pptx-file:")) reference.remove_prefix(10);
   const auto document = document_path_for_ref(reference, state, store);
-  if (!document || !is_markdown_path(*document)) return base::fail("That Markdown file is no longer open.");
+  if (!document || !documents::is_markdown_path(*document)) return base::fail("That Markdown file is no longer open.");
 
   const fs::path markdown{*document};
   const fs::path folder = markdown.parent_path();
@@ -57,7 +57,7 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
   if (ec) canonical_boundary = boundary;
   if (!base::path_is_within(canonical_boundary, picture)) return base::fail(fmt::format("{} is outside the workspace.", link));
 
-  const auto ext = path_extension(picture.native());
+  const auto ext = documents::path_extension(picture.native());
   if (!ext || std::ranges::find(kPictureExtensions, *ext) == kPictureExtensions.end()) {
     return base::fail(fmt::format("{} is not an image.", link));
   }
@@ -72,4 +72,4 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
   return base::fail(fmt::format("Could not read {}: {}", base::path_text(picture), base::errno_text(bytes.error())));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

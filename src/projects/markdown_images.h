@@ -10,7 +10,7 @@
 #include "projects/presentations_state.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 inline constexpr std::uint64_t kMarkdownImageMaxBytes = 20ull * 1024 * 1024;
 
@@ -21,4 +21,4 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
                                               PresentationsState& state = presentations_state(),
                                               WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -4,7 +4,7 @@
 #include "documents/document_kind.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 PresentationsState& presentations_state() {
   static PresentationsState state;
@@ -36,7 +36,7 @@ std::optional<std::pair<std::string, std::string>> active_presentation_path(Pres
   auto guard = state.lock();
   if (!guard || !(*guard)->active_path) return std::nullopt;
   const std::string& path = *(*guard)->active_path;
-  if (document_kind_for_path(path) != "presentation") return std::nullopt;
+  if (documents::document_kind_for_path(path) != "presentation") return std::nullopt;
   return std::pair{"pptx-file:" + sha256_hex(path), path};
 }
 
@@ -45,4 +45,4 @@ void set_active_presentation_path(std::optional<std::string> path, Presentations
   if (guard) (*guard)->active_path = std::move(path);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

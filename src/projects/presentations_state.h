@@ -11,7 +11,7 @@
 #include "base/sync.h"
 #include "projects/recent_files.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 struct PresentationsData {
   std::optional<std::string> active_path;  // the local file shown in the Hub
@@ -43,4 +43,4 @@ std::optional<std::pair<std::string, std::string>> active_presentation_path(
     PresentationsState& state = presentations_state());
 void set_active_presentation_path(std::optional<std::string> path, PresentationsState& state = presentations_state());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -16,7 +16,7 @@
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_store.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 namespace fs = std::filesystem;
 using base::json::Json;
 
@@ -89,7 +89,7 @@ base::Result<Json> create_office_file(const platform::AppHandle& app, const fs::
                                              add_to_recent_presentations);
   }
   if (kind != "docx" && kind != "xlsx") return base::fail("create_file makes a .pptx, .docx or .xlsx file.");
-  const std::string bytes = BASE_TRY(kind == "docx" ? blank_docx() : blank_xlsx());
+  const std::string bytes = BASE_TRY(kind == "docx" ? documents::blank_docx() : documents::blank_xlsx());
   if (auto written = write_new_file(path, bytes, root); !written) {
     return base::fail(new_file_message(written.error(), outside));
   }
@@ -292,4 +292,4 @@ base::Result<Json> create_workspace_presentation(const platform::AppHandle& app,
   return Json{{"path", base::path_text(place.relative)}, {"slides", member("slides")}, {"template", member("template")}};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -15,7 +15,7 @@
 #include "platform/shell/app.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // ---- Creating a new file --------------------------------------------------------------
 
@@ -89,4 +89,4 @@ base::Result<base::json::Json> create_workspace_presentation(const platform::App
                                                              const std::optional<std::string>& template_text,
                                                              WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

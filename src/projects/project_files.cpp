@@ -21,7 +21,7 @@
 #include "projects/recent_files.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,7 +165,7 @@ base::Result<Json> open_workspace_file(std::string_view workspace_id, std::strin
   const std::string file_text = path_to_string_lossy(*file);
   if (!path_inside(root, file_text)) return base::fail(fmt::format("{} is outside the workspace.", path));
   std::error_code ec;
-  const std::string kind = document_kind_for_path(file_text);
+  const std::string kind = documents::document_kind_for_path(file_text);
   if (!fs::is_regular_file(*file, ec) || kind == "chart")
     return base::fail(fmt::format("{} is not a presentation, spreadsheet, document or Markdown file.", path));
 
@@ -193,7 +193,7 @@ base::Status open_workspace_path(std::string_view workspace_id, std::string_view
 base::Status reveal_workspace_path(std::string_view workspace_id, std::string_view path, WorkspaceStore& store) {
   const std::string root = BASE_TRY(workspace_root(workspace_id, store));
   const fs::path target = BASE_TRY(project_path_resolve(root, path));
-  return reveal_in_explorer(target.native());
+  return documents::reveal_in_explorer(target.native());
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -13,7 +13,7 @@
 #include "projects/presentations_state.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // read_workspace_csv reads at most this many bytes and answers at most this many characters.
 inline constexpr std::uint64_t kCsvReadBytes = 800'000;
@@ -52,4 +52,4 @@ base::Status open_workspace_path(std::string_view workspace_id, std::string_view
 base::Status reveal_workspace_path(std::string_view workspace_id, std::string_view path,
                                    WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

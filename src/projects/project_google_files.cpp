@@ -11,10 +11,10 @@
 #include "templates/template_space.h"
 #include "templates/template_store.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 using base::json::Json;
-using gslides::GoogleError;
+using google::GoogleError;
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::string_view kDocsPrefix = "gdocs:";
 constexpr std::size_t kTitleLimit = 200;
 
 
-std::unexpected<std::string> access_failure(const GoogleError& error) {
+std::unexpected<std::string> access_failure(const google::GoogleError& error) {
   return base::fail(google_file_access_error(error));
 }
 
@@ -79,15 +79,15 @@ base::Status remove_workspace_google_file(std::string_view workspace_id, std::st
   return store.save(index);
 }
 
-std::string google_file_access_error(const GoogleError& error) {
+std::string google_file_access_error(const google::GoogleError& error) {
   switch (error.kind) {
-    case GoogleError::Kind::NeedsPermission:
+    case google::GoogleError::Kind::NeedsPermission:
       return "Hub does not have this file yet. Click Open picker in the prompt Hub shows, choose the file, then try "
              "again.";
-    case GoogleError::Kind::ReauthRequired: return "Connect Google from the prompt in Hub, then try again.";
-    case GoogleError::Kind::Other: break;
+    case google::GoogleError::Kind::ReauthRequired: return "Connect Google from the prompt in Hub, then try again.";
+    case google::GoogleError::Kind::Other: break;
   }
-  return gslides::google_error_message(error);
+  return google::google_error_message(error);
 }
 
 std::vector<std::string> deck_slide_ids(const Json& presentation) {
@@ -135,20 +135,20 @@ std::optional<std::string> deck_blank_layout_id(const Json& presentation) {
 }
 
 base::Result<Json> add_workspace_google_file(std::string_view workspace_id, std::string_view link_arg,
-                                             gslides::GoogleCalls& google, WorkspaceStore& store,
+                                             google::GoogleCalls& google, WorkspaceStore& store,
                                              PresentationsState& state) {
   BASE_TRY(workspace_root(workspace_id, store));
   const std::string_view link = base::trim(link_arg);
   GoogleFile file;
   if (link.starts_with(kDocsPrefix) || link.find("/document/") != std::string_view::npos) {
-    const std::string id = BASE_TRY(gslides::gdocs_document_id(link));
+    const std::string id = BASE_TRY(google::gdocs_document_id(link));
     auto meta = google.document_meta_get(id);
     if (!meta) return access_failure(meta.error());
     file = GoogleFile{std::string(kDocsPrefix) + id, text_member(*meta, "title").value_or("Google Doc")};
   } else {
-    auto id = gslides::gslides_presentation_id(link);
+    auto id = google::gslides_presentation_id(link);
     if (!id) {
-      const std::string origin(gslides::kGoogleEditorOrigin);
+      const std::string origin(google::kGoogleEditorOrigin);
       return base::fail("\"" + std::string(link) + "\" is not a Google Slides or Google Docs link: pass " + origin +
                         "/presentation/d/\u2026 or " + origin + "/document/d/\u2026.");
     }
@@ -163,7 +163,7 @@ base::Result<Json> add_workspace_google_file(std::string_view workspace_id, std:
 
 base::Result<Json> create_workspace_google_file(std::string_view workspace_id, std::string_view kind,
                                                 std::optional<std::string> title_arg,
-                                                std::optional<std::string> template_arg, gslides::GoogleCalls& google,
+                                                std::optional<std::string> template_arg, google::GoogleCalls& google,
                                                 WorkspaceStore& store, PresentationsState& state) {
   BASE_TRY(workspace_root(workspace_id, store));
   std::optional<std::string> project_id = workspace_project_id(workspace_id, store);
@@ -177,12 +177,12 @@ base::Result<Json> create_workspace_google_file(std::string_view workspace_id, s
   const bool docs = kind == "docs";
   if (!docs && kind != "slides") return base::fail(R"(kind is "slides" or "docs".)");
   const std::string_view default_title = docs ? "Untitled document" : "Untitled presentation";
-  gslides::GoogleResult<Json> made =
+  google::GoogleResult<Json> made =
       template_name ? (docs ? google.document_copy_template(*template_name, title, std::move(project_id))
                             : google.presentation_copy_template(*template_name, title, std::move(project_id)))
                     : (docs ? google.document_create(title.value_or(std::string(default_title)))
                             : google.presentation_create(title.value_or(std::string(default_title))));
-  if (!made) return base::fail(gslides::google_error_message(made.error()));
+  if (!made) return base::fail(google::google_error_message(made.error()));
 
   const std::optional<std::string> preview_ref = text_member(*made, "preview_ref");
   if (!preview_ref || !is_google_file_ref(*preview_ref)) return base::fail("Google created no file.");
@@ -196,10 +196,10 @@ base::Result<Json> create_workspace_google_file(std::string_view workspace_id, s
 
 base::Result<Json> copy_workspace_google_deck(std::string_view workspace_id, std::string_view source,
                                               std::string_view title, std::span<const uint32_t> keep,
-                                              gslides::GoogleCalls& google, WorkspaceStore& store,
+                                              google::GoogleCalls& google, WorkspaceStore& store,
                                               PresentationsState& state) {
   BASE_TRY(workspace_root(workspace_id, store));
-  const std::string source_id = BASE_TRY(gslides::gslides_presentation_id(source));
+  const std::string source_id = BASE_TRY(google::gslides_presentation_id(source));
   const std::string name = clean_title(title).value_or("Untitled presentation");
 
   // Nothing is copied until the numbers are known to fit the source deck.
@@ -254,10 +254,10 @@ base::json::Json google_file_json(const GoogleFile& file) {
   record["preview_ref"] = file.preview_ref;
   record["path"] = file.preview_ref;
   record["file_name"] = file.title;
-  record["file_path"] = gslides::google_ref_url(file.preview_ref);
+  record["file_path"] = google::google_ref_url(file.preview_ref);
   record["kind"] = file.preview_ref.starts_with("gdocs:") ? "document" : "presentation";
   record["google"] = true;
   return record;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

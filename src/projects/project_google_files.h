@@ -18,7 +18,7 @@
 #include "projects/presentations_state.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // A Google file attached to a project as the pages list it:
 // {"preview_ref", "path", "file_name", "file_path", "kind", "google": true}.
@@ -34,7 +34,7 @@ base::Status remove_workspace_google_file(std::string_view workspace_id, std::st
                                           WorkspaceStore& store = workspace_store());
 
 // The text for the user when a Google file cannot be reached.
-std::string google_file_access_error(const gslides::GoogleError& error);
+std::string google_file_access_error(const google::GoogleError& error);
 
 // The "objectId" of each slide of a presentation, in deck order.
 std::vector<std::string> deck_slide_ids(const base::json::Json& presentation);
@@ -48,7 +48,7 @@ std::optional<std::string> deck_blank_layout_id(const base::json::Json& presenta
 // Command bodies; each answers the file's project record (`google_file_json`).
 // Attaches an existing deck or document named by a link, reference or bare id.
 base::Result<base::json::Json> add_workspace_google_file(std::string_view workspace_id, std::string_view link,
-                                                         gslides::GoogleCalls& google = gslides::google_calls(),
+                                                         google::GoogleCalls& google = google::google_calls(),
                                                          WorkspaceStore& store = workspace_store(),
                                                          PresentationsState& state = presentations_state());
 // Makes a new deck ("slides") or document ("docs"), empty or from a saved template; the record
@@ -56,14 +56,14 @@ base::Result<base::json::Json> add_workspace_google_file(std::string_view worksp
 base::Result<base::json::Json> create_workspace_google_file(std::string_view workspace_id, std::string_view kind,
                                                             std::optional<std::string> title,
                                                             std::optional<std::string> template_name,
-                                                            gslides::GoogleCalls& google = gslides::google_calls(),
+                                                            google::GoogleCalls& google = google::google_calls(),
                                                             WorkspaceStore& store = workspace_store(),
                                                             PresentationsState& state = presentations_state());
 // Copies a deck through Drive keeping only the listed slides (none kept: one blank slide); the
 // record also has "slides", the number of slides the copy keeps.
 base::Result<base::json::Json> copy_workspace_google_deck(std::string_view workspace_id, std::string_view source,
                                                           std::string_view title, std::span<const uint32_t> keep,
-                                                          gslides::GoogleCalls& google = gslides::google_calls(),
+                                                          google::GoogleCalls& google = google::google_calls(),
                                                           WorkspaceStore& store = workspace_store(),
                                                           PresentationsState& state = presentations_state());
 
@@ -71,4 +71,4 @@ base::Result<base::json::Json> copy_workspace_google_deck(std::string_view works
 // [{"builtin", "name", "slides", "space" (the sharing space's label; only for shared ones)}].
 base::Result<base::json::Json> workspace_presentation_templates(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

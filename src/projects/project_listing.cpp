@@ -17,7 +17,7 @@
 #include "google/google_refs.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 namespace {
 
 using base::json::Json;
@@ -142,7 +142,7 @@ Json modified_ms(const struct stat& st) {
 }
 
 std::optional<std::string> document_kind(std::string_view name) {
-  std::string kind = document_kind_for_path(name);
+  std::string kind = documents::document_kind_for_path(name);
   if (kind == "chart") return std::nullopt;
   return kind;
 }
@@ -246,7 +246,7 @@ base::Result<ProjectSnapshot> project_snapshot(std::string_view workspace_id, Wo
 }  // namespace
 
 std::optional<std::string> file_kind_of(std::string_view path) {
-  const auto ext = path_extension(path);
+  const auto ext = documents::path_extension(path);
   if (!ext) return std::nullopt;
   if (*ext == "png" || *ext == "jpg" || *ext == "gif" || *ext == "jpeg" || *ext == "webp") return "image";
   if (*ext == "pdf") return "pdf";
@@ -255,7 +255,7 @@ std::optional<std::string> file_kind_of(std::string_view path) {
   return std::nullopt;
 }
 
-bool is_csv_path(std::string_view path) { return path_extension(path) == "csv"; }
+bool is_csv_path(std::string_view path) { return documents::path_extension(path) == "csv"; }
 
 std::string listing_search_text(std::string_view query) { return std::string(base::trim(base::to_lower(query))); }
 
@@ -269,7 +269,7 @@ Json google_file_listing_node(const GoogleFile& file) {
   node["kind"] = file.preview_ref.starts_with("gdocs:") ? "document" : "presentation";
   node["name"] = file.title;
   node["path"] = file.preview_ref;
-  node["url"] = gslides::google_ref_url(file.preview_ref);
+  node["url"] = google::google_ref_url(file.preview_ref);
   return node;
 }
 
@@ -322,4 +322,4 @@ base::Result<Json> list_workspace_tree(std::string_view workspace_id, WorkspaceS
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // The flat list takes nothing more once it holds this many nodes; the tree stops counting here.
 inline constexpr std::size_t kFlatListCap = 400;
@@ -61,4 +61,4 @@ base::Result<base::json::Json> list_workspace_files(std::string_view workspace_i
 base::Result<base::json::Json> list_workspace_tree(std::string_view workspace_id,
                                                    WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace {
 
@@ -63,4 +63,4 @@ base::Result<std::string> project_find_by_name(const nlohmann::json& list, std::
       fmt::format("More than one Hub project is called \"{}\"; pass its folder. {}", wanted, project_listing_text(projects)));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace json = base::json;
 
@@ -31,7 +31,7 @@ std::string system_text(const std::string& message) {
 }  // namespace
 
 std::optional<std::string> hub_prefs_read() {
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return std::nullopt;
   auto text = base::read_file(*dir / "hub-prefs.json", kMaxPrefsBytes);
   if (!text) return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::string> hub_prefs_read() {
 
 base::Result<std::filesystem::path> projects_folder_effective() {
   if (auto chosen = hub_prefs_read()) return std::filesystem::path(*chosen);
-  auto home = user_home_dir();
+  auto home = app::user_home_dir();
   if (!home) return base::fail("Hub could not find your home folder; choose a folder instead.");
   return *home / "Documents";
 }
@@ -94,7 +94,7 @@ base::Result<json::Json> projects_folder_set(std::optional<std::string> path) {
     std::filesystem::create_directories(*chosen, ec);
     if (ec) return base::fail("Could not create " + *chosen + ": " + ec.message());
   }
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return base::fail("No app data directory: " + dir.error());
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
@@ -114,4 +114,4 @@ base::Result<std::string> default_project_folder(std::string_view name) {
   return base::path_text(BASE_TRY(project_folder_default_for(name)));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

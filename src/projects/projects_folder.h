@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 // The chosen folder, or none when there is no readable choice.
 std::optional<std::string> hub_prefs_read();
@@ -26,4 +26,4 @@ base::Result<base::json::Json> projects_folder_get();
 base::Result<base::json::Json> projects_folder_set(std::optional<std::string> path);
 base::Result<std::string> default_project_folder(std::string_view name);
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

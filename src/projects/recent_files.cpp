@@ -10,7 +10,7 @@
 #include "base/fs.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace json = base::json;
 
@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint64_t kMaxRecentBytes = 16ull << 20;
 
 std::optional<std::filesystem::path> recent_store_path() {
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return std::nullopt;
   return *dir / "recent-presentations.json";
 }
@@ -130,4 +130,4 @@ base::Result<std::string> recent_entry_resolve(RecentList& list, std::string_vie
   return base::fail("That file is not in Recent files.");
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

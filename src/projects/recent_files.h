@@ -11,7 +11,7 @@
 #include "base/json_record.h"
 #include "base/result.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 class WorkspaceStore;
 
@@ -59,4 +59,4 @@ std::optional<RecentGoogleRef> recent_find_by_ref(RecentList& list, std::string_
 // "That file is not in Recent files.". Takes the workspace store's lock.
 base::Result<std::string> recent_entry_resolve(RecentList& list, std::string_view reference, WorkspaceStore& store);
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

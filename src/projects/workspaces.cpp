@@ -15,7 +15,7 @@
 #include "base/log.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 namespace json = base::json;
 using json::OrderedJson;
@@ -131,7 +131,7 @@ void WorkspaceStore::ensure_loaded(WorkspaceData& data) {
   if (data.loaded) return;
   data.loaded = true;
   data.index = Index{};
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return;
   const auto path = *dir / kStoreFile;
   auto text = base::read_file_if_exists(path, kMaxStoreBytes);
@@ -146,7 +146,7 @@ void WorkspaceStore::ensure_loaded(WorkspaceData& data) {
 }
 
 base::Status WorkspaceStore::save(const Index& index) {
-  auto dir = app_data_dir();
+  auto dir = app::app_data_dir();
   if (!dir) return base::fail("No app data directory: " + dir.error());
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
@@ -269,4 +269,4 @@ base::Result<std::string> workspace_root(std::string_view workspace_id, Workspac
   return base::fail(std::string(kWorkspaceGone));
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -16,7 +16,7 @@
 #include "base/result.h"
 #include "base/sync.h"
 
-namespace pelnor {
+namespace pelnor::projects {
 
 struct GoogleFile {
   std::string preview_ref;
@@ -124,4 +124,4 @@ inline constexpr std::string_view kWorkspaceGone = "That workspace is no longer 
 // A copy of the project's folder, or "That workspace is no longer in Hub.".
 base::Result<std::string> workspace_root(std::string_view workspace_id, WorkspaceStore& store = workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::projects

@@ -15,7 +15,7 @@
 #include "sharing/sharing_projects.h"
 #include "sharing/sharing_sync.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 namespace fs = std::filesystem;
 using base::json::Json;
@@ -34,13 +34,13 @@ base::Result<std::optional<fs::path>> choose_folder(const platform::AppHandle& a
   const std::string_view given = root ? base::trim(*root) : std::string_view();
   if (!given.empty()) return fs::path(std::string(given));
   if (create) {
-    fs::path folder = BASE_TRY(project_folder_default_for(name.value_or(std::string())));
+    fs::path folder = BASE_TRY(projects::project_folder_default_for(name.value_or(std::string())));
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return base::fail("Could not create " + base::path_text(folder) + ": " + ec.message());
     return folder;
   }
-  auto picked = pick_workspace_folder(app);
+  auto picked = projects::pick_workspace_folder(app);
   if (!picked) return std::optional<fs::path>();
   return fs::path(std::move(*picked));
 }
@@ -54,11 +54,11 @@ std::string folder_display_name(std::string_view folder) {
   return last.empty() ? base::path_text(path) : last;
 }
 
-base::Result<Json> list_workspaces(WorkspaceStore& store) {
+base::Result<Json> list_workspaces(projects::WorkspaceStore& store) {
   auto guard = BASE_TRY(store.lock());
-  const Index& index = guard->index;
+  const projects::Index& index = guard->index;
   Json workspaces = Json::array();
-  for (const Workspace& w : index.workspaces) {
+  for (const projects::Workspace& w : index.workspaces) {
     std::error_code ec;
     Json entry = Json::object();
     entry["id"] = w.id;
@@ -69,16 +69,16 @@ base::Result<Json> list_workspaces(WorkspaceStore& store) {
     workspaces.push_back(std::move(entry));
   }
   Json conversations = Json::array();
-  for (const ConversationSummary& c : index.conversations) conversations.push_back(conversation_summary_json(c));
+  for (const projects::ConversationSummary& c : index.conversations) conversations.push_back(projects::conversation_summary_json(c));
   return Json{{"workspaces", std::move(workspaces)}, {"conversations", std::move(conversations)}};
 }
 
 base::Result<Json> add_workspace(const platform::AppHandle& app, std::optional<std::string> name_arg,
-                                 std::optional<std::string> root, bool create, WorkspaceStore& store) {
-  const std::optional<std::string> name = name_arg ? workspace_clean_name(*name_arg) : std::nullopt;
+                                 std::optional<std::string> root, bool create, projects::WorkspaceStore& store) {
+  const std::optional<std::string> name = name_arg ? projects::workspace_clean_name(*name_arg) : std::nullopt;
   if (create && name) {
     auto guard = BASE_TRY(store.lock());
-    if (workspace_name_taken(guard->index.workspaces, *name)) return base::fail(name_taken_message(*name));
+    if (projects::workspace_name_taken(guard->index.workspaces, *name)) return base::fail(name_taken_message(*name));
   }
 
   const std::optional<fs::path> chosen = BASE_TRY(choose_folder(app, root, create, name));
@@ -92,12 +92,12 @@ base::Result<Json> add_workspace(const platform::AppHandle& app, std::optional<s
   std::string id;
   {
     auto guard = BASE_TRY(store.lock());
-    Index& index = guard->index;
+    projects::Index& index = guard->index;
     const auto components = base::path_components(canonical_text);
     auto found = std::ranges::find_if(index.workspaces,
-                                      [&](const Workspace& w) { return base::path_components(w.root) == components; });
+                                      [&](const projects::Workspace& w) { return base::path_components(w.root) == components; });
     const bool exists = found != index.workspaces.end();
-    if (name && workspace_name_taken(index.workspaces, *name,
+    if (name && projects::workspace_name_taken(index.workspaces, *name,
                                      exists ? std::optional<std::string_view>(found->id) : std::nullopt)) {
       return base::fail(name_taken_message(*name));
     }
@@ -106,8 +106,8 @@ base::Result<Json> add_workspace(const platform::AppHandle& app, std::optional<s
       BASE_TRY_VOID(store.save(index));
       return Json{{"id", found->id}};
     }
-    id = workspace_new_id(&index);
-    index.workspaces.push_back(Workspace{id, name ? *name : folder_display_name(canonical_text), canonical_text,
+    id = projects::workspace_new_id(&index);
+    index.workspaces.push_back(projects::Workspace{id, name ? *name : folder_display_name(canonical_text), canonical_text,
                                          store.now_ms(), {}, std::nullopt});
     BASE_TRY_VOID(store.save(index));
   }
@@ -117,15 +117,15 @@ base::Result<Json> add_workspace(const platform::AppHandle& app, std::optional<s
 }
 
 base::Status rename_workspace(const platform::AppHandle& app, std::string_view workspace_id, std::string_view name_arg,
-                              WorkspaceStore& store) {
-  const std::optional<std::string> name = workspace_clean_name(name_arg);
+                              projects::WorkspaceStore& store) {
+  const std::optional<std::string> name = projects::workspace_clean_name(name_arg);
   if (!name) return base::fail("Give the project a name.");
   std::optional<std::string> project_id;
   {
     auto guard = BASE_TRY(store.lock());
-    Index& index = guard->index;
-    if (workspace_name_taken(index.workspaces, *name, workspace_id)) return base::fail(name_taken_message(*name));
-    Workspace* w = workspace_find(index, workspace_id);
+    projects::Index& index = guard->index;
+    if (projects::workspace_name_taken(index.workspaces, *name, workspace_id)) return base::fail(name_taken_message(*name));
+    projects::Workspace* w = projects::workspace_find(index, workspace_id);
     if (w == nullptr) return base::fail("That project is no longer in Hub.");
     w->name = *name;
     project_id = w->project_id;
@@ -135,22 +135,22 @@ base::Status rename_workspace(const platform::AppHandle& app, std::string_view w
   return {};
 }
 
-base::Status remove_workspace(const platform::AppHandle& app, std::string_view workspace_id, WorkspaceStore& store) {
+base::Status remove_workspace(const platform::AppHandle& app, std::string_view workspace_id, projects::WorkspaceStore& store) {
   std::optional<std::string> project_id;
   std::vector<std::string> conversation_ids;
   {
     auto guard = BASE_TRY(store.lock());
-    Index& index = guard->index;
-    if (const Workspace* w = workspace_find(index, workspace_id)) project_id = w->project_id;
-    for (const ConversationSummary& c : index.conversations) {
+    projects::Index& index = guard->index;
+    if (const projects::Workspace* w = projects::workspace_find(index, workspace_id)) project_id = w->project_id;
+    for (const projects::ConversationSummary& c : index.conversations) {
       if (c.workspace_id == workspace_id) conversation_ids.push_back(c.id);
     }
-    std::erase_if(index.workspaces, [&](const Workspace& w) { return w.id == workspace_id; });
-    std::erase_if(index.conversations, [&](const ConversationSummary& c) { return c.workspace_id == workspace_id; });
+    std::erase_if(index.workspaces, [&](const projects::Workspace& w) { return w.id == workspace_id; });
+    std::erase_if(index.conversations, [&](const projects::ConversationSummary& c) { return c.workspace_id == workspace_id; });
     BASE_TRY_VOID(store.save(index));
   }
   for (const std::string& id : conversation_ids) {
-    auto path = conversation_path(id);
+    auto path = projects::conversation_path(id);
     if (!path) continue;
     std::error_code ec;
     fs::remove(*path, ec);  // a file that cannot be deleted is left behind silently
@@ -159,9 +159,9 @@ base::Status remove_workspace(const platform::AppHandle& app, std::string_view w
   return {};
 }
 
-base::Status reveal_workspace(std::string_view workspace_id, WorkspaceStore& store) {
-  const std::string root = BASE_TRY(workspace_root(workspace_id, store));
-  return reveal_in_explorer(root);
+base::Status reveal_workspace(std::string_view workspace_id, projects::WorkspaceStore& store) {
+  const std::string root = BASE_TRY(projects::workspace_root(workspace_id, store));
+  return documents::reveal_in_explorer(root);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -11,24 +11,24 @@
 #include "platform/shell/app.h"
 #include "projects/workspaces.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 // The last component of a folder path; the whole path when it has none ("/").
 std::string folder_display_name(std::string_view folder);
 
 // {"conversations": [summaries in store order], "workspaces": [{"exists", "id", "name",
 // "project_id", "root"}]}.
-base::Result<base::json::Json> list_workspaces(WorkspaceStore& store = workspace_store());
+base::Result<base::json::Json> list_workspaces(projects::WorkspaceStore& store = projects::workspace_store());
 
 // {"id"} of the added (or found) project; null when the user cancels the folder dialog.
 base::Result<base::json::Json> add_workspace(const platform::AppHandle& app, std::optional<std::string> name,
                                              std::optional<std::string> root, bool create,
-                                             WorkspaceStore& store = workspace_store());
+                                             projects::WorkspaceStore& store = projects::workspace_store());
 base::Status rename_workspace(const platform::AppHandle& app, std::string_view workspace_id, std::string_view name,
-                              WorkspaceStore& store = workspace_store());
+                              projects::WorkspaceStore& store = projects::workspace_store());
 // Removes the project and its conversations (their files too); the folder stays on disk.
 base::Status remove_workspace(const platform::AppHandle& app, std::string_view workspace_id,
-                              WorkspaceStore& store = workspace_store());
-base::Status reveal_workspace(std::string_view workspace_id, WorkspaceStore& store = workspace_store());
+                              projects::WorkspaceStore& store = projects::workspace_store());
+base::Status reveal_workspace(std::string_view workspace_id, projects::WorkspaceStore& store = projects::workspace_store());
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

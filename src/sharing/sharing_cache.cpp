@@ -9,7 +9,7 @@
 #include "projects/hub_project_links.h"
 #include "sharing/sharing_sync.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 namespace json = base::json;
 using json::Json;
@@ -78,7 +78,7 @@ std::string sharing_cache_to_text(const Cache& cache) {
 base::Result<Cache> sharing_cache_from_text(std::string_view text) { return json::read_text<Cache>(text); }
 
 base::Result<std::filesystem::path> sharing_cache_path() {
-  auto dir = BASE_TRY(app_data_dir());
+  auto dir = BASE_TRY(app::app_data_dir());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return base::fail(kStoreFailure + ec.message());
@@ -132,7 +132,7 @@ std::optional<Json> sharing_find_remote_set(std::string_view set_id) {
 
 Json sharing_state(const platform::AppHandle& app) {
   const Cache cache = sharing_cache_read();
-  const auto links = workspaces_by_project();
+  const auto links = projects::workspaces_by_project();
   Json projects = Json::array();
   for (const Json& item : cache.projects) {
     // Anything but an object or null cannot take the added keys: it is passed on as it is.
@@ -160,11 +160,11 @@ Json sharing_state(const platform::AppHandle& app) {
     }
     projects.push_back(std::move(project));
   }
-  return Json{{"signed_in", session_current(app).has_value()},
+  return Json{{"signed_in", account::session_current(app).has_value()},
               {"registration_available", !registration_unavailable.load()},
               {"sync_failed", sync_failed.load()},
               {"projects", std::move(projects)},
               {"spaces", Json(cache.spaces)}};
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

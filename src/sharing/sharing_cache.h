@@ -13,7 +13,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 // The chart-defaults sets of one Hub project.
 struct ProjectSets {
@@ -56,4 +56,4 @@ std::optional<base::json::Json> sharing_find_remote_set(std::string_view set_id)
 // their local projects and chart-defaults sets.
 base::json::Json sharing_state(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "sharing/sharing_sync.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 namespace {
 
@@ -60,11 +60,11 @@ base::Result<base::json::Json> sharing_call(const platform::AppHandle& app, std:
   const std::string upper = base::ascii_upper(method);
   if (!sharing_call_permitted(upper, path)) return base::fail("Hub does not make that call.");
   const std::optional<base::json::Json> sent = body && !body->is_null() ? body : std::nullopt;
-  auto reply = hub_request(app, upper, path, sent, via_agent);
-  if (!reply) return base::fail(hub_error_message(reply.error()));
+  auto reply = account::hub_request(app, upper, path, sent, via_agent);
+  if (!reply) return base::fail(account::hub_error_message(reply.error()));
   // The page should see the sharing state its change led to; the sync reports its own failure.
   if (upper != "GET") (void)sharing_sync_and_notify(app);
   return std::move(*reply);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 // The allow-list alone: GET on project paths, "/api/audit-events" and
 // "/api/organization/members"; PUT, POST, PATCH and DELETE on project paths. The query is not
@@ -27,4 +27,4 @@ base::Result<base::json::Json> sharing_call(const platform::AppHandle& app, std:
                                             std::string_view path, const std::optional<base::json::Json>& body,
                                             bool via_agent);
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "sharing/sharing_sync.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 namespace {
 
@@ -25,30 +25,30 @@ bool may_delete(const base::json::Json& reply) {
 }  // namespace
 
 void sharing_rename_project_in_background(const platform::AppHandle& app, std::string project_id, std::string name) {
-  hub_runtime().spawn([app, project_id = std::move(project_id), name = std::move(name)] {
+  app::hub_runtime().spawn([app, project_id = std::move(project_id), name = std::move(name)] {
     sharing_rename_project(app, project_id, name);
   });
 }
 
 void sharing_remove_project_in_background(const platform::AppHandle& app, std::string project_id) {
-  hub_runtime().spawn([app, project_id = std::move(project_id)] { sharing_remove_project(app, project_id); });
+  app::hub_runtime().spawn([app, project_id = std::move(project_id)] { sharing_remove_project(app, project_id); });
 }
 
 void sharing_rename_project(const platform::AppHandle& app, const std::string& project_id, const std::string& name) {
-  auto renamed = hub_call(app, "PATCH", project_route(project_id), base::json::Json{{"name", name}});
+  auto renamed = account::hub_call(app, "PATCH", project_route(project_id), base::json::Json{{"name", name}});
   if (!renamed) base::logf("sharing", "could not rename project {}: {}", project_id, renamed.error());
   // A refused rename is undone locally by the sync: the Hub project's name comes back.
   (void)sharing_sync_and_notify(app);
 }
 
 void sharing_remove_project(const platform::AppHandle& app, const std::string& project_id) {
-  auto project = hub_call(app, "GET", project_route(project_id));
+  auto project = account::hub_call(app, "GET", project_route(project_id));
   if (!project) return;
   if (may_delete(*project)) {
-    auto removed = hub_call(app, "DELETE", project_route(project_id));
+    auto removed = account::hub_call(app, "DELETE", project_route(project_id));
     if (!removed) base::logf("sharing", "could not remove project {}: {}", project_id, removed.error());
   }
   (void)sharing_sync_and_notify(app);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

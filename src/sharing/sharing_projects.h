@@ -5,7 +5,7 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 // Start the work as a background task of its own and return at once.
 void sharing_rename_project_in_background(const platform::AppHandle& app, std::string project_id, std::string name);
@@ -14,4 +14,4 @@ void sharing_remove_project_in_background(const platform::AppHandle& app, std::s
 void sharing_rename_project(const platform::AppHandle& app, const std::string& project_id, const std::string& name);
 void sharing_remove_project(const platform::AppHandle& app, const std::string& project_id);
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -1,6 +1,6 @@
 #include "sharing/sharing_space.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 base::Result<SpaceRef> json_read(base::json::Source& in, base::json::Tag<SpaceRef>) {
   static const auto record = base::json::Record<SpaceRef>("SpaceRef")
@@ -9,4 +9,4 @@ base::Result<SpaceRef> json_read(base::json::Source& in, base::json::Tag<SpaceRe
   return record.read(in);
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -4,7 +4,7 @@
 
 #include "base/json_record.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 struct SpaceRef {
   std::string type;
@@ -15,4 +15,4 @@ struct SpaceRef {
 // An object {"type", "id"} or the array [type, id].
 base::Result<SpaceRef> json_read(base::json::Source& in, base::json::Tag<SpaceRef>);
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

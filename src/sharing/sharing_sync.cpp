@@ -24,7 +24,7 @@
 #include "templates/template_guides.h"
 #include "templates/template_store.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 std::atomic<bool> registration_unavailable{false};
 std::atomic<bool> sync_failed{false};
@@ -82,7 +82,7 @@ bool refused_with(const std::string& error, std::string_view status) { return er
 // The "data" list of a listing. A reply without one is no empty list: taking it as one would
 // unlink every project and drop every shared template.
 base::Result<Json> listing(const platform::AppHandle& app, std::string_view path) {
-  Json reply = BASE_TRY(hub_call(app, "GET", path));
+  Json reply = BASE_TRY(account::hub_call(app, "GET", path));
   const Json* data = base::json::find(reply, {"data"});
   if (data == nullptr || !data->is_array()) return base::fail(fmt::format("GET {} answered without a data list", path));
   return *data;
@@ -93,8 +93,8 @@ std::string project_route(std::string_view id) { return "/api/projects/" + base:
 // Step 1: a Hub project for every local project without one.
 base::Status create_hub_projects(const platform::AppHandle& app) {
   if (registration_unavailable) return {};
-  for (const auto& [local_id, name] : workspaces_unlinked()) {
-    auto created = hub_call(app, "POST", "/api/projects", Json{{"name", name}});
+  for (const auto& [local_id, name] : projects::workspaces_unlinked()) {
+    auto created = account::hub_call(app, "POST", "/api/projects", Json{{"name", name}});
     if (!created) {
       if (refused_with(created.error(), "403") || refused_with(created.error(), "422")) {
         registration_unavailable = true;
@@ -102,7 +102,7 @@ base::Status create_hub_projects(const platform::AppHandle& app) {
       }
       return base::fail(created.error());
     }
-    if (auto hub_id = text_at(*created, {"data", "id"})) BASE_TRY_VOID(workspace_set_project(local_id, *hub_id));
+    if (auto hub_id = text_at(*created, {"data", "id"})) BASE_TRY_VOID(projects::workspace_set_project(local_id, *hub_id));
   }
   return {};
 }
@@ -110,7 +110,7 @@ base::Status create_hub_projects(const platform::AppHandle& app) {
 // Step 3: linked projects follow their Hub project's name, or lose a link the service no
 // longer lists.
 base::Status reconcile_links(const Json& projects) {
-  for (const auto& [hub_id, local_id] : workspaces_by_project()) {
+  for (const auto& [hub_id, local_id] : projects::workspaces_by_project()) {
     const Json* found = nullptr;
     for (const Json& project : projects) {
       const Json* id = base::json::find(project, {"id"});
@@ -120,9 +120,9 @@ base::Status reconcile_links(const Json& projects) {
       }
     }
     if (found != nullptr) {
-      workspace_set_name_from_hub(local_id, base::json::text_or_empty(*found, {"name"}));
+      projects::workspace_set_name_from_hub(local_id, base::json::text_or_empty(*found, {"name"}));
     } else {
-      BASE_TRY_VOID(workspace_set_project(local_id, std::nullopt));
+      BASE_TRY_VOID(projects::workspace_set_project(local_id, std::nullopt));
     }
   }
   return {};
@@ -134,11 +134,11 @@ std::vector<std::string> upload_google_templates(const platform::AppHandle& app)
   for (const templates::GoogleTemplate& t : templates::google_templates_unshared(app)) {
     Json body{{"id", t.id}, {"kind", t.kind}, {"name", t.name}, {"file_id", t.file_id}, {"url", t.url}};
     if (t.chart_defaults_id) body["chart_defaults_id"] = *t.chart_defaults_id;
-    auto sent = hub_call(app, "POST", "/api/document-templates", body);
+    auto sent = account::hub_call(app, "POST", "/api/document-templates", body);
     if (!sent && body.contains("chart_defaults_id")) {
       // The chart defaults may be what the service refuses; the template itself still counts.
       body.erase("chart_defaults_id");
-      sent = hub_call(app, "POST", "/api/document-templates", body);
+      sent = account::hub_call(app, "POST", "/api/document-templates", body);
     }
     if (!sent) {
       base::logf("sharing", "could not upload template \"{}\": {}", t.name, sent.error());
@@ -154,7 +154,7 @@ std::vector<ProjectSets> read_project_sets(const platform::AppHandle& app, const
   for (const Json& project : projects) {
     auto id = text_at(project, {"id"});
     if (!id) continue;
-    auto reply = hub_call(app, "GET", project_route(*id) + "/chart-defaults");
+    auto reply = account::hub_call(app, "GET", project_route(*id) + "/chart-defaults");
     if (!reply) {
       base::logf("sharing", "chart defaults of project {}: {}", *id, reply.error());
       continue;
@@ -226,7 +226,7 @@ void sync_template_guides(const platform::AppHandle& app) {
     }
     if (templates::template_guide_fetch(app, entry, true)) templates::template_guide_changed_emit(app, entry.id);
   }
-  auto data_dir = app_data_dir();
+  auto data_dir = app::app_data_dir();
   if (!data_dir) return;
   std::error_code ec;
   std::filesystem::directory_iterator it(*data_dir / "template-guides", ec);
@@ -268,14 +268,14 @@ base::Status sharing_sync(const platform::AppHandle& app) {
 bool sharing_sync_and_notify(const platform::AppHandle& app) {
   std::lock_guard guard(sync_lock());
   // A run that waited while the Hub began to stop has nobody left to tell.
-  if (hub_runtime().stopping() || !session_current(app)) return false;
+  if (app::hub_runtime().stopping() || !account::session_current(app)) return false;
   auto ran = sharing_sync(app);
   if (ran) {
     sync_failed = false;
     (void)app.emit("sharing-changed", nullptr);
     return true;
   }
-  base::logf("sharing", "sync against {} failed: {}", hub_base_url(), ran.error());
+  base::logf("sharing", "sync against {} failed: {}", account::hub_base_url(), ran.error());
   sync_failed = true;
   (void)app.emit("sharing-sync-failed", nullptr);
   return false;
@@ -283,7 +283,7 @@ bool sharing_sync_and_notify(const platform::AppHandle& app) {
 
 void sharing_sync_in_background(const platform::AppHandle& app) {
   ++background_requests;
-  hub_runtime().spawn([app] { (void)sharing_sync_and_notify(app); });
+  app::hub_runtime().spawn([app] { (void)sharing_sync_and_notify(app); });
 }
 
 std::uint64_t sharing_sync_background_requests() { return background_requests.load(); }
@@ -295,9 +295,9 @@ Json sharing_refresh(const platform::AppHandle& app) {
 
 void sharing_sync_loop(platform::AppHandle app) {
   using namespace std::chrono_literals;
-  HubRuntime& runtime = hub_runtime();
+  app::HubRuntime& runtime = app::hub_runtime();
   for (;;) {
-    if (!session_current(app)) {
+    if (!account::session_current(app)) {
       if (!runtime.sleep(3s)) return;
       continue;
     }
@@ -307,4 +307,4 @@ void sharing_sync_loop(platform::AppHandle app) {
   }
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::sharing {
 
 // Set when the account service refuses to create Hub projects (403 or 422); a sign-in clears it.
 extern std::atomic<bool> registration_unavailable;
@@ -37,4 +37,4 @@ base::json::Json sharing_refresh(const platform::AppHandle& app);
 // synchronises, then waits 300 s after success and 30 s after a failure.
 void sharing_sync_loop(platform::AppHandle app);
 
-}  // namespace pelnor
+}  // namespace pelnor::sharing

@@ -2,12 +2,12 @@
 
 #include "projects/file_pickers.h"
 
-namespace pelnor {
+namespace pelnor::slides {
 
 std::optional<std::string> document_preview_pick_and_open(const platform::AppHandle& app) {
   platform::FileDialog dialog;
   dialog.kind = platform::DialogKind::OpenFile;
-  dialog.filters = document_file_filters();
+  dialog.filters = projects::document_file_filters();
   auto picked = app.file_dialog_blocking(std::move(dialog));
   if (!picked || picked->empty()) return std::nullopt;
   return document_preview_open_file(app, picked->front(), std::nullopt, true);
@@ -19,4 +19,4 @@ std::optional<std::string> document_preview_open_file(const platform::AppHandle&
   return "Document previews are not available in this version of Pelnor.";
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::slides

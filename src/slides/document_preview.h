@@ -6,7 +6,7 @@
 
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::slides {
 
 // Asks for a presentation, spreadsheet, document or Markdown file (modal; waits for the answer)
 // and opens it in the preview. Nothing when cancelled or opened; else the error text.
@@ -16,4 +16,4 @@ std::optional<std::string> document_preview_pick_and_open(const platform::AppHan
 std::optional<std::string> document_preview_open_file(const platform::AppHandle& app, const std::string& path,
                                                       std::optional<std::uint32_t> slide, bool show);
 
-}  // namespace pelnor
+}  // namespace pelnor::slides

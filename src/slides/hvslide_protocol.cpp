@@ -1,6 +1,6 @@
 #include "slides/hvslide_protocol.h"
 
-namespace pelnor {
+namespace pelnor::slides {
 
 platform::SchemeResponse hvslide_protocol(platform::AppHandle& /*app*/, const platform::SchemeRequest& /*request*/) {
   platform::SchemeResponse response;
@@ -9,4 +9,4 @@ platform::SchemeResponse hvslide_protocol(platform::AppHandle& /*app*/, const pl
   return response;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::slides

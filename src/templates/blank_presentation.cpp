@@ -14,15 +14,15 @@ asm(".pushsection .rodata\n"
 extern "C" const char pelnor_blank_pptx_begin[] asm("pelnor_blank_pptx_begin");
 extern "C" const char pelnor_blank_pptx_end[] asm("pelnor_blank_pptx_end");
 
-namespace pelnor {
+namespace pelnor::templates {
 
 std::string_view blank_presentation_bytes() {
   return {pelnor_blank_pptx_begin, static_cast<std::size_t>(pelnor_blank_pptx_end - pelnor_blank_pptx_begin)};
 }
 
 const std::vector<std::string>& blank_theme_accents() {
-  static FirstUse<std::vector<std::string>> value([] { return pptx_theme_colors(blank_presentation_bytes()); });
+  static documents::FirstUse<std::vector<std::string>> value([] { return pptx_theme_colors(blank_presentation_bytes()); });
   return value.get();
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::templates

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelnor {
+namespace pelnor::templates {
 
 // The .pptx bytes (16:9, one slide with notes, a master with 11 layouts, a notes master,
 // two themes).
@@ -13,4 +13,4 @@ std::string_view blank_presentation_bytes();
 // The accents of the blank presentation's theme ("#058DC7", …), read once on first use.
 const std::vector<std::string>& blank_theme_accents();
 
-}  // namespace pelnor
+}  // namespace pelnor::templates

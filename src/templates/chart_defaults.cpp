@@ -1,7 +1,7 @@
 #include "templates/chart_defaults.h"
 
-namespace pelnor {
+namespace pelnor::templates {
 
 void chart_defaults_sync(platform::AppHandle /*app*/) {}
 
-}  // namespace pelnor
+}  // namespace pelnor::templates

@@ -19,22 +19,22 @@ namespace json = base::json;
 
 namespace {
 
-std::string file_route(std::string_view id) { return "/api/document-templates/" + percent_encode(id) + "/file"; }
+std::string file_route(std::string_view id) { return "/api/document-templates/" + base::percent_encode(id) + "/file"; }
 
 }  // namespace
 
 base::Result<std::string> pptx_template_download(const platform::AppHandle& app, const SharedPptxTemplate& shared) {
-  const json::Json reply = BASE_TRY(hub_call(app, "GET", file_route(shared.id)));
+  const json::Json reply = BASE_TRY(account::hub_call(app, "GET", file_route(shared.id)));
   const json::Json* link = base::json::find(reply, {"data", "download", "url"});
   if (!link || !link->is_string()) return base::fail("The server sent no download link.");
   const std::string url = link->get<std::string>();
   // The address comes from outside: only https (or plain http on this machine) is fetched, and
   // never with the session's token.
-  if (!secure_or_loopback(url)) return base::fail("The server sent no download link.");
-  HttpRequest request;
+  if (!app::secure_or_loopback(url)) return base::fail("The server sent no download link.");
+  app::HttpRequest request;
   request.url = url;
-  request.timeout = http_limits().shared_request;
-  const HttpResponse response = BASE_TRY(shared_http_client().send(request));
+  request.timeout = app::http_limits().shared_request;
+  const app::HttpResponse response = BASE_TRY(app::shared_http_client().send(request));
   if (response.status < 200 || response.status > 299)
     return base::fail("Download failed with HTTP " + std::to_string(response.status) + ".");
   if (base::sha256_hex(response.body) != shared.shared_file.sha256)
@@ -49,7 +49,7 @@ base::Result<json::Json> pptx_template_upload(const platform::AppHandle& app, st
                      {"sha256", base::sha256_hex(bytes)},
                      {"content_base64", base::base64_encode(bytes)}};
   body["version"] = version ? json::Json(*version) : json::Json(nullptr);
-  json::Json reply = BASE_TRY(hub_call(app, "POST", file_route(id), body));
+  json::Json reply = BASE_TRY(account::hub_call(app, "POST", file_route(id), body));
   if (reply.is_object() && reply.contains("data") && reply["data"].is_object()) return std::move(reply["data"]);
   return reply;
 }

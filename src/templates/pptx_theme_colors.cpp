@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "base/xml.h"
 
-namespace pelnor {
+namespace pelnor::templates {
 namespace {
 
 // Parts larger than this are not read.
@@ -257,4 +257,4 @@ std::vector<std::string> pptx_theme_colors(std::string_view pptx_bytes) {
   return colours;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::templates

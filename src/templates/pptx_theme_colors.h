@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pelnor {
+namespace pelnor::templates {
 
 // Follows the presentation's first slide master to its theme and gives "accent1" to
 // "accent6" of its colour scheme, each "#RRGGBB" in upper case (an sRGB value, or a system
@@ -18,4 +18,4 @@ std::vector<std::string> pptx_theme_colors(std::string_view pptx_bytes);
 // package with a presentation part.
 std::optional<uint64_t> pptx_slide_count(std::string_view pptx_bytes);
 
-}  // namespace pelnor
+}  // namespace pelnor::templates

@@ -27,7 +27,7 @@ bool guide_id_usable(std::string_view id) {
 // "{id}.json" in the guide folder.
 base::Result<std::filesystem::path> guide_path(std::string_view id) {
   if (!guide_id_usable(id)) return base::fail("\"" + std::string(id) + "\" is not a template id.");
-  const auto data = BASE_TRY(app_data_dir());
+  const auto data = BASE_TRY(app::app_data_dir());
   return data / "template-guides" / (std::string(id) + ".json");
 }
 
@@ -49,7 +49,7 @@ base::Result<json::Json> template_guide_fetch(const platform::AppHandle& app, co
   }
   if (entry.guide_version == 0) return base::fail("This template has no guide.");
   const auto path = BASE_TRY(guide_path(entry.id));
-  json::Json reply = BASE_TRY(hub_call(app, "GET", "/api/document-templates/" + percent_encode(entry.id) + "/guide"));
+  json::Json reply = BASE_TRY(account::hub_call(app, "GET", "/api/document-templates/" + base::percent_encode(entry.id) + "/guide"));
   json::Json guide = reply.is_object() && reply.contains("data") ? std::move(reply["data"]) : std::move(reply);
   if (!guide.is_object()) return base::fail("The server sent no guide.");
   const std::string text = BASE_TRY(json::write(guide, json::Style::pretty));

@@ -52,7 +52,7 @@ std::vector<TemplateOrigin> TemplateStore::origins() const {
 
 TemplateStore& template_store(const platform::AppHandle& app) {
   if (auto store = app.try_state<TemplateStore>()) return *store;
-  auto folder = app_data_dir();
+  auto folder = app::app_data_dir();
   auto made = std::make_shared<TemplateStore>(folder ? base::Result<std::filesystem::path>(*folder / "templates")
                                                      : base::fail(folder.error()));
   platform::AppHandle handle = app;

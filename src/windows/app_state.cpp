@@ -8,7 +8,7 @@
 #include "base/crypto.h"
 #include "base/text.h"
 
-namespace pelnor {
+namespace pelnor::windows {
 
 AppState::AppState() = default;
 
@@ -56,7 +56,7 @@ base::Status control_panel_open(const platform::AppHandle& app, bool show) {
     platform::WindowConfig config;
     config.label = new_label;
     config.url = "control-panel.html";
-    config.title = product_display_name();
+    config.title = app::product_display_name();
     config.size = {420, 640};
     config.visible = false;
     config.focused = false;
@@ -99,4 +99,4 @@ std::vector<ChartWindowEntry> chart_windows_list(const platform::AppHandle& app)
   return out;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::windows

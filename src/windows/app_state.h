@@ -18,7 +18,7 @@
 #include "base/sync.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::windows {
 
 struct WindowState {
   std::optional<std::string> file_path;
@@ -102,4 +102,4 @@ struct ChartWindowEntry {
 // The open chart editor windows sorted by lower-cased title.
 std::vector<ChartWindowEntry> chart_windows_list(const platform::AppHandle& app);
 
-}  // namespace pelnor
+}  // namespace pelnor::windows

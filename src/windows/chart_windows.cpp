@@ -7,7 +7,7 @@
 #include "documents/chart_png.h"
 #include "windows/app_state.h"
 
-namespace pelnor {
+namespace pelnor::windows {
 
 base::Status chart_window_force_close(const platform::AppHandle& app, std::string_view label) {
   auto window = app.window(label);
@@ -145,7 +145,7 @@ base::Status report_close_save_result(const platform::AppHandle& app, AppState& 
 }
 
 platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults) {
-  const std::int64_t ms = hub_runtime().clock().unix_ms();
+  const std::int64_t ms = app::hub_runtime().clock().unix_ms();
   const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   const auto nanos = static_cast<std::uint32_t>((ms - secs * 1000) * 1'000'000);
   platform::Json payload = platform::Json::object();
@@ -163,7 +163,7 @@ base::Result<std::string> chart_window_open(const platform::AppHandle& app, plat
   platform::WindowConfig config;
   config.label = label;
   config.url = "index.html";
-  config.title = std::string(kProductName);
+  config.title = std::string(app::kProductName);
   config.visible = true;
   config.focused = true;
   auto created = app.create_window(std::move(config));
@@ -173,7 +173,7 @@ base::Result<std::string> chart_window_open(const platform::AppHandle& app, plat
   }
   (void)created->show();
   (void)created->set_focus();
-  hub_status_changed(app);
+  app::hub_status_changed(app);
   return label;
 }
 
@@ -184,7 +184,7 @@ std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app
   auto picked = app.file_dialog_blocking(std::move(dialog));
   if (!picked || picked->empty()) return std::nullopt;
   const std::string& path = picked->front();
-  auto chart = chart_png_read_file(path);
+  auto chart = documents::chart_png_read_file(path);
   if (!chart) return chart.error();
   if (!*chart) return std::nullopt;  // a picture without chart data opens nothing
   platform::Json payload = chart_boot_payload_new(std::move(**chart), false);
@@ -194,4 +194,4 @@ std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app
   return std::nullopt;
 }
 
-}  // namespace pelnor
+}  // namespace pelnor::windows

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "platform/shell/app.h"
 
-namespace pelnor {
+namespace pelnor::windows {
 
 struct AppState;
 
@@ -55,4 +55,4 @@ bool popover_is_persistent(const platform::AppHandle& app, std::string_view labe
 std::vector<std::string> popovers_anchored_to(const platform::AppHandle& app, std::string_view parent);
 
 
-}  // namespace pelnor
+}  // namespace pelnor::windows

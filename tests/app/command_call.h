@@ -13,6 +13,8 @@
 
 #include "commands/table.h"
 
+using namespace pelnor::commands;
+
 namespace pelnor::testing {
 
 // The answer; nullopt when the table leaves the command to the shell; an error "(no answer)" when

@@ -12,6 +12,9 @@
 #include "testing/temp_home.h"
 #include "windows/app_state.h"
 
+using namespace pelnor::app;
+using namespace pelnor::windows;
+
 namespace pelnor::testing_hub {
 
 class HubFixture : public ::testing::Test {

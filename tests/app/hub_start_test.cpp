@@ -11,6 +11,10 @@
 #include "desktop/tray.h"
 #include "hub_fixture.h"
 
+using namespace pelnor::api;
+using namespace pelnor::app;
+using namespace pelnor::desktop;
+
 namespace pelnor {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "base/json.h"
 #include "mcp/recipes.h"
 
+using namespace pelnor::mcp;
+
 namespace pelnor {
 namespace {
 

@@ -19,6 +19,9 @@
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::account;
+using namespace pelnor::app;
+
 namespace pelnor::account_test {
 
 class AccountFixture : public ::testing::Test {

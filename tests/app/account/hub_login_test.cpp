@@ -14,6 +14,10 @@
 #include "sharing/sharing_sync.h"
 #include "testing/fake_page.h"
 
+using namespace pelnor::account;
+using namespace pelnor::app;
+using namespace pelnor::sharing;
+
 namespace pelnor::account_test {
 namespace {
 

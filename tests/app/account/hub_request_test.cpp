@@ -4,6 +4,9 @@
 #include "account_fixture.h"
 #include "app/http_client.h"
 
+using namespace pelnor::account;
+using namespace pelnor::app;
+
 namespace pelnor::account_test {
 namespace {
 

@@ -3,6 +3,8 @@
 #include "account_fixture.h"
 #include "base/web_url.h"
 
+using namespace pelnor::account;
+
 namespace pelnor::account_test {
 namespace {
 

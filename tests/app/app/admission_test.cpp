@@ -5,6 +5,8 @@
 
 #include "app/permissions.h"
 
+using namespace pelnor::app;
+
 namespace pelnor {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "app/web_assets.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::app;
+
 namespace pelnor {
 namespace {
 
@@ -117,10 +119,10 @@ TEST(ProductHosts, AccountServiceAddressFromTheEnvironment) {
     else env.unset("HALVESTROM_URL");
     if (c.hub_url) env.set("HALVESTROM_HUB_URL", *c.hub_url);
     else env.unset("HALVESTROM_HUB_URL");
-    EXPECT_EQ(hosts::account_service_url_override(), c.expected) << c.url.value_or("(unset)");
+    EXPECT_EQ(app::account_service_url_override(), c.expected) << c.url.value_or("(unset)");
   }
-  EXPECT_EQ(hosts::account_service_builtin_url(false), "https://hub.pelnor.example");
-  EXPECT_EQ(hosts::account_service_builtin_url(true), "https://hub.acceptance.pelnor.example");
+  EXPECT_EQ(app::account_service_builtin_url(false), "https://hub.pelnor.example");
+  EXPECT_EQ(app::account_service_builtin_url(true), "https://hub.acceptance.pelnor.example");
 }
 
 }  // namespace

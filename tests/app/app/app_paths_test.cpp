@@ -6,6 +6,8 @@
 #include "app/app_paths.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::app;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,28 +74,28 @@ TEST(AppPaths, NormalAndEvaluationRuns) {
   for (const auto& c : cases) {
     pelnor::testing::ScopedEnv env;
     apply_env(env, c.env);
-    const auto home = pelnor::product_home_dir();
+    const auto home = pelnor::app::product_home_dir();
     if (c.product_home == "error") {
       ASSERT_FALSE(home) << c.what;
       EXPECT_EQ(home.error(), "neither HOME nor USERPROFILE is set") << c.what;
-      EXPECT_EQ(pelnor::user_home_dir().error(), "neither HOME nor USERPROFILE is set") << c.what;
+      EXPECT_EQ(pelnor::app::user_home_dir().error(), "neither HOME nor USERPROFILE is set") << c.what;
     } else {
       ASSERT_TRUE(home) << c.what << ": " << home.error();
       EXPECT_EQ(home->string(), c.product_home) << c.what;
     }
-    const auto data = pelnor::app_data_dir();
+    const auto data = pelnor::app::app_data_dir();
     if (c.app_data == "error") {
       EXPECT_FALSE(data) << c.what;
     } else {
       ASSERT_TRUE(data) << c.what << ": " << data.error();
       EXPECT_EQ(data->string(), c.app_data) << c.what;
     }
-    EXPECT_EQ(pelnor::store_file_path(), c.store_file) << c.what;
-    EXPECT_EQ(pelnor::instance_name(), c.instance) << c.what;
-    EXPECT_EQ(pelnor::product_display_name(), c.display) << c.what;
-    EXPECT_EQ(pelnor::eval_home_override().has_value(), c.store_file != normal_store) << c.what;
-    EXPECT_EQ(pelnor::store_file(), nlohmann::json(c.store_file)) << c.what;
-    EXPECT_EQ(pelnor::hub_instance_name(), c.instance ? nlohmann::json(*c.instance) : nlohmann::json(nullptr))
+    EXPECT_EQ(pelnor::app::store_file_path(), c.store_file) << c.what;
+    EXPECT_EQ(pelnor::app::instance_name(), c.instance) << c.what;
+    EXPECT_EQ(pelnor::app::product_display_name(), c.display) << c.what;
+    EXPECT_EQ(pelnor::app::eval_home_override().has_value(), c.store_file != normal_store) << c.what;
+    EXPECT_EQ(pelnor::app::store_file(), nlohmann::json(c.store_file)) << c.what;
+    EXPECT_EQ(pelnor::app::hub_instance_name(), c.instance ? nlohmann::json(*c.instance) : nlohmann::json(nullptr))
         << c.what;
   }
 }

@@ -2,9 +2,11 @@
 
 #include "app/chart_ref.h"
 
+using namespace pelnor::app;
+
 namespace {
 
-using pelnor::ChartRefKind;
+using pelnor::app::ChartRefKind;
 
 TEST(ChartRef, ClassifiesByExactPrefixAfterTrimming) {
   struct Case {
@@ -35,7 +37,7 @@ TEST(ChartRef, ClassifiesByExactPrefixAfterTrimming) {
       {"\xC2\x85pptx:x\xE2\x80\xA8", ChartRefKind::pptx, "x"},  // U+0085, U+2028
   };
   for (const auto& c : cases) {
-    const auto r = pelnor::chart_ref_classify(c.reference);
+    const auto r = pelnor::app::chart_ref_classify(c.reference);
     EXPECT_EQ(r.kind, c.kind) << testing::PrintToString(c.reference);
     EXPECT_EQ(r.rest, c.rest) << testing::PrintToString(c.reference);
   }
@@ -44,8 +46,8 @@ TEST(ChartRef, ClassifiesByExactPrefixAfterTrimming) {
 TEST(ChartRef, KindNamesAndOrder) {
   const char* names[] = {"hub", "ce", "pptx", "pptx_file", "gslides"};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(static_cast<int>(pelnor::kAllChartRefKinds[i]), i);
-    EXPECT_EQ(pelnor::chart_ref_kind_name(pelnor::kAllChartRefKinds[i]), names[i]);
+    EXPECT_EQ(static_cast<int>(pelnor::app::kAllChartRefKinds[i]), i);
+    EXPECT_EQ(pelnor::app::chart_ref_kind_name(pelnor::app::kAllChartRefKinds[i]), names[i]);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/clipboard_commands.h"
 
+using namespace pelnor::app;
+
 namespace pelnor {
 namespace {
 

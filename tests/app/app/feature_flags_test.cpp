@@ -4,6 +4,8 @@
 #include "app/feature_flags.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::app;
+
 namespace pelnor {
 namespace {
 

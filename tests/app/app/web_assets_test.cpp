@@ -13,6 +13,8 @@
 #include "base/fs.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::app;
+
 namespace pelnor {
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "commands/args.h"
 
+using namespace pelnor::commands;
+
 namespace pelnor::commands {
 namespace {
 

@@ -9,6 +9,9 @@
 #include "commands/table.h"
 #include "tests/app/command_call.h"
 
+using namespace pelnor::app;
+using namespace pelnor::commands;
+
 namespace pelnor::commands {
 namespace {
 

@@ -6,6 +6,9 @@
 #include "testing/temp_home.h"
 #include "tests/app/command_call.h"
 
+using namespace pelnor::app;
+using namespace pelnor::commands;
+
 namespace pelnor::commands {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "base/json.h"
 #include "connectors/connector_kind.h"
 
+using namespace pelnor::connectors;
+
 namespace pelnor {
 namespace {
 

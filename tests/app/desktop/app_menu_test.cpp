@@ -12,6 +12,11 @@
 #include "tests/app/hub_fixture.h"
 #include "windows/chart_windows.h"
 
+using namespace pelnor::app;
+using namespace pelnor::desktop;
+using namespace pelnor::mcp;
+using namespace pelnor::windows;
+
 namespace pelnor {
 namespace {
 

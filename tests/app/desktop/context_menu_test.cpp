@@ -7,6 +7,8 @@
 #include "desktop/context_menu_request.h"
 #include "tests/app/hub_fixture.h"
 
+using namespace pelnor::desktop;
+
 namespace pelnor {
 namespace {
 

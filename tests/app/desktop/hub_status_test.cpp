@@ -6,6 +6,8 @@
 #include "testing/fake_page.h"
 #include "tests/app/hub_fixture.h"
 
+using namespace pelnor::desktop;
+
 namespace pelnor {
 namespace {
 

@@ -8,6 +8,9 @@
 #include "platform/clipboard.h"
 #include "tests/app/hub_fixture.h"
 
+using namespace pelnor::app;
+using namespace pelnor::desktop;
+
 namespace pelnor {
 namespace {
 

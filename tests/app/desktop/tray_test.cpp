@@ -5,6 +5,8 @@
 #include "desktop/tray.h"
 #include "tests/app/hub_fixture.h"
 
+using namespace pelnor::desktop;
+
 namespace pelnor {
 namespace {
 

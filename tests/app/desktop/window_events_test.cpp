@@ -9,6 +9,9 @@
 #include "tests/app/hub_fixture.h"
 #include "windows/app_state.h"
 
+using namespace pelnor::desktop;
+using namespace pelnor::windows;
+
 namespace pelnor {
 namespace {
 

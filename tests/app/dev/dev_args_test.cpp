@@ -5,6 +5,10 @@
 
 #include "base/json.h"
 #include "dev/dev_args.h"
+#include "sharing/sharing_space.h"
+
+using namespace pelnor::dev;
+using namespace pelnor::sharing;
 
 namespace pelnor {
 namespace {

@@ -7,6 +7,8 @@
 
 #include "documents/blank_files.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "documents/builtin_docs.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "base/json.h"
 #include "documents/chart_settings_catalog.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "documents/document_jobs.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 #include "base/json.h"
 #include "documents/office_channels.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 

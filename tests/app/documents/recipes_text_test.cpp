@@ -9,6 +9,8 @@
 
 #include "documents/builtin_docs.h"
 
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 

@@ -6,6 +6,9 @@
 #include "documents/xml_attr_escape.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::app;
+using namespace pelnor::documents;
+
 namespace pelnor {
 namespace {
 
@@ -31,20 +34,20 @@ TEST(ValueText, ToolEnvironment) {
   testing::ScopedEnv env;
   struct Case {
     std::optional<std::string> env, hub_env;
-    mcp::ToolEnvironment expected;
+    app::ToolEnvironment expected;
   } cases[] = {
-      {" ACCEPTANCE\n", std::nullopt, mcp::ToolEnvironment::acceptance},
-      {"production", "acceptance", mcp::ToolEnvironment::production},
-      {"", "acceptance", mcp::ToolEnvironment::production},
-      {std::nullopt, "Acceptance", mcp::ToolEnvironment::acceptance},
-      {std::nullopt, std::nullopt, mcp::ToolEnvironment::production},
+      {" ACCEPTANCE\n", std::nullopt, app::ToolEnvironment::acceptance},
+      {"production", "acceptance", app::ToolEnvironment::production},
+      {"", "acceptance", app::ToolEnvironment::production},
+      {std::nullopt, "Acceptance", app::ToolEnvironment::acceptance},
+      {std::nullopt, std::nullopt, app::ToolEnvironment::production},
   };
   for (const auto& c : cases) {
     if (c.env) env.set("HALVESTROM_ENV", *c.env);
     else env.unset("HALVESTROM_ENV");
     if (c.hub_env) env.set("HALVESTROM_HUB_ENV", *c.hub_env);
     else env.unset("HALVESTROM_HUB_ENV");
-    EXPECT_EQ(mcp::mcp_tool_environment(), c.expected);
+    EXPECT_EQ(app::mcp_tool_environment(), c.expected);
   }
 }
 

@@ -3,7 +3,9 @@
 
 #include "google/google_file_ids.h"
 
-namespace pelnor::gslides {
+using namespace pelnor::google;
+
+namespace pelnor::google {
 namespace {
 
 const std::string kSlidesOther = " is not a Google Slides presentation: pass its URL "
@@ -49,4 +51,4 @@ TEST(GoogleRefs, DocumentIds) {
 }
 
 }  // namespace
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

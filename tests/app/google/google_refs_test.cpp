@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "google/google_refs.h"
+#include "projects/project_google_files.h"
 
-namespace pelnor::gslides {
+using namespace pelnor::google;
+using namespace pelnor::projects;
+
+namespace pelnor::google {
 namespace {
 
 TEST(GoogleRefs, EditorAddresses) {
@@ -28,4 +32,4 @@ TEST(GoogleRefs, FileRecord) {
 }
 
 }  // namespace
-}  // namespace pelnor::gslides
+}  // namespace pelnor::google

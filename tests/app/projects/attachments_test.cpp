@@ -12,6 +12,8 @@
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;

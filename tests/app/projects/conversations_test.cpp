@@ -10,6 +10,8 @@
 #include "projects/conversations.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

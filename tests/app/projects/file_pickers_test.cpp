@@ -6,6 +6,10 @@
 #include "projects/file_pickers.h"
 #include "tests/app/command_call.h"
 
+using namespace pelnor::app;
+using namespace pelnor::commands;
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "projects/file_tool_projects.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

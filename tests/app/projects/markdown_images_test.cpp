@@ -13,6 +13,9 @@
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::documents;
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;

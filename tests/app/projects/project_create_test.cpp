@@ -14,6 +14,11 @@
 #include "testing/temp_home.h"
 #include "tests/app/command_call.h"
 
+using namespace pelnor::app;
+using namespace pelnor::commands;
+using namespace pelnor::documents;
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 namespace fs = std::filesystem;

@@ -5,11 +5,17 @@
 #include "base/clock.h"
 #include "commands/table.h"
 #include "google/google_refs.h"
+#include "projects/project_google_files.h"
 #include "platform/opener.h"
 #include "projects/project_files.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 #include "tests/app/command_call.h"
+
+using namespace pelnor::app;
+using namespace pelnor::commands;
+using namespace pelnor::google;
+using namespace pelnor::projects;
 
 namespace pelnor {
 namespace {
@@ -160,7 +166,7 @@ TEST_F(ProjectFileCommands, OpensAttachedGoogleFilesAsRecentFiles) {
   (*store.lock())->index.workspaces[0].google_files = {{"gdocs:Doc1", "Notes"}, {"gslides:AbC", "Plan"}};
   PresentationsState presentations{clock};
   EXPECT_EQ(open_workspace_file("p", "gslides:AbC", store, presentations).value(),
-            gslides::google_file_json({"gslides:AbC", "Plan"}));
+            google_file_json({"gslides:AbC", "Plan"}));
   ASSERT_TRUE(open_workspace_file("p", "gdocs:Doc1", store, presentations).has_value());
   {
     auto guard = presentations.lock();

@@ -15,23 +15,33 @@
 #include "testing/temp_home.h"
 #include "tests/app/command_call.h"
 
-namespace pelnor {
+using namespace pelnor::app;
+using namespace pelnor::commands;
+using namespace pelnor::google;
+using namespace pelnor::projects;
+using namespace pelnor::templates;
+
+namespace pelnor::projects {
 
 // Found by argument lookup from the containers compared below.
 [[maybe_unused]] static bool operator==(const GoogleFile& a, const GoogleFile& b) {
   return a.preview_ref == b.preview_ref && a.title == b.title;
 }
 
+}  // namespace pelnor::projects
+
+namespace pelnor {
+
 namespace {
 
 namespace fs = std::filesystem;
 using base::json::Json;
-using gslides::DriveCopy;
-using gslides::GoogleError;
-using gslides::GoogleResult;
+using google::DriveCopy;
+using google::GoogleError;
+using google::GoogleResult;
 
 // A Google that answers from scripted decks and documents and records every call in order.
-class ScriptedGoogle final : public gslides::GoogleCalls {
+class ScriptedGoogle final : public google::GoogleCalls {
  public:
   std::map<std::string, Json> decks;  // presentation id -> presentation
   std::map<std::string, Json> docs;   // document id -> metadata
@@ -146,7 +156,7 @@ TEST_F(ProjectGoogleFiles, AccessErrorTexts) {
             "Connect Google from the prompt in Hub, then try again.");
   EXPECT_EQ(google_file_access_error(GoogleError::other("Could not reach Google: timed out")),
             "Could not reach Google: timed out");
-  EXPECT_EQ(gslides::google_error_message(GoogleError::needs_permission("https://example.test/pick")).find("example"),
+  EXPECT_EQ(google::google_error_message(GoogleError::needs_permission("https://example.test/pick")).find("example"),
             std::string::npos);
 }
 

@@ -7,6 +7,8 @@
 #include "projects/hub_project_links.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "projects/projects_folder.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

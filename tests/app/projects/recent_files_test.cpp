@@ -11,6 +11,9 @@
 #include "projects/workspaces.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::documents;
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "projects/workspaces.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::projects;
+
 namespace pelnor {
 namespace {
 

@@ -12,6 +12,10 @@
 #include "sharing/sharing_sync.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::app;
+using namespace pelnor::projects;
+using namespace pelnor::sharing;
+
 namespace pelnor {
 namespace {
 

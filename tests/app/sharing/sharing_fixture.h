@@ -28,6 +28,12 @@
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::account;
+using namespace pelnor::app;
+using namespace pelnor::projects;
+using namespace pelnor::sharing;
+using namespace pelnor::templates;
+
 namespace pelnor::sharing_test {
 
 using base::json::Json;

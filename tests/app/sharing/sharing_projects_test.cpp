@@ -3,6 +3,8 @@
 #include "sharing/sharing_projects.h"
 #include "sharing_fixture.h"
 
+using namespace pelnor::sharing;
+
 namespace pelnor::sharing_test {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "sharing/sharing_sync.h"
 #include "sharing_fixture.h"
 
+using namespace pelnor::sharing;
+
 namespace pelnor::sharing_test {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "templates/pptx_theme_colors.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::templates;
+
 namespace pelnor {
 namespace {
 

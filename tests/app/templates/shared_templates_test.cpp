@@ -8,6 +8,8 @@
 #include "templates/shared_file.h"
 #include "templates/template_space.h"
 
+using namespace pelnor::templates;
+
 namespace pelnor::templates {
 namespace {
 

@@ -23,6 +23,10 @@
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
+using namespace pelnor::account;
+using namespace pelnor::app;
+using namespace pelnor::templates;
+
 namespace pelnor::template_test {
 
 using base::json::Json;

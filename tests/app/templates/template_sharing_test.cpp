@@ -6,6 +6,9 @@
 #include "connectors/connector_prefs.h"
 #include "templates/template_sharing.h"
 
+using namespace pelnor::connectors;
+using namespace pelnor::templates;
+
 namespace pelnor {
 namespace {
 

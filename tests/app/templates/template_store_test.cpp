@@ -11,6 +11,9 @@
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_guides.h"
 
+using namespace pelnor::projects;
+using namespace pelnor::templates;
+
 namespace pelnor::template_test {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "templates/blank_presentation.h"
 #include "templates/pptx_template_sync.h"
 
+using namespace pelnor::templates;
+
 namespace pelnor::template_test {
 namespace {
 
