@@ -68,6 +68,7 @@ struct FontDatabase {
   std::unordered_set<char32_t> fallback_misses;
 
   std::once_flag scan_once;
+  std::atomic<bool> scanned{false};  // set when the system scan has replaced the catalogue
   std::mutex load_lock;
 
   // Whole font files read by family loading and fallback scans, per path (for tests and

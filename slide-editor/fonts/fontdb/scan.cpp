@@ -218,6 +218,7 @@ void font_scan_system(FontDatabase& db) {
   base::logf(kLogTag, "cataloged {} system font faces", catalog.size());
   std::unique_lock lock(db.catalog_lock);
   db.catalog = std::move(catalog);
+  db.scanned = true;
 }
 
 }  // namespace quarvelin::fonts
