@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "slide-editor/fonts/fontdb/database.h"
@@ -47,5 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ::close(fd);
   }
+  // Nothing kept between inputs, so the leak check sees every allocation returned.
+  std::lock_guard lock(db->outline_lock);
+  db->outline_cache = {};
   return 0;
 }

@@ -60,6 +60,7 @@ struct FontDatabase {
 
   mutable std::shared_mutex catalog_lock;
   std::vector<CatalogEntry> catalog;
+  std::unordered_set<std::string> catalog_families;  // ASCII-lower-cased families of `catalog`
 
   std::mutex requested_lock;
   std::unordered_set<std::string> requested_families;

@@ -108,20 +108,11 @@ MissSet& mono_misses() {
   return *s;
 }
 
-std::vector<std::string> catalog_families(FontDatabase& db) {
+// Whether a catalogue entry names the family (ASCII case ignored); runs the scan first.
+bool in_catalog(FontDatabase& db, std::string_view family) {
   font_catalog_ensure(db);
   std::shared_lock lock(db.catalog_lock);
-  std::vector<std::string> out;
-  out.reserve(db.catalog.size());
-  for (const auto& e : db.catalog) out.push_back(e.family);
-  return out;
-}
-
-bool in_catalog(const std::vector<std::string>& families, std::string_view name) {
-  for (const auto& f : families) {
-    if (base::equals_ignore_ascii_case(f, name)) return true;
-  }
-  return false;
+  return db.catalog_families.contains(base::ascii_lower(family));
 }
 
 bool loaded_face_maps(const FontDatabase& db, char32_t c) {
@@ -298,7 +289,7 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
     std::lock_guard lock(db.misses_lock);
     if (db.fallback_misses.contains(c)) return false;
   }
-  const auto families = catalog_families(db);
+  font_catalog_ensure(db);
   std::lock_guard load(db.load_lock);
   if (db.face_count() != before && loaded_face_maps(db, c)) return true;
   {
@@ -306,10 +297,8 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
     if (db.fallback_misses.contains(c)) return false;
   }
   for (auto name : font_fallback_families()) {
-    if (!font_family_loaded(db, name) && in_catalog(families, name)) {
-      font_family_load(db, name);
-      if (loaded_face_maps(db, c)) return true;
-    }
+    if (!font_family_loaded(db, name) && in_catalog(db, name)) font_family_load(db, name);
+    if (loaded_face_maps(db, c)) return true;
   }
   return scan_catalog_files(
       db, c, kMonoScanLimit, TableTest::kAny, [&] { return loaded_face_maps(db, c); }, true,
@@ -320,10 +309,10 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
 }
 
 std::optional<FaceHandle> font_fallback_mono(FontDatabase& db, char32_t c, std::span<const char32_t> cluster) {
-  const auto families = catalog_families(db);
+  font_catalog_ensure(db);
   for (auto name : font_fallback_families()) {
     if (name.find("Symbol") == std::string_view::npos) continue;
-    if (!font_family_loaded(db, name) && in_catalog(families, name)) {
+    if (!font_family_loaded(db, name) && in_catalog(db, name)) {
       std::lock_guard load(db.load_lock);
       font_family_load(db, name);
     }

@@ -67,10 +67,7 @@ bool font_family_known(FontDatabase& db, std::string_view family) {
   font_catalog_ensure(db);
   if (font_family_loaded(db, family)) return true;
   std::shared_lock lock(db.catalog_lock);
-  for (const auto& e : db.catalog) {
-    if (base::equals_ignore_ascii_case(e.family, family)) return true;
-  }
-  return false;
+  return db.catalog_families.contains(base::ascii_lower(family));
 }
 
 std::optional<FaceHandle> font_select_style(FontDatabase& db, std::string_view family, std::string_view style) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -216,8 +217,11 @@ void font_scan_system(FontDatabase& db) {
     }
   }
   base::logf(kLogTag, "cataloged {} system font faces", catalog.size());
+  std::unordered_set<std::string> families;
+  for (const auto& e : catalog) families.insert(base::ascii_lower(e.family));
   std::unique_lock lock(db.catalog_lock);
   db.catalog = std::move(catalog);
+  db.catalog_families = std::move(families);
   db.scanned = true;
 }
 

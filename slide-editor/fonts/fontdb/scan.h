@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fs.h"
+#include "slide-editor/fonts/fontdb/sfnt.h"
 
 namespace quarvelin::fonts {
 
@@ -16,7 +17,6 @@ struct FontDatabase;
 
 inline constexpr std::uint64_t kScanEntryLimit = 200'000;
 inline constexpr unsigned kScanMaxDepth = 12;
-inline constexpr std::uint32_t kMaxCollectionFaces = 256;
 inline constexpr std::uint32_t kMaxNameTableSize = 1'048'576;
 
 // The font folders, in order, without later duplicates. With WINDIR set: $WINDIR/Fonts;

@@ -1,5 +1,6 @@
 #include "slide-editor/fonts/fontdb/sfnt.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -114,7 +115,7 @@ std::uint32_t font_face_count(std::string_view data) {
     if (!count) return 0;
     // Indexes whose offset entry lies outside the data can never parse.
     const std::uint64_t room = data.size() >= 12 ? (data.size() - 12) / 4 : 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(*count, room));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>({*count, room, kMaxCollectionFaces}));
   }
   return FontRef::parse(data, 0) ? 1 : 0;
 }

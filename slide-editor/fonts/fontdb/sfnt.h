@@ -52,8 +52,13 @@ class FontRef {
   std::vector<TableRecord> tables_;
 };
 
-// Faces a font file holds: a collection's count from its header (never more than its offset
-// array can hold within the data), 1 for any other font whose face 0 parses, 0 otherwise.
+// Faces of a collection that are read: the first 256 entries of its offset table, as the
+// system scan catalogues them. A crafted header could otherwise ask for millions of faces.
+inline constexpr std::uint32_t kMaxCollectionFaces = 256;
+
+// Faces a font file holds: a collection's count from its header (at most kMaxCollectionFaces
+// and never more than its offset array can hold within the data), 1 for any other font whose
+// face 0 parses, 0 otherwise.
 std::uint32_t font_face_count(std::string_view data);
 
 // Whether the face has a colour table (COLR, CBDT, sbix or "SVG ").

@@ -65,6 +65,16 @@ TEST(FaceRecords, NamedInstancesDropRepeatedNamesIgnoringCase) {
             (Coordinates{{make_tag("wght"), 400}, {make_tag("wdth"), 75}}));
 }
 
+TEST(FaceRecords, CollectionsListTheirFirst256Faces) {
+  const std::string font = made_font_bytes("id1_only.ttf");
+  EXPECT_EQ(font_faces_in_data(testing::collection_of(font, 300, 300)).size(), 256u);
+  EXPECT_EQ(font_faces_in_data(testing::collection_of(font, 3, 3)).size(), 3u);
+  // A header claiming more faces than its offset table holds: only those inside the data.
+  std::string claims_many = testing::collection_of(font, 3, 3);
+  claims_many[8] = '\x7f';
+  EXPECT_EQ(font_faces_in_data(claims_many).size(), 3u);
+}
+
 TEST(FaceRecords, CollectionsListEveryFace) {
   const auto descriptors = font_faces_in_data(made_font_bytes("pair.ttc"));
   ASSERT_EQ(descriptors.size(), 2u);
