@@ -348,6 +348,10 @@ std::optional<std::shared_ptr<FontFace>> make_face_record(const FontData& data, 
   }
 
   face->raw = raw;
+  if (has_cap) face->stated.cap_height = cap;
+  if (has_xh) face->stated.x_height = xh;
+  face->stated.underline = underline;
+  face->stated.strikeout = strikeout;
   face->family = std::move(family);
   face->style = std::move(style);
   face->coords = std::move(coords);

@@ -87,6 +87,14 @@ class FontFace {
 
   // What the font states, before fallbacks: metafile text and colour glyphs read these.
   RawFontValues raw;
+  // The optional metrics as stated at the face's location (variation deltas applied), before
+  // the defaults above replace absent or out-of-bounds values.
+  struct StatedMetrics {
+    std::optional<double> cap_height;
+    std::optional<double> x_height;
+    std::optional<std::pair<double, double>> underline;  // (offset, thickness)
+    std::optional<std::pair<double, double>> strikeout;  // (offset, thickness)
+  } stated;
 
   // The shaping engine's prepared face, and the variation instance when `coords` is set.
   hb_face_t* shaping_data() const { return hb_face_; }

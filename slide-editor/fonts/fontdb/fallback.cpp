@@ -213,6 +213,10 @@ const std::vector<std::string_view>& font_fallback_families() {
   return families;
 }
 
+FaceHandle font_first_or_default(std::span<const FaceHandle> current, FontDatabase& db, std::string_view style) {
+  return current.empty() ? font_query_with_defaults(db, "Inter", style) : current.front();
+}
+
 bool cluster_covered_by(const FontFace& face, std::span<const char32_t> cluster) {
   for (char32_t c : cluster) {
     if (!is_ignorable(c) && !font_face_has_char(face, c)) return false;
@@ -348,7 +352,7 @@ FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cl
   if ((contains(cluster, 0xFE0E) || contains(cluster, 0x20E3)) && first) {
     if (auto face = font_fallback_mono(db, *first, cluster)) return *face;
   }
-  if (!first) return current.empty() ? font_query_with_defaults(db, "Inter", style) : current.front();
+  if (!first) return font_first_or_default(current, db, style);
   const char32_t c = *first;
 
   std::optional<ScriptTag> script;
@@ -390,7 +394,7 @@ FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cl
         }
       }
     }
-    if (!r) r = current.empty() ? font_query_with_defaults(db, "Inter", style) : current.front();
+    if (!r) r = font_first_or_default(current, db, style);
   }
   if (font_face_has_color_glyphs(**r) && !wants_emoji) {
     if (auto face = font_fallback_mono(db, c, cluster)) return *face;

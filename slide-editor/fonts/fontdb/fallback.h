@@ -33,6 +33,9 @@ const std::vector<std::string_view>& font_fallback_families();
 bool font_load_for_char(FontDatabase& db, char32_t c);
 std::optional<FaceHandle> font_fallback_mono(FontDatabase& db, char32_t c, std::span<const char32_t> cluster);
 
+// The first current face, or the defaults' face for "Inter" when there is none.
+FaceHandle font_first_or_default(std::span<const FaceHandle> current, FontDatabase& db, std::string_view style);
+
 std::optional<FaceHandle> font_find_loaded_covering(const FontDatabase& db, std::span<const char32_t> cluster);
 std::optional<FaceHandle> font_find_loaded_color(const FontDatabase& db, std::span<const char32_t> cluster);
 std::optional<FaceHandle> font_find_loaded_mono(const FontDatabase& db, std::span<const char32_t> cluster);

@@ -165,6 +165,10 @@ TEST(FaceRecords, KeepsTheFontsOwnValues) {
   EXPECT_EQ(face->descent, 200);
   EXPECT_EQ(face->cap_height, 700);
   EXPECT_EQ(face->x_height, 500);
+  EXPECT_EQ(face->stated.underline, (std::pair<double, double>{-100, 50}));
+  EXPECT_EQ(face->stated.strikeout, (std::pair<double, double>{300, 50}));
+  auto zero = record_of("decor_zero.ttf");
+  EXPECT_EQ(zero->stated.underline, (std::pair<double, double>{-100, 0}));
   EXPECT_GE(face->raw.os2_length, 96u);
   EXPECT_EQ(font_face_data(*face).size(), made_font_bytes("metrics_2048.ttf").size());
 }
