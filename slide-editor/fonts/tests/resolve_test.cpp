@@ -1,5 +1,7 @@
 #include "slide-editor/fonts/fontdb/resolve.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "slide-editor/fonts/fontdb/database.h"
@@ -136,6 +138,24 @@ TEST(FamilyLoading, FilesThatGrewPastTheLimitAreNotRetried) {
   EXPECT_FALSE(font_query_family(*db, "Arial", "Bold").has_value());
   write_bytes(dir.path() / "arial.ttf", made_font_bytes("id1_only.ttf"));
   EXPECT_FALSE(font_query_family(*db, "Arial", "Bold").has_value());
+  EXPECT_EQ(db->files_read(), 0u);
+}
+
+TEST(FamilyLoading, FilesSwappedForLinksOrPipesAfterTheScanAreSkipped) {
+  TempDir dir;
+  TempDir elsewhere;
+  write_bytes(dir.path() / "arial.ttf", made_font_bytes("id1_only.ttf"));
+  write_bytes(dir.path() / "pair.ttf", made_font_bytes("pair-regular.ttf"));
+  write_bytes(elsewhere.path() / "real.ttf", made_font_bytes("id1_only.ttf"));
+  auto db = font_database_new({dir.path()});
+  font_catalog_ensure(*db);
+  ASSERT_EQ(db->catalog.size(), 2u);
+  fs::remove(dir.path() / "arial.ttf");
+  fs::create_symlink(elsewhere.path() / "real.ttf", dir.path() / "arial.ttf");
+  fs::remove(dir.path() / "pair.ttf");
+  ASSERT_EQ(::mkfifo((dir.path() / "pair.ttf").c_str(), 0600), 0);  // would block a plain open
+  EXPECT_FALSE(font_query_family(*db, "Arial", "Bold").has_value());
+  EXPECT_FALSE(font_query_family(*db, "Pair Sans", "Regular").has_value());
   EXPECT_EQ(db->files_read(), 0u);
 }
 
