@@ -10,6 +10,9 @@ packages=(
   libzip-dev
   libbrotli-dev
   libpng-dev
+  libharfbuzz-dev libfreetype-dev fonts-dejavu-extra
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-dejavu-core fonts-inter fonts-noto-core
+  python3-fonttools
 )
 
 missing=()

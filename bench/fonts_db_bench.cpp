@@ -1,0 +1,92 @@
+// The font database's hot paths, warm: family resolution, fallback for covered and uncovered
+// clusters, glyph outlines from the cache and drawn anew, and the system scan per file.
+// Runs on the test font tree built with the font tests (target fonts_fixtures).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "base/log.h"
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/fallback.h"
+#include "slide-editor/fonts/fontdb/queries.h"
+#include "slide-editor/fonts/fontdb/resolve.h"
+
+namespace {
+
+using namespace quarvelin::fonts;
+
+const std::filesystem::path kFonts = std::filesystem::path(FONTS_FIXTURE_DIR) / "tree/Fonts";
+
+FontDatabase& warm_database() {
+  static FontDatabase* const db = [] {
+    auto made = font_database_new({kFonts});
+    font_resolve_family(*made, "Calibri", "Bold");
+    return made.release();
+  }();
+  return *db;
+}
+
+void BM_ResolveFamilyWarm(benchmark::State& state) {
+  FontDatabase& db = warm_database();
+  for (auto _ : state) benchmark::DoNotOptimize(font_resolve_family(db, "Calibri", "Bold"));
+}
+BENCHMARK(BM_ResolveFamilyWarm);
+
+void BM_FallbackCovered(benchmark::State& state) {
+  FontDatabase& db = warm_database();
+  const std::vector<FaceHandle> current = {font_resolve_family(db, "Calibri", "Regular")};
+  const std::u32string cluster = U"a";
+  for (auto _ : state) benchmark::DoNotOptimize(font_fallback_for_text(db, cluster, current, "Regular"));
+}
+BENCHMARK(BM_FallbackCovered);
+
+void BM_FallbackUncovered(benchmark::State& state) {
+  FontDatabase& db = warm_database();
+  const std::vector<FaceHandle> current = {font_resolve_family(db, "Calibri", "Regular")};
+  const std::u32string cluster = U"\u0627";
+  font_fallback_for_text(db, cluster, current, "Regular");  // loads the Arabic family once
+  for (auto _ : state) benchmark::DoNotOptimize(font_fallback_for_text(db, cluster, current, "Regular"));
+}
+BENCHMARK(BM_FallbackUncovered);
+
+void BM_GlyphOutlineHit(benchmark::State& state) {
+  FontDatabase& db = warm_database();
+  FaceHandle face = font_resolve_family(db, "Calibri", "Regular");
+  const std::uint32_t glyph = font_face_glyph_for_char(*face, U'g');
+  font_glyph_outline(db, *face, glyph);
+  for (auto _ : state) benchmark::DoNotOptimize(font_glyph_outline(db, *face, glyph));
+}
+BENCHMARK(BM_GlyphOutlineHit);
+
+void BM_GlyphOutlineMiss(benchmark::State& state) {
+  FontDatabase& db = warm_database();
+  FaceHandle face = font_resolve_family(db, "Calibri", "Regular");
+  const std::uint32_t glyph = font_face_glyph_for_char(*face, U'g');
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      std::lock_guard lock(db.outline_lock);
+      db.outline_cache.clear();
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(font_glyph_outline(db, *face, glyph));
+  }
+}
+BENCHMARK(BM_GlyphOutlineMiss);
+
+void BM_ScanPerFile(benchmark::State& state) {
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kFonts)) files += entry.is_regular_file();
+  base::LogCapture quiet;  // one count line per scan
+  for (auto _ : state) {
+    quiet.clear();
+    auto db = font_database_new({kFonts});
+    font_catalog_ensure(*db);
+    benchmark::DoNotOptimize(db->catalog.size());
+  }
+  // items/s is files scanned per second; its inverse is the time per file.
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files));
+}
+BENCHMARK(BM_ScanPerFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

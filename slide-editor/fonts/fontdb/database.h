@@ -1,0 +1,105 @@
+#pragma once
+// The process-wide font database: every loaded face, the catalogue of installed font files,
+// the shared glyph outline cache, and the state of family loading and fallback search.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "slide-editor/fonts/fontdb/face.h"
+
+namespace quarvelin::fonts {
+
+// A glyph outline in font units with y pointing down.
+struct PathPoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const PathPoint&) const = default;
+};
+struct PathElement {
+  enum class Kind { kMoveTo, kLineTo, kQuadTo, kCubicTo, kClose };
+  Kind kind = Kind::kClose;
+  PathPoint p[3];  // move/line: p[0]; quad: control p[0], end p[1]; cubic: p[0], p[1], end p[2]
+  bool operator==(const PathElement&) const = default;
+};
+using GlyphPath = std::vector<PathElement>;
+using GlyphPathHandle = std::shared_ptr<const GlyphPath>;
+
+// One entry of the system font catalogue: a (family, style) name pair of a face in a file.
+struct CatalogEntry {
+  std::string family;
+  std::string style;
+  std::filesystem::path path;
+};
+
+// Limits shared by the scan, family loading and fallback scans.
+inline constexpr std::uint64_t kMinFontFileSize = 13;
+inline constexpr std::uint64_t kMaxFontFileSize = 536'870'912;
+inline constexpr std::size_t kOutlineCacheLimit = 50'000;
+
+struct FontDatabase {
+  explicit FontDatabase(std::vector<std::filesystem::path> dirs) : directories(std::move(dirs)) {}
+  FontDatabase(const FontDatabase&) = delete;
+  FontDatabase& operator=(const FontDatabase&) = delete;
+
+  const std::vector<std::filesystem::path> directories;
+
+  mutable std::shared_mutex faces_lock;
+  std::vector<FaceHandle> faces;  // load order; never shrinks
+
+  std::mutex outline_lock;
+  std::unordered_map<std::uint64_t, GlyphPathHandle> outline_cache;  // key: face id << 32 | glyph
+
+  mutable std::shared_mutex catalog_lock;
+  std::vector<CatalogEntry> catalog;
+  std::unordered_set<std::string> catalog_families;  // ASCII-lower-cased families of `catalog`
+
+  std::mutex requested_lock;
+  std::unordered_set<std::string> requested_families;
+
+  std::mutex misses_lock;
+  std::unordered_set<char32_t> fallback_misses;
+
+  std::once_flag scan_once;
+  std::atomic<bool> scanned{false};  // set when the system scan has replaced the catalogue
+  std::mutex load_lock;
+
+  // Whole font files read by family loading and fallback scans, per path (for tests and
+  // benchmarks: a remembered miss or a loaded family reads nothing again).
+  void note_file_read(const std::filesystem::path& path);
+  std::uint64_t files_read() const { return files_read_.load(); }
+  std::map<std::filesystem::path, int> file_read_counts() const;
+
+  // Snapshots under the read locks.
+  std::vector<FaceHandle> faces_snapshot() const;
+  std::size_t face_count() const;
+
+ private:
+  std::atomic<std::uint64_t> files_read_{0};
+  mutable std::mutex read_counts_lock_;
+  std::map<std::filesystem::path, int> read_counts_;
+};
+
+// The compiled-in font's bytes.
+std::string_view builtin_font_bytes();
+
+// The process-wide database, made on first use from font_directories() and never freed.
+FontDatabase& font_database();
+// A database holding the faces of the compiled-in font, nothing scanned yet.
+std::unique_ptr<FontDatabase> font_database_new(std::vector<std::filesystem::path> directories);
+// Runs the system scan once per database; callers arriving meanwhile wait for it.
+void font_catalog_ensure(FontDatabase& db);
+// The last-resort face ("Ubuntu", "Regular"), made once per process.
+FaceHandle font_builtin_face();
+// The glyph's outline in font units, y down; an empty path when there is none.
+GlyphPathHandle font_glyph_outline(FontDatabase& db, const FontFace& face, std::uint32_t glyph);
+
+}  // namespace quarvelin::fonts

@@ -1,0 +1,405 @@
+#include "slide-editor/fonts/fontdb/fallback.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
+
+#include "base/text.h"
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/family.h"
+#include "slide-editor/fonts/fontdb/queries.h"
+#include "slide-editor/fonts/fontdb/register.h"
+#include "slide-editor/fonts/fontdb/resolve.h"
+#include "slide-editor/fonts/fontdb/scan.h"
+#include "slide-editor/fonts/fontdb/scripts.h"
+
+namespace quarvelin::fonts {
+namespace {
+
+constexpr std::uint64_t kColorScanLimit = 67'108'864;
+constexpr std::uint64_t kMonoScanLimit = 41'943'040;
+constexpr std::uint32_t kNoFace = 0xFFFFFFFF;
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr Range kDefaultEmoji[] = {
+    {0x231A, 0x231B},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},
+    {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
+    {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},   {0x26D4, 0x26D4},
+    {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},   {0x26FA, 0x26FA},   {0x26FD, 0x26FD},
+    {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},
+    {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
+    {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF},
+    {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F1E6, 0x1F1FF}, {0x1F201, 0x1F201}, {0x1F21A, 0x1F21A},
+    {0x1F22F, 0x1F22F}, {0x1F232, 0x1F236}, {0x1F238, 0x1F23A}, {0x1F250, 0x1F251}, {0x1F300, 0x1F64F},
+    {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x1FA70, 0x1FAFF}};
+constexpr Range kEmojiCapable[] = {
+    {0x2190, 0x21FF}, {0x2300, 0x23FF}, {0x2600, 0x27BF}, {0x2B00, 0x2BFF}, {0x1F000, 0x1FAFF}};
+
+template <std::size_t N>
+bool in_ranges(const Range (&ranges)[N], char32_t c) {
+  for (const auto& r : ranges) {
+    if (c >= r.first && c <= r.last) return true;
+  }
+  return false;
+}
+
+bool contains(std::span<const char32_t> cluster, char32_t c) {
+  return std::find(cluster.begin(), cluster.end(), c) != cluster.end();
+}
+
+std::optional<char32_t> first_char(std::span<const char32_t> cluster) {
+  for (char32_t c : cluster) {
+    if (!is_ignorable(c)) return c;
+  }
+  return std::nullopt;
+}
+
+// Controls, the space and White_Space: never loaded for.
+bool never_loaded_for(char32_t c) {
+  return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || base::is_white_space(c);
+}
+
+std::int64_t weight_distance(const FontFace& f) {
+  return static_cast<std::int64_t>(std::fabs(static_cast<double>(f.weight) - 400.0));
+}
+
+struct ScriptFamilies {
+  const char* script;
+  std::vector<std::string_view> families;
+};
+
+const std::vector<ScriptFamilies>& script_families() {
+  static const std::vector<ScriptFamilies> table = {
+      {"Arab", {"Noto Naskh Arabic", "Noto Sans Arabic", "Geeza Pro", "SF Arabic", "DejaVu Sans"}},
+      {"Hebr", {"Noto Sans Hebrew", "Arial Hebrew", "SF Hebrew", "DejaVu Sans"}},
+      {"Thai", {"Noto Sans Thai", "Thonburi"}},
+      {"Deva", {"Noto Sans Devanagari", "Kohinoor Devanagari", "Devanagari Sangam MN"}},
+  };
+  return table;
+}
+
+// The color misses and mono misses of the process.
+struct MissSet {
+  std::mutex lock;
+  std::unordered_set<char32_t> set;
+  bool contains(char32_t c) {
+    std::lock_guard l(lock);
+    return set.contains(c);
+  }
+  void insert(char32_t c) {
+    std::lock_guard l(lock);
+    set.insert(c);
+  }
+};
+MissSet& color_misses() {
+  static MissSet* const s = new MissSet();
+  return *s;
+}
+MissSet& mono_misses() {
+  static MissSet* const s = new MissSet();
+  return *s;
+}
+
+// Whether a catalogue entry names the family (ASCII case ignored); runs the scan first.
+bool in_catalog(FontDatabase& db, std::string_view family) {
+  font_catalog_ensure(db);
+  std::shared_lock lock(db.catalog_lock);
+  return db.catalog_families.contains(base::ascii_lower(family));
+}
+
+bool loaded_face_maps(const FontDatabase& db, char32_t c) {
+  std::shared_lock lock(db.faces_lock);
+  for (const auto& f : db.faces) {
+    if (font_face_has_char(*f, c)) return true;
+  }
+  return false;
+}
+
+enum class TableTest { kColor, kMono, kAny };
+
+// Whether face `index` of the bytes passes the table test and maps the character.
+bool face_matches(std::string_view bytes, std::uint32_t index, TableTest test, char32_t c) {
+  auto font = FontRef::parse(bytes, index);
+  if (!font) return false;
+  const bool color = has_color_tables(*font);
+  if ((test == TableTest::kColor && !color) || (test == TableTest::kMono && color)) return false;
+  hb_blob_t* blob =
+      hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, index);
+  hb_blob_destroy(blob);
+  hb_font_t* hb_font = hb_font_create(face);
+  hb_codepoint_t glyph = 0;
+  const bool maps = hb_font_get_nominal_glyph(hb_font, c, &glyph) && glyph != 0;
+  hb_font_destroy(hb_font);
+  hb_face_destroy(face);
+  return maps;
+}
+
+// Reads the catalogue files in path order until one maps the character and registers faces;
+// `follow_up` then decides. Adds the character to `misses` when no file matched.
+template <class FollowUp>
+auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, TableTest test, FollowUp follow_up,
+                        bool continue_on_false, auto on_miss) -> decltype(follow_up()) {
+  font_catalog_ensure(db);
+  std::vector<std::filesystem::path> paths;
+  {
+    std::shared_lock lock(db.catalog_lock);
+    for (const auto& e : db.catalog) paths.push_back(e.path);
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  bool matched = false;
+  for (const auto& path : paths) {
+    auto bytes = read_font_file(path, 0, limit);
+    if (!bytes) continue;
+    db.note_file_read(path);
+    bool file_matches = false;
+    for (const auto& d : font_faces_in_data(*bytes)) {
+      if (face_matches(*bytes, d.index, test, c)) {
+        file_matches = true;
+        break;
+      }
+    }
+    if (!file_matches) continue;
+    matched = true;
+    std::vector<std::string> one;
+    one.push_back(std::move(*bytes));
+    if (font_register_data(db, std::move(one)) == 0) continue;
+    auto result = follow_up();
+    if (!continue_on_false || result) return result;
+  }
+  if (!matched) on_miss();
+  return decltype(follow_up()){};
+}
+
+template <class Key>
+std::optional<FaceHandle> first_sorted(const FontDatabase& db, auto keep, Key key) {
+  std::shared_lock lock(db.faces_lock);
+  std::vector<const FaceHandle*> candidates;
+  for (const auto& f : db.faces) {
+    if (keep(*f)) candidates.push_back(&f);
+  }
+  if (candidates.empty()) return std::nullopt;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const FaceHandle* a, const FaceHandle* b) { return key(**a) < key(**b); });
+  return *candidates.front();
+}
+
+}  // namespace
+
+bool is_ignorable(char32_t c) {
+  return base::is_white_space(c) || c <= 0x1F || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c == 0xFEFF || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+const std::vector<std::string_view>& font_fallback_families() {
+  static const std::vector<std::string_view> families = {
+      "Helvetica Neue",   "Arial",           "Segoe UI",          "Noto Sans",
+      "DejaVu Sans",      "PingFang SC",     "Hiragino Sans",     "Hiragino Kaku Gothic ProN",
+      "Apple SD Gothic Neo", "Heiti SC",     "STHeiti",           "Microsoft YaHei",
+      "Yu Gothic",        "Malgun Gothic",   "Noto Sans CJK SC",  "Noto Sans CJK JP",
+      "Arial Unicode MS", "Apple Symbols",   "Segoe UI Symbol",   "Noto Sans Symbols",
+      "Noto Sans Symbols2", "Noto Emoji",    "Segoe UI Emoji",    "Apple Color Emoji",
+      "Noto Color Emoji"};
+  return families;
+}
+
+FaceHandle font_first_or_default(std::span<const FaceHandle> current, FontDatabase& db, std::string_view style) {
+  return current.empty() ? font_query_with_defaults(db, "Inter", style) : current.front();
+}
+
+bool cluster_covered_by(const FontFace& face, std::span<const char32_t> cluster) {
+  for (char32_t c : cluster) {
+    if (!is_ignorable(c) && !font_face_has_char(face, c)) return false;
+  }
+  return true;
+}
+
+bool cluster_wants_emoji(std::span<const char32_t> cluster) {
+  if (contains(cluster, 0xFE0E) || contains(cluster, 0x20E3)) return false;
+  for (char32_t c : cluster) {
+    if (in_ranges(kDefaultEmoji, c)) return true;
+  }
+  const bool capable = std::any_of(cluster.begin(), cluster.end(), [](char32_t c) { return in_ranges(kEmojiCapable, c); });
+  if (contains(cluster, 0xFE0F) && capable) return true;
+  if (contains(cluster, 0x200D) && capable) return true;
+  return false;
+}
+
+std::tuple<std::uint32_t, bool, std::int64_t> font_fallback_rank(const FontFace& face) {
+  std::uint32_t rank = 1000;
+  if (face.family.find("Symbol") != std::string::npos) {
+    rank = 0;
+  } else {
+    const auto& families = font_fallback_families();
+    for (std::size_t i = 0; i < families.size(); ++i) {
+      if (base::equals_ignore_ascii_case(face.family, families[i])) {
+        rank = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+    }
+  }
+  return {rank, face.italic, weight_distance(face)};
+}
+
+std::optional<FaceHandle> font_find_loaded_covering(const FontDatabase& db, std::span<const char32_t> cluster) {
+  return first_sorted(
+      db, [&](const FontFace& f) { return cluster_covered_by(f, cluster); },
+      [](const FontFace& f) { return std::pair{f.italic, weight_distance(f)}; });
+}
+
+std::optional<FaceHandle> font_find_loaded_color(const FontDatabase& db, std::span<const char32_t> cluster) {
+  return first_sorted(
+      db, [&](const FontFace& f) { return cluster_covered_by(f, cluster) && font_face_has_color_glyphs(f); },
+      [](const FontFace& f) { return std::pair{f.italic, weight_distance(f)}; });
+}
+
+std::optional<FaceHandle> font_find_loaded_mono(const FontDatabase& db, std::span<const char32_t> cluster) {
+  return first_sorted(
+      db, [&](const FontFace& f) { return !font_face_has_color_glyphs(f) && cluster_covered_by(f, cluster); },
+      [](const FontFace& f) { return font_fallback_rank(f); });
+}
+
+std::optional<FaceHandle> font_find_loaded_with_char(const FontDatabase& db, char32_t c, std::uint32_t excluded_id) {
+  std::shared_lock lock(db.faces_lock);
+  std::vector<const FaceHandle*> candidates;
+  for (const auto& f : db.faces) {
+    if (f->id != excluded_id) candidates.push_back(&f);
+  }
+  auto key = [](const FontFace& f) {
+    return std::tuple{!base::equals_ignore_ascii_case(f.family, "Inter"), f.italic, weight_distance(f)};
+  };
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const FaceHandle* a, const FaceHandle* b) { return key(**a) < key(**b); });
+  for (const auto* f : candidates) {
+    if (font_face_has_char(**f, c)) return *f;
+  }
+  return std::nullopt;
+}
+
+bool font_load_for_char(FontDatabase& db, char32_t c) {
+  if (never_loaded_for(c)) return false;
+  const std::size_t before = db.face_count();
+  {
+    std::lock_guard lock(db.misses_lock);
+    if (db.fallback_misses.contains(c)) return false;
+  }
+  font_catalog_ensure(db);
+  std::lock_guard load(db.load_lock);
+  if (db.face_count() != before && loaded_face_maps(db, c)) return true;
+  {
+    std::lock_guard lock(db.misses_lock);
+    if (db.fallback_misses.contains(c)) return false;
+  }
+  for (auto name : font_fallback_families()) {
+    if (!font_family_loaded(db, name) && in_catalog(db, name)) font_family_load(db, name);
+    if (loaded_face_maps(db, c)) return true;
+  }
+  return scan_catalog_files(
+      db, c, kMonoScanLimit, TableTest::kAny, [&] { return loaded_face_maps(db, c); }, true,
+      [&] {
+        std::lock_guard lock(db.misses_lock);
+        db.fallback_misses.insert(c);
+      });
+}
+
+std::optional<FaceHandle> font_fallback_mono(FontDatabase& db, char32_t c, std::span<const char32_t> cluster) {
+  font_catalog_ensure(db);
+  for (auto name : font_fallback_families()) {
+    if (name.find("Symbol") == std::string_view::npos) continue;
+    if (!font_family_loaded(db, name) && in_catalog(db, name)) {
+      std::lock_guard load(db.load_lock);
+      font_family_load(db, name);
+    }
+  }
+  if (auto face = font_find_loaded_mono(db, cluster)) return face;
+  if (never_loaded_for(c) || mono_misses().contains(c)) return std::nullopt;
+  return scan_catalog_files(
+      db, c, kMonoScanLimit, TableTest::kMono, [&] { return font_find_loaded_mono(db, cluster); }, false,
+      [&] { mono_misses().insert(c); });
+}
+
+FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cluster,
+                                  std::span<const FaceHandle> current, std::string_view style) {
+  const auto first = first_char(cluster);
+  const bool wants_emoji = cluster_wants_emoji(cluster);
+  if (wants_emoji) {
+    for (const auto& f : current) {
+      if (font_face_has_color_glyphs(*f) && cluster_covered_by(*f, cluster)) return f;
+    }
+    if (first) {
+      if (auto face = font_find_loaded_color(db, cluster)) return *face;
+      if (!color_misses().contains(*first)) {
+        auto face = scan_catalog_files(
+            db, *first, kColorScanLimit, TableTest::kColor, [&] { return font_find_loaded_color(db, cluster); },
+            false, [&] { color_misses().insert(*first); });
+        if (face) return *face;
+      }
+    }
+  }
+  for (const auto& f : current) {
+    if (cluster_covered_by(*f, cluster)) return f;
+  }
+  if ((contains(cluster, 0xFE0E) || contains(cluster, 0x20E3)) && first) {
+    if (auto face = font_fallback_mono(db, *first, cluster)) return *face;
+  }
+  if (!first) return font_first_or_default(current, db, style);
+  const char32_t c = *first;
+
+  std::optional<ScriptTag> script;
+  for (char32_t ch : cluster) {
+    if ((script = char_script(ch))) break;
+  }
+  if (script) {
+    for (const auto& row : script_families()) {
+      if (make_tag(row.script) != *script) continue;
+      for (auto family : row.families) {
+        if (!font_family_known(db, family)) continue;
+        FaceHandle f = font_query_with_defaults(db, family, style);
+        if (base::equals_ignore_ascii_case(f->family, family) && cluster_covered_by(*f, cluster)) return f;
+      }
+      if (auto face = font_find_loaded_covering(db, cluster)) return *face;
+      if (font_load_for_char(db, c)) {
+        if (auto face = font_find_loaded_covering(db, cluster)) return *face;
+      }
+      break;
+    }
+  }
+
+  const std::uint32_t excluded = current.empty() ? kNoFace : current.front()->id;
+  auto v = font_find_loaded_with_char(db, c, excluded);
+  if (!v && font_load_for_char(db, c)) v = font_find_loaded_with_char(db, c, excluded);
+  std::optional<FaceHandle> r;
+  if (v) {
+    const bool current_has_c =
+        std::any_of(current.begin(), current.end(), [&](const FaceHandle& f) { return font_face_has_char(*f, c); });
+    if (cluster_covered_by(**v, cluster) || !current_has_c) r = v;
+  }
+  if (!r) {
+    {
+      std::shared_lock lock(db.faces_lock);
+      for (const auto& f : db.faces) {
+        if (!font_face_has_color_glyphs(*f) && cluster_covered_by(*f, cluster)) {
+          r = f;
+          break;
+        }
+      }
+    }
+    if (!r) r = font_first_or_default(current, db, style);
+  }
+  if (font_face_has_color_glyphs(**r) && !wants_emoji) {
+    if (auto face = font_fallback_mono(db, c, cluster)) return *face;
+  }
+  return *r;
+}
+
+}  // namespace quarvelin::fonts

@@ -1,0 +1,23 @@
+#pragma once
+// Family resolution: every family name of a document ends in a face, through the name kept,
+// a legacy or code-page replacement, alias lists, default families and the built-in face.
+#include <string_view>
+#include <vector>
+
+#include "slide-editor/fonts/fontdb/face.h"
+
+namespace quarvelin::fonts {
+
+struct FontDatabase;
+
+// The entry for a family name taken from a document; never fails.
+FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::string_view style);
+// The entry for a name that needs no replacement: the family, its aliases, the defaults,
+// the built-in faces; never fails.
+FaceHandle font_query_with_defaults(FontDatabase& db, std::string_view family, std::string_view style);
+// Substitute families for well-known names, in order (empty for other names).
+const std::vector<std::string_view>& font_family_aliases(std::string_view family);
+// The name that font_resolve_family queries for a document's family name.
+std::string_view font_resolved_name(FontDatabase& db, std::string_view family);
+
+}  // namespace quarvelin::fonts

@@ -1,0 +1,228 @@
+#include "slide-editor/fonts/fontdb/scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <unordered_set>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/face.h"
+#include "slide-editor/fonts/fontdb/sfnt.h"
+
+namespace quarvelin::fonts {
+namespace {
+
+constexpr std::string_view kLogTag = "quarvelin_fonts::fontdb";
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at) { return read_u32(b, at).value_or(0); }
+
+void put_u16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v >> 8));
+  out.push_back(static_cast<char>(v & 0xFF));
+}
+void put_u32(std::string& out, std::uint32_t v) {
+  put_u16(out, static_cast<std::uint16_t>(v >> 16));
+  put_u16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> font_directories() {
+  std::vector<std::filesystem::path> dirs;
+  if (auto windir = env("WINDIR")) {
+    dirs.push_back(std::filesystem::path(*windir) / "Fonts");
+  } else {
+    dirs.emplace_back("/usr/share/fonts");
+    dirs.emplace_back("/usr/local/share/fonts");
+    const auto home = env("HOME");
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
+      dirs.push_back(std::filesystem::path(*xdg) / "fonts");
+    } else if (home && !home->empty()) {
+      dirs.push_back(std::filesystem::path(*home) / ".local/share/fonts");
+    }
+    if (home && !home->empty()) dirs.push_back(std::filesystem::path(*home) / ".fonts");
+  }
+  if (auto local = env("LOCALAPPDATA")) {
+    dirs.push_back(std::filesystem::path(*local) / "Microsoft/Windows/Fonts");
+    dirs.push_back(std::filesystem::path(*local) / "Microsoft/FontCache/4/CloudFonts");
+  }
+  if (auto extra = env("PELNOR_FONT_DIRS")) {
+    std::string_view rest = *extra;
+    while (!rest.empty()) {
+      const auto colon = rest.find(':');
+      const auto piece = rest.substr(0, colon);
+      if (!piece.empty()) dirs.emplace_back(std::string(piece));
+      rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+  }
+  std::vector<std::filesystem::path> unique;
+  for (auto& d : dirs) {
+    bool seen = false;
+    for (const auto& u : unique) seen = seen || u == d;
+    if (!seen) unique.push_back(std::move(d));
+  }
+  return unique;
+}
+
+bool is_font_file_name(const std::filesystem::path& name) {
+  const std::string ext = name.extension().string();
+  if (ext.size() < 2 || !base::is_valid_utf8(ext)) return false;
+  const std::string lower = base::ascii_lower(std::string_view(ext).substr(1));
+  return lower == "ttf" || lower == "otf" || lower == "ttc" || lower == "otc";
+}
+
+std::optional<OpenFontFile> open_font_file(const std::filesystem::path& path, std::uint64_t min_size,
+                                           std::uint64_t max_size) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size < min_size || size > max_size) return std::nullopt;
+  return OpenFontFile{std::move(fd), size};
+}
+
+std::optional<std::string> file_read_at(int fd, std::uint64_t offset, std::size_t count) {
+  std::string out(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+std::optional<std::string> read_font_file(const std::filesystem::path& path, std::uint64_t min_size,
+                                          std::uint64_t max_size) {
+  auto file = open_font_file(path, min_size, max_size);
+  if (!file) return std::nullopt;
+  // Never more than the size checked above, even if the file grows meanwhile.
+  return file_read_at(file->fd.get(), 0, static_cast<std::size_t>(file->size));
+}
+
+std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, std::uint32_t offset) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  auto header = file_read_at(fd, offset, 12);
+  if (!header) return pairs;
+  const std::uint16_t num_tables = read_u16(*header, 4).value_or(0);
+  auto records = file_read_at(fd, static_cast<std::uint64_t>(offset) + 12, 16u * num_tables);
+  if (!records) return pairs;
+  bool outlines = false;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> name;
+  for (std::size_t i = 0; i < num_tables; ++i) {
+    const std::uint32_t tag = be32(*records, 16 * i);
+    if (tag == make_tag("glyf") || tag == make_tag("CFF ") || tag == make_tag("CFF2") || tag == make_tag("VARC")) {
+      outlines = true;
+    }
+    if (tag == make_tag("name") && !name) name = std::pair{be32(*records, 16 * i + 8), be32(*records, 16 * i + 12)};
+  }
+  if (!outlines || !name || name->second > kMaxNameTableSize) return pairs;
+  auto table = file_read_at(fd, name->first, name->second);
+  if (!table) return pairs;
+  // A font of the name table alone, enough for the name reader.
+  std::string font;
+  font.reserve(28 + table->size());
+  put_u32(font, 0x00010000);
+  put_u16(font, 1);
+  put_u16(font, 16);
+  put_u16(font, 0);
+  put_u16(font, 0);
+  put_u32(font, make_tag("name"));
+  put_u32(font, 0);
+  put_u32(font, 28);
+  put_u32(font, static_cast<std::uint32_t>(table->size()));
+  font += *table;
+  auto ref = FontRef::parse(font, 0);
+  if (!ref) return pairs;
+  auto names = font_face_names(*ref);
+  if (!names) return pairs;
+  auto legacy = font_legacy_names(*ref, names->first);
+  pairs.push_back(std::move(*names));
+  if (legacy) pairs.push_back(std::move(*legacy));
+  return pairs;
+}
+
+void font_scan_system(FontDatabase& db) {
+  struct Pending {
+    std::filesystem::path dir;
+    unsigned depth;
+  };
+  std::vector<Pending> stack;
+  for (const auto& d : db.directories) stack.push_back({d, 0});
+  std::set<std::filesystem::path> visited;
+  std::vector<CatalogEntry> catalog;
+  std::uint64_t examined = 0;
+  bool stopped = false;
+  while (!stack.empty() && !stopped) {
+    const Pending current = std::move(stack.back());
+    stack.pop_back();
+    std::error_code ec;
+    auto key = std::filesystem::canonical(current.dir, ec);
+    if (ec) key = current.dir;
+    if (!visited.insert(key).second) continue;
+    std::filesystem::directory_iterator it(current.dir, ec);
+    if (ec) continue;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      if (++examined > kScanEntryLimit) {
+        base::logf(kLogTag, "font scan stopped after {} entries", kScanEntryLimit);
+        stopped = true;
+        break;
+      }
+      const std::filesystem::path entry = it->path();
+      std::error_code sec;
+      const auto status = std::filesystem::symlink_status(entry, sec);
+      if (sec) continue;
+      if (std::filesystem::is_directory(status)) {
+        if (current.depth + 1 <= kScanMaxDepth) stack.push_back({entry, current.depth + 1});
+        continue;
+      }
+      if (std::filesystem::is_symlink(status) || !is_font_file_name(entry.filename())) continue;
+      auto file = open_font_file(entry, kMinFontFileSize, kMaxFontFileSize);
+      if (!file) continue;
+      const int fd = file->fd.get();
+      auto header = file_read_at(fd, 0, 12);
+      if (!header) continue;
+      std::vector<std::uint32_t> offsets;
+      if (header->starts_with("ttcf")) {
+        const std::uint32_t n = std::min(be32(*header, 8), kMaxCollectionFaces);
+        if (auto table = file_read_at(fd, 12, 4u * n)) {
+          for (std::uint32_t i = 0; i < n; ++i) offsets.push_back(be32(*table, 4 * i));
+        }
+      } else {
+        offsets.push_back(0);
+      }
+      for (auto offset : offsets) {
+        for (auto& [family, style] : font_file_face_names(fd, offset)) {
+          catalog.push_back({std::move(family), std::move(style), entry});
+        }
+      }
+    }
+  }
+  base::logf(kLogTag, "cataloged {} system font faces", catalog.size());
+  std::unordered_set<std::string> families;
+  for (const auto& e : catalog) families.insert(base::ascii_lower(e.family));
+  std::unique_lock lock(db.catalog_lock);
+  db.catalog = std::move(catalog);
+  db.catalog_families = std::move(families);
+  db.scanned = true;
+}
+
+}  // namespace quarvelin::fonts

@@ -1,0 +1,162 @@
+#include "slide-editor/fonts/fontdb/fallback.h"
+
+#include <gtest/gtest.h>
+
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/family.h"
+#include "slide-editor/fonts/fontdb/queries.h"
+#include "slide-editor/fonts/fontdb/register.h"
+#include "slide-editor/fonts/fontdb/resolve.h"
+#include "slide-editor/fonts/tests/font_fixtures.h"
+
+namespace quarvelin::fonts {
+namespace {
+
+using pelnor::testing::TempDir;
+using testing::fixture_windir;
+using testing::made_font_bytes;
+
+std::unique_ptr<FontDatabase> fixture_database() { return font_database_new({fixture_windir() / "Fonts"}); }
+
+FaceHandle fallback(FontDatabase& db, std::u32string cluster, std::vector<FaceHandle> current) {
+  return font_fallback_for_text(db, cluster, current, "Regular");
+}
+
+TEST(EmojiPresentation, ClustersTable) {
+  struct Case {
+    const char* name;
+    std::u32string cluster;
+    bool emoji;
+  };
+  const Case cases[] = {
+      {"grinning face", U"\U0001F600", true},
+      {"smiling face alone", U"\u263A", false},
+      {"smiling face with emoji selector", U"\u263A\uFE0F", true},
+      {"smiling face with text selector", U"\u263A\uFE0E", false},
+      {"default emoji with text selector", U"\U0001F600\uFE0E", false},
+      {"keycap", U"#\uFE0F\u20E3", false},
+      {"joiner with a pictograph", U"\U0001F468\u200D\U0001F4BB", true},
+      {"joiner between latin letters", U"a\u200Db", false},
+      {"selector on a latin letter", U"a\uFE0F", false},
+      {"watch", U"\u231A", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cluster_wants_emoji(c.cluster), c.emoji);
+  }
+}
+
+TEST(FallbackFaces, IgnorableClustersTakeTheRunFace) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  EXPECT_EQ(fallback(*db, U" \u200B\t", {carlito}).get(), carlito.get());
+  EXPECT_EQ(fallback(*db, U"", {carlito}).get(), carlito.get());
+  EXPECT_EQ(fallback(*db, U"\u00A0", {})->family, "Inter");
+  EXPECT_TRUE(cluster_covered_by(*carlito, U"\uFE0F\u200D "));
+}
+
+TEST(FallbackFaces, CoveredClustersStayWithTheirFace) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  FaceHandle dejavu = font_query_with_defaults(*db, "DejaVu Sans", "Regular");
+  EXPECT_EQ(fallback(*db, U"ab", {carlito, dejavu}).get(), carlito.get());
+  // A circled plus Carlito lacks: the second current face.
+  ASSERT_FALSE(font_face_has_char(*carlito, 0x2295));
+  EXPECT_EQ(fallback(*db, U"\u2295", {carlito, dejavu}).get(), dejavu.get());
+}
+
+TEST(FallbackFaces, ScriptsGoToTheirFamilies) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  struct Case {
+    std::u32string cluster;
+    const char* family;
+  };
+  const Case cases[] = {
+      {U"\u0627", "Noto Naskh Arabic"},
+      {U"\u05D0", "Noto Sans Hebrew"},
+      {U"\u0E01", "Noto Sans Thai"},
+      {U"\u0915", "Noto Sans Devanagari"},
+      {U"\u4E2D", "Noto Sans CJK SC"},
+      {U"\U0001F600", "Fixture Color Emoji"},
+      {U"\uF041", "Symbol"},  // a symbol font's private-use character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.family);
+    FaceHandle face = fallback(*db, c.cluster, {carlito});
+    EXPECT_EQ(face->family, c.family);
+    EXPECT_TRUE(cluster_covered_by(*face, c.cluster));
+  }
+}
+
+TEST(FallbackFaces, TextPresentationAvoidsColourFaces) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  // Load the colour font first, so a colour face is available for U+263A.
+  ASSERT_EQ(fallback(*db, U"\u263A\uFE0F", {carlito})->family, "Fixture Color Emoji");
+  for (std::u32string cluster : {std::u32string(U"\u263A\uFE0E"), std::u32string(U"#\uFE0F\u20E3")}) {
+    FaceHandle face = fallback(*db, cluster, {carlito});
+    EXPECT_FALSE(font_face_has_color_glyphs(*face));
+    if (!cluster_covered_by(*carlito, cluster)) EXPECT_TRUE(cluster_covered_by(*face, cluster));
+  }
+  // A plain U+263A is no emoji cluster: never the colour face.
+  EXPECT_FALSE(font_face_has_color_glyphs(*fallback(*db, U"\u263A", {carlito})));
+}
+
+TEST(FallbackFaces, SymbolFamiliesRankFirstAmongMonoFaces) {
+  auto db = fixture_database();
+  font_query_family(*db, "DejaVu Sans", "Regular");
+  font_query_family(*db, "Noto Sans Symbols", "Regular");
+  const std::u32string cluster = U"\u263A";  // both map it
+  auto face = font_find_loaded_mono(*db, cluster);
+  ASSERT_TRUE(face.has_value());
+  EXPECT_EQ((*face)->family, "Noto Sans Symbols");
+  EXPECT_EQ(std::get<0>(font_fallback_rank(**face)), 0u);
+  EXPECT_EQ(std::get<0>(font_fallback_rank(*font_query_with_defaults(*db, "DejaVu Sans", "Regular"))), 5u);
+  EXPECT_EQ(std::get<0>(font_fallback_rank(*font_query_with_defaults(*db, "Carlito", "Regular"))), 1000u);
+}
+
+TEST(FallbackFaces, LoadedSearchSkipsTheExcludedRecordAndPrefersInter) {
+  auto db = font_database_new({});
+  font_register_data(*db, {made_font_bytes("astral.ttf")});
+  FaceHandle astral = db->faces.back();
+  EXPECT_FALSE(font_find_loaded_with_char(*db, 0x1F600, astral->id).has_value());
+  EXPECT_EQ(font_find_loaded_with_char(*db, 0x1F600, 0xFFFFFFFF)->get(), astral.get());
+  auto inter = make_face_record(FontData::from_buffer(made_font_bytes("astral.ttf")), 0, "inter", "Regular", {});
+  db->faces.push_back(*inter);
+  EXPECT_EQ(font_find_loaded_with_char(*db, 0x1F600, 0xFFFFFFFF)->get(), inter->get());
+  EXPECT_EQ(font_find_loaded_with_char(*db, U'A', 0xFFFFFFFF)->get(), inter->get());
+}
+
+TEST(FallbackFaces, AMissIsScannedOnce) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  const char32_t unmapped = 0x10FFFD;
+  EXPECT_EQ(fallback(*db, {unmapped}, {carlito}).get(), carlito.get());
+  const std::uint64_t reads = db->files_read();
+  EXPECT_GT(reads, 0u);
+  {
+    std::lock_guard lock(db->misses_lock);
+    EXPECT_TRUE(db->fallback_misses.contains(unmapped));
+  }
+  EXPECT_EQ(fallback(*db, {unmapped}, {carlito}).get(), carlito.get());
+  EXPECT_FALSE(font_load_for_char(*db, unmapped));
+  EXPECT_EQ(db->files_read(), reads);
+  // An emoji no colour font maps: the colour scan runs once too.
+  EXPECT_FALSE(font_face_has_color_glyphs(*fallback(*db, U"\U0001F680", {carlito})));
+  const std::uint64_t after_emoji = db->files_read();
+  fallback(*db, U"\U0001F680", {carlito});
+  EXPECT_EQ(db->files_read(), after_emoji);
+}
+
+TEST(FallbackFaces, AnEmptyTreeEndsInTheCompiledInFace) {
+  TempDir empty;
+  auto db = font_database_new({empty.path()});
+  FaceHandle face = font_resolve_family(*db, "Calibri", "Regular");
+  EXPECT_EQ(face->family, "Ubuntu");
+  EXPECT_EQ(fallback(*db, U"\u0627", {face}).get(), face.get());
+  EXPECT_EQ(fallback(*db, U"\U0001F600", {})->family, "Ubuntu");
+}
+
+}  // namespace
+}  // namespace quarvelin::fonts
