@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "base/fs.h"
+
 namespace base {
 
 namespace {
@@ -15,17 +17,6 @@ std::mutex& log_mutex() {
 }
 
 LogCapture* g_capture = nullptr;  // guarded by log_mutex()
-
-void write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report it
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 }  // namespace
 
@@ -48,7 +39,7 @@ void log(std::string_view tag, std::string_view message) {
     return;
   }
   line.push_back('\n');
-  write_all(STDERR_FILENO, line);
+  (void)write_all(STDERR_FILENO, line);  // nowhere left to report a failure
 }
 
 LogCapture::LogCapture() {
