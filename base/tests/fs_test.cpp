@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/test/fake_clock.h"
+#include "base/test/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
