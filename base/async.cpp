@@ -20,11 +20,12 @@ constexpr auto kNoTimeout = std::chrono::hours(24 * 365 * 100);
 // of leaking a cycle through the awaiting coroutine.
 struct AsyncEvent::Waiter {
   ~Waiter() {
-    if (!finished && fake != nullptr) fake->end_wait();
+    if (!finished && manual != nullptr) manual->end_wait();
   }
   std::move_only_function<void(bool)> complete;
   std::optional<asio::steady_timer> timer;
-  FakeClock* fake = nullptr;
+  Clock* clock = nullptr;
+  ManualTime* manual = nullptr;  // set when the clock's time moves only when a test says so
   SteadyTime deadline{};
   SteadyTime real_start{};
   bool finished = false;
@@ -50,7 +51,7 @@ void AsyncEvent::set() {
 void AsyncEvent::finish(const std::shared_ptr<Waiter>& w, bool was_set) {
   if (w->finished) return;
   w->finished = true;
-  if (w->fake != nullptr) w->fake->end_wait();
+  if (w->manual != nullptr) w->manual->end_wait();
   w->timer->cancel();
   std::erase_if(waiters_, [&](const std::weak_ptr<Waiter>& x) { return x.expired() || x.lock() == w; });
   w->complete(was_set);
@@ -62,10 +63,10 @@ void AsyncEvent::arm_fake(const std::shared_ptr<Waiter>& w) {
   w->timer->async_wait([self = shared_from_this(), w](const boost::system::error_code& ec) {
     std::lock_guard l(self->mutex_);
     if (ec || w->finished) return;
-    if (w->fake->now() >= w->deadline) {
+    if (w->clock->now() >= w->deadline) {
       self->finish(w, false);
-    } else if (w->fake->auto_advance() && SteadyClock::now() - w->real_start >= w->fake->auto_advance_grace()) {
-      w->fake->advance_to(w->deadline);
+    } else if (w->manual->auto_advance() && SteadyClock::now() - w->real_start >= w->manual->auto_advance_grace()) {
+      w->manual->advance_to(w->deadline);
       self->finish(w, false);
     } else {
       self->arm_fake(w);
@@ -86,10 +87,13 @@ void AsyncEvent::start_wait(const Executor& ex, Clock* clock, std::optional<Dura
   auto w = std::make_shared<Waiter>();
   w->complete = std::move(complete);
   w->timer.emplace(ex);
-  if (timeout && *timeout < kNoTimeout && clock->is_fake()) w->fake = dynamic_cast<FakeClock*>(clock);
-  if (w->fake != nullptr) {
-    w->fake->begin_wait();
-    w->deadline = w->fake->now() + *timeout;
+  if (timeout && *timeout < kNoTimeout) {
+    w->clock = clock;
+    w->manual = clock->manual_time();
+  }
+  if (w->manual != nullptr) {
+    w->manual->begin_wait();
+    w->deadline = clock->now() + *timeout;
     w->real_start = SteadyClock::now();
     arm_fake(w);
   } else {
@@ -142,8 +146,8 @@ Task<void> AsyncEvent::wait() {
 }
 
 Task<void> sleep(Clock& clock, Duration d) {
-  if (auto* fake = clock.is_fake() ? dynamic_cast<FakeClock*>(&clock) : nullptr; fake && fake->auto_advance()) {
-    fake->advance_to(fake->now() + d);
+  if (auto* manual = clock.manual_time(); manual != nullptr && manual->auto_advance()) {
+    manual->advance_to(clock.now() + d);
     const Executor ex = co_await asio::this_coro::executor;
     co_await asio::post(ex, asio::use_awaitable);  // still yield once
     co_return;

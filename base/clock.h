@@ -1,6 +1,6 @@
 #pragma once
 // Time for every wait and timer. Code takes a Clock& (the real one in production) so that
-// tests can swap in a FakeClock and run a 300 s wait in milliseconds.
+// tests can swap in a fake one (base/test/fake_clock.h) and run a 300 s wait in milliseconds.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +13,22 @@ namespace base {
 using SteadyClock = std::chrono::steady_clock;
 using SteadyTime = SteadyClock::time_point;
 using Duration = SteadyClock::duration;
+
+// What the async runtime needs of a clock whose time moves only when a test says so, to
+// serve waits on it (base/async.h): it counts them and, when it advances on its own, lets a
+// wait that stayed idle for the grace period jump the time to its deadline.
+class ManualTime {
+ public:
+  virtual void begin_wait() const = 0;
+  virtual void end_wait() const = 0;
+  virtual bool auto_advance() const = 0;
+  virtual std::chrono::milliseconds auto_advance_grace() const = 0;
+  // Moves time forward to `t` if it is later than now.
+  virtual void advance_to(SteadyTime t) = 0;
+
+ protected:
+  ~ManualTime() = default;
+};
 
 class Clock {
  public:
@@ -27,8 +43,8 @@ class Clock {
   // passes; returns done() as last seen. Spurious wake-ups are handled here.
   virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                           const std::function<bool()>& done) = 0;
-  // True for clocks whose time only moves when tests say so (see FakeClock).
-  virtual bool is_fake() const { return false; }
+  // The manual side of a clock whose time only moves when tests say so; nothing for real time.
+  virtual ManualTime* manual_time() { return nullptr; }
 
   bool wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration timeout,
                 const std::function<bool()>& done) {
@@ -38,49 +54,5 @@ class Clock {
 
 // The process's clock: steady_clock and system_clock.
 Clock& real_clock();
-
-// A clock for tests. Its time starts at a fixed point and moves only when advanced:
-// - by hand (the default): advance() moves it, and sleeps and waits whose deadline has been
-//   reached return; wait_for_waiters() lets a test advance only once the code under test is
-//   waiting, so the deadline is computed before the jump;
-// - automatically (set_auto_advance(true)): a sleep moves the clock by its length and returns
-//   at once, and a wait that stays unfinished for a short real grace period (the rest of the
-//   program had time to answer) jumps the clock to its deadline.
-class FakeClock final : public Clock {
- public:
-  // Time starts at an arbitrary steady point and at 2023-11-14T22:13:20Z on the wall clock.
-  explicit FakeClock(int64_t start_unix_ms = 1'700'000'000'000);
-
-  SteadyTime now() const override;
-  int64_t unix_ms() const override;
-  void sleep_for(Duration d) override;
-  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                  const std::function<bool()>& done) override;
-  bool is_fake() const override { return true; }
-
-  void advance(Duration d);
-  void set_unix_ms(int64_t ms);
-  void set_auto_advance(bool on, std::chrono::milliseconds grace = std::chrono::milliseconds(20));
-  bool auto_advance() const { return auto_.load(); }
-  std::chrono::milliseconds auto_advance_grace() const { return std::chrono::milliseconds(grace_ms_.load()); }
-  // Moves time forward to `t` if it is later than now (used by automatic advance).
-  void advance_to(SteadyTime t);
-
-  // Number of sleeps and waits in progress on this clock.
-  int waiters() const { return waiters_.load(); }
-  // Blocks (in real time, at most `real_timeout`) until at least n sleeps or waits are in
-  // progress; returns whether they are.
-  bool wait_for_waiters(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
-  // For waits built outside this class (the async runtime's timers): counted by waiters().
-  void begin_wait() const { ++waiters_; }
-  void end_wait() const { --waiters_; }
-
- private:
-  std::atomic<int64_t> steady_ns_;
-  std::atomic<int64_t> unix_ms_;
-  std::atomic<bool> auto_{false};
-  std::atomic<int64_t> grace_ms_{20};
-  mutable std::atomic<int> waiters_{0};
-};
 
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +36,88 @@ int UniqueFd::close() {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-namespace {
-
-
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
+std::expected<void, int> write_all(int fd, std::string_view bytes) {
+  bool socket = true;  // until the first send says otherwise
+  while (!bytes.empty()) {
+    ssize_t n = -1;
+    if (socket) {
+      n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == ENOTSOCK) {
+        socket = false;
+        continue;
+      }
+    } else {
+      n = ::write(fd, bytes.data(), bytes.size());
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return std::unexpected(errno);
     }
-    data.remove_prefix(static_cast<std::size_t>(n));
+    if (n == 0) return std::unexpected(EIO);  // no progress: never spin
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return {};
+}
+
+namespace {
+
+// Copies the whole file at `source` into `out`; gives 0 or the errno.
+int copy_into(int out, const fs::path& source) {
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (auto w = write_all(out, std::string_view(buf, static_cast<std::size_t>(n))); !w) return w.error();
+  }
+}
+
+// The one create-new write: temporary file, fill, fsync, link to the name, remove the temporary.
+template <class Fill>
+std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int mode, Fill&& fill) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return std::unexpected(EINVAL);
+  }
+  const std::string tmp = "." + std::string(name) + ".tmp-" + random_hex(6);
+  UniqueFd out(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode)));
+  if (!out) return std::unexpected(errno);
+  int err = fill(out.get());
+  if (err == 0 && ::fsync(out.get()) != 0) err = errno;
+  if (const int e = out.close(); e != 0 && err == 0) err = e;
+  if (err == 0 && ::linkat(dir_fd, tmp.c_str(), dir_fd, std::string(name).c_str(), 0) != 0) err = errno;
+  ::unlinkat(dir_fd, tmp.c_str(), 0);
+  if (err != 0) return std::unexpected(err);
+  ::fsync(dir_fd);  // make the new name durable
+  return {};
 }
 
 }  // namespace
+
+std::expected<void, int> create_new_file(int dir_fd, std::string_view name, std::string_view bytes, int mode) {
+  return create_new_with(dir_fd, name, mode, [&](int fd) {
+    auto w = write_all(fd, bytes);
+    return w ? 0 : w.error();
+  });
+}
+
+std::expected<void, int> create_new_copy(int dir_fd, std::string_view name, const fs::path& source, int mode) {
+  return create_new_with(dir_fd, name, mode, [&](int fd) { return copy_into(fd, source); });
+}
+
+std::expected<void, int> create_new_file(const fs::path& path, std::string_view bytes, int mode) {
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd) return std::unexpected(errno);
+  return create_new_file(dir_fd.get(), path.filename().native(), bytes, mode);
+}
 
 Status create_dirs(const fs::path& path) {
   std::error_code ec;
@@ -74,7 +140,9 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOpti
 
   int err = 0;
   if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) err = errno;
-  if (err == 0 && !write_all(fd.get(), bytes)) err = errno;
+  if (err == 0) {
+    if (auto w = write_all(fd.get(), bytes); !w) err = w.error();
+  }
   if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
   if (const int e = fd.close(); e != 0 && err == 0) err = e;
   if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;

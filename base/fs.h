@@ -42,6 +42,11 @@ class UniqueFd {
   int fd_;
 };
 
+// Writes all of `bytes` to `fd`, retrying short writes and EINTR. A socket is written with
+// MSG_NOSIGNAL, so a peer that went away gives EPIPE instead of killing the process. The
+// error is the errno of the failed write.
+std::expected<void, int> write_all(int fd, std::string_view bytes);
+
 struct WriteOptions {
   // Create the file with mode 0600 (secrets, tokens); otherwise 0644 less the umask.
   bool owner_only = false;
@@ -53,6 +58,20 @@ struct WriteOptions {
 // fsync of the folder. Readers see the old or the new content, never a mix; the temporary
 // file is removed on failure. Errors read "cannot write <path>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+
+// Creates `name` in the folder `dir_fd` only when nothing (not even a link) is there yet, and
+// never shows it to a reader before it is complete: the bytes go to a temporary file beside it
+// (O_EXCL, O_NOFOLLOW, created with `mode` less the umask), which is fsynced, then hard-linked
+// to the name and removed. The caller opens and checks the folder, so the file lands in the
+// folder it verified even if a path component is swapped meanwhile. The error is the errno:
+// EEXIST when the name is taken (nothing is changed then), EINVAL for a name that is not one
+// plain component.
+std::expected<void, int> create_new_file(int dir_fd, std::string_view name, std::string_view bytes, int mode = 0644);
+// The same, filled with the content of the file at `source` (copied in chunks).
+std::expected<void, int> create_new_copy(int dir_fd, std::string_view name, const std::filesystem::path& source,
+                                         int mode = 0644);
+// The same for a path: its folder is opened as it stands.
+std::expected<void, int> create_new_file(const std::filesystem::path& path, std::string_view bytes, int mode = 0644);
 
 // Reads a whole file through one descriptor, never more than max_bytes (also when it grows
 // while being read). The error is the errno, or 0 when the file holds more than max_bytes.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/json_cursor.h"
+#include "base/text.h"
 
 namespace base::json {
 namespace detail {
@@ -538,7 +539,10 @@ class Writer {
       case nlohmann::json::value_t::number_unsigned: append_uint(v.template get<uint64_t>()); return true;
       case nlohmann::json::value_t::number_float: {
         const double d = v.template get<double>();
-        if (!std::isfinite(d)) return false;
+        if (!std::isfinite(d)) {
+          out_ += "null";  // JSON has no NaN or infinity
+          return true;
+        }
         char buf[40];
         out_.append(buf, format_float_to(buf, d));
         return true;
@@ -584,11 +588,23 @@ class Writer {
         out_ += '}';
         return true;
       }
-      case nlohmann::json::value_t::binary:
+      case nlohmann::json::value_t::binary: {
+        // Never built by our code; written as the list of its bytes rather than lost.
+        const auto& bytes = v.get_binary();
+        out_ += '[';
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          if (i > 0) out_ += ',';
+          append_uint(bytes[i]);
+        }
+        out_ += ']';
+        return true;
+      }
       case nlohmann::json::value_t::discarded:
-        return false;
+        out_ += "null";
+        return true;
     }
-    return false;
+    out_ += "null";
+    return true;
   }
 
  private:
@@ -613,9 +629,9 @@ class Writer {
 };
 
 template <class J>
-Result<std::string> write_as(const J& value, Style style) {
+std::string write_as(const J& value, Style style) {
   std::string out;
-  if (!Writer<J>(out, style).value(value, 0)) return fail(std::string(kNonFiniteMessage));
+  Writer<J>(out, style).value(value, 0);
   return out;
 }
 
@@ -643,8 +659,8 @@ bool detail::parse_value(Cursor& c, Json& out, int depth) { return Builder<Json>
 Result<Json> parse(std::string_view text) { return parse_as<Json>(text); }
 Result<OrderedJson> parse_ordered(std::string_view text) { return parse_as<OrderedJson>(text); }
 
-Result<std::string> write(const Json& value, Style style) { return write_as(value, style); }
-Result<std::string> write(const OrderedJson& value, Style style) { return write_as(value, style); }
+std::string write(const Json& value, Style style) { return write_as(value, style); }
+std::string write(const OrderedJson& value, Style style) { return write_as(value, style); }
 
 namespace {
 // Writes the number text of a finite v into buf (at least 32 bytes); gives its length.
@@ -723,6 +739,19 @@ void append_quoted(std::string& out, std::string_view text) {
   size_t run = 0;  // start of the pending run of bytes that need no escape
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const DecodedScalar d = decode_utf8_at(text, i);
+      if (d.valid) {
+        i += d.length - 1;
+        continue;
+      }
+      // Not UTF-8: written lossily, one U+FFFD for each maximal invalid subpart.
+      out.append(text.data() + run, i - run);
+      out += "\xEF\xBF\xBD";
+      run = i + d.length;
+      i = run - 1;
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
@@ -756,5 +785,37 @@ std::string describe_integer(int64_t v) { return "integer `" + std::to_string(v)
 std::string describe_unsigned(uint64_t v) { return "integer `" + std::to_string(v) + "`"; }
 std::string describe_float(double v) { return "floating point `" + format_float(v) + "`"; }
 std::string describe_bool(bool v) { return v ? "boolean `true`" : "boolean `false`"; }
+
+namespace {
+template <class J>
+const J* find_in(const J& value, std::initializer_list<std::string_view> keys) {
+  const J* at = &value;
+  for (std::string_view key : keys) {
+    if (!at->is_object()) return nullptr;
+    const auto it = at->find(key);
+    if (it == at->end()) return nullptr;
+    at = &*it;
+  }
+  return at;
+}
+}  // namespace
+
+const Json* find(const Json& value, std::initializer_list<std::string_view> keys) { return find_in(value, keys); }
+const OrderedJson* find(const OrderedJson& value, std::initializer_list<std::string_view> keys) {
+  return find_in(value, keys);
+}
+
+std::string text_or_empty(const Json& value, std::initializer_list<std::string_view> keys) {
+  const Json* at = find(value, keys);
+  return at != nullptr && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+uint64_t unsigned_or_zero(const Json& value, std::initializer_list<std::string_view> keys) {
+  const Json* at = find(value, keys);
+  if (at == nullptr) return 0;
+  if (at->is_number_unsigned()) return at->get<uint64_t>();
+  if (at->is_number_integer() && at->get<int64_t>() >= 0) return static_cast<uint64_t>(at->get<int64_t>());
+  return 0;
+}
 
 }  // namespace base::json

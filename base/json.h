@@ -39,8 +39,11 @@
 // with ".0" on whole values, and as a plain exponent ("1e20", "1.5e-7") when the decimal
 // point would stand more than 16 digits right or 5 places left of the first digit. Strings
 // escape `"`, `\` and control characters (\n \r \t \b \f, the others as \u00xx) and nothing
-// else. NaN and infinities cannot be written: the writer fails with kNonFiniteMessage.
+// else. Writing never fails: bytes of strings and keys that are not UTF-8 are written lossily
+// (each maximal invalid subpart as U+FFFD), NaN and infinities as null (JSON has neither), and
+// binary values, which our code never builds, as the list of their bytes.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -54,14 +57,13 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 inline constexpr int kMaxDepth = 128;
-inline constexpr std::string_view kNonFiniteMessage = "NaN or infinite number cannot be written as JSON";
 
 Result<Json> parse(std::string_view text);
 Result<OrderedJson> parse_ordered(std::string_view text);
 
 enum class Style { compact, pretty };
-Result<std::string> write(const Json& value, Style style = Style::compact);
-Result<std::string> write(const OrderedJson& value, Style style = Style::compact);
+std::string write(const Json& value, Style style = Style::compact);
+std::string write(const OrderedJson& value, Style style = Style::compact);
 
 // The number text the writer uses ("1.0", "0.001", "1e20", "-1.5e-7"); v must be finite.
 std::string format_float(double v);
@@ -76,5 +78,16 @@ std::string describe_integer(int64_t v);              // integer `-5`
 std::string describe_unsigned(uint64_t v);            // integer `5`
 std::string describe_float(double v);                 // floating point `1.5`
 std::string describe_bool(bool v);                    // boolean `true`
+
+// Reading members of replies whose shape is not guaranteed: the value at keys[0], then
+// keys[1] inside it, and so on, through objects only. Nothing when a key is missing or a value
+// on the way is not an object; an empty key list gives the value itself.
+const Json* find(const Json& value, std::initializer_list<std::string_view> keys);
+const OrderedJson* find(const OrderedJson& value, std::initializer_list<std::string_view> keys);
+// The text at the keys; empty when it is missing or not a string.
+std::string text_or_empty(const Json& value, std::initializer_list<std::string_view> keys);
+// The non-negative integer at the keys, signed or unsigned (values built in code hold small
+// numbers as signed ones); 0 when it is missing, negative, a float or not a number.
+uint64_t unsigned_or_zero(const Json& value, std::initializer_list<std::string_view> keys);
 
 }  // namespace base::json

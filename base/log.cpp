@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
+
+#include "base/fs.h"
 
 namespace base {
 
@@ -14,18 +17,7 @@ std::mutex& log_mutex() {
   return m;
 }
 
-LogCapture* g_capture = nullptr;  // guarded by log_mutex()
-
-void write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report it
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+LogSink* g_sink = nullptr;  // guarded by log_mutex()
 
 }  // namespace
 
@@ -43,44 +35,22 @@ void log(std::string_view tag, std::string_view message) {
     }
   }
   std::lock_guard lock(log_mutex());
-  if (g_capture != nullptr) {
-    g_capture->add(std::move(line));
+  if (g_sink != nullptr) {
+    g_sink->accept(std::move(line));
     return;
   }
   line.push_back('\n');
-  write_all(STDERR_FILENO, line);
+  (void)write_all(STDERR_FILENO, line);  // nowhere left to report a failure
 }
 
-LogCapture::LogCapture() {
+LogSink* set_log_sink(LogSink* sink) {
   std::lock_guard lock(log_mutex());
-  previous_ = g_capture;
-  g_capture = this;
+  return std::exchange(g_sink, sink);
 }
 
-LogCapture::~LogCapture() {
+void end_log_sink(LogSink* sink, LogSink* previous) {
   std::lock_guard lock(log_mutex());
-  // Captures end in reverse order of their start; tolerate a different order anyway.
-  if (g_capture == this) g_capture = previous_;
-}
-
-void LogCapture::add(std::string line) { lines_.push_back(std::move(line)); }
-
-std::vector<std::string> LogCapture::lines() const {
-  std::lock_guard lock(log_mutex());
-  return lines_;
-}
-
-bool LogCapture::contains(std::string_view text) const {
-  std::lock_guard lock(log_mutex());
-  for (const auto& l : lines_) {
-    if (l.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-void LogCapture::clear() {
-  std::lock_guard lock(log_mutex());
-  lines_.clear();
+  if (g_sink == sink) g_sink = previous;
 }
 
 }  // namespace base

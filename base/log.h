@@ -1,7 +1,8 @@
 #pragma once
 // Diagnostic lines: one line per event on stderr, "[tag] message". The tag is a component's
 // name ("session", "mcp_http") or, in the slide libraries, their module name
-// ("quarvelin_pptx::opc"). Never pass secrets to these functions.
+// ("quarvelin_pptx::opc"). Never pass secrets to these functions. Tests capture the lines with
+// base/test/log_capture.h.
 //
 //   base::log("session", "stored session unreadable");
 //   base::logf("mcp_http", "listening on port {}", port);
@@ -10,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace base {
 
@@ -23,26 +23,19 @@ void logf(std::string_view tag, fmt::format_string<Args...> format, Args&&... ar
   log(tag, fmt::format(format, std::forward<Args>(args)...));
 }
 
-// While alive, collects every line logged in the process (from any thread) instead of
-// writing it to stderr. Captures nest: the innermost one receives the lines.
-class LogCapture {
+// Where logged lines go instead of stderr while a test captures them (base/test/log_capture.h).
+// accept() is called under the log's lock, one line at a time, from any thread.
+class LogSink {
  public:
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
+  virtual void accept(std::string line) = 0;
 
-  // Whole lines as they would have been written, without the line feed.
-  std::vector<std::string> lines() const;
-  // Whether some line contains the text.
-  bool contains(std::string_view text) const;
-  void clear();
-
- private:
-  friend void log(std::string_view, std::string_view);
-  void add(std::string line);
-  LogCapture* previous_;
-  std::vector<std::string> lines_;  // guarded by the log mutex
+ protected:
+  ~LogSink() = default;
 };
+// Makes `sink` receive every line; gives the sink it replaces (nothing: stderr).
+LogSink* set_log_sink(LogSink* sink);
+// Ends `sink`: when it is the current one, `previous` (nothing: stderr) takes its place. Once
+// this returns, `sink` receives no more lines. Sinks may end in any order.
+void end_log_sink(LogSink* sink, LogSink* previous);
 
 }  // namespace base

@@ -28,7 +28,6 @@ std::optional<T> parse_whole(std::string_view text) {
 std::optional<int64_t> parse_i64(std::string_view text) { return parse_whole<int64_t>(text); }
 std::optional<uint64_t> parse_u64(std::string_view text) { return parse_whole<uint64_t>(text); }
 std::optional<int32_t> parse_i32(std::string_view text) { return parse_whole<int32_t>(text); }
-std::optional<uint32_t> parse_u32(std::string_view text) { return parse_whole<uint32_t>(text); }
 std::optional<double> parse_f64(std::string_view text) {
   double value{};
   const char* end = text.data() + text.size();

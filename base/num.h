@@ -26,14 +26,6 @@ constexpr I saturating_cast(double v) {
   return static_cast<I>(v);
 }
 
-// Integer to narrower integer, clamped to the target's range.
-template <std::integral To, std::integral From>
-constexpr To clamp_cast(From v) {
-  if (std::cmp_less(v, std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
-  if (std::cmp_greater(v, std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
-  return static_cast<To>(v);
-}
-
 // min/max that ignore a NaN operand (both NaN gives NaN).
 constexpr double nan_min(double a, double b) {
   if (std::isnan(a)) return b;
@@ -67,12 +59,6 @@ constexpr std::optional<T> checked_add(T a, T b) {
   return r;
 }
 template <std::integral T>
-constexpr std::optional<T> checked_sub(T a, T b) {
-  T r;
-  if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
-  return r;
-}
-template <std::integral T>
 constexpr std::optional<T> checked_mul(T a, T b) {
   T r;
   if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
@@ -88,7 +74,6 @@ double round_to(double v, int decimals);
 std::optional<int64_t> parse_i64(std::string_view text);
 std::optional<uint64_t> parse_u64(std::string_view text);
 std::optional<int32_t> parse_i32(std::string_view text);
-std::optional<uint32_t> parse_u32(std::string_view text);
 std::optional<double> parse_f64(std::string_view text);
 
 // Decimal number grammars for lenient readers of outside documents. The text is

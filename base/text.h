@@ -79,7 +79,6 @@ constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<c
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
-bool starts_with_ignore_ascii_case(std::string_view s, std::string_view prefix);
 
 // Full Unicode default case mapping of the whole text (language-neutral, with the final
 // sigma rule); invalid UTF-8 is decoded lossily first.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "platform/paths.h"
 
 namespace pelnor::platform {
@@ -120,7 +121,7 @@ CredentialResult<void> FileCredentialStore::set(std::string_view service, std::s
   if (!entries) return std::unexpected(entries.error());
   (*entries)[std::string(service)][std::string(user)] = std::string(secret);
   const nlohmann::json doc = *entries;
-  if (auto s = base::write_file_atomic(path_, doc.dump(), {.owner_only = true, .create_parents = true}); !s)
+  if (auto s = base::write_file_atomic(path_, base::json::write(doc), {.owner_only = true, .create_parents = true}); !s)
     return std::unexpected(error(CredentialError::Kind::WriteFailed, s.error()));
   return {};
 }
@@ -136,7 +137,7 @@ CredentialResult<void> FileCredentialStore::remove(std::string_view service, std
     return std::unexpected(error(CredentialError::Kind::NoEntry, "no matching entry found in the credential store"));
   if (s->second.empty()) entries->erase(s);
   const nlohmann::json doc = *entries;
-  if (auto st = base::write_file_atomic(path_, doc.dump(), {.owner_only = true, .create_parents = true}); !st)
+  if (auto st = base::write_file_atomic(path_, base::json::write(doc), {.owner_only = true, .create_parents = true}); !st)
     return std::unexpected(error(CredentialError::Kind::WriteFailed, st.error()));
   return {};
 }

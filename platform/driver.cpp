@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/encode.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "platform/theme.h"
 #include "platform/unix_socket.h"
@@ -217,7 +218,7 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     // form of `value` (an ordered record).
     Json value = reply.value();
     Json out{{"ok", reply.ok}, {"value", value}};
-    if (!reply.raw && value.dump() != reply.json) out["text"] = reply.json;
+    if (!reply.raw && base::json::write(value) != reply.json) out["text"] = reply.json;
     return out;
   }
   if (op == "emit") {
@@ -311,7 +312,7 @@ struct ShellDriver::Impl {
    private:
     void send(const Json& line) {
       std::lock_guard lock(*write_mu_);
-      if (fd_ >= 0) (void)us::write_all(fd_, line.dump() + "\n");
+      if (fd_ >= 0) (void)us::write_all(fd_, base::json::write(line) + "\n");
     }
     int fd_;
     std::shared_ptr<std::mutex> write_mu_;
@@ -343,7 +344,7 @@ struct ShellDriver::Impl {
         answer = shell_driver_request(app, request.is_discarded() ? Json(nullptr) : request);
       }
       std::lock_guard lock(*write_mu);
-      if (!us::write_all(fd, answer.dump() + "\n")) break;
+      if (!us::write_all(fd, base::json::write(answer) + "\n")) break;
     }
     if (subscription) app.unobserve(*subscription);
     if (subscriber) {
@@ -447,7 +448,7 @@ base::Result<std::optional<Json>> ShellDriverClient::read_line(std::chrono::mill
 base::Result<Json> ShellDriverClient::request(Json request, std::chrono::milliseconds timeout) {
   const std::uint64_t id = next_id_++;
   request["seq"] = id;
-  BASE_TRY_VOID(us::write_all(fd_, request.dump() + "\n"));
+  BASE_TRY_VOID(us::write_all(fd_, base::json::write(request) + "\n"));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "base/crypto.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "platform/unix_socket.h"
 
@@ -136,7 +137,7 @@ base::Status send_hand_over(const fs::path& socket_path, const HandOver& hand_ov
   // The running instance must be ours: a socket of another user is never spoken to.
   const unsigned uid = BASE_TRY(us::peer_uid(fd));
   if (uid != ::getuid()) return base::fail("the running instance belongs to another user");
-  BASE_TRY_VOID(us::write_all(fd, to_json(hand_over).dump() + "\n"));
+  BASE_TRY_VOID(us::write_all(fd, base::json::write(to_json(hand_over)) + "\n"));
   std::string buffer;
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "base/log.h"
+#include "base/test/fake_clock.h"
+#include "base/test/log_capture.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <future>
 #include <thread>
 
+#include "base/test/fake_clock.h"
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,9 +1,18 @@
 #include "base/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "base/log.h"
+#include "base/test/fake_clock.h"
+#include "base/test/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -116,6 +125,113 @@ TEST(Fs, KeepAsideRenamesAndReports) {
   EXPECT_EQ(log.lines()[0], "[workspaces] kept unreadable " + file.string() + " aside as " + first->string() +
                                 ": expected value at line 1 column 2");
   EXPECT_FALSE(base::keep_aside(file, "workspaces", "gone", clock));
+}
+
+std::size_t entries_in(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(FsCreateNew, CreatesTheFileWhenTheNameIsFreeAndNeverReplaces) {
+  pelnor::testing::TempDir dir;
+  const base::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(base::create_new_file(folder.get(), "deck.pptx", "PK bytes", 0600));
+  EXPECT_EQ(base::read_file(dir.path() / "deck.pptx", 100).value(), "PK bytes");
+  EXPECT_EQ(mode_of(dir.path() / "deck.pptx"), 0600u);
+
+  const auto taken = base::create_new_file(folder.get(), "deck.pptx", "other");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error(), EEXIST);
+  EXPECT_EQ(base::read_file(dir.path() / "deck.pptx", 100).value(), "PK bytes");
+
+  // A link at the name counts as taken, even one that leads nowhere; nothing is made at its target.
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "link.pptx");
+  EXPECT_EQ(base::create_new_file(folder.get(), "link.pptx", "x").error(), EEXIST);
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+
+  for (const char* bad : {"", ".", "..", "a/b"}) {
+    EXPECT_EQ(base::create_new_file(folder.get(), bad, "x").error(), EINVAL) << bad;
+  }
+  // No temporary file stays behind, whatever the outcome.
+  EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
+TEST(FsCreateNew, CopiesAFileAndWorksFromAPath) {
+  pelnor::testing::TempDir dir;
+  const std::string big(200'000, 'b');  // several copy chunks
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "source", big));
+  const base::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(base::create_new_copy(folder.get(), "copy", dir.path() / "source"));
+  EXPECT_EQ(base::read_file(dir.path() / "copy", 300'000).value(), big);
+
+  EXPECT_EQ(base::create_new_copy(folder.get(), "none", dir.path() / "missing").error(), ENOENT);
+  EXPECT_FALSE(fs::exists(dir.path() / "none"));
+
+  ASSERT_TRUE(base::create_new_file(dir.path() / "by-path", "text"));
+  EXPECT_EQ(base::read_file(dir.path() / "by-path", 10).value(), "text");
+  EXPECT_EQ(base::create_new_file(dir.path() / "by-path", "again").error(), EEXIST);
+  EXPECT_EQ(base::create_new_file(dir.path() / "no-folder" / "f", "x").error(), ENOENT);
+  EXPECT_EQ(entries_in(dir.path()), 3u);
+}
+
+TEST(FsCreateNew, OfRacingWritersOneWinsAndTheFileIsAlwaysWhole) {
+  pelnor::testing::TempDir dir;
+  const auto target = dir.path() / "shared";
+  const base::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  constexpr int kWriters = 8;
+  std::atomic<int> won{0}, taken{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> partial_reads{0};
+  // A reader that sees the name must see all of the content.
+  std::thread reader([&] {
+    while (!done) {
+      auto bytes = base::read_file_if_exists(target, 1 << 20);
+      if (bytes && *bytes && (*bytes)->size() != 100'000) ++partial_reads;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      const auto r = base::create_new_file(folder.get(), "shared", std::string(100'000, static_cast<char>('a' + i)));
+      if (r) ++won;
+      if (!r && r.error() == EEXIST) ++taken;
+    });
+  }
+  for (auto& w : writers) w.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(taken, kWriters - 1);
+  EXPECT_EQ(partial_reads, 0);
+  EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(FsWriteAll, WritesEverythingToPipesAndSocketsAndReportsTheErrno) {
+  // More than a pipe holds at once: the writer must continue after short writes.
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  base::UniqueFd read_end(p[0]), write_end(p[1]);
+  const std::string big(1 << 20, 'x');
+  std::string got;
+  std::thread drain([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(read_end.get(), buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  });
+  EXPECT_TRUE(base::write_all(write_end.get(), big));
+  write_end.reset();
+  drain.join();
+  EXPECT_EQ(got.size(), big.size());
+
+  // A socket whose peer is gone fails with EPIPE instead of raising SIGPIPE.
+  int s[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
+  base::UniqueFd mine(s[0]);
+  ::close(s[1]);
+  EXPECT_EQ(base::write_all(mine.get(), "hello").error(), EPIPE);
+
+  EXPECT_EQ(base::write_all(-1, "x").error(), EBADF);
+  EXPECT_TRUE(base::write_all(-1, ""));  // nothing to write, nothing attempted
 }
 
 }  // namespace

@@ -48,13 +48,12 @@ TEST(JsonSuite, AcceptedFilesParseAndRoundTrip) {
   for (const auto& f : files) {
     const auto v = parse(f.text);
     ASSERT_TRUE(v) << f.name << ": " << v.error();
-    const auto written = write(*v);
-    ASSERT_TRUE(written) << f.name;
-    const auto again = parse(*written);
+    const std::string written = write(*v);
+    const auto again = parse(written);
     ASSERT_TRUE(again) << f.name << ": " << again.error();
     EXPECT_EQ(*again, *v) << f.name;
-    EXPECT_EQ(*write(*again), *written) << f.name;
-    EXPECT_EQ(*parse(*write(*v, Style::pretty)), *v) << f.name;
+    EXPECT_EQ(write(*again), written) << f.name;
+    EXPECT_EQ(*parse(write(*v, Style::pretty)), *v) << f.name;
   }
 }
 
@@ -76,7 +75,7 @@ TEST(JsonSuite, ImplementationDefinedFilesDoNotCrash) {
   for (const auto& f : files) {
     const auto v = parse(f.text);
     if (v) {
-      EXPECT_TRUE(write(*v)) << f.name;
+      EXPECT_TRUE(parse(write(*v))) << f.name;
     }
   }
 }

@@ -48,8 +48,8 @@ TEST(JsonWriter, FloatText) {
 TEST(JsonWriter, CompactAndPretty) {
   auto v = parse(R"({"b":[1,-2,{}],"a":{"x":[]},"c":"q\"\\\n\u0001\u007f/é","d":null,"e":true,"f":2.0})");
   ASSERT_TRUE(v);
-  EXPECT_EQ(*write(*v), R"({"a":{"x":[]},"b":[1,-2,{}],"c":"q\"\\\n\u0001)" "\x7f" R"(/é","d":null,"e":true,"f":2.0})");
-  EXPECT_EQ(*write(*v, Style::pretty),
+  EXPECT_EQ(write(*v), R"({"a":{"x":[]},"b":[1,-2,{}],"c":"q\"\\\n\u0001)" "\x7f" R"(/é","d":null,"e":true,"f":2.0})");
+  EXPECT_EQ(write(*v, Style::pretty),
             "{\n"
             "  \"a\": {\n"
             "    \"x\": []\n"
@@ -64,8 +64,8 @@ TEST(JsonWriter, CompactAndPretty) {
             "  \"e\": true,\n"
             "  \"f\": 2.0\n"
             "}");
-  EXPECT_EQ(*write(Json::array(), Style::pretty), "[]");
-  EXPECT_EQ(*write(Json::object(), Style::pretty), "{}");
+  EXPECT_EQ(write(Json::array(), Style::pretty), "[]");
+  EXPECT_EQ(write(Json::object(), Style::pretty), "{}");
 }
 
 TEST(JsonWriter, EscapesControlCharactersOnly) {
@@ -83,21 +83,41 @@ TEST(JsonWriter, KeepsDeclaredOrderOfOrderedValues) {
   OrderedJson o;
   o["z"] = 1;
   o["a"] = 2;
-  EXPECT_EQ(*write(o), R"({"z":1,"a":2})");
+  EXPECT_EQ(write(o), R"({"z":1,"a":2})");
 }
 
-TEST(JsonWriter, RefusesNonFiniteNumbers) {
-  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
-    Json v = {{"a", Json::array({1, bad})}};
-    const auto out = write(v);
-    ASSERT_FALSE(out);
-    EXPECT_EQ(out.error(), kNonFiniteMessage);
+TEST(JsonWriter, NeverFails) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    Json value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"non-finite numbers are null", Json::array({1, std::nan(""), inf, -inf}), "[1,null,null,null]"},
+      {"a lone continuation byte", Json("a\x80" "b"), "\"a\xEF\xBF\xBD" "b\""},
+      {"a cut multi-byte character at the end", Json("ok\xE2\x82"), "\"ok\xEF\xBF\xBD\""},
+      {"an overlong form, one replacement per byte", Json("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"an encoded surrogate", Json("\xED\xA0\x80!"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!\""},
+      {"valid text beside invalid bytes", Json("\xC3\xA9\xFF\xF0\x9F\x98\x80\n"),
+       "\"\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80\\n\""},
+      {"keys too", Json{{"k\xFF", 1e20}}, "{\"k\xEF\xBF\xBD\":1e20}"},
+      {"binary values as their bytes", Json::binary({1, 255}), "[1,255]"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = write(c.value);
+    EXPECT_EQ(out, c.text) << c.name;
+    EXPECT_TRUE(parse(out)) << c.name;  // always valid JSON
   }
+  OrderedJson ordered;
+  ordered["z\xFE"] = inf;
+  ordered["a"] = 1e20;
+  EXPECT_EQ(write(ordered), "{\"z\xEF\xBF\xBD\":null,\"a\":1e20}");
 }
 
 TEST(JsonWriter, IntegersKeepTheirRange) {
   Json v = Json::array({INT64_MIN, UINT64_MAX, 0});
-  EXPECT_EQ(*write(v), "[-9223372036854775808,18446744073709551615,0]");
+  EXPECT_EQ(write(v), "[-9223372036854775808,18446744073709551615,0]");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/test/log_capture.h"
+
 namespace {
 
 TEST(Log, CapturesOneLinePerEventWithItsTag) {

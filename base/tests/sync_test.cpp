@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/test/fake_clock.h"
+
 namespace {
 
 using namespace std::chrono_literals;

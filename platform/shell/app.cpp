@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json.h"
 #include "platform/shell/core.h"
 
 namespace pelnor::platform {
@@ -131,13 +132,13 @@ base::Status AppHandle::emit_to(std::string_view label, std::string_view event, 
 }
 
 base::Status AppHandle::emit_ordered(std::string_view event, const OrderedJson& payload) const {
-  const std::string text = payload.dump();
+  const std::string text = base::json::write(payload);
   return send_event(*core_, std::nullopt, event, Json(payload), &text);
 }
 
 base::Status AppHandle::emit_to_ordered(std::string_view label, std::string_view event,
                                         const OrderedJson& payload) const {
-  const std::string text = payload.dump();
+  const std::string text = base::json::write(payload);
   return send_event(*core_, label, event, Json(payload), &text);
 }
 

@@ -4,14 +4,15 @@
 
 #include <fmt/format.h>
 
+#include "base/json.h"
 #include "base/log.h"
 
 namespace pelnor::platform {
 
-Reply Reply::success(const Json& value) { return Reply{true, value.dump(), std::nullopt}; }
-Reply Reply::success_ordered(const OrderedJson& value) { return Reply{true, value.dump(), std::nullopt}; }
+Reply Reply::success(const Json& value) { return Reply{true, base::json::write(value), std::nullopt}; }
+Reply Reply::success_ordered(const OrderedJson& value) { return Reply{true, base::json::write(value), std::nullopt}; }
 Reply Reply::success_raw(Bytes bytes) { return Reply{true, {}, std::move(bytes)}; }
-Reply Reply::failure(const Json& value) { return Reply{false, value.dump(), std::nullopt}; }
+Reply Reply::failure(const Json& value) { return Reply{false, base::json::write(value), std::nullopt}; }
 Reply Reply::error(std::string_view message) { return failure(Json(std::string(message))); }
 
 Json Reply::value() const {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "platform/credentials.h"
 
@@ -74,7 +75,7 @@ base::Status SettingsStore::save_locked() const {
   }
   Json doc = Json::object();
   for (auto& [k, v] : entries_) doc[k] = v;
-  return write_private_file(path_, doc.dump(2));
+  return write_private_file(path_, base::json::write(doc, base::json::Style::pretty));
 }
 
 base::Status SettingsStore::changed_locked() { return autosave_ ? save_locked() : base::Status{}; }

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json.h"
 #include "base/result.h"
 
 namespace pelnor::platform {
 
-using Json = nlohmann::json;
+// base/json's value types under the names the shell's users know.
+using Json = base::json::Json;
 // A record whose object keys keep their declared order on the wire (run-time objects use Json).
-using OrderedJson = nlohmann::ordered_json;
+using OrderedJson = base::json::OrderedJson;
 using Bytes = std::vector<std::uint8_t>;
 
 // The origin of every page the application serves from its embedded assets.

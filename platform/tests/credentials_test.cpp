@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/test/fake_clock.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::platform {

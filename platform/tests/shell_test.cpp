@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/test/log_capture.h"
 #include "platform/shell/store.h"
 #include "testing/fake_page.h"
 #include "testing/temp_home.h"
@@ -307,6 +308,7 @@ TEST(Shell, PageCommandsAreAdmittedByTableAndOriginAndAnsweredOnce) {
   Builder b;
   b.invoke_handler([](AppHandle&, InvokeRequest& r) {
     if (r.name == "echo") return r.responder.ok(r.json()), true;
+    if (r.name == "odd") return r.responder.ok(Json{{"big", 1e20}, {"text", "a\xFF"}}), true;
     if (r.name == "twice") {
       EXPECT_TRUE(r.responder.ok(1));
       EXPECT_FALSE(r.responder.ok(2));
@@ -329,6 +331,8 @@ TEST(Shell, PageCommandsAreAdmittedByTableAndOriginAndAnsweredOnce) {
     return app.invoke_wait(std::move(r), 2s);
   };
   EXPECT_EQ(call("echo", "main").json, R"({"v":1})");
+  // Answers are written by our JSON writer: its number form, and text that is not UTF-8 lossily.
+  EXPECT_EQ(call("odd", "main").json, "{\"big\":1e20,\"text\":\"a\xEF\xBF\xBD\"}");
   EXPECT_EQ(call("echo", "main", "https://evil.example").value(), "Command echo not allowed by ACL");
   EXPECT_EQ(call("nothing", "main").value(), "Command nothing not found");
   base::LogCapture log_lines;

@@ -366,7 +366,12 @@ std::expected<std::string, std::string> number_format_render(std::string_view co
     last = i;
   }
   if (first == tokens.size()) {
-    return std::string(base::trim(literal_text(tokens, 0, tokens.size())));
+    // Without a number to scale, a percent sign stands for nothing.
+    std::string literals;
+    for (const NumberFormatToken& t : tokens) {
+      if (t.kind == Kind::kLiteral) literals += t.text;
+    }
+    return std::string(base::trim(literals));
   }
 
   std::expected<std::string, std::string> text;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "slide-editor/geom/preset/catalogue.h"
-#include "slide-editor/geom/preset/extra/extra.h"
 #include "slide-editor/geom/preset/presets.h"
 
 namespace quarvelin::geom {
@@ -15,8 +14,9 @@ namespace {
 const std::vector<detail::PresetEntry>& dispatch_table() {
   static const std::vector<detail::PresetEntry> table = [] {
     std::vector<detail::PresetEntry> t;
-    for (auto family : {detail::presets_lines_rects(), detail::presets_basic_shapes(),
-                        detail::presets_arrows_flowchart(), detail::presets_stars_callouts_buttons()})
+    for (auto family : {detail::presets_lines_rects(), detail::presets_basic(), detail::presets_arrows(),
+                        detail::presets_equation(), detail::presets_flowchart(), detail::presets_stars_banners(),
+                        detail::presets_callouts(), detail::presets_action_buttons()})
       t.insert(t.end(), family.begin(), family.end());
     std::ranges::sort(t, {}, &detail::PresetEntry::name);
     return t;
@@ -35,7 +35,7 @@ std::optional<ShapeGeometry> preset_geometry_build(std::string_view name, double
   const auto& table = dispatch_table();
   const auto it = std::ranges::lower_bound(table, name, {}, &detail::PresetEntry::name);
   if (it != table.end() && it->name == name) return it->build(name, w, h, adj);
-  return preset_geometry_build_extra(name, w, h, adj);
+  return std::nullopt;
 }
 
 }  // namespace quarvelin::geom

@@ -1,5 +1,5 @@
 #pragma once
-// The preset families of the main builder, each a table of names and builders.
+// The preset families, each a table of names and builders.
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,10 +16,18 @@ struct PresetEntry {
   PresetBuildFn build;
 };
 
+// One family per category of the catalogue (lines and rectangles share one).
 std::span<const PresetEntry> presets_lines_rects();
-std::span<const PresetEntry> presets_basic_shapes();
-std::span<const PresetEntry> presets_arrows_flowchart();
-std::span<const PresetEntry> presets_stars_callouts_buttons();
+std::span<const PresetEntry> presets_basic();
+std::span<const PresetEntry> presets_arrows();
+std::span<const PresetEntry> presets_equation();
+std::span<const PresetEntry> presets_flowchart();
+std::span<const PresetEntry> presets_stars_banners();
+std::span<const PresetEntry> presets_callouts();
+std::span<const PresetEntry> presets_action_buttons();
+
+// circularArrow, leftCircularArrow and leftRightCircularArrow (arrows_circular.cpp).
+ShapeGeometry circular_arrow(std::string_view name, double w, double h, const AdjustSource& adj);
 
 // The cylinder body and its top ellipse (can and the magnetic-disk flowchart shape).
 std::vector<GeomPath> cylinder_paths(double w, double h, double ry, PathFillMode top);

@@ -1,10 +1,10 @@
-// Presets of the second-half builder: markers, tabs, gears, funnel, line
-// callouts, curved, swoosh and circular arrows, arrow callouts and ribbons.
+// Presets of several families: markers, tabs, gears, funnel, line callouts,
+// curved, swoosh and circular arrows, arrow callouts and ribbons.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "slide-editor/geom/preset/extra/extra.h"
+#include "slide-editor/geom/preset/preset_geometry.h"
 #include "slide-editor/geom/tests/geom_test_util.h"
 
 namespace quarvelin::geom {
@@ -18,11 +18,10 @@ using testing::expect_rect;
 using testing::kinds;
 using testing::vertices;
 
-TEST(ExtraDispatch, OnlyItsOwnNames) {
-  const AdjustSource none{};
-  EXPECT_TRUE(preset_geometry_build_extra("lineInv", 10, 10, none));
-  for (const char* name : {"Gear6", "gear7", "borderCallout1", "rect", ""})
-    EXPECT_FALSE(preset_geometry_build_extra(name, 10, 10, none)) << name;
+TEST(ExtraDispatch, NamesAreExactAndCaseSensitive) {
+  EXPECT_TRUE(preset_geometry_build("lineInv", 10, 10, {}));
+  for (const char* name : {"Gear6", "gear7", "LineInv", ""})
+    EXPECT_FALSE(preset_geometry_build(name, 10, 10, {})) << name;
 }
 
 TEST(ExtraSimple, LineWedgeMarkersAndStorage) {

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"[Red]#,##0", 1234, nullptr, "1,234"},
         RenderCase{"_(* #,##0_)", 1234, nullptr, "1,234"},
         RenderCase{"\"N/A\"", -5, nullptr, "N/A"},
+        RenderCase{"\"N/A\"%", 0.5, nullptr, "N/A"},  // no number: percent signs are not shown
+        RenderCase{"% \"none\" %;-0", 7, nullptr, "none"},
         RenderCase{"0.0", -0.001, nullptr, "-0.0"},
         RenderCase{"000-00-0000", 123456789, nullptr, "123456789"},
         RenderCase{".00", 0.5, nullptr, "00"},

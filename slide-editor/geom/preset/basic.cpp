@@ -1,8 +1,33 @@
-// Basic shapes: ellipses, triangles, polygons, arcs, frames, solids, symbols,
-// brackets and braces.
+// Basic shapes: ellipses, triangles, polygons, arcs, frames, solids, symbols, tabs, gears,
+// chart markers, the cloud, brackets and braces.
 #include "slide-editor/geom/preset/preset_common.h"
 #include "slide-editor/geom/preset/presets.h"
 #include "slide-editor/geom/preset/shared_builders.h"
+
+namespace quarvelin::geom {
+
+using namespace detail;
+
+std::vector<Point> preset_regular_polygon_points(int n, double start_deg, double w, double h) {
+  std::vector<Point> pts;
+  if (n <= 0) return pts;
+  double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+  for (int i = 0; i < n; ++i) {
+    const double t = (start_deg + i * 360.0 / n) * kDegToRad;
+    const Point p{std::cos(t), std::sin(t)};
+    minx = std::min(minx, p.x);
+    maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y);
+    maxy = std::max(maxy, p.y);
+    pts.push_back(p);
+  }
+  const double kx = maxx - minx > 1e-12 ? w / (maxx - minx) : 0;
+  const double ky = maxy - miny > 1e-12 ? h / (maxy - miny) : 0;
+  for (auto& p : pts) p = {(p.x - minx) * kx, (p.y - miny) * ky};
+  return pts;
+}
+
+}  // namespace quarvelin::geom
 
 namespace quarvelin::geom::detail {
 namespace {
@@ -108,6 +133,7 @@ struct PieArc {
   PathBuilder b;
   double theta2 = 0;  // visual end angle, degrees
 };
+
 PieArc pie_arc(double w, double h, const AdjustSource& adj) {
   const double theta1 = adj[0] / 60000, theta2 = adj[1] / 60000;
   const double phi1 = visual_to_parametric(theta1, w / 2, h / 2);
@@ -528,6 +554,133 @@ ShapeGeometry brace(std::string_view name, double w, double h, const AdjustSourc
   return fill_and_outline(std::move(segs), {0, 0, w, h}, w, h);
 }
 
+ShapeGeometry pie_wedge(std::string_view, double w, double h, const AdjustSource&) {
+  PathBuilder b;
+  b.move_to({0, h});
+  path_arc_to(b, w, h, 180, 90);
+  b.line_to({w, h});
+  b.close();
+  return shape_geometry_single_path(b.take(), {0.29289 * w, 0.29289 * h, w, h}, w, h);
+}
+
+ShapeGeometry chart_marker(std::string_view name, double w, double h, const AdjustSource&) {
+  std::vector<PathSegment> marks;
+  auto add = [&](Point a, Point b) {
+    marks.push_back(PathSegment::move_to(a));
+    marks.push_back(PathSegment::line_to(b));
+  };
+  if (name == "chartPlus") {
+    add({w / 2, 0}, {w / 2, h});
+    add({0, h / 2}, {w, h / 2});
+  } else {
+    add({0, 0}, {w, h});
+    add({0, h}, {w, 0});
+    if (name == "chartStar") add({w / 2, 0}, {w / 2, h});
+  }
+  ShapeGeometry g;
+  g.paths.push_back(make_path(rect_path(w, h), PathFillMode::norm, false));
+  g.paths.push_back(make_path(std::move(marks), PathFillMode::none));
+  g.connection_sites = connection_sites_rect(w, h);
+  g.text_rect = {0, 0, w, h};
+  return g;
+}
+
+ShapeGeometry non_isosceles_trapezoid(std::string_view, double w, double h, const AdjustSource& adj) {
+  const double ss = std::min(w, h);
+  const double max_adj = 50000 * w / floor_ss(ss);
+  const double a1 = pin(0, adj[0], max_adj), a2 = pin(0, adj[1], max_adj);
+  const double x2 = ss * a1 / 100000, dx3 = ss * a2 / 100000;
+  ShapeGeometry g = shape_geometry_single_path(polygon({{0, h}, {x2, 0}, {w - dx3, 0}, {w, h}}),
+                                               {0.66 * x2, 0.2 * h, w - 0.66 * dx3, h}, w, h);
+  g.handles.push_back(handle(x2, 0, 0, 0, ss / 100000, 0, 0, 0, max_adj));
+  g.handles.push_back(handle(w - dx3, 0, w, 0, -ss / 100000, 0, 1, 0, max_adj));
+  return g;
+}
+
+ShapeGeometry corner_tabs(std::string_view name, double w, double h, const AdjustSource&) {
+  const double d = std::min({std::hypot(w, h) / 20, w / 2, h / 2});
+  std::vector<PathSegment> segs;
+  if (name == "cornerTabs") {
+    append(segs, polygon({{0, 0}, {d, 0}, {0, d}}));
+    append(segs, polygon({{w - d, 0}, {w, 0}, {w, d}}));
+    append(segs, polygon({{w, h - d}, {w, h}, {w - d, h}}));
+    append(segs, polygon({{0, h - d}, {d, h}, {0, h}}));
+  } else if (name == "squareTabs") {
+    append(segs, polygon({{0, 0}, {d, 0}, {d, d}, {0, d}}));
+    append(segs, polygon({{w - d, 0}, {w, 0}, {w, d}, {w - d, d}}));
+    append(segs, polygon({{w - d, h - d}, {w, h - d}, {w, h}, {w - d, h}}));
+    append(segs, polygon({{0, h - d}, {d, h - d}, {d, h}, {0, h}}));
+  } else if (d <= 0) {
+    segs = {PathSegment::move_to({0, 0}), PathSegment::close()};
+  } else {
+    PathBuilder b;
+    const struct {
+      Point corner, edge;
+      double start;
+    } quarters[] = {{{0, 0}, {d, 0}, 0}, {{w, 0}, {w, d}, 90}, {{w, h}, {w - d, h}, 180}, {{0, h}, {0, h - d}, 270}};
+    for (const auto& q : quarters) {
+      b.move_to(q.corner);
+      b.line_to(q.edge);
+      path_arc_to(b, d, d, q.start, 90);
+      b.close();
+    }
+    segs = b.take();
+  }
+  return shape_geometry_single_path(std::move(segs), {d, d, w - d, h - d}, w, h);
+}
+
+ShapeGeometry funnel(std::string_view, double w, double h, const AdjustSource&) {
+  const double ss = std::min(w, h);
+  PathBuilder b;
+  b.move_to({w / 2 - 0.992546151641322 * w / 2, h / 4 + 0.12186934340514755 * h / 4});
+  path_arc_to(b, w / 2, h / 4, 173, 194);
+  b.line_to({w / 2 + 0.9583225744651332 * w / 8, h - h / 15 + 0.28568836740497344 * h / 15});
+  path_arc_to(b, w / 8, h / 15, 16.6, 146.8);
+  b.close();
+  path_ellipse(b, w / 2, h / 4, std::max(w / 2 - ss / 20, 0.0), std::max(h / 4 - ss / 20, 0.0));
+  ShapeGeometry g;
+  g.paths.push_back(make_path(b.take(), PathFillMode::norm, true, true));
+  g.connection_sites = connection_sites_rect(w, h);
+  g.text_rect = {w / 4, h / 2, 3 * w / 4, h - h / 15};
+  return g;
+}
+
+ShapeGeometry gear(std::string_view name, double w, double h, const AdjustSource& adj) {
+  const int n = name == "gear6" ? 6 : 9;
+  const double cap = n == 6 ? 5380 : 2730;
+  const double ss = std::min(w, h);
+  const double a1 = pin(0, adj[0], 20000);
+  const double th = ss * a1 / 100000;
+  const double a2 = std::min({std::max(adj[1], 0.0), a1, cap});
+  const double lfd = ss * a2 / 100000;
+  const Point c{w / 2, h / 2};
+  const double rx = std::max(w / 2 - th, 0.0), ry = std::max(h / 2 - th, 0.0);
+  auto E = [&](double t) { return Point{c.x + rx * std::cos(t), c.y + ry * std::sin(t)}; };
+  const double alpha = std::atan(((th + lfd) / 2) / std::max(ss / 2 - th, 1e-9));
+  const double step = 2 * kPi / n;
+  PathBuilder b;
+  for (int i = 0; i < n; ++i) {
+    const double theta = i * step - kPi / 2;
+    Point nv{ry * std::cos(theta), rx * std::sin(theta)};
+    const double len = std::hypot(nv.x, nv.y);
+    nv = len > 1e-12 ? Point{nv.x / len, nv.y / len} : Point{std::cos(theta), std::sin(theta)};
+    const Point sv{-nv.y, nv.x};
+    const Point b1 = E(theta - alpha), b2 = E(theta + alpha);
+    if (i == 0) b.move_to(b1);
+    b.line_to({b1.x + th * nv.x + lfd * sv.x, b1.y + th * nv.y + lfd * sv.y});
+    b.line_to({b2.x + th * nv.x - lfd * sv.x, b2.y + th * nv.y - lfd * sv.y});
+    b.line_to(b2);
+    path_arc_append(b.segments, c, rx, ry, theta + alpha, step - 2 * alpha);
+  }
+  b.close();
+  const double k = 0.7071067811865476;
+  return shape_geometry_single_path(b.take(), {c.x - k * rx, c.y - k * ry, c.x + k * rx, c.y + k * ry}, w, h);
+}
+
+ShapeGeometry cloud(std::string_view name, double w, double h, const AdjustSource& adj) {
+  return preset_cloud(name, w, h, adj[0], adj[1]);
+}
+
 constexpr PresetEntry kEntries[] = {
     {"ellipse", oval},
     {"triangle", triangle},
@@ -569,11 +722,23 @@ constexpr PresetEntry kEntries[] = {
     {"rightBracket", bracket},
     {"leftBrace", brace},
     {"rightBrace", brace},
+    {"pieWedge", pie_wedge},
+    {"chartX", chart_marker},
+    {"chartStar", chart_marker},
+    {"chartPlus", chart_marker},
+    {"nonIsoscelesTrapezoid", non_isosceles_trapezoid},
+    {"cornerTabs", corner_tabs},
+    {"squareTabs", corner_tabs},
+    {"plaqueTabs", corner_tabs},
+    {"funnel", funnel},
+    {"gear6", gear},
+    {"gear9", gear},
+    {"cloud", cloud},
 };
 
 }  // namespace
 
-std::span<const PresetEntry> presets_basic_shapes() { return kEntries; }
+std::span<const PresetEntry> presets_basic() { return kEntries; }
 
 // The magnetic-disk flowchart shape reuses the cylinder.
 std::vector<GeomPath> cylinder_paths(double w, double h, double ry, PathFillMode top) {

@@ -1,8 +1,8 @@
 // Circular arrows: a band along an elliptical arc with one or two heads. Angles
 // are reduced modulo 360 degrees; each head is found by intersecting one
 // straight line with the band's two edges.
-#include "slide-editor/geom/preset/extra/extra_builders.h"
 #include "slide-editor/geom/preset/preset_common.h"
+#include "slide-editor/geom/preset/presets.h"
 
 namespace quarvelin::geom::detail {
 namespace {
@@ -72,7 +72,7 @@ Head arrowhead(const Band& band, double theta, double delta) {
 
 }  // namespace
 
-ShapeGeometry extra_circular_arrow(std::string_view name, double w, double h, const AdjustSource& adj) {
+ShapeGeometry circular_arrow(std::string_view name, double w, double h, const AdjustSource& adj) {
   const double ss = std::min(w, h);
   ShapeGeometry g;
   g.connection_sites = connection_sites_rect(w, h);

@@ -1,8 +1,10 @@
-// Wedge callouts, clouds, ribbons, scrolls and the multidocument pages.
+// Callouts: wedge, cloud and line callouts.
 #include "slide-editor/geom/preset/preset_common.h"
+#include "slide-editor/geom/preset/presets.h"
 #include "slide-editor/geom/preset/shared_builders.h"
 
 namespace quarvelin::geom {
+
 using namespace detail;
 
 ShapeGeometry preset_wedge_callout(double w, double h, double adj1, double adj2, double corner) {
@@ -58,15 +60,18 @@ namespace {
 struct CloudArc {
   double wr, hr, st, sw;
 };
+
 constexpr CloudArc kCloudOutline[] = {
     {6753, 9190, -11429249, 7426832}, {5333, 7267, -8646143, 5396714}, {4365, 5945, -8748475, 5983381},
     {4857, 6595, -7859164, 7034504},  {5333, 7273, -4722533, 6541615}, {6775, 9220, -2776035, 7816140},
     {5785, 7867, 37501, 6842000},     {6752, 9215, 1347096, 6910353},  {7720, 10543, 3974558, 4542661},
     {4360, 5918, -16496525, 8804134}, {4345, 5945, -14809710, 9151131},
 };
+
 struct CloudStroke {
   double x, y, wr, hr, st, sw;
 };
+
 constexpr CloudStroke kCloudInner[] = {
     {4693, 26177, 4345, 5945, 5204520, 1585770},   {6928, 34899, 4360, 5918, 4416628, 686848},
     {16478, 39090, 6752, 9215, 8257449, 844866},   {28827, 34751, 6752, 9215, 387196, 959901},
@@ -116,88 +121,95 @@ ShapeGeometry preset_cloud(std::string_view name, double w, double h, double adj
   return g;
 }
 
-ShapeGeometry preset_ribbon(int design, double w, double h, double adj1, double adj2) {
-  const double a1 = clampv(adj1, 0, 33333);
-  const double a2 = clampv(adj2, 25000, 75000);
-  const double x2 = (w - w * a2 / 100000) / 2, x9 = w - x2;
-  const double t = h * a1 / 100000;
-  const double u = x2 + w / 16, v = x9 - w / 16, e = w / 8;
-  std::vector<PathSegment> ends, folds, band;
-  TextRect text;
-  if (design == 0) {
-    ends = polygon({{0, 0}, {u, 0}, {u, h - t}, {0, h - t}, {e, (h - t) / 2}});
-    append(ends, polygon({{w, 0}, {v, 0}, {v, h - t}, {w, h - t}, {w - e, (h - t) / 2}}));
-    folds = polygon({{x2, t}, {u, t}, {u, 0}});
-    append(folds, polygon({{x9, t}, {v, t}, {v, 0}}));
-    band = polygon({{x2, t}, {x9, t}, {x9, h}, {x2, h}});
-    text = {x2, t, x9, h};
-  } else {
-    ends = polygon({{0, t}, {u, t}, {u, h}, {0, h}, {e, (t + h) / 2}});
-    append(ends, polygon({{w, t}, {v, t}, {v, h}, {w, h}, {w - e, (t + h) / 2}}));
-    folds = polygon({{x2, h - t}, {u, h - t}, {u, h}});
-    append(folds, polygon({{x9, h - t}, {v, h - t}, {v, h}}));
-    band = polygon({{x2, 0}, {x9, 0}, {x9, h - t}, {x2, h - t}});
-    text = {x2, 0, x9, h - t};
-  }
-  ShapeGeometry g;
-  g.paths.push_back(make_path(std::move(ends)));
-  g.paths.push_back(make_path(std::move(folds), PathFillMode::darkenLess));
-  g.paths.push_back(make_path(std::move(band)));
-  g.connection_sites = connection_sites_rect(w, h);
-  g.text_rect = text;
-  return g;
-}
+}  // namespace quarvelin::geom
 
-ShapeGeometry preset_scroll(int design, double w, double h, double adj1) {
-  const double a = clampv(adj1, 0, 25000);
-  const double ss = std::min(w, h);
-  const double c = ss * a / 100000, c2 = c / 2, c4 = c / 4;
-  const double hc = w / 2, vc = h / 2;
-  std::vector<PathSegment> body, curls;
-  TextRect text;
-  if (design == 0) {
-    body = polygon({{c, c2}, {w - c2, c2}, {w - c2, h - c2}, {c, h - c2}});
-    append(body, ellipse(c2, vc, c2, vc));
-    curls = ellipse(w - c2, c2, c2, c2);
-    append(curls, ellipse(c2, h - c, c4, c4));
-    text = {c, c2, w - c2, h - c2};
-  } else {
-    body = polygon({{c2, c}, {w - c2, c}, {w - c2, h - c2}, {c2, h - c2}});
-    append(body, ellipse(hc, c2, hc, c2));
-    curls = ellipse(c2, h - c2, c2, c2);
-    append(curls, ellipse(w - c, c2, c4, c4));
-    text = {c2, c, w - c2, h - c2};
-  }
-  ShapeGeometry g;
-  g.paths.push_back(make_path(std::move(body)));
-  g.paths.push_back(make_path(std::move(curls), PathFillMode::darkenLess));
-  g.connection_sites = connection_sites_rect(w, h);
-  g.text_rect = text;
-  return g;
-}
-
+namespace quarvelin::geom::detail {
 namespace {
-Point grid(double x, double y, double w, double h) { return {x * w / 21600, y * h / 21600}; }
+
+ShapeGeometry wedge_callout(std::string_view name, double w, double h, const AdjustSource& adj) {
+  const double corner =
+      name == "wedgeRectCallout" ? 0.0 : std::min(w, h) * pin(0, adj[2], 50000) / 100000;
+  return preset_wedge_callout(w, h, adj[0], adj[1], corner);
+}
+
+ShapeGeometry wedge_ellipse_callout(std::string_view, double w, double h, const AdjustSource& adj) {
+  const double rx = w / 2, ry = h / 2;
+  const Point tip{rx + w * adj[0] / 100000, ry + h * adj[1] / 100000};
+  const double beta = std::atan2(tip.y - ry, tip.x - rx) * kRadToDeg;
+  const double p1 = visual_to_parametric(beta + 10, rx, ry);
+  const double p2 = visual_to_parametric(beta - 10, rx, ry);
+  double sweep = p2 - p1;
+  if (sweep <= 0) sweep += 360;
+  PathBuilder b;
+  b.move_to({rx + rx * std::cos(p1 * kDegToRad), ry + ry * std::sin(p1 * kDegToRad)});
+  path_arc_to(b, rx, ry, p1, sweep);
+  b.line_to(tip);
+  b.close();
+  ShapeGeometry g = shape_geometry_single_path(b.take(), {0.14645 * w, 0.14645 * h, 0.85355 * w, 0.85355 * h}, w, h);
+  g.handles.push_back(handle(tip.x, tip.y, rx, ry, w / 100000, h / 100000, 0, -1000000, 1000000));
+  return g;
+}
+
+ShapeGeometry border_callout1(std::string_view, double w, double h, const AdjustSource& adj) {
+  const double y1 = h * adj[0] / 100000, x1 = w * adj[1] / 100000;
+  const double y2 = h * adj[2] / 100000, x2 = w * adj[3] / 100000;
+  ShapeGeometry g;
+  g.paths.push_back(make_path(rect_path(w, h)));
+  g.paths.push_back(make_path({PathSegment::move_to({x1, y1}), PathSegment::line_to({x2, y2})}, PathFillMode::none));
+  g.connection_sites = connection_sites_rect(w, h);
+  g.text_rect = {0, 0, w, h};
+  return g;
+}
+
+ShapeGeometry cloud_callout(std::string_view name, double w, double h, const AdjustSource& adj) {
+  return preset_cloud(name, w, h, adj[0], adj[1]);
+}
+
+ShapeGeometry line_callout(std::string_view name, double w, double h, const AdjustSource& adj) {
+  const int n = name.back() - '0';
+  const bool accent = name.starts_with("accent");
+  const bool bordered = name.find("order") != std::string_view::npos;
+  std::vector<Point> leader;
+  for (int k = 0; k <= n; ++k) {
+    const double y = pin(-10000000, adj[static_cast<std::size_t>(2 * k)], 10000000) * h / 100000;
+    const double x = pin(-10000000, adj[static_cast<std::size_t>(2 * k + 1)], 10000000) * w / 100000;
+    leader.push_back({x, y});
+  }
+  ShapeGeometry g;
+  g.paths.push_back(make_path(rect_path(w, h), PathFillMode::norm, bordered));
+  if (accent)
+    g.paths.push_back(make_path({PathSegment::move_to({leader[0].x, 0}), PathSegment::line_to({leader[0].x, h})},
+                                PathFillMode::none));
+  PathBuilder b;
+  b.move_to(leader[0]);
+  for (std::size_t k = 1; k < leader.size(); ++k) b.line_to(leader[k]);
+  g.paths.push_back(make_path(b.take(), PathFillMode::none));
+  g.connection_sites = connection_sites_rect(w, h);
+  g.text_rect = {0, 0, w, h};
+  return g;
+}
+
+constexpr PresetEntry kEntries[] = {
+    {"wedgeRectCallout", wedge_callout},
+    {"wedgeRoundRectCallout", wedge_callout},
+    {"wedgeEllipseCallout", wedge_ellipse_callout},
+    {"borderCallout1", border_callout1},
+    {"callout1", line_callout},
+    {"callout2", line_callout},
+    {"callout3", line_callout},
+    {"accentCallout1", line_callout},
+    {"accentCallout2", line_callout},
+    {"accentCallout3", line_callout},
+    {"borderCallout2", line_callout},
+    {"borderCallout3", line_callout},
+    {"accentBorderCallout1", line_callout},
+    {"accentBorderCallout2", line_callout},
+    {"accentBorderCallout3", line_callout},
+    {"cloudCallout", cloud_callout},
+};
+
 }  // namespace
 
-std::vector<PathSegment> multidoc_front_page(double w, double h) {
-  auto g = [&](double x, double y) { return grid(x, y, w, h); };
-  return {PathSegment::move_to(g(0, 20782)), PathSegment::cubic_to(g(9298, 23542), g(9298, 18022), g(18595, 18022)),
-          PathSegment::line_to(g(18595, 3675)), PathSegment::line_to(g(0, 3675)), PathSegment::close()};
-}
+std::span<const PresetEntry> presets_callouts() { return kEntries; }
 
-std::vector<PathSegment> multidoc_middle_page(double w, double h) {
-  auto g = [&](double x, double y) { return grid(x, y, w, h); };
-  return {PathSegment::move_to(g(1532, 3675)), PathSegment::line_to(g(1532, 1815)),
-          PathSegment::line_to(g(20000, 1815)), PathSegment::line_to(g(20000, 16252)),
-          PathSegment::cubic_to(g(19298, 16252), g(18595, 16352), g(18595, 16352))};
-}
-
-std::vector<PathSegment> multidoc_back_page(double w, double h) {
-  auto g = [&](double x, double y) { return grid(x, y, w, h); };
-  return {PathSegment::move_to(g(2972, 1815)), PathSegment::line_to(g(2972, 0)), PathSegment::line_to(g(21600, 0)),
-          PathSegment::line_to(g(21600, 14392)),
-          PathSegment::cubic_to(g(20800, 14392), g(20000, 14467), g(20000, 14467))};
-}
-
-}  // namespace quarvelin::geom
+}  // namespace quarvelin::geom::detail

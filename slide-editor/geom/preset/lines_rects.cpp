@@ -1,4 +1,4 @@
-// Lines, connectors and rectangles.
+// Lines, connectors and rectangles (catalogue categories "lines" and "rectangles").
 #include "slide-editor/geom/preset/preset_common.h"
 #include "slide-editor/geom/preset/presets.h"
 
@@ -38,9 +38,11 @@ ShapeGeometry curved_with(double adj1, double w, double h) {
                     PathSegment::cubic_to({x2, 3 * h / 4}, {(x2 + w) / 2, h}, {w, h})},
                    w, h);
 }
+
 ShapeGeometry curved_connector3(std::string_view, double w, double h, const AdjustSource& adj) {
   return curved_with(adj[0], w, h);
 }
+
 ShapeGeometry curved_connector2(std::string_view, double w, double h, const AdjustSource&) {
   return curved_with(100000, w, h);
 }
@@ -55,6 +57,7 @@ constexpr CornerKind S = CornerKind::square, R = CornerKind::rounded, N = Corner
 ShapeGeometry corner_rect(double w, double h, const Corner (&c)[4], TextRect text) {
   return shape_geometry_single_path(corner_rect_path(w, h, c), text, w, h);
 }
+
 double corner_size(double ss, double v) { return ss * pin(0, v, 50000) / 100000; }
 
 ShapeGeometry round_rect(std::string_view, double w, double h, const AdjustSource& adj) {
@@ -105,6 +108,14 @@ ShapeGeometry two_value_rect(std::string_view name, double w, double h, const Ad
   return corner_rect(w, h, c, inset(w, h, 0.29289 * m));
 }
 
+ShapeGeometry line_inv(std::string_view, double w, double h, const AdjustSource&) {
+  ShapeGeometry g;
+  g.paths.push_back(make_path({PathSegment::move_to({0, h}), PathSegment::line_to({w, 0})}, PathFillMode::none));
+  g.connection_sites = {{0, h}, {w, 0}};
+  g.text_rect = {0, 0, w, h};
+  return g;
+}
+
 constexpr PresetEntry kEntries[] = {
     {"line", straight_line},
     {"straightConnector1", straight_line},
@@ -126,6 +137,7 @@ constexpr PresetEntry kEntries[] = {
     {"round1Rect", round1_rect},
     {"round2SameRect", two_value_rect},
     {"round2DiagRect", two_value_rect},
+    {"lineInv", line_inv},
 };
 
 }  // namespace
