@@ -281,4 +281,23 @@ std::vector<std::string_view> path_components(std::string_view path) {
   return out;
 }
 
+std::size_t remove_orphaned_temporaries(const fs::path& folder, std::chrono::seconds min_age) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0 || name.size() - mark != 5 + 12)
+      continue;
+    if (name.find_first_not_of("0123456789abcdef", mark + 5) != std::string::npos) continue;
+    std::error_code fe;
+    if (!it->is_regular_file(fe) || fe) continue;
+    const auto written = fs::last_write_time(it->path(), fe);
+    if (fe || now - written < min_age) continue;
+    if (fs::remove(it->path(), fe) && !fe) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace base

@@ -1,6 +1,7 @@
 #pragma once
 // Files on disk: the one way stores and secrets reach disk (write_file_atomic), bounded reads,
 // confinement of paths below a root, and keeping an unreadable store aside.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -111,5 +112,12 @@ std::string path_text(const std::filesystem::path& path);
 std::optional<std::string> canonical_path_text(std::string_view path);
 // The components of a path split on "/", without empty and "." components.
 std::vector<std::string_view> path_components(std::string_view path);
+
+// Removes what interrupted atomic and create-new writes left in `folder`: files named
+// ".<name>.tmp-<12 hex digits>" last written at least `min_age` ago (younger ones may belong
+// to a write in progress in another process). Subfolders are not visited; failures are
+// skipped. Gives how many were removed.
+std::size_t remove_orphaned_temporaries(const std::filesystem::path& folder,
+                                        std::chrono::seconds min_age = std::chrono::seconds(60));
 
 }  // namespace base

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/log.h"
+#include "base/test/log_capture.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/fallback.h"
 #include "slide-editor/fonts/fontdb/queries.h"

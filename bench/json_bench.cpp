@@ -62,7 +62,7 @@ void BM_WriteOurs(benchmark::State& state) {
   size_t size = 0;
   for (auto _ : state) {
     auto text = base::json::write(value);
-    size = text->size();
+    size = text.size();
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));

@@ -312,7 +312,7 @@ struct ShellDriver::Impl {
    private:
     void send(const Json& line) {
       std::lock_guard lock(*write_mu_);
-      if (fd_ >= 0) (void)us::write_all(fd_, base::json::write(line) + "\n");
+      if (fd_ >= 0) (void)us::send_all(fd_, base::json::write(line) + "\n");
     }
     int fd_;
     std::shared_ptr<std::mutex> write_mu_;
@@ -344,7 +344,7 @@ struct ShellDriver::Impl {
         answer = shell_driver_request(app, request.is_discarded() ? Json(nullptr) : request);
       }
       std::lock_guard lock(*write_mu);
-      if (!us::write_all(fd, base::json::write(answer) + "\n")) break;
+      if (!us::send_all(fd, base::json::write(answer) + "\n")) break;
     }
     if (subscription) app.unobserve(*subscription);
     if (subscriber) {
@@ -448,7 +448,7 @@ base::Result<std::optional<Json>> ShellDriverClient::read_line(std::chrono::mill
 base::Result<Json> ShellDriverClient::request(Json request, std::chrono::milliseconds timeout) {
   const std::uint64_t id = next_id_++;
   request["seq"] = id;
-  BASE_TRY_VOID(us::write_all(fd_, base::json::write(request) + "\n"));
+  BASE_TRY_VOID(us::send_all(fd_, base::json::write(request) + "\n"));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

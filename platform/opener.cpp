@@ -1,15 +1,16 @@
 #include "platform/opener.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fmt/format.h>
+#include "base/fs.h"
 
 extern char** environ;
 
@@ -28,7 +29,7 @@ base::Status XdgOpener::spawn(std::string_view argument) {
   pid_t pid = 0;
   const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return base::fail(fmt::format("failed to start {}: {}", program_, std::strerror(err)));
+  if (err != 0) return base::fail(fmt::format("failed to start {}: {}", program_, base::errno_text(err)));
   // Reap the child without making the caller wait for the desktop's program.
   std::thread([pid] {
     int status = 0;

@@ -1,5 +1,12 @@
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -7,15 +14,8 @@
 #include <cstring>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <fmt/format.h>
-
 #include "base/crypto.h"
+#include "base/fs.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "platform/unix_socket.h"
@@ -93,7 +93,7 @@ struct SingleInstanceGuard::Impl {
       base::log("single-instance", "dropped a malformed or oversized hand-over");
       return;
     }
-    (void)us::write_all(fd, "ok\n");
+    (void)us::send_all(fd, "ok\n");
     if (callback) callback(std::move(*h));
   }
 };
@@ -137,7 +137,7 @@ base::Status send_hand_over(const fs::path& socket_path, const HandOver& hand_ov
   // The running instance must be ours: a socket of another user is never spoken to.
   const unsigned uid = BASE_TRY(us::peer_uid(fd));
   if (uid != ::getuid()) return base::fail("the running instance belongs to another user");
-  BASE_TRY_VOID(us::write_all(fd, base::json::write(to_json(hand_over)) + "\n"));
+  BASE_TRY_VOID(us::send_all(fd, base::json::write(to_json(hand_over)) + "\n"));
   std::string buffer;
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -152,12 +152,12 @@ base::Result<std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>> acqui
   BASE_TRY_VOID(us::make_private_dir(folder));
   const fs::path lock_path = folder / "single-instance.lock";
   const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd < 0) return base::fail(fmt::format("cannot open {}: {}", lock_path.string(), std::strerror(errno)));
+  if (lock_fd < 0) return base::fail(fmt::format("cannot open {}: {}", lock_path.string(), base::errno_text(errno)));
   const fs::path socket_path = single_instance_socket_path(folder);
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(lock_fd);
-    if (e != EWOULDBLOCK) return base::fail(fmt::format("cannot lock {}: {}", lock_path.string(), std::strerror(e)));
+    if (e != EWOULDBLOCK) return base::fail(fmt::format("cannot lock {}: {}", lock_path.string(), base::errno_text(e)));
     if (auto sent = send_hand_over(socket_path, mine); !sent)
       return base::fail(fmt::format("{}{}", kNoAnswer, sent.error()));
     return std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>(std::move(mine));
@@ -170,7 +170,7 @@ base::Result<std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>> acqui
   impl.callback = std::move(callback);
   if (socket_path.parent_path() != folder) BASE_TRY_VOID(us::make_private_dir(socket_path.parent_path()));
   impl.listen_fd = BASE_TRY(us::listen_at(socket_path));
-  if (::pipe2(impl.wake, O_CLOEXEC) != 0) return base::fail(fmt::format("cannot create a pipe: {}", std::strerror(errno)));
+  if (::pipe2(impl.wake, O_CLOEXEC) != 0) return base::fail(fmt::format("cannot create a pipe: {}", base::errno_text(errno)));
   impl.thread = std::thread([shared = guard->impl_] { shared->serve(); });
   return std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>(std::move(guard));
 }

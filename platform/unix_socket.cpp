@@ -1,22 +1,23 @@
 #include "platform/unix_socket.h"
 
-#include <cerrno>
-#include <cstring>
-#include <thread>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "base/fs.h"
 
 namespace pelnor::platform::unix_socket {
 
 namespace {
-std::string err(int e) { return std::strerror(e); }
+std::string err(int e) { return base::errno_text(e); }
 
 base::Result<sockaddr_un> address(const std::filesystem::path& path) {
   sockaddr_un addr{};
@@ -120,16 +121,9 @@ base::Result<std::optional<std::string>> read_line(int fd, std::string& buffer, 
   }
 }
 
-base::Status write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(fmt::format("write failed: {}", err(errno)));
-    }
-    done += static_cast<std::size_t>(n);
-  }
+base::Status send_all(int fd, std::string_view bytes) {
+  if (auto written = base::write_all(fd, bytes); !written)
+    return base::fail(fmt::format("write failed: {}", err(written.error())));
   return {};
 }
 

@@ -32,6 +32,7 @@ base::Result<unsigned> peer_uid(int fd);
 base::Result<std::optional<std::string>> read_line(int fd, std::string& buffer, std::size_t max_bytes,
                                                    std::chrono::milliseconds timeout);
 
-base::Status write_all(int fd, std::string_view bytes);
+// Sends all of `bytes`; "write failed: <reason>" when the peer or the socket fails.
+base::Status send_all(int fd, std::string_view bytes);
 
 }  // namespace pelnor::platform::unix_socket

@@ -17,6 +17,7 @@
 #include "app/web_assets.h"
 #include "app_setup.h"
 #include "base/async.h"
+#include "base/fs.h"
 #include "commands/table.h"
 #include "connectors/connectors_state.h"
 #include "desktop/app_menu.h"
@@ -69,7 +70,7 @@ base::Result<base::Result<platform::AppContext>> build_context_on_thread(
         &job);
   }
   pthread_attr_destroy(&attr);
-  if (err != 0) return base::fail(std::string(std::strerror(err)));
+  if (err != 0) return base::fail(base::errno_text(err));
   pthread_join(thread, nullptr);
   return std::move(*job.result);
 }

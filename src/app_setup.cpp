@@ -5,8 +5,10 @@
 
 #include "account/account_hooks.h"
 #include "api/mcp_http.h"
+#include "app/app_paths.h"
 #include "app/hub_runtime.h"
 #include "app/status_notify.h"
+#include "base/fs.h"
 #include "base/text.h"
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
@@ -35,6 +37,14 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
   BASE_TRY_VOID(api::mcp_http_serve(app));
   app::HubRuntime& runtime = app::hub_runtime();
+  // What a killed Hub left of its atomic writes beside the stores.
+  runtime.spawn([] {
+    if (auto data = app::app_data_dir()) {
+      base::remove_orphaned_temporaries(*data);
+      base::remove_orphaned_temporaries(*data / "conversations");
+    }
+    if (auto home = app::product_home_dir()) base::remove_orphaned_temporaries(*home);
+  });
   runtime.spawn([app] { api::mcp_port_file_task(app); });
   desktop::hub_status_refresh(app);
   runtime.spawn([app, &runtime] {

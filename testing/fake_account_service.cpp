@@ -290,7 +290,7 @@ FakeAccountService::Reply FakeAccountService::handle(const Request& request) {
     if (user_.name) user["name"] = *user_.name;
     if (user_.email) user["email"] = *user_.email;
     reply["user"] = user;
-    return {200, base::json::write(reply).value_or("{}")};
+    return {200, base::json::write(reply)};
   }
   return {404, R"({"message":"route not found"})"};
 }
@@ -331,7 +331,7 @@ FakeAccountService::Reply FakeAccountService::control(const Request& request) {
     base::json::Json list = base::json::Json::array();
     for (const auto& r : requests())
       list.push_back({{"method", r.method}, {"target", r.target}, {"headers", r.headers}, {"body", r.body}});
-    return {200, base::json::write(list).value_or("[]")};
+    return {200, base::json::write(list)};
   }
   return {404, R"({"message":"unknown control route"})"};
 }

@@ -9,7 +9,7 @@ namespace {
 using Json = nlohmann::json;
 using Reply = FakeAccountService::Reply;
 
-Reply json_reply(int status, const Json& body) { return Reply(status, body.dump()); }
+Reply json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
 Reply data_reply(const Json& data) { return json_reply(200, Json{{"data", data}}); }
 Reply not_found() { return json_reply(404, Json{{"message", "Project not found"}}); }
 

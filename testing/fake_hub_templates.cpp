@@ -14,7 +14,7 @@ using Reply = FakeAccountService::Reply;
 
 constexpr std::string_view kPrefix = "/api/document-templates";
 
-Reply json_reply(int status, const Json& body) { return Reply(status, body.dump()); }
+Reply json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
 Reply data_reply(const Json& data) { return json_reply(200, Json{{"data", data}}); }
 Reply message_reply(int status, std::string message) { return json_reply(status, Json{{"message", message}}); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Log capture and fake clock for tests, under the testing namespace.
 //   pelnor::testing::LogCapture log;  ...  EXPECT_TRUE(log.contains("[session] ..."));
-#include "base/clock.h"
-#include "base/log.h"
+#include "base/test/fake_clock.h"
+#include "base/test/log_capture.h"
 
 namespace pelnor::testing {
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -232,6 +234,33 @@ TEST(FsWriteAll, WritesEverythingToPipesAndSocketsAndReportsTheErrno) {
 
   EXPECT_EQ(base::write_all(-1, "x").error(), EBADF);
   EXPECT_TRUE(base::write_all(-1, ""));  // nothing to write, nothing attempted
+}
+
+TEST(FsOrphanedTemporaries, OnlyOldLeftoversOfInterruptedWritesAreRemoved) {
+  pelnor::testing::TempDir tmp;
+  const fs::path dir = tmp.path();
+  fs::create_directories(dir / ".sub.json.tmp-0123456789ab");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  const struct {
+    const char* name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".workspaces.json.tmp-0123456789ab", true, true},
+      {".workspaces.json.tmp-a1b2c3d4e5f6", false, false},  // a write that may still be running
+      {".workspaces.json.tmp-0123456789", true, false},     // too short
+      {".workspaces.json.tmp-0123456789AB", true, false},   // not ours
+      {"workspaces.json.tmp-0123456789ab", true, false},    // not hidden
+      {"workspaces.json", true, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name) << "x";
+    if (c.old) fs::last_write_time(dir / c.name, old);
+  }
+  EXPECT_EQ(base::remove_orphaned_temporaries(dir), 1u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir / ".sub.json.tmp-0123456789ab"));
+  EXPECT_EQ(base::remove_orphaned_temporaries(dir / "missing"), 0u);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(ShellDriver, ForeignPeersAndOversizedLinesAreCutOff) {
 
   const int fd = unix_socket::connect_to(driver->socket_path(), 1s).value();
   const std::string huge(kDriverMaxLine + 2, 'x');
-  (void)unix_socket::write_all(fd, huge);
+  (void)unix_socket::send_all(fd, huge);
   std::string buffer;
   auto line = unix_socket::read_line(fd, buffer, 1024, 5s);
   EXPECT_TRUE(!line || !*line);  // dropped without an answer

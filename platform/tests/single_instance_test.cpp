@@ -76,7 +76,7 @@ TEST(SingleInstance, ForeignOversizedAndMalformedHandOversAreRefused) {
 
   auto raw = [&](const std::string& bytes) {
     const int fd = unix_socket::connect_to(socket, 1s).value();
-    (void)unix_socket::write_all(fd, bytes);
+    (void)unix_socket::send_all(fd, bytes);
     ::shutdown(fd, SHUT_WR);
     std::string buffer;
     auto line = unix_socket::read_line(fd, buffer, 64, 2s);

@@ -46,14 +46,6 @@ std::string trim_slashes(std::string_view s) {
 }
 
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // What the callback service ends with.
 struct CallbackEnd {
   std::optional<CallbackRequest> outcome;  // code and/or error
@@ -112,7 +104,7 @@ class CallbackService {
       base::UniqueFd conn(::accept(listener_.get(), nullptr, nullptr));
       if (conn.get() < 0) {
         if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
-        finish({std::nullopt, std::string("loopback accept failed: ") + std::strerror(errno)});
+        finish({std::nullopt, std::string("loopback accept failed: ") + base::errno_text(errno)});
         return;
       }
       std::string bytes(kCallbackReadMax, '\0');
@@ -138,7 +130,7 @@ class CallbackService {
         answer = callback_redirect_response(base_);
         end = CallbackEnd{request, std::nullopt};
       }
-      write_all(conn.get(), answer);
+      (void)base::write_all(conn.get(), answer);
       ::shutdown(conn.get(), SHUT_RDWR);
       conn.reset();
       if (end) {
@@ -166,7 +158,7 @@ base::Result<Session> exchange_code(std::string_view base, const std::string& co
   request.method = "POST";
   request.url = std::string(base) + "/api/hub/exchange";
   request.headers = {{"Accept", "application/json"}, {"X-Hub-Brand", "pelnor"}, {"Content-Type", "application/json"}};
-  request.body = base::json::write(body).value_or("{}");
+  request.body = base::json::write(body);
   request.timeout = app::http_limits().token_exchange;
   app::HttpClient client(false);
   auto response = client.send(request);
@@ -189,16 +181,16 @@ base::Result<Session> exchange_code(std::string_view base, const std::string& co
 
 base::Result<base::UniqueFd> bind_loopback(int& port) {
   base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return base::fail(std::string("failed to bind loopback listener: ") + std::strerror(errno));
+  if (fd.get() < 0) return base::fail(std::string("failed to bind loopback listener: ") + base::errno_text(errno));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.get(), 16) != 0)
-    return base::fail(std::string("failed to bind loopback listener: ") + std::strerror(errno));
+    return base::fail(std::string("failed to bind loopback listener: ") + base::errno_text(errno));
   socklen_t len = sizeof addr;
   if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return base::fail(std::string("failed to read loopback port: ") + std::strerror(errno));
+    return base::fail(std::string("failed to read loopback port: ") + base::errno_text(errno));
   port = ntohs(addr.sin_port);
   return fd;
 }

@@ -68,9 +68,7 @@ base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::
                      {"X-Hub-Brand", "pelnor"}};
   if (via_agent) request.headers.emplace_back("X-Halvestrom-Via-Agent", "1");
   if (body) {
-    auto text = base::json::write(*body);
-    if (!text) return base::fail("Halvestrom could not be reached: " + text.error());
-    request.body = std::move(*text);
+    request.body = base::json::write(*body);
     request.headers.emplace_back("Content-Type", "application/json");
   }
   auto response = app::shared_http_client().send(request);

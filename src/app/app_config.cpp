@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/product_hosts.h"
+#include "base/json.h"
 
 namespace pelnor::app {
 namespace {
@@ -130,7 +131,7 @@ platform::AppContext generated_app_context(platform::AssetResolver assets) {
   ctx.plugin_config = platform::Json::object();
   // Parsed back from the ordered form; the plain JSON type sorts keys, which is also the
   // declared order of the updater's keys.
-  ctx.plugin_config["updater"] = platform::Json::parse(updater_config().dump());
+  ctx.plugin_config["updater"] = platform::Json::parse(base::json::write(updater_config()));
   const WindowIcon& icon = default_window_icon();
   ctx.default_window_icon = platform::Image{kIconSize, kIconSize, platform::Bytes(icon.begin(), icon.end())};
   ctx.permissions = permission_table();

@@ -63,10 +63,4 @@ const platform::PermissionTable& permission_table() {
   return table;
 }
 
-std::vector<PermissionFamily> permission_families() {
-  std::vector<PermissionFamily> out;
-  for (const Family& f : kFamilies) out.push_back({f.name, f.commands.size()});
-  return out;
-}
-
 }  // namespace pelnor::app

@@ -14,11 +14,4 @@ inline constexpr std::array<std::string_view, 4> kCapabilityWindows = {"chart-*"
 // The one table of this build (118 commands in 13 families), built on first use.
 const platform::PermissionTable& permission_table();
 
-// Families of the table, in name order, with how many commands each grants.
-struct PermissionFamily {
-  std::string_view name;
-  std::size_t commands;
-};
-std::vector<PermissionFamily> permission_families();
-
 }  // namespace pelnor::app

@@ -3,34 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "base/json.h"
 #include "base/num.h"
 
 namespace pelnor::commands {
-namespace {
 
-std::string float_text(double v) {
-  std::string s = base::format_f64(v);
-  if (std::isfinite(v) && s.find_first_of(".eE") == std::string::npos) s += ".0";
-  return s;
-}
-
-}  // namespace
-
-std::string describe_json_value(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer: return "integer `" + base::format_i64(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + base::format_u64(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    case Json::value_t::binary: return "byte array";
-    case Json::value_t::discarded: break;
-  }
-  return "unit value";
-}
+std::string describe_json_value(const Json& value) { return base::json::found_description(value); }
 
 std::string invalid_type(const Json& found, std::string_view expected) {
   return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);

@@ -1,7 +1,7 @@
 #pragma once
 // The table of the program's own page commands and `invoke_handler`, which the shell calls for
-// every own command a page sends. Each subsystem adds its commands with one registration
-// function listed in `build_command_table`.
+// every own command a page sends. Each subsystem's commands are added by one registration
+// function in this folder; `command_table` calls them in the order listed below.
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,7 +89,7 @@ class CommandTable {
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> commands_;
 };
 
-// Registration functions of each subsystem, called in this order by build_command_table.
+// Registration functions of each subsystem, called in this order by `command_table`.
 void register_shell_commands(CommandTable& table);
 void register_hub_status_commands(CommandTable& table);
 void register_chart_window_commands(CommandTable& table);

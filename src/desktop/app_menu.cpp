@@ -7,6 +7,7 @@
 #include "app/app_config.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
+#include "base/json.h"
 #include "desktop/context_menu.h"
 #include "desktop/hub_status.h"
 #include "desktop/window_events.h"
@@ -100,8 +101,8 @@ void pptx_preview_open(const platform::AppHandle& app) {
 std::string menu_action_script(std::string_view action) {
   const std::string edit = action == "menu:undo" ? "undo" : action == "menu:redo" ? "redo" : "";
   std::string script(kMenuActionScript);
-  const std::string action_literal = platform::Json(std::string(action)).dump();
-  const std::string edit_literal = platform::Json(edit).dump();
+  const std::string action_literal = base::json::write(platform::Json(std::string(action)));
+  const std::string edit_literal = base::json::write(platform::Json(edit));
   script.replace(script.find("@ACTION@"), 8, action_literal);
   script.replace(script.find("@EDIT@"), 6, edit_literal);
   return script;

@@ -119,6 +119,7 @@ void hub_status_ticker_spawn(const platform::AppHandle& app) {
     base::SteadyTime next = runtime.clock().now();
     for (;;) {
       hub_status_refresh(app);
+      if (auto lifecycle = app.try_state<LifecycleState>()) ++lifecycle->status_ticks;
       next += kPeriod;
       const base::SteadyTime now = runtime.clock().now();
       // After a long stall the ticks resume from now rather than firing in a burst.

@@ -37,6 +37,9 @@ struct LifecycleState {
   // The system theme (true = light) the tray glyph was last made for.
   base::Guarded<std::optional<bool>> tray_light_theme{"tray theme"};
 
+  // Refreshes made by the 2-second ticker so far.
+  std::atomic<std::uint64_t> status_ticks{0};
+
   // Tests: runs between the two looks of hub_command_take, to interleave a send.
   std::function<void()> between_takes_hook;
 };

@@ -34,69 +34,16 @@ std::string backup_file_name(const fs::path& target, std::string_view default_st
 
 namespace {
 
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes bytes (or the source file's content) to a temporary file in the folder and links it
-// to `final_path` only when that name is free. A name taken meanwhile counts as done.
+// Writes bytes (or the source file's content) as a new file in the folder, shown under
+// `final_path` only once complete and only when that name is free. A name taken meanwhile
+// counts as done.
 base::Status create_new(const fs::path& final_path, const fs::path& source, std::optional<std::string_view> bytes) {
-  const fs::path tmp = final_path.parent_path() / ("." + base::random_hex(8) + ".backup-tmp");
-  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) return std::unexpected(base::errno_text(errno));
-  bool ok = true;
-  int err = 0;
-  if (bytes) {
-    ok = write_all(out, *bytes);
-    if (!ok) err = errno;
-  } else {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-      ok = false;
-      err = errno;
-    } else {
-      char buf[1 << 16];
-      for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          ok = false;
-          err = errno;
-          break;
-        }
-        if (n == 0) break;
-        if (!write_all(out, std::string_view(buf, static_cast<std::size_t>(n)))) {
-          ok = false;
-          err = errno;
-          break;
-        }
-      }
-      ::close(in);
-    }
-  }
-  if (ok && ::fsync(out) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (::close(out) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::link(tmp.c_str(), final_path.c_str()) != 0 && errno != EEXIST) {
-    ok = false;
-    err = errno;
-  }
-  ::unlink(tmp.c_str());
-  if (!ok) return std::unexpected(base::errno_text(err));
+  base::UniqueFd dir(::open(final_path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return std::unexpected(base::errno_text(errno));
+  const std::string name = final_path.filename().string();
+  auto created =
+      bytes ? base::create_new_file(dir.get(), name, *bytes) : base::create_new_copy(dir.get(), name, source);
+  if (!created && created.error() != EEXIST) return std::unexpected(base::errno_text(created.error()));
   return {};
 }
 

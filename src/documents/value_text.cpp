@@ -7,8 +7,7 @@ namespace pelnor::documents {
 std::string json_value_as_string(const base::json::Json* value) {
   if (value == nullptr || value->is_null()) return {};
   if (value->is_string()) return value->get<std::string>();
-  auto text = base::json::write(*value);
-  return text ? *text : std::string();
+  return base::json::write(*value);
 }
 
 std::string pptx_tag_element(std::string_view name, std::string_view value) {

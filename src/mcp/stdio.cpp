@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/fs.h"
+
 namespace pelnor::mcp {
 
 base::Task<base::Status> mcp_stdio_serve() {
@@ -15,7 +17,7 @@ base::Task<base::Status> mcp_stdio_serve() {
     if (n == 0) co_return base::Status();
     if (n < 0) {
       if (errno == EINTR) continue;
-      co_return base::Status(base::fail(std::string("stdin read error: ") + std::strerror(errno)));
+      co_return base::Status(base::fail(std::string("stdin read error: ") + base::errno_text(errno)));
     }
   }
 }

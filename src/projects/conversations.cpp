@@ -23,7 +23,7 @@ base::Status create_parent(const std::filesystem::path& path) {
 }
 
 base::Status write_conversation(const std::filesystem::path& path, const Json& value) {
-  const std::string text = BASE_TRY(json::write(value));
+  const std::string text = json::write(value);
   return base::write_file_atomic(path, text);
 }
 
@@ -89,7 +89,10 @@ base::Status save_conversation(std::string_view conversation_id, std::string_vie
   BASE_TRY_VOID(create_parent(path));
   auto guard = BASE_TRY(store.lock());
   const Json stored = BASE_TRY(conversation_read_json(path, store.clock()));
-  if (body.is_object() && stored.is_object()) {
+  if (!stored.is_object()) {
+    // JSON of another kind is kept aside, as the log path does, rather than written over.
+    BASE_TRY(base::keep_aside(path, "workspaces", "the conversation is not a JSON object", store.clock()));
+  } else if (body.is_object()) {
     if (auto log = stored.find("mcp_log"); log != stored.end()) body["mcp_log"] = *log;
   }
   BASE_TRY_VOID(write_conversation(path, body));

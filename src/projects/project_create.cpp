@@ -79,7 +79,9 @@ base::Result<Json> create_office_file(const platform::AppHandle& app, const fs::
                                       std::string_view outside) {
   const std::string display = base::path_text(path);
   if (something_at(path)) return base::fail(display + " already exists.");
-  const auto ext = name_extension(path.filename().native());
+  // The name outlives the extension read from it.
+  const std::string name = path.filename().native();
+  const auto ext = name_extension(name);
   const std::string kind = ext && base::is_valid_utf8(*ext) ? base::ascii_lower(*ext) : std::string();
   if (auto made = make_folder_within(path.parent_path(), root); !made) {
     return base::fail(new_file_message(made.error(), outside));
@@ -150,20 +152,10 @@ std::expected<void, NewFileError> write_new_file(const fs::path& path, std::stri
       return std::unexpected(NewFileError{NewFileFault::Outside, folder, std::string(kLeadsOutside)});
     }
   }
-  const auto fail = [&](NewFileFault fault, int e) {
-    return std::unexpected(NewFileError{fault, path, base::errno_text(e)});
-  };
-  base::UniqueFd file(::openat(dir.get(), path.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.get() < 0) return fail(errno == EEXIST ? NewFileFault::Exists : NewFileFault::Write, errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(NewFileFault::Write, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  if (auto created = base::create_new_file(dir.get(), path.filename().string(), bytes, 0666); !created) {
+    const int e = created.error();
+    return std::unexpected(NewFileError{e == EEXIST ? NewFileFault::Exists : NewFileFault::Write, path, base::errno_text(e)});
   }
-  if (const int e = file.close(); e != 0) return fail(NewFileFault::Write, e);
   return {};
 }
 

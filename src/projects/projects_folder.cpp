@@ -103,9 +103,16 @@ base::Result<json::Json> projects_folder_set(std::optional<std::string> path) {
   if (chosen) {
     json::OrderedJson doc = json::OrderedJson::object();
     doc["projects_folder"] = *chosen;
-    text = BASE_TRY(json::write(doc, json::Style::pretty));
+    text = json::write(doc, json::Style::pretty);
   }
-  auto written = base::write_file_atomic(*dir / "hub-prefs.json", text);
+  // Preferences that cannot be read are kept beside, never silently replaced.
+  const auto prefs_path = *dir / "hub-prefs.json";
+  if (auto old = base::read_file_if_exists(prefs_path, kMaxPrefsBytes); !old) {
+    (void)base::keep_aside(prefs_path, "projects", old.error());
+  } else if (*old) {
+    if (auto prefs = json::read_text<Prefs>(**old); !prefs) (void)base::keep_aside(prefs_path, "projects", prefs.error());
+  }
+  auto written = base::write_file_atomic(prefs_path, text);
   if (!written) return base::fail(system_text(written.error()));
   return projects_folder_get();
 }

@@ -55,7 +55,7 @@ std::string recent_entries_to_text(const std::vector<RecentEntry>& entries) {
     }
     doc.push_back(std::move(item));
   }
-  return json::write(doc, json::Style::pretty).value_or("[]");
+  return json::write(doc, json::Style::pretty);
 }
 
 base::Result<std::vector<RecentEntry>> recent_entries_from_text(std::string_view text) {
@@ -73,7 +73,12 @@ std::vector<RecentEntry>& recent_entries_loaded(RecentList& list) {
   auto path = recent_store_path();
   if (!path) return *list;
   auto text = base::read_file_if_exists(*path, kMaxRecentBytes);
-  if (!text || !*text) return *list;
+  if (!text) {
+    // Unreadable as a whole (no access, an I/O error, too large): kept aside as well.
+    (void)base::keep_aside(*path, "workspaces", text.error());
+    return *list;
+  }
+  if (!*text) return *list;
   auto entries = recent_entries_from_text(**text);
   if (!entries) {
     // Keep the old list beside the store instead of letting the next push erase it.

@@ -101,7 +101,7 @@ std::string workspaces_to_text(const Index& index) {
   doc["conversations"] = OrderedJson::array();
   for (const auto& c : index.conversations) doc["conversations"].push_back(summary_value<OrderedJson>(c));
   // Only strings and integers: the writer cannot fail here.
-  return json::write(doc, json::Style::pretty).value_or(std::string());
+  return json::write(doc, json::Style::pretty);
 }
 
 base::Result<Index> workspaces_from_text(std::string_view text) { return json::read_text<Index>(text); }
@@ -135,7 +135,12 @@ void WorkspaceStore::ensure_loaded(WorkspaceData& data) {
   if (!dir) return;
   const auto path = *dir / kStoreFile;
   auto text = base::read_file_if_exists(path, kMaxStoreBytes);
-  if (!text || !*text) return;
+  if (!text) {
+    // A store that cannot be read at all (no access, an I/O error, too large) is kept too.
+    (void)base::keep_aside(path, "workspaces", text.error(), clock_);
+    return;
+  }
+  if (!*text) return;
   auto index = workspaces_from_text(**text);
   if (!index) {
     // Keep what cannot be read; the next save would otherwise erase it.

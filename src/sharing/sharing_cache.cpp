@@ -72,7 +72,7 @@ std::string sharing_cache_to_text(const Cache& cache) {
   out["project_sets"] = std::move(sets);
   out["spaces"] = OrderedJson(Json(cache.spaces));
   // Values read from JSON text are always finite, so the writer cannot fail here.
-  return json::write(out, json::Style::pretty).value_or("{}");
+  return json::write(out, json::Style::pretty);
 }
 
 base::Result<Cache> sharing_cache_from_text(std::string_view text) { return json::read_text<Cache>(text); }

@@ -2,7 +2,7 @@
 
 #include "account/hub_request.h"
 #include "app/hub_runtime.h"
-#include "base/json_find.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "sharing/sharing_sync.h"

@@ -15,7 +15,7 @@
 #include "account/session.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
-#include "base/json_find.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "projects/hub_project_links.h"

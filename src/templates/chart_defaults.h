@@ -4,7 +4,8 @@
 
 namespace pelnor::templates {
 
-// One synchronisation run. Without the account subsystem there is nothing to exchange yet.
+// One synchronisation run with the account service; a stand-in that exchanges nothing until
+// the chart-defaults store is built.
 void chart_defaults_sync(platform::AppHandle app);
 
 }  // namespace pelnor::templates

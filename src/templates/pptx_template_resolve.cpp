@@ -35,30 +35,12 @@ std::string already_exists(std::string_view path) {
   return std::string(path) + " already exists. Choose another file_path, or pass overwrite: true to replace it.";
 }
 
-// Creates the file only if nothing (not even a link) is at the path yet; EEXIST means another
+// Creates the file only if nothing (not even a link) is at the path yet; false when another
 // writer came first.
 base::Result<bool> write_new_file(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    return base::fail(std::strerror(errno));
-  }
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  ::close(fd);
-  if (error != 0) {
-    ::unlink(path.c_str());
-    return base::fail(std::strerror(error));
+  if (auto created = base::create_new_file(path, bytes); !created) {
+    if (created.error() == EEXIST) return false;
+    return base::fail(base::errno_text(created.error()));
   }
   return true;
 }

@@ -6,7 +6,7 @@
 
 #include "base/crypto.h"
 #include "base/fs.h"
-#include "base/json_find.h"
+#include "base/json.h"
 #include "base/log.h"
 #include "templates/pptx_template_transfer.h"
 #include "templates/shared_file.h"

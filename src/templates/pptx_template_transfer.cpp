@@ -10,7 +10,7 @@
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
-#include "base/json_find.h"
+#include "base/json.h"
 #include "templates/template_store.h"
 
 namespace pelnor::templates {

@@ -1,6 +1,6 @@
 #include "templates/shared_file.h"
 
-#include "base/json_find.h"
+#include "base/json.h"
 
 namespace pelnor::templates {
 
@@ -20,7 +20,7 @@ json::OrderedJson shared_file_to_json(const SharedFile& file) {
 
 std::string shared_file_to_text(const SharedFile& file, json::Style style) {
   // Only texts, booleans and integers: writing cannot fail.
-  return json::write(shared_file_to_json(file), style).value_or(std::string());
+  return json::write(shared_file_to_json(file), style);
 }
 
 base::Result<SharedFile> json_read(json::Source& in, json::Tag<SharedFile>) {

@@ -52,7 +52,7 @@ base::Result<json::Json> template_guide_fetch(const platform::AppHandle& app, co
   json::Json reply = BASE_TRY(account::hub_call(app, "GET", "/api/document-templates/" + base::percent_encode(entry.id) + "/guide"));
   json::Json guide = reply.is_object() && reply.contains("data") ? std::move(reply["data"]) : std::move(reply);
   if (!guide.is_object()) return base::fail("The server sent no guide.");
-  const std::string text = BASE_TRY(json::write(guide, json::Style::pretty));
+  const std::string text = json::write(guide, json::Style::pretty);
   BASE_TRY_VOID(base::write_file_atomic(path, text, {.create_parents = true}));
   return guide;
 }

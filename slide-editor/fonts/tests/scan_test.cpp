@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/test/log_capture.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/tests/font_fixtures.h"
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "account/hub_login.h"
+#include "base/test/log_capture.h"
 #include "account_fixture.h"
 #include "app/http_client.h"
 #include "base/text.h"

@@ -1,5 +1,6 @@
 // Requests to the account service and the local API's session check, against the fake service.
 #include "account/hub_request.h"
+#include "base/test/log_capture.h"
 #include "account/session_check.h"
 #include "account_fixture.h"
 #include "app/http_client.h"

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "account_fixture.h"
+#include "base/test/log_capture.h"
 #include "base/fs.h"
 
 namespace pelnor::account_test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/encode.h"
+#include "base/test/log_capture.h"
 #include "desktop/context_menu.h"
 #include "desktop/context_menu_request.h"
 #include "tests/app/hub_fixture.h"

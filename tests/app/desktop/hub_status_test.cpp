@@ -59,6 +59,11 @@ TEST_F(HubStatusTest, PoisonedSlotDropsTheCommandAndTakesNothing) {
 TEST_F(HubStatusTest, StatusIsBroadcastEveryTwoSecondsWithItsKeysInOrder) {
   start();
   make_window("chart-a");
+  // The page attaches once the ticker's immediate first tick has gone out, so it hears exactly
+  // the ticks the clock moves through.
+  for (int i = 0; i < 500 && lifecycle()->status_ticks.load() == 0; ++i) settle();
+  ASSERT_EQ(lifecycle()->status_ticks.load(), 1u);
+  settle();
   auto page = testing::FakePage::attach_label(app(), "chart-a");
   advance(2s);
   advance(2s);

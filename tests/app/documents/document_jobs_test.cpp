@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "base/fs.h"
 #include "documents/daily_backup.h"
 #include "documents/document_jobs.h"
@@ -87,7 +88,7 @@ TEST(DocumentSaveJob, DispatchesByExtension) {
 }
 
 TEST(DocumentSaveJob, ReplyKeysAreSorted) {
-  EXPECT_EQ(base::json::write(SaveReply{"/a.pptx", true, "Saved"}.to_json()).value(),
+  EXPECT_EQ(base::json::write(SaveReply{"/a.pptx", true, "Saved"}.to_json()),
             R"({"copy":true,"message":"Saved","saved_path":"/a.pptx"})");
 }
 
@@ -272,7 +273,7 @@ TEST(ReadJobs, DeckLoadGivesTheSummaryOrTheError) {
     return std::make_shared<const SlideRevision>(SlideRevision{"r7", 960, 540, {{256, "s1"}, {300, "s2"}}});
   };
   EXPECT_EQ(deck_load_job(s, "").error(), "the presentation could not be read: empty");
-  EXPECT_EQ(base::json::write(deck_load_job(s, "deck").value()).value(),
+  EXPECT_EQ(base::json::write(deck_load_job(s, "deck").value()),
             R"({"height_pt":540.0,"revision":"r7","slides":[{"id":256,"signature":"s1"},)"
             R"({"id":300,"signature":"s2"}],"width_pt":960.0})");
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "projects/attachments.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "base/fs.h"
 #include "base/log.h"
+#include "base/test/log_capture.h"
 #include "projects/conversations.h"
 #include "testing/temp_home.h"
 
@@ -135,6 +137,23 @@ TEST_F(Conversations, UnreadableFileIsKeptAsideNotLost) {
     ASSERT_TRUE(conversation_append_mcp_log("c", Json{{"n", 1}}, store));
     EXPECT_EQ(read_all(file("c")), R"({"mcp_log":[{"n":1}]})");
     EXPECT_EQ(read_all(file("c").string() + ".unreadable-" + std::to_string(clock.unix_ms())), content);
+    EXPECT_EQ(log.lines().size(), 1u);
+    clock.set_unix_ms(clock.unix_ms() + 1);
+  }
+}
+
+TEST_F(Conversations, SavingOverAFileThatIsNotAConversationKeepsItAside) {
+  const auto made = create_conversation("p1", store);
+  ASSERT_TRUE(made);
+  const std::string id = (*made)["id"].get<std::string>();
+  fs::create_directories(file(id).parent_path());
+  for (const char* content : {"not json", "[1,2]", "\"text\""}) {
+    SCOPED_TRACE(content);
+    std::ofstream(file(id), std::ios::trunc) << content;
+    base::LogCapture log;
+    ASSERT_TRUE(save_conversation(id, "Title", Json{{"messages", Json::array()}}, store));
+    EXPECT_EQ(read_all(file(id)), R"({"messages":[]})");
+    EXPECT_EQ(read_all(file(id).string() + ".unreadable-" + std::to_string(clock.unix_ms())), content);
     EXPECT_EQ(log.lines().size(), 1u);
     clock.set_unix_ms(clock.unix_ms() + 1);
   }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "base/fs.h"
 #include "projects/file_tool_projects.h"
 #include "testing/temp_home.h"

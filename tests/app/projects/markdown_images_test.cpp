@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "documents/document_jobs.h"
 #include "documents/document_save.h"
 #include "projects/document_path.h"

@@ -7,6 +7,7 @@
 
 #include "app/hub_runtime.h"
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "commands/table.h"
 #include "documents/blank_files.h"
 #include "projects/project_create.h"

@@ -8,6 +8,7 @@
 
 #include "app/hub_runtime.h"
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "commands/table.h"
 #include "google/google_refs.h"
 #include "projects/project_google_files.h"

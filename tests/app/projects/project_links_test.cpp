@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "projects/hub_project_links.h"
 #include "testing/temp_home.h"
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "projects/project_listing.h"
 #include "testing/temp_home.h"
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/fs.h"
+#include "base/test/log_capture.h"
 #include "base/text.h"
 #include "projects/projects_folder.h"
 #include "testing/temp_home.h"
@@ -38,6 +39,25 @@ TEST(ProjectsFolder, SetGetAndClear) {
   home.env().unset("HOME");
   home.env().unset("USERPROFILE");
   EXPECT_EQ(projects_folder_get().error(), "Hub could not find your home folder; choose a folder instead.");
+}
+
+TEST(ProjectsFolder, PreferencesThatCannotBeReadAreKeptAsideWhenTheFolderIsSet) {
+  for (const std::string bad : {"{", "[1]", R"({"projects_folder": 7})"}) {
+    SCOPED_TRACE(bad);
+    testing::TempHome home;
+    home.env().set("HOME", home.home().string());
+    const fs::path prefs = home.app_data() / "hub-prefs.json";
+    fs::create_directories(home.app_data());
+    ASSERT_TRUE(base::write_file_atomic(prefs, bad));
+    base::LogCapture log;
+    ASSERT_TRUE(projects_folder_set((home.home() / "p").string()));
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(home.app_data()))
+      if (entry.path().filename().string().starts_with("hub-prefs.json.unreadable-")) kept = *base::read_file(entry.path(), 4096);
+    EXPECT_EQ(kept, bad);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].starts_with("[projects] kept unreadable")) << log.lines()[0];
+  }
 }
 
 TEST(ProjectsFolder, DefaultFolderNames) {

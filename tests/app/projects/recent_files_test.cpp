@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "base/log.h"
+#include "base/test/log_capture.h"
 #include "documents/document_kind.h"
 #include "projects/presentations_state.h"
 #include "projects/recent_files.h"
@@ -105,6 +106,22 @@ TEST_F(RecentFiles, MalformedEntryGivesEmptyListAndKeepsACopy) {
     }
   }
   EXPECT_TRUE(kept);
+}
+
+TEST_F(RecentFiles, AListTooLargeToReadIsKeptAsideNotReplaced) {
+  const std::string huge(16 * 1024 * 1024 + 1, ' ');
+  write_store(huge);
+  base::LogCapture log;
+  EXPECT_TRUE(recent_entries_loaded(list).empty());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("[workspaces] kept unreadable")) << log.lines()[0];
+  recent_push(list, RecentEntry{"0123456789", "/deck.pptx", 1, std::nullopt});
+  std::size_t kept = 0;
+  for (const auto& entry : fs::directory_iterator(home.app_data())) {
+    if (entry.path().filename().string().starts_with("recent-presentations.json.unreadable-"))
+      kept = fs::file_size(entry.path());
+  }
+  EXPECT_EQ(kept, huge.size());
 }
 
 TEST_F(RecentFiles, ReferencesAndResolve) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "documents/file_reveal.h"
 #include "platform/opener.h"
 #include "projects/workspaces.h"

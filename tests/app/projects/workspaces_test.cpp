@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "base/fs.h"
 #include "base/log.h"
+#include "base/test/log_capture.h"
 #include "base/text.h"
 #include "projects/workspaces.h"
 #include "testing/temp_home.h"
@@ -116,6 +118,26 @@ TEST(WorkspacesStore, UnreadableFileIsKeptAsideAndLoadsEmpty) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.lines()[0].starts_with("[workspaces]")) << log.lines()[0];
   }
+}
+
+TEST(WorkspacesStore, AStoreThatCannotBeReadAtAllIsKeptAsideNotReplaced) {
+  // A folder in the store's place reads as an error, as a file without access or one over the
+  // size limit does; the next save must not erase it.
+  testing::TempHome home;
+  const fs::path file = home.app_data() / "workspaces.json";
+  fs::create_directories(file);
+  write_all(file / "inside", "kept");
+  base::LogCapture log;
+  base::FakeClock clock(1234);
+  WorkspaceStore store(clock);
+  {
+    auto guard = store.lock();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE((*guard)->index.workspaces.empty());
+  }
+  EXPECT_EQ(read_all(home.app_data() / "workspaces.json.unreadable-1234" / "inside"), "kept");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("[workspaces] kept unreadable")) << log.lines()[0];
 }
 
 TEST(WorkspacesStore, MissingFileLoadsEmptySilentlyAndFirstSaveCreatesIt) {

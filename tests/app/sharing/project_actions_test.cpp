@@ -6,6 +6,7 @@
 
 #include "app/hub_runtime.h"
 #include "base/clock.h"
+#include "base/test/fake_clock.h"
 #include "platform/opener.h"
 #include "projects/conversations.h"
 #include "sharing/project_actions.h"

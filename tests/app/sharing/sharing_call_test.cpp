@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sharing/sharing_call.h"
+#include "base/test/log_capture.h"
 #include "sharing_fixture.h"
 
 using namespace pelnor::sharing;

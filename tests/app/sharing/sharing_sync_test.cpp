@@ -3,6 +3,7 @@
 #include <future>
 
 #include "sharing/project_actions.h"
+#include "base/test/log_capture.h"
 #include "sharing/sharing_sync.h"
 #include "sharing_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "base/crypto.h"
+#include "base/test/log_capture.h"
 #include "template_fixture.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_template_sync.h"
