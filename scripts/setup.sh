@@ -10,6 +10,7 @@ packages=(
   libzip-dev
   libbrotli-dev
   libpng-dev
+  libcairo2-dev
 )
 
 missing=()
