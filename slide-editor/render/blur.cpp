@@ -44,40 +44,31 @@ void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride
   if (!(sigma >= 0.3) || width <= 0 || height <= 0) return;
   sigma = std::min(sigma, 500.0);
   const auto sizes = box_sizes(sigma);
-  const std::size_t n = static_cast<std::size_t>(width) * height;
-  std::vector<float> channel(n), line_a(std::max(width, height)), line_b(std::max(width, height));
-  for (int shift = 0; shift < 32; shift += 8) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        channel[static_cast<std::size_t>(y) * width + x] =
-            static_cast<float>((pixels[static_cast<std::size_t>(y) * stride + x] >> shift) & 0xFF);
-      }
-    }
-    for (int y = 0; y < height; ++y) {
-      float* row = &channel[static_cast<std::size_t>(y) * width];
-      std::copy(row, row + width, line_a.begin());
+  // Line buffers only: a full-canvas float copy would cost 16 bytes per pixel.
+  const int longest = std::max(width, height);
+  std::vector<float> in(longest), out(longest);
+  auto blur_line = [&](auto&& get, auto&& put, int count) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      for (int i = 0; i < count; ++i) in[i] = static_cast<float>((get(i) >> shift) & 0xFF);
       for (int s : sizes) {
-        box_line(line_a.data(), line_b.data(), width, (s - 1) / 2);
-        std::swap(line_a, line_b);
+        box_line(in.data(), out.data(), count, (s - 1) / 2);
+        std::swap(in, out);
       }
-      std::copy(line_a.begin(), line_a.begin() + width, row);
-    }
-    for (int x = 0; x < width; ++x) {
-      for (int y = 0; y < height; ++y) line_a[y] = channel[static_cast<std::size_t>(y) * width + x];
-      for (int s : sizes) {
-        box_line(line_a.data(), line_b.data(), height, (s - 1) / 2);
-        std::swap(line_a, line_b);
-      }
-      for (int y = 0; y < height; ++y) channel[static_cast<std::size_t>(y) * width + x] = line_a[y];
-    }
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        std::uint32_t& px = pixels[static_cast<std::size_t>(y) * stride + x];
-        const float v = std::clamp(channel[static_cast<std::size_t>(y) * width + x], 0.0f, 255.0f);
-        const auto byte = static_cast<std::uint32_t>(std::lround(v));
-        px = (px & ~(0xFFu << shift)) | (byte << shift);
+      for (int i = 0; i < count; ++i) {
+        const auto byte = static_cast<std::uint32_t>(std::lround(std::clamp(in[i], 0.0f, 255.0f)));
+        put(i, shift, byte);
       }
     }
+  };
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    blur_line([&](int i) { return row[i]; },
+              [&](int i, int shift, std::uint32_t b) { row[i] = (row[i] & ~(0xFFu << shift)) | (b << shift); }, width);
+  }
+  for (int x = 0; x < width; ++x) {
+    auto at = [&](int i) -> std::uint32_t& { return pixels[static_cast<std::size_t>(i) * stride + x]; };
+    blur_line([&](int i) { return at(i); },
+              [&](int i, int shift, std::uint32_t b) { at(i) = (at(i) & ~(0xFFu << shift)) | (b << shift); }, height);
   }
   // Rounding channels apart can leave a colour a hair above its alpha; premultiplied pixels
   // must not hold one.

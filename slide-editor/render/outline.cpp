@@ -38,13 +38,32 @@ Cubic quad_as_cubic(Point p0, Point c, Point p2) {
   return {p0, add(p0, mul(sub(c, p0), 2.0 / 3)), add(p2, mul(sub(c, p2), 2.0 / 3)), p2};
 }
 
-double cubic_length(const Cubic& c, double accuracy, int depth = 0) {
-  const double chord = len(sub(c.p3, c.p0));
-  const double poly = len(sub(c.p1, c.p0)) + len(sub(c.p2, c.p1)) + len(sub(c.p3, c.p2));
-  if (!std::isfinite(poly)) return poly;
-  if (poly - chord <= accuracy || depth >= 24) return (2 * chord + poly) / 3;
-  const auto [a, b] = c.split(0.5);
-  return cubic_length(a, accuracy / 2, depth + 1) + cubic_length(b, accuracy / 2, depth + 1);
+// Uniform steps whose chords stay within the tolerance of the curve.
+int flatten_steps(const Cubic& c, double tolerance);
+
+Point derivative(const Cubic& c, double u) {
+  const double v = 1 - u;
+  return {3 * v * v * (c.p1.x - c.p0.x) + 6 * v * u * (c.p2.x - c.p1.x) + 3 * u * u * (c.p3.x - c.p2.x),
+          3 * v * v * (c.p1.y - c.p0.y) + 6 * v * u * (c.p2.y - c.p1.y) + 3 * u * u * (c.p3.y - c.p2.y)};
+}
+
+// Five-point Gauss-Legendre on pieces as fine as the accuracy asks, at most 1024 of them, so
+// the work stays bounded whatever the coordinates.
+double cubic_length(const Cubic& c, double accuracy) {
+  static constexpr double kNodes[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                       0.9061798459386640};
+  static constexpr double kWeights[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                                         0.4786286704993665, 0.2369268850561891};
+  const int pieces = std::clamp(flatten_steps(c, accuracy) / 4, 1, 1024);
+  double total = 0;
+  for (int k = 0; k < pieces; ++k) {
+    const double a = double(k) / pieces, b = double(k + 1) / pieces;
+    for (int i = 0; i < 5; ++i) {
+      const double u = (a + b) / 2 + (b - a) / 2 * kNodes[i];
+      total += kWeights[i] * (b - a) / 2 * len(derivative(c, u));
+    }
+  }
+  return total;
 }
 
 // Uniform steps whose chords stay within the tolerance of the curve.
