@@ -18,7 +18,7 @@ namespace {
 using namespace quarvelin;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNumbers[] = {0, 1, -1, 0.5, 10, 100, 400, -50, 1e-9, 1e308, -1e308, kInf, -kInf, std::nan(""), 3.75, 2000};
+constexpr double kNumbers[] = {0, 1, -1, 0.5, 10, 100, 400, -50, 1e-9, 1e308, -1e308, kInf, -kInf, std::numeric_limits<double>::quiet_NaN(), 3.75, 2000};
 constexpr const char* kPresets[] = {"rect", "ellipse", "line", "straightConnector1", "star5", "roundRect",
                                     "rightArrow", "arc", "noSuchPreset", "bentConnector3", "cloud", "plus"};
 constexpr const char* kDashes[] = {"solid", "dash", "sysDot", "lgDashDotDot", "dot", "nonsense"};

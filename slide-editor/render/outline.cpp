@@ -116,7 +116,25 @@ struct Subpath {
 };
 
 // The path flattened into polyline subpaths.
+// At most this many points per flattened path: curves are flattened more coarsely when a path
+// would need more (only absurd sizes or scales get there), so memory stays bounded.
+constexpr double kMaxFlattenPoints = 250'000;
+
 std::vector<Subpath> flatten_subpaths(const Path& path, double tolerance) {
+  // First pass: how many steps the curves ask for at this tolerance.
+  double requested = 0;
+  {
+    Point at{};
+    for (const auto& seg : path) {
+      if (seg.kind == SegmentKind::quadratic || seg.kind == SegmentKind::cubic) {
+        const Cubic c = seg.kind == SegmentKind::quadratic ? quad_as_cubic(at, seg.p[0], seg.p[1])
+                                                           : Cubic{at, seg.p[0], seg.p[1], seg.p[2]};
+        requested += flatten_steps(c, tolerance);
+      }
+      if (seg.kind != SegmentKind::close) at = seg.end();
+    }
+  }
+  const double share = requested > kMaxFlattenPoints ? kMaxFlattenPoints / requested : 1.0;
   std::vector<Subpath> out;
   Point current{};
   auto ensure = [&] {
@@ -142,7 +160,7 @@ std::vector<Subpath> flatten_subpaths(const Path& path, double tolerance) {
                                                            : Cubic{current, seg.p[0], seg.p[1], seg.p[2]};
         if (out.empty() || out.back().closed) out.push_back({{current}, false});
         ensure();
-        const int n = flatten_steps(c, tolerance);
+        const int n = std::max(1, static_cast<int>(flatten_steps(c, tolerance) * share));
         for (int i = 1; i <= n; ++i) out.back().points.push_back(i == n ? c.p3 : c.at(double(i) / n));
         current = c.p3;
         break;
