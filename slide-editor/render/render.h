@@ -53,20 +53,20 @@ struct LocalDateTime {
 };
 
 struct SlideRenderOptions {
-  std::optional<std::string> date_text;
-  std::optional<std::uint32_t> editing_text_shape;
-  std::optional<std::uint32_t> editing_form_shape;
-  std::vector<std::uint32_t> hidden_shape_ids;
-  std::vector<std::pair<std::uint32_t, double>> media_times;
+  std::optional<std::string> date_text{};
+  std::optional<std::uint32_t> editing_text_shape{};
+  std::optional<std::uint32_t> editing_form_shape{};
+  std::vector<std::uint32_t> hidden_shape_ids{};
+  std::vector<std::pair<std::uint32_t, double>> media_times{};
   double scale = 1;  // device pixels per point
-  std::function<ShapeAnimState(std::uint32_t)> shape_anim_state;
+  std::function<ShapeAnimState(std::uint32_t)> shape_anim_state{};
   double offset_x = 0, offset_y = 0;  // device pixels added after scaling
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_size;
-  std::optional<LocalDateTime> date_time;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_size{};
+  std::optional<LocalDateTime> date_time{};
   std::uint16_t threads = 0;  // all drawing runs on the calling thread whatever this says
   bool show_prompts = false;
   bool show_hidden = false;
-  std::optional<model::Rgba> background;
+  std::optional<model::Rgba> background{};
   bool skip_background = false;
 };
 

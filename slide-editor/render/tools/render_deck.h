@@ -25,9 +25,9 @@
 namespace quarvelin::render {
 
 struct RenderDeckArgs {
-  std::filesystem::path deck;
-  std::filesystem::path outdir;
-  std::optional<std::uint64_t> slide;  // 1-based
+  std::filesystem::path deck{};
+  std::filesystem::path outdir{};
+  std::optional<std::uint64_t> slide{};  // 1-based
   std::uint32_t width = 1280;
   bool show_hidden = false;
   bool stats = false;
