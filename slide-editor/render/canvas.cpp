@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include <fmt/format.h>
@@ -18,7 +19,10 @@ namespace {
 // cairo keeps coordinates in 24.8 fixed point; stay well inside it.
 constexpr double kDeviceClamp = 4'000'000.0;
 
-cairo_t* as_cr(void* p) { return static_cast<cairo_t*>(p); }
+cairo_t* as_cr(void* p) {
+  if (p == nullptr) throw RenderFailure("the canvas was already finished");
+  return static_cast<cairo_t*>(p);
+}
 
 double clamp_device(double v) { return std::clamp(v, -kDeviceClamp, kDeviceClamp); }
 
@@ -128,7 +132,11 @@ RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog*
   if (width < 1 || width > 16000 || height < 1 || height > 16000) {
     throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
   }
-  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+  // The canvas draws straight into the buffer that becomes the slide's pixels: no copy at
+  // the end, only the byte order is changed in place.
+  pixels_.assign(std::size_t{width} * height * 4, 0);
+  auto* surface = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                      static_cast<int>(height), static_cast<int>(width * 4));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     throw std::bad_alloc();
@@ -144,7 +152,7 @@ RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog*
 }
 
 RenderCanvas::~RenderCanvas() {
-  if (cr_ != nullptr) cairo_destroy(as_cr(cr_));
+  if (cr_ != nullptr) cairo_destroy(static_cast<cairo_t*>(cr_));
   if (surface_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
 }
 
@@ -485,24 +493,24 @@ CanvasPixels RenderCanvas::finish() {
   auto* surface = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(surface);
   check_status("finish");
+  cairo_destroy(as_cr(cr_));
+  cr_ = nullptr;
+  cairo_surface_destroy(surface);
+  surface_ = nullptr;
   CanvasPixels out;
   out.width = width_;
   out.height = height_;
-  out.rgba.resize(std::size_t{width_} * height_ * 4);
-  const auto* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (std::uint32_t y = 0; y < height_; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(stride) * y);
-    std::uint8_t* dst = &out.rgba[std::size_t{y} * width_ * 4];
-    for (std::uint32_t x = 0; x < width_; ++x) {
-      const std::uint32_t px = row[x];
-      dst[0] = static_cast<std::uint8_t>(px >> 16);
-      dst[1] = static_cast<std::uint8_t>(px >> 8);
-      dst[2] = static_cast<std::uint8_t>(px);
-      dst[3] = static_cast<std::uint8_t>(px >> 24);
-      dst += 4;
-    }
+  // Native 32-bit ARGB words to R, G, B, A bytes.
+  std::uint8_t* p = pixels_.data();
+  for (std::size_t i = 0, n = std::size_t{width_} * height_; i < n; ++i, p += 4) {
+    std::uint32_t px;
+    std::memcpy(&px, p, 4);
+    p[0] = static_cast<std::uint8_t>(px >> 16);
+    p[1] = static_cast<std::uint8_t>(px >> 8);
+    p[2] = static_cast<std::uint8_t>(px);
+    p[3] = static_cast<std::uint8_t>(px >> 24);
   }
+  out.rgba = std::move(pixels_);
   return out;
 }
 

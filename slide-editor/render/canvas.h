@@ -209,7 +209,8 @@ class RenderCanvas {
 
   const Affine& transform() const { return transform_; }
 
-  // The pixels as premultiplied RGBA; throws RenderFailure when a layer is still open.
+  // The pixels as premultiplied RGBA; throws RenderFailure when a layer is still open. The
+  // canvas cannot draw afterwards.
   CanvasPixels finish();
 
  private:
@@ -225,6 +226,7 @@ class RenderCanvas {
   std::uint32_t height_;
   CanvasLog* log_;
   CanvasLimits limits_;
+  std::vector<std::uint8_t> pixels_;  // the surface's memory
   void* surface_ = nullptr;  // cairo_surface_t
   void* cr_ = nullptr;       // cairo_t
   Affine transform_;
