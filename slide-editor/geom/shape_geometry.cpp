@@ -40,6 +40,11 @@ Affine Affine::after(const Affine& m) const {
           b * m.c + d * m.d,     a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
+Affine affine_inverse(const Affine& m) {
+  const double det = m.a * m.d - m.b * m.c;
+  return {m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+}
+
 Affine xfrm_to_affine(const Xfrm& fr) {
   const double theta = fr.rotation * kDeg;
   const double sx = fr.flip_h ? -1.0 : 1.0;

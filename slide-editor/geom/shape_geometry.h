@@ -75,6 +75,10 @@ struct Affine {
   bool operator==(const Affine&) const = default;
 };
 
+// The inverse by the determinant: (d, -b, -c, a, c*f - d*e, b*e - a*f) / det. A singular
+// transform gives non-finite numbers, which callers' finiteness tests reject.
+Affine affine_inverse(const Affine& m);
+
 // ---- frames ----
 Affine xfrm_to_affine(const Xfrm& frame);
 // Maps the child rectangle (x0, y0)-(x1, y1) onto the frame, then the frame's flips and rotation.

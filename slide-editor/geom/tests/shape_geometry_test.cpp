@@ -39,6 +39,20 @@ TEST(Frames, FitAffineMapsChildRectangleAndKeepsDegenerateAxis) {
   expect_point(thin.apply({6, 100}), {101, 60}, 1e-12);
 }
 
+TEST(Frames, AffineInverseUndoesATurnedFrameAndFailsVisiblyWhenSingular) {
+  const Affine frame = xfrm_to_affine({.x = 10, .y = 20, .cx = 30, .cy = 40, .rotation = 30, .flip_h = true});
+  const Affine inverse = affine_inverse(frame);
+  for (const Point p : {Point{0, 0}, Point{30, 40}, Point{-7, 12.5}}) expect_point(inverse.apply(frame.apply(p)), p, 1e-12);
+  const Affine scaled = affine_inverse({2, 0, 0, 4, 6, 8});
+  EXPECT_EQ(scaled, (Affine{0.5, 0, 0, 0.25, -3, -2}));
+
+  // A frame squashed to a line has no inverse: every number comes out non-finite.
+  const Affine singular = affine_inverse({1, 2, 2, 4, 5, 6});
+  for (const double v : {singular.a, singular.b, singular.c, singular.d, singular.e, singular.f}) {
+    EXPECT_FALSE(std::isfinite(v));
+  }
+}
+
 TEST(Frames, FiniteCheckLooksAtOffsetsExtentsAndRotation) {
   EXPECT_TRUE(xfrm_is_finite({.cx = 1, .cy = 1}));
   EXPECT_FALSE(xfrm_is_finite({.cx = 1, .cy = 1, .rotation = std::nan("")}));

@@ -1,0 +1,116 @@
+#include "base/image.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t read_be32(const Bytes& b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+void write_be32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The chunk types of a PNG in file order.
+std::vector<std::string> chunk_types(const Bytes& png) {
+  std::vector<std::string> types;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto length = read_be32(png, at);
+    types.emplace_back(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+    at += 12 + length;
+  }
+  return types;
+}
+
+// A valid PNG whose header claims another size (CRC recomputed, pixel data left as it was).
+Bytes with_claimed_size(Bytes png, std::uint32_t width, std::uint32_t height) {
+  write_be32(png, 16, width);
+  write_be32(png, 20, height);
+  const auto crc = crc32(crc32(0, nullptr, 0), png.data() + 12, 17);
+  write_be32(png, 29, static_cast<std::uint32_t>(crc));
+  return png;
+}
+
+base::Image sample_image() {
+  base::Image image{3, 2, {}};
+  image.rgba = {255, 0,   0,   255, 0,  255, 0,  128, 0,   0,  255, 0,
+                10,  20,  30,  40,  50, 60,  70, 255, 255, 255, 255, 1};
+  return image;
+}
+
+TEST(Image, EncodeThenDecodeGivesTheSamePixelsAndOnlyTheThreeChunks) {
+  const auto image = sample_image();
+  const auto png = base::encode_png(image);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_EQ(base::sniff_image_format(*png), base::ImageFormat::png);
+  EXPECT_EQ(chunk_types(*png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  EXPECT_EQ((*png)[24], 8) << "bit depth";
+  EXPECT_EQ((*png)[25], 6) << "colour type RGBA";
+  EXPECT_EQ((*png)[28], 0) << "no interlacing";
+
+  const auto decoded = base::decode_png(*png);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(*decoded, image);
+  // Equal pixels give equal bytes.
+  EXPECT_EQ(base::encode_png(image).value(), *png);
+}
+
+TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {
+  const auto png = base::encode_png(sample_image()).value();
+  const auto decoded = base::decode_png(with_claimed_size(png, 100000, 100000));
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "PNG: picture of 100000 x 100000 pixels is too large");
+
+  // The limit is the caller's: 3 x 2 x 4 = 24 bytes.
+  EXPECT_TRUE(base::decode_png(png, {.max_bytes = 24}));
+  EXPECT_EQ(base::decode_png(png, {.max_bytes = 23}).error(), "PNG: picture of 3 x 2 pixels is too large");
+}
+
+TEST(Image, BrokenFilesGiveAnErrorNotAPicture) {
+  const auto png = base::encode_png(sample_image()).value();
+  Bytes truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() - 20));
+  Bytes bad_crc = png;
+  bad_crc[30] ^= 0xFF;  // inside the header chunk's CRC
+  Bytes bad_data = png;
+  bad_data[45] ^= 0x55;  // inside the compressed rows (their CRC no longer matches)
+  const Bytes not_png{'G', 'I', 'F', '8', '9', 'a', 0, 0};
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, Bytes>>{
+           {"empty", {}}, {"not a PNG", not_png}, {"truncated", truncated}, {"bad CRC", bad_crc},
+           {"corrupt rows", bad_data}}) {
+    const auto decoded = base::decode_png(bytes);
+    ASSERT_FALSE(decoded) << name;
+    EXPECT_TRUE(decoded.error().starts_with("PNG: ")) << name << ": " << decoded.error();
+    EXPECT_GT(decoded.error().size(), 5u) << name;
+  }
+}
+
+TEST(Image, EncodeRefusesSizesThatDoNotMatchTheBuffer) {
+  const Bytes four(4, 0);
+  EXPECT_EQ(base::encode_png(0, 1, {}).error(), "picture of 0 x 1 pixels cannot be a PNG");
+  EXPECT_EQ(base::encode_png(2, 1, four).error(), "picture of 2 x 1 pixels needs 8 bytes, got 4");
+  EXPECT_EQ(base::encode_png(0x80000000u, 1, four).error(), "picture of 2147483648 x 1 pixels cannot be a PNG");
+  EXPECT_TRUE(base::encode_png(1, 1, four));
+}
+
+TEST(Image, SniffRecognisesEachContainerByItsFirstBytes) {
+  const std::vector<std::pair<Bytes, base::ImageFormat>> cases = {
+      {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, base::ImageFormat::png},
+      {{0xFF, 0xD8, 0xFF, 0xE0}, base::ImageFormat::jpeg},
+      {{'G', 'I', 'F', '8', '7', 'a'}, base::ImageFormat::gif},
+      {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, base::ImageFormat::webp},
+      {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, base::ImageFormat::unknown},
+      {{'I', 'I', 42, 0}, base::ImageFormat::tiff},
+      {{'M', 'M', 0, 42}, base::ImageFormat::tiff},
+      {{0x89, 'P', 'N'}, base::ImageFormat::unknown},
+  };
+  for (const auto& [bytes, format] : cases) EXPECT_EQ(base::sniff_image_format(bytes), format);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Whole-process figures of pelnor-render over the public decks at 1280 pixels, one process per
+// deck: slides per second (read, render and encode; render alone), milliseconds per slide
+// (mean, median, max and which slide) and peak memory (the largest maximum resident set).
+// Pin it to one core to get one-core figures: taskset -c 2 ./bench/render_corpus_bench
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  const fs::path corpus = argc > 1 ? fs::path(argv[1]) : fs::path(RENDER_BENCH_CORPUS);
+  if (!fs::is_directory(corpus)) {
+    std::printf("no corpus at %s; nothing to measure\n", corpus.c_str());
+    return 0;
+  }
+  std::vector<fs::path> decks;
+  for (const auto& e : fs::directory_iterator(corpus)) {
+    if (e.path().extension() == ".pptx") decks.push_back(e.path());
+  }
+  std::sort(decks.begin(), decks.end());
+  const fs::path out_root = fs::temp_directory_path() / "render_corpus_bench";
+  struct Slide {
+    std::string name;
+    double ms;  // its share of the read, its render and its encode
+  };
+  std::vector<Slide> slides;
+  double total_all = 0, total_render = 0;
+  long peak_kb = 0;
+  std::string peak_deck;
+  int unreadable = 0;
+  const std::regex read_line(R"(read ([0-9.]+) ms, (\d+) slides)");
+  const std::regex slide_line(R"(slide (\d+): render ([0-9.]+) ms, encode ([0-9.]+) ms)");
+  for (const auto& deck : decks) {
+    fs::remove_all(out_root);
+    fs::create_directories(out_root);
+    const fs::path out_file = out_root / "stdout.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string tool = PELNOR_RENDER_TOOL, d = deck.string(), o = out_root.string(), stats = "--stats";
+    char* args[] = {tool.data(), d.data(), o.data(), stats.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, args, environ) != 0) return 1;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    std::ifstream in(out_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = text.str();
+    std::smatch m;
+    if (!std::regex_search(out, m, read_line)) {
+      ++unreadable;
+      continue;
+    }
+    if (usage.ru_maxrss > peak_kb) {
+      peak_kb = usage.ru_maxrss;
+      peak_deck = deck.filename().string();
+    }
+    const double read_ms = std::stod(m[1]);
+    const double count = std::max(1.0, std::stod(m[2]));
+    total_all += read_ms;
+    for (std::sregex_iterator it(out.begin(), out.end(), slide_line), end; it != end; ++it) {
+      const double render = std::stod((*it)[2]), encode = std::stod((*it)[3]);
+      total_all += render + encode;
+      total_render += render;
+      slides.push_back({deck.filename().string() + " slide " + (*it)[1].str(), read_ms / count + render + encode});
+    }
+  }
+  fs::remove_all(out_root);
+  if (slides.empty()) {
+    std::printf("no deck could be read (%d unreadable)\n", unreadable);
+    return 0;
+  }
+  std::vector<double> ms;
+  for (const auto& s : slides) ms.push_back(s.ms);
+  std::sort(ms.begin(), ms.end());
+  const auto worst = std::max_element(slides.begin(), slides.end(), [](const Slide& a, const Slide& b) { return a.ms < b.ms; });
+  double mean = 0;
+  for (double v : ms) mean += v;
+  mean /= ms.size();
+  std::printf("decks read: %zu, unreadable: %d, slides: %zu\n", decks.size() - unreadable, unreadable, slides.size());
+  std::printf("slides per second: %.1f (read, render, encode), %.1f (render alone)\n",
+              slides.size() / (total_all / 1000), slides.size() / (total_render / 1000));
+  std::printf("ms per slide: mean %.2f, median %.2f, max %.2f (%s)\n", mean, ms[ms.size() / 2], worst->ms,
+              worst->name.c_str());
+  std::printf("peak memory: %.1f MB (%s)\n", peak_kb / 1024.0, peak_deck.c_str());
+  return 0;
+}

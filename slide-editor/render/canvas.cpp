@@ -1,0 +1,517 @@
+#include "slide-editor/render/canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include <fmt/format.h>
+
+#include "base/num.h"
+#include "slide-editor/render/blur.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+// cairo keeps coordinates in 24.8 fixed point; stay well inside it.
+constexpr double kDeviceClamp = 4'000'000.0;
+
+cairo_t* as_cr(void* p) {
+  if (p == nullptr) throw RenderFailure("the canvas was already finished");
+  return static_cast<cairo_t*>(p);
+}
+
+double clamp_device(double v) { return std::clamp(v, -kDeviceClamp, kDeviceClamp); }
+
+cairo_matrix_t to_cairo(const Affine& m) {
+  cairo_matrix_t out;
+  cairo_matrix_init(&out, m.a, m.b, m.c, m.d, m.e, m.f);
+  return out;
+}
+
+bool invertible(const Affine& m) {
+  const double det = affine_det(m);
+  return affine_is_finite(m) && std::isfinite(det) && det != 0;
+}
+
+cairo_extend_t to_cairo(Extend e) {
+  switch (e) {
+    case Extend::pad: return CAIRO_EXTEND_PAD;
+    case Extend::repeat: return CAIRO_EXTEND_REPEAT;
+    case Extend::reflect: return CAIRO_EXTEND_REFLECT;
+    case Extend::none: return CAIRO_EXTEND_NONE;
+  }
+  return CAIRO_EXTEND_PAD;
+}
+
+cairo_filter_t to_cairo(Sampling s) {
+  switch (s) {
+    case Sampling::nearest: return CAIRO_FILTER_NEAREST;
+    case Sampling::low: return CAIRO_FILTER_FAST;
+    case Sampling::medium: return CAIRO_FILTER_GOOD;
+    case Sampling::high: return CAIRO_FILTER_BEST;
+  }
+  return CAIRO_FILTER_GOOD;
+}
+
+cairo_operator_t to_cairo(const std::optional<BlendMode>& blend) {
+  if (!blend) return CAIRO_OPERATOR_OVER;
+  if (blend->compose == Compose::source_in) return CAIRO_OPERATOR_IN;
+  switch (blend->mix) {
+    case Mix::normal: return CAIRO_OPERATOR_OVER;
+    case Mix::multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case Mix::screen: return CAIRO_OPERATOR_SCREEN;
+    case Mix::darken: return CAIRO_OPERATOR_DARKEN;
+    case Mix::lighten: return CAIRO_OPERATOR_LIGHTEN;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; }
+
+// Reflecting along one axis while repeating along the other has no single extend mode: the
+// tile is doubled with its mirror image along the reflecting axis and then repeated.
+PixmapPtr doubled_tile(const Pixmap& p, bool mirror_x) {
+  auto out = std::make_shared<Pixmap>();
+  out->width = mirror_x ? p.width * 2 : p.width;
+  out->height = mirror_x ? p.height : p.height * 2;
+  out->argb.resize(std::size_t{out->width} * out->height);
+  for (std::uint32_t y = 0; y < out->height; ++y) {
+    for (std::uint32_t x = 0; x < out->width; ++x) {
+      std::uint32_t sx = x, sy = y;
+      if (mirror_x && x >= p.width) sx = 2 * p.width - 1 - x;
+      if (!mirror_x && y >= p.height) sy = 2 * p.height - 1 - y;
+      out->argb[std::size_t{y} * out->width + x] = p.argb[std::size_t{sy} * p.width + sx];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BlurFilter blur_filter_new(double sigma) { return {base::clamp_f64(sigma, 0, 500)}; }
+
+bool affine_is_finite(const Affine& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.e) && std::isfinite(m.f);
+}
+
+double affine_det(const Affine& m) { return m.a * m.d - m.b * m.c; }
+
+Path rect_path(double x0, double y0, double x1, double y1) {
+  using geom::PathSegment;
+  return {PathSegment::move_to({x0, y0}), PathSegment::line_to({x1, y0}), PathSegment::line_to({x1, y1}),
+          PathSegment::line_to({x0, y1}), PathSegment::close()};
+}
+
+PixmapPtr pixmap_from_premultiplied_rgba(std::uint32_t width, std::uint32_t height,
+                                         const std::vector<std::uint8_t>& rgba) {
+  if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
+  if (rgba.size() != std::size_t{width} * height * 4) return nullptr;
+  auto out = std::make_shared<Pixmap>();
+  out->width = width;
+  out->height = height;
+  out->argb.resize(std::size_t{width} * height);
+  for (std::size_t i = 0; i < out->argb.size(); ++i) {
+    const std::uint8_t* p = &rgba[i * 4];
+    // Premultiplied input may hold a channel above its alpha; the rasteriser must not see one.
+    const std::uint32_t a = p[3];
+    const std::uint32_t r = std::min<std::uint32_t>(p[0], a);
+    const std::uint32_t g = std::min<std::uint32_t>(p[1], a);
+    const std::uint32_t b = std::min<std::uint32_t>(p[2], a);
+    out->argb[i] = a << 24 | r << 16 | g << 8 | b;
+  }
+  return out;
+}
+
+RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log, CanvasLimits limits)
+    : width_(width), height_(height), log_(log), limits_(limits) {
+  if (width < 1 || width > 16000 || height < 1 || height > 16000) {
+    throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
+  }
+  // The canvas draws straight into the buffer that becomes the slide's pixels: no copy at
+  // the end, only the byte order is changed in place.
+  pixels_.assign(std::size_t{width} * height * 4, 0);
+  auto* surface = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                      static_cast<int>(height), static_cast<int>(width * 4));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw std::bad_alloc();
+  }
+  auto* cr = cairo_create(surface);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    throw std::bad_alloc();
+  }
+  surface_ = surface;
+  cr_ = cr;
+}
+
+RenderCanvas::~RenderCanvas() {
+  if (cr_ != nullptr) cairo_destroy(static_cast<cairo_t*>(cr_));
+  if (surface_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
+}
+
+void RenderCanvas::check_status(const char* what) {
+  const auto status = cairo_status(as_cr(cr_));
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  throw RenderFailure(fmt::format("rasteriser failed in {}: {}", what, cairo_status_to_string(status)));
+}
+
+void RenderCanvas::set_transform(const Affine& m) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::set_transform, .affine = m});
+  transform_ = m;
+}
+
+void RenderCanvas::set_paint(Paint paint) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::set_paint, .paint = paint});
+  paint_ = std::move(paint);
+}
+
+void RenderCanvas::set_paint_transform(const Affine& m) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::set_paint_transform, .affine = m});
+  paint_transform_ = m;
+}
+
+void RenderCanvas::set_fill_rule(FillRule rule) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::set_fill_rule, .fill_rule = rule});
+  fill_rule_ = rule;
+}
+
+void RenderCanvas::set_stroke(StrokeSettings stroke) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::set_stroke, .stroke = stroke});
+  stroke_ = std::move(stroke);
+}
+
+void RenderCanvas::append_device_path(const Path& path, const Affine& m) {
+  cairo_t* cr = as_cr(cr_);
+  auto map = [&](Point p) {
+    const Point d = m.apply(p);
+    return Point{clamp_device(d.x), clamp_device(d.y)};
+  };
+  bool open = false;
+  for (const auto& seg : path) {
+    switch (seg.kind) {
+      case geom::SegmentKind::move: {
+        const Point p = map(seg.p[0]);
+        cairo_move_to(cr, p.x, p.y);
+        open = true;
+        break;
+      }
+      case geom::SegmentKind::line: {
+        const Point p = map(seg.p[0]);
+        if (open) cairo_line_to(cr, p.x, p.y); else cairo_move_to(cr, p.x, p.y);
+        open = true;
+        break;
+      }
+      case geom::SegmentKind::quadratic: {
+        if (!open) {
+          const Point p = map(seg.p[1]);
+          cairo_move_to(cr, p.x, p.y);
+          open = true;
+          break;
+        }
+        double x0 = 0, y0 = 0;
+        cairo_get_current_point(cr, &x0, &y0);
+        const Point c = map(seg.p[0]), p = map(seg.p[1]);
+        cairo_curve_to(cr, x0 + 2.0 / 3.0 * (c.x - x0), y0 + 2.0 / 3.0 * (c.y - y0), p.x + 2.0 / 3.0 * (c.x - p.x),
+                       p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+        break;
+      }
+      case geom::SegmentKind::cubic: {
+        const Point c1 = map(seg.p[0]), c2 = map(seg.p[1]), p = map(seg.p[2]);
+        if (!open) {
+          cairo_move_to(cr, p.x, p.y);
+          open = true;
+          break;
+        }
+        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+        break;
+      }
+      case geom::SegmentKind::close:
+        if (open) cairo_close_path(cr);
+        break;
+    }
+  }
+}
+
+namespace {
+
+// Whether every coordinate of the path is a number (infinities are clamped later).
+bool path_has_no_nan(const Path& path) {
+  for (const auto& seg : path) {
+    for (const auto& p : seg.p) {
+      if (std::isnan(p.x) || std::isnan(p.y)) return false;
+    }
+  }
+  return true;
+}
+
+struct SurfaceHolder {
+  cairo_surface_t* surface = nullptr;
+  ~SurfaceHolder() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+};
+
+}  // namespace
+
+// Sets the cairo source from the current paint, under an identity user matrix (device
+// space). False when the paint cannot be placed (non-invertible paint geometry).
+bool RenderCanvas::apply_paint() {
+  cairo_t* cr = as_cr(cr_);
+  if (const auto* solid = std::get_if<PaintColor>(&paint_)) {
+    cairo_set_source_rgba(cr, unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a));
+    return true;
+  }
+  const Affine to_device = transform_.after(paint_transform_);
+  if (!invertible(to_device)) return false;
+  cairo_matrix_t device_to_paint = to_cairo(to_device);
+  if (cairo_matrix_invert(&device_to_paint) != CAIRO_STATUS_SUCCESS) return false;
+
+  if (const auto* g = std::get_if<GradientPaint>(&paint_)) {
+    cairo_pattern_t* pattern = nullptr;
+    if (g->kind == GradientPaint::Kind::linear) {
+      pattern = cairo_pattern_create_linear(g->start.x, g->start.y, g->end.x, g->end.y);
+    } else {
+      const double r0 = std::isfinite(g->start_radius) ? std::max(0.0, double{g->start_radius}) : 0.0;
+      const double r1 = std::isfinite(g->end_radius) ? std::max(0.0, double{g->end_radius}) : 0.0;
+      pattern = cairo_pattern_create_radial(g->start.x, g->start.y, r0, g->end.x, g->end.y, r1);
+    }
+    for (const auto& stop : g->stops) {
+      cairo_pattern_add_color_stop_rgba(pattern, unit(stop.offset), unit(stop.color.r), unit(stop.color.g),
+                                        unit(stop.color.b), unit(stop.color.a));
+    }
+    cairo_pattern_set_extend(pattern, to_cairo(g->extend));
+    cairo_pattern_set_matrix(pattern, &device_to_paint);
+    const bool ok = cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
+    if (ok) cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    return ok;
+  }
+
+  const auto& image = std::get<ImagePaint>(paint_);
+  if (!image.pixmap || image.pixmap->width == 0 || image.pixmap->height == 0) return false;
+  // Kept until the next draw: cairo reads the pixels when the draw happens, after this returns.
+  draw_tile_ = image.pixmap;
+  PixmapPtr& tile = draw_tile_;
+  Extend extend = image.extend_x;
+  const bool mixed_x = image.extend_x == Extend::reflect && image.extend_y == Extend::repeat;
+  const bool mixed_y = image.extend_x == Extend::repeat && image.extend_y == Extend::reflect;
+  if (mixed_x || mixed_y) {
+    tile = doubled_tile(*image.pixmap, mixed_x);
+    extend = Extend::repeat;
+  }
+  // A fresh surface object around the shared pixels for this draw only; cairo reads them and
+  // never writes a source.
+  SurfaceHolder holder{cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(tile->argb.data())), CAIRO_FORMAT_ARGB32,
+      static_cast<int>(tile->width), static_cast<int>(tile->height), static_cast<int>(tile->width * 4))};
+  if (cairo_surface_status(holder.surface) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(holder.surface);
+  cairo_pattern_set_extend(pattern, to_cairo(extend));
+  cairo_pattern_set_filter(pattern, to_cairo(image.quality));
+  cairo_pattern_set_matrix(pattern, &device_to_paint);
+  const bool ok = cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
+  if (ok) cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  return ok;
+}
+
+void RenderCanvas::fill_path(const Path& path) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::fill_path, .path = path});
+  if (!affine_is_finite(transform_) || !path_has_no_nan(path)) return;
+  cairo_t* cr = as_cr(cr_);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  if (!apply_paint()) return;
+  append_device_path(path, transform_);
+  cairo_set_fill_rule(cr, fill_rule_ == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  const auto* image = std::get_if<ImagePaint>(&paint_);
+  if (image != nullptr && image->alpha < 1) {
+    cairo_save(cr);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, unit(image->alpha));
+    cairo_restore(cr);
+  } else {
+    cairo_fill(cr);
+  }
+  // Drop the source so no surface around shared pixels outlives the draw.
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  check_status("fill");
+}
+
+void RenderCanvas::fill_rect(double x0, double y0, double x1, double y1) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::fill_rect, .rect = {x0, y0, x1, y1}});
+  CanvasLog* log = log_;
+  log_ = nullptr;  // logged once, as the rectangle
+  fill_path(rect_path(x0, y0, x1, y1));
+  log_ = log;
+}
+
+void RenderCanvas::stroke_path(const Path& path) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::stroke_path, .path = path});
+  // The pen is shaped by the transform, so it must be invertible.
+  if (!invertible(transform_) || !path_has_no_nan(path)) return;
+  if (!(stroke_.width >= 0) || !std::isfinite(stroke_.width)) return;
+  cairo_t* cr = as_cr(cr_);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  if (!apply_paint()) return;
+  append_device_path(path, transform_);
+  const cairo_matrix_t pen = to_cairo(transform_);
+  cairo_set_matrix(cr, &pen);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw RenderFailure("rasteriser rejected a stroke transform");
+  cairo_set_line_width(cr, stroke_.width);
+  cairo_set_line_join(cr, stroke_.join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                          : stroke_.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, std::isfinite(stroke_.miter_limit) ? std::max(stroke_.miter_limit, 1.0) : 4.0);
+  cairo_set_line_cap(cr, stroke_.start_cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                         : stroke_.start_cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                : CAIRO_LINE_CAP_BUTT);
+  bool dashed = !stroke_.dashes.empty();
+  double total = 0;
+  for (double d : stroke_.dashes) {
+    if (!(d >= 0) || !std::isfinite(d)) dashed = false;
+    total += d;
+  }
+  if (dashed && total > 0 && std::isfinite(total)) {
+    cairo_set_dash(cr, stroke_.dashes.data(), static_cast<int>(stroke_.dashes.size()),
+                   std::isfinite(stroke_.dash_offset) ? stroke_.dash_offset : 0);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+  const auto* image = std::get_if<ImagePaint>(&paint_);
+  if (image != nullptr && image->alpha < 1) {
+    cairo_push_group(cr);
+    cairo_stroke(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_identity_matrix(cr);
+    cairo_paint_with_alpha(cr, unit(image->alpha));
+  } else {
+    cairo_stroke(cr);
+  }
+  cairo_identity_matrix(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  check_status("stroke");
+}
+
+void RenderCanvas::push_layer(LayerParams params) {
+  if (log_ != nullptr) {
+    CanvasOp op{.kind = CanvasOp::Kind::push_layer};
+    if (params.clip) op.path = *params.clip;
+    op.has_clip = params.clip.has_value();
+    op.blend = params.blend;
+    op.opacity = params.opacity;
+    op.has_mask = params.mask != nullptr;
+    if (params.filter) op.blur_sigma = params.filter->sigma;
+    log_->push_back(std::move(op));
+  }
+  const std::uint64_t bytes = std::uint64_t{width_} * height_ * 4;
+  if (layer_bytes_ + bytes > limits_.max_layer_bytes) {
+    throw RenderLimitExceeded(fmt::format("open layers would hold more than {} bytes", limits_.max_layer_bytes));
+  }
+  cairo_t* cr = as_cr(cr_);
+  cairo_identity_matrix(cr);
+  cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  check_status("push_layer");
+  layer_bytes_ += bytes;
+  if (params.clip) {
+    cairo_new_path(cr);
+    if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) {
+      append_device_path(*params.clip, transform_);
+    }
+    cairo_set_fill_rule(cr, fill_rule_ == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    // An empty path clips everything away, as a clip under a broken transform should.
+    cairo_clip(cr);
+    params.clip.reset();
+  }
+  layers_.push_back({std::move(params), bytes});
+}
+
+void RenderCanvas::pop_layer() {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::pop_layer});
+  if (layers_.empty()) throw RenderFailure("layer popped without a push");
+  Layer layer = std::move(layers_.back());
+  layers_.pop_back();
+  layer_bytes_ -= layer.bytes;
+  cairo_t* cr = as_cr(cr_);
+  cairo_pattern_t* group = cairo_pop_group(cr);
+  struct PatternHolder {
+    cairo_pattern_t* p;
+    ~PatternHolder() { cairo_pattern_destroy(p); }
+  } holder{group};
+  check_status("pop_layer");
+
+  if (layer.params.filter && layer.params.filter->sigma > 0) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+      cairo_surface_flush(surface);
+      gaussian_blur_argb(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                         cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                         cairo_image_surface_get_stride(surface) / 4, layer.params.filter->sigma);
+      cairo_surface_mark_dirty(surface);
+    }
+  }
+
+  const double opacity = layer.params.opacity ? unit(*layer.params.opacity) : 1.0;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, to_cairo(layer.params.blend));
+  cairo_set_source(cr, group);
+  const auto& mask = layer.params.mask;
+  if (mask && mask->width == width_ && mask->height == height_ &&
+      mask->alpha.size() == std::size_t{width_} * height_) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width_));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(stride) * height_);
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      for (std::uint32_t x = 0; x < width_; ++x) {
+        const double v = mask->alpha[std::size_t{y} * width_ + x] * opacity;
+        bytes[std::size_t{y} * stride + x] = static_cast<unsigned char>(std::lround(v));
+      }
+    }
+    SurfaceHolder m{cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, static_cast<int>(width_),
+                                                        static_cast<int>(height_), stride)};
+    cairo_mask_surface(cr, m.surface, 0, 0);
+  } else {
+    cairo_paint_with_alpha(cr, opacity);
+  }
+  cairo_restore(cr);
+  check_status("pop_layer");
+}
+
+CanvasPixels RenderCanvas::finish() {
+  if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the slide", layers_.size()));
+  auto* surface = static_cast<cairo_surface_t*>(surface_);
+  cairo_surface_flush(surface);
+  check_status("finish");
+  cairo_destroy(as_cr(cr_));
+  cr_ = nullptr;
+  cairo_surface_destroy(surface);
+  surface_ = nullptr;
+  CanvasPixels out;
+  out.width = width_;
+  out.height = height_;
+  // Native 32-bit ARGB words to R, G, B, A bytes.
+  std::uint8_t* p = pixels_.data();
+  for (std::size_t i = 0, n = std::size_t{width_} * height_; i < n; ++i, p += 4) {
+    std::uint32_t px;
+    std::memcpy(&px, p, 4);
+    p[0] = static_cast<std::uint8_t>(px >> 16);
+    p[1] = static_cast<std::uint8_t>(px >> 8);
+    p[2] = static_cast<std::uint8_t>(px);
+    p[3] = static_cast<std::uint8_t>(px >> 24);
+  }
+  out.rgba = std::move(pixels_);
+  return out;
+}
+
+}  // namespace quarvelin::render

@@ -1,0 +1,265 @@
+#pragma once
+// The one drawing surface of a slide render. Every drawing step goes through these
+// operations; the rasteriser behind them is not visible to callers.
+//
+// Drawing happens at once, on the calling thread. The drawing state (transform, paint, paint
+// transform, fill rule, stroke) belongs to the canvas, not to its layers: pushing or popping a
+// layer neither saves nor restores it, so every step sets what it needs.
+//
+// What the canvas guarantees:
+// - Paths are mapped to device pixels in doubles and clamped to +-4,000,000 pixels, so no
+//   coordinate can overflow the rasteriser's fixed-point range.
+// - A draw under a transform (or paint transform) that is not finite or not invertible does
+//   nothing; the canvas never enters a lasting error state because of one.
+// - Every layer costs a canvas-sized surface; the bytes of open layers are bounded
+//   (`RenderLimitExceeded` once they would pass the limit).
+// - A rasteriser failure or an open layer at `canvas_finish` throws `RenderFailure`: both are
+//   contained by the slide entry, never seen by the application.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "slide-editor/geom/shape_geometry.h"
+
+namespace quarvelin::render {
+
+using geom::Affine;
+using geom::Point;
+using Path = std::vector<geom::PathSegment>;
+
+// A failure inside one slide's drawing; the slide entry turns it into a blank slide.
+class RenderFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// A per-render budget (shape visits, layer memory) was spent.
+class RenderLimitExceeded : public RenderFailure {
+ public:
+  using RenderFailure::RenderFailure;
+};
+
+// A paint colour: straight (not premultiplied) components in 0..1.
+struct PaintColor {
+  float r = 0, g = 0, b = 0, a = 1;
+  bool operator==(const PaintColor&) const = default;
+};
+
+enum class Extend : std::uint8_t { pad, repeat, reflect, none };
+
+struct GradientStopPaint {
+  float offset = 0;
+  PaintColor color;
+  bool operator==(const GradientStopPaint&) const = default;
+};
+
+// Linear from start to end, or radial from (start, start_radius) to (end, end_radius);
+// geometry in paint coordinates (mapped by the paint transform, then the transform).
+struct GradientPaint {
+  enum class Kind : std::uint8_t { linear, radial } kind = Kind::linear;
+  Point start;
+  Point end;
+  float start_radius = 0;
+  float end_radius = 0;
+  std::vector<GradientStopPaint> stops;
+  Extend extend = Extend::pad;
+  bool operator==(const GradientPaint&) const = default;
+};
+
+// A shared, immutable premultiplied image, width and height 1..65535. Stored in the
+// rasteriser's native form (32-bit premultiplied ARGB words) so that drawing wraps it without
+// a copy.
+struct Pixmap {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint32_t> argb;  // width x height words, rows top-down
+};
+using PixmapPtr = std::shared_ptr<const Pixmap>;
+
+// From premultiplied RGBA bytes (width x height x 4); nothing when a side is outside 1..65535
+// or the buffer does not match.
+PixmapPtr pixmap_from_premultiplied_rgba(std::uint32_t width, std::uint32_t height,
+                                         const std::vector<std::uint8_t>& rgba);
+
+enum class Sampling : std::uint8_t { nearest, low, medium, high };
+
+// An image paint: pixel (u, v) of the pixmap lies at (u, v) in paint coordinates.
+struct ImagePaint {
+  PixmapPtr pixmap{};
+  Extend extend_x = Extend::pad;
+  Extend extend_y = Extend::pad;
+  Sampling quality = Sampling::medium;
+  float alpha = 1;
+};
+
+using Paint = std::variant<PaintColor, GradientPaint, ImagePaint>;
+
+enum class FillRule : std::uint8_t { non_zero, even_odd };
+enum class LineJoin : std::uint8_t { miter, round, bevel };
+enum class LineCap : std::uint8_t { butt, round, square };
+
+struct StrokeSettings {
+  double width = 1;
+  LineJoin join = LineJoin::miter;
+  double miter_limit = 4;
+  LineCap start_cap = LineCap::butt;
+  LineCap end_cap = LineCap::butt;  // drawing Parts always pass the start cap here too
+  std::vector<double> dashes{};
+  double dash_offset = 0;
+  bool operator==(const StrokeSettings&) const = default;
+};
+
+enum class Mix : std::uint8_t { normal, multiply, screen, darken, lighten };
+enum class Compose : std::uint8_t { source_over, source_in };
+struct BlendMode {
+  Mix mix = Mix::normal;
+  Compose compose = Compose::source_over;
+  bool operator==(const BlendMode&) const = default;
+};
+
+// A coverage mask of the canvas's size (one byte per pixel, rows top-down).
+struct Mask {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> alpha;
+};
+
+struct BlurFilter {
+  double sigma = 0;  // device pixels, 0..500
+};
+// A Gaussian-blur filter; the standard deviation is clamped to 0..500 (NaN gives 0).
+BlurFilter blur_filter_new(double sigma);
+
+struct LayerParams {
+  std::optional<Path> clip{};  // mapped by the transform current at the push
+  std::optional<BlendMode> blend{};
+  std::optional<float> opacity{};
+  std::shared_ptr<const Mask> mask{};  // ignored when its size differs from the canvas's
+  std::optional<BlurFilter> filter{};
+};
+
+// One operation as the recording canvas logs it, before drawing it.
+struct CanvasOp {
+  enum class Kind : std::uint8_t {
+    set_transform,
+    set_paint,
+    set_paint_transform,
+    set_fill_rule,
+    set_stroke,
+    fill_path,
+    stroke_path,
+    fill_rect,
+    push_layer,
+    pop_layer,
+  };
+  Kind kind{};
+  Affine affine{};         // set_transform, set_paint_transform
+  Paint paint{};           // set_paint
+  FillRule fill_rule{};    // set_fill_rule
+  StrokeSettings stroke{}; // set_stroke
+  Path path{};             // fill_path, stroke_path, push_layer's clip
+  double rect[4] = {};     // fill_rect
+  bool has_clip = false;   // push_layer
+  std::optional<BlendMode> blend{};
+  std::optional<float> opacity{};
+  bool has_mask = false;
+  std::optional<double> blur_sigma{};
+};
+using CanvasLog = std::vector<CanvasOp>;
+
+// The canvas's limits, per render.
+struct CanvasLimits {
+  std::uint64_t max_layer_bytes = std::uint64_t{4} << 30;
+};
+
+struct CanvasPixels {
+  std::vector<std::uint8_t> rgba;  // premultiplied RGBA8, width x height x 4
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+class RenderCanvas {
+ public:
+  // A transparent canvas of width x height pixels (each 1..16000). With a log, every
+  // operation is appended to it before it is drawn.
+  RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log = nullptr, CanvasLimits limits = {});
+  ~RenderCanvas();
+  RenderCanvas(const RenderCanvas&) = delete;
+  RenderCanvas& operator=(const RenderCanvas&) = delete;
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  // Slide points to device pixels: (scale, 0, 0, scale, offset x, offset y).
+  Affine base_transform;
+
+  void set_transform(const Affine& m);
+  void set_paint(Paint paint);
+  void set_paint_transform(const Affine& m);
+  void set_fill_rule(FillRule rule);
+  void set_stroke(StrokeSettings stroke);
+  void fill_path(const Path& path);
+  void stroke_path(const Path& path);
+  void fill_rect(double x0, double y0, double x1, double y1);
+  void push_layer(LayerParams params);
+  void pop_layer();
+  std::size_t open_layers() const { return layers_.size(); }
+
+  const Affine& transform() const { return transform_; }
+
+  // The pixels as premultiplied RGBA; throws RenderFailure when a layer is still open. The
+  // canvas cannot draw afterwards.
+  CanvasPixels finish();
+
+ private:
+  struct Layer {
+    LayerParams params;
+    std::uint64_t bytes = 0;
+  };
+  void check_status(const char* what);
+  bool apply_paint();
+  void append_device_path(const Path& path, const Affine& m);
+
+  std::uint32_t width_;
+  std::uint32_t height_;
+  CanvasLog* log_;
+  CanvasLimits limits_;
+  std::vector<std::uint8_t> pixels_;  // the surface's memory
+  void* surface_ = nullptr;  // cairo_surface_t
+  void* cr_ = nullptr;       // cairo_t
+  Affine transform_;
+  Paint paint_ = PaintColor{};
+  Affine paint_transform_;
+  FillRule fill_rule_ = FillRule::non_zero;
+  StrokeSettings stroke_;
+  std::vector<Layer> layers_;
+  PixmapPtr draw_tile_;  // the pixels of the image paint of the current draw
+  std::uint64_t layer_bytes_ = 0;
+};
+
+// Named operations as the drawing code uses them.
+inline void canvas_set_transform(RenderCanvas& c, const Affine& m) { c.set_transform(m); }
+inline void canvas_set_solid_paint(RenderCanvas& c, PaintColor color) { c.set_paint(color); }
+inline void canvas_set_gradient_paint(RenderCanvas& c, GradientPaint g) { c.set_paint(std::move(g)); }
+inline void canvas_set_image_paint(RenderCanvas& c, ImagePaint p) { c.set_paint(std::move(p)); }
+inline void canvas_set_paint_transform(RenderCanvas& c, const Affine& m) { c.set_paint_transform(m); }
+inline void canvas_set_fill_rule(RenderCanvas& c, FillRule r) { c.set_fill_rule(r); }
+inline void canvas_set_stroke(RenderCanvas& c, StrokeSettings s) { c.set_stroke(std::move(s)); }
+inline void canvas_fill_path(RenderCanvas& c, const Path& p) { c.fill_path(p); }
+inline void canvas_stroke_path(RenderCanvas& c, const Path& p) { c.stroke_path(p); }
+inline void canvas_fill_rect(RenderCanvas& c, double x0, double y0, double x1, double y1) {
+  c.fill_rect(x0, y0, x1, y1);
+}
+inline void canvas_push_layer(RenderCanvas& c, LayerParams p) { c.push_layer(std::move(p)); }
+inline void canvas_push_clip_layer(RenderCanvas& c, Path clip) { c.push_layer({.clip = std::move(clip)}); }
+inline void canvas_push_blend_layer(RenderCanvas& c, BlendMode mode) { c.push_layer({.blend = mode}); }
+inline void canvas_pop_layer(RenderCanvas& c) { c.pop_layer(); }
+
+// Paths the renderer builds itself.
+Path rect_path(double x0, double y0, double x1, double y1);
+bool affine_is_finite(const Affine& m);
+double affine_det(const Affine& m);
+
+}  // namespace quarvelin::render

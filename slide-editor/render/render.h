@@ -1,0 +1,108 @@
+#pragma once
+// The slide renderer's entry: one slide of a shared presentation into premultiplied RGBA
+// pixels, and those pixels into a PNG.
+//
+// Rendering never fails towards the caller. A failure while drawing one slide (a broken
+// model, a spent budget, memory exhausted) is contained: the slide comes out opaque white at
+// the size it would have had, `failed` is set, the calling thread's render state is replaced
+// and "[quarvelin_render] rendering slide <index> panicked; showing a blank slide" is logged.
+// When not even the white buffer can be had, width and height are 0 with `failed` set.
+//
+// Budgets of one render: at most 1,000,000 shape-tree visits and 4 GiB of open layer
+// surfaces (group shadows redraw their subtree, so nested shadowed groups grow as 2^depth).
+//
+// Renders may run on several threads at once; each thread keeps its own state. All drawing
+// happens on the calling thread.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "slide-editor/model/color.h"
+#include "slide-editor/model/presentation.h"
+
+namespace quarvelin::render {
+
+struct TextAnimationState {
+  std::uint64_t paragraph_key = 0;
+  double opacity = 1;
+  double offset_x = 0;
+  double offset_y = 0;
+  bool visible = true;
+};
+
+struct ClipRect {
+  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;  // fractions of the shape's width and height
+};
+
+struct ShapeAnimState {
+  bool visible = true;
+  double opacity = 1.0;
+  double offset_x = 0, offset_y = 0;  // points
+  double scale_x = 1, scale_y = 1;
+  double rotation = 0;  // degrees
+  std::optional<ClipRect> clip;
+  std::optional<model::Rgba> color;
+  std::vector<TextAnimationState> paragraphs;
+};
+
+struct LocalDateTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+struct SlideRenderOptions {
+  std::optional<std::string> date_text{};
+  std::optional<std::uint32_t> editing_text_shape{};
+  std::optional<std::uint32_t> editing_form_shape{};
+  std::vector<std::uint32_t> hidden_shape_ids{};
+  std::vector<std::pair<std::uint32_t, double>> media_times{};
+  double scale = 1;  // device pixels per point
+  std::function<ShapeAnimState(std::uint32_t)> shape_anim_state{};
+  double offset_x = 0, offset_y = 0;  // device pixels added after scaling
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_size{};
+  std::optional<LocalDateTime> date_time{};
+  std::uint16_t threads = 0;  // all drawing runs on the calling thread whatever this says
+  bool show_prompts = false;
+  bool show_hidden = false;
+  std::optional<model::Rgba> background{};
+  bool skip_background = false;
+};
+
+struct RenderedSlide {
+  std::vector<std::uint8_t> pixels;  // premultiplied RGBA8, rows top-down, width x 4 per row
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  double content_min_x = 0, content_min_y = 0;  // points, never above (0, 0)
+  double content_max_x = 0, content_max_y = 0;  // points, never below the slide size
+  // The drawing failed and the pixels are the blank stand-in; never cache such a slide.
+  bool failed = false;
+};
+
+// Draws slide `index` (0-based). An index at or past the slide count gives width and height 0,
+// no pixels, `failed` clear and nothing logged.
+RenderedSlide render_slide_rgba(const model::Presentation& presentation, std::uint64_t index,
+                                const SlideRenderOptions& options);
+// The containment behind render_slide_rgba.
+RenderedSlide render_slide_guarded(const model::Presentation& presentation, std::uint64_t index,
+                                   const SlideRenderOptions& options);
+
+// Replaces the calling thread's render state by a fresh one.
+void render_state_reset();
+
+// Whether the slide, its layout or its master holds a shape with effects (shadow, glow,
+// reflection, soft edge, bevel, fill overlay, or a text shadow or glow).
+bool slide_needs_flag(const model::Presentation& presentation, const model::Slide& slide);
+
+// PNG bytes of the slide (straight alpha, 8-bit RGBA, no chunk besides the image's own), or
+// empty after logging "[quarvelin_render] PNG encode: <reason>". Missing pixels count as
+// transparent black.
+std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide);
+
+// The canvas size a render of this slide size uses: round(size x scale) per side (or the
+// pixel size when given), then 0 -> 1 and capped at 16000.
+std::pair<std::uint32_t, std::uint32_t> canvas_size(double slide_width, double slide_height,
+                                                    const SlideRenderOptions& options);
+
+}  // namespace quarvelin::render

@@ -1,0 +1,19 @@
+#include "slide-editor/render/stand_ins.h"
+
+namespace quarvelin::render {
+
+std::optional<Box> render_table(RenderState&, RenderCanvas&, const FieldContext&, const model::ColorContext&,
+                                const model::Table&, const Affine&, double, double, bool) {
+  return std::nullopt;
+}
+
+void render_chart_frame(RenderCanvas&, const model::ColorContext&, const model::Chart&, const Affine&, double, double) {}
+
+void render_shape_text(RenderState&, RenderCanvas&, const FieldContext&, const model::ColorContext&,
+                       const model::Shape&, const Affine&, double, double, const ShapeAnimState&, std::uint32_t) {}
+
+std::optional<SceneCamera> parse_camera_preset(std::string_view) { return std::nullopt; }
+
+std::optional<Affine> project_box_3d(const SceneCamera&, double, double) { return std::nullopt; }
+
+}  // namespace quarvelin::render

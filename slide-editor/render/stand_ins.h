@@ -1,0 +1,40 @@
+#pragma once
+// Drawing of kinds whose own code comes later: tables, charts, text, 3-D cameras. Each has
+// its final signature and draws nothing yet.
+#include <optional>
+#include <string_view>
+
+#include "slide-editor/model/chart.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/model/shape.h"
+#include "slide-editor/model/table.h"
+#include "slide-editor/render/canvas.h"
+#include "slide-editor/render/fills.h"
+#include "slide-editor/render/state.h"
+
+namespace quarvelin::render {
+
+struct FieldContext;
+struct ShapeAnimState;
+
+// The table's drawn rectangle in frame points, or none.
+std::optional<Box> render_table(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
+                                const model::ColorContext& colors, const model::Table& table, const Affine& transform,
+                                double w, double h, bool editing);
+
+void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, double w, double h);
+
+// Steps 11 and 12 of a shape: its text, WordArt or placeholder prompt, and the placeholder
+// frame and icon.
+void render_shape_text(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
+                       const model::ColorContext& colors, const model::Shape& shape, const Affine& transform, double w,
+                       double h, const ShapeAnimState& anim, std::uint32_t depth);
+
+struct SceneCamera {
+  std::string_view preset;
+};
+std::optional<SceneCamera> parse_camera_preset(std::string_view scene_xml);
+std::optional<Affine> project_box_3d(const SceneCamera& camera, double w, double h);
+
+}  // namespace quarvelin::render

@@ -1,0 +1,64 @@
+#pragma once
+// What one thread keeps while it renders: drawn bounds, the background and group-fill records
+// that shapes draw from, the slide transform of the current top-level shape, and the budgets.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/model/fill.h"
+#include "slide-editor/render/canvas.h"
+
+namespace quarvelin::render {
+
+struct DeviceRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct BackgroundRecord {
+  model::Fill fill;
+  std::optional<model::Rgba> style_color;
+  model::ColorContext context;
+  Affine slide_transform;
+};
+
+struct GroupFillRecord {
+  model::Fill fill;
+  Affine transform;  // the owning group's box to device pixels
+  double w = 0, h = 0;
+};
+
+// Real slides stay far below: three trees of at most 20,000 shapes.
+inline constexpr std::uint64_t kMaxShapeVisits = 1'000'000;
+
+struct RenderState {
+  std::optional<DeviceRect> bounds;
+  std::optional<BackgroundRecord> background;
+  std::optional<GroupFillRecord> group_fill;
+  Affine slide_transform;
+  std::uint64_t visits = 0;
+  std::uint64_t max_visits = kMaxShapeVisits;
+};
+
+// The calling thread's state (created on first use).
+RenderState& render_state();
+
+// Widens the drawn bounds by the bounding box of the rectangle mapped by `m`, when finite.
+void render_state_note_bounds(RenderState& state, const Affine& m, double x0, double y0, double x1, double y1);
+
+// Counts one shape-tree visit; throws RenderLimitExceeded past the budget.
+void render_state_count_visit(RenderState& state);
+
+// Test seams: a log that every canvas of this thread records into, a hook called with the
+// slide index at the start of each slide's drawing (it may throw), a visit budget, and the
+// visits of the thread's last render. Production code never sets them.
+struct RenderTestHooks {
+  CanvasLog* canvas_log = nullptr;
+  std::function<void(std::uint64_t)> before_slide;
+  std::function<void(RenderCanvas&)> before_finish;
+  std::optional<std::uint64_t> max_visits;
+  std::uint64_t last_visits = 0;
+};
+RenderTestHooks& render_test_hooks();
+
+}  // namespace quarvelin::render

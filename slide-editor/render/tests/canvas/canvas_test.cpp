@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/image.h"
+#include "base/log.h"
+#include "base/test/log_capture.h"
+#include "slide-editor/render/canvas.h"
+#include "slide-editor/render/fills.h"
+#include "slide-editor/render/render.h"
+#include "slide-editor/render/tests/support/render_fixtures.h"
+
+namespace quarvelin::render {
+namespace {
+
+using testing::Pixel;
+using testing::describe;
+using testing::near;
+using testing::pixel_at;
+
+TEST(CanvasSize, FollowsTheScaleRoundsAndCapsEachSide) {
+  struct Case {
+    const char* name;
+    double w, h, scale;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_size;
+    std::uint32_t want_w, want_h;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"960 x 540 at scale 2", 960, 540, 2, {}, 1920, 1080},
+      {"each side rounds to 0, raised to 1", 960, 540, 0.0005, {}, 1, 1},
+      {"scale 0", 960, 540, 0, {}, 1, 1},
+      {"negative scale", 960, 540, -3, {}, 1, 1},
+      {"NaN scale", 960, 540, nan, {}, 1, 1},
+      {"pixel size wins, 0 -> 1 and capped", 960, 540, 7, std::pair<std::uint32_t, std::uint32_t>{0, 20000}, 1, 16000},
+      {"2000 x 1000 at scale 10", 2000, 1000, 10, {}, 16000, 10000},
+      {"halves round away from zero", 10.25, 10.75, 2, {}, 21, 22},
+      {"huge scale saturates then caps", 960, 540, 1e300, {}, 16000, 16000},
+  };
+  for (const auto& c : cases) {
+    SlideRenderOptions options;
+    options.scale = c.scale;
+    options.pixel_size = c.pixel_size;
+    EXPECT_EQ(canvas_size(c.w, c.h, options), std::pair(c.want_w, c.want_h)) << c.name;
+  }
+}
+
+TEST(Canvas, StartsTransparentAndFillsWithTheCurrentPaint) {
+  RenderCanvas canvas(4, 3);
+  canvas_set_solid_paint(canvas, paint_color_with_opacity(model::rgba(255, 0, 0, 128), 1));
+  canvas_fill_rect(canvas, 0, 0, 2, 3);
+  const auto pixels = canvas.finish();
+  ASSERT_EQ(pixels.rgba.size(), 4u * 3 * 4);
+  EXPECT_TRUE(near(pixel_at(pixels, 0, 1), {128, 0, 0, 128}, 1)) << describe(pixel_at(pixels, 0, 1));
+  EXPECT_EQ(pixel_at(pixels, 3, 2), (Pixel{0, 0, 0, 0}));
+}
+
+TEST(Canvas, PaintColourWithOpacityRoundsAndClampsTheFactor) {
+  const auto half = paint_color_with_opacity(model::rgba(10, 20, 30, 200), 0.5);
+  EXPECT_FLOAT_EQ(half.a, 100 * 0.003921569f);
+  EXPECT_FLOAT_EQ(half.r, 10 * 0.003921569f);
+  EXPECT_FLOAT_EQ(paint_color_with_opacity(model::rgba(0, 0, 0, 200), 2).a, 200 * 0.003921569f);
+  EXPECT_FLOAT_EQ(paint_color_with_opacity(model::rgba(0, 0, 0, 200), -1).a, 0);
+  EXPECT_FLOAT_EQ(paint_color_with_opacity(model::rgba(0, 0, 0, 255), 0.5).a, 128 * 0.003921569f);
+}
+
+TEST(Canvas, BrokenTransformsDrawNothingAndLeaveTheCanvasUsable) {
+  RenderCanvas canvas(8, 8);
+  canvas_set_solid_paint(canvas, {0, 0, 1, 1});
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Affine& m : {Affine{inf, 0, 0, 1, 0, 0}, Affine{std::nan(""), 0, 0, 1, 0, 0}, Affine{0, 0, 0, 0, 1, 1}}) {
+    canvas_set_transform(canvas, m);
+    canvas_fill_rect(canvas, 0, 0, 8, 8);
+    canvas_set_stroke(canvas, {.width = 4});
+    canvas_stroke_path(canvas, rect_path(1, 1, 7, 7));
+    canvas_push_clip_layer(canvas, rect_path(0, 0, 8, 8));
+    canvas_fill_rect(canvas, 0, 0, 8, 8);  // clipped away entirely
+    canvas_pop_layer(canvas);
+  }
+  // Huge coordinates are clamped, not overflowed.
+  canvas_set_transform(canvas, Affine{});
+  canvas_fill_path(canvas, rect_path(-1e300, -1e300, 4, 1e300));
+  const auto pixels = canvas.finish();
+  EXPECT_TRUE(near(pixel_at(pixels, 1, 4), {0, 0, 255, 255}, 0));
+  EXPECT_EQ(pixel_at(pixels, 6, 4), (Pixel{0, 0, 0, 0}));
+}
+
+TEST(Canvas, LayersApplyOpacityClipBlendAndBlurAtPop) {
+  RenderCanvas canvas(40, 20);
+  canvas_set_solid_paint(canvas, {1, 1, 1, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  // Opacity and a clip to the left half.
+  canvas_push_layer(canvas, {.clip = rect_path(0, 0, 20, 20), .opacity = 0.5f});
+  canvas_set_solid_paint(canvas, {0, 0, 0, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 10);
+  canvas_pop_layer(canvas);
+  // Multiply: white times red is red.
+  canvas_push_blend_layer(canvas, {Mix::multiply, Compose::source_over});
+  canvas_set_solid_paint(canvas, {1, 0, 0, 1});
+  canvas_fill_rect(canvas, 0, 10, 10, 20);
+  canvas_pop_layer(canvas);
+  // A blurred square spreads beyond its edge.
+  canvas_push_layer(canvas, {.filter = blur_filter_new(2)});
+  canvas_set_solid_paint(canvas, {0, 0, 1, 1});
+  canvas_fill_rect(canvas, 30, 10, 36, 16);
+  canvas_pop_layer(canvas);
+  const auto pixels = canvas.finish();
+  EXPECT_TRUE(near(pixel_at(pixels, 5, 5), {128, 128, 128, 255})) << describe(pixel_at(pixels, 5, 5));
+  EXPECT_EQ(pixel_at(pixels, 25, 5), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(pixels, 5, 15), (Pixel{255, 0, 0, 255}));
+  const Pixel edge = pixel_at(pixels, 28, 13);
+  EXPECT_LT(edge.r, 250) << describe(edge);
+  EXPECT_GT(edge.r, 100) << describe(edge);
+}
+
+TEST(Canvas, BlurSigmaIsClampedAndAMaskOfAnotherSizeIsIgnored) {
+  EXPECT_EQ(blur_filter_new(-3).sigma, 0);
+  EXPECT_EQ(blur_filter_new(900).sigma, 500);
+  EXPECT_EQ(blur_filter_new(std::nan("")).sigma, 0);
+
+  RenderCanvas canvas(4, 4);
+  auto wrong = std::make_shared<Mask>(Mask{2, 2, std::vector<std::uint8_t>(4, 0)});
+  canvas_push_layer(canvas, {.mask = wrong});
+  canvas_set_solid_paint(canvas, {0, 1, 0, 1});
+  canvas_fill_rect(canvas, 0, 0, 4, 4);
+  canvas_pop_layer(canvas);
+  auto half = std::make_shared<Mask>(Mask{4, 4, std::vector<std::uint8_t>(16, 0)});
+  for (int i = 0; i < 8; ++i) half->alpha[i] = 255;  // top two rows
+  canvas_push_layer(canvas, {.mask = half});
+  canvas_set_solid_paint(canvas, {1, 0, 0, 1});
+  canvas_fill_rect(canvas, 0, 0, 4, 4);
+  canvas_pop_layer(canvas);
+  const auto pixels = canvas.finish();
+  EXPECT_EQ(pixel_at(pixels, 1, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixel_at(pixels, 1, 3), (Pixel{0, 255, 0, 255}));
+}
+
+TEST(Canvas, FinishingWithAnOpenLayerFailsAndLayerMemoryIsBounded) {
+  RenderCanvas open(4, 4);
+  canvas_push_layer(open, {});
+  EXPECT_THROW(open.finish(), RenderFailure);
+
+  RenderCanvas bounded(16, 16, nullptr, {.max_layer_bytes = 3 * 16 * 16 * 4});
+  for (int i = 0; i < 3; ++i) canvas_push_layer(bounded, {});
+  EXPECT_THROW(canvas_push_layer(bounded, {}), RenderLimitExceeded);
+  for (int i = 0; i < 3; ++i) canvas_pop_layer(bounded);
+  EXPECT_THROW(canvas_pop_layer(bounded), RenderFailure);
+}
+
+TEST(Canvas, ImagePaintsRepeatAndMirrorPerAxis) {
+  // A 2 x 1 tile: red then blue.
+  const auto tile = pixmap_from_premultiplied_rgba(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+  ASSERT_TRUE(tile);
+  EXPECT_FALSE(pixmap_from_premultiplied_rgba(0, 1, {}));
+  RenderCanvas canvas(8, 2);
+  canvas_set_image_paint(canvas, {.pixmap = tile, .extend_x = Extend::reflect, .extend_y = Extend::repeat,
+                                  .quality = Sampling::nearest});
+  canvas_fill_rect(canvas, 0, 0, 8, 2);
+  const auto pixels = canvas.finish();
+  // Mirrored along x: red blue | blue red | red blue ...
+  const int want[] = {255, 0, 0, 255, 255, 0, 0, 255};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel_at(pixels, x, 1).r, want[x]) << x;
+}
+
+TEST(EncodePng, UnpremultipliesExactlyAndPadsMissingPixels) {
+  RenderedSlide slide;
+  slide.width = 4;
+  slide.height = 1;
+  slide.pixels = {64, 32, 16, 128, 10, 10, 10, 0, 200, 0, 0, 100};  // the fourth pixel is missing
+  const auto png = encode_rgba_png(slide);
+  ASSERT_FALSE(png.empty());
+  const auto decoded = base::decode_png(png);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->rgba, (std::vector<std::uint8_t>{128, 64, 32, 128, 10, 10, 10, 0, 255, 0, 0, 100, 0, 0, 0, 0}));
+}
+
+TEST(EncodePng, AFailedEncodeIsLoggedAndEmpty) {
+  base::LogCapture capture;
+  RenderedSlide empty;
+  EXPECT_TRUE(encode_rgba_png(empty).empty());
+  EXPECT_TRUE(capture.contains("[quarvelin_render] PNG encode: picture of 0 x 0 pixels cannot be a PNG"));
+}
+
+}  // namespace
+}  // namespace quarvelin::render

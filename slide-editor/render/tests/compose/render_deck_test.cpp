@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "base/fs.h"
+#include "base/image.h"
+#include "slide-editor/render/tests/support/render_fixtures.h"
+#include "slide-editor/render/tools/render_deck.h"
+#include "testing/temp_home.h"
+
+namespace quarvelin::render {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::rect_shape;
+using testing::solid;
+
+// A reader that ignores the bytes and gives a three-slide deck built in code.
+DeckReader three_slides() {
+  return [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    auto deck = testing::deck_with({rect_shape(2, 0, 0, 480, 270, solid(model::rgba(255, 0, 0)))});
+    deck.slides.push_back(deck.slides[0]);
+    deck.slides.push_back(deck.slides[0]);
+    return deck;
+  };
+}
+
+struct Run {
+  int code;
+  std::string out, err;
+};
+
+Run run(const RenderDeckArgs& args, const DeckReader& reader) {
+  std::ostringstream out, err;
+  const int code = render_deck(args, reader, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(RenderDeck, ParsesItsArgumentsAndNamesWhatIsWrong) {
+  using V = std::vector<std::string_view>;
+  const auto ok = parse_render_deck_args(V{"deck.pptx", "out", "--slide", "2", "--width", "640", "--show-hidden", "--stats"});
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->deck, "deck.pptx");
+  EXPECT_EQ(ok->slide, 2u);
+  EXPECT_EQ(ok->width, 640u);
+  EXPECT_TRUE(ok->show_hidden && ok->stats);
+  EXPECT_EQ(parse_render_deck_args(V{"deck.pptx", "out"})->width, 1280u);
+  const std::pair<V, const char*> bad[] = {
+      {{"deck.pptx"}, "usage: pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]"},
+      {{"a", "b", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"a", "b", "--width"}, "--width needs a number"},
+      {{"a", "b", "--width", "0"}, "--width needs a positive whole number, got 0"},
+      {{"a", "b", "--width", "99999"}, "--width is at most 16000 pixels, got 99999"},
+      {{"a", "b", "--slide", "x"}, "--slide needs a positive whole number, got x"},
+  };
+  for (const auto& [args, message] : bad) EXPECT_EQ(parse_render_deck_args(args).error(), message);
+}
+
+TEST(RenderDeck, WritesEverySlideOrOneAtTheRequestedWidth) {
+  pelnor::testing::TempDir dir;
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "deck.pptx", "bytes"));
+  RenderDeckArgs args{.deck = dir.path() / "deck.pptx", .outdir = dir.path() / "out", .width = 320, .stats = true};
+  const auto all = run(args, three_slides());
+  EXPECT_EQ(all.code, 0) << all.err;
+  for (const char* name : {"slide-001.png", "slide-002.png", "slide-003.png"}) {
+    const auto bytes = base::read_file(args.outdir / name, 1 << 20);
+    ASSERT_TRUE(bytes) << name;
+    const auto image = base::decode_png({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 320u);
+    EXPECT_EQ(image->height, 180u);
+    EXPECT_EQ(image->rgba[0], 255);
+  }
+  EXPECT_NE(all.out.find("slide 3: render "), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find(", 320 x 180\n"), std::string::npos) << all.out;
+
+  fs::remove_all(args.outdir);
+  args.slide = 2;
+  EXPECT_EQ(run(args, three_slides()).code, 0);
+  EXPECT_TRUE(fs::exists(args.outdir / "slide-002.png"));
+  EXPECT_FALSE(fs::exists(args.outdir / "slide-001.png"));
+  args.slide = 4;
+  const auto past = run(args, three_slides());
+  EXPECT_EQ(past.code, 1);
+  EXPECT_NE(past.err.find("has 3 slides, no slide 4"), std::string::npos) << past.err;
+}
+
+TEST(RenderDeck, AReadErrorExitsTwoAndAFailedSlideThreeAfterTheOthers) {
+  pelnor::testing::TempDir dir;
+  ASSERT_TRUE(base::write_file_atomic(dir.path() / "deck.pptx", "bytes"));
+  RenderDeckArgs args{.deck = dir.path() / "deck.pptx", .outdir = dir.path() / "out", .width = 64};
+  const auto refused = run(args, [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return std::unexpected(std::string("not a PPTX file: no content types"));
+  });
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.err, "cannot read " + args.deck.string() + ": not a PPTX file: no content types\n");
+  EXPECT_EQ(run({.deck = dir.path() / "missing.pptx", .outdir = args.outdir}, three_slides()).code, 2);
+
+  testing::HookScope scope;
+  scope.hooks().before_slide = [](std::uint64_t index) {
+    if (index == 1) throw std::runtime_error("injected");
+  };
+  const auto failed = run(args, three_slides());
+  EXPECT_EQ(failed.code, 3);
+  EXPECT_NE(failed.err.find("slide 2 could not be drawn"), std::string::npos) << failed.err;
+  EXPECT_TRUE(fs::exists(args.outdir / "slide-003.png"));
+}
+
+}  // namespace
+}  // namespace quarvelin::render

@@ -1,0 +1,147 @@
+#include "slide-editor/render/tools/render_deck.h"
+
+#include <chrono>
+#include <exception>
+#include <ostream>
+
+#include <fmt/format.h>
+
+#include "base/fs.h"
+#include "base/num.h"
+#include "slide-editor/pptx/read_entry.h"
+#include "slide-editor/render/render.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+// Decks above this size are refused rather than read into memory.
+constexpr std::uint64_t kMaxDeckBytes = std::uint64_t{2} << 30;
+
+constexpr std::string_view kUsage =
+    "usage: pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]";
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+base::Result<RenderDeckArgs> parse_render_deck_args(std::span<const std::string_view> args) {
+  RenderDeckArgs out;
+  std::vector<std::string_view> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const auto a = args[i];
+    if (a == "--slide" || a == "--width") {
+      if (i + 1 >= args.size()) return base::fail(fmt::format("{} needs a number", a));
+      const auto n = base::parse_u64(args[++i]);
+      if (!n || *n == 0) return base::fail(fmt::format("{} needs a positive whole number, got {}", a, args[i]));
+      if (a == "--slide") {
+        out.slide = *n;
+      } else {
+        if (*n > 16000) return base::fail(fmt::format("--width is at most 16000 pixels, got {}", *n));
+        out.width = static_cast<std::uint32_t>(*n);
+      }
+    } else if (a == "--show-hidden") {
+      out.show_hidden = true;
+    } else if (a == "--stats") {
+      out.stats = true;
+    } else if (a.starts_with("--")) {
+      return base::fail(fmt::format("unknown option {}", a));
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return base::fail(std::string(kUsage));
+  out.deck = positional[0];
+  out.outdir = positional[1];
+  return out;
+}
+
+DeckReader package_deck_reader() {
+  return [](std::span<const std::uint8_t> bytes) -> std::expected<model::Presentation, std::string> {
+    try {
+      auto read = pptx::pptx_read_presentation(bytes);
+      if (!read) return std::unexpected(read.error().display());
+      return std::move(*read);
+    } catch (const std::exception& e) {
+      return std::unexpected(fmt::format("the reader failed: {}", e.what()));
+    } catch (...) {
+      return std::unexpected(std::string("the reader failed"));
+    }
+  };
+}
+
+int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err) {
+  const auto read_start = std::chrono::steady_clock::now();
+  const auto bytes = base::read_file(args.deck, kMaxDeckBytes);
+  if (!bytes) {
+    err << bytes.error() << "\n";
+    return 2;
+  }
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  const auto presentation = reader(data);
+  if (!presentation) {
+    err << "cannot read " << args.deck.string() << ": " << presentation.error() << "\n";
+    return 2;
+  }
+  const double read_ms = ms_since(read_start);
+  if (args.stats) out << fmt::format("read {:.3f} ms, {} slides\n", read_ms, presentation->slides.size());
+  if (!(presentation->slide_width > 0) || !std::isfinite(presentation->slide_width)) {
+    err << "cannot read " << args.deck.string() << ": the slide width is not positive\n";
+    return 2;
+  }
+  if (args.slide && *args.slide > presentation->slides.size()) {
+    err << fmt::format("{} has {} slides, no slide {}\n", args.deck.string(), presentation->slides.size(), *args.slide);
+    return 1;
+  }
+  if (auto made = base::create_dirs(args.outdir); !made) {
+    err << made.error() << "\n";
+    return 2;
+  }
+  SlideRenderOptions options;
+  options.scale = args.width / presentation->slide_width;
+  options.show_hidden = args.show_hidden;
+  int code = 0;
+  const std::uint64_t first = args.slide ? *args.slide - 1 : 0;
+  const std::uint64_t end = args.slide ? *args.slide : presentation->slides.size();
+  for (std::uint64_t i = first; i < end; ++i) {
+    const auto render_start = std::chrono::steady_clock::now();
+    const RenderedSlide slide = render_slide_rgba(*presentation, i, options);
+    const double render_ms = ms_since(render_start);
+    const auto encode_start = std::chrono::steady_clock::now();
+    const auto png = encode_rgba_png(slide);
+    const double encode_ms = ms_since(encode_start);
+    const auto file = args.outdir / fmt::format("slide-{:03}.png", i + 1);
+    if (slide.failed) {
+      err << fmt::format("slide {} could not be drawn\n", i + 1);
+      code = 3;
+    }
+    if (png.empty()) {
+      err << fmt::format("slide {} could not be encoded\n", i + 1);
+      code = 3;
+      continue;
+    }
+    if (auto written = base::write_file_atomic(file, {reinterpret_cast<const char*>(png.data()), png.size()}); !written) {
+      err << written.error() << "\n";
+      code = 3;
+      continue;
+    }
+    if (args.stats) {
+      out << fmt::format("slide {}: render {:.3f} ms, encode {:.3f} ms, {} x {}\n", i + 1, render_ms, encode_ms,
+                         slide.width, slide.height);
+    }
+  }
+  return code;
+}
+
+int render_deck_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  const auto parsed = parse_render_deck_args(args);
+  if (!parsed) {
+    err << parsed.error() << "\n";
+    return 1;
+  }
+  return render_deck(*parsed, package_deck_reader(), out, err);
+}
+
+}  // namespace quarvelin::render

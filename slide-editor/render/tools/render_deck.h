@@ -1,0 +1,50 @@
+#pragma once
+// pelnor-render: a deck's slides written as PNGs, one file per slide.
+//
+//   pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]
+//
+// Every slide (or slide N, 1-based) is drawn at scale = width / slide width (default 1280
+// pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
+// when every slide was drawn; 1 for a usage error; 2 when the deck cannot be read (the error
+// is printed); 3 when some slide failed to draw (written blank, after the others). --stats
+// prints the read time and per slide the render and encode times and the pixel size.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "slide-editor/model/presentation.h"
+
+namespace quarvelin::render {
+
+struct RenderDeckArgs {
+  std::filesystem::path deck{};
+  std::filesystem::path outdir{};
+  std::optional<std::uint64_t> slide{};  // 1-based
+  std::uint32_t width = 1280;
+  bool show_hidden = false;
+  bool stats = false;
+};
+
+// Errors name the offending argument ("unknown option --x", "--width needs a number of pixels").
+base::Result<RenderDeckArgs> parse_render_deck_args(std::span<const std::string_view> args);
+
+// Reads a package into a presentation; the text is printed when it fails.
+using DeckReader = std::function<std::expected<model::Presentation, std::string>(std::span<const std::uint8_t>)>;
+// The package reader, guarded: an exception escaping it is a read error.
+DeckReader package_deck_reader();
+
+// Renders as described above and gives the exit code.
+int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err);
+
+// The whole command (argv without the program name).
+int render_deck_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+
+}  // namespace quarvelin::render
