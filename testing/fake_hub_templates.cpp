@@ -4,6 +4,7 @@
 
 #include "base/crypto.h"
 #include "base/encode.h"
+#include "base/json.h"
 
 namespace pelnor::testing {
 

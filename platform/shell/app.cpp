@@ -516,7 +516,44 @@ bool AppHandle::pump(std::chrono::milliseconds max_wait) const {
 // ---- App ----------------------------------------------------------------------------------------------
 
 App::App(std::shared_ptr<ShellCore> core) : core_(std::move(core)) {}
-App::~App() = default;
+App::~App() {
+  if (!core_) return;  // moved from
+  // Queued tasks, listeners, observers and handlers are closures that may hold handles to the
+  // core; left in place they would keep it (and themselves) alive after the program is done
+  // with it. They are taken out under the locks and destroyed outside them.
+  std::deque<std::function<void()>> queue;
+  {
+    std::lock_guard lock(core_->qmu);
+    queue.swap(core_->queue);
+  }
+  decltype(core_->listeners) listeners;
+  decltype(core_->observers) observers;
+  decltype(core_->notice_fns) notice_fns;
+  decltype(core_->created_fns) created_fns;
+  decltype(core_->schemes) schemes;
+  std::vector<Plugin> plugins;
+  SetupHook setup;
+  InvokeHandler invoke_handler;
+  WindowEventHandler window_handler;
+  MenuEventHandler menu_handler;
+  TrayEventHandler tray_handler;
+  RunEventHandler run_handler;
+  {
+    std::lock_guard lock(core_->mu);
+    listeners.swap(core_->listeners);
+    observers.swap(core_->observers);
+    notice_fns.swap(core_->notice_fns);
+    created_fns.swap(core_->created_fns);
+    schemes.swap(core_->schemes);
+    plugins.swap(core_->plugins);
+    setup = std::move(core_->setup);
+    invoke_handler = std::move(core_->invoke_handler);
+    window_handler = std::move(core_->window_handler);
+    menu_handler = std::move(core_->menu_handler);
+    tray_handler = std::move(core_->tray_handler);
+    run_handler = std::move(core_->run_handler);
+  }
+}
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 

@@ -36,6 +36,11 @@ struct MenuItem {
   static MenuItem submenu(std::string id, std::string text, std::vector<MenuItem> items,
                           bool enabled = true);
   static MenuItem predefined_item(PredefinedItem which, std::optional<std::string> text = {});
+
+  // What the menu toolkit refuses in this item alone (children are not looked at): an
+  // accelerator it cannot parse, or an icon whose byte count is not width x height x 4
+  // (counted in 64 bits; "image of WxH is too large" when that cannot be counted).
+  base::Status validate() const;
 };
 
 struct Menu {

@@ -44,23 +44,16 @@ std::optional<platform::Bytes> icon_pixels(const platform::AppHandle& app, const
   return it->second;
 }
 
-// The pixels must be exactly width * height * 4 bytes. Counted in 64 bits with the overflow
-// checked, so no size can wrap round to the count of a short buffer.
-base::Status check_icon_size(const platform::Image& image) {
-  if (image.width == 0 || image.height == 0) return base::fail("image has no pixels");
-  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-  if (pixels > std::numeric_limits<std::uint64_t>::max() / 4)
-    return base::fail(fmt::format("image of {}x{} is too large", image.width, image.height));
-  if (image.rgba.size() != pixels * 4)
-    return base::fail(fmt::format("image of {}x{} needs {} bytes of RGBA, got {}", image.width, image.height,
-                                  pixels * 4, image.rgba.size()));
-  return {};
-}
-
 // A shortcut text the menu model cannot parse is left off; the item stays.
 std::optional<std::string> usable_accelerator(const std::optional<std::string>& accelerator) {
   if (!accelerator || !platform::check_accelerator(*accelerator)) return std::nullopt;
   return accelerator;
+}
+
+// The item as the menu toolkit makes it; its refusal comes back under the kind's text.
+base::Result<platform::MenuItem> made(platform::MenuItem item, std::string_view what) {
+  if (auto ok = item.validate(); !ok) return base::fail(fmt::format("failed to create {}: {}", what, ok.error()));
+  return item;
 }
 
 base::Result<platform::MenuItem> build_item(const platform::AppHandle& app, const ContextMenuItem& item) {
@@ -68,12 +61,12 @@ base::Result<platform::MenuItem> build_item(const platform::AppHandle& app, cons
   if (item.icon) pixels = icon_pixels(app, *item.icon);
   if (pixels) {
     platform::Image image{item.icon->width, item.icon->height, std::move(*pixels)};
-    if (auto ok = check_icon_size(image); !ok) return base::fail("failed to create icon menu item: " + ok.error());
     platform::MenuItem out = platform::MenuItem::icon_item(item.id, item.label, std::move(image), item.enabled);
     out.accelerator = usable_accelerator(item.accelerator);
-    return out;
+    return made(std::move(out), "icon menu item");
   }
-  return platform::MenuItem::normal(item.id, item.label, item.enabled, usable_accelerator(item.accelerator));
+  return made(platform::MenuItem::normal(item.id, item.label, item.enabled, usable_accelerator(item.accelerator)),
+              "menu item");
 }
 
 }  // namespace
@@ -86,13 +79,15 @@ base::Result<std::vector<platform::MenuItem>> context_menu_build_items(const pla
     if (const auto* item = std::get_if<ContextMenuItem>(&node.value)) {
       items.push_back(BASE_TRY(build_item(app, *item)));
     } else if (const auto* check = std::get_if<ContextMenuCheck>(&node.value)) {
-      items.push_back(platform::MenuItem::check(check->id, check->label, check->checked, check->enabled));
+      items.push_back(
+          BASE_TRY(made(platform::MenuItem::check(check->id, check->label, check->checked, check->enabled), "check item")));
     } else if (std::holds_alternative<ContextMenuSeparator>(node.value)) {
-      items.push_back(platform::MenuItem::separator());
+      items.push_back(BASE_TRY(made(platform::MenuItem::separator(), "separator")));
     } else {
       const auto& submenu = std::get<ContextMenuSubmenu>(node.value);
       auto children = BASE_TRY(context_menu_build_items(app, submenu.items));
-      items.push_back(platform::MenuItem::submenu("", submenu.label, std::move(children), submenu.enabled));
+      items.push_back(
+          BASE_TRY(made(platform::MenuItem::submenu("", submenu.label, std::move(children), submenu.enabled), "submenu")));
     }
   }
   return items;

@@ -1,7 +1,5 @@
 #include "desktop/tray.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,10 +7,11 @@
 #include <mutex>
 
 #include "app/app_config.h"
-#include "windows/app_state.h"
+#include "base/image.h"
 #include "desktop/bridge_status.h"
 #include "desktop/hub_status.h"
 #include "platform/shell/core.h"
+#include "windows/app_state.h"
 
 namespace pelnor::desktop {
 
@@ -45,20 +44,8 @@ const char* status_text(bool ready) { return ready ? "Ready for agents" : "Not r
 }  // namespace
 
 base::Result<platform::Image> png_decode_rgba(std::span<const std::uint8_t> png) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) return base::fail(std::string(image.message));
-  image.format = PNG_FORMAT_RGBA;
-  // 64-bit arithmetic, and a cap so a crafted header cannot ask for a huge buffer.
-  const std::uint64_t bytes = std::uint64_t{image.width} * image.height * 4;
-  if (bytes > (std::uint64_t{1} << 28)) {
-    png_image_free(&image);
-    return base::fail("picture too large");
-  }
-  platform::Image out{image.width, image.height, platform::Bytes(bytes)};
-  if (png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) == 0) return base::fail(std::string(image.message));
-  return out;
+  base::Image decoded = BASE_TRY(base::decode_png(png));
+  return platform::Image{decoded.width, decoded.height, std::move(decoded.rgba)};
 }
 
 base::Result<platform::Image> tray_template_icon(bool invert) {

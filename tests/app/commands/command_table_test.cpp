@@ -24,7 +24,9 @@ class CommandTableTest : public ::testing::Test {
     ASSERT_TRUE(built.has_value()) << built.error();
     app_.emplace(std::move(*built));
     table_.add("answer_json", CommandKind::Sync, [](Invocation& call) -> Outcome {
-      return Json{{"got", BASE_TRY(call.args().text("name"))}};
+      // Taken first: a propagating macro inside a braced initializer leaks on its error path.
+      auto name = BASE_TRY(call.args().text("name"));
+      return Json{{"got", std::move(name)}};
     });
     table_.add("answer_nothing", CommandKind::Sync, [](Invocation&) -> Outcome { return Json(nullptr); });
     table_.add("answer_bytes", CommandKind::Sync, [](Invocation&) -> Outcome { return platform::Bytes{0, 255, 7}; });

@@ -262,6 +262,16 @@ TEST_F(ContextMenuTest, PixelCountMustMatchTheIconSize) {
   }
 }
 
+TEST_F(ContextMenuTest, AnIconOfNoPixelsAndNoBytesPassesTheByteCount) {
+  start();
+  make_window("chart-a");
+  const Json request = {{"x", 0}, {"y", 0}, {"items", {item("hvctx-i", {{"icon", icon("empty", std::string(), 0, 0)}})}}};
+  auto reply = show(request);
+  ASSERT_TRUE(reply.ok) << reply.json;
+  ASSERT_TRUE(popup_item("hvctx-i").icon.has_value());
+  EXPECT_EQ(popup_item("hvctx-i").icon->width, 0u);
+}
+
 TEST_F(ContextMenuTest, ClicksComeBackThroughTheOwnerAndDismissalSendsNothing) {
   start();
   make_window("chart-a");
