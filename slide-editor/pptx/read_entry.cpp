@@ -7,10 +7,6 @@
 
 namespace quarvelin::pptx {
 
-std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t>) {
-  return std::unexpected(PptxError{PptxErrorKind::Unsupported, "package reader not built yet"});
-}
-
 std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes,
                                                                      const PackageReader& inner) {
   auto outcome = inner(bytes);

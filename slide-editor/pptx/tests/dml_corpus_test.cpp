@@ -71,7 +71,7 @@ TEST(DmlCorpus, EveryPropertyElementReads) {
   size_t sp_prs = 0, bodies = 0, bg_prs = 0, schemes = 0, media = 0;
   for (const auto& deck : *decks) {
     const auto entries = read_deck_entries(deck);
-    MediaPackage package;
+    OpcPackage package;
     for (const auto& [name, bytes] : entries) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) package.add(name, {bytes.begin(), bytes.end()});
     }

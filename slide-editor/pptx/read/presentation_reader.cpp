@@ -1,0 +1,452 @@
+#include "slide-editor/pptx/read/presentation_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+#include "base/log.h"
+#include "slide-editor/model/default_master.h"
+#include "slide-editor/model/theme.h"
+#include "slide-editor/model/vocabulary.h"
+#include "slide-editor/pptx/dml_color.h"
+#include "slide-editor/pptx/dml_fill.h"
+#include "slide-editor/pptx/dml_list_style.h"
+#include "slide-editor/pptx/dml_text.h"
+#include "slide-editor/pptx/kept_xml.h"
+#include "slide-editor/pptx/opc/relationships.h"
+#include "slide-editor/pptx/presentation_lists.h"
+#include "slide-editor/pptx/read/markup.h"
+#include "slide-editor/pptx/read/shapes/shape_tree.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+constexpr std::string_view kTag = "quarvelin_pptx::read";
+constexpr uint32_t kKeepBelow = 1u << 30;
+constexpr size_t kMaxLayoutsPerMaster = 1'000;
+constexpr double kEmuPerPoint = 12'700;
+
+PptxError not_pptx(std::string message) { return PptxError{PptxErrorKind::NotPptx, std::move(message)}; }
+
+
+struct SlideEntry {
+  std::string name;
+  uint32_t number = 0;
+  uint32_t id = 0;
+};
+
+// The largest cNvPr id below 2^30 in a tree.
+void max_shape_id(const PptxXmlElement& root, uint32_t& largest) {
+  std::vector<const PptxXmlElement*> found;
+  pptx_xml_find_all(root, "cNvPr", 0, found);
+  for (const PptxXmlElement* e : found) {
+    const auto id = pptx_xml_attr_i64(*e, "id");
+    if (!id) continue;
+    const uint32_t v = clamp_u32(*id);
+    if (v < kKeepBelow) largest = std::max(largest, v);
+  }
+}
+
+// The targets that an id list (sldMasterIdLst, sldLayoutIdLst) names through `part`.
+std::vector<std::string> id_list_targets(const PptxXmlElement& root, std::string_view list, std::string_view item,
+                                         const PartContext& part) {
+  const PptxXmlElement* e = pptx_xml_child(root, list);
+  if (!e) return {};
+  return rel_targets_by_id(e->children, item, part);
+}
+
+model::ColorMap color_map_of(const PptxXmlElement* e) {
+  return e ? color_map_read_attrs(*e) : model::ColorMap{};
+}
+
+std::optional<model::ColorMap> color_map_override(const PptxXmlElement& root) {
+  const PptxXmlElement* ovr = pptx_xml_child(root, "clrMapOvr");
+  const PptxXmlElement* map = ovr ? pptx_xml_child(*ovr, "overrideClrMapping") : nullptr;
+  if (!map) return std::nullopt;
+  return color_map_read_attrs(*map);
+}
+
+// Shapes of a cSld's first spTree, with a fresh tree state.
+std::vector<model::Shape> read_tree(ReadContext& ctx, const PartContext& part, const PptxXmlElement* c_sld,
+                                    ShapeTreeState& state) {
+  const PptxXmlElement* tree = c_sld ? pptx_xml_child(*c_sld, "spTree") : nullptr;
+  if (!tree) return {};
+  return pptx_read_shape_tree(ctx, part, state, *tree, 0);
+}
+
+class Reader {
+ public:
+  Reader(OpcPackage package) : package_(std::move(package)) {}
+
+  std::expected<ReadOutcome, PptxError> run();
+
+ private:
+  void read_masters(const std::vector<std::string>& masters);
+  std::optional<model::SlideLayout> read_layout(const std::string& name);
+  void read_slides(const PartContext& presentation_part);
+  std::optional<model::TextBody> read_notes(const PartContext& slide_part);
+  std::vector<model::Comment> read_comments(const PartContext& slide_part, const PartContext& presentation_part);
+  model::Theme read_theme(const PartContext& master_part);
+
+  OpcPackage package_;
+  PartCache cache_;
+  ReadContext ctx_;
+  ReadOutcome out_;
+  std::vector<SlideEntry> slides_;
+  std::unordered_map<std::string, uint32_t> layout_ids_;
+  std::unordered_map<uint32_t, uint32_t> slide_ids_by_number_;
+};
+
+std::expected<ReadOutcome, PptxError> Reader::run() {
+  // The presentation part.
+  const std::vector<Relationship> package_rels = opc_read_part_rels(package_, "");
+  const Relationship* office = relationship_by_kind(package_rels, "officeDocument");
+  const std::string main_name = office ? office->resolved : "ppt/presentation.xml";
+  auto root = pptx_read_part_resolved(package_, main_name);
+  if (!root) return std::unexpected(not_pptx("missing or unreadable " + main_name));
+  if (pptx_xml_local_name(*root) != "presentation") {
+    return std::unexpected(not_pptx(main_name + " is not a presentation part"));
+  }
+  const PartContext main_part = part_context_build(package_, main_name, *root);
+
+  // Masters and slides listed by the presentation.
+  std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
+  if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
+  if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
+    for (const SlideRef& ref : presentation_read_slide_refs(list->children, main_part)) {
+      slides_.push_back({ref.target, ref.id, 0});
+    }
+  }
+
+  // The pre-read: each master, layout and slide part parsed once; the largest shape id.
+  std::vector<std::string> names = masters;
+  for (const std::string& master : masters) {
+    rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
+  }
+  for (const SlideEntry& s : slides_) names.push_back(s.name);
+  uint32_t largest = 0;
+  for (const std::string& name : names) {
+    std::string key = opc_part_key(name);
+    if (cache_.contains(key)) continue;
+    auto part = pptx_read_part_resolved(package_, name);
+    if (!part) continue;
+    max_shape_id(*part, largest);
+    cache_.emplace(std::move(key), std::move(*part));
+  }
+  ctx_.package = &package_;
+  ctx_.next_id = largest == 0 ? 1 : largest;
+
+  // Slide ids.
+  std::vector<SlideEntry> readable;
+  for (SlideEntry& s : slides_) {
+    const std::string key = opc_part_key(s.name);
+    if (!cache_.contains(key)) {
+      base::logf(kTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+      out_.skipped_slides.push_back(s.name);
+      continue;
+    }
+    s.id = ctx_.take_id();
+    ctx_.slide_ids[key] = s.id;
+    readable.push_back(s);
+  }
+  slides_ = std::move(readable);
+
+  if (const PptxXmlElement* shows = pptx_xml_child(*root, "custShowLst")) {
+    for (const PptxXmlNode& n : shows->children) {
+      const PptxXmlElement* show = n.element();
+      if (!show || !pptx_xml_is_named(*show, "custShow")) continue;
+      const auto id = pptx_xml_attr(*show, "id");
+      const auto name = pptx_xml_attr(*show, "name");
+      if (id && name) ctx_.custom_show_names[std::string(*id)] = std::string(*name);
+    }
+  }
+
+  model::Presentation& p = out_.presentation;
+  p = model::presentation_default(960, 540, model::theme_default(), false);
+  p.masters.clear();
+  p.media.clear();
+  p.default_text_style = {};
+
+  auto size_of = [&](std::string_view element, double& w, double& h, double dw, double dh) {
+    const PptxXmlElement* e = pptx_xml_child(*root, element);
+    if (!e) return;
+    auto read = [&](std::string_view attr, double fallback) {
+      const auto v = pptx_xml_attr_i64(*e, attr);
+      if (!v) return fallback;
+      const double pt = static_cast<double>(*v) / kEmuPerPoint;
+      return std::isfinite(pt) && pt >= 1 && pt <= 20'000 ? pt : fallback;
+    };
+    w = read("cx", dw);
+    h = read("cy", dh);
+  };
+  size_of("sldSz", p.slide_width, p.slide_height, 960, 540);
+  size_of("notesSz", p.notes_width, p.notes_height, 540, 720);
+  const auto first = pptx_xml_attr_i64(*root, "firstSlideNum");
+  p.first_slide_number = first ? static_cast<uint32_t>(std::clamp<int64_t>(*first, 0, 9'999)) : 1;
+  if (const PptxXmlElement* style = pptx_xml_child(*root, "defaultTextStyle")) {
+    p.default_text_style = dml_read_list_style(ctx_, main_part, *style);
+  }
+
+  read_masters(masters);
+  read_slides(main_part);
+
+  p.media = std::move(ctx_.media);
+  p.last_id = ctx_.next_id;
+  model::presentation_max_shape_id(p);
+  return std::move(out_);
+}
+
+model::Theme Reader::read_theme(const PartContext& master_part) {
+  model::Theme theme = model::theme_default();
+  const Relationship* rel = relationship_by_kind(master_part.rels(), "theme");
+  if (!rel) return theme;
+  auto root = opc_read_xml_part(package_, rel->resolved);
+  if (!root) return theme;
+  if (const auto name = pptx_xml_attr(*root, "name")) theme.name = std::string(*name);
+  return theme;
+}
+
+void Reader::read_masters(const std::vector<std::string>& masters) {
+  model::Presentation& p = out_.presentation;
+  for (const std::string& name : masters) {
+    const auto it = cache_.find(opc_part_key(name));
+    if (it == cache_.end()) {
+      base::logf(kTag, "pptx: master {} missing; skipped", name);
+      continue;
+    }
+    const PptxXmlElement& root = it->second;
+    const PartContext part = part_context_build(package_, name, root);
+    auto master = std::make_shared<model::SlideMaster>();
+    master->preserve = pptx_xml_attr_bool(root, "preserve") == 1;
+    master->theme = read_theme(part);
+    master->id = ctx_.take_id();
+    master->color_map = color_map_of(pptx_xml_child(root, "clrMap"));
+    if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
+      master->name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+      if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) master->background = std::move(*bg);
+      ShapeTreeState state;
+      master->shapes = read_tree(ctx_, part, c_sld, state);
+    }
+    if (master->name.empty()) master->name = master->theme.name;
+    if (const PptxXmlElement* styles = pptx_xml_child(root, "txStyles")) {
+      if (const PptxXmlElement* e = pptx_xml_child(*styles, "titleStyle")) master->title_style = dml_read_list_style(ctx_, part, *e);
+      if (const PptxXmlElement* e = pptx_xml_child(*styles, "bodyStyle")) master->body_style = dml_read_list_style(ctx_, part, *e);
+      if (const PptxXmlElement* e = pptx_xml_child(*styles, "otherStyle")) master->other_style = dml_read_list_style(ctx_, part, *e);
+    }
+    std::vector<std::string> layouts = id_list_targets(root, "sldLayoutIdLst", "sldLayoutId", part);
+    {
+      std::unordered_set<std::string> listed;
+      for (const std::string& l : layouts) listed.insert(opc_part_key(l));
+      for (const Relationship& r : part.rels()) {
+        if (r.kind == "slideLayout" && listed.insert(opc_part_key(r.resolved)).second) layouts.push_back(r.resolved);
+      }
+    }
+    if (layouts.size() > kMaxLayoutsPerMaster) layouts.resize(kMaxLayoutsPerMaster);
+    for (const std::string& layout_name : layouts) {
+      if (layout_ids_.contains(opc_part_key(layout_name))) continue;
+      auto layout = read_layout(layout_name);
+      if (!layout) continue;
+      layout_ids_[opc_part_key(layout_name)] = layout->id;
+      master->layouts.push_back(std::move(*layout));
+    }
+    if (master->layouts.empty()) {
+      model::SlideLayout blank;
+      blank.id = ctx_.take_id();
+      blank.name = "Blank";
+      blank.kind = model::LayoutType::kBlank;
+      master->layouts.push_back(std::move(blank));
+    }
+    master->extension_xml = pptx_keep_ext_list(root, part);
+    p.masters.push_back(std::move(master));
+  }
+  if (p.masters.empty()) {
+    base::log(kTag, "pptx: no readable slide master; using a default one");
+    model::MasterBuild built = model::master_default_build(p.slide_width, p.slide_height, model::theme_default(), ctx_.next_id);
+    ctx_.next_id = ctx_.next_id >= UINT32_MAX - 200 ? UINT32_MAX : ctx_.next_id + 200;
+    p.masters.push_back(std::make_shared<model::SlideMaster>(std::move(built.master)));
+  }
+}
+
+std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
+  const auto it = cache_.find(opc_part_key(name));
+  if (it == cache_.end()) return std::nullopt;
+  const PptxXmlElement& root = it->second;
+  const PartContext part = part_context_build(package_, name, root);
+  model::SlideLayout layout;
+  layout.id = ctx_.take_id();
+  layout.kind = model::layout_type_parse(pptx_xml_attr(root, "type").value_or("cust"));
+  layout.show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != 0;
+  layout.preserve = pptx_xml_attr_bool(root, "preserve") == 1;
+  if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
+    layout.name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+    if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) layout.background = std::move(*bg);
+    ShapeTreeState state;
+    layout.shapes = read_tree(ctx_, part, c_sld, state);
+  }
+  layout.color_map_override = color_map_override(root);
+  layout.extension_xml = pptx_keep_ext_list(root, part);
+  return layout;
+}
+
+void Reader::read_slides(const PartContext& presentation_part) {
+  model::Presentation& p = out_.presentation;
+  const uint32_t first_layout = p.masters.front()->layouts.front().id;
+  for (const SlideEntry& entry : slides_) {
+    const PptxXmlElement& root = cache_.at(opc_part_key(entry.name));
+    const PartContext part = part_context_build(package_, entry.name, root);
+    ShapeTreeState state;
+    auto slide = std::make_shared<model::Slide>();
+    slide->id = entry.id;
+    slide->number = entry.number;
+    slide->layout_id = first_layout;
+    if (const Relationship* rel = relationship_by_kind(part.rels(), "slideLayout")) {
+      if (const auto it = layout_ids_.find(opc_part_key(rel->resolved)); it != layout_ids_.end()) {
+        slide->layout_id = it->second;
+      }
+    }
+    slide->hidden = pptx_xml_attr_bool(root, "show") == 0;
+    slide->show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != 0;
+    slide->color_map_override = color_map_override(root);
+    if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
+      slide->name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+      if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) slide->background = std::move(*bg);
+      slide->shapes = read_tree(ctx_, part, c_sld, state);
+      if (const PptxXmlElement* controls = pptx_xml_child(*c_sld, "controls")) {
+        for (model::Shape& s : pptx_read_controls(ctx_, part, state, *controls)) slide->shapes.push_back(std::move(s));
+      }
+    }
+    slide->extension_xml = pptx_keep_ext_list(root, part);
+    if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
+    slide->comments = read_comments(part, presentation_part);
+    slide_ids_by_number_[entry.number] = entry.id;
+    p.slides.push_back(std::move(slide));
+  }
+}
+
+std::optional<model::TextBody> Reader::read_notes(const PartContext& slide_part) {
+  const Relationship* rel = relationship_by_kind(slide_part.rels(), "notesSlide");
+  if (!rel) return std::nullopt;
+  auto root = pptx_read_part_resolved(package_, rel->resolved);
+  if (!root) return std::nullopt;
+  const PartContext part = part_context_build(package_, rel->resolved, *root);
+  const PptxXmlElement* c_sld = pptx_xml_child(*root, "cSld");
+  const PptxXmlElement* tree = c_sld ? pptx_xml_child(*c_sld, "spTree") : nullptr;
+  if (!tree) return std::nullopt;
+  for (const PptxXmlNode& n : tree->children) {
+    const PptxXmlElement* sp = n.element();
+    if (!sp || !pptx_xml_is_named(*sp, "sp")) continue;
+    const PptxXmlElement* nv = pptx_xml_child(*sp, "nvSpPr");
+    const PptxXmlElement* nv_pr = nv ? pptx_xml_child(*nv, "nvPr") : nullptr;
+    const PptxXmlElement* ph = nv_pr ? pptx_xml_child(*nv_pr, "ph") : nullptr;
+    if (!ph) continue;
+    const auto type = pptx_xml_attr(*ph, "type");
+    if (type && *type != "body") continue;
+    const PptxXmlElement* tx = pptx_xml_child(*sp, "txBody");
+    if (!tx) continue;
+    model::TextBody body = dml_read_text_body(ctx_, part, *tx);
+    body.list_style = {};
+    if (model::text_body_is_empty(body)) return std::nullopt;
+    return body;
+  }
+  return std::nullopt;
+}
+
+std::vector<model::Comment> Reader::read_comments(const PartContext& slide_part, const PartContext& presentation_part) {
+  struct Found {
+    PptxXmlElement root;
+    bool modern;
+  };
+  std::vector<Found> parts;
+  for (const Relationship& r : slide_part.rels()) {
+    if (r.kind != "comments") continue;
+    auto root = opc_read_xml_part(package_, r.resolved);
+    if (!root) continue;
+    const std::string_view qname = root->name();
+    const bool modern = opc_content_type(package_, r.resolved) == "application/vnd.ms-powerpoint.comments+xml" ||
+                        qname.substr(0, qname.find(':')) == "p188";
+    parts.push_back({std::move(*root), modern});
+  }
+  const bool any_modern = std::any_of(parts.begin(), parts.end(), [](const Found& f) { return f.modern; });
+  std::vector<model::Comment> out;
+  for (const Found& f : parts) {
+    if (any_modern && !f.modern) continue;
+    CommentAuthors authors;
+    for (std::string_view kind : {"commentAuthors", "authors"}) {
+      const Relationship* rel = relationship_by_kind(presentation_part.rels(), kind);
+      if (!rel) continue;
+      auto root = opc_read_xml_part(package_, rel->resolved);
+      if (!root) continue;
+      for (const PptxXmlNode& n : root->children) {
+        const PptxXmlElement* a = n.element();
+        if (!a) continue;
+        const auto id = pptx_xml_attr(*a, "id");
+        if (!id) continue;
+        authors[std::string(*id)] = {std::string(pptx_xml_attr(*a, "name").value_or("")),
+                                     std::string(pptx_xml_attr(*a, "initials").value_or(""))};
+      }
+    }
+    for (model::Comment& c : comments_read_list(f.root.children, authors, f.modern ? kEmuPerPoint : 8)) {
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<model::Background> pptx_read_background(ReadContext& ctx, const PartContext& part,
+                                                      std::span<const PptxXmlNode> c_sld_children) {
+  const PptxXmlElement* bg = nullptr;
+  for (const PptxXmlNode& n : c_sld_children) {
+    if (const PptxXmlElement* e = n.element(); e && pptx_xml_is_named(*e, "bg")) {
+      bg = e;
+      break;
+    }
+  }
+  if (!bg) return std::nullopt;
+  if (const PptxXmlElement* pr = pptx_xml_child(*bg, "bgPr")) {
+    auto fill = dml_read_fill_in(ctx, part, *pr);
+    return model::Background(model::BackgroundFill{fill ? std::move(*fill) : model::Fill(model::NoFill{})});
+  }
+  if (const PptxXmlElement* ref = pptx_xml_child(*bg, "bgRef")) {
+    model::BackgroundRef out;
+    const auto idx = pptx_xml_attr_i64(*ref, "idx");
+    out.index = idx ? clamp_u32(*idx) : 1001;
+    out.color = model::Color::scheme(model::SchemeSlot::kBg1);
+    for (const PptxXmlNode& n : ref->children) {
+      if (const PptxXmlElement* c = n.element()) {
+        if (auto color = dml_read_color(*c)) {
+          out.color = std::move(*color);
+          break;
+        }
+      }
+    }
+    return model::Background(std::move(out));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> pptx_keep_ext_list(const PptxXmlElement& root, const PartContext& part) {
+  const PptxXmlElement* ext = pptx_xml_child(root, "extLst");
+  if (!ext || pptx_xml_has_rel_refs(*ext)) return std::nullopt;
+  std::string out;
+  for (const PptxXmlNode& n : ext->children) {
+    if (const PptxXmlElement* e = n.element()) out += pptx_xml_subtree_to_string(*e, part.root_ns);
+  }
+  return out;
+}
+
+std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+  auto package = opc_open_package(bytes, budgets);
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  Reader reader(std::move(*package));
+  return reader.run();
+}
+
+std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {
+  return pptx_read_package_with(bytes, OpcBudgets{});
+}
+
+}  // namespace quarvelin::pptx
