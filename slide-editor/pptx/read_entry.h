@@ -35,6 +35,8 @@ struct ReadContext {
   // Runs that cutting text at line breaks may still add in this read, each
   // charged 1 plus the elements of its properties (bounds the copies).
   uint64_t cut_run_budget = 4'000'000;
+  // Bytes of custom-geometry path text this read may still write.
+  uint64_t path_text_budget = 256ull << 20;
 
   uint32_t take_id() {
     if (next_id != UINT32_MAX) ++next_id;

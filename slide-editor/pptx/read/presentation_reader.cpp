@@ -18,6 +18,7 @@
 #include "slide-editor/pptx/presentation_lists.h"
 #include "slide-editor/pptx/read/markup.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
+#include "slide-editor/pptx/read/theme_reader.h"
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
@@ -88,7 +89,6 @@ class Reader {
   void read_slides(const PartContext& presentation_part);
   std::optional<model::TextBody> read_notes(const PartContext& slide_part);
   std::vector<model::Comment> read_comments(const PartContext& slide_part, const PartContext& presentation_part);
-  model::Theme read_theme(const PartContext& master_part);
 
   OpcPackage package_;
   PartCache cache_;
@@ -198,16 +198,6 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   return std::move(out_);
 }
 
-model::Theme Reader::read_theme(const PartContext& master_part) {
-  model::Theme theme = model::theme_default();
-  const Relationship* rel = relationship_by_kind(master_part.rels(), "theme");
-  if (!rel) return theme;
-  auto root = opc_read_xml_part(package_, rel->resolved);
-  if (!root) return theme;
-  if (const auto name = pptx_xml_attr(*root, "name")) theme.name = std::string(*name);
-  return theme;
-}
-
 void Reader::read_masters(const std::vector<std::string>& masters) {
   model::Presentation& p = out_.presentation;
   for (const std::string& name : masters) {
@@ -219,8 +209,8 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
     const PptxXmlElement& root = it->second;
     const PartContext part = part_context_build(package_, name, root);
     auto master = std::make_shared<model::SlideMaster>();
-    master->preserve = pptx_xml_attr_bool(root, "preserve") == 1;
-    master->theme = read_theme(part);
+    master->preserve = pptx_xml_attr_bool(root, "preserve") == kTrue;
+    master->theme = theme_for_master(ctx_, part);
     master->id = ctx_.take_id();
     master->color_map = color_map_of(pptx_xml_child(root, "clrMap"));
     if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
@@ -277,8 +267,8 @@ std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
   model::SlideLayout layout;
   layout.id = ctx_.take_id();
   layout.kind = model::layout_type_parse(pptx_xml_attr(root, "type").value_or("cust"));
-  layout.show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != 0;
-  layout.preserve = pptx_xml_attr_bool(root, "preserve") == 1;
+  layout.show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != kFalse;
+  layout.preserve = pptx_xml_attr_bool(root, "preserve") == kTrue;
   if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
     layout.name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
     if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) layout.background = std::move(*bg);
@@ -306,8 +296,8 @@ void Reader::read_slides(const PartContext& presentation_part) {
         slide->layout_id = it->second;
       }
     }
-    slide->hidden = pptx_xml_attr_bool(root, "show") == 0;
-    slide->show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != 0;
+    slide->hidden = pptx_xml_attr_bool(root, "show") == kFalse;
+    slide->show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != kFalse;
     slide->color_map_override = color_map_override(root);
     if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
       slide->name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));

@@ -1,6 +1,7 @@
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/log.h"
@@ -12,6 +13,7 @@
 #include "slide-editor/pptx/dml_outline.h"
 #include "slide-editor/pptx/dml_run.h"
 #include "slide-editor/pptx/dml_text.h"
+#include "slide-editor/pptx/read/shapes/custom_geometry.h"
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
@@ -33,7 +35,7 @@ uint32_t fresh_id(ReadContext& ctx, ShapeTreeState& state) {
 }
 
 
-bool attr_true(const PptxXmlElement& e, std::string_view name) { return pptx_xml_attr_bool(e, name) == 1; }
+bool attr_true(const PptxXmlElement& e, std::string_view name) { return pptx_xml_attr_bool(e, name) == kTrue; }
 
 bool all_attrs_true(const PptxXmlElement& locks, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names) {
@@ -211,6 +213,17 @@ void pptx_read_shape_props(ReadContext& ctx, const PartContext& part, model::Sha
       }
     }
     shape.geometry = std::move(g);
+  } else if (const PptxXmlElement* cust = pptx_xml_child(sp_pr, "custGeom")) {
+    double w = 21'600, h = 21'600;
+    if (shape.frame) {
+      w = std::round(shape.frame->cx * 12'700);
+      h = std::round(shape.frame->cy * 12'700);
+    }
+    PathTextBudget budget{ctx.path_text_budget, false};
+    auto paths = dml_read_custom_geometry(*cust, w, h, budget);
+    ctx.path_text_budget = budget.read_left;
+    if (budget.cut) base::logf(kTag, "pptx: path data of a custom geometry in {} cut at its size limit", part.path);
+    if (!paths.empty()) shape.geometry = model::CustomGeometry{std::move(paths)};
   }
   if (auto fill = dml_read_fill_in(ctx, part, sp_pr)) shape.fill = std::move(fill);
   if (const PptxXmlElement* ln = pptx_xml_child(sp_pr, "ln")) shape.outline = dml_read_line(ctx, part, *ln);
