@@ -15,6 +15,7 @@ struct ArchiveState {
   zip_t* archive = nullptr;
   ZipLimits limits;
   std::uint64_t inflated = 0;
+  std::vector<std::uint8_t> scratch;  // one read's inflate block
 
   ~ArchiveState() {
     if (archive) zip_discard(archive);
@@ -153,22 +154,24 @@ ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
   }
   const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
   out.bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, archive_->limits.max_reserve)));
+  // Inflate into a scratch block and append, so that the buffer holds only what arrived.
   constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::uint8_t>& chunk = archive_->scratch;
+  chunk.resize(kChunk);
   while (out.bytes.size() < want) {
-    const std::size_t before = out.bytes.size();
-    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - before));
-    out.bytes.resize(before + step);
-    const zip_int64_t n = zip_fread(file, out.bytes.data() + before, step);
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - out.bytes.size()));
+    const zip_int64_t n = zip_fread(file, chunk.data(), step);
     if (n < 0) {
-      out.bytes.resize(before);
       out.error = zip_file_strerror(file);
       break;
     }
-    out.bytes.resize(before + static_cast<std::size_t>(n));
+    if (n == 0) break;
+    out.bytes.insert(out.bytes.end(), chunk.begin(), chunk.begin() + n);
     out.inflated += static_cast<std::uint64_t>(n);
     archive_->inflated += static_cast<std::uint64_t>(n);
-    if (n == 0) break;
   }
+  // A declared size larger than the content must not leave a large unused block behind.
+  if (out.bytes.capacity() > out.bytes.size() + out.bytes.size() / 4 + 64) out.bytes.shrink_to_fit();
   file_.reset();
   return out;
 }
