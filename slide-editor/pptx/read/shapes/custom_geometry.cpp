@@ -112,8 +112,9 @@ void put_number(std::string& out, double v) {
   out += ' ';
 }
 
+// The points of a path being written (its text is kept apart: commands are staged on a copy
+// of the points and committed when they fit).
 struct PathWriter {
-  std::string data;
   double cx = 0, cy = 0;  // current point
   double sx = 0, sy = 0;  // sub-path start
 
@@ -222,6 +223,7 @@ std::vector<model::CustomPath> dml_read_custom_geometry(const PptxXmlElement& cu
     geometry_guides_evaluate(guides, pptx_xml_child(cust_geom, "gdLst"));
 
     PathWriter w;
+    std::string data;
     size_t commands = 0;
     std::string cmd;
     for (const PptxXmlNode& cn : path->children) {
@@ -270,14 +272,11 @@ std::vector<model::CustomPath> dml_read_custom_geometry(const PptxXmlElement& cu
       }
       geometry_left -= cmd.size();
       budget.read_left -= cmd.size();
-      w.data += cmd;
-      w.cx = next.cx;
-      w.cy = next.cy;
-      w.sx = next.sx;
-      w.sy = next.sy;
+      data += cmd;
+      w = next;
     }
-    while (!w.data.empty() && w.data.back() == ' ') w.data.pop_back();
-    result.data = std::move(w.data);
+    while (!data.empty() && data.back() == ' ') data.pop_back();
+    result.data = std::move(data);
     result.stroke = pptx_xml_attr_bool(*path, "stroke") != kFalse;
     result.fill_mode = fill_mode(pptx_xml_attr(*path, "fill").value_or("norm"));
     out.push_back(std::move(result));
