@@ -16,6 +16,7 @@
 #include "slide-editor/pptx/kept_xml.h"
 #include "slide-editor/pptx/opc/relationships.h"
 #include "slide-editor/pptx/presentation_lists.h"
+#include "slide-editor/pptx/read/finishing.h"
 #include "slide-editor/pptx/read/markup.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/theme_reader.h"
@@ -191,6 +192,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
 
   read_masters(masters);
   read_slides(main_part);
+  pptx_finish_presentation(p);
 
   p.media = std::move(ctx_.media);
   p.last_id = ctx_.next_id;
