@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/num.h"
+#include "base/text.h"
 #include "slide-editor/model/default_master.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/model/vocabulary.h"
@@ -88,6 +90,9 @@ class Reader {
   void read_masters(const std::vector<std::string>& masters);
   std::optional<model::SlideLayout> read_layout(const std::string& name);
   void read_slides(const PartContext& presentation_part);
+  void read_presentation_lists(const PptxXmlElement& root, const PartContext& main_part,
+                               const std::vector<Relationship>& package_rels);
+  model::SlideMasterPtr read_side_master(const std::string& name, bool handout);
   std::optional<model::TextBody> read_notes(const PartContext& slide_part);
   std::vector<model::Comment> read_comments(const PartContext& slide_part, const PartContext& presentation_part);
 
@@ -192,6 +197,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
 
   read_masters(masters);
   read_slides(main_part);
+  read_presentation_lists(*root, main_part, package_rels);
   pptx_finish_presentation(p);
 
   p.media = std::move(ctx_.media);
@@ -315,6 +321,166 @@ void Reader::read_slides(const PartContext& presentation_part) {
     slide_ids_by_number_[entry.number] = entry.id;
     p.slides.push_back(std::move(slide));
   }
+}
+
+void Reader::read_presentation_lists(const PptxXmlElement& root, const PartContext& main_part,
+                                     const std::vector<Relationship>& package_rels) {
+  model::Presentation& p = out_.presentation;
+  // Sections and the presentation's own extensions.
+  if (const PptxXmlElement* ext = pptx_xml_child(root, "extLst")) {
+    if (const PptxXmlElement* sections = pptx_xml_find_descendant(*ext, "sectionLst")) {
+      size_t seen = 0;
+      for (const PptxXmlNode& n : sections->children) {
+        const PptxXmlElement* e = n.element();
+        if (!e || !pptx_xml_is_named(*e, "section")) continue;
+        if (++seen > 10'000) break;
+        model::Section section;
+        section.name = std::string(pptx_xml_attr(*e, "name").value_or(""));
+        if (const PptxXmlElement* ids = pptx_xml_child(*e, "sldIdLst")) {
+          section.slide_ids = section_read_slides(ids->children, slide_ids_by_number_);
+        }
+        p.sections.push_back(std::move(section));
+      }
+    }
+    std::string kept = ext_list_keep_xml(ext->children, "ext", main_part.root_ns);
+    if (!kept.empty()) p.extension_xml = std::move(kept);
+  }
+  // Custom shows.
+  if (const PptxXmlElement* shows = pptx_xml_child(root, "custShowLst")) {
+    for (const PptxXmlNode& n : shows->children) {
+      const PptxXmlElement* e = n.element();
+      if (!e || !pptx_xml_is_named(*e, "custShow")) continue;
+      model::CustomShow show;
+      show.name = std::string(pptx_xml_attr(*e, "name").value_or(""));
+      if (const PptxXmlElement* list = pptx_xml_child(*e, "sldLst")) {
+        show.slide_ids = custom_show_read_slides(list->children, main_part, ctx_.slide_ids);
+      }
+      p.custom_shows.push_back(std::move(show));
+    }
+  }
+  // Guides.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "viewProps")) {
+    if (auto view = opc_read_xml_part(package_, rel->resolved)) {
+      if (const PptxXmlElement* slide_view = pptx_xml_find_descendant(*view, "slideViewPr")) {
+        if (const PptxXmlElement* guides = pptx_xml_find_descendant(*slide_view, "guideLst")) {
+          p.guides = view_read_guides(guides->children);
+        }
+      }
+    }
+  }
+  // Show settings.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "presProps")) {
+    const auto props = opc_read_xml_part(package_, rel->resolved);
+    const PptxXmlElement* show = props ? pptx_xml_child(*props, "showPr") : nullptr;
+    if (show) {
+      model::ShowSettings settings;
+      settings.loop = pptx_xml_attr_bool(*show, "loop") == kTrue;
+      settings.hide_narration = pptx_xml_attr_bool(*show, "showNarration") == kFalse;
+      settings.hide_animation = pptx_xml_attr_bool(*show, "showAnimation") == kFalse;
+      settings.use_timings = pptx_xml_attr_bool(*show, "useTimings") != kFalse;
+      if (pptx_xml_child(*show, "browse")) {
+        settings.show_type = "browsed";
+      } else if (pptx_xml_child(*show, "kiosk")) {
+        settings.show_type = "kiosk";
+      }
+      if (const PptxXmlElement* range = pptx_xml_child(*show, "sldRg")) {
+        auto at_least_one = [&](std::string_view a) {
+          return std::max<uint32_t>(1, clamp_u32(pptx_xml_attr_i64(*range, a).value_or(1)));
+        };
+        settings.slide_range = std::pair(at_least_one("st"), at_least_one("end"));
+      }
+      if (const PptxXmlElement* custom = pptx_xml_child(*show, "custShow")) {
+        const std::string id(pptx_xml_attr(*custom, "id").value_or(""));
+        const auto it = ctx_.custom_show_names.find(id);
+        settings.custom_show = it == ctx_.custom_show_names.end() ? id : it->second;
+      }
+      if (const PptxXmlElement* pen = pptx_xml_child(*show, "penClr")) {
+        for (const PptxXmlNode& n : pen->children) {
+          const PptxXmlElement* c = n.element();
+          if (!c) continue;
+          const auto color = dml_read_color(*c);
+          if (!color) continue;
+          if (const auto* srgb = std::get_if<model::SrgbColor>(&color->base)) settings.pen_color = srgb->value;
+          break;
+        }
+      }
+      p.show_settings = std::move(settings);
+    }
+  }
+  // Notes and handout masters.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "notesMaster")) {
+    if (auto master = read_side_master(rel->resolved, false)) p.notes_master = std::move(master);
+  }
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "handoutMaster")) {
+    if (auto master = read_side_master(rel->resolved, true)) p.handout_master = std::move(master);
+  }
+  // Document properties.
+  if (const Relationship* rel = relationship_by_kind(package_rels, "core-properties")) {
+    if (auto core = opc_read_xml_part(package_, rel->resolved)) {
+      model::DocumentProperties& d = p.properties;
+      for (const PptxXmlNode& n : core->children) {
+        const PptxXmlElement* e = n.element();
+        if (!e) continue;
+        std::string text;
+        pptx_xml_collect_text(*e, text);
+        const std::string_view name = pptx_xml_local_name(*e);
+        if (name == "title") d.title = std::move(text);
+        else if (name == "subject") d.subject = std::move(text);
+        else if (name == "creator") d.creator = std::move(text);
+        else if (name == "created") d.created = std::move(text);
+        else if (name == "keywords") d.keywords = std::move(text);
+        else if (name == "category") d.category = std::move(text);
+        else if (name == "description") d.description = std::move(text);
+        else if (name == "modified") d.modified = std::move(text);
+        else if (name == "lastModifiedBy") d.last_modified_by = std::move(text);
+        else if (name == "revision") {
+          std::string_view t = base::trim(text);
+          if (t.starts_with('+')) t.remove_prefix(1);
+          const bool digits = !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+          const auto v = digits ? base::parse_u64(t) : std::nullopt;
+          d.revision = v && *v <= UINT32_MAX ? static_cast<uint32_t>(*v) : 0;
+        }
+      }
+    }
+  }
+  if (const Relationship* rel = relationship_by_kind(package_rels, "extended-properties")) {
+    if (auto app = opc_read_xml_part(package_, rel->resolved)) {
+      const PptxXmlElement* company = pptx_xml_child(*app, "Company");
+      p.properties.company = company ? pptx_xml_text(*company) : std::string();
+    }
+  }
+}
+
+model::SlideMasterPtr Reader::read_side_master(const std::string& name, bool handout) {
+  auto root = pptx_read_part_resolved(package_, name);
+  if (!root) return nullptr;
+  const PartContext part = part_context_build(package_, name, *root);
+  auto master = std::make_shared<model::SlideMaster>();
+  master->id = ctx_.take_id();
+  master->name = handout ? "Handout Master" : "Notes Master";
+  const Relationship* theme_rel = relationship_by_kind(part.rels(), "theme");
+  const bool theme_readable = theme_rel && opc_part_bytes(package_, theme_rel->resolved);
+  if (handout && !theme_readable && !out_.presentation.masters.empty()) {
+    master->theme = out_.presentation.masters.front()->theme;
+  } else {
+    master->theme = theme_for_master(ctx_, part);
+  }
+  if (const PptxXmlElement* c_sld = pptx_xml_child(*root, "cSld")) {
+    if (handout) {
+      const auto cname = pptx_xml_attr(*c_sld, "name");
+      if (cname && !cname->empty()) master->name = std::string(*cname);
+    }
+    if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) master->background = std::move(*bg);
+    ShapeTreeState state;
+    master->shapes = read_tree(ctx_, part, c_sld, state);
+  }
+  master->color_map = color_map_of(pptx_xml_child(*root, "clrMap"));
+  if (!handout) {
+    if (const PptxXmlElement* style = pptx_xml_child(*root, "notesStyle")) {
+      master->body_style = dml_read_list_style(ctx_, part, *style);
+    }
+  }
+  return master;
 }
 
 std::optional<model::TextBody> Reader::read_notes(const PartContext& slide_part) {
