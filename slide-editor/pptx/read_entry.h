@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ struct ReadContext {
   std::unordered_map<std::string, std::string> custom_show_names;  // custom show id -> name
   // Legacy drawing parts already looked at: part key -> (shape id -> text).
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> vml_cache;
-  std::unordered_set<std::string> tags_cache;  // part keys of tags parts already read
+  // Tags parts already read: part key -> their tags.
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<model::Tag>>> tags_cache;
   uint64_t tag_budget = 200'000;               // tags this read may still keep
   uint32_t next_id = 1;  // the shared id counter; taking an id adds 1, saturating
   std::unordered_map<std::string, uint32_t> media_link_index;   // link text -> media id

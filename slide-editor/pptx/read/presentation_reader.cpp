@@ -20,6 +20,7 @@
 #include "slide-editor/pptx/presentation_lists.h"
 #include "slide-editor/pptx/read/finishing.h"
 #include "slide-editor/pptx/read/markup.h"
+#include "slide-editor/pptx/read/tags.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/theme_reader.h"
 #include "slide-editor/pptx/xml_query.h"
@@ -309,6 +310,7 @@ void Reader::read_slides(const PartContext& presentation_part) {
     slide->color_map_override = color_map_override(root);
     if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
       slide->name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+      slide->tags = pptx_read_cust_data_tags(ctx_, part, *c_sld);
       if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) slide->background = std::move(*bg);
       slide->shapes = read_tree(ctx_, part, c_sld, state);
       if (const PptxXmlElement* controls = pptx_xml_child(*c_sld, "controls")) {
@@ -345,6 +347,7 @@ void Reader::read_presentation_lists(const PptxXmlElement& root, const PartConte
     std::string kept = ext_list_keep_xml(ext->children, "ext", main_part.root_ns);
     if (!kept.empty()) p.extension_xml = std::move(kept);
   }
+  p.tags = pptx_read_cust_data_tags(ctx_, main_part, root);
   // Custom shows.
   if (const PptxXmlElement* shows = pptx_xml_child(root, "custShowLst")) {
     for (const PptxXmlNode& n : shows->children) {

@@ -14,6 +14,7 @@
 #include "slide-editor/pptx/dml_run.h"
 #include "slide-editor/pptx/dml_text.h"
 #include "slide-editor/pptx/read/shapes/custom_geometry.h"
+#include "slide-editor/pptx/read/tags.h"
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
@@ -178,6 +179,7 @@ model::Shape pptx_read_nv_props(ReadContext& ctx, const PartContext& part, Shape
     const std::string_view name = pptx_xml_local_name(*c);
     if (name == "nvPr") {
       if (const PptxXmlElement* ph = pptx_xml_child(*c, "ph")) shape.placeholder = read_placeholder(*ph);
+      shape.tags = pptx_read_cust_data_tags(ctx, part, *c);
     } else if (name == "cNvSpPr") {
       shape.text_box = attr_true(*c, "txBox");
       const PptxXmlElement* locks = pptx_xml_child(*c, "spLocks");
