@@ -14,10 +14,6 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<c
   return std::move(outcome->presentation);
 }
 
-std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes) {
-  return pptx_read_presentation(bytes, pptx_read_package_inner);
-}
-
 std::string_view media_content_type_by_ext(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kTypes = {{
       {"png", "image/png"},

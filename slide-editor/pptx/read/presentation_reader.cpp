@@ -610,4 +610,8 @@ std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const ui
   return pptx_read_package_with(bytes, OpcBudgets{});
 }
 
+std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes) {
+  return pptx_read_presentation(bytes, pptx_read_package_inner);
+}
+
 }  // namespace quarvelin::pptx
