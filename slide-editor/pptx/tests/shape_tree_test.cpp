@@ -186,9 +186,10 @@ TEST(ShapeTree, ControlsAddTheirPictures) {
   r.ctx.next_id = 10;
   read_into(r, sp(3));
   PartContext part("ppt/slides/slide1.xml", {});
+  base::LogCapture log;
   const auto pics = pptx_read_controls(r.ctx, part, r.state, *controls);
   ASSERT_EQ(pics.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<model::PictureShape>(pics[0].kind));
+  EXPECT_EQ(pics[0].name, "a");  // read as pictures (without an image here)
   EXPECT_EQ(pics[0].id, 11u);
   EXPECT_EQ(pics[1].id, 12u);
   EXPECT_EQ(r.state.shape_count, 3u);

@@ -14,6 +14,7 @@
 #include "slide-editor/pptx/dml_run.h"
 #include "slide-editor/pptx/dml_text.h"
 #include "slide-editor/pptx/read/shapes/custom_geometry.h"
+#include "slide-editor/pptx/shape_lists.h"
 #include "slide-editor/pptx/read/tags.h"
 #include "slide-editor/pptx/xml_query.h"
 
@@ -281,14 +282,54 @@ model::Shape pptx_read_connector(ReadContext& ctx, const PartContext& part, Shap
 
 model::Shape pptx_read_picture(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
                                const PptxXmlElement& pic) {
-  model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(pic, "nvPicPr"));
+  const PptxXmlElement* nv = pptx_xml_child(pic, "nvPicPr");
+  model::Shape shape = pptx_read_nv_props(ctx, part, state, nv);
   if (const PptxXmlElement* sp_pr = pptx_xml_child(pic, "spPr")) pptx_read_shape_props(ctx, part, shape, *sp_pr);
   if (const PptxXmlElement* style = pptx_xml_child(pic, "style")) shape.style = pptx_read_shape_style(*style);
-  model::PictureShape picture;
-  if (const PptxXmlElement* blip = pptx_xml_child(pic, "blipFill")) {
-    if (auto read = dml_read_blip_fill(ctx, part, *blip)) picture.blip = std::move(*read);
+  std::optional<model::BlipFill> blip;
+  if (const PptxXmlElement* blip_fill = pptx_xml_child(pic, "blipFill")) blip = dml_read_blip_fill(ctx, part, *blip_fill);
+
+  // A video or audio clip, when the picture names one that resolves.
+  const PptxXmlElement* nv_pr = nv ? pptx_xml_child(*nv, "nvPr") : nullptr;
+  if (nv_pr) {
+    const PptxXmlElement* video = pptx_xml_child(*nv_pr, "videoFile");
+    const PptxXmlElement* audio = pptx_xml_child(*nv_pr, "audioFile");
+    const PptxXmlElement* ext = pptx_xml_child(*nv_pr, "extLst");
+    const PptxXmlElement* media = ext ? pptx_xml_find_descendant(*ext, "media") : nullptr;
+    std::optional<uint32_t> id;
+    if (media) id = dml_resolve_blip_media(ctx, part, *media);
+    if (!id && video) id = dml_resolve_blip_media(ctx, part, *video);
+    if (!id && !video && audio) id = dml_resolve_blip_media(ctx, part, *audio);
+    if (id) {
+      model::MediaShape clip;
+      clip.media_id = *id;
+      clip.is_video = video || !audio;
+      if (blip) {
+        clip.has_poster = true;
+        clip.poster_id = blip->media;
+      }
+      if (media) {
+        auto ms = [](const PptxXmlElement* e, std::string_view attr) -> uint32_t {
+          const auto v = e ? pptx_xml_attr_f64(*e, attr) : std::nullopt;
+          return v ? static_cast<uint32_t>(std::clamp(std::trunc(*v), 0.0, 4'294'967'295.0)) : 0;
+        };
+        const PptxXmlElement* trim = pptx_xml_child(*media, "trim");
+        const PptxXmlElement* fade = pptx_xml_child(*media, "fade");
+        clip.trim_start = ms(trim, "st");
+        clip.trim_end = ms(trim, "end");
+        clip.fade_in = ms(fade, "in");
+        clip.fade_out = ms(fade, "out");
+        if (const PptxXmlElement* marks = pptx_xml_child(*media, "bmkLst")) clip.bookmarks = media_read_bookmarks(marks->children);
+      }
+      shape.kind = std::move(clip);
+      return shape;
+    }
   }
-  shape.kind = std::move(picture);
+  if (blip) {
+    shape.kind = model::PictureShape{std::move(*blip)};
+  } else {
+    base::logf(kTag, "pptx: picture {} in {} has no readable image", shape.name, part.path);
+  }
   return shape;
 }
 
