@@ -16,6 +16,7 @@
 #include "slide-editor/pptx/dml_list_style.h"
 #include "slide-editor/pptx/dml_text.h"
 #include "slide-editor/pptx/kept_xml.h"
+#include "slide-editor/pptx/media_intern.h"
 #include "slide-editor/pptx/opc/relationships.h"
 #include "slide-editor/pptx/presentation_lists.h"
 #include "slide-editor/pptx/read/finishing.h"
@@ -32,6 +33,7 @@ constexpr std::string_view kTag = "quarvelin_pptx::read";
 constexpr uint32_t kKeepBelow = 1u << 30;
 constexpr size_t kMaxLayoutsPerMaster = 1'000;
 constexpr double kEmuPerPoint = 12'700;
+constexpr size_t kMaxFontFace = 32u << 20;
 
 PptxError not_pptx(std::string message) { return PptxError{PptxErrorKind::NotPptx, std::move(message)}; }
 
@@ -94,6 +96,7 @@ class Reader {
   void read_presentation_lists(const PptxXmlElement& root, const PartContext& main_part,
                                const std::vector<Relationship>& package_rels);
   model::SlideMasterPtr read_side_master(const std::string& name, bool handout);
+  std::vector<model::EmbeddedFont> read_embedded_fonts(const PptxXmlElement& root, const PartContext& main_part);
   std::optional<model::TextBody> read_notes(const PartContext& slide_part);
   std::vector<model::Comment> read_comments(const PartContext& slide_part, const PartContext& presentation_part);
 
@@ -200,6 +203,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   read_slides(main_part);
   read_presentation_lists(*root, main_part, package_rels);
   pptx_finish_presentation(p);
+  p.embedded_fonts = read_embedded_fonts(*root, main_part);
 
   p.media = std::move(ctx_.media);
   p.last_id = ctx_.next_id;
@@ -454,6 +458,44 @@ void Reader::read_presentation_lists(const PptxXmlElement& root, const PartConte
   }
 }
 
+std::vector<model::EmbeddedFont> Reader::read_embedded_fonts(const PptxXmlElement& root,
+                                                             const PartContext& main_part) {
+  std::vector<model::EmbeddedFont> out;
+  const PptxXmlElement* list = pptx_xml_child(root, "embeddedFontLst");
+  if (!list) return out;
+  size_t seen = 0;
+  for (const PptxXmlNode& n : list->children) {
+    const PptxXmlElement* e = n.element();
+    if (!e || !pptx_xml_is_named(*e, "embeddedFont")) continue;
+    if (++seen > 64) break;
+    const PptxXmlElement* font = pptx_xml_child(*e, "font");
+    if (!font) continue;
+    const std::string_view typeface = base::trim(pptx_xml_attr(*font, "typeface").value_or(""));
+    if (typeface.empty()) continue;
+    model::EmbeddedFont f;
+    f.typeface = std::string(base::take_scalars(typeface, 255));
+    f.regular = pptx_read_embedded_font_face(ctx_, main_part, e->children, "regular");
+    f.bold = pptx_read_embedded_font_face(ctx_, main_part, e->children, "bold");
+    f.italic = pptx_read_embedded_font_face(ctx_, main_part, e->children, "italic");
+    f.bold_italic = pptx_read_embedded_font_face(ctx_, main_part, e->children, "boldItalic");
+    if (!f.regular && !f.bold && !f.italic && !f.bold_italic) continue;
+    const std::string_view panose = base::trim(pptx_xml_attr(*font, "panose").value_or(""));
+    if (panose.size() == 20 && panose.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos) {
+      f.panose = std::string(panose);
+    }
+    auto small = [&](std::string_view attr) -> std::optional<uint8_t> {
+      const auto v = pptx_xml_attr_i64(*font, attr);
+      if (!v) return std::nullopt;
+      const int64_t c = std::max<int64_t>(*v, 0);
+      return c < 256 ? std::optional<uint8_t>(static_cast<uint8_t>(c)) : std::nullopt;
+    };
+    f.pitch_family = small("pitchFamily");
+    f.charset = small("charset");
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
 model::SlideMasterPtr Reader::read_side_master(const std::string& name, bool handout) {
   auto root = pptx_read_part_resolved(package_, name);
   if (!root) return nullptr;
@@ -587,6 +629,29 @@ std::optional<model::Background> pptx_read_background(ReadContext& ctx, const Pa
     return model::Background(std::move(out));
   }
   return std::nullopt;
+}
+
+std::optional<uint32_t> pptx_read_embedded_font_face(ReadContext& ctx, const PartContext& part,
+                                                     std::span<const PptxXmlNode> nodes, std::string_view face) {
+  const PptxXmlElement* e = nullptr;
+  for (const PptxXmlNode& n : nodes) {
+    if (const PptxXmlElement* c = n.element(); c && pptx_xml_is_named(*c, face)) {
+      e = c;
+      break;
+    }
+  }
+  if (!e || !ctx.package) return std::nullopt;
+  const auto id = pptx_xml_attr(*e, "r:id");
+  if (!id) return std::nullopt;
+  const Relationship* rel = part.rel_by_id(*id);
+  if (!rel) return std::nullopt;
+  const auto bytes = opc_part_bytes(*ctx.package, rel->resolved);
+  if (!bytes) return std::nullopt;
+  if (bytes->empty() || bytes->size() > kMaxFontFace) {
+    base::logf(kTag, "pptx: embedded font {} skipped ({} bytes)", rel->resolved, bytes->size());
+    return std::nullopt;
+  }
+  return media_intern(ctx, rel->resolved);
 }
 
 std::optional<std::string> pptx_keep_ext_list(const PptxXmlElement& root, const PartContext& part) {
