@@ -1,11 +1,13 @@
 // Builds the blank presentation built into the program: 16:9, one slide with its notes page,
 // one slide master with 11 layouts, a notes master and two themes.
 //   pelnor_blank_pptx_gen <out.pptx>
-#include <zip.h>
-
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "base/zip.h"
 
 namespace {
 
@@ -119,25 +121,17 @@ int main(int argc, char** argv) {
                               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
                           overrides + "</Types>");
-  int err = 0;
-  zip_t* z = zip_open(argv[1], ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) {
-    std::fprintf(stderr, "pelnor_blank_pptx_gen: cannot create %s\n", argv[1]);
+  // The writer gives every entry the same fixed time, so the file is the same from build to
+  // build and from one time zone to another.
+  std::vector<base::ZipWriteEntry> entries;
+  for (const auto& [name, xml] : parts) entries.push_back({name, xml});
+  const auto zip = base::zip_write_deterministic(entries);
+  if (!zip) {
+    std::fprintf(stderr, "pelnor_blank_pptx_gen: %s\n", zip.error().c_str());
     return 1;
   }
-  for (const auto& [name, xml] : parts) {
-    zip_source_t* src = zip_source_buffer(z, xml.data(), xml.size(), 0);
-    const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(src);
-      std::fprintf(stderr, "pelnor_blank_pptx_gen: %s\n", zip_strerror(z));
-      return 1;
-    }
-    // Fixed times keep the output the same from build to build.
-    zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), 315532800, 0);
-  }
-  if (zip_close(z) != 0) {
-    std::fprintf(stderr, "pelnor_blank_pptx_gen: %s\n", zip_strerror(z));
+  if (const auto written = base::write_file_atomic(argv[1], *zip); !written) {
+    std::fprintf(stderr, "pelnor_blank_pptx_gen: %s\n", written.error().c_str());
     return 1;
   }
   return 0;

@@ -19,30 +19,16 @@ const model::MediaBytes& empty_bytes() {
 
 }  // namespace
 
-void MediaPackage::add(std::string name, std::vector<uint8_t> bytes, std::optional<std::string> content_type) {
-  std::string key = opc_part_key(name);
-  if (!name.empty() && name.front() == '/') name.erase(0, 1);
-  parts_.insert_or_assign(std::move(key), Part{std::move(name),
-                                               std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
-                                               std::move(content_type)});
-}
-
-const MediaPackage::Part* MediaPackage::find(std::string_view name) const {
-  const auto it = parts_.find(opc_part_key(name));
-  return it == parts_.end() ? nullptr : &it->second;
-}
-
 std::optional<uint32_t> media_intern(ReadContext& ctx, std::string_view part_name) {
   std::string key = opc_part_key(part_name);
   if (const auto it = ctx.media_index.find(key); it != ctx.media_index.end()) return it->second;
-  const MediaPackage::Part* part = ctx.package ? ctx.package->find(part_name) : nullptr;
+  const OpcPart* part = ctx.package ? ctx.package->find(part_name) : nullptr;
   if (!part) return std::nullopt;
 
   model::MediaItem item;
   item.name = std::string(last_segment(part->name));
-  item.content_type = part->content_type && !part->content_type->empty()
-                          ? *part->content_type
-                          : std::string(media_content_type_by_ext(item.name));
+  const auto declared = opc_content_type(*ctx.package, part_name);
+  item.content_type = declared && !declared->empty() ? *declared : std::string(media_content_type_by_ext(item.name));
   item.data = part->bytes;
   item.id = ctx.take_id();
   const uint32_t id = item.id;

@@ -16,28 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "slide-editor/pptx/opc/package.h"
 #include "slide-editor/pptx/read_entry.h"
 
 namespace quarvelin::pptx {
 
-// The parts of a package that media can be registered from, by part key. An
-// in-memory package: tests and the property readers build it from bytes.
-class MediaPackage {
- public:
-  struct Part {
-    std::string name;  // the part's name as stored (no leading '/')
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-    std::optional<std::string> content_type;  // as [Content_Types].xml gives it
-  };
-
-  // Adds or replaces the part stored under `name`.
-  void add(std::string name, std::vector<uint8_t> bytes, std::optional<std::string> content_type = std::nullopt);
-  const Part* find(std::string_view name) const;  // looked up by part key
-  size_t size() const { return parts_.size(); }
-
- private:
-  std::map<std::string, Part, std::less<>> parts_;  // part key -> part
-};
+// Former name of the in-memory package; the package reader's OpcPackage serves both.
+using MediaPackage = OpcPackage;
 
 // The media id of a package part, registering it on first use (its bytes are
 // shared, not copied again). None when the package has no such part; no id

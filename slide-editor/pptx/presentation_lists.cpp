@@ -106,7 +106,40 @@ model::ColorMap color_map_read_attrs(const PptxXmlElement& e) {
   return map;
 }
 
-model::Comment comments_read(const PptxXmlElement&, const CommentAuthors&, unsigned, double) { return {}; }
+model::Comment comments_read(const PptxXmlElement& cm, const CommentAuthors& authors, unsigned depth, double scale) {
+  model::Comment c;
+  if (const auto id = pptx_xml_attr(cm, "authorId")) {
+    if (const auto it = authors.find(std::string(*id)); it != authors.end()) {
+      c.author_name = it->second.name;
+      c.author_initials = it->second.initials;
+    }
+  }
+  if (const PptxXmlElement* text = pptx_xml_child(cm, "text")) {
+    pptx_xml_collect_text(*text, c.text);
+  } else if (const PptxXmlElement* body = pptx_xml_child(cm, "txBody")) {
+    const std::vector<std::string> paragraphs = xml_collect_paragraph_texts(body->children);
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      if (i > 0) c.text += '\n';
+      c.text += paragraphs[i];
+    }
+  }
+  if (depth <= 3) {
+    if (const PptxXmlElement* replies = pptx_xml_child(cm, "replyLst")) {
+      c.replies = comment_read_replies(replies->children, authors, depth, scale);
+    }
+  }
+  if (const auto dt = pptx_xml_attr(cm, "dt")) {
+    c.date = std::string(*dt);
+  } else if (const auto created = pptx_xml_attr(cm, "created")) {
+    c.date = std::string(*created);
+  }
+  if (const PptxXmlElement* pos = pptx_xml_child(cm, "pos")) {
+    c.x = pptx_xml_attr_f64(*pos, "x").value_or(0) / scale;
+    c.y = pptx_xml_attr_f64(*pos, "y").value_or(0) / scale;
+  }
+  c.resolved = pptx_xml_attr(cm, "status") == "resolved";
+  return c;
+}
 
 std::vector<model::Comment> comments_read_list(std::span<const PptxXmlNode> nodes, const CommentAuthors& authors,
                                                double scale, const CommentReader& read) {

@@ -7,19 +7,11 @@
 
 namespace quarvelin::pptx {
 
-std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t>) {
-  return std::unexpected(PptxError{PptxErrorKind::Unsupported, "package reader not built yet"});
-}
-
 std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes,
                                                                      const PackageReader& inner) {
   auto outcome = inner(bytes);
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return std::move(outcome->presentation);
-}
-
-std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes) {
-  return pptx_read_presentation(bytes, pptx_read_package_inner);
 }
 
 std::string_view media_content_type_by_ext(std::string_view name) {

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "slide-editor/model/presentation.h"
@@ -15,20 +17,28 @@
 
 namespace quarvelin::pptx {
 
-class MediaPackage;  // the parts media can be registered from (media_intern.h)
+class OpcPackage;  // the opened package (opc/package.h)
 
 // The state of one package read, owned by the read and passed to every reader.
 struct ReadContext {
+  std::vector<model::MediaItem> media;                          // registered media, in order
+  std::vector<std::string> table_style_ids;                     // ids of the table styles read, in order
+  const OpcPackage* package = nullptr;                          // read-only; none: no part is found
+  std::unordered_map<std::string, uint32_t> media_index;        // part key -> media id
   std::unordered_map<std::string, uint32_t> slide_ids;             // slide part key -> slide id
   std::unordered_map<std::string, std::string> custom_show_names;  // custom show id -> name
+  // Legacy drawing parts already looked at: part key -> (shape id -> text).
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> vml_cache;
+  // Tags parts already read: part key -> their tags.
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<model::Tag>>> tags_cache;
+  uint64_t tag_budget = 200'000;               // tags this read may still keep
   uint32_t next_id = 1;  // the shared id counter; taking an id adds 1, saturating
-  std::vector<model::MediaItem> media;                          // registered media, in order
-  std::unordered_map<std::string, uint32_t> media_index;        // part key -> media id
   std::unordered_map<std::string, uint32_t> media_link_index;   // link text -> media id
-  const MediaPackage* package = nullptr;                        // read-only; none: no part is found
   // Runs that cutting text at line breaks may still add in this read, each
   // charged 1 plus the elements of its properties (bounds the copies).
   uint64_t cut_run_budget = 4'000'000;
+  // Bytes of custom-geometry path text this read may still write.
+  uint64_t path_text_budget = 256ull << 20;
 
   uint32_t take_id() {
     if (next_id != UINT32_MAX) ++next_id;

@@ -41,16 +41,6 @@ std::string_view get_text(const char*& p) {
 
 }  // namespace
 
-std::string PptxError::display() const {
-  switch (kind) {
-    case PptxErrorKind::NotPptx: return "not a PPTX file: " + message;
-    case PptxErrorKind::Unsupported: return "unsupported: " + message;
-    case PptxErrorKind::WriteFailed: return "write failed: " + message;
-    case PptxErrorKind::MalformedXml: return "malformed XML: " + message;
-  }
-  return message;
-}
-
 // ---- element storage ----
 
 PptxXmlElement::PptxXmlElement(std::string_view name) {

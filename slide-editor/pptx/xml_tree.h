@@ -17,20 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "slide-editor/pptx/pptx_error.h"
+
 namespace quarvelin::pptx {
-
-enum class PptxErrorKind : uint8_t { NotPptx, Unsupported, WriteFailed, MalformedXml };
-
-// The error of the whole package reader: a kind and a message.
-struct PptxError {
-  PptxErrorKind kind = PptxErrorKind::MalformedXml;
-  std::string message;
-
-  // "not a PPTX file: ", "unsupported: ", "write failed: " or "malformed XML: "
-  // followed by the message.
-  std::string display() const;
-  bool operator==(const PptxError&) const = default;
-};
 
 struct PptxXmlAttr {
   std::string_view name;

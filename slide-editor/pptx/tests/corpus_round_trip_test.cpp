@@ -21,9 +21,6 @@ std::string write(const PptxXmlElement& e) {
 }
 
 TEST(PptxCorpus, EveryXmlPartRoundTrips) {
-#if !PPTX_TESTS_HAVE_LIBZIP
-  GTEST_SKIP() << "libzip is not available to the tests";
-#else
   const auto decks = public_decks();
   if (!decks) GTEST_SKIP() << "shared corpus folder pptx-public is absent; nothing to read";
   size_t parts = 0;
@@ -47,7 +44,6 @@ TEST(PptxCorpus, EveryXmlPartRoundTrips) {
   }
   EXPECT_GT(parts, 0u);
   RecordProperty("xml_parts", static_cast<int>(parts));
-#endif
 }
 
 }  // namespace

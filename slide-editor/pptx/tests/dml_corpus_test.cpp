@@ -19,7 +19,6 @@
 namespace quarvelin::pptx {
 namespace {
 
-#if PPTX_TESTS_HAVE_LIBZIP
 // A part's relationships, targets resolved against its folder (a stand-in for
 // the package reader's).
 std::vector<Relationship> read_rels(const std::map<std::string, std::string>& entries, const std::string& part) {
@@ -41,7 +40,9 @@ std::vector<Relationship> read_rels(const std::map<std::string, std::string>& en
     if (rel.external) {
       rel.resolved = rel.target;
     } else {
-      std::vector<std::string_view> segs = opc_path_segments(rel.target.starts_with('/') ? "" : folder);
+      // Views into `folder` and `rel.target`, both alive until the relationship is stored.
+      std::vector<std::string_view> segs =
+          opc_path_segments(rel.target.starts_with('/') ? std::string_view() : std::string_view(folder));
       for (std::string_view s : opc_path_segments(rel.target)) {
         if (s == "..") {
           if (!segs.empty()) segs.pop_back();
@@ -63,18 +64,14 @@ size_t count_children(const PptxXmlElement& e, std::string_view name) {
   }
   return n;
 }
-#endif
 
 TEST(DmlCorpus, EveryPropertyElementReads) {
-#if !PPTX_TESTS_HAVE_LIBZIP
-  GTEST_SKIP() << "libzip is not available to the tests";
-#else
   const auto decks = public_decks();
   if (!decks) GTEST_SKIP() << "shared corpus folder pptx-public is absent; nothing to read";
-  size_t sp_prs = 0, bodies = 0, bg_prs = 0, schemes = 0;
+  size_t sp_prs = 0, bodies = 0, bg_prs = 0, schemes = 0, media = 0;
   for (const auto& deck : *decks) {
     const auto entries = read_deck_entries(deck);
-    MediaPackage package;
+    OpcPackage package;
     for (const auto& [name, bytes] : entries) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) package.add(name, {bytes.begin(), bytes.end()});
     }
@@ -126,15 +123,19 @@ TEST(DmlCorpus, EveryPropertyElementReads) {
         ++schemes;
       }
     }
-    for (const auto& item : ctx.media) EXPECT_TRUE(item.data) << deck.filename() << " " << item.name;
+    for (const auto& item : ctx.media) {
+      EXPECT_TRUE(item.data) << deck.filename() << " " << item.name;
+      if (item.data && !item.data->empty()) ++media;
+    }
   }
   EXPECT_GT(sp_prs, 0u);
   EXPECT_GT(bodies, 0u);
+  EXPECT_GT(media, 0u);  // pictures of the decks were found through their relationships
   RecordProperty("sp_pr", static_cast<int>(sp_prs));
   RecordProperty("tx_body", static_cast<int>(bodies));
   RecordProperty("bg_pr", static_cast<int>(bg_prs));
   RecordProperty("fmt_scheme", static_cast<int>(schemes));
-#endif
+  RecordProperty("media", static_cast<int>(media));
 }
 
 }  // namespace

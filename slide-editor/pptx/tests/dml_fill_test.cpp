@@ -33,7 +33,7 @@ struct FillFixture : ::testing::Test {
   }
   std::optional<model::Fill> fill(const std::string& xml) { return dml_read_fill_choice(ctx, part, parse(xml)); }
 
-  MediaPackage package;
+  OpcPackage package;
   ReadContext ctx;
   PartContext part;
 };
@@ -169,11 +169,15 @@ TEST_F(FillFixture, ExternalPicturesStayLinks) {
 }
 
 TEST(MediaIntern, PartsAndLinks) {
-  MediaPackage package;
+  OpcPackage package;
   package.add("ppt/media/image1.png", {1});
   package.add("ppt/media/Photo.JPG", {2});
-  package.add("ppt/media/x.bin", {3}, std::string("image/x-custom"));
-  package.add("ppt/media/y.png", {4}, std::string());
+  package.add("ppt/media/x.bin", {3});
+  package.add("ppt/media/y.png", {4});
+  const std::string types =
+      "<Types><Override PartName=\"/ppt/media/x.bin\" ContentType=\"image/x-custom\"/>"
+      "<Override PartName=\"/ppt/media/y.png\" ContentType=\"\"/></Types>";
+  package.add("[Content_Types].xml", {types.begin(), types.end()});
   ReadContext ctx;
   ctx.package = &package;
   ctx.next_id = 10;

@@ -52,7 +52,7 @@ constexpr const char* kSpTree = R"(<p:spTree xmlns:p="urn:p" xmlns:a="urn:a" xml
 </p:spTree>)";
 
 TEST(DmlIntegration, MasterStylesAndSlideShape) {
-  MediaPackage package;
+  OpcPackage package;
   package.add("ppt/media/image1.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
   ReadContext ctx;
   ctx.package = &package;

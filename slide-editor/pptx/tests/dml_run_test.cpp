@@ -40,7 +40,7 @@ struct RunFixture : ::testing::Test {
     return dml_read_hyperlink(ctx, part, parse("<hlinkClick " + attrs + "/>"));
   }
 
-  MediaPackage package;
+  OpcPackage package;
   ReadContext ctx;
   PartContext part;
 };

@@ -157,9 +157,10 @@ TEST(PptxReadEntry, PassesThePresentationOrTheErrorOn) {
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().display(), "not a PPTX file: ppt/slides/slide1.xml is not a presentation part");
 
-  auto stand_in = pptx_read_presentation(bytes);
-  ASSERT_FALSE(stand_in.has_value());
-  EXPECT_EQ(stand_in.error().display(), "unsupported: package reader not built yet");
+  auto real = pptx_read_presentation(bytes);
+  ASSERT_FALSE(real.has_value());
+  EXPECT_EQ(real.error().kind, PptxErrorKind::NotPptx);
+  EXPECT_EQ(real.error().display(), "not a PPTX file: Not a zip archive");
   EXPECT_EQ((PptxError{PptxErrorKind::WriteFailed, "x"}.display()), "write failed: x");
 }
 

@@ -1,0 +1,191 @@
+#include "base/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testing/temp_home.h"
+
+namespace {
+
+using base::ZipArchive;
+using base::ZipLimits;
+using base::ZipWriteEntry;
+
+std::string write(std::vector<ZipWriteEntry> entries) {
+  auto bytes = base::zip_write_deterministic(entries);
+  EXPECT_TRUE(bytes) << bytes.error();
+  return bytes.value_or("");
+}
+
+// Offset of the n-th central directory header.
+size_t central_header(const std::string& zip, int n = 0) {
+  size_t at = zip.find(std::string("PK\x01\x02", 4));
+  for (int i = 0; i < n && at != std::string::npos; ++i) at = zip.find(std::string("PK\x01\x02", 4), at + 4);
+  EXPECT_NE(at, std::string::npos);
+  return at;
+}
+void put_u16(std::string& zip, size_t at, uint16_t v) {
+  zip[at] = static_cast<char>(v & 0xFF);
+  zip[at + 1] = static_cast<char>(v >> 8);
+}
+void put_u32(std::string& zip, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Sets TZ for one scope and restores it.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneScope() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(Zip, WrittenEntriesReadBackByNameAndIndex) {
+  const std::string big(100'000, 'x');
+  const std::string zip = write({{"a.txt", "alpha"}, {"dir/big.bin", big}, {"stored.txt", "kept as is", true}});
+  auto archive = ZipArchive::open_bytes(zip);
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->entry_count(), 3u);
+  EXPECT_EQ(archive->read("a.txt").value(), "alpha");
+  EXPECT_EQ(archive->read(1).value(), big);
+  EXPECT_EQ(archive->read("stored.txt").value(), "kept as is");
+  EXPECT_EQ(archive->read("missing").error(), "no entry missing");
+  auto entry = archive->open_entry(1);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name(), "dir/big.bin");
+  EXPECT_EQ(entry->declared_size(), big.size());
+  EXPECT_EQ(archive->inflated(), 5u + big.size() + 10u);
+}
+
+TEST(Zip, DeterministicWriteIsTheSameAcrossRunsAndTimeZones) {
+  const std::vector<ZipWriteEntry> entries = {{"[Content_Types].xml", "<Types/>"}, {"ppt/a.xml", "<a/>"}};
+  std::string utc, tokyo, again;
+  {
+    ZoneScope zone("UTC");
+    utc = write(entries);
+    again = write(entries);
+  }
+  {
+    ZoneScope zone("JST-9");
+    tokyo = write(entries);
+  }
+  EXPECT_EQ(utc, again);
+  EXPECT_EQ(utc, tokyo);
+  // Every local header carries DOS time 0 and date 1980-01-01.
+  size_t at = 0;
+  int headers = 0;
+  while ((at = utc.find(std::string("PK\x03\x04", 4), at)) != std::string::npos) {
+    EXPECT_EQ(utc.substr(at + 10, 4), std::string("\0\0\x21\0", 4));
+    at += 4;
+    ++headers;
+  }
+  EXPECT_EQ(headers, 2);
+  EXPECT_EQ(write({}), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+TEST(Zip, LimitsRefuseWithClearErrors) {
+  const std::string zeros(200'000, '\0');
+  const std::string zip = write({{"bomb.bin", zeros}, {"small.txt", "ok"}});
+
+  // The entry declares 10 bytes but inflates to 200,000: refused after the limit plus one byte.
+  std::string lying = zip;
+  put_u32(lying, central_header(lying) + 24, 10);
+  ZipLimits limits;
+  limits.max_entry_size = 1000;
+  auto archive = ZipArchive::open_bytes(lying, limits);
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->read("bomb.bin").error(), "bomb.bin inflates to more than 1000 bytes");
+  EXPECT_EQ(archive->inflated(), 1001u);
+  EXPECT_EQ(archive->read("small.txt").value(), "ok");
+
+  // A declared size over the limit is refused before anything is inflated.
+  auto honest = ZipArchive::open_bytes(zip, limits);
+  ASSERT_TRUE(honest);
+  EXPECT_EQ(honest->read("bomb.bin").error(), "bomb.bin declares 200000 bytes, more than the limit of 1000");
+  EXPECT_EQ(honest->inflated(), 0u);
+
+  // The archive's total.
+  ZipLimits total;
+  total.max_inflated = 150'000;
+  auto spent = ZipArchive::open_bytes(zip, total);
+  ASSERT_TRUE(spent);
+  EXPECT_EQ(spent->read("bomb.bin").error(), "bomb.bin: the archive inflates to more than 150000 bytes in all");
+
+  ZipLimits few;
+  few.max_entries = 1;
+  EXPECT_EQ(ZipArchive::open_bytes(zip, few).error(), "too many entries (2)");
+  few.max_entries = 2;
+  EXPECT_TRUE(ZipArchive::open_bytes(zip, few));
+}
+
+TEST(Zip, DamagedEntriesGiveTheReadersMessage) {
+  const std::string zip = write({{"a.txt", "alpha beta gamma"}});
+  struct Case {
+    const char* what;
+    size_t field;  // offset in the central header
+    uint32_t value;
+    bool wide;
+    const char* open_error;  // empty: opens, the read fails
+    const char* read_error;
+  };
+  const Case cases[] = {
+      {"checksum", 16, 0x12345678, true, "", "a.txt: CRC error"},
+      {"method", 10, 12, false, "Compression method not supported", ""},
+      {"encrypted", 8, 1, false, "No password provided", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = zip;
+    const size_t at = central_header(bad) + c.field;
+    if (c.wide) {
+      put_u32(bad, at, c.value);
+    } else {
+      put_u16(bad, at, static_cast<uint16_t>(c.value));
+    }
+    auto archive = ZipArchive::open_bytes(bad);
+    ASSERT_TRUE(archive) << archive.error();
+    auto entry = archive->open_entry(0);
+    if (*c.open_error) {
+      ASSERT_FALSE(entry);
+      EXPECT_EQ(entry.error(), c.open_error);
+      continue;
+    }
+    ASSERT_TRUE(entry) << entry.error();
+    const auto got = entry->read_bounded(1000);
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.inflated, 16u);  // counted though the read failed
+    EXPECT_EQ(archive->read(0).error(), c.read_error);
+  }
+  EXPECT_EQ(ZipArchive::open_bytes(std::string_view("PK")).error(), "Not a zip archive");
+}
+
+TEST(Zip, OpensFiles) {
+  pelnor::testing::TempDir dir;
+  const auto path = dir.path() / "a.zip";
+  std::ofstream(path, std::ios::binary) << write({{"x", "y"}});
+  auto archive = ZipArchive::open_file(path);
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->read("x").value(), "y");
+  const auto missing = dir.path() / "none.zip";
+  EXPECT_EQ(ZipArchive::open_file(missing).error(), "cannot open " + missing.string() + ": No such file");
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "base/zip.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace base {
+
+namespace zip_detail {
+
+struct ArchiveState {
+  zip_t* archive = nullptr;
+  ZipLimits limits;
+  std::uint64_t inflated = 0;
+  std::vector<std::uint8_t> scratch;  // one read's inflate block
+
+  ~ArchiveState() {
+    if (archive) zip_discard(archive);
+  }
+};
+
+void FileClose::operator()(void* file) const { zip_fclose(static_cast<zip_file_t*>(file)); }
+
+}  // namespace zip_detail
+
+namespace {
+
+using zip_detail::ArchiveState;
+
+std::string code_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+std::string error_text(zip_error_t* error) {
+  std::string text = zip_error_strerror(error);
+  zip_error_fini(error);
+  return text;
+}
+
+Status checked_count(const ArchiveState& state) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) > state.limits.max_entries) {
+    return fail(fmt::format("too many entries ({})", count));
+  }
+  return {};
+}
+
+// 1980-01-01 00:00:00 in MS-DOS form: the earliest time an entry can carry. Set as DOS fields
+// directly so the local time zone cannot shift it.
+constexpr zip_uint16_t kDosTime = 0;
+constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
+
+struct SourceFree {
+  void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+struct ArchiveDiscard {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+std::string build_failure(std::string_view why) { return fmt::format("could not build the archive: {}", why); }
+
+}  // namespace
+
+// ---- reading ----
+
+ZipArchive::ZipArchive(std::unique_ptr<ArchiveState> state) : state_(std::move(state)) {}
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+ZipArchive::~ZipArchive() = default;
+
+Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return fail(error_text(&error));
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    return fail(error_text(&error));
+  }
+  zip_error_fini(&error);
+  auto state = std::make_unique<ArchiveState>();
+  state->archive = archive;
+  state->limits = limits;
+  BASE_TRY_VOID(checked_count(*state));
+  return ZipArchive(std::move(state));
+}
+
+Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes, const ZipLimits& limits) {
+  return open_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), limits);
+}
+
+Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, const ZipLimits& limits) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
+  auto state = std::make_unique<ArchiveState>();
+  state->archive = archive;
+  state->limits = limits;
+  BASE_TRY_VOID(checked_count(*state));
+  return ZipArchive(std::move(state));
+}
+
+std::uint64_t ZipArchive::entry_count() const {
+  const zip_int64_t n = zip_get_num_entries(state_->archive, 0);
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
+  const std::string wanted(name);
+  const zip_int64_t at = zip_name_locate(state_->archive, wanted.c_str(), 0);
+  if (at < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(at);
+}
+
+std::uint64_t ZipArchive::inflated() const { return state_->inflated; }
+const ZipLimits& ZipArchive::limits() const { return state_->limits; }
+
+Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(state_->archive, index, 0, &st) != 0) return fail(zip_strerror(state_->archive));
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+    return fail(code_text(ZIP_ER_NOPASSWD));
+  }
+  if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
+    return fail(code_text(ZIP_ER_COMPNOTSUPP));
+  }
+  zip_file_t* file = zip_fopen_index(state_->archive, index, 0);
+  if (!file) return fail(zip_strerror(state_->archive));
+  ZipEntry entry;
+  entry.archive_ = state_.get();
+  entry.file_.reset(file);
+  entry.name_ = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+  entry.declared_size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  return entry;
+}
+
+bool ZipEntry::is_directory() const { return name_.ends_with('/') || name_.ends_with('\\'); }
+
+ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
+  ZipRead out;
+  auto* file = static_cast<zip_file_t*>(file_.get());
+  if (!file) {
+    out.error = code_text(ZIP_ER_INTERNAL);
+    return out;
+  }
+  const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
+  out.bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, archive_->limits.max_reserve)));
+  // Inflate into a scratch block and append, so that the buffer holds only what arrived.
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::uint8_t>& chunk = archive_->scratch;
+  chunk.resize(kChunk);
+  while (out.bytes.size() < want) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - out.bytes.size()));
+    const zip_int64_t n = zip_fread(file, chunk.data(), step);
+    if (n < 0) {
+      out.error = zip_file_strerror(file);
+      break;
+    }
+    if (n == 0) break;
+    out.bytes.insert(out.bytes.end(), chunk.begin(), chunk.begin() + n);
+    out.inflated += static_cast<std::uint64_t>(n);
+    archive_->inflated += static_cast<std::uint64_t>(n);
+  }
+  // A declared size larger than the content must not leave a large unused block behind.
+  if (out.bytes.capacity() > out.bytes.size() + out.bytes.size() / 4 + 64) out.bytes.shrink_to_fit();
+  file_.reset();
+  return out;
+}
+
+Result<std::string> ZipArchive::read(std::uint64_t index) {
+  auto entry = open_entry(index);
+  if (!entry) {
+    const char* name = zip_get_name(state_->archive, index, 0);
+    return fail(fmt::format("{}: {}", name ? name : fmt::format("entry {}", index), entry.error()));
+  }
+  const ZipLimits& lim = state_->limits;
+  if (entry->declared_size() > lim.max_entry_size) {
+    return fail(fmt::format("{} declares {} bytes, more than the limit of {}", entry->name(),
+                            entry->declared_size(), lim.max_entry_size));
+  }
+  const std::uint64_t left = lim.max_inflated > state_->inflated ? lim.max_inflated - state_->inflated : 0;
+  const std::uint64_t cap = std::min(lim.max_entry_size, left);
+  ZipRead got = entry->read_bounded(cap);
+  if (got.error) return fail(fmt::format("{}: {}", entry->name(), *got.error));
+  if (got.over(cap)) {
+    if (cap == lim.max_entry_size) {
+      return fail(fmt::format("{} inflates to more than {} bytes", entry->name(), lim.max_entry_size));
+    }
+    return fail(fmt::format("{}: the archive inflates to more than {} bytes in all", entry->name(), lim.max_inflated));
+  }
+  return std::string(got.bytes.begin(), got.bytes.end());
+}
+
+Result<std::string> ZipArchive::read(std::string_view name) {
+  const auto index = find(name);
+  if (!index) return fail(fmt::format("no entry {}", name));
+  return read(*index);
+}
+
+// ---- writing ----
+
+Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries) {
+  // The archive library writes nothing for an empty archive; the format's answer is a lone
+  // end-of-central-directory record.
+  if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  zip_error_t error;
+  zip_error_init(&error);
+  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+  if (!buffer) return fail(build_failure(error_text(&error)));
+  std::unique_ptr<zip_t, ArchiveDiscard> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+  if (!archive) return fail(build_failure(error_text(&error)));
+  zip_error_fini(&error);
+  // The archive takes the source over; keep it alive past zip_close to read the result.
+  zip_source_keep(buffer.get());
+
+  for (const ZipWriteEntry& entry : entries) {
+    zip_source_t* data = zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
+    if (!data) return fail(build_failure(zip_strerror(archive.get())));
+    const std::string name(entry.name);
+    const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      return fail(build_failure(zip_strerror(archive.get())));
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive.get(), at, entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_file_set_dostime(archive.get(), at, kDosTime, kDosDate, 0) != 0) {
+      return fail(build_failure(zip_strerror(archive.get())));
+    }
+  }
+  if (zip_close(archive.get()) != 0) return fail(build_failure(zip_strerror(archive.get())));
+  archive.release();  // closed: nothing left to discard
+
+  zip_source_t* src = buffer.get();
+  if (zip_source_open(src) != 0) return fail(build_failure(zip_error_strerror(zip_source_error(src))));
+  std::string out;
+  char chunk[16 * 1024];
+  for (;;) {
+    const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
+    if (n < 0) {
+      std::string why = zip_error_strerror(zip_source_error(src));
+      zip_source_close(src);
+      return fail(build_failure(why));
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  zip_source_close(src);
+  return out;
+}
+
+}  // namespace base

@@ -1,0 +1,126 @@
+#pragma once
+// ZIP archives: reading entries under limits that bound what one archive can cost, and writing
+// archives deterministically (the same entries give the same bytes, on any machine, in any
+// time zone).
+//
+// Reading. An archive is opened read-only over bytes in memory or over a file, without the
+// archive library's consistency check, so archives that other programs accept open here too.
+// Entry names come from the central directory with the library's default name decoding;
+// declared sizes are the central directory's uncompressed sizes. Only stored and deflated
+// entries are read; an entry with another method, or an encrypted one, cannot be opened. A
+// read never inflates more than the limit plus one byte of an entry, and every byte the
+// inflater hands back counts into the archive's `inflated()` total, also when the read then
+// fails or goes past its limit. A checksum mismatch at the end of an entry is a read error.
+//
+// Error texts. The archive library's own messages ("Not a zip archive", "CRC error",
+// "Compression method not supported", "No password provided", ...) are passed on unchanged,
+// as "the ZIP reader's message". Texts of this module:
+//   "too many entries (<count>)"                                   open, over max_entries
+//   "cannot open <path>: <message>"                                open_file
+//   "no entry <name>"                                              read(name)
+//   "<name> declares <n> bytes, more than the limit of <max>"      read, declared size
+//   "<name> inflates to more than <max> bytes"                     read, actual size
+//   "<name>: the archive inflates to more than <max> bytes in all" read, archive total
+//   "<name>: <message>"                                            read, the library's failure
+//   "could not build the archive: <message>"                       write
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace base {
+
+struct ZipLimits {
+  std::uint64_t max_entries = 50'000;                     // entries in the central directory
+  std::uint64_t max_entry_size = 512ull * 1024 * 1024;    // one entry, declared and inflated
+  std::uint64_t max_inflated = 4ull * 1024 * 1024 * 1024; // every byte inflated from the archive
+  std::uint64_t max_reserve = 16ull * 1024 * 1024;        // initial buffer of one read
+};
+
+// What a bounded read of one entry gave.
+struct ZipRead {
+  std::vector<std::uint8_t> bytes;   // at most cap + 1 bytes
+  std::uint64_t inflated = 0;        // bytes the inflater returned, also on error
+  std::optional<std::string> error;  // the ZIP reader's message when the read failed
+  bool over(std::uint64_t cap) const { return bytes.size() > cap; }
+};
+
+namespace zip_detail {
+struct ArchiveState;
+struct FileClose {
+  void operator()(void* file) const;
+};
+}  // namespace zip_detail
+
+// One opened entry of an archive. It must not outlive its archive.
+class ZipEntry {
+ public:
+  const std::string& name() const { return name_; }
+  std::uint64_t declared_size() const { return declared_size_; }
+  // A directory entry: the name ends with '/' or '\'.
+  bool is_directory() const;
+  // Reads the inflated bytes until the end of the entry or cap + 1 bytes, whichever comes
+  // first, into a buffer that starts at min(declared size, limits' max_reserve). One call per
+  // entry.
+  ZipRead read_bounded(std::uint64_t cap);
+
+ private:
+  friend class ZipArchive;
+  zip_detail::ArchiveState* archive_ = nullptr;
+  std::unique_ptr<void, zip_detail::FileClose> file_;
+  std::string name_;
+  std::uint64_t declared_size_ = 0;
+};
+
+class ZipArchive {
+ public:
+  // Opens the archive over `bytes`, which are not copied and must outlive the archive.
+  // Errors: the ZIP reader's message; "too many entries (<count>)".
+  static Result<ZipArchive> open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits = {});
+  static Result<ZipArchive> open_bytes(std::string_view bytes, const ZipLimits& limits = {});
+  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)".
+  static Result<ZipArchive> open_file(const std::filesystem::path& path, const ZipLimits& limits = {});
+
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  std::uint64_t entry_count() const;
+  // The index of the entry named exactly `name`, if any.
+  std::optional<std::uint64_t> find(std::string_view name) const;
+  // Opens entry `index` (counted from 0) for reading. Errors: the ZIP reader's message (an
+  // encrypted entry, an unsupported method, a damaged local header, an index out of range).
+  Result<ZipEntry> open_entry(std::uint64_t index);
+
+  // Reads a whole entry under the limits (see the error texts above).
+  Result<std::string> read(std::uint64_t index);
+  Result<std::string> read(std::string_view name);
+
+  // Bytes inflated so far by every read of this archive.
+  std::uint64_t inflated() const;
+  const ZipLimits& limits() const;
+
+ private:
+  explicit ZipArchive(std::unique_ptr<zip_detail::ArchiveState> state);
+  std::unique_ptr<zip_detail::ArchiveState> state_;
+};
+
+// One entry to write: its name (UTF-8) and bytes, deflated unless `stored`.
+struct ZipWriteEntry {
+  std::string_view name;
+  std::string_view bytes;
+  bool stored = false;
+};
+
+// Writes the entries, in order, as a ZIP archive. Every entry carries the DOS time
+// 1980-01-01 00:00:00 and no extra fields, so the output depends on the entries only.
+// An empty list gives the lone end-of-central-directory record.
+Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries);
+
+}  // namespace base

@@ -1,0 +1,146 @@
+#include "slide-editor/pptx/opc/package.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "base/zip.h"
+#include "slide-editor/pptx/part_context.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+constexpr std::string_view kTag = "quarvelin_pptx::opc";
+
+std::string_view strip_slashes(std::string_view name) {
+  while (name.starts_with('/')) name.remove_prefix(1);
+  return name;
+}
+
+// The stored key: leading '/' removed, ASCII lower-cased; backslashes kept as written.
+std::string stored_key(std::string_view name) { return base::ascii_lower(strip_slashes(name)); }
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+void OpcPackage::add(std::string_view name, std::vector<uint8_t> bytes) {
+  const std::string_view stored = strip_slashes(name);
+  parts_.insert_or_assign(stored_key(stored),
+                          OpcPart{std::string(stored), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))});
+  content_types_.reset();
+}
+
+const OpcPart* OpcPackage::find(std::string_view name) const {
+  const auto it = parts_.find(opc_part_key(name));
+  return it == parts_.end() ? nullptr : &it->second;
+}
+
+base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+  base::ZipLimits limits;
+  limits.max_entries = budgets.max_entries;
+  limits.max_entry_size = budgets.read_cap;
+  limits.max_inflated = budgets.max_inflated;
+  limits.max_reserve = budgets.reserve;
+  auto archive = base::ZipArchive::open_bytes(bytes, limits);
+  if (!archive) return base::fail(std::move(archive).error());
+
+  OpcPackage package;
+  package.set_budgets(budgets);
+  const uint64_t count = archive->entry_count();
+  uint64_t kept = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (archive->inflated() >= budgets.max_inflated) {
+      base::logf(kTag, "pptx: decompression budget spent; skipping the remaining {} entries", count - i);
+      break;
+    }
+    auto entry = archive->open_entry(i);
+    if (!entry) {
+      base::logf(kTag, "pptx: skipping unreadable zip entry {}: {}", i, entry.error());
+      continue;
+    }
+    if (entry->is_directory()) continue;
+    const std::string name(strip_slashes(entry->name()));
+    if (entry->declared_size() > budgets.max_declared) {
+      base::logf(kTag, "pptx: skipping oversized part {} ({} bytes)", name, entry->declared_size());
+      continue;
+    }
+    const uint64_t kept_left = kept >= budgets.max_kept ? 0 : budgets.max_kept - kept;
+    const uint64_t inflated_left = budgets.max_inflated - archive->inflated();
+    const uint64_t cap = std::min({kept_left, inflated_left, budgets.read_cap});
+    base::ZipRead read = entry->read_bounded(cap);
+    if (read.error) {
+      base::logf(kTag, "pptx: could not read {}: {}", name, *read.error);
+      continue;
+    }
+    if (read.over(cap)) {
+      base::logf(kTag, "pptx: part {} exceeds size limits; skipped", name);
+      continue;
+    }
+    kept = saturating_add(kept, read.bytes.size());
+    package.add(name, std::move(read.bytes));
+  }
+  return package;
+}
+
+std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name) {
+  const OpcPart* part = package.find(name);
+  if (!part) return std::nullopt;
+  return std::string_view(part->name);
+}
+
+std::optional<std::span<const uint8_t>> opc_part_bytes(const OpcPackage& package, std::string_view name) {
+  const OpcPart* part = package.find(name);
+  if (!part) return std::nullopt;
+  return std::span<const uint8_t>(*part->bytes);
+}
+
+std::optional<PptxXmlElement> opc_read_xml_part(const OpcPackage& package, std::string_view name) {
+  const auto bytes = opc_part_bytes(package, name);
+  if (!bytes) return std::nullopt;
+  if (bytes->size() > package.budgets().max_xml) {
+    base::logf(kTag, "pptx: XML part {} too large", name);
+    return std::nullopt;
+  }
+  auto root = pptx_xml_parse(*bytes);
+  if (!root) {
+    base::logf(kTag, "pptx: {}: {}", name, root.error().message);
+    return std::nullopt;
+  }
+  return std::move(*root);
+}
+
+std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name) {
+  if (!package.content_types_) package.content_types_ = opc_read_xml_part(package, "[Content_Types].xml");
+  const auto& types = *package.content_types_;
+  if (!types) return std::nullopt;
+  const std::string target = "/" + opc_part_key(name);
+  for (const PptxXmlNode& node : types->children) {
+    const PptxXmlElement* e = node.element();
+    if (!e || !pptx_xml_is_named(*e, "Override")) continue;
+    const auto part_name = pptx_xml_attr(*e, "PartName");
+    if (!part_name || base::ascii_lower(*part_name) != target) continue;
+    const auto type = pptx_xml_attr(*e, "ContentType");
+    if (!type) return std::nullopt;
+    return std::string(*type);
+  }
+  const size_t dot = name.rfind('.');
+  const std::string ext = base::ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  for (const PptxXmlNode& node : types->children) {
+    const PptxXmlElement* e = node.element();
+    if (!e || !pptx_xml_is_named(*e, "Default")) continue;
+    const auto extension = pptx_xml_attr(*e, "Extension");
+    if (!extension || base::ascii_lower(*extension) != ext) continue;
+    const auto type = pptx_xml_attr(*e, "ContentType");
+    if (!type) return std::nullopt;
+    return std::string(*type);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarvelin::pptx

@@ -1,0 +1,74 @@
+#pragma once
+// The opened package: every readable entry of the archive inflated once, under budgets that
+// bound what one file can cost, and stored under its part key. Everything else reads parts
+// from here; nothing reads the archive again.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/pptx/xml_tree.h"
+
+namespace quarvelin::pptx {
+
+// What opening a package may cost (bytes unless named otherwise).
+struct OpcBudgets {
+  uint64_t max_entries = 50'000;
+  uint64_t max_declared = 512ull << 20;  // declared uncompressed size of one entry
+  uint64_t read_cap = 512ull << 20;      // inflated bytes of one entry
+  uint64_t max_kept = 2ull << 30;        // all stored parts together
+  uint64_t max_inflated = 4ull << 30;    // every byte inflated, skipped entries included
+  uint64_t reserve = 16ull << 20;        // initial buffer of one entry
+  uint64_t max_xml = 96ull << 20;        // a part handed to the XML parser
+};
+
+struct OpcPart {
+  std::string name;     // as stored, leading '/' removed, case kept
+  model::MediaBytes bytes;  // shared and immutable
+};
+
+class OpcPackage {
+ public:
+  OpcPackage() = default;
+  OpcPackage(OpcPackage&&) = default;
+  OpcPackage& operator=(OpcPackage&&) = default;
+
+  // Stores a part as opening does: leading '/' removed from the name, keyed by
+  // its ASCII lower-cased form, replacing a part stored under the same key.
+  // Tests and tools build packages in memory with it.
+  void add(std::string_view name, std::vector<uint8_t> bytes);
+  // The part whose key equals opc_part_key(name), or null.
+  const OpcPart* find(std::string_view name) const;
+  size_t size() const { return parts_.size(); }
+  const OpcBudgets& budgets() const { return budgets_; }
+  void set_budgets(const OpcBudgets& budgets) { budgets_ = budgets; }
+
+ private:
+  friend std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name);
+  std::unordered_map<std::string, OpcPart> parts_;
+  OpcBudgets budgets_;
+  // "[Content_Types].xml", parsed on first use and kept (none: missing or unreadable).
+  mutable std::optional<std::optional<PptxXmlElement>> content_types_;
+};
+
+// Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)".
+// Entries that cannot be read are skipped with a warning.
+base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets = {});
+
+// The stored name of the part, or none.
+std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name);
+// The part's bytes, or none.
+std::optional<std::span<const uint8_t>> opc_part_bytes(const OpcPackage& package, std::string_view name);
+// The part parsed into its root element; none when missing (no log), too large or malformed
+// (both logged). Parsed anew on every call.
+std::optional<PptxXmlElement> opc_read_xml_part(const OpcPackage& package, std::string_view name);
+// The part's content type from "[Content_Types].xml": its Override, else the Default of its
+// extension; none when neither applies.
+std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name);
+
+}  // namespace quarvelin::pptx

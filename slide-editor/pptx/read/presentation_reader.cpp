@@ -1,0 +1,682 @@
+#include "slide-editor/pptx/read/presentation_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+
+#include "base/log.h"
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/model/default_master.h"
+#include "slide-editor/model/theme.h"
+#include "slide-editor/model/vocabulary.h"
+#include "slide-editor/pptx/dml_color.h"
+#include "slide-editor/pptx/dml_fill.h"
+#include "slide-editor/pptx/dml_list_style.h"
+#include "slide-editor/pptx/dml_text.h"
+#include "slide-editor/pptx/kept_xml.h"
+#include "slide-editor/pptx/media_intern.h"
+#include "slide-editor/pptx/opc/relationships.h"
+#include "slide-editor/pptx/presentation_lists.h"
+#include "slide-editor/pptx/read/finishing.h"
+#include "slide-editor/pptx/read/markup.h"
+#include "slide-editor/pptx/read/tags.h"
+#include "slide-editor/pptx/read/shapes/shape_tree.h"
+#include "slide-editor/pptx/read/theme_reader.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+constexpr std::string_view kTag = "quarvelin_pptx::read";
+constexpr uint32_t kKeepBelow = 1u << 30;
+constexpr size_t kMaxLayoutsPerMaster = 1'000;
+constexpr double kEmuPerPoint = 12'700;
+constexpr size_t kMaxFontFace = 32u << 20;
+
+PptxError not_pptx(std::string message) { return PptxError{PptxErrorKind::NotPptx, std::move(message)}; }
+
+
+struct SlideEntry {
+  std::string name;
+  uint32_t number = 0;
+  uint32_t id = 0;
+};
+
+// The largest cNvPr id below 2^30 in a tree.
+void max_shape_id(const PptxXmlElement& root, uint32_t& largest) {
+  std::vector<const PptxXmlElement*> found;
+  pptx_xml_find_all(root, "cNvPr", 0, found);
+  for (const PptxXmlElement* e : found) {
+    const auto id = pptx_xml_attr_i64(*e, "id");
+    if (!id) continue;
+    const uint32_t v = clamp_u32(*id);
+    if (v < kKeepBelow) largest = std::max(largest, v);
+  }
+}
+
+// The targets that an id list (sldMasterIdLst, sldLayoutIdLst) names through `part`.
+std::vector<std::string> id_list_targets(const PptxXmlElement& root, std::string_view list, std::string_view item,
+                                         const PartContext& part) {
+  const PptxXmlElement* e = pptx_xml_child(root, list);
+  if (!e) return {};
+  return rel_targets_by_id(e->children, item, part);
+}
+
+model::ColorMap color_map_of(const PptxXmlElement* e) {
+  return e ? color_map_read_attrs(*e) : model::ColorMap{};
+}
+
+std::optional<model::ColorMap> color_map_override(const PptxXmlElement& root) {
+  const PptxXmlElement* ovr = pptx_xml_child(root, "clrMapOvr");
+  const PptxXmlElement* map = ovr ? pptx_xml_child(*ovr, "overrideClrMapping") : nullptr;
+  if (!map) return std::nullopt;
+  return color_map_read_attrs(*map);
+}
+
+// Shapes of a cSld's first spTree, with a fresh tree state.
+std::vector<model::Shape> read_tree(ReadContext& ctx, const PartContext& part, const PptxXmlElement* c_sld,
+                                    ShapeTreeState& state) {
+  const PptxXmlElement* tree = c_sld ? pptx_xml_child(*c_sld, "spTree") : nullptr;
+  if (!tree) return {};
+  return pptx_read_shape_tree(ctx, part, state, *tree, 0);
+}
+
+class Reader {
+ public:
+  Reader(OpcPackage package) : package_(std::move(package)) {}
+
+  std::expected<ReadOutcome, PptxError> run();
+
+ private:
+  void read_masters(const std::vector<std::string>& masters);
+  std::optional<model::SlideLayout> read_layout(const std::string& name);
+  void read_slides(const PartContext& presentation_part);
+  void read_presentation_lists(const PptxXmlElement& root, const PartContext& main_part,
+                               const std::vector<Relationship>& package_rels);
+  model::SlideMasterPtr read_side_master(const std::string& name, bool handout);
+  std::vector<model::EmbeddedFont> read_embedded_fonts(const PptxXmlElement& root, const PartContext& main_part);
+  std::optional<model::TextBody> read_notes(const PartContext& slide_part);
+  std::vector<model::Comment> read_comments(const PartContext& slide_part, const PartContext& presentation_part);
+
+  OpcPackage package_;
+  PartCache cache_;
+  ReadContext ctx_;
+  ReadOutcome out_;
+  std::vector<SlideEntry> slides_;
+  std::unordered_map<std::string, uint32_t> layout_ids_;
+  std::unordered_map<uint32_t, uint32_t> slide_ids_by_number_;
+};
+
+std::expected<ReadOutcome, PptxError> Reader::run() {
+  // The presentation part.
+  const std::vector<Relationship> package_rels = opc_read_part_rels(package_, "");
+  const Relationship* office = relationship_by_kind(package_rels, "officeDocument");
+  const std::string main_name = office ? office->resolved : "ppt/presentation.xml";
+  auto root = pptx_read_part_resolved(package_, main_name);
+  if (!root) return std::unexpected(not_pptx("missing or unreadable " + main_name));
+  if (pptx_xml_local_name(*root) != "presentation") {
+    return std::unexpected(not_pptx(main_name + " is not a presentation part"));
+  }
+  const PartContext main_part = part_context_build(package_, main_name, *root);
+
+  // Masters and slides listed by the presentation.
+  std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
+  if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
+  if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
+    for (const SlideRef& ref : presentation_read_slide_refs(list->children, main_part)) {
+      slides_.push_back({ref.target, ref.id, 0});
+    }
+  }
+
+  // The pre-read: each master, layout and slide part parsed once; the largest shape id.
+  std::vector<std::string> names = masters;
+  for (const std::string& master : masters) {
+    rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
+  }
+  for (const SlideEntry& s : slides_) names.push_back(s.name);
+  uint32_t largest = 0;
+  for (const std::string& name : names) {
+    std::string key = opc_part_key(name);
+    if (cache_.contains(key)) continue;
+    auto part = pptx_read_part_resolved(package_, name);
+    if (!part) continue;
+    max_shape_id(*part, largest);
+    cache_.emplace(std::move(key), std::move(*part));
+  }
+  ctx_.package = &package_;
+  ctx_.next_id = largest == 0 ? 1 : largest;
+
+  // Slide ids.
+  std::vector<SlideEntry> readable;
+  for (SlideEntry& s : slides_) {
+    const std::string key = opc_part_key(s.name);
+    if (!cache_.contains(key)) {
+      base::logf(kTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+      out_.skipped_slides.push_back(s.name);
+      continue;
+    }
+    s.id = ctx_.take_id();
+    ctx_.slide_ids[key] = s.id;
+    readable.push_back(s);
+  }
+  slides_ = std::move(readable);
+
+  if (const PptxXmlElement* shows = pptx_xml_child(*root, "custShowLst")) {
+    for (const PptxXmlNode& n : shows->children) {
+      const PptxXmlElement* show = n.element();
+      if (!show || !pptx_xml_is_named(*show, "custShow")) continue;
+      const auto id = pptx_xml_attr(*show, "id");
+      const auto name = pptx_xml_attr(*show, "name");
+      if (id && name) ctx_.custom_show_names[std::string(*id)] = std::string(*name);
+    }
+  }
+
+  model::Presentation& p = out_.presentation;
+  p = model::presentation_default(960, 540, model::theme_default(), false);
+  p.masters.clear();
+  p.media.clear();
+  p.default_text_style = {};
+
+  auto size_of = [&](std::string_view element, double& w, double& h, double dw, double dh) {
+    const PptxXmlElement* e = pptx_xml_child(*root, element);
+    if (!e) return;
+    auto read = [&](std::string_view attr, double fallback) {
+      const auto v = pptx_xml_attr_i64(*e, attr);
+      if (!v) return fallback;
+      const double pt = static_cast<double>(*v) / kEmuPerPoint;
+      return std::isfinite(pt) && pt >= 1 && pt <= 20'000 ? pt : fallback;
+    };
+    w = read("cx", dw);
+    h = read("cy", dh);
+  };
+  size_of("sldSz", p.slide_width, p.slide_height, 960, 540);
+  size_of("notesSz", p.notes_width, p.notes_height, 540, 720);
+  const auto first = pptx_xml_attr_i64(*root, "firstSlideNum");
+  p.first_slide_number = first ? static_cast<uint32_t>(std::clamp<int64_t>(*first, 0, 9'999)) : 1;
+  if (const PptxXmlElement* style = pptx_xml_child(*root, "defaultTextStyle")) {
+    p.default_text_style = dml_read_list_style(ctx_, main_part, *style);
+  }
+
+  read_masters(masters);
+  read_slides(main_part);
+  read_presentation_lists(*root, main_part, package_rels);
+  pptx_finish_presentation(p);
+  p.embedded_fonts = read_embedded_fonts(*root, main_part);
+
+  p.media = std::move(ctx_.media);
+  p.last_id = ctx_.next_id;
+  model::presentation_max_shape_id(p);
+  return std::move(out_);
+}
+
+void Reader::read_masters(const std::vector<std::string>& masters) {
+  model::Presentation& p = out_.presentation;
+  for (const std::string& name : masters) {
+    const auto it = cache_.find(opc_part_key(name));
+    if (it == cache_.end()) {
+      base::logf(kTag, "pptx: master {} missing; skipped", name);
+      continue;
+    }
+    const PptxXmlElement& root = it->second;
+    const PartContext part = part_context_build(package_, name, root);
+    auto master = std::make_shared<model::SlideMaster>();
+    master->preserve = pptx_xml_attr_bool(root, "preserve") == kTrue;
+    master->theme = theme_for_master(ctx_, part);
+    master->id = ctx_.take_id();
+    master->color_map = color_map_of(pptx_xml_child(root, "clrMap"));
+    if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
+      master->name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+      if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) master->background = std::move(*bg);
+      ShapeTreeState state;
+      master->shapes = read_tree(ctx_, part, c_sld, state);
+    }
+    if (master->name.empty()) master->name = master->theme.name;
+    if (const PptxXmlElement* styles = pptx_xml_child(root, "txStyles")) {
+      if (const PptxXmlElement* e = pptx_xml_child(*styles, "titleStyle")) master->title_style = dml_read_list_style(ctx_, part, *e);
+      if (const PptxXmlElement* e = pptx_xml_child(*styles, "bodyStyle")) master->body_style = dml_read_list_style(ctx_, part, *e);
+      if (const PptxXmlElement* e = pptx_xml_child(*styles, "otherStyle")) master->other_style = dml_read_list_style(ctx_, part, *e);
+    }
+    std::vector<std::string> layouts = id_list_targets(root, "sldLayoutIdLst", "sldLayoutId", part);
+    {
+      std::unordered_set<std::string> listed;
+      for (const std::string& l : layouts) listed.insert(opc_part_key(l));
+      for (const Relationship& r : part.rels()) {
+        if (r.kind == "slideLayout" && listed.insert(opc_part_key(r.resolved)).second) layouts.push_back(r.resolved);
+      }
+    }
+    if (layouts.size() > kMaxLayoutsPerMaster) layouts.resize(kMaxLayoutsPerMaster);
+    for (const std::string& layout_name : layouts) {
+      if (layout_ids_.contains(opc_part_key(layout_name))) continue;
+      auto layout = read_layout(layout_name);
+      if (!layout) continue;
+      layout_ids_[opc_part_key(layout_name)] = layout->id;
+      master->layouts.push_back(std::move(*layout));
+    }
+    if (master->layouts.empty()) {
+      model::SlideLayout blank;
+      blank.id = ctx_.take_id();
+      blank.name = "Blank";
+      blank.kind = model::LayoutType::kBlank;
+      master->layouts.push_back(std::move(blank));
+    }
+    master->extension_xml = pptx_keep_ext_list(root, part);
+    p.masters.push_back(std::move(master));
+  }
+  if (p.masters.empty()) {
+    base::log(kTag, "pptx: no readable slide master; using a default one");
+    model::MasterBuild built = model::master_default_build(p.slide_width, p.slide_height, model::theme_default(), ctx_.next_id);
+    ctx_.next_id = ctx_.next_id >= UINT32_MAX - 200 ? UINT32_MAX : ctx_.next_id + 200;
+    p.masters.push_back(std::make_shared<model::SlideMaster>(std::move(built.master)));
+  }
+}
+
+std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
+  const auto it = cache_.find(opc_part_key(name));
+  if (it == cache_.end()) return std::nullopt;
+  const PptxXmlElement& root = it->second;
+  const PartContext part = part_context_build(package_, name, root);
+  model::SlideLayout layout;
+  layout.id = ctx_.take_id();
+  layout.kind = model::layout_type_parse(pptx_xml_attr(root, "type").value_or("cust"));
+  layout.show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != kFalse;
+  layout.preserve = pptx_xml_attr_bool(root, "preserve") == kTrue;
+  if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
+    layout.name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+    if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) layout.background = std::move(*bg);
+    ShapeTreeState state;
+    layout.shapes = read_tree(ctx_, part, c_sld, state);
+  }
+  layout.color_map_override = color_map_override(root);
+  layout.extension_xml = pptx_keep_ext_list(root, part);
+  return layout;
+}
+
+void Reader::read_slides(const PartContext& presentation_part) {
+  model::Presentation& p = out_.presentation;
+  const uint32_t first_layout = p.masters.front()->layouts.front().id;
+  for (const SlideEntry& entry : slides_) {
+    const PptxXmlElement& root = cache_.at(opc_part_key(entry.name));
+    const PartContext part = part_context_build(package_, entry.name, root);
+    ShapeTreeState state;
+    auto slide = std::make_shared<model::Slide>();
+    slide->id = entry.id;
+    slide->number = entry.number;
+    slide->layout_id = first_layout;
+    if (const Relationship* rel = relationship_by_kind(part.rels(), "slideLayout")) {
+      if (const auto it = layout_ids_.find(opc_part_key(rel->resolved)); it != layout_ids_.end()) {
+        slide->layout_id = it->second;
+      }
+    }
+    slide->hidden = pptx_xml_attr_bool(root, "show") == kFalse;
+    slide->show_master_shapes = pptx_xml_attr_bool(root, "showMasterSp") != kFalse;
+    slide->color_map_override = color_map_override(root);
+    if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
+      slide->name = std::string(pptx_xml_attr(*c_sld, "name").value_or(""));
+      slide->tags = pptx_read_cust_data_tags(ctx_, part, *c_sld);
+      if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) slide->background = std::move(*bg);
+      slide->shapes = read_tree(ctx_, part, c_sld, state);
+      if (const PptxXmlElement* controls = pptx_xml_child(*c_sld, "controls")) {
+        for (model::Shape& s : pptx_read_controls(ctx_, part, state, *controls)) slide->shapes.push_back(std::move(s));
+      }
+    }
+    slide->extension_xml = pptx_keep_ext_list(root, part);
+    if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
+    slide->comments = read_comments(part, presentation_part);
+    slide_ids_by_number_[entry.number] = entry.id;
+    p.slides.push_back(std::move(slide));
+  }
+}
+
+void Reader::read_presentation_lists(const PptxXmlElement& root, const PartContext& main_part,
+                                     const std::vector<Relationship>& package_rels) {
+  model::Presentation& p = out_.presentation;
+  // Sections and the presentation's own extensions.
+  if (const PptxXmlElement* ext = pptx_xml_child(root, "extLst")) {
+    if (const PptxXmlElement* sections = pptx_xml_find_descendant(*ext, "sectionLst")) {
+      size_t seen = 0;
+      for (const PptxXmlNode& n : sections->children) {
+        const PptxXmlElement* e = n.element();
+        if (!e || !pptx_xml_is_named(*e, "section")) continue;
+        if (++seen > 10'000) break;
+        model::Section section;
+        section.name = std::string(pptx_xml_attr(*e, "name").value_or(""));
+        if (const PptxXmlElement* ids = pptx_xml_child(*e, "sldIdLst")) {
+          section.slide_ids = section_read_slides(ids->children, slide_ids_by_number_);
+        }
+        p.sections.push_back(std::move(section));
+      }
+    }
+    std::string kept = ext_list_keep_xml(ext->children, "ext", main_part.root_ns);
+    if (!kept.empty()) p.extension_xml = std::move(kept);
+  }
+  p.tags = pptx_read_cust_data_tags(ctx_, main_part, root);
+  // Custom shows.
+  if (const PptxXmlElement* shows = pptx_xml_child(root, "custShowLst")) {
+    for (const PptxXmlNode& n : shows->children) {
+      const PptxXmlElement* e = n.element();
+      if (!e || !pptx_xml_is_named(*e, "custShow")) continue;
+      model::CustomShow show;
+      show.name = std::string(pptx_xml_attr(*e, "name").value_or(""));
+      if (const PptxXmlElement* list = pptx_xml_child(*e, "sldLst")) {
+        show.slide_ids = custom_show_read_slides(list->children, main_part, ctx_.slide_ids);
+      }
+      p.custom_shows.push_back(std::move(show));
+    }
+  }
+  // Guides.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "viewProps")) {
+    if (auto view = opc_read_xml_part(package_, rel->resolved)) {
+      if (const PptxXmlElement* slide_view = pptx_xml_find_descendant(*view, "slideViewPr")) {
+        if (const PptxXmlElement* guides = pptx_xml_find_descendant(*slide_view, "guideLst")) {
+          p.guides = view_read_guides(guides->children);
+        }
+      }
+    }
+  }
+  // Show settings.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "presProps")) {
+    const auto props = opc_read_xml_part(package_, rel->resolved);
+    const PptxXmlElement* show = props ? pptx_xml_child(*props, "showPr") : nullptr;
+    if (show) {
+      model::ShowSettings settings;
+      settings.loop = pptx_xml_attr_bool(*show, "loop") == kTrue;
+      settings.hide_narration = pptx_xml_attr_bool(*show, "showNarration") == kFalse;
+      settings.hide_animation = pptx_xml_attr_bool(*show, "showAnimation") == kFalse;
+      settings.use_timings = pptx_xml_attr_bool(*show, "useTimings") != kFalse;
+      if (pptx_xml_child(*show, "browse")) {
+        settings.show_type = "browsed";
+      } else if (pptx_xml_child(*show, "kiosk")) {
+        settings.show_type = "kiosk";
+      }
+      if (const PptxXmlElement* range = pptx_xml_child(*show, "sldRg")) {
+        auto at_least_one = [&](std::string_view a) {
+          return std::max<uint32_t>(1, clamp_u32(pptx_xml_attr_i64(*range, a).value_or(1)));
+        };
+        settings.slide_range = std::pair(at_least_one("st"), at_least_one("end"));
+      }
+      if (const PptxXmlElement* custom = pptx_xml_child(*show, "custShow")) {
+        const std::string id(pptx_xml_attr(*custom, "id").value_or(""));
+        const auto it = ctx_.custom_show_names.find(id);
+        settings.custom_show = it == ctx_.custom_show_names.end() ? id : it->second;
+      }
+      if (const PptxXmlElement* pen = pptx_xml_child(*show, "penClr")) {
+        for (const PptxXmlNode& n : pen->children) {
+          const PptxXmlElement* c = n.element();
+          if (!c) continue;
+          const auto color = dml_read_color(*c);
+          if (!color) continue;
+          if (const auto* srgb = std::get_if<model::SrgbColor>(&color->base)) settings.pen_color = srgb->value;
+          break;
+        }
+      }
+      p.show_settings = std::move(settings);
+    }
+  }
+  // Notes and handout masters.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "notesMaster")) {
+    if (auto master = read_side_master(rel->resolved, false)) p.notes_master = std::move(master);
+  }
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "handoutMaster")) {
+    if (auto master = read_side_master(rel->resolved, true)) p.handout_master = std::move(master);
+  }
+  // Document properties.
+  if (const Relationship* rel = relationship_by_kind(package_rels, "core-properties")) {
+    if (auto core = opc_read_xml_part(package_, rel->resolved)) {
+      model::DocumentProperties& d = p.properties;
+      for (const PptxXmlNode& n : core->children) {
+        const PptxXmlElement* e = n.element();
+        if (!e) continue;
+        std::string text;
+        pptx_xml_collect_text(*e, text);
+        const std::string_view name = pptx_xml_local_name(*e);
+        if (name == "title") d.title = std::move(text);
+        else if (name == "subject") d.subject = std::move(text);
+        else if (name == "creator") d.creator = std::move(text);
+        else if (name == "created") d.created = std::move(text);
+        else if (name == "keywords") d.keywords = std::move(text);
+        else if (name == "category") d.category = std::move(text);
+        else if (name == "description") d.description = std::move(text);
+        else if (name == "modified") d.modified = std::move(text);
+        else if (name == "lastModifiedBy") d.last_modified_by = std::move(text);
+        else if (name == "revision") {
+          std::string_view t = base::trim(text);
+          if (t.starts_with('+')) t.remove_prefix(1);
+          const bool digits = !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+          const auto v = digits ? base::parse_u64(t) : std::nullopt;
+          d.revision = v && *v <= UINT32_MAX ? static_cast<uint32_t>(*v) : 0;
+        }
+      }
+    }
+  }
+  if (const Relationship* rel = relationship_by_kind(package_rels, "extended-properties")) {
+    if (auto app = opc_read_xml_part(package_, rel->resolved)) {
+      const PptxXmlElement* company = pptx_xml_child(*app, "Company");
+      p.properties.company = company ? pptx_xml_text(*company) : std::string();
+    }
+  }
+}
+
+std::vector<model::EmbeddedFont> Reader::read_embedded_fonts(const PptxXmlElement& root,
+                                                             const PartContext& main_part) {
+  std::vector<model::EmbeddedFont> out;
+  const PptxXmlElement* list = pptx_xml_child(root, "embeddedFontLst");
+  if (!list) return out;
+  size_t seen = 0;
+  for (const PptxXmlNode& n : list->children) {
+    const PptxXmlElement* e = n.element();
+    if (!e || !pptx_xml_is_named(*e, "embeddedFont")) continue;
+    if (++seen > 64) break;
+    const PptxXmlElement* font = pptx_xml_child(*e, "font");
+    if (!font) continue;
+    const std::string_view typeface = base::trim(pptx_xml_attr(*font, "typeface").value_or(""));
+    if (typeface.empty()) continue;
+    model::EmbeddedFont f;
+    f.typeface = std::string(base::take_scalars(typeface, 255));
+    f.regular = pptx_read_embedded_font_face(ctx_, main_part, e->children, "regular");
+    f.bold = pptx_read_embedded_font_face(ctx_, main_part, e->children, "bold");
+    f.italic = pptx_read_embedded_font_face(ctx_, main_part, e->children, "italic");
+    f.bold_italic = pptx_read_embedded_font_face(ctx_, main_part, e->children, "boldItalic");
+    if (!f.regular && !f.bold && !f.italic && !f.bold_italic) continue;
+    const std::string_view panose = base::trim(pptx_xml_attr(*font, "panose").value_or(""));
+    if (panose.size() == 20 && panose.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos) {
+      f.panose = std::string(panose);
+    }
+    auto small = [&](std::string_view attr) -> std::optional<uint8_t> {
+      const auto v = pptx_xml_attr_i64(*font, attr);
+      if (!v) return std::nullopt;
+      const int64_t c = std::max<int64_t>(*v, 0);
+      return c < 256 ? std::optional<uint8_t>(static_cast<uint8_t>(c)) : std::nullopt;
+    };
+    f.pitch_family = small("pitchFamily");
+    f.charset = small("charset");
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+model::SlideMasterPtr Reader::read_side_master(const std::string& name, bool handout) {
+  auto root = pptx_read_part_resolved(package_, name);
+  if (!root) return nullptr;
+  const PartContext part = part_context_build(package_, name, *root);
+  auto master = std::make_shared<model::SlideMaster>();
+  master->id = ctx_.take_id();
+  master->name = handout ? "Handout Master" : "Notes Master";
+  const Relationship* theme_rel = relationship_by_kind(part.rels(), "theme");
+  const bool theme_readable = theme_rel && opc_part_bytes(package_, theme_rel->resolved);
+  if (handout && !theme_readable && !out_.presentation.masters.empty()) {
+    master->theme = out_.presentation.masters.front()->theme;
+  } else {
+    master->theme = theme_for_master(ctx_, part);
+  }
+  if (const PptxXmlElement* c_sld = pptx_xml_child(*root, "cSld")) {
+    if (handout) {
+      const auto cname = pptx_xml_attr(*c_sld, "name");
+      if (cname && !cname->empty()) master->name = std::string(*cname);
+    }
+    if (auto bg = pptx_read_background(ctx_, part, c_sld->children)) master->background = std::move(*bg);
+    ShapeTreeState state;
+    master->shapes = read_tree(ctx_, part, c_sld, state);
+  }
+  master->color_map = color_map_of(pptx_xml_child(*root, "clrMap"));
+  if (!handout) {
+    if (const PptxXmlElement* style = pptx_xml_child(*root, "notesStyle")) {
+      master->body_style = dml_read_list_style(ctx_, part, *style);
+    }
+  }
+  return master;
+}
+
+std::optional<model::TextBody> Reader::read_notes(const PartContext& slide_part) {
+  const Relationship* rel = relationship_by_kind(slide_part.rels(), "notesSlide");
+  if (!rel) return std::nullopt;
+  auto root = pptx_read_part_resolved(package_, rel->resolved);
+  if (!root) return std::nullopt;
+  const PartContext part = part_context_build(package_, rel->resolved, *root);
+  const PptxXmlElement* c_sld = pptx_xml_child(*root, "cSld");
+  const PptxXmlElement* tree = c_sld ? pptx_xml_child(*c_sld, "spTree") : nullptr;
+  if (!tree) return std::nullopt;
+  for (const PptxXmlNode& n : tree->children) {
+    const PptxXmlElement* sp = n.element();
+    if (!sp || !pptx_xml_is_named(*sp, "sp")) continue;
+    const PptxXmlElement* nv = pptx_xml_child(*sp, "nvSpPr");
+    const PptxXmlElement* nv_pr = nv ? pptx_xml_child(*nv, "nvPr") : nullptr;
+    const PptxXmlElement* ph = nv_pr ? pptx_xml_child(*nv_pr, "ph") : nullptr;
+    if (!ph) continue;
+    const auto type = pptx_xml_attr(*ph, "type");
+    if (type && *type != "body") continue;
+    const PptxXmlElement* tx = pptx_xml_child(*sp, "txBody");
+    if (!tx) continue;
+    model::TextBody body = dml_read_text_body(ctx_, part, *tx);
+    body.list_style = {};
+    if (model::text_body_is_empty(body)) return std::nullopt;
+    return body;
+  }
+  return std::nullopt;
+}
+
+std::vector<model::Comment> Reader::read_comments(const PartContext& slide_part, const PartContext& presentation_part) {
+  struct Found {
+    PptxXmlElement root;
+    bool modern;
+  };
+  std::vector<Found> parts;
+  for (const Relationship& r : slide_part.rels()) {
+    if (r.kind != "comments") continue;
+    auto root = opc_read_xml_part(package_, r.resolved);
+    if (!root) continue;
+    const std::string_view qname = root->name();
+    const bool modern = opc_content_type(package_, r.resolved) == "application/vnd.ms-powerpoint.comments+xml" ||
+                        qname.substr(0, qname.find(':')) == "p188";
+    parts.push_back({std::move(*root), modern});
+  }
+  const bool any_modern = std::any_of(parts.begin(), parts.end(), [](const Found& f) { return f.modern; });
+  std::vector<model::Comment> out;
+  for (const Found& f : parts) {
+    if (any_modern && !f.modern) continue;
+    CommentAuthors authors;
+    for (std::string_view kind : {"commentAuthors", "authors"}) {
+      const Relationship* rel = relationship_by_kind(presentation_part.rels(), kind);
+      if (!rel) continue;
+      auto root = opc_read_xml_part(package_, rel->resolved);
+      if (!root) continue;
+      for (const PptxXmlNode& n : root->children) {
+        const PptxXmlElement* a = n.element();
+        if (!a) continue;
+        const auto id = pptx_xml_attr(*a, "id");
+        if (!id) continue;
+        authors[std::string(*id)] = {std::string(pptx_xml_attr(*a, "name").value_or("")),
+                                     std::string(pptx_xml_attr(*a, "initials").value_or(""))};
+      }
+    }
+    for (model::Comment& c : comments_read_list(f.root.children, authors, f.modern ? kEmuPerPoint : 8)) {
+      out.push_back(std::move(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<model::Background> pptx_read_background(ReadContext& ctx, const PartContext& part,
+                                                      std::span<const PptxXmlNode> c_sld_children) {
+  const PptxXmlElement* bg = nullptr;
+  for (const PptxXmlNode& n : c_sld_children) {
+    if (const PptxXmlElement* e = n.element(); e && pptx_xml_is_named(*e, "bg")) {
+      bg = e;
+      break;
+    }
+  }
+  if (!bg) return std::nullopt;
+  if (const PptxXmlElement* pr = pptx_xml_child(*bg, "bgPr")) {
+    auto fill = dml_read_fill_in(ctx, part, *pr);
+    return model::Background(model::BackgroundFill{fill ? std::move(*fill) : model::Fill(model::NoFill{})});
+  }
+  if (const PptxXmlElement* ref = pptx_xml_child(*bg, "bgRef")) {
+    model::BackgroundRef out;
+    const auto idx = pptx_xml_attr_i64(*ref, "idx");
+    out.index = idx ? clamp_u32(*idx) : 1001;
+    out.color = model::Color::scheme(model::SchemeSlot::kBg1);
+    for (const PptxXmlNode& n : ref->children) {
+      if (const PptxXmlElement* c = n.element()) {
+        if (auto color = dml_read_color(*c)) {
+          out.color = std::move(*color);
+          break;
+        }
+      }
+    }
+    return model::Background(std::move(out));
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> pptx_read_embedded_font_face(ReadContext& ctx, const PartContext& part,
+                                                     std::span<const PptxXmlNode> nodes, std::string_view face) {
+  const PptxXmlElement* e = nullptr;
+  for (const PptxXmlNode& n : nodes) {
+    if (const PptxXmlElement* c = n.element(); c && pptx_xml_is_named(*c, face)) {
+      e = c;
+      break;
+    }
+  }
+  if (!e || !ctx.package) return std::nullopt;
+  const auto id = pptx_xml_attr(*e, "r:id");
+  if (!id) return std::nullopt;
+  const Relationship* rel = part.rel_by_id(*id);
+  if (!rel) return std::nullopt;
+  const auto bytes = opc_part_bytes(*ctx.package, rel->resolved);
+  if (!bytes) return std::nullopt;
+  if (bytes->empty() || bytes->size() > kMaxFontFace) {
+    base::logf(kTag, "pptx: embedded font {} skipped ({} bytes)", rel->resolved, bytes->size());
+    return std::nullopt;
+  }
+  return media_intern(ctx, rel->resolved);
+}
+
+std::optional<std::string> pptx_keep_ext_list(const PptxXmlElement& root, const PartContext& part) {
+  const PptxXmlElement* ext = pptx_xml_child(root, "extLst");
+  if (!ext || pptx_xml_has_rel_refs(*ext)) return std::nullopt;
+  std::string out;
+  for (const PptxXmlNode& n : ext->children) {
+    if (const PptxXmlElement* e = n.element()) out += pptx_xml_subtree_to_string(*e, part.root_ns);
+  }
+  return out;
+}
+
+std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+  auto package = opc_open_package(bytes, budgets);
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  Reader reader(std::move(*package));
+  return reader.run();
+}
+
+std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {
+  return pptx_read_package_with(bytes, OpcBudgets{});
+}
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes) {
+  return pptx_read_presentation(bytes, pptx_read_package_inner);
+}
+
+}  // namespace quarvelin::pptx

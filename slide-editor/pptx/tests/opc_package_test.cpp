@@ -1,0 +1,228 @@
+// Opening packages under their budgets, part lookups, content types and relationships.
+#include <gtest/gtest.h>
+
+#include "base/log.h"
+#include "base/test/log_capture.h"
+#include "slide-editor/pptx/opc/package.h"
+#include "slide-editor/pptx/opc/relationships.h"
+#include "slide-editor/pptx/tests/package_fixture.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+using fixture::bytes;
+using fixture::zip;
+
+std::string text_of(const OpcPackage& package, std::string_view name) {
+  const auto b = opc_part_bytes(package, name);
+  return b ? std::string(b->begin(), b->end()) : "<none>";
+}
+
+TEST(OpcPackage, EntryCountLimit) {
+  const std::string full = fixture::empty_entries(50'000);
+  const std::string over = fixture::empty_entries(50'001);
+  base::LogCapture log;
+  auto ok = opc_open_package(bytes(full));
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->size(), 50'000u);
+  EXPECT_EQ(opc_open_package(bytes(over)).error(), "too many entries (50001)");
+}
+
+TEST(OpcPackage, DeclaredSizes) {
+  std::string archive = zip({{"at-limit.bin", "abc"}, {"over.bin", "abc"}, {"small.bin", "abc"}});
+  fixture::put_u32(archive, fixture::central_header(archive, "at-limit.bin") + fixture::kDeclared, 536'870'912);
+  fixture::put_u32(archive, fixture::central_header(archive, "over.bin") + fixture::kDeclared, 536'870'913);
+  base::LogCapture log;
+  auto package = opc_open_package(bytes(archive));
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_FALSE(log.contains("at-limit.bin (536870912"));
+  EXPECT_TRUE(log.contains("[quarvelin_pptx::opc] pptx: skipping oversized part over.bin (536870913 bytes)"));
+  EXPECT_FALSE(opc_part_bytes(*package, "over.bin"));
+  EXPECT_EQ(text_of(*package, "small.bin"), "abc");
+}
+
+TEST(OpcPackage, BudgetsCountEveryInflatedByte) {
+  // An entry declaring 10 bytes that inflates past the per-entry cap is read to cap + 1 and
+  // skipped; those bytes count against the inflated total.
+  std::string archive = zip({{"bomb.bin", std::string(5000, '\0')}, {"next.bin", std::string(600, 'x')},
+                             {"after.bin", "y"}});
+  fixture::put_u32(archive, fixture::central_header(archive, "bomb.bin") + fixture::kDeclared, 10);
+  OpcBudgets budgets;
+  budgets.read_cap = 1000;
+  budgets.max_inflated = 1500;
+  base::LogCapture log;
+  auto package = opc_open_package(bytes(archive), budgets);
+  ASSERT_TRUE(package);
+  EXPECT_TRUE(log.contains("pptx: part bomb.bin exceeds size limits; skipped"));
+  // 1,001 bytes spent leave 499 for next.bin, which needs 600.
+  EXPECT_TRUE(log.contains("pptx: part next.bin exceeds size limits; skipped"));
+  // Now 1,001 + 500 bytes are spent: the last entry is not looked at.
+  EXPECT_TRUE(log.contains("pptx: decompression budget spent; skipping the remaining 1 entries"));
+  EXPECT_EQ(package->size(), 0u);
+}
+
+TEST(OpcPackage, KeptBudget) {
+  OpcBudgets budgets;
+  budgets.max_kept = 100;
+  base::LogCapture log;
+  auto package = opc_open_package(
+      bytes(zip({{"a.bin", std::string(100, 'a')}, {"b.bin", "b"}, {"empty.bin", ""}, {"c.bin", "c"}})), budgets);
+  ASSERT_TRUE(package);
+  EXPECT_EQ(text_of(*package, "a.bin").size(), 100u);
+  EXPECT_FALSE(opc_part_bytes(*package, "b.bin"));
+  EXPECT_TRUE(opc_part_bytes(*package, "empty.bin"));
+  EXPECT_FALSE(opc_part_bytes(*package, "c.bin"));
+  EXPECT_TRUE(log.contains("pptx: part b.bin exceeds size limits; skipped"));
+}
+
+TEST(OpcPackage, InflatedBudgetKeepsWhatWasRead) {
+  OpcBudgets budgets;
+  budgets.max_inflated = 100;
+  base::LogCapture log;
+  auto package = opc_open_package(
+      bytes(zip({{"a", std::string(60, 'a')}, {"b", std::string(60, 'b')}, {"c", "c"}, {"d", "d"}})), budgets);
+  ASSERT_TRUE(package);
+  EXPECT_EQ(text_of(*package, "a"), std::string(60, 'a'));
+  EXPECT_TRUE(log.contains("pptx: decompression budget spent; skipping the remaining 2 entries"));
+}
+
+TEST(OpcPackage, DamagedEntriesCostOnlyThemselves) {
+  std::string archive = zip({{"crc.xml", "<a/>"}, {"locked.xml", "<b/>"}, {"method.xml", "<c/>"}, {"fine.xml", "<d/>"}});
+  fixture::put_u32(archive, fixture::central_header(archive, "crc.xml") + fixture::kCrc, 0xDEADBEEF);
+  fixture::put_u16(archive, fixture::central_header(archive, "locked.xml") + fixture::kFlags, 1);
+  fixture::put_u16(archive, fixture::central_header(archive, "method.xml") + fixture::kMethod, 12);
+  base::LogCapture log;
+  auto package = opc_open_package(bytes(archive));
+  ASSERT_TRUE(package);
+  EXPECT_EQ(package->size(), 1u);
+  EXPECT_EQ(text_of(*package, "fine.xml"), "<d/>");
+  EXPECT_TRUE(log.contains("pptx: could not read crc.xml: CRC error"));
+  EXPECT_TRUE(log.contains("pptx: skipping unreadable zip entry 1: No password provided"));
+  EXPECT_TRUE(log.contains("pptx: skipping unreadable zip entry 2: Compression method not supported"));
+
+  const auto not_zip = opc_open_package(bytes("PK not really"));
+  ASSERT_FALSE(not_zip);
+  EXPECT_EQ(not_zip.error(), "Not a zip archive");
+}
+
+TEST(OpcPackage, NamesAndKeys) {
+  base::LogCapture log;
+  auto package = opc_open_package(bytes(zip({{"PPT/Slides/Slide1.xml", "1"},
+                                             {"ppt/a.xml", "first"},
+                                             {"/PPT/A.xml", "second"},
+                                             {"ppt/", ""},
+                                             {"ppt\\", ""},
+                                             {"ppt\\media\\image1.png", "png"}})));
+  ASSERT_TRUE(package);
+  EXPECT_EQ(opc_part_find(*package, "/ppt/slides/slide1.xml"), "PPT/Slides/Slide1.xml");
+  EXPECT_EQ(opc_part_find(*package, "ppt\\slides\\slide1.xml"), "PPT/Slides/Slide1.xml");
+  EXPECT_EQ(text_of(*package, "ppt/a.xml"), "second");
+  EXPECT_EQ(opc_part_find(*package, "ppt/a.xml"), "PPT/A.xml");
+  // Directories are not stored; a stored backslash name keeps its backslashes, which
+  // lookups never produce.
+  EXPECT_EQ(package->size(), 3u);
+  EXPECT_FALSE(opc_part_find(*package, "ppt\\media\\image1.png"));
+  EXPECT_EQ(opc_part_key("/ppt/Slides/Slide1.xml"), "ppt/slides/slide1.xml");
+  EXPECT_EQ(opc_part_key("ppt\\media\\image1.PNG"), "ppt/media/image1.png");
+  EXPECT_EQ(opc_part_key(""), "");
+}
+
+TEST(OpcPackage, ContentTypesAndXmlParts) {
+  const std::string types =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"PNG\" ContentType=\"image/png\"/>"
+      "<Override PartName=\"/ppt/slides/slide1.xml\" ContentType=\"slide-type\"/>"
+      "<Override PartName=\"ppt/slides/slide3.xml\" ContentType=\"never\"/>"
+      "<Override PartName=\"/ppt/bare.xml\"/></Types>";
+  OpcBudgets budgets;
+  budgets.max_xml = 10;
+  base::LogCapture log;
+  auto package = opc_open_package(bytes(zip({{"[Content_Types].xml", types},
+                                             {"ppt/slides/slide1.xml", "<a/>"},
+                                             {"ppt/big.xml", "<long-element/>"},
+                                             {"ppt/bad.xml", "<a"}})),
+                                  budgets);
+  ASSERT_TRUE(package);
+  // The content types part is itself over the lowered XML limit: nothing applies.
+  EXPECT_FALSE(opc_content_type(*package, "ppt/slides/slide1.xml"));
+
+  package->set_budgets({});
+  package->add("[Content_Types].xml", bytes(types));
+  EXPECT_EQ(opc_content_type(*package, "/PPT/Slides/Slide1.xml"), "slide-type");
+  EXPECT_EQ(opc_content_type(*package, "ppt/slides/slide2.xml"), "application/xml");
+  EXPECT_EQ(opc_content_type(*package, "ppt/slides/slide3.xml"), "application/xml");  // no leading '/'
+  EXPECT_EQ(opc_content_type(*package, "ppt/media/image1.PNG"), "image/png");
+  EXPECT_FALSE(opc_content_type(*package, "ppt/bare.xml"));  // the Override decides
+  EXPECT_FALSE(opc_content_type(*package, "ppt/media/a.wdp"));
+
+  package->set_budgets(budgets);
+  log.clear();
+  EXPECT_FALSE(opc_read_xml_part(*package, "ppt/big.xml"));
+  EXPECT_TRUE(log.contains("[quarvelin_pptx::opc] pptx: XML part ppt/big.xml too large"));
+  EXPECT_EQ(text_of(*package, "ppt/big.xml"), "<long-element/>");
+  EXPECT_FALSE(opc_read_xml_part(*package, "ppt/bad.xml"));
+  EXPECT_TRUE(log.contains("pptx: ppt/bad.xml: "));
+  log.clear();
+  EXPECT_FALSE(opc_read_xml_part(*package, "ppt/missing.xml"));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(OpcRelationships, TargetsAndRecords) {
+  struct Case {
+    const char* folder;
+    const char* target;
+    const char* resolved;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"ppt/slides", "../slideLayouts/slideLayout2.xml", "ppt/slideLayouts/slideLayout2.xml"},
+                                                   {"ppt/slides", "/ppt/media/image%201.png", "ppt/media/image 1.png"},
+                                                   {"ppt", "../../x.xml", "x.xml"},
+                                                   {"ppt/slides", "media/a.png#frag", "ppt/slides/media/a.png"},
+                                                   {"ppt/slides", "../../..", ""},
+                                                   {"ppt/slides", "a%23b.png", "ppt/slides/a"},
+                                                   {"ppt", "100%.png", "ppt/100%.png"},
+                                                   {"ppt/slides", "", "ppt/slides"}}) {
+    EXPECT_EQ(opc_resolve_target(c.folder, c.target), c.resolved) << c.target;
+  }
+  EXPECT_EQ(opc_rels_part_name("ppt/slides/slide1.xml"), "ppt/slides/_rels/slide1.xml.rels");
+  EXPECT_EQ(opc_rels_part_name(""), "_rels/.rels");
+  EXPECT_EQ(opc_rels_part_name("/presentation.xml"), "_rels/presentation.xml.rels");
+  EXPECT_EQ(opc_part_folder("presentation.xml"), "");
+
+  auto root = pptx_xml_parse(std::string_view(
+      "<Relationships xmlns:pr=\"urn:x\">"
+      "<Relationship Id=\"r1\" Type=\"http://x/slideLayout\" Target=\"../slideLayouts/l1.xml\"/>"
+      "<Relationship Id=\"r2\" Type=\"http://x/image\"/>"
+      "<pr:Relationship Id=\"r3\" Type=\"http://x/hyperlink\" Target=\"http://e.com/a%20b\" TargetMode=\"EXTERNAL\"/>"
+      "<Relationship Id=\"r1\" Type=\"plain\" Target=\"\"/>"
+      "<Other Id=\"r9\" Type=\"t\" Target=\"x\"/></Relationships>"));
+  ASSERT_TRUE(root);
+  const auto rels = opc_parse_relationships(root->children, "ppt/slides/slide1.xml");
+  ASSERT_EQ(rels.size(), 3u);
+  EXPECT_EQ(rels[0], (Relationship{"r1", "slideLayout", "http://x/slideLayout", "../slideLayouts/l1.xml",
+                                   "ppt/slideLayouts/l1.xml", false}));
+  EXPECT_EQ(rels[1], (Relationship{"r3", "hyperlink", "http://x/hyperlink", "http://e.com/a%20b", "http://e.com/a%20b", true}));
+  EXPECT_EQ(rels[2].kind, "plain");
+  EXPECT_EQ(rels[2].resolved, "ppt/slides");
+  EXPECT_EQ(relationship_by_id(rels, "r1"), &rels[0]);
+}
+
+TEST(OpcRelationships, PartContextNamespaces) {
+  OpcPackage package;
+  package.add("ppt/slides/_rels/slide1.xml.rels",
+              bytes("<Relationships><Relationship Id=\"rId1\" Type=\"t/slideLayout\" Target=\"../x.xml\"/></Relationships>"));
+  auto root = pptx_xml_parse(std::string_view(
+      "<p:sld xmlns:p=\"urn:p\" xmlns=\"urn:d\"><a xmlns:a=\"urn:a1\"/><b xmlns:a=\"urn:a2\"/>"
+      "<c xmlns:c=\"urn:c\"/><d xmlns:c=\"urn:c\"/><e xmlns:p=\"urn:p\"/></p:sld>"));
+  ASSERT_TRUE(root);
+  const PartContext ctx = part_context_build(package, "ppt/slides/slide1.xml", *root);
+  EXPECT_EQ(ctx.path, "ppt/slides/slide1.xml");
+  ASSERT_EQ(ctx.rels().size(), 1u);
+  EXPECT_EQ(ctx.rels()[0].resolved, "ppt/x.xml");
+  EXPECT_EQ(ctx.root_ns, (std::vector<NsDecl>{{"xmlns:p", "urn:p"}, {"xmlns", "urn:d"}}));
+  EXPECT_EQ(ctx.nested_ns, (std::vector<NsDecl>{{"xmlns:c", "urn:c"}}));
+  EXPECT_TRUE(part_context_build(package, "ppt/slides/slide2.xml", *root).rels().empty());
+}
+
+}  // namespace
+}  // namespace quarvelin::pptx

@@ -1,0 +1,226 @@
+// The whole read over built decks: the read-ending errors, sizes, slide ids, masters and
+// layouts, slides and their notes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/log.h"
+#include "base/test/log_capture.h"
+#include "slide-editor/model/vocabulary.h"
+#include "slide-editor/pptx/read/presentation_reader.h"
+#include "slide-editor/pptx/read_entry.h"
+#include "slide-editor/pptx/tests/package_fixture.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+using fixture::Deck;
+using fixture::rels;
+
+ReadOutcome read_ok(const Deck& deck) {
+  auto out = pptx_read_package_inner(deck.build());
+  EXPECT_TRUE(out) << (out ? "" : out.error().display());
+  return out ? std::move(*out) : ReadOutcome{};
+}
+
+std::string error_of(const fixture::Parts& parts) {
+  auto out = pptx_read_package_inner(fixture::bytes(fixture::zip(parts)));
+  return out ? "<read>" : out.error().display();
+}
+
+TEST(ReadOrder, ReadEndingErrors) {
+  base::LogCapture log;
+  const std::string pres = std::string("<p:presentation") + fixture::kNs + "/>";
+  EXPECT_EQ(error_of({{"ppt/other.xml", "<a/>"}}), "not a PPTX file: missing or unreadable ppt/presentation.xml");
+  EXPECT_EQ(error_of({{"ppt/presentation.xml", "<p:presentation"}}),
+            "not a PPTX file: missing or unreadable ppt/presentation.xml");
+  EXPECT_EQ(error_of({{"_rels/.rels", rels({{"rId1", "officeDocument", "ppt/slides/slide1.xml"}})},
+                      {"ppt/slides/slide1.xml", "<p:sld/>"}}),
+            "not a PPTX file: ppt/slides/slide1.xml is not a presentation part");
+  // Without an officeDocument relationship the usual name is read.
+  EXPECT_EQ(error_of({{"ppt/presentation.xml", pres}}), "<read>");
+  EXPECT_EQ(pptx_read_package_inner(fixture::bytes("PK")).error().display(), "not a PPTX file: Not a zip archive");
+}
+
+TEST(ReadOrder, SizesAndFirstSlideNumber) {
+  struct Case {
+    std::string xml;
+    double w, h;
+    uint32_t first;
+  };
+  const Case cases[] = {
+      {"<p:sldSz cx=\"12192000\" cy=\"6858000\"/>", 960, 540, 1},
+      {"<p:sldSz cx=\"0\" cy=\"6858000\"/>", 960, 540, 1},
+      {"<p:sldSz cx=\"254000013\" cy=\"127000\"/>", 960, 10, 1},
+      {"<p:sldSz cx=\"9144000\" cy=\"6858000\"/>", 720, 540, 1},
+  };
+  for (const Case& c : cases) {
+    Deck deck;
+    deck.presentation_extra = c.xml;
+    const auto out = read_ok(deck);
+    EXPECT_EQ(out.presentation.slide_width, c.w) << c.xml;
+    EXPECT_EQ(out.presentation.slide_height, c.h) << c.xml;
+  }
+  for (const auto& [attr, first] : std::vector<std::pair<std::string, uint32_t>>{
+           {" firstSlideNum=\"-5\"", 0}, {" firstSlideNum=\"12000\"", 9'999}, {" firstSlideNum=\"x\"", 1}, {"", 1}}) {
+    Deck deck;
+    deck.extra = {{"ppt/presentation.xml", std::string("<p:presentation") + fixture::kNs + attr + "/>"}};
+    EXPECT_EQ(read_ok(deck).presentation.first_slide_number, first) << attr;
+  }
+}
+
+TEST(ReadOrder, SlideIdsAndSkippedSlides) {
+  base::LogCapture log;
+  Deck deck;
+  deck.slides = {fixture::tree(fixture::sp(7)), fixture::tree(""), fixture::tree("")};
+  // The second slide's part is missing.
+  fixture::Parts parts = deck.parts();
+  std::erase_if(parts, [](const auto& p) { return p.first == "ppt/slides/slide2.xml"; });
+  auto out = pptx_read_package_inner(fixture::bytes(fixture::zip(parts)));
+  ASSERT_TRUE(out);
+  const auto& p = out->presentation;
+  ASSERT_EQ(p.slides.size(), 2u);
+  // The counter starts at the largest shape id of the pre-read parts (7).
+  EXPECT_EQ(p.slides[0]->id, 8u);
+  EXPECT_EQ(p.slides[1]->id, 9u);
+  EXPECT_EQ(p.slides[1]->number, 258u);
+  EXPECT_EQ(out->skipped_slides, std::vector<std::string>{"ppt/slides/slide2.xml"});
+  EXPECT_TRUE(log.contains("[quarvelin_pptx::read] pptx: slide ppt/slides/slide2.xml is missing or unreadable; skipped"));
+  // Master 10, layout 11; the largest id in use is recorded.
+  EXPECT_EQ(p.masters.at(0)->id, 10u);
+  EXPECT_EQ(p.masters[0]->layouts.at(0).id, 11u);
+  EXPECT_EQ(p.slides[0]->layout_id, 11u);
+  EXPECT_GE(p.last_id, 11u);
+}
+
+TEST(ReadOrder, CounterStartsAndSlideLists) {
+  Deck none;
+  none.slides = {fixture::tree("")};
+  none.extra = {{"ppt/slides/slide1.xml", std::string("<p:sld") + fixture::kNs + "/>"},
+                {"ppt/slideMasters/slideMaster1.xml", std::string("<p:sldMaster") + fixture::kNs + "/>"},
+                {"ppt/slideLayouts/slideLayout1.xml", std::string("<p:sldLayout") + fixture::kNs + "/>"}};
+  EXPECT_EQ(read_ok(none).presentation.slides.at(0)->id, 2u);
+
+  Deck huge;
+  huge.slides = {fixture::tree(fixture::sp(1'073'741'824) + fixture::sp(40))};
+  EXPECT_EQ(read_ok(huge).presentation.slides.at(0)->id, 41u);
+
+  // 10,005 sldId entries (all naming one slide) give 10,000 slides; a part listed twice
+  // gives two slides with two ids.
+  std::string ids;
+  for (int i = 0; i < 10'005; ++i) ids += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId10\"/>";
+  Deck many;
+  many.slides = {fixture::tree("")};
+  many.extra = {{"ppt/presentation.xml",
+                 std::string("<p:presentation") + fixture::kNs +
+                     "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>"
+                     "<p:sldIdLst>" + ids + "</p:sldIdLst></p:presentation>"}};
+  const auto out = read_ok(many);
+  ASSERT_EQ(out.presentation.slides.size(), 10'000u);
+  EXPECT_NE(out.presentation.slides[0]->id, out.presentation.slides[1]->id);
+}
+
+TEST(ReadOrder, DefaultMasterWhenNoneReads) {
+  base::LogCapture log;
+  Deck deck;
+  fixture::Parts parts = deck.parts();
+  std::erase_if(parts, [](const auto& p) { return p.first == "ppt/slideMasters/slideMaster1.xml"; });
+  auto out = pptx_read_package_inner(fixture::bytes(fixture::zip(parts)));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(log.contains("pptx: master ppt/slideMasters/slideMaster1.xml missing; skipped"));
+  EXPECT_TRUE(log.contains("pptx: no readable slide master; using a default one"));
+  ASSERT_EQ(out->presentation.masters.size(), 1u);
+  EXPECT_FALSE(out->presentation.masters[0]->layouts.empty());
+  EXPECT_GE(out->presentation.last_id, 201u);
+}
+
+TEST(ReadOrder, MastersLayoutsAndBackgrounds) {
+  Deck deck;
+  deck.slides = {fixture::tree("")};
+  const std::string ns = fixture::kNs;
+  deck.extra = {
+      {"ppt/slideMasters/slideMaster1.xml",
+       "<p:sldMaster" + ns + " preserve=\"1\"><p:cSld><p:bg><p:bgRef idx=\"1002\"><a:schemeClr val=\"accent2\"/>"
+       "</p:bgRef></p:bg><p:spTree/></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\"/>"
+       "<p:sldLayoutIdLst><p:sldLayoutId id=\"1\" r:id=\"rId1\"/></p:sldLayoutIdLst>"
+       "<p:extLst><p:ext uri=\"{X}\"><a:b r:id=\"rId9\"/></p:ext></p:extLst></p:sldMaster>"},
+      {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
+       rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+             {"rId2", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+             {"rId3", "slideLayout", "../slideLayouts/slideLayout2.xml"},
+             {"rId4", "theme", "../theme/theme1.xml"}})},
+      {"ppt/slideLayouts/slideLayout2.xml",
+       "<p:sldLayout" + ns + " showMasterSp=\"0\"><p:cSld name=\"Two\"><p:bg><p:bgPr><a:effectLst/></p:bgPr></p:bg>"
+       "<p:spTree/></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>"
+       "<p:extLst><p:ext uri=\"{Y}\"><a:k/></p:ext></p:extLst></p:sldLayout>"},
+      {"ppt/theme/theme1.xml",
+       "<a:theme" + ns + " name=\"Office\"><a:themeElements><a:clrScheme name=\"C\"><a:accent1><a:srgbClr val=\"FF0000\">"
+       "<a:lumMod val=\"50000\"/></a:srgbClr></a:accent1><a:dk2><a:schemeClr val=\"tx1\"/></a:dk2>"
+       "<a:hlink><a:prstClr val=\"nonsense\"/></a:hlink></a:clrScheme></a:themeElements></a:theme>"},
+  };
+  const auto out = read_ok(deck);
+  const auto& master = *out.presentation.masters.at(0);
+  EXPECT_EQ(master.name, "Office");
+  EXPECT_TRUE(master.preserve);
+  EXPECT_EQ(master.theme.color_scheme.colors[4], model::rgba(255, 0, 0));
+  EXPECT_EQ(master.theme.color_scheme.colors[2], model::theme_default().color_scheme.colors[2]);
+  EXPECT_EQ(master.theme.color_scheme.colors[10], model::kOpaqueBlack);
+  EXPECT_FALSE(master.extension_xml);  // it refers to a relationship
+  EXPECT_EQ(master.background, model::Background(model::BackgroundRef{1002, model::Color::scheme(model::SchemeSlot::kAccent2)}));
+  ASSERT_EQ(master.layouts.size(), 2u);
+  const auto& two = master.layouts[1];
+  EXPECT_EQ(master.layouts[0].kind, model::LayoutType::kBlank);
+  EXPECT_EQ(two.kind, model::LayoutType::kOther);
+  EXPECT_EQ(two.name, "Two");
+  EXPECT_FALSE(two.show_master_shapes);
+  EXPECT_FALSE(two.color_map_override);
+  EXPECT_EQ(two.background, model::Background(model::BackgroundFill{model::NoFill{}}));
+  ASSERT_TRUE(two.extension_xml);
+  EXPECT_EQ(*two.extension_xml, "<p:ext uri=\"{Y}\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                                " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><a:k/></p:ext>");
+}
+
+TEST(ReadOrder, SlidesAndNotes) {
+  const std::string ns = fixture::kNs;
+  auto notes_sp = [](const std::string& ph, const std::string& text) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"n\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr>" + text +
+           "</p:sp>";
+  };
+  auto body = [](const std::string& t) {
+    return "<p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr marL=\"10\"/></a:lstStyle><a:p>" +
+           (t.empty() ? std::string() : "<a:r><a:t>" + t + "</a:t></a:r>") + "</a:p></p:txBody>";
+  };
+  Deck deck;
+  deck.slides = {fixture::tree(""), fixture::tree(""), fixture::tree("")};
+  deck.extra = {
+      {"ppt/slides/slide1.xml", "<p:sld" + ns + " show=\"0\">" + fixture::tree("") + "</p:sld>"},
+      {"ppt/slides/_rels/slide1.xml.rels",
+       rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "notesSlide", "../notesSlides/n1.xml"}})},
+      {"ppt/notesSlides/n1.xml",
+       "<p:notes" + ns + ">" +
+           fixture::tree(notes_sp("<p:ph type=\"sldImg\"/>", body("image")) + notes_sp("<p:ph type=\"body\"/>", "") +
+                         notes_sp("<p:ph idx=\"1\"/>", body("Speak up"))) +
+           "</p:notes>"},
+      {"ppt/slides/slide2.xml", "<p:sld" + ns + " show=\"true\">" + fixture::tree("") + "</p:sld>"},
+      {"ppt/slides/_rels/slide2.xml.rels", rels({{"rId2", "notesSlide", "../notesSlides/n2.xml"}})},
+      {"ppt/notesSlides/n2.xml",
+       "<p:notes" + ns + ">" + fixture::tree(notes_sp("<p:ph type=\"body\"/>", body("")) + notes_sp("<p:ph/>", body("later"))) +
+           "</p:notes>"},
+  };
+  const auto out = read_ok(deck);
+  const auto& slides = out.presentation.slides;
+  ASSERT_EQ(slides.size(), 3u);
+  EXPECT_TRUE(slides[0]->hidden);
+  EXPECT_FALSE(slides[1]->hidden);
+  EXPECT_FALSE(slides[2]->hidden);
+  ASSERT_EQ(slides[0]->notes.paragraphs.size(), 1u);
+  EXPECT_EQ(slides[0]->notes.list_style, model::ListStyle{});
+  EXPECT_FALSE(model::text_body_is_empty(slides[0]->notes));
+  // The first body placeholder is empty: no notes, though a later one has text.
+  EXPECT_TRUE(model::text_body_is_empty(slides[1]->notes));
+  // Slide 2 has no layout relationship: the first layout of the first master.
+  EXPECT_EQ(slides[1]->layout_id, out.presentation.masters[0]->layouts[0].id);
+}
+
+}  // namespace
+}  // namespace quarvelin::pptx

@@ -1,0 +1,200 @@
+// Shape trees: limits, groups, ids kept or renumbered, connector links, placeholders.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/log.h"
+#include "base/test/log_capture.h"
+#include "slide-editor/pptx/read/shapes/shape_tree.h"
+#include "slide-editor/pptx/tests/package_fixture.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+using fixture::sp;
+
+struct Read {
+  std::vector<model::Shape> shapes;
+  ShapeTreeState state;
+  ReadContext ctx;
+};
+
+void read_into(Read& r, const std::string& children) {
+  auto root = pptx_xml_parse("<p:spTree" + std::string(fixture::kNs) + ">" + children + "</p:spTree>");
+  ASSERT_TRUE(root) << root.error().message;
+  PartContext part("ppt/slides/slide1.xml", {});
+  r.shapes = pptx_read_shape_tree(r.ctx, part, r.state, *root, 0);
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string grp(const std::string& inner, const std::string& xfrm = "") {
+  return "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"0\" name=\"g\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>" + xfrm +
+         "</p:grpSpPr>" + inner + "</p:grpSp>";
+}
+
+size_t count_all(const std::vector<model::Shape>& shapes) {
+  size_t n = 0;
+  for (const auto& s : shapes) {
+    ++n;
+    if (const auto* g = model::shape_group(s)) n += count_all(g->children);
+  }
+  return n;
+}
+
+TEST(ShapeTree, ShapeLimit) {
+  base::LogCapture log;
+  Read over;
+  read_into(over, repeat("<sp/>", 20'001));
+  EXPECT_EQ(over.shapes.size(), 20'000u);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("[quarvelin_pptx::read::shapes] pptx: too many shapes in ppt/slides/slide1.xml"));
+
+  log.clear();
+  Read exact;
+  read_into(exact, repeat("<sp/>", 20'000) + "<p:extLst/>");
+  EXPECT_EQ(exact.shapes.size(), 20'000u);
+  EXPECT_EQ(log.lines().size(), 1u);
+
+  // G1 holds G2 and an sp; G2 holds 25,000 sp; an sp follows G1.
+  log.clear();
+  Read nested;
+  read_into(nested, grp(grp(repeat("<sp/>", 25'000)) + "<sp/>") + "<sp/>");
+  EXPECT_EQ(count_all(nested.shapes), 20'002u);
+  EXPECT_EQ(nested.shapes.size(), 1u);
+  EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST(ShapeTree, GroupsAndNesting) {
+  base::LogCapture log;
+  std::string deep = "<sp/>";
+  const std::string xfrm = "<a:xfrm><a:off x=\"12700\" y=\"25400\"/><a:ext cx=\"127000\" cy=\"254000\"/></a:xfrm>";
+  for (int i = 0; i < 33; ++i) deep = grp(deep, xfrm);
+  Read r;
+  read_into(r, deep);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "[quarvelin_pptx::read::shapes] pptx: group nesting too deep in ppt/slides/slide1.xml"});
+  const model::Shape* s = &r.shapes.at(0);
+  for (int level = 1; level < 33; ++level) s = &model::shape_group(*s)->children.at(0);
+  const auto* innermost = model::shape_group(*s);
+  ASSERT_TRUE(innermost);
+  EXPECT_TRUE(innermost->children.empty());
+  ASSERT_TRUE(s->frame);
+  EXPECT_EQ(s->frame->x, 1);
+  // Without chOff/chExt the child frame is the group's own.
+  EXPECT_EQ(innermost->child_frame, (model::Xfrm{1, 2, 10, 20, 0, false, false}));
+
+  Read plain;
+  read_into(plain, "<p:grpSp><p:sp/></p:grpSp>");
+  const auto* g = model::shape_group(plain.shapes.at(0));
+  EXPECT_EQ(g->child_frame, model::Xfrm{});
+  EXPECT_FALSE(plain.shapes[0].frame);
+  EXPECT_EQ(g->children.size(), 1u);
+}
+
+TEST(ShapeTree, IdsKeptRenumberedAndUnique) {
+  // Kept: 2 .. 2^30-1, first come; others fresh.
+  Read r;
+  r.ctx.next_id = 100;
+  read_into(r, sp(5) + sp(5) + sp(1) + sp(1'073'741'824) + "<p:sp/>" + sp(7));
+  std::vector<uint32_t> ids;
+  for (const auto& s : r.shapes) ids.push_back(s.id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{5, 101, 102, 103, 104, 7}));
+  EXPECT_EQ(r.state.id_map.at(5), 5u);
+  EXPECT_EQ(r.state.id_map.at(1), 102u);
+
+  // A fresh id never repeats a kept one: a tree outside the pre-read holds 500 while the
+  // counter stands at 499.
+  Read notes;
+  notes.ctx.next_id = 499;
+  read_into(notes, sp(500) + "<p:sp/>");
+  EXPECT_EQ(notes.shapes[0].id, 500u);
+  EXPECT_EQ(notes.shapes[1].id, 501u);
+
+  // At the saturated counter the id is accepted as it is.
+  Read full;
+  full.ctx.next_id = UINT32_MAX;
+  read_into(full, "<p:sp/><p:sp/>");
+  EXPECT_EQ(full.shapes[0].id, UINT32_MAX);
+  EXPECT_EQ(full.shapes[1].id, UINT32_MAX);
+}
+
+TEST(ShapeTree, ConnectorLinksFollowIds) {
+  const std::string cxn =
+      "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"9\" name=\"c\"/><p:cNvCxnSpPr><a:stCxn id=\"5\" idx=\"2\"/>"
+      "<a:endCxn id=\"77\" idx=\"1\"/></p:cNvCxnSpPr><p:nvPr/></p:nvCxnSpPr><p:spPr/></p:cxnSp>";
+  Read r;
+  r.ctx.next_id = 40;
+  read_into(r, sp(3) + sp(3) + grp(cxn) + sp(5));
+  // The second shape written with id 3 got 41; 5 is kept; the end names no shape.
+  const auto* g = model::shape_group(r.shapes[2]);
+  const auto* c = std::get_if<model::ConnectorShape>(&g->children.at(0).kind);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->start, (model::ConnectionRef{5, 2}));
+  EXPECT_FALSE(c->end);
+
+  // Links to an id written twice go to the first shape that carried it.
+  Read twice;
+  twice.ctx.next_id = 40;
+  const std::string link3 =
+      "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"1\" name=\"c\"/><p:cNvCxnSpPr><a:stCxn id=\"3\" idx=\"0\"/>"
+      "</p:cNvCxnSpPr><p:nvPr/></p:nvCxnSpPr></p:cxnSp>";
+  read_into(twice, sp(3) + sp(3) + link3);
+  const auto* c2 = std::get_if<model::ConnectorShape>(&twice.shapes[2].kind);
+  ASSERT_TRUE(c2 && c2->start);
+  EXPECT_EQ(c2->start->shape_id, 3u);
+}
+
+TEST(ShapeTree, PlaceholdersFillsAndPrefixes) {
+  const std::string ph_xfrm =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"t\" descr=\"d\" hidden=\"1\"/><p:cNvSpPr txBox=\"1\"/>"
+      "<p:nvPr><p:ph type=\"title\" idx=\"4\"/></p:nvPr></p:nvSpPr>"
+      "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"12700\" cy=\"12700\"/></a:xfrm></p:spPr></p:sp>";
+  const std::string no_ph = sp(3, "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"12700\" cy=\"12700\"/></a:xfrm>");
+  const std::string bg =
+      "<p:sp useBgFill=\"1\"><p:nvSpPr><p:cNvPr id=\"4\" name=\"b\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+      "<p:spPr><a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 30000\"/></a:avLst></a:prstGeom>"
+      "<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></p:spPr></p:sp>";
+  Read r;
+  read_into(r, ph_xfrm + no_ph + bg + "<sp><nvSpPr><cNvPr id=\"6\" name=\"u\"/></nvSpPr></sp>" +
+                   "<x:sp xmlns:x=\"urn:other\"><x:nvSpPr><x:cNvPr id=\"7\" name=\"o\"/></x:nvSpPr></x:sp>");
+  ASSERT_EQ(r.shapes.size(), 5u);
+  const auto& title = r.shapes[0];
+  ASSERT_TRUE(title.placeholder);
+  EXPECT_EQ(title.placeholder->kind, model::PlaceholderType::kTitle);
+  EXPECT_EQ(title.placeholder->idx, 4u);
+  EXPECT_TRUE(model::geometry_is_inherited(title.geometry));
+  EXPECT_EQ(title.description, "d");
+  EXPECT_TRUE(title.hidden && title.text_box);
+  EXPECT_EQ(r.shapes[1].geometry, model::Geometry(model::PresetGeometry{}));
+  EXPECT_EQ(r.shapes[2].fill, model::Fill(model::SlideBackgroundFill{}));
+  EXPECT_EQ(r.shapes[2].geometry, model::Geometry(model::PresetGeometry{"roundRect", {30000}}));
+  EXPECT_EQ(r.shapes[3].name, "u");
+  EXPECT_EQ(r.shapes[4].name, "o");
+}
+
+TEST(ShapeTree, ControlsAddTheirPictures) {
+  auto controls = pptx_xml_parse(std::string_view(
+      "<p:controls xmlns:p=\"urn:p\"><p:control><p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"a\"/></p:nvPicPr></p:pic>"
+      "</p:control><p:control/><p:control><p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"b\"/></p:nvPicPr></p:pic>"
+      "</p:control></p:controls>"));
+  ASSERT_TRUE(controls);
+  Read r;
+  r.ctx.next_id = 10;
+  read_into(r, sp(3));
+  PartContext part("ppt/slides/slide1.xml", {});
+  base::LogCapture log;
+  const auto pics = pptx_read_controls(r.ctx, part, r.state, *controls);
+  ASSERT_EQ(pics.size(), 2u);
+  EXPECT_EQ(pics[0].name, "a");  // read as pictures (without an image here)
+  EXPECT_EQ(pics[0].id, 11u);
+  EXPECT_EQ(pics[1].id, 12u);
+  EXPECT_EQ(r.state.shape_count, 3u);
+}
+
+}  // namespace
+}  // namespace quarvelin::pptx

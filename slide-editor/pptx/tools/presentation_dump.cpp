@@ -1,0 +1,76 @@
+#include "slide-editor/pptx/tools/presentation_dump.h"
+
+#include <fmt/format.h>
+
+#include "base/num.h"
+#include "slide-editor/model/text.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+constexpr const char* kKinds[] = {"shape", "picture", "group", "connector", "table", "chart", "media", "ink", "model3d", "object"};
+
+std::string num(double v) { return base::format_f64_shortest_fixed(v); }
+
+void dump_shapes(std::string& out, const std::vector<model::Shape>& shapes, int indent) {
+  const std::string pad(static_cast<size_t>(indent), ' ');
+  for (const model::Shape& s : shapes) {
+    out += fmt::format("{}{} #{} \"{}\"", pad, kKinds[s.kind.index()], s.id, s.name);
+    if (s.frame) {
+      out += fmt::format(" frame {} {} {} {}", num(s.frame->x), num(s.frame->y), num(s.frame->cx), num(s.frame->cy));
+      if (s.frame->rotation != 0) out += " rot " + num(s.frame->rotation);
+    }
+    if (const auto* p = std::get_if<model::PresetGeometry>(&s.geometry)) {
+      out += " geom " + p->preset;
+      for (double v : p->adjust_values) out += " " + num(v);
+    } else if (const auto* c = std::get_if<model::CustomGeometry>(&s.geometry)) {
+      out += c->paths.empty() ? " geom inherited" : " geom custom";
+    }
+    if (s.placeholder) out += fmt::format(" ph {} {}", static_cast<int>(s.placeholder->kind), s.placeholder->idx);
+    if (s.fill) out += fmt::format(" fill {}", s.fill->index());
+    if (s.text) out += " text \"" + model::text_join_lines(*s.text) + "\"";
+    for (const auto& t : s.tags) out += " tag " + t.name + "=" + t.value;
+    out += '\n';
+    if (const auto* c = std::get_if<model::CustomGeometry>(&s.geometry)) {
+      for (const auto& p : c->paths) out += fmt::format("{}  path {}x{} \"{}\"\n", pad, num(p.width), num(p.height), p.data);
+    }
+    if (const auto* g = model::shape_group(s)) dump_shapes(out, g->children, indent + 2);
+  }
+}
+
+}  // namespace
+
+std::string pptx_dump(const model::Presentation& p) {
+  std::string out = fmt::format("slide size {} x {}; notes size {} x {}; first number {}\n", num(p.slide_width),
+                                num(p.slide_height), num(p.notes_width), num(p.notes_height), p.first_slide_number);
+  for (const auto& m : p.masters) {
+    out += fmt::format("master #{} \"{}\" theme \"{}\"\n", m->id, m->name, m->theme.name);
+    dump_shapes(out, m->shapes, 2);
+    for (const auto& l : m->layouts) {
+      out += fmt::format("  layout #{} \"{}\" kind {}\n", l.id, l.name, static_cast<int>(l.kind));
+      dump_shapes(out, l.shapes, 4);
+    }
+  }
+  for (const auto& s : p.slides) {
+    out += fmt::format("slide #{} number {} layout #{}{}\n", s->id, s->number, s->layout_id, s->hidden ? " hidden" : "");
+    dump_shapes(out, s->shapes, 2);
+    if (!model::text_body_is_empty(s->notes)) out += "  notes \"" + model::text_join_lines(s->notes) + "\"\n";
+    for (const auto& c : s->comments) out += fmt::format("  comment {} at {} {}: \"{}\"\n", c.author_name, num(c.x), num(c.y), c.text);
+    for (const auto& t : s->tags) out += "  tag " + t.name + "=" + t.value + "\n";
+  }
+  if (p.notes_master) out += fmt::format("notes master #{}\n", p.notes_master->id);
+  if (p.handout_master) out += fmt::format("handout master #{}\n", p.handout_master->id);
+  for (const auto& s : p.sections) {
+    out += "section \"" + s.name + "\"";
+    for (uint32_t id : s.slide_ids) out += fmt::format(" #{}", id);
+    out += '\n';
+  }
+  for (const auto& m : p.media) {
+    out += fmt::format("media #{} {} {} {} bytes{}\n", m.id, m.name, m.content_type, m.data ? m.data->size() : 0,
+                       m.link ? " link " + *m.link : "");
+  }
+  for (const auto& r : p.raw_parts) out += fmt::format("raw part {} {}\n", r.part_name, r.content_type);
+  return out;
+}
+
+}  // namespace quarvelin::pptx
