@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "account/hub_login.h"
 #include "account/hub_request.h"
 #include "platform/shell/app.h"
 #include "account/session.h"

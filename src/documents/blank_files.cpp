@@ -1,9 +1,10 @@
 #include "documents/blank_files.h"
 
-#include <zip.h>
-
 #include <array>
 #include <memory>
+#include <vector>
+
+#include "base/zip.h"
 
 namespace pelnor::documents {
 namespace {
@@ -77,77 +78,16 @@ constexpr std::array<BlankEntry, 6> kXlsx{{
 #undef NS_W
 #undef NS_SML
 
-// 1980-01-01 00:00:00 in MS-DOS form: the earliest time an entry can carry. Set as DOS fields
-// directly so the local time zone cannot shift it.
-constexpr zip_uint16_t kDosTime = 0;
-constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
-
-struct SourceFree {
-  void operator()(zip_source_t* s) const { zip_source_free(s); }
-};
-struct ArchiveDiscard {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-std::string zip_failure(zip_error_t* error) {
-  std::string why = zip_error_strerror(error);
-  zip_error_fini(error);
-  return "could not build the archive: " + why;
-}
-
 }  // namespace
 
 std::span<const BlankEntry> blank_docx_entries() { return kDocx; }
 std::span<const BlankEntry> blank_xlsx_entries() { return kXlsx; }
 
 base::Result<std::string> blank_files_zip(std::span<const BlankEntry> entries) {
-  // The archive library writes nothing for an empty archive; the format's answer is a lone
-  // end-of-central-directory record.
-  if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
-  zip_error_t error;
-  zip_error_init(&error);
-  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-  if (!buffer) return base::fail(zip_failure(&error));
-  std::unique_ptr<zip_t, ArchiveDiscard> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-  if (!archive) return base::fail(zip_failure(&error));
-  // The archive takes the source over; keep it alive past zip_close to read the result.
-  zip_source_keep(buffer.get());
-
-  for (const BlankEntry& entry : entries) {
-    zip_source_t* data = zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
-    if (!data) return base::fail("could not build the archive: " + std::string(zip_strerror(archive.get())));
-    const std::string name(entry.name);
-    const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(data);
-      return base::fail("could not build the archive: " + std::string(zip_strerror(archive.get())));
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive.get(), at, ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_dostime(archive.get(), at, kDosTime, kDosDate, 0) != 0) {
-      return base::fail("could not build the archive: " + std::string(zip_strerror(archive.get())));
-    }
-  }
-  if (zip_close(archive.get()) != 0) {
-    return base::fail("could not build the archive: " + std::string(zip_strerror(archive.get())));
-  }
-  archive.release();  // closed: nothing left to discard
-
-  zip_source_t* src = buffer.get();
-  if (zip_source_open(src) != 0) return base::fail("could not read the archive back");
-  std::string out;
-  char chunk[4096];
-  for (;;) {
-    const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
-    if (n < 0) {
-      zip_source_close(src);
-      return base::fail("could not read the archive back");
-    }
-    if (n == 0) break;
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  zip_source_close(src);
-  return out;
+  std::vector<base::ZipWriteEntry> out;
+  out.reserve(entries.size());
+  for (const BlankEntry& entry : entries) out.push_back({entry.name, entry.bytes});
+  return base::zip_write_deterministic(out);
 }
 
 base::Result<std::string> blank_docx() { return blank_files_zip(kDocx); }
