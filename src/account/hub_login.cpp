@@ -160,7 +160,7 @@ base::Result<Session> exchange_code(std::string_view base, const std::string& co
   request.headers = {{"Accept", "application/json"}, {"X-Hub-Brand", "pelnor"}, {"Content-Type", "application/json"}};
   request.body = base::json::write(body);
   request.timeout = app::http_limits().token_exchange;
-  app::HttpClient client(false);
+  app::HttpClient client(app::ConnectionReuse::fresh);
   auto response = client.send(request);
   if (!response) return base::fail("token exchange request failed: " + response.error());
   if (response->status < 200 || response->status > 299)

@@ -138,7 +138,7 @@ TEST_F(HubLogin, SignsInThroughTheBrowser) {
   EXPECT_EQ(query_param(url, "state").size(), 64u);
   EXPECT_EQ(query_param(url, "code_challenge").size(), 43u);
   // The service's page: a 302 to the callback with the code and the state.
-  HttpClient client(false);
+  HttpClient client(ConnectionReuse::fresh);
   ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
   std::string code = "code-1";
   std::string answer = raw_exchange(callback_port(url), "GET /callback?code=" + code +
@@ -256,7 +256,7 @@ TEST_F(HubLogin, AuthUrlReachesPagesAndWindowsRiseOnlyAfterAnOutcome) {
        "login failed: access_denied", 1},
       {"signed in",
        [this](const std::string& url) {
-         HttpClient client(false);
+         HttpClient client(ConnectionReuse::fresh);
          ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
          raw_exchange(callback_port(url),
                       "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
@@ -346,7 +346,7 @@ TEST_F(HubLogin, AFailedStoreStillSignsIn) {
   testing::LogCapture log;
   start(fake_.base_url());
   std::string url = browser_url();
-  HttpClient client(false);
+  HttpClient client(ConnectionReuse::fresh);
   ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
   raw_exchange(callback_port(url), "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
   auto r = wait_result();
