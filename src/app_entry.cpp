@@ -34,8 +34,11 @@
 namespace pelnor {
 namespace {
 
-bool has_arg(std::span<const std::string> args, std::string_view wanted, bool skip_program) {
-  for (std::size_t i = skip_program ? 1 : 0; i < args.size(); ++i) {
+// Whether the first element of the argument list, the program's path, is searched too.
+enum class ProgramPath { skip, search };
+
+bool has_arg(std::span<const std::string> args, std::string_view wanted, ProgramPath program) {
+  for (std::size_t i = program == ProgramPath::skip ? 1 : 0; i < args.size(); ++i) {
     if (args[i] == wanted) return true;
   }
   return false;
@@ -78,15 +81,15 @@ base::Result<base::Result<platform::AppContext>> build_context_on_thread(
 }  // namespace
 
 bool mcp_status_mode_requested(std::span<const std::string> args) {
-  if (has_arg(args, "--status", true) || has_arg(args, "--mcp-status", true) || has_arg(args, "--mcp-doctor", true)) {
-    return true;
+  for (std::string_view flag : {"--status", "--mcp-status", "--mcp-doctor"}) {
+    if (has_arg(args, flag, ProgramPath::skip)) return true;
   }
-  return has_arg(args, "--mcp", true) && has_arg(args, "--doctor", true);
+  return has_arg(args, "--mcp", ProgramPath::skip) && has_arg(args, "--doctor", ProgramPath::skip);
 }
 
 bool mcp_stdio_mode_requested(std::span<const std::string> args) {
   if (mcp_status_mode_requested(args)) return false;
-  if (has_arg(args, "--mcp", true)) return true;
+  if (has_arg(args, "--mcp", ProgramPath::skip)) return true;
   const char* raw = std::getenv("HALVESTROM_MCP_MODE");
   if (raw == nullptr) return false;
   std::string_view v(raw);
@@ -100,8 +103,8 @@ RunMode choose_run_mode(std::span<const std::string> args) {
 }
 
 int mcp_print_status(std::span<const std::string> args) {
-  const bool json = has_arg(args, "--json", false);
-  const bool setup = has_arg(args, "--setup", false);
+  const bool json = has_arg(args, "--json", ProgramPath::search);
+  const bool setup = has_arg(args, "--setup", ProgramPath::search);
   std::unique_ptr<base::Runtime> runtime;
   try {
     runtime = std::make_unique<base::Runtime>(base::Runtime::Options{.worker_threads = 1, .blocking_threads = 1});

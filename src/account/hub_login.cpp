@@ -160,19 +160,17 @@ base::Result<Session> exchange_code(std::string_view base, const std::string& co
   request.headers = {{"Accept", "application/json"}, {"X-Hub-Brand", "pelnor"}, {"Content-Type", "application/json"}};
   request.body = base::json::write(body);
   request.timeout = app::http_limits().token_exchange;
-  app::HttpClient client(false);
-  auto response = client.send(request);
-  if (!response) return base::fail("token exchange request failed: " + response.error());
-  if (response->status < 200 || response->status > 299)
+  app::HttpClient client(app::ConnectionReuse::fresh);
+  const app::HttpResponse response = BASE_TRY_CONTEXT(client.send(request), "token exchange request failed: ");
+  if (response.status < 200 || response.status > 299)
     return base::fail(
-        fmt::format("token exchange failed: HTTP {} {}", response->status, app::http_reason_phrase(response->status)));
-  auto reply = base::json::parse(base::utf8_lossy(response->body));
-  if (!reply) return base::fail("invalid exchange response: " + reply.error());
-  if (!reply->is_object()) return base::fail("exchange response missing token");
-  auto token = reply->find("token");
-  if (token == reply->end() || !token->is_string()) return base::fail("exchange response missing token");
+        fmt::format("token exchange failed: HTTP {} {}", response.status, app::http_reason_phrase(response.status)));
+  const auto reply = BASE_TRY_CONTEXT(base::json::parse(base::utf8_lossy(response.body)), "invalid exchange response: ");
+  if (!reply.is_object()) return base::fail("exchange response missing token");
+  auto token = reply.find("token");
+  if (token == reply.end() || !token->is_string()) return base::fail("exchange response missing token");
   Session session{token->get<std::string>(), std::nullopt, std::nullopt};
-  if (auto user = reply->find("user"); user != reply->end() && user->is_object()) {
+  if (auto user = reply.find("user"); user != reply.end() && user->is_object()) {
     if (auto n = user->find("name"); n != user->end() && n->is_string()) session.name = n->get<std::string>();
     if (auto e = user->find("email"); e != user->end() && e->is_string()) session.email = e->get<std::string>();
   }

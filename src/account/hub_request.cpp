@@ -71,16 +71,16 @@ base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::
     request.body = base::json::write(*body);
     request.headers.emplace_back("Content-Type", "application/json");
   }
-  auto response = app::shared_http_client().send(request);
-  if (!response) return base::fail("Halvestrom could not be reached: " + response.error());
+  const app::HttpResponse response =
+      BASE_TRY_CONTEXT(app::shared_http_client().send(request), "Halvestrom could not be reached: ");
 
-  std::string text = base::utf8_lossy(response->body);
+  std::string text = base::utf8_lossy(response.body);
   base::json::Json value = nullptr;
   if (!text.empty()) {
     if (auto parsed = base::json::parse(text)) value = std::move(*parsed);
   }
-  if (response->status >= 200 && response->status <= 299) return value;
-  return base::fail(fmt::format("{:03} {}", response->status, hub_refusal_message(value, text)));
+  if (response.status >= 200 && response.status <= 299) return value;
+  return base::fail(fmt::format("{:03} {}", response.status, hub_refusal_message(value, text)));
 }
 
 std::string hub_error_message(std::string_view error) {

@@ -239,8 +239,8 @@ base::Status session_file_write(const Session& session) {
   std::filesystem::create_directories(home, ec);
   if (ec) return base::fail("failed to create ~/.halvestrom: " + ec.message());
   // Written whole through a temporary file, owner-only: the file holds the bearer token.
-  auto written = base::write_file_atomic(home / "session.json", session_file_form(session), {.owner_only = true});
-  if (!written) return base::fail("failed to write session.json: " + written.error());
+  BASE_TRY_CONTEXT(base::write_file_atomic(home / "session.json", session_file_form(session), {.owner_only = true}),
+                   "failed to write session.json: ");
   return {};
 }
 

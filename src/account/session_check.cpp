@@ -35,7 +35,7 @@ std::expected<void, SessionRefusal> session_require_valid(const platform::AppHan
   base::Result<app::HttpResponse> response = base::fail("the account service address must use https");
   // The token is never sent in the clear to another machine: such an address counts as unreachable.
   if (app::secure_or_loopback(base)) {
-    app::HttpClient client(false);
+    app::HttpClient client(app::ConnectionReuse::fresh);
     app::HttpRequest request;
     request.url = base + "/api/validate-token";
     request.timeout = app::http_limits().token_validation;

@@ -43,9 +43,9 @@ struct HttpClient::Shared {
   }
 };
 
-HttpClient::HttpClient(bool shared) {
+HttpClient::HttpClient(ConnectionReuse reuse) {
   global_init();
-  if (!shared) return;
+  if (reuse == ConnectionReuse::fresh) return;
   shared_ = std::make_unique<Shared>();
   shared_->share = curl_share_init();
   if (shared_->share == nullptr) {
@@ -105,7 +105,7 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 }
 
 HttpClient& shared_http_client() {
-  static HttpClient client(true);
+  static HttpClient client(ConnectionReuse::kept);
   return client;
 }
 

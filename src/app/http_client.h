@@ -29,10 +29,12 @@ struct HttpResponse {
   std::string body;
 };
 
+// Whether a client keeps connections, TLS sessions and DNS answers for its later requests.
+enum class ConnectionReuse { fresh, kept };
+
 class HttpClient {
  public:
-  // shared: connections and TLS sessions are kept for later requests of this client.
-  explicit HttpClient(bool shared);
+  explicit HttpClient(ConnectionReuse reuse);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

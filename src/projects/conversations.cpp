@@ -46,9 +46,8 @@ base::Result<std::filesystem::path> conversation_path(std::string_view id) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
   });
   if (!valid) return base::fail("Invalid conversation id.");
-  auto dir = app::app_data_dir();
-  if (!dir) return base::fail("No app data directory: " + dir.error());
-  return *dir / "conversations" / (std::string(id) + ".json");
+  const auto dir = BASE_TRY_CONTEXT(app::app_data_dir(), "No app data directory: ");
+  return dir / "conversations" / (std::string(id) + ".json");
 }
 
 base::Result<Json> conversation_read_json(const std::filesystem::path& path, base::Clock& clock) {
@@ -78,9 +77,7 @@ base::Result<Json> load_conversation(std::string_view conversation_id) {
   const auto path = BASE_TRY(conversation_path(conversation_id));
   auto text = base::read_file(path, kMaxConversationBytes);
   if (!text) return Json(nullptr);
-  auto value = json::parse(*text);
-  if (!value) return base::fail("Could not read the conversation: " + value.error());
-  return std::move(*value);
+  return BASE_TRY_CONTEXT(json::parse(*text), "Could not read the conversation: ");
 }
 
 base::Status save_conversation(std::string_view conversation_id, std::string_view title, Json body,

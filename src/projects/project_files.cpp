@@ -119,8 +119,7 @@ base::Result<fs::path> project_path_resolve(std::string_view root, std::string_v
 
 base::Status open_with_default_app(std::string_view path) {
   // The opener passes the path as one argument, so no quoting or stripping is needed.
-  if (auto status = platform::opener()->open_path(path); !status)
-    return base::fail(fmt::format("Could not open the file: {}", status.error()));
+  BASE_TRY_CONTEXT(platform::opener()->open_path(path), "Could not open the file: ");
   return {};
 }
 
@@ -138,9 +137,7 @@ base::Result<Json> read_workspace_csv(std::string_view workspace_id, std::string
   if (!path_inside(folder.native(), file->native()) || !fs::is_regular_file(*file, ec))
     return base::fail(fmt::format("{}: not a file inside the workspace.", path));
 
-  auto head = read_csv_head(*file);
-  if (!head) return base::fail(fmt::format("{}: {}", path, head.error()));
-  const auto& [bytes, size] = *head;
+  const auto [bytes, size] = BASE_TRY_CONTEXT(read_csv_head(*file), "{}: ", path);
   const std::string decoded = base::utf8_lossy(bytes);
   const std::string_view kept = base::take_scalars(decoded, kCsvTextChars);
   const bool cut = size > bytes.size() || kept.size() < decoded.size();

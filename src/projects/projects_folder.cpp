@@ -94,10 +94,9 @@ base::Result<json::Json> projects_folder_set(std::optional<std::string> path) {
     std::filesystem::create_directories(*chosen, ec);
     if (ec) return base::fail("Could not create " + *chosen + ": " + ec.message());
   }
-  auto dir = app::app_data_dir();
-  if (!dir) return base::fail("No app data directory: " + dir.error());
+  const auto dir = BASE_TRY_CONTEXT(app::app_data_dir(), "No app data directory: ");
   std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
+  std::filesystem::create_directories(dir, ec);
   if (ec) return base::fail(ec.message());
   std::string text = "{}";
   if (chosen) {
@@ -106,7 +105,7 @@ base::Result<json::Json> projects_folder_set(std::optional<std::string> path) {
     text = json::write(doc, json::Style::pretty);
   }
   // Preferences that cannot be read are kept beside, never silently replaced.
-  const auto prefs_path = *dir / "hub-prefs.json";
+  const auto prefs_path = dir / "hub-prefs.json";
   if (auto old = base::read_file_if_exists(prefs_path, kMaxPrefsBytes); !old) {
     (void)base::keep_aside(prefs_path, "projects", old.error());
   } else if (*old) {

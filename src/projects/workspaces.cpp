@@ -151,12 +151,11 @@ void WorkspaceStore::ensure_loaded(WorkspaceData& data) {
 }
 
 base::Status WorkspaceStore::save(const Index& index) {
-  auto dir = app::app_data_dir();
-  if (!dir) return base::fail("No app data directory: " + dir.error());
+  const auto dir = BASE_TRY_CONTEXT(app::app_data_dir(), "No app data directory: ");
   std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
+  std::filesystem::create_directories(dir, ec);
   if (ec) return base::fail(ec.message());
-  auto written = base::write_file_atomic(*dir / kStoreFile, workspaces_to_text(index));
+  auto written = base::write_file_atomic(dir / kStoreFile, workspaces_to_text(index));
   if (!written) {
     // The system's text alone: the part after the path.
     const std::string& message = written.error();

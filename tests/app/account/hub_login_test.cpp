@@ -138,7 +138,7 @@ TEST_F(HubLogin, SignsInThroughTheBrowser) {
   EXPECT_EQ(query_param(url, "state").size(), 64u);
   EXPECT_EQ(query_param(url, "code_challenge").size(), 43u);
   // The service's page: a 302 to the callback with the code and the state.
-  HttpClient client(false);
+  HttpClient client(ConnectionReuse::fresh);
   ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
   std::string code = "code-1";
   std::string answer = raw_exchange(callback_port(url), "GET /callback?code=" + code +
@@ -159,7 +159,24 @@ TEST_F(HubLogin, SignsInThroughTheBrowser) {
   EXPECT_EQ(hub_reopen_login(app()).error(), "no login in progress");
 }
 
+// The callback's answers as the browser receives them, byte for byte.
+constexpr std::string_view kEmptyPageAnswer =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 41\r\nConnection: close\r\n\r\n"
+    "<!doctype html><html><body></body></html>";
+constexpr std::string_view kFailurePageBody =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Pelnor</title></head>"
+    "<body style=\"margin:0;min-height:100vh;background:#ECECE8;color:#25262B;"
+    "font-family:'Instrument Sans',ui-sans-serif,system-ui,sans-serif;display:flex;align-items:center;"
+    "justify-content:center\">"
+    "<div style=\"text-align:center;max-width:20rem;padding:1.5rem\">"
+    "<h1 style=\"font-size:1.125rem;font-weight:600;margin:0\">Sign-in failed</h1>"
+    "<p style=\"font-size:0.875rem;line-height:1.5;color:#5B5D66;margin:0;margin-top:0.5rem\">"
+    "Close this tab and try again from Pelnor.</p></div></body></html>";
+
 TEST_F(HubLogin, CallbackEdgeCases) {
+  const std::string failure_answer =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+      std::to_string(kFailurePageBody.size()) + "\r\nConnection: close\r\n\r\n" + std::string(kFailurePageBody);
   struct Case {
     std::string name;
     std::function<std::string(const std::string& state)> request;  // empty: nothing sent by this step
@@ -186,12 +203,11 @@ TEST_F(HubLogin, CallbackEdgeCases) {
     std::string url = browser_url();
     int port = callback_port(url);
     // Requests that keep the sign-in waiting.
-    EXPECT_EQ(raw_exchange(port, "GET /favicon.ico HTTP/1.1\r\n\r\n"),
-              callback_page_response(kCallbackEmptyPage));
-    EXPECT_EQ(raw_exchange(port, "garbage"), callback_page_response(kCallbackEmptyPage));
+    EXPECT_EQ(raw_exchange(port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kEmptyPageAnswer);
+    EXPECT_EQ(raw_exchange(port, "garbage"), kEmptyPageAnswer);
     std::string answer = raw_exchange(port, c.request(query_param(url, "state")));
     if (c.name == "access denied") {
-      EXPECT_EQ(answer, callback_page_response(kCallbackFailurePage));
+      EXPECT_EQ(answer, failure_answer);
     }
     auto r = wait_result();
     ASSERT_FALSE(r.has_value());
@@ -240,7 +256,7 @@ TEST_F(HubLogin, AuthUrlReachesPagesAndWindowsRiseOnlyAfterAnOutcome) {
        "login failed: access_denied", 1},
       {"signed in",
        [this](const std::string& url) {
-         HttpClient client(false);
+         HttpClient client(ConnectionReuse::fresh);
          ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
          raw_exchange(callback_port(url),
                       "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
@@ -330,7 +346,7 @@ TEST_F(HubLogin, AFailedStoreStillSignsIn) {
   testing::LogCapture log;
   start(fake_.base_url());
   std::string url = browser_url();
-  HttpClient client(false);
+  HttpClient client(ConnectionReuse::fresh);
   ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
   raw_exchange(callback_port(url), "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
   auto r = wait_result();

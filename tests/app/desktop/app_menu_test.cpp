@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "app/app_paths.h"
 #include "desktop/app_menu.h"
@@ -261,17 +263,171 @@ TEST_F(AppMenuTest, ContextMenuIdsComeBackAsClicksThroughAnyOpenWindow) {
 
 TEST_F(AppMenuTest, AgentHelpAndCliTextsAreShownInInfoBoxes) {
   start();
+  make_window("chart-owner");
   click("run_mcp_doctor");
   click("install_cli_symlink");
   ASSERT_TRUE(app_->pump_until([&] { return app().dialog_log().size() >= 2; }, 5s));
-  auto log = app().dialog_log();
-  std::map<std::string, std::string> texts;
-  for (const auto& d : log) {
-    if (d.message) texts[d.message->title] = d.message->text;
+  std::map<std::string, platform::MessageDialog> boxes;
+  for (const auto& d : app().dialog_log()) {
+    if (d.message) boxes[d.message->title] = *d.message;
   }
-  EXPECT_EQ(texts["Agent connection"], agent_connection_help_text(mcp_locate_app_binary()));
-  EXPECT_NE(texts["Agent connection"].find(mcp_locate_app_binary() + " --mcp-status"), std::string::npos);
-  EXPECT_EQ(texts["Command-line tool"], "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");
+  const std::string binary = mcp_locate_app_binary();
+  EXPECT_EQ(boxes["Agent connection"].text,
+            "Run this in Terminal to check whether an agent can reach Hub (does not launch Hub):\n"
+            "\n" +
+                binary +
+                " --mcp-status\n"
+                "\n"
+                "Alias: --mcp-doctor. Reports the binary path, the Hub bridge, open charts, and client config snippets.\n"
+                "To launch Hub, open Pelnor from Applications (or let pelnor --mcp auto-launch on first tool call).");
+  EXPECT_EQ(boxes["Command-line tool"].text,
+            "Could not install symlink:\nCLI symlink helper is only available on macOS/Linux.");
+  for (const auto& [title, box] : boxes) {
+    EXPECT_EQ(box.level, platform::MessageLevel::Info) << title;
+    EXPECT_EQ(box.buttons, platform::MessageButtons::Ok) << title;
+    ASSERT_TRUE(box.parent.has_value()) << title;
+    const std::string owner = *box.parent;
+    EXPECT_TRUE(owner == "main" || owner == "chart-owner") << title << ": " << owner;
+  }
+}
+
+// Every id of the menu table, clicked in turn, with what it must do and nothing else. Each
+// click is described by what changed: scripts run in pages (by their action literal), hub
+// commands, context-menu clicks and status refreshes sent, windows opened, shown or closed,
+// dialogs shown and the application ending.
+TEST_F(AppMenuTest, EveryMenuIdRunsItsOwnAction) {
+  start();
+  for (const std::string& label : app().window_labels()) {
+    if (label != "main") (void)app().window(label)->destroy();
+  }
+  settle();
+  make_window("chart-probe");
+  make_window("chart-spare");
+  ASSERT_TRUE(app().window("chart-probe")->set_focus().has_value());
+  *state()->context_menu_owner.lock_ignoring_poison() = "chart-probe";
+
+  struct Snapshot {
+    std::map<std::string, std::size_t> evals, events;
+    std::map<std::string, bool> visible;
+    std::size_t dialogs = 0;
+  };
+  auto snapshot = [&] {
+    Snapshot s;
+    for (const std::string& label : app().window_labels()) {
+      auto st = app().window(label)->state();
+      s.evals[label] = st->eval_log.size();
+      s.events[label] = app().event_log(label).size();
+      s.visible[label] = st->visible;
+    }
+    s.dialogs = app().dialog_log().size();
+    return s;
+  };
+  auto kind = [](const std::string& label) -> std::string {
+    if (label.starts_with("popover-control-panel-")) return "control panel";
+    if (label.starts_with("popover-connections-")) return "connections panel";
+    if (label.starts_with("chart-")) return "chart window";
+    return label;
+  };
+  // Events sent to every window are reported once, from the probe.
+  auto changes = [&](const Snapshot& before) {
+    std::set<std::string> out;
+    for (const std::string& label : app().window_labels()) {
+      auto st = app().window(label)->state();
+      if (!before.evals.contains(label)) {
+        out.insert("show " + kind(label));
+        continue;
+      }
+      for (std::size_t i = before.evals.at(label); i < st->eval_log.size(); ++i) {
+        const std::string& script = st->eval_log[i];
+        const auto at = script.rfind("})(\"");
+        const std::string action = at == std::string::npos ? script : script.substr(at + 4, script.find('"', at + 4) - at - 4);
+        out.insert("eval " + label + " " + action);
+      }
+      if (!before.visible.at(label) && st->visible) out.insert("show " + kind(label));
+      if (label != "chart-probe") continue;
+      auto events = app().event_log(label);
+      for (std::size_t i = before.events.at(label); i < events.size(); ++i) {
+        const auto& [name, payload] = events[i];
+        if (name == "hub-command") {
+          out.insert("hub-command " + payload["action"].get<std::string>() +
+                     (payload["theme"].is_string() ? " " + payload["theme"].get<std::string>() : ""));
+        } else if (name == "halvestrom:context-menu-click") {
+          out.insert("context-click " + payload["id"].get<std::string>());
+        } else if (name == "hub-connection-status") {
+          out.insert("status");
+        }
+      }
+    }
+    for (const auto& [label, n] : before.evals) {
+      if (!app().window(label)) out.insert("close " + label);
+    }
+    const auto dialogs = app().dialog_log();
+    for (std::size_t i = before.dialogs; i < dialogs.size(); ++i) {
+      if (dialogs[i].message) out.insert("message " + dialogs[i].message->title);
+      if (dialogs[i].file) out.insert("file dialog " + dialogs[i].file->filters.at(0).name);
+    }
+    if (app_->exit_code()) out.insert("exit");
+    return out;
+  };
+
+  using Set = std::set<std::string>;
+  const Set status = {"status"};
+  auto with_status = [&](Set s) {
+    s.insert(status.begin(), status.end());
+    return s;
+  };
+  // A hub command refreshes the status and brings up the control panel, which takes it.
+  auto hub_command = [&](std::string command) {
+    return with_status({"show control panel", "hub-command " + command});
+  };
+  ASSERT_TRUE(invoke("take_hub_command", Json::object()).value().is_null());
+  struct Case {
+    std::string id;
+    Set expected;
+  };
+  const std::vector<Case> cases = {
+      {"hvctx-copy", {"context-click hvctx-copy"}},
+      {"zoom_in", {"eval chart-probe menu:zoom-in"}},
+      {"zoom_out", {"eval chart-probe menu:zoom-out"}},
+      {"zoom_reset", {"eval chart-probe menu:zoom-reset"}},
+      {"undo_action", {"eval chart-probe menu:undo"}},
+      {"redo_action", {"eval chart-probe menu:redo"}},
+      {"save_chart", {"eval chart-probe menu:save"}},
+      {"save_chart_as", {"eval chart-probe menu:save-as"}},
+      {"toggle_spreadsheet", {"eval chart-probe menu:toggle-spreadsheet"}},
+      {"hub_docs", hub_command("docs")},
+      {"hub_new_chat", hub_command("new-chat")},
+      {"tray_new_chat", hub_command("new-chat")},
+      {"hub_open_file", hub_command("open-file")},
+      {"tray_settings", hub_command("settings")},
+      {"hub_new_project", hub_command("new-project")},
+      {"check_for_updates", hub_command("check-updates")},
+      {"theme_dark", hub_command("theme dark")},
+      {"theme_light", hub_command("theme light")},
+      {"theme_system", hub_command("theme system")},
+      {"tray_open_hub", with_status({"show control panel"})},
+      {"tray_settings_panel", with_status({"show control panel"})},
+      {"new_chart", with_status({"show chart window"})},
+      {"open_chart", with_status({"file dialog Halvestrom PNG"})},
+      {"tray_ai_connections", with_status({"show connections panel"})},
+      {"tray_pptx_preview", {"file dialog Presentation, spreadsheet, document or Markdown"}},
+      {"run_mcp_doctor", {"message Agent connection"}},
+      {"install_cli_symlink", {"message Command-line tool"}},
+      {"close_window", {"close chart-probe"}},
+  };
+  for (const Case& c : cases) {
+    if (auto panel = window_with_prefix("popover-control-panel-")) (void)panel->hide();
+    if (auto probe = app().window("chart-probe")) (void)probe->set_focus();
+    settle();
+    const Snapshot before = snapshot();
+    click(c.id);
+    Set got;
+    (void)app_->pump_until([&] { return (got = changes(before)).size() >= c.expected.size(); }, 5s);
+    EXPECT_EQ(got, c.expected) << c.id;
+  }
+  // Nothing unsaved: quitting ends the application.
+  click("quit_app");
+  EXPECT_TRUE(app_->pump_until([&] { return app_->exit_code().has_value(); }, 5s));
 }
 
 }  // namespace

@@ -234,11 +234,26 @@ TEST_F(SharingSync, GuidesAreRefreshedAndOrphansRemoved) {
 TEST_F(SharingSync, FailedCacheWriteFailsTheRunBeforeTheGuides) {
   const std::string hub_id = hub_.add("Plan");
   const std::string local_id = add_local("Plan");
+  // A shared template whose guide is out of date and a guide that no template owns: a run that
+  // reached the guide step would fetch the one and delete the other.
+  script_spaces(Json{{{"type", "project"},
+                      {"id", hub_id},
+                      {"name", "Plan"},
+                      {"can_edit", true},
+                      {"templates", {{{"kind", "gdocs"}, {"id", "t3"}, {"name", "Guided"}, {"guide_version", 2}}}}}});
+  fake_.script("GET", "/api/document-templates/t3/guide", {.body = R"({"data":{"version":2,"text":"Use blue."}})"});
+  const auto guides = home_.app_data() / "template-guides";
+  std::filesystem::create_directories(guides);
+  for (const char* name : {"t3.json", "gone.json"}) ASSERT_TRUE(base::write_file_atomic(guides / name, R"({"version":1})"));
   ASSERT_TRUE(std::filesystem::create_directories(home_.app_data() / "sharing.json" / "blocked"));
+
   EXPECT_FALSE(run());
   EXPECT_EQ(events_->count("sharing-sync-failed"), 1u);
   EXPECT_TRUE(local(local_id)->project_id.has_value());  // earlier steps stay done
-  (void)hub_id;
+  EXPECT_EQ(requests("GET", "/api/document-templates/t3/guide"), 0u);
+  EXPECT_EQ(events_->count("template-guide-changed"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(guides / "gone.json"));
+  EXPECT_EQ(base::read_file(guides / "t3.json", 1024).value(), R"({"version":1})");
 }
 
 TEST_F(SharingSync, RunsQueueOneAfterAnother) {
