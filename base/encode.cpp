@@ -1,6 +1,11 @@
 #include "base/encode.h"
 
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 namespace base {
@@ -128,6 +133,41 @@ std::optional<std::string> hex_decode(std::string_view text) {
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<char>(hi << 4 | lo));
   }
+  return out;
+}
+
+Result<std::string> zlib_inflate(std::string_view compressed, std::uint64_t max_bytes) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return fail(zError(Z_MEM_ERROR));
+  std::string out;
+  char buffer[16384];
+  std::size_t fed = 0;
+  int ret = Z_OK;
+  while (ret != Z_STREAM_END) {
+    if (z.avail_in == 0 && fed < compressed.size()) {
+      const std::size_t step = std::min<std::size_t>(compressed.size() - fed, UINT_MAX);
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + fed));
+      z.avail_in = static_cast<uInt>(step);
+      fed += step;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    ret = inflate(&z, Z_NO_FLUSH);
+    if (ret != Z_OK && ret != Z_STREAM_END) {
+      // Z_BUF_ERROR with no input left: the stream ended early.
+      std::string why = z.msg != nullptr     ? z.msg
+                        : ret == Z_BUF_ERROR ? "unexpected end of stream"
+                                             : zError(ret);
+      inflateEnd(&z);
+      return fail(std::move(why));
+    }
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (out.size() > max_bytes) {
+      inflateEnd(&z);
+      return fail(fmt::format("more than {} bytes", max_bytes));
+    }
+  }
+  inflateEnd(&z);
   return out;
 }
 

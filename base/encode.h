@@ -1,9 +1,12 @@
 #pragma once
-// Byte encodings: base64 (standard and URL-safe alphabets) and lower-case hexadecimal.
-// Bytes travel as std::string / std::string_view.
+// Byte encodings: base64 (standard and URL-safe alphabets), lower-case hexadecimal, and
+// bounded inflation of zlib streams. Bytes travel as std::string / std::string_view.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace base {
 
@@ -22,5 +25,10 @@ std::optional<std::string> base64url_decode(std::string_view text);
 std::string hex_encode(std::string_view bytes);
 // Either letter case; nothing for an odd length or a non-hex character.
 std::optional<std::string> hex_decode(std::string_view text);
+
+// Inflates one zlib stream (RFC 1950), never holding more than `max_bytes` plus one buffer.
+// Bytes after the end of the stream are ignored. Errors: zlib's message ("incorrect header
+// check", ...); "unexpected end of stream"; "more than <max_bytes> bytes".
+Result<std::string> zlib_inflate(std::string_view compressed, std::uint64_t max_bytes);
 
 }  // namespace base

@@ -120,6 +120,12 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
   return static_cast<std::uint64_t>(at);
 }
 
+std::optional<std::string> ZipArchive::entry_name(std::uint64_t index) const {
+  const char* name = zip_get_name(state_->archive, index, 0);
+  if (!name) return std::nullopt;
+  return std::string(name);
+}
+
 std::uint64_t ZipArchive::inflated() const { return state_->inflated; }
 const ZipLimits& ZipArchive::limits() const { return state_->limits; }
 

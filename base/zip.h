@@ -94,6 +94,9 @@ class ZipArchive {
   std::uint64_t entry_count() const;
   // The index of the entry named exactly `name`, if any.
   std::optional<std::uint64_t> find(std::string_view name) const;
+  // The name of entry `index` (counted from 0) as the central directory gives it, without
+  // opening the entry; nothing for an index out of range.
+  std::optional<std::string> entry_name(std::uint64_t index) const;
   // Opens entry `index` (counted from 0) for reading. Errors: the ZIP reader's message (an
   // encrypted entry, an unsupported method, a damaged local header, an index out of range).
   Result<ZipEntry> open_entry(std::uint64_t index);

@@ -1,6 +1,7 @@
 #include "base/encode.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -40,6 +41,33 @@ TEST(Encode, Hex) {
   EXPECT_EQ(base::hex_decode(""), "");
   EXPECT_EQ(base::hex_decode("abc"), std::nullopt);
   EXPECT_EQ(base::hex_decode("zz"), std::nullopt);
+}
+
+std::string deflated(std::string_view text) {
+  uLongf size = compressBound(text.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  out.resize(size);
+  return out;
+}
+
+TEST(Encode, ZlibInflateIsBounded) {
+  const std::string text(100'000, 'a');
+  const std::string stream = deflated(text);
+  EXPECT_EQ(base::zlib_inflate(stream, text.size()).value(), text);
+  EXPECT_EQ(base::zlib_inflate(stream + "trailing", text.size()).value(), text);
+  struct Case {
+    std::string input;
+    std::uint64_t max;
+    std::string error;
+  };
+  const Case cases[] = {
+      {stream, text.size() - 1, "more than 99999 bytes"},
+      {stream.substr(0, stream.size() / 2), text.size(), "unexpected end of stream"},
+      {"", 10, "unexpected end of stream"},
+      {"not zlib", 10, "incorrect header check"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::zlib_inflate(c.input, c.max).error(), c.error) << c.max;
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ TEST(Zip, WrittenEntriesReadBackByNameAndIndex) {
   EXPECT_EQ(archive->read(1).value(), big);
   EXPECT_EQ(archive->read("stored.txt").value(), "kept as is");
   EXPECT_EQ(archive->read("missing").error(), "no entry missing");
+  // Names are listed without opening (or inflating) any entry.
+  EXPECT_EQ(archive->entry_name(0), "a.txt");
+  EXPECT_EQ(archive->entry_name(2), "stored.txt");
+  EXPECT_EQ(archive->entry_name(3), std::nullopt);
+  EXPECT_EQ(archive->entry_name(UINT64_MAX), std::nullopt);
   auto entry = archive->open_entry(1);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->name(), "dir/big.bin");

@@ -1,10 +1,10 @@
 #include "documents/chart_png.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <cstring>
 
+#include "base/encode.h"
 #include "base/fs.h"
 
 namespace pelnor::documents {
@@ -22,36 +22,6 @@ std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
          (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16) |
          (std::uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8) |
          std::uint32_t{static_cast<unsigned char>(bytes[at + 3])};
-}
-
-base::Result<std::string> inflate_zlib(std::string_view compressed) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return base::fail(std::string("failed to inflate chart data: ") + zError(Z_MEM_ERROR));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  z.avail_in = static_cast<uInt>(compressed.size());
-  std::string out;
-  char buffer[16384];
-  int ret = Z_OK;
-  while (ret != Z_STREAM_END) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    ret = inflate(&z, Z_NO_FLUSH);
-    if (ret != Z_OK && ret != Z_STREAM_END) {
-      // Z_BUF_ERROR with no input left: the stream ended early.
-      std::string why = z.msg != nullptr        ? z.msg
-                        : ret == Z_BUF_ERROR    ? "unexpected end of stream"
-                                                : zError(ret);
-      inflateEnd(&z);
-      return base::fail("failed to inflate chart data: " + why);
-    }
-    out.append(buffer, sizeof buffer - z.avail_out);
-    if (out.size() > kMaxChartJson) {
-      inflateEnd(&z);
-      return base::fail(fmt::format("failed to inflate chart data: more than {} bytes", kMaxChartJson));
-    }
-  }
-  inflateEnd(&z);
-  return out;
 }
 
 }  // namespace
@@ -79,7 +49,7 @@ base::Result<base::json::Json> chart_payload_decode(std::string_view payload) {
   if (payload.empty()) return base::fail("empty chart data payload");
   const auto first = static_cast<unsigned char>(payload[0]);
   if (first == 0x01) {
-    const std::string text = BASE_TRY(inflate_zlib(payload.substr(1)));
+    const std::string text = BASE_TRY_CONTEXT(base::zlib_inflate(payload.substr(1), kMaxChartJson), "failed to inflate chart data: ");
     auto value = base::json::parse(text);
     if (!value) return base::fail("failed to parse chart data json: " + value.error());
     return std::move(*value);

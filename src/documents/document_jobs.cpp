@@ -1,13 +1,13 @@
 #include "documents/document_jobs.h"
 
 #include <fmt/format.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <set>
 
 #include "base/fs.h"
 #include "base/text.h"
+#include "base/zip.h"
 
 namespace pelnor::documents {
 namespace fs = std::filesystem;
@@ -41,66 +41,36 @@ std::vector<std::string> pptx_lost_charts(const std::vector<ChartEntry>& target,
   return lost;
 }
 
-namespace {
-
-struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-}  // namespace
-
 base::Result<WordPackageView> read_word_package(std::string_view bytes) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-  if (!src) {
-    std::string why = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return std::unexpected("not a .docx (a zip archive): " + why);
-  }
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(src, ZIP_RDONLY, &err));
+  base::ZipLimits limits;
+  limits.max_entries = kWordMaxEntries;
+  auto zip = base::ZipArchive::open_bytes(bytes, limits);
   if (!zip) {
-    zip_source_free(src);
-    std::string why = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return std::unexpected("not a .docx (a zip archive): " + why);
+    if (zip.error().starts_with("too many entries ("))
+      return std::unexpected(fmt::format("not a .docx (a zip archive): more than {} entries", kWordMaxEntries));
+    return std::unexpected("not a .docx (a zip archive): " + zip.error());
   }
-  zip_error_fini(&err);
-  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-  if (count < 0 || static_cast<uint64_t>(count) > kWordMaxEntries)
-    return std::unexpected(fmt::format("not a .docx (a zip archive): more than {} entries", kWordMaxEntries));
   WordPackageView view;
-  std::optional<zip_uint64_t> document_index;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+  std::optional<uint64_t> document_index;
+  const uint64_t count = zip->entry_count();
+  for (uint64_t i = 0; i < count; ++i) {
+    auto name = zip->entry_name(i);
     if (!name) continue;
-    view.entry_names.emplace_back(name);
-    if (view.entry_names.back() == "word/document.xml") document_index = static_cast<zip_uint64_t>(i);
+    view.entry_names.push_back(std::move(*name));
+    if (view.entry_names.back() == "word/document.xml") document_index = i;
   }
   if (!document_index)
     return std::unexpected("the file has no word/document.xml, so it is not a Word document.");
-  zip_stat_t st;
-  if (zip_stat_index(zip.get(), *document_index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-    return std::unexpected("could not read word/document.xml: " + std::string(zip_strerror(zip.get())));
-  if (st.size > kWordMaxDocumentXml)
+  auto entry = zip->open_entry(*document_index);
+  if (!entry) return std::unexpected("could not read word/document.xml: " + entry.error());
+  const uint64_t declared = entry->declared_size();
+  if (declared > kWordMaxDocumentXml)
     return std::unexpected(fmt::format("could not read word/document.xml: larger than {} bytes", kWordMaxDocumentXml));
-  zip_file_t* f = zip_fopen_index(zip.get(), *document_index, 0);
-  if (!f) return std::unexpected("could not read word/document.xml: " + std::string(zip_strerror(zip.get())));
   // Read no more than the recorded size; a stream that claims less than it holds is cut.
-  view.document_xml.resize(static_cast<std::size_t>(st.size));
-  std::size_t got = 0;
-  while (got < view.document_xml.size()) {
-    const zip_int64_t n = zip_fread(f, view.document_xml.data() + got, view.document_xml.size() - got);
-    if (n < 0) {
-      std::string why = zip_error_strerror(zip_file_get_error(f));
-      zip_fclose(f);
-      return std::unexpected("could not read word/document.xml: " + why);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  zip_fclose(f);
-  view.document_xml.resize(got);
+  base::ZipRead got = entry->read_bounded(declared);
+  if (got.error) return std::unexpected("could not read word/document.xml: " + *got.error);
+  if (got.over(declared)) got.bytes.resize(static_cast<std::size_t>(declared));
+  view.document_xml.assign(got.bytes.begin(), got.bytes.end());
   return view;
 }
 

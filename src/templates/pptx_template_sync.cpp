@@ -16,7 +16,8 @@ namespace pelnor::templates {
 
 namespace {
 
-// Larger template files are not read: they count as no local file.
+// Larger template files are not read: such a template fails its sync, so that no download
+// replaces a file that could not be compared.
 constexpr uint64_t kMaxTemplateBytes = 512ull << 20;
 
 enum class Action { none, refresh, download, upload, conflict };
@@ -31,8 +32,8 @@ Action decide(const std::optional<std::string>& local, const std::optional<std::
 
 base::Status sync_one(const platform::AppHandle& app, const SharedPptxTemplate& shared) {
   const auto path = BASE_TRY(pptx_template_file_path(app, shared.id));
-  std::optional<std::string> bytes;
-  if (auto read = base::read_file(path, kMaxTemplateBytes)) bytes = std::move(*read);
+  // Only a missing file counts as no local file; one that cannot be read whole stops here.
+  std::optional<std::string> bytes = BASE_TRY(base::read_file_if_exists(path, kMaxTemplateBytes));
 
   // An unknown template has no base; a store that cannot be read stops here, before a download
   // could replace a local edit that the store would have told apart.

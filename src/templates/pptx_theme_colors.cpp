@@ -1,44 +1,29 @@
 #include "templates/pptx_theme_colors.h"
 
-#include <zip.h>
-
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "base/text.h"
 #include "base/xml.h"
+#include "base/zip.h"
 
 namespace pelnor::templates {
 namespace {
 
 // Parts larger than this are not read.
-constexpr zip_uint64_t kMaxPartBytes = 32u << 20;
+constexpr std::uint64_t kMaxPartBytes = 32u << 20;
 
-struct ZipDiscard {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-using Zip = std::unique_ptr<zip_t, ZipDiscard>;
-
-std::optional<std::string> read_part(zip_t* zip, const std::string& name) {
-  const zip_int64_t index = zip_name_locate(zip, name.c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0) return std::nullopt;
-  zip_stat_t st;
-  if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-      st.size > kMaxPartBytes)
-    return std::nullopt;
-  zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
-  if (!f) return std::nullopt;
-  std::string out(static_cast<std::size_t>(st.size), '\0');
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  zip_fclose(f);
-  if (got != out.size()) return std::nullopt;
-  return out;
+std::optional<std::string> read_part(base::ZipArchive& zip, const std::string& name) {
+  const auto index = zip.find(name);
+  if (!index) return std::nullopt;
+  auto entry = zip.open_entry(*index);
+  if (!entry || entry->declared_size() > kMaxPartBytes) return std::nullopt;
+  const std::uint64_t size = entry->declared_size();
+  base::ZipRead got = entry->read_bounded(size);
+  // A part that ends short of its recorded size, or fails to inflate, is not read.
+  if (got.error || got.bytes.size() < size) return std::nullopt;
+  return std::string(got.bytes.begin(), got.bytes.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 std::string_view local_name(std::string_view qname) {
@@ -117,7 +102,7 @@ struct Relationship {
   std::string target;
 };
 
-std::map<std::string, Relationship> read_rels(zip_t* zip, const std::string& part) {
+std::map<std::string, Relationship> read_rels(base::ZipArchive& zip, const std::string& part) {
   std::map<std::string, Relationship> rels;
   const auto xml = read_part(zip, rels_of(part));
   if (!xml) return rels;
@@ -143,21 +128,14 @@ std::optional<std::string> hex_colour(std::string_view v) {
   return out;
 }
 
-Zip open_package(std::string_view bytes) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-  zip_error_fini(&err);
-  if (!src) return nullptr;
-  zip_error_init(&err);
-  Zip zip(zip_open_from_source(src, ZIP_RDONLY, &err));
-  zip_error_fini(&err);
-  if (!zip) zip_source_free(src);
-  return zip;
+std::optional<base::ZipArchive> open_package(std::string_view bytes) {
+  auto zip = base::ZipArchive::open_bytes(bytes);
+  if (!zip) return std::nullopt;
+  return std::move(*zip);
 }
 
 // The presentation part: the package's office-document relationship.
-std::string presentation_part(zip_t* zip) {
+std::string presentation_part(base::ZipArchive& zip) {
   std::string presentation = "ppt/presentation.xml";
   for (const auto& [id, rel] : read_rels(zip, ""))
     if (rel.type.ends_with("/officeDocument")) presentation = rel.target;
@@ -167,9 +145,9 @@ std::string presentation_part(zip_t* zip) {
 }  // namespace
 
 std::optional<uint64_t> pptx_slide_count(std::string_view pptx_bytes) {
-  const Zip zip = open_package(pptx_bytes);
+  auto zip = open_package(pptx_bytes);
   if (!zip) return std::nullopt;
-  const auto pres_xml = read_part(zip.get(), presentation_part(zip.get()));
+  const auto pres_xml = read_part(*zip, presentation_part(*zip));
   if (!pres_xml) return std::nullopt;
   uint64_t count = 0;
   bool in_list = false;
@@ -191,10 +169,10 @@ std::optional<uint64_t> pptx_slide_count(std::string_view pptx_bytes) {
 
 std::vector<std::string> pptx_theme_colors(std::string_view pptx_bytes) {
   std::vector<std::string> colours;
-  const Zip zip = open_package(pptx_bytes);
+  auto zip = open_package(pptx_bytes);
   if (!zip) return colours;
-  const std::string presentation = presentation_part(zip.get());
-  const auto pres_xml = read_part(zip.get(), presentation);
+  const std::string presentation = presentation_part(*zip);
+  const auto pres_xml = read_part(*zip, presentation);
   if (!pres_xml) return colours;
   std::optional<std::string> master_rid;
   each_start_tag(*pres_xml, [&](const base::xml::Token& t, int) {
@@ -202,17 +180,17 @@ std::vector<std::string> pptx_theme_colors(std::string_view pptx_bytes) {
     return !master_rid;
   });
   if (!master_rid) return colours;
-  const auto pres_rels = read_rels(zip.get(), presentation);
+  const auto pres_rels = read_rels(*zip, presentation);
   const auto master = pres_rels.find(*master_rid);
   if (master == pres_rels.end()) return colours;
   std::optional<std::string> theme;
-  for (const auto& [id, rel] : read_rels(zip.get(), master->second.target))
+  for (const auto& [id, rel] : read_rels(*zip, master->second.target))
     if (rel.type.ends_with("/theme")) {
       theme = rel.target;
       break;
     }
   if (!theme) return colours;
-  const auto theme_xml = read_part(zip.get(), *theme);
+  const auto theme_xml = read_part(*zip, *theme);
   if (!theme_xml) return colours;
   // accentN -> colour, from the first colour scheme.
   std::map<std::string, std::string> accents;

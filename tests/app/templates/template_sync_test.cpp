@@ -221,6 +221,25 @@ TEST_F(TemplateSync, UnreadableStoreTouchesNoFile) {
   EXPECT_EQ(fake_.count("/api/document-templates/deck/file"), 0u);
 }
 
+TEST_F(TemplateSync, LocalFileThatCannotBeReadIsNotDownloadedOver) {
+  FakeTemplate t;
+  t.id = "deck";
+  t.name = "Deck";
+  t.bytes = "remote";
+  hub_.put("hp-1", t);
+  put_local(recorded("deck", "older"));
+  // A folder in the file's place: present, but not readable as a file.
+  std::filesystem::create_directories(file_of("deck") / "inside");
+
+  testing::LogCapture log;
+  sync();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[pptx-templates] could not sync \"Deck\": cannot read " +
+                                                    file_of("deck").string() + ": Is a directory"}));
+  EXPECT_TRUE(std::filesystem::is_directory(file_of("deck") / "inside"));
+  EXPECT_EQ(fake_.count("/api/document-templates/deck/file"), 0u);
+  EXPECT_EQ(stored("deck")->shared_file->sha256, base::sha256_hex("older"));
+}
+
 TEST_F(TemplateSync, TemplatesNoSpaceListsArePruned) {
   for (const std::string id : {"kept", "gone"}) {
     FakeTemplate t;
