@@ -86,7 +86,8 @@ TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
         for (const Json& w : windows(*d)) {
           if (w["label"].get<std::string>().starts_with("popover-control-panel-")) panel = w;
         }
-        return !panel.is_null();
+        // The panel is made first and shown a moment later: wait for the shown one.
+        return !panel.is_null() && panel["visible"] == true;
       },
       5s));
   EXPECT_EQ(panel["page"], "control-panel.html");
