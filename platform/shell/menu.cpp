@@ -1,6 +1,5 @@
 #include "platform/shell/menu.h"
 
-#include <limits>
 
 #include <array>
 
@@ -62,21 +61,11 @@ ItemT* find_in(std::vector<ItemT>& items, std::string_view id) {
   return nullptr;
 }
 
-base::Status check_icon_bytes(const Image& image) {
-  const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-  if (pixels > std::numeric_limits<std::uint64_t>::max() / 4)
-    return base::fail(fmt::format("image of {}x{} is too large", image.width, image.height));
-  if (image.rgba.size() != pixels * 4)
-    return base::fail(fmt::format("image of {}x{} needs {} bytes of RGBA, got {}", image.width, image.height,
-                                  pixels * 4, image.rgba.size()));
-  return {};
-}
-
 base::Status validate_items(const std::vector<MenuItem>& items) {
   for (const auto& item : items) {
     if (item.accelerator) BASE_TRY_VOID(check_accelerator(*item.accelerator));
     if (item.icon) {
-      if (auto s = check_icon_bytes(*item.icon); !s) return base::fail(fmt::format("menu item `{}`: {}", item.id, s.error()));
+      if (auto s = check_image_bytes(*item.icon); !s) return base::fail(fmt::format("menu item `{}`: {}", item.id, s.error()));
     }
     BASE_TRY_VOID(validate_items(item.items));
   }
@@ -120,7 +109,7 @@ base::Status Menu::validate() const { return validate_items(items); }
 
 base::Status MenuItem::validate() const {
   if (accelerator) BASE_TRY_VOID(check_accelerator(*accelerator));
-  if (icon) BASE_TRY_VOID(check_icon_bytes(*icon));
+  if (icon) BASE_TRY_VOID(check_image_bytes(*icon));
   return {};
 }
 

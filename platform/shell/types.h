@@ -60,6 +60,9 @@ inline std::optional<std::uint64_t> json_u64(const Json& v) {
 }
 
 // Checks that the pixel buffer holds exactly width * height * 4 bytes.
+// The pixels are exactly width x height x 4 bytes ("image of WxH is too large" when that
+// cannot be counted); check_image also refuses an image without pixels (window and tray icons).
+base::Status check_image_bytes(const Image& image);
 base::Status check_image(const Image& image);
 
 enum class Theme { Light, Dark };
