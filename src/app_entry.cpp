@@ -118,7 +118,9 @@ int mcp_print_status(std::span<const std::string> args) {
 int mcp_run_stdio_adapter() {
   std::unique_ptr<base::Runtime> runtime;
   try {
-    runtime = std::make_unique<base::Runtime>();
+    // The adapter relays one client's calls: two loop threads are plenty, and a process that
+    // AI clients start for every session should not start one per core.
+    runtime = std::make_unique<base::Runtime>(base::Runtime::Options{.worker_threads = 2});
   } catch (const std::exception& e) {
     write_stderr_line(std::string("[mcp-adapter] failed to start runtime: ") + e.what());
     return 1;

@@ -247,9 +247,15 @@ base::Status session_file_write(const Session& session) {
 std::optional<Session> session_file_read() {
   auto path = session_file_path();
   if (!path) return std::nullopt;
-  auto text = base::read_file(*path, kSessionFileMax);
-  if (!text) return std::nullopt;
-  return read_session_text(*text);
+  auto text = base::read_file_if_exists(*path, kSessionFileMax);
+  if (!text) {
+    base::logf("session", "session.json cannot be read, so no one is signed in: {}", text.error());
+    return std::nullopt;
+  }
+  if (!*text) return std::nullopt;
+  auto session = read_session_text(**text);
+  if (!session) base::logf("session", "session.json holds no usable session, so no one is signed in");
+  return session;
 }
 
 void session_file_remove() {

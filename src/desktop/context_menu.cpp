@@ -102,9 +102,9 @@ base::Status show_context_menu(const platform::AppHandle& app, const platform::W
   platform::Menu menu;
   menu.id = "context-menu";
   menu.items = BASE_TRY(context_menu_build_items(app, request.items));
-  if (auto valid = menu.validate(); !valid) return base::fail("failed to build context menu: " + valid.error());
-  if (auto shown = window.popup_menu(menu, platform::LogicalPosition{request.x, request.y}); !shown)
-    return base::fail("failed to show context menu: " + shown.error());
+  BASE_TRY_CONTEXT(menu.validate(), "failed to build context menu: ");
+  BASE_TRY_CONTEXT(window.popup_menu(menu, platform::LogicalPosition{request.x, request.y}),
+                   "failed to show context menu: ");
   return {};
 }
 

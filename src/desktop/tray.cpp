@@ -49,11 +49,10 @@ base::Result<platform::Image> png_decode_rgba(std::span<const std::uint8_t> png)
 }
 
 base::Result<platform::Image> tray_template_icon(bool invert) {
-  auto decoded = png_decode_rgba(kTrayGlyphPng);
-  if (!decoded) return base::fail("failed to decode tray template icon: " + decoded.error());
+  auto decoded = BASE_TRY_CONTEXT(png_decode_rgba(kTrayGlyphPng), "failed to decode tray template icon: ");
   if (invert) {
-    for (std::size_t i = 0; i + 3 < decoded->rgba.size(); i += 4) {
-      for (std::size_t c = 0; c < 3; ++c) decoded->rgba[i + c] = static_cast<std::uint8_t>(255 - decoded->rgba[i + c]);
+    for (std::size_t i = 0; i + 3 < decoded.rgba.size(); i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) decoded.rgba[i + c] = static_cast<std::uint8_t>(255 - decoded.rgba[i + c]);
     }
   }
   return decoded;
@@ -103,25 +102,21 @@ base::Status tray_build(const platform::AppHandle& app) {
   const auto status = state ? bridge_status_build(*state, windows::chart_windows_list(app))
                             : bridge_status_build(windows::AppState{}, windows::chart_windows_list(app));
   const bool ready = status["mcpLive"].get<bool>();
-  if (auto step = shell_step(app, "menu_item", kTrayStatusItemId); !step)
-    return base::fail("failed to build tray status item: " + step.error());
+  BASE_TRY_CONTEXT(shell_step(app, "menu_item", kTrayStatusItemId), "failed to build tray status item: ");
   auto status_item = platform::MenuItem::icon_item(kTrayStatusItemId, status_text(ready), agent_status_dot(ready));
   status_item.enabled = false;
 
-  if (auto step = shell_step(app, "separator", "tray-separator"); !step)
-    return base::fail("failed to build tray separator: " + step.error());
-  if (auto step = shell_step(app, "separator", "tray-status-separator"); !step)
-    return base::fail("failed to build tray status separator: " + step.error());
+  BASE_TRY_CONTEXT(shell_step(app, "separator", "tray-separator"), "failed to build tray separator: ");
+  BASE_TRY_CONTEXT(shell_step(app, "separator", "tray-status-separator"), "failed to build tray status separator: ");
   auto quit = BASE_TRY(build_item(app, "quit_app", "Quit " + product, "failed to build tray Quit item: "));
 
-  if (auto step = shell_step(app, "menu", kTrayId); !step) return base::fail("failed to build tray menu: " + step.error());
+  BASE_TRY_CONTEXT(shell_step(app, "menu", kTrayId), "failed to build tray menu: ");
   platform::Menu menu;
   menu.id = kTrayId;
   menu.items = {std::move(open),   std::move(new_chat), platform::MenuItem::separator(), std::move(status_item),
                 platform::MenuItem::separator(), std::move(settings), std::move(quit)};
 
-  if (auto step = shell_step(app, "decode", "tray-glyph"); !step)
-    return base::fail("failed to decode tray template icon: " + step.error());
+  BASE_TRY_CONTEXT(shell_step(app, "decode", "tray-glyph"), "failed to decode tray template icon: ");
   auto glyph = BASE_TRY(tray_template_icon(!system_uses_light_theme(app)));
 
   platform::TrayIconConfig config;
@@ -131,8 +126,7 @@ base::Status tray_build(const platform::AppHandle& app) {
   config.menu = std::move(menu);
   config.show_menu_on_left_click = false;
   config.icon_as_template = false;
-  if (auto added = app.add_tray(std::move(config)); !added)
-    return base::fail("failed to create background tray icon: " + added.error());
+  BASE_TRY_CONTEXT(app.add_tray(std::move(config)), "failed to create background tray icon: ");
 
   if (auto lifecycle = app.try_state<LifecycleState>()) {
     {

@@ -23,8 +23,8 @@ void hub_show(const platform::AppHandle& app) {
 }
 
 base::Status hub_show_current_window(const platform::Window& window) {
-  if (auto shown = window.show(); !shown) return base::fail("failed to show window: " + shown.error());
-  if (auto focused = window.set_focus(); !focused) return base::fail("failed to focus window: " + focused.error());
+  BASE_TRY_CONTEXT(window.show(), "failed to show window: ");
+  BASE_TRY_CONTEXT(window.set_focus(), "failed to focus window: ");
   return {};
 }
 

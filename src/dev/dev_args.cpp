@@ -24,9 +24,8 @@ std::optional<std::string> dev_arg_opt_str(const base::json::Json& args, std::st
 base::Result<std::optional<sharing::SpaceRef>> space_ref_from_json(const base::json::Json& args) {
   const auto* value = member(args, "space");
   if (!value || value->is_null()) return std::optional<sharing::SpaceRef>();
-  auto space = base::json::read_value<sharing::SpaceRef>(*value);
-  if (!space) return base::fail("space: " + space.error());
-  return std::optional<sharing::SpaceRef>(std::move(*space));
+  auto space = BASE_TRY_CONTEXT(base::json::read_value<sharing::SpaceRef>(*value), "space: ");
+  return std::optional<sharing::SpaceRef>(std::move(space));
 }
 
 }  // namespace pelnor::dev

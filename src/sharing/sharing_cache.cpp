@@ -1,11 +1,14 @@
 #include "sharing/sharing_cache.h"
 
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "account/session.h"
 #include "app/app_paths.h"
 #include "base/fs.h"
 #include "base/json_record.h"
+#include "base/log.h"
 #include "projects/hub_project_links.h"
 #include "sharing/sharing_sync.h"
 
@@ -88,10 +91,22 @@ base::Result<std::filesystem::path> sharing_cache_path() {
 Cache sharing_cache_read() {
   auto path = sharing_cache_path();
   if (!path) return {};
-  auto text = base::read_file(*path, kMaxCacheBytes);
-  if (!text) return {};
-  auto cache = sharing_cache_from_text(*text);
-  if (!cache) return {};
+  auto text = base::read_file_if_exists(*path, kMaxCacheBytes);
+  if (text && !*text) return {};
+  auto cache = text ? sharing_cache_from_text(**text) : base::Result<Cache>(std::unexpected(text.error()));
+  if (!cache) {
+    // Read on every lookup: say it once per distinct failure, not once per call.
+    static std::mutex mutex;
+    static std::string last_failure;
+    const std::string reason = path->string() + ": " + cache.error();
+    bool first = false;
+    {
+      std::lock_guard lock(mutex);
+      first = std::exchange(last_failure, reason) != reason;
+    }
+    if (first) base::logf("sharing", "the sharing cache is unreadable and is treated as empty: {}", reason);
+    return {};
+  }
   return std::move(*cache);
 }
 

@@ -66,6 +66,17 @@ TEST_F(SessionStore, FormsOnDiskAndTheirReading) {
       {R"({"token":" a "})", Session{" a ", std::nullopt, std::nullopt}},
   };
   for (const auto& c : cases) EXPECT_EQ(session_read_form(c.text), c.session) << c.text;
+
+  // A file that is there but cannot be used signs no one in, says so once, and stays as it is.
+  base::LogCapture log;
+  std::filesystem::remove(session_file());
+  EXPECT_EQ(session_file_read(), std::nullopt);
+  EXPECT_TRUE(log.lines().empty());
+  ASSERT_TRUE(base::write_file_atomic(session_file(), "{\"name\":\"x\"}", {}));
+  EXPECT_EQ(session_file_read(), std::nullopt);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("session.json holds no usable session")) << log.lines().at(0);
+  EXPECT_EQ(*base::read_file(session_file(), 1000), "{\"name\":\"x\"}");
 }
 
 TEST_F(SessionStore, EnvironmentSessionOnlyInEvaluationMode) {

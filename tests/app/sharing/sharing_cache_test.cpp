@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/test/log_capture.h"
 #include "sharing_fixture.h"
 
 namespace pelnor::sharing_test {
@@ -104,9 +105,18 @@ TEST_F(SharingCache, NoFileIsTheEmptyCache) {
   EXPECT_EQ(sharing_state(app()), expected);
   EXPECT_TRUE(sharing_spaces_list().empty());
   EXPECT_FALSE(sharing_find_remote_set("s1"));
-  // An unreadable file reads as empty too.
+  // An unreadable file reads as empty too, said once per failure however often it is read,
+  // and it is left in place.
+  base::LogCapture log;
   put(R"({"projects": null})");
   EXPECT_EQ(sharing_cache_read(), Cache{});
+  EXPECT_EQ(sharing_cache_read(), Cache{});
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("the sharing cache is unreadable and is treated as empty")) << log.lines().at(0);
+  put(R"({"projects": 5})");
+  EXPECT_EQ(sharing_cache_read(), Cache{});
+  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(*base::read_file(home_.app_data() / "sharing.json", 100), R"({"projects": 5})");
 }
 
 TEST_F(SharingCache, StateSpacesAndRemoteSets) {
