@@ -52,7 +52,8 @@ std::vector<BreakCase> read_break_tests(const std::filesystem::path& path) {
 // breaks ("-#", ",0", "a.2"): its number tailoring of LB25. Combining marks between count
 // with the character before them.
 bool icu_number_tailoring(const std::u32string& chars, std::size_t i, std::uint8_t got) {
-  if (got != kBreakNone) return false;
+  // ... and lets a number begin with a full stop after a space (" .35").
+  if (got != kBreakNone) return chars[i] == 0x2E && i + 1 < chars.size() && chars[i + 1] >= '0' && chars[i + 1] <= '9';
   std::size_t k = i;
   while (k > 0 && (chars[k - 1] == 0x0308 || chars[k - 1] == 0x0301)) --k;
   return k > 0 && (chars[k - 1] == 0x2D || chars[k - 1] == 0x2C || chars[k - 1] == 0x2E);
