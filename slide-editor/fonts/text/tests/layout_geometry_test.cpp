@@ -444,6 +444,28 @@ TEST(Decorations, DashAndWaveGeometry) {
   EXPECT_EQ(dash_segments(huge)->points.size(), 20'001U);
 }
 
+TEST(Decorations, UprightGlyphsTurnAboutTheirCentre) {
+  Deck deck;
+  const auto shape = shape_with({plain("A")}, [] {
+    auto p = no_insets();
+    p.vert = model::TextVert::kWordArtVertical;
+    return p;
+  }());
+  const TextLayout layout = lay_out(deck, shape, box_options(0, 0, 100, 100));
+  ASSERT_EQ(layout.runs.size(), 1U);
+  GlyphRun run = layout.runs[0];
+  ASSERT_TRUE(run.upright);
+  const auto point = char_anchor_point(run, run.glyphs[0].glyph_id, 10, 20);
+  ASSERT_TRUE(point.has_value());
+  EXPECT_NEAR(point->first, 12.5, kEps);  // half of the 5 pt advance
+  EXPECT_NEAR(point->second, 16.2, kEps);
+  run.upright = false;
+  EXPECT_FALSE(char_anchor_point(run, run.glyphs[0].glyph_id, 10, 20).has_value());
+  // Stacked text centres each upright cluster in a cell as wide as the size.
+  EXPECT_NEAR(layout.lines[0].right - layout.lines[0].left, 10, kEps);
+  EXPECT_NEAR(run.glyphs[0].x - layout.lines[0].left, 2.5, kEps);
+}
+
 TEST(RunShaping, LigaturesKerningAndCarets) {
   Deck deck;
   model::RunProps kerned = sized(10);
