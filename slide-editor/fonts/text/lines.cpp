@@ -164,7 +164,7 @@ double tab_advance(const ShapedParagraph& p, const ParagraphMetrics& m, std::siz
   }
   const double steps = std::floor(at / m.tab_unit);
   const auto k = base::saturating_cast<std::int64_t>(steps);
-  const double next = static_cast<double>(k + 1) * m.tab_unit;
+  const double next = (static_cast<double>(k) + 1.0) * m.tab_unit;
   const double advance = next - at;
   return std::isfinite(advance) ? std::max(advance, 1.0) : 1.0;
 }

@@ -210,6 +210,16 @@ TEST(LineBreaking, TabsAndStops) {
   }
 }
 
+TEST(LineBreaking, TabsFarOutStayFinite) {
+  // A position past 2^63 tab units saturates instead of overflowing the stop count.
+  const ShapedParagraph p;
+  const ParagraphMetrics m;
+  for (double at : {1e300, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    const double advance = tab_advance(p, m, 0, at);
+    EXPECT_TRUE(advance >= 1) << at;
+  }
+}
+
 TEST(LineBreaking, WrappingRules) {
   Deck deck;
   struct Case {
