@@ -13,6 +13,7 @@ packages=(
   libharfbuzz-dev libfreetype-dev fonts-dejavu-extra
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-dejavu-core fonts-inter fonts-noto-core
   python3-fonttools
+  unicode-data
   libcairo2-dev
 )
 

@@ -1,0 +1,124 @@
+#include "slide-editor/fonts/text/run_style.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/resolve.h"
+#include "slide-editor/model/inheritance.h"
+#include "slide-editor/model/presentation.h"
+
+namespace quarvelin::fonts {
+
+const model::Theme& context_theme_or_empty(const model::ColorContext& context) {
+  static const model::Theme kEmpty;
+  return context.master != nullptr ? context.master->theme : kEmpty;
+}
+
+bool language_is_rtl(std::string_view tag) {
+  const std::string primary = base::ascii_lower(tag.substr(0, tag.find_first_of("-_")));
+  static constexpr std::string_view kRtl[] = {"ar", "he", "iw", "fa", "ur", "yi", "ji",
+                                              "ps", "sd", "ug", "dv", "syr", "ckb", "arc"};
+  return std::find(std::begin(kRtl), std::end(kRtl), primary) != std::end(kRtl);
+}
+
+std::pair<std::uint8_t, std::uint8_t> underline_style(std::optional<std::string_view> token) {
+  if (!token || *token == "none") return {kNoUnderline, 0};
+  static constexpr std::pair<std::string_view, std::pair<std::uint8_t, std::uint8_t>> kTable[] = {
+      {"dbl", {3, 0}},         {"heavy", {4, 0}},         {"dotted", {0, 0}},         {"dottedHeavy", {1, 0}},
+      {"dash", {0, 1}},        {"dashHeavy", {1, 1}},     {"dashLong", {0, 2}},       {"dashLongHeavy", {1, 2}},
+      {"dotDash", {0, 3}},     {"dotDashHeavy", {1, 3}},  {"dotDotDash", {0, 4}},     {"dotDotDashHeavy", {1, 4}},
+      {"wavy", {6, 0}},        {"wavyHeavy", {6, 1}},     {"wavyDbl", {3, 0}}};
+  for (const auto& [name, style] : kTable) {
+    if (name == *token) return style;
+  }
+  return {2, 0};
+}
+
+ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunProps& props, double scale,
+                           std::optional<Rgba> color_override) {
+  const model::Theme& theme = context_theme_or_empty(context);
+  ShapedRun run;
+  const std::string family = model::text_resolve_latin_font(context, props);
+  const bool bold = props.bold.value_or(false);
+  const bool italic = props.italic.value_or(false);
+  run.style_name = bold && italic ? "Bold Italic" : bold ? "Bold" : italic ? "Italic" : "Regular";
+  run.face = font_resolve_family(font_database(), family, run.style_name);
+  run.synthetic_bold = bold && run.face->weight < 550;
+  run.synthetic_italic = italic && !run.face->italic;
+  run.size = base::clamp_f64(props.size.value_or(18) * scale, 0.5, 4000);
+  if (!std::isfinite(run.size)) run.size = std::isnan(run.size) ? 18 : 4000;
+
+  run.fill_alpha = 1;
+  if (!props.fill) {
+    run.color = model::text_run_color(context, props);
+  } else if (std::holds_alternative<model::NoFill>(*props.fill)) {
+    run.color = 0;
+    run.fill_alpha = 0;
+  } else if (const auto* solid = std::get_if<model::SolidFill>(&*props.fill)) {
+    run.color = model::color_resolve(context, solid->color);
+  } else if (const auto* gradient = std::get_if<model::GradientFill>(&*props.fill)) {
+    model::GradientFill resolved = *gradient;
+    for (auto& stop : resolved.stops) stop.color = model::Color::srgb(model::color_resolve(context, stop.color));
+    run.color = resolved.stops.empty() ? model::rgba(0, 0, 0, 255)
+                                       : std::get<model::SrgbColor>(resolved.stops.front().color.base).value;
+    run.gradient = std::move(resolved);
+  } else {
+    run.color = model::text_run_color(context, props);
+  }
+  if (color_override) run.color = *color_override;
+
+  const std::string_view own_latin = props.latin ? std::string_view(*props.latin) : std::string_view();
+  run.major_font = own_latin.size() >= 3 && own_latin.starts_with("+mj");
+  const auto secondary = [&](const std::optional<std::string>& own, std::string_view fallback) -> std::optional<std::string> {
+    std::string_view name = own ? std::string_view(*own) : fallback;
+    if (name.empty() && !own) return std::nullopt;
+    std::string resolved = model::theme_font_ref_resolve(theme, name);
+    if (base::trim(resolved).empty()) return std::nullopt;
+    return resolved;
+  };
+  run.ea_typeface = secondary(props.east_asian, run.major_font ? "+mj-ea" : "+mn-ea");
+  run.cs_typeface = secondary(props.complex_script, run.major_font ? "+mj-cs" : "+mn-cs");
+  run.sym_typeface = secondary(props.symbol, "");
+
+  const auto [kind, pattern] =
+      underline_style(props.underline ? std::optional<std::string_view>(*props.underline) : std::nullopt);
+  run.underline_kind = kind;
+  run.underline_pattern = pattern;
+  run.underline_color = run.color;
+  if (kind != kNoUnderline && props.underline_color) {
+    run.underline_color = model::color_resolve(context, *props.underline_color);
+  }
+
+  if (props.outline && props.outline->fill) {
+    if (const auto* solid = std::get_if<model::SolidFill>(&*props.outline->fill)) {
+      run.outline = TextOutline{model::color_resolve(context, solid->color), props.outline->width.value_or(0.75)};
+    }
+  }
+  run.baseline = props.baseline.value_or(0);
+  run.spacing = props.spacing.value_or(0) * scale;
+  if (props.outer_shadow) {
+    const auto& s = *props.outer_shadow;
+    const double angle = s.direction * std::numbers::pi / 180.0;
+    run.shadow = TextShadow{std::max(s.blur_radius, 0.0) * scale, std::cos(angle) * s.distance * scale,
+                            std::sin(angle) * s.distance * scale, model::color_resolve(context, s.color)};
+  }
+  if (props.glow && props.glow->radius > 0) {
+    run.glow = TextGlow{model::color_resolve(context, props.glow->color), props.glow->radius * scale};
+  }
+  run.language = props.language;
+  if (props.highlight) run.highlight = model::color_resolve(context, *props.highlight);
+  run.has_hyperlink = props.click_link.has_value();
+  run.kerning = props.kern && *props.kern > 0 && *props.kern * scale <= run.size + 0.000001;
+  run.caps = props.caps ? static_cast<std::uint8_t>(*props.caps) : 0;
+  run.strike = !props.strike ? kNoStrike
+               : *props.strike == model::TextStrike::kSingle ? 1
+               : *props.strike == model::TextStrike::kDouble ? 2
+                                                             : kNoStrike;
+  return run;
+}
+
+}  // namespace quarvelin::fonts

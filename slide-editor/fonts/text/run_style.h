@@ -1,0 +1,24 @@
+#pragma once
+// Run style resolution: the effective run properties of one text run become its face, size,
+// paint, decorations and shaping switches.
+#include <optional>
+#include <string_view>
+
+#include "slide-editor/fonts/text/types.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/model/text.h"
+#include "slide-editor/model/theme.h"
+
+namespace quarvelin::fonts {
+
+ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunProps& props, double scale,
+                           std::optional<Rgba> color_override);
+// The primary subtag names a right-to-left language (ar, he, iw, fa, ur, yi, ji, ps, sd, ug,
+// dv, syr, ckb, arc).
+bool language_is_rtl(std::string_view tag);
+// (kind, pattern) of an underline token; kind 255 for none.
+std::pair<std::uint8_t, std::uint8_t> underline_style(std::optional<std::string_view> token);
+// The theme of the context's master, or an empty theme.
+const model::Theme& context_theme_or_empty(const model::ColorContext& context);
+
+}  // namespace quarvelin::fonts

@@ -1,0 +1,311 @@
+// Relations on real fonts: Arabic joining and kashida, Hebrew caret order, the East Asian
+// break rules, symbol faces and bullet fallbacks, items and continuation.
+#include <gtest/gtest.h>
+
+#include "base/text.h"
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/queries.h"
+#include "slide-editor/fonts/fontdb/resolve.h"
+#include "slide-editor/fonts/text/lines.h"
+#include "slide-editor/fonts/text/paragraph.h"
+#include "slide-editor/fonts/text/shaping.h"
+#include "slide-editor/fonts/text/tests/text_fixtures.h"
+#include "slide-editor/fonts/text/unicode.h"
+
+namespace quarvelin::fonts {
+namespace {
+
+using testing::box_options;
+using testing::Deck;
+using testing::lay_out;
+using testing::no_insets;
+using testing::paragraph_of;
+using testing::shape_with;
+using testing::sized;
+using testing::text_run;
+
+model::RunProps arabic(double size = 20, std::string_view cs = "Noto Naskh Arabic") {
+  model::RunProps p = sized(size, "Carlito");
+  p.complex_script = std::string(cs);
+  p.language = "ar-SA";
+  return p;
+}
+
+ShapedParagraph shaped(const Deck& deck, const model::Shape& shape, VerticalMode mode = VerticalMode::None) {
+  return shape_paragraph_runs(deck.context, shape, shape.text->paragraphs, 0, 1, box_options(0, 0, 500, 500),
+                              std::nullopt, mode);
+}
+
+FaceHandle face_of(const ShapedParagraph& p, std::size_t i) { return p.faces[p.chars[i].face]; }
+
+TEST(ArabicText, JoiningAcrossARunBoundaryAndThroughContext) {
+  Deck deck;
+  model::RunProps red = arabic();
+  red.fill = model::fill_solid(model::Color::srgb(model::rgba(255, 0, 0)));
+  // One run and two runs of different colours shape the same glyphs: one item.
+  const auto one = shaped(deck, shape_with({paragraph_of({text_run("\u0628\u0628\u0628", arabic())})}));
+  const auto two = shaped(deck, shape_with({paragraph_of({text_run("\u0628", arabic()), text_run("\u0628\u0628", red)})}));
+  ASSERT_EQ(one.chars.size(), 3U);
+  EXPECT_EQ(face_of(one, 0)->family, "Noto Naskh Arabic");
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_FALSE(one.chars[i].glyphs.empty());
+    EXPECT_EQ(one.chars[i].glyphs[0].glyph_id, two.chars[i].glyphs[0].glyph_id) << i;
+  }
+  const auto alone = shaped(deck, shape_with({paragraph_of({text_run("\u0628", arabic())})}));
+  EXPECT_NE(one.chars[0].glyphs[0].glyph_id, alone.chars[0].glyphs[0].glyph_id);  // initial, not isolated
+  // The first letter shaped alone as an item still sees the next through the post-context.
+  const FaceHandle naskh = face_of(one, 0);
+  const std::string text = "\u0628\u0628";
+  ShapingParams params;
+  params.script = make_tag("Arab");
+  params.right_to_left = true;
+  const auto first_only = shape_text_item(*naskh, text, 0, 2, params, false);
+  ASSERT_EQ(first_only.size(), 1U);
+  EXPECT_EQ(first_only[0].glyph_id, one.chars[0].glyphs[0].glyph_id);
+  // Out-of-range and mid-character ranges give nothing.
+  EXPECT_TRUE(shape_text_item(*naskh, text, 1, 2, params, false).empty());
+  EXPECT_TRUE(shape_text_item(*naskh, text, 0, 9, params, false).empty());
+  EXPECT_EQ(script_default_language(make_tag("Arab")), "ar");
+  EXPECT_EQ(script_default_language(make_tag("Latn")), std::nullopt);
+  EXPECT_EQ(script_default_language(make_tag("arab")), std::nullopt);
+}
+
+TEST(ArabicText, LamAlefSplitsItsAdvanceRightToLeft) {
+  Deck deck;
+  // Noto Sans Arabic draws lam-alef as one glyph over two grapheme clusters.
+  const model::RunProps sans = arabic(20, "Noto Sans Arabic");
+  const auto p = shaped(deck, shape_with({paragraph_of({text_run("\u0644\u0627", sans)})}));
+  ASSERT_EQ(p.chars.size(), 2U);
+  EXPECT_EQ(p.chars[1].cluster_start, 0U);
+  ASSERT_EQ(p.chars[0].glyphs.size(), 1U);
+  EXPECT_GT(p.chars[0].advance, 0);
+  EXPECT_GT(p.chars[1].advance, 0);
+  const auto layout = lay_out(deck, shape_with({paragraph_of({text_run("\u0644\u0627", sans)})}, no_insets()),
+                              box_options(0, 0, 500, 100));
+  const auto& boxes = layout.lines[0].char_boxes;
+  EXPECT_GT(boxes[0].first, boxes[1].first);  // the first logical character takes the right-hand part
+}
+
+TEST(ArabicText, KashidaOnlyWhereTheSetsAllow) {
+  Deck deck;
+  model::ParagraphProps props;
+  props.alignment = model::TextAlign::kJustifiedLow;
+  props.rtl = true;
+  // Beh-beh words take kashida; a line of alef-dal words (no joining point) spreads its spaces.
+  const std::string joined = "\u0628\u0628\u0628 \u0628\u0628\u0628 \u0628\u0628\u0628 \u0628\u0628\u0628 \u0628\u0628\u0628";
+  const std::string unjoined = "\u0627\u062F\u0627 \u0627\u062F\u0627 \u0627\u062F\u0627 \u0627\u062F\u0627 \u0627\u062F\u0627";
+  for (const auto& [text, expect_kashida] : {std::pair{joined, true}, std::pair{unjoined, false}}) {
+    const auto shape = shape_with({paragraph_of({text_run(text, arabic())}, props)}, no_insets());
+    const auto probe = lay_out(deck, shape, box_options(0, 0, 1000, 100));
+    const double width = probe.lines[0].right - probe.lines[0].left;
+    const auto layout = lay_out(deck, shape, box_options(0, 0, width * 0.8, 100));
+    ASSERT_GE(layout.lines.size(), 2U);
+    EXPECT_NEAR(layout.lines[0].right - layout.lines[0].left, width * 0.8, 1e-6);  // justified
+    const FaceHandle naskh = layout.runs[0].face;
+    const std::uint32_t tatweel = font_face_glyph_for_char(*naskh, 0x640);
+    bool found = false;
+    for (const auto& run : layout.runs) {
+      for (const auto& g : run.glyphs) found = found || g.glyph_id == tatweel;
+    }
+    EXPECT_EQ(found, expect_kashida) << (expect_kashida ? "joined" : "unjoined");
+  }
+}
+
+TEST(ArabicText, ContinuationKeepsTheFaceOnlyWithinARun) {
+  Deck deck;
+  const auto same = shaped(deck, shape_with({paragraph_of({text_run("\u0628 \u0628", arabic())})}));
+  EXPECT_EQ(face_of(same, 1)->family, "Noto Naskh Arabic");
+  const auto split = shaped(deck, shape_with({paragraph_of(
+                                      {text_run("\u0628", arabic()), text_run(" \u0628", arabic(20, "Noto Sans Arabic"))})}));
+  EXPECT_EQ(face_of(split, 1)->family, "Noto Sans Arabic");
+}
+
+TEST(HebrewText, RightToLeftCaretOrder) {
+  Deck deck;
+  model::ParagraphProps props;
+  props.rtl = true;
+  model::RunProps hebrew = sized(20, "Carlito");
+  hebrew.complex_script = "Noto Sans Hebrew";
+  const auto shape = shape_with({paragraph_of({text_run("\u05D0\u05D1\u05D2", hebrew)}, props)}, no_insets());
+  const auto layout = lay_out(deck, shape, box_options(0, 0, 200, 100));
+  const auto& line = layout.lines[0];
+  ASSERT_EQ(line.caret_x.size(), 4U);
+  EXPECT_GT(line.caret_x[0], line.caret_x[1]);
+  EXPECT_GT(line.caret_x[1], line.caret_x[2]);
+  EXPECT_GT(line.caret_x[2], line.caret_x[3]);
+  EXPECT_NEAR(line.caret_x[0], line.right, 1e-9);
+  EXPECT_NEAR(line.left, 0, 1e-9);  // a left-aligned right-to-left line starts at L = marR'
+  EXPECT_EQ(line.levels, (std::vector<std::uint8_t>{1, 1, 1}));
+  EXPECT_TRUE(line.rtl);
+}
+
+TEST(HebrewText, TabsTakeTheBaseLevelInRightToLeftLines) {
+  Deck deck;
+  model::ParagraphProps props;
+  props.rtl = true;
+  const auto shape = shape_with({paragraph_of({text_run("ab \tc", sized(10))}, props)}, no_insets());
+  const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
+  EXPECT_EQ(layout.lines[0].levels, (std::vector<std::uint8_t>{2, 2, 1, 1, 2}));
+}
+
+// A paragraph of characters that each begin a grapheme and a shaping cluster.
+ShapedParagraph plain_chars(std::u32string_view text, bool latin_break = false) {
+  ShapedParagraph p;
+  p.props.latin_line_break = latin_break;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    ShapedChar c;
+    c.ch = text[i];
+    c.cluster_start = i;
+    c.grapheme_start = 1;
+    c.advance = 5;
+    p.chars.push_back(c);
+  }
+  return p;
+}
+
+TEST(BreakRules, TailoredOpportunities) {
+  struct Case {
+    const char* name;
+    std::u32string text;
+    bool latin_break;
+    std::vector<std::size_t> breaks;
+  };
+  const Case cases[] = {
+      {"a slash between letters", U"ab/cd", false, {}},
+      {"a slash with latinLnBrk", U"ab/cd", true, {3}},
+      {"a slash before a space", U"ab/ cd", false, {4}},
+      {"a backslash between letters", U"ab\\cd", false, {}},
+      {"Hangul syllables", U"\uAC00\uB098\uB2E4", false, {}},
+      {"Hangul after a space", U"\uAC00 \uB098", false, {2}},
+      {"after a zero-width space", U"ab\u200Bcd", false, {}},
+      {"before an em dash", U"ab\u2014cd", false, {3}},
+      {"small kana never begin a line", U"\u3042\u30C3\u3042", false, {2}},
+      {"the prolonged sound mark", U"\u30A2\u30FC\u30A2", false, {2}},
+      {"ideographs", U"\u4E00\u4E01\u4E2D", false, {1, 2}},
+      {"words", U"ab cd", false, {3}},
+  };
+  for (const auto& c : cases) {
+    const auto p = plain_chars(c.text, c.latin_break);
+    const auto usable = usable_breaks(p);
+    std::vector<std::size_t> got;
+    for (std::size_t i = 0; i < usable.size(); ++i) {
+      if (usable[i]) got.push_back(i);
+    }
+    EXPECT_EQ(got, c.breaks) << c.name;
+  }
+}
+
+TEST(BreakRules, HangingPunctuationEndsTheLineAfterIt) {
+  auto p = plain_chars(U"\u4E00\u4E01\u3002\u4E2D");
+  ParagraphMetrics m;
+  // Without hanging punctuation the full stop may not begin the line: the break goes before
+  // the ideograph ahead of it.
+  const auto plain = break_lines(p, m, 12, true);
+  EXPECT_EQ(plain[0].next, 1U);
+  p.props.hanging_punctuation = true;
+  const auto hanging = break_lines(p, m, 12, true);
+  EXPECT_EQ(hanging[0].next, 3U);
+}
+
+TEST(SymbolFaces, SymbolTypefaceAndBulletFallbacks) {
+  Deck deck;
+  model::RunProps sym = sized(10);
+  sym.symbol = "Wingdings";
+  const auto p = shaped(deck, shape_with({paragraph_of({text_run("A\uF0A7", sym)})}));
+  EXPECT_EQ(face_of(p, 0)->family, "Layout Test");
+  EXPECT_EQ(face_of(p, 1)->family, "Wingdings");
+
+  struct Case {
+    const char* name;
+    model::Bullet bullet;
+    std::optional<std::string> font;
+    std::u32string label;
+    const char* family;
+  };
+  const Case cases[] = {
+      // The label face must cover the look-alike first, which the fixture Wingdings does not.
+      {"Wingdings: the look-alike", model::bullet::Character{"\u00A7"}, "Wingdings", U"\u25AA", nullptr},
+      {"Wingdings 3 missing: a look-alike", model::bullet::Character{"p"}, "Wingdings 3", U"\u25B2", nullptr},
+      {"an unmappable bullet is drawn in Inter", model::bullet::Character{"\uE000"}, std::nullopt, U"\uE000", "Inter"},
+      {"start value 0 numbers like 1", model::bullet::AutoNumber{"arabicPeriod", 0}, std::nullopt, U"1.", nullptr},
+      {"a plain bullet in the run's face", model::bullet::Character{"\u2022"}, std::nullopt, U"\u2022", "Layout Test"},
+  };
+  for (const auto& c : cases) {
+    model::ParagraphProps props;
+    props.bullet = c.bullet;
+    props.bullet_font = c.font;
+    props.bullet_size = 0.5;
+    const auto q = shaped(deck, shape_with({paragraph_of({text_run("A", sized(10))}, props)}));
+    ASSERT_TRUE(q.bullet_run.has_value()) << c.name;
+    EXPECT_EQ(base::to_utf32(q.bullet_text), c.label) << c.name;
+    if (c.family) EXPECT_EQ(q.bullet_run->face->family, c.family) << c.name;
+    EXPECT_EQ(q.bullet_run->size, 5) << c.name;
+  }
+}
+
+TEST(RunShaping, ScriptsAndItems) {
+  Deck deck;
+  model::RunProps mixed = sized(10, "Carlito");
+  mixed.east_asian = "Noto Sans CJK SC";
+  const auto p = shaped(deck, shape_with({paragraph_of({text_run("ab \u4E00\u4E01", mixed)})}));
+  EXPECT_EQ(face_of(p, 0)->family, "Carlito");
+  EXPECT_EQ(face_of(p, 3)->family, "Noto Sans CJK SC");
+  EXPECT_EQ(p.chars[4].glyphs.size(), 1U);
+  // A line-break run is one U+000B without glyphs or advance; a tab keeps advance 0 here.
+  model::Paragraph with_break = paragraph_of({text_run("a\t", sized(10)), text_run("b", sized(10))});
+  model::TextRun br;
+  br.kind = model::run::LineBreak{};
+  with_break.runs.insert(with_break.runs.begin() + 1, br);
+  const auto q = shaped(deck, shape_with({with_break}));
+  ASSERT_EQ(q.chars.size(), 4U);
+  EXPECT_EQ(q.chars[2].ch, 0x0BU);
+  EXPECT_TRUE(q.chars[2].glyphs.empty());
+  EXPECT_EQ(q.chars[2].advance, 0);
+  EXPECT_EQ(q.chars[1].advance, 0);
+  // Out of range: the defaults.
+  const auto none = shape_paragraph_runs(deck.context, shape_with({}), {}, 3, 1, {}, std::nullopt, VerticalMode::None);
+  EXPECT_TRUE(none.chars.empty());
+  EXPECT_EQ(none.size, 18);
+  EXPECT_EQ(none.face->family, "Inter");
+}
+
+TEST(RunShaping, VerticalModes) {
+  Deck deck;
+  const auto shape = shape_with({paragraph_of({text_run("a \u4E00", sized(10))})});
+  const auto ea = shaped(deck, shape, VerticalMode::EastAsian);
+  EXPECT_EQ(ea.chars[0].upright, 0);
+  EXPECT_EQ(ea.chars[2].upright, 1);
+  const auto stacked = shaped(deck, shape, VerticalMode::Stacked);
+  EXPECT_EQ(stacked.chars[0].upright, 1);
+  EXPECT_EQ(stacked.chars[1].upright, 0);
+  EXPECT_EQ(stacked.chars[0].advance, 10);  // an upright cluster takes the size
+}
+
+TEST(Fields, ProviderTextReplacesTheStoredText) {
+  Deck deck;
+  model::TextRun field;
+  field.kind = model::run::Field{"slidenum"};
+  field.text = "‹#›";
+  field.props.language = "de-DE";
+  model::TextRun other = field;
+  other.kind = model::run::Field{"footer"};
+  other.text = "kept";
+  std::vector<std::pair<std::string, std::optional<std::string>>> asked;
+  TextLayoutOptions options = box_options(0, 0, 100, 100);
+  options.field_provider = [&](std::string_view type, std::optional<std::string_view> lang) -> std::optional<std::string> {
+    asked.emplace_back(std::string(type), lang ? std::optional<std::string>(*lang) : std::nullopt);
+    if (type == "slidenum") return "7";
+    return std::nullopt;
+  };
+  const auto shape = shape_with({paragraph_of({field, other})});
+  const auto p = shape_paragraph_runs(deck.context, shape, shape.text->paragraphs, 0, 1, options, std::nullopt,
+                                      VerticalMode::None);
+  std::u32string text;
+  for (const auto& c : p.chars) text.push_back(c.ch);
+  EXPECT_EQ(text, U"7kept");
+  ASSERT_EQ(asked.size(), 2U);
+  EXPECT_EQ(asked[0].second, "de-DE");
+}
+
+}  // namespace
+}  // namespace quarvelin::fonts
