@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/text_scalar.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

@@ -85,13 +85,6 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
 
-// Per scalar value, for comparing names loosely: whether it is a letter or digit in the
-// Unicode sense (the Alphabetic property, or general category Nd, Nl or No), and its full
-// lower-case mapping taken alone, without context (U+03A3 gives U+03C3; U+0130 gives "i"
-// followed by U+0307).
-bool is_alphanumeric(char32_t c);
-void append_lower_scalar(std::string& out, char32_t c);
-
 // For URL query and path values: A-Z, a-z, 0-9 and "-._~" stay, every other byte becomes
 // "%XX" with upper-case hex digits.
 std::string percent_encode(std::string_view s);

@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "base/text.h"
+#include "base/text_scalar.h"
 
 namespace pelnor::mcp {
 

@@ -7,6 +7,7 @@
 
 #include "base/json_record.h"
 #include "base/text.h"
+#include "base/text_scalar.h"
 #include "documents/builtin_docs.h"
 
 namespace pelnor::mcp {
@@ -209,10 +210,9 @@ std::string recipe_text(const Json& recipe) {
   const Json& data = data_member ? *data_member : kNoData;
   out += fmt::format("\ndata:\n  categories: {}", string_field(data, "categories"));
   if (const Json* series = base::json::find(data, {"series"}); series && series->is_array()) {
-    std::size_t index = 0;
+    std::size_t index = 0;  // counts the texts only
     for (const auto& s : *series) {
-      if (s.is_string()) out += fmt::format("\n  series[{}]: {}", index, s.get_ref<const std::string&>());
-      ++index;
+      if (s.is_string()) out += fmt::format("\n  series[{}]: {}", index++, s.get_ref<const std::string&>());
     }
   }
   out += fmt::format("\n  limits: categories: {}; series: {}", recipe_count_range_text(data, "minCategories", "maxCategories"),

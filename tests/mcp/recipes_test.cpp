@@ -52,8 +52,6 @@ std::string get(std::string_view arguments) {
   return r ? *r : "!" + r.error();
 }
 
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 std::vector<std::string> lines_with(const std::string& text, std::string_view prefix) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -99,7 +97,7 @@ TEST(RecipeCatalogueText, TheFirstRecipeWhole) {
   EXPECT_EQ(recipe_text(Json::parse(R"({"data": {"minSeries": 2, "maxSeries": 2, "minCategories": -1,
                                                  "maxCategories": 2.0, "series": ["a", 3, "b"]}})")),
             "recipe:  \u2014  (, type )\nsummary: \nuse_when: \ndata:\n  categories: \n  series[0]: a\n"
-            "  series[2]: b\n  limits: categories: any number; series: exactly 2\nguidance:\n"
+            "  series[1]: b\n  limits: categories: any number; series: exactly 2\nguidance:\n"
             "example (create_chart { recipe: \"\" } without data renders this): null\n"
             "call: create_chart { recipe: \"\", title, subtitle, footnote, categories, series }. Write a title that "
             "states the finding, as in the example. Annotations, axes and other sections are optional extras on top.");

@@ -123,18 +123,18 @@ std::string chart_ref_kind_notes(const Json& session) {
 }
 
 std::vector<const Json*> sort_chart_windows(std::span<const Json> windows) {
-  std::vector<const Json*> kept;
+  // Chart windows first, then the others; each group keeps the Hub's order.
+  std::vector<const Json*> charts;
+  std::vector<const Json*> others;
   for (const auto& window : windows) {
     const Json* label = member(window, "window_label");
     if (!label || !label->is_string()) continue;
     const auto& text = label->get_ref<const std::string&>();
     if (text.empty() || text.starts_with("popover-")) continue;
-    kept.push_back(&window);
+    (text.starts_with("chart-") ? charts : others).push_back(&window);
   }
-  std::stable_partition(kept.begin(), kept.end(), [](const Json* window) {
-    return (*window)["window_label"].get_ref<const std::string&>().starts_with("chart-");
-  });
-  return kept;
+  charts.insert(charts.end(), others.begin(), others.end());
+  return charts;
 }
 
 Json editor_reply_result(const Json& reply) {
