@@ -1,6 +1,8 @@
 #include "base/text.h"
+#include "base/text_scalar.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace base {
@@ -246,6 +248,25 @@ std::string to_upper(std::string_view s) {
   auto u = icu_from_utf8(s);
   u.toUpper(icu::Locale::getRoot());
   return icu_to_utf8(u);
+}
+
+bool is_alphanumeric(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+  const auto type = u_charType(cp);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+void append_lower_scalar(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(ascii_lower(static_cast<char>(c)));
+    return;
+  }
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacementChar;
+  icu::UnicodeString u(static_cast<UChar32>(c));
+  u.toLower(icu::Locale::getRoot());
+  u.toUTF8String(out);
 }
 
 std::string percent_encode(std::string_view s) {

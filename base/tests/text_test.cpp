@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/text_scalar.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,25 @@ TEST(Text, CaseMapping) {
   EXPECT_EQ(base::to_lower("\xC4\xB0"), "i\xCC\x87");
   EXPECT_EQ(base::to_upper("stra\xC3\x9F" "e"), "STRASSE");
   EXPECT_EQ(base::to_lower("A\xFF"), "a" + kFffd);
+}
+
+TEST(Text, LettersAndDigitsPerScalarValue) {
+  struct Case {
+    char32_t c;
+    bool alphanumeric;
+  };
+  // Letters (also marks with the Alphabetic property), and digits of categories Nd, Nl, No;
+  // no punctuation, symbols, blanks or plain combining marks.
+  for (const Case& t : std::initializer_list<Case>{{U'a', true}, {U'Z', true}, {U'7', true}, {U'_', false},
+                                                   {U'&', false}, {U' ', false}, {0xE9, true}, {0x3A3, true},
+                                                   {0x0663, true}, {0x2167, true}, {0x00BD, true}, {0x0345, true},
+                                                   {0x0307, false}, {0x20AC, false}, {0x2014, false}, {0x4E2D, true}}) {
+    EXPECT_EQ(base::is_alphanumeric(t.c), t.alphanumeric) << std::hex << static_cast<uint32_t>(t.c);
+  }
+  // Each scalar value alone: no final-sigma context, İ to two scalar values.
+  std::string out;
+  for (char32_t c : std::u32string(U"A\u03A3\u0130\u00DF\u00C9z")) base::append_lower_scalar(out, c);
+  EXPECT_EQ(out, "a\xCF\x83i\xCC\x87\xC3\x9F\xC3\xA9z");
 }
 
 TEST(Text, PercentEncoding) {
