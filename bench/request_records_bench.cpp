@@ -64,4 +64,17 @@ void BM_FileCommitBodyWithThousandSlideEdits(benchmark::State& state) {
 }
 BENCHMARK(BM_FileCommitBodyWithThousandSlideEdits)->Unit(benchmark::kMicrosecond);
 
+// For comparison: the same bodies parsed as plain JSON values, as bare-value routes read them.
+void BM_PlainParseOfTheSameBodies(benchmark::State& state) {
+  static const std::string bodies[] = {op_body(1 << 20), commit_body(1000)};
+  const std::string& body = bodies[state.range(0)];
+  for (auto _ : state) {
+    auto value = base::json::parse(body);
+    if (!value) state.SkipWithError(value.error().c_str());
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_PlainParseOfTheSameBodies)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
