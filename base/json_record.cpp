@@ -1,5 +1,6 @@
 #include "base/json_record.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/json_cursor.h"
@@ -35,7 +36,9 @@ namespace {
 // ---- JSON text ----
 class TextSource final : public Source {
  public:
-  explicit TextSource(std::string_view text) : c_(text) {}
+  // The cursor's readers count nesting against kMaxDepth from the levels already open; a lower
+  // limit is the same count started that many levels further in.
+  TextSource(std::string_view text, int max_depth) : c_(text), unused_levels_(kMaxDepth - max_depth) {}
 
   Result<Token::Kind> peek() override {
     c_.skip_ws();
@@ -62,7 +65,7 @@ class TextSource final : public Source {
       case '{':
       case '[': {
         const bool array = c_.peek() == '[';
-        if (first_.size() + 1 > static_cast<size_t>(kMaxDepth)) return syntax(c_.fail_here(msg::recursion_limit));
+        if (depth() + 1 > kMaxDepth) return syntax(c_.fail_here(msg::recursion_limit));
         c_.advance();
         first_.push_back(true);
         t.kind = array ? Token::Kind::array : Token::Kind::object;
@@ -157,13 +160,21 @@ class TextSource final : public Source {
   }
 
   Status skip() override {
-    if (!c_.skip_value(static_cast<int>(first_.size()))) return syntax(false);
+    if (!c_.skip_value(depth())) return syntax(false);
+    return {};
+  }
+
+  Status skip_at_any_depth() override {
+    // Counted from far below zero, the iterative skip never meets the limit: a value within
+    // any text that fits in memory opens fewer levels than this.
+    constexpr int kNoLimit = std::numeric_limits<int>::min() / 2;
+    if (!c_.skip_value(kNoLimit)) return syntax(false);
     return {};
   }
 
   Result<Json> capture() override {
     Json out;
-    if (!detail::parse_value(c_, out, static_cast<int>(first_.size()))) return syntax(false);
+    if (!detail::parse_value(c_, out, depth())) return syntax(false);
     return out;
   }
 
@@ -196,7 +207,11 @@ class TextSource final : public Source {
   // The cursor's failure, with its position.
   std::unexpected<std::string> syntax(bool) const { return base::fail(c_.error()); }
 
+  // The levels open, as the cursor's limit counts them.
+  int depth() const { return static_cast<int>(first_.size()) + unused_levels_; }
+
   detail::Cursor c_;
+  int unused_levels_;        // kMaxDepth less this source's limit
   std::vector<bool> first_;  // per open array or object: no element read yet
   std::string key_;
 };
@@ -319,7 +334,10 @@ class ValueSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> text_source(std::string_view text) { return std::make_unique<TextSource>(text); }
+std::unique_ptr<Source> text_source(std::string_view text) { return std::make_unique<TextSource>(text, kMaxDepth); }
+std::unique_ptr<Source> text_source(std::string_view text, TextSourceOptions options) {
+  return std::make_unique<TextSource>(text, std::clamp(options.max_depth, 1, kMaxDepth));
+}
 std::unique_ptr<Source> value_source(const Json& value) { return std::make_unique<ValueSource<Json>>(value); }
 std::unique_ptr<Source> value_source(const OrderedJson& value) {
   return std::make_unique<ValueSource<OrderedJson>>(value);

@@ -20,6 +20,17 @@
 //    messages raised while reading a parsed value have no position.
 //  - A reader returns the whole record or one message, never part of a record.
 //
+// Opt-in per table (each leaves the rules above as they are for tables that do not ask):
+//  - `also(key)`: a second key for the field declared last; giving both keys is a repeated
+//    key, refused at the second one met ("duplicate field `<the key met second>`").
+//  - `rest(member)`: every key that no field names is collected into a map member, in byte
+//    order, a repeated one keeping its last value; such keys are never "duplicate".
+//  - `object_only()`: the record has no positional form; an array is "invalid type".
+//  - `skip_unknown_at_any_depth()`: values of unknown keys are skipped without the nesting
+//    limit (the skip is iterative, so this costs no stack).
+// And per text source: `text_source(text, {.max_depth = N})` lowers the nesting limit for
+// everything read from that text (the record's own levels, captured values, skipped values).
+//
 // Making a type readable: declare, in the type's namespace,
 //     base::Result<SpaceRef> json_read(base::json::Source& in, base::json::Tag<SpaceRef>);
 // and define it with a table:
@@ -77,6 +88,8 @@ class Source {
   virtual Result<std::optional<std::string_view>> object_next() = 0;
   // Skips the next value whole.
   virtual Status skip() = 0;
+  // Skips the next value whole, however deep it nests.
+  virtual Status skip_at_any_depth() { return skip(); }
   // Reads the next value whole as a parsed value.
   virtual Result<Json> capture() = 0;
   // After the last field of a positional record that read `count` elements: the array must end.
@@ -94,7 +107,12 @@ class Source {
 };
 
 // Sources for the two kinds of input. The input must outlive the source.
+struct TextSourceOptions {
+  // Arrays and objects nest at most this deep (1 to kMaxDepth); the 128 of kMaxDepth by default.
+  int max_depth = kMaxDepth;
+};
 std::unique_ptr<Source> text_source(std::string_view text);
+std::unique_ptr<Source> text_source(std::string_view text, TextSourceOptions options);
 std::unique_ptr<Source> value_source(const Json& value);
 std::unique_ptr<Source> value_source(const OrderedJson& value);
 
@@ -213,6 +231,28 @@ class Record {
                             }});
     return std::move(*this);
   }
+  // A second key for the field declared last.
+  Record&& also(std::string key) && {
+    fields_.back().second_key = std::move(key);
+    return std::move(*this);
+  }
+  // Keys that name no field, with their values, collected into `member` (the last value of a
+  // repeated key staying).
+  Record&& rest(std::map<std::string, Json> T::*member) && {
+    rest_ = [member](T& out) -> std::map<std::string, Json>& { return out.*member; };
+    return std::move(*this);
+  }
+  // No positional form.
+  Record&& object_only() && {
+    object_only_ = true;
+    return std::move(*this);
+  }
+  // Values of unknown keys skipped without the nesting limit.
+  Record&& skip_unknown_at_any_depth() && {
+    skip_any_depth_ = true;
+    return std::move(*this);
+  }
+
   // The fields of `record` stand in this record's object, beside its own keys. As a record
   // within the object, they are read once the object has ended and this record's own fields
   // are complete: their entries are kept aside in the order they come and read as parsed
@@ -237,11 +277,16 @@ class Record {
       while (auto key = BASE_TRY(in.object_next())) {
         const size_t i = find(*key);
         if (i == fields_.size()) {
-          BASE_TRY_VOID(in.skip());
+          if (rest_) {
+            std::string name(*key);
+            rest_(out).insert_or_assign(std::move(name), BASE_TRY(in.capture()));
+          } else {
+            BASE_TRY_VOID(skip_any_depth_ ? in.skip_at_any_depth() : in.skip());
+          }
         } else if (fields_[i].flattened) {
           kept.emplace_back(i, BASE_TRY(in.capture()));
         } else {
-          if (seen[i]) return in.fail("duplicate field `" + fields_[i].key + "`");
+          if (seen[i]) return in.fail("duplicate field `" + std::string(*key) + "`");
           seen[i] = true;
           BASE_TRY_VOID(fields_[i].read(in, out));
         }
@@ -257,7 +302,7 @@ class Record {
       BASE_TRY_VOID(check_required(in, seen, true));
       return out;
     }
-    if (open.kind == Token::Kind::array && !has_flattened()) {
+    if (open.kind == Token::Kind::array && !object_only_ && !has_flattened()) {
       for (size_t i = 0; i < fields_.size(); ++i) {
         if (!BASE_TRY(in.array_next())) {
           for (size_t j = i; j < fields_.size(); ++j) {
@@ -286,11 +331,12 @@ class Record {
     Presence presence;
     std::function<Status(Source&, T&)> read;
     bool flattened = false;
+    std::string second_key = {};  // empty: none
   };
 
   size_t find(std::string_view key) const {
     for (size_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].key == key) return i;
+      if (fields_[i].key == key || (!fields_[i].second_key.empty() && fields_[i].second_key == key)) return i;
     }
     return fields_.size();
   }
@@ -311,6 +357,9 @@ class Record {
 
   std::string name_;
   std::vector<Field> fields_;
+  std::function<std::map<std::string, Json>&(T&)> rest_;
+  bool object_only_ = false;
+  bool skip_any_depth_ = false;
 };
 
 // ---- entry points ----

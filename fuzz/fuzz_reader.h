@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 class FuzzReader {
  public:
@@ -23,6 +24,13 @@ class FuzzReader {
     for (auto& b : raw) b = byte();
     std::memcpy(&v, raw, sizeof v);
     return v;
+  }
+  // Everything not read yet, as text; the reader is then at its end.
+  std::string_view rest() {
+    const std::string_view out(reinterpret_cast<const char*>(data_), size_);
+    data_ += size_;
+    size_ = 0;
+    return out;
   }
 
  private:
