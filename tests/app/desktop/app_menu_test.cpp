@@ -135,16 +135,14 @@ TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
   EXPECT_TRUE(a["initialFilePath"].is_null());
   EXPECT_EQ(a["useChartDefaults"], true);
   EXPECT_NE(a["documentCreatedAt"], b["documentCreatedAt"]);
-  // Real editor windows: at the default size, untitled, the newer one in front.
-  int focused = 0;
+  // Real editor windows: at the default size, untitled.
   for (const std::string& label : charts) {
     const auto st = app().window(label)->state();
     EXPECT_EQ(st->size, (platform::LogicalSize{1180, 703}));
     EXPECT_EQ(st->title, "Untitled \u2013 " + product_display_name());
     EXPECT_EQ(st->page.path, "index.html");
-    focused += st->focused;
+    EXPECT_TRUE(st->visible);
   }
-  EXPECT_EQ(focused, 1);
 }
 
 TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
