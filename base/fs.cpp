@@ -127,19 +127,50 @@ Status create_dirs(const fs::path& path) {
 }
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {
-  auto failed = [&](int err) { return fail("cannot write " + path.string() + ": " + errno_text(err)); };
-  if (path.filename().empty()) return failed(EISDIR);
+  if (options.create_parents && !path.filename().empty()) {
+    BASE_TRY_VOID(create_dirs(path.parent_path().empty() ? fs::path(".") : path.parent_path()));
+    options.create_parents = false;
+  }
+  if (auto written = write_file_atomic_errno(path, bytes, options); !written)
+    return fail("cannot write " + path.string() + ": " + errno_text(written.error()));
+  return {};
+}
+
+std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std::string_view bytes,
+                                                 WriteOptions options) {
+  fs::path path = requested;
+  if (options.follow_link) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(requested, ec))) {
+      // The link's final target (dangling links included), so the link itself stays.
+      fs::path resolved = fs::weakly_canonical(requested, ec);
+      if (!ec && !resolved.empty()) path = std::move(resolved);
+    }
+  }
+  if (path.filename().empty()) return std::unexpected(EISDIR);
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  if (options.create_parents) BASE_TRY_VOID(create_dirs(dir));
+  if (options.create_parents) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return std::unexpected(ec.value());
+  }
+  mode_t mode = options.owner_only ? 0600 : 0644;
+  bool set_mode = options.owner_only;
+  if (options.keep_mode && !options.owner_only) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      mode = st.st_mode & 07777;
+      set_mode = true;
+    }
+  }
 
   const fs::path tmp = dir / ("." + path.filename().string() + ".tmp-" + random_hex(6));
-  const mode_t mode = options.owner_only ? 0600 : 0644;
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (fd.get() < 0) return failed(errno);
+  if (fd.get() < 0) return std::unexpected(errno);
 
   int err = 0;
-  if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) err = errno;
+  if (set_mode && ::fchmod(fd.get(), mode) != 0) err = errno;
   if (err == 0) {
     if (auto w = write_all(fd.get(), bytes); !w) err = w.error();
   }
@@ -148,7 +179,7 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOpti
   if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(tmp.c_str());
-    return failed(err);
+    return std::unexpected(err);
   }
   // Make the rename itself durable.
   UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

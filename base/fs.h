@@ -53,12 +53,20 @@ struct WriteOptions {
   bool owner_only = false;
   // Create missing parent folders; otherwise a missing folder is an error.
   bool create_parents = false;
+  // Give the new file the permission bits of the file it replaces (when there is one).
+  bool keep_mode = false;
+  // When the target is a symbolic link, replace the file it points to and keep the link;
+  // otherwise the link itself is replaced by the new file.
+  bool follow_link = false;
 };
 
 // Writes through a temporary file beside the target: write, fsync, rename over the target,
 // fsync of the folder. Readers see the old or the new content, never a mix; the temporary
 // file is removed on failure. Errors read "cannot write <path>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+// The same, giving the errno of the failed step, for callers with texts of their own.
+std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& path, std::string_view bytes,
+                                                 WriteOptions options = {});
 
 // Creates `name` in the folder `dir_fd` only when nothing (not even a link) is there yet, and
 // never shows it to a reader before it is complete: the bytes go to a temporary file beside it

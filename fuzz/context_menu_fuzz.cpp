@@ -1,6 +1,7 @@
 // Fuzzes what pages and picked files hand to the menus: the context-menu request reader and the
-// chart picture reader. The first byte chooses which one reads the rest.
-// Checks: nothing crashes or reads out of bounds; a request that reads has items.
+// chart picture readers. The first byte chooses which one reads the rest.
+// Checks: nothing crashes or reads out of bounds; a request that reads has items; the raw
+// chart payload and the chart document agree on whether the picture could be walked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto request = pelnor::desktop::context_menu_request_read(*value);
     if (request && !value->is_object() && !value->is_array()) std::abort();
   } else {
-    (void)pelnor::documents::png_chart_data(rest);
+    auto chart = pelnor::documents::png_chart_data(rest);
+    auto raw = pelnor::documents::png_priv_payload(rest);
+    // The raw payload and the chart agree: both fail on the same walk, and a chart needs a chunk.
+    if (chart.has_value() != raw.has_value()) std::abort();
+    if (chart && chart->has_value() && !raw->has_value()) std::abort();
     (void)pelnor::documents::chart_payload_decode(rest);
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -52,6 +53,25 @@ TEST(Fs, WriteFileAtomicCreatesFoldersOnlyWhenAsked) {
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
   ASSERT_TRUE(base::write_file_atomic(file, "{}", {.create_parents = true}));
   EXPECT_EQ(base::read_file(file, 10).value(), "{}");
+}
+
+TEST(Fs, WriteFileAtomicCanKeepTheModeAndWriteThroughALink) {
+  pelnor::testing::TempDir dir;
+  const auto real = dir.path() / "real.png";
+  const auto link = dir.path() / "link.png";
+  ASSERT_TRUE(base::write_file_atomic(real, "old"));
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  fs::create_symlink(real, link);
+
+  ASSERT_TRUE(base::write_file_atomic(link, "through", {.keep_mode = true, .follow_link = true}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(base::read_file(real, 100).value(), "through");
+  EXPECT_EQ(mode_of(real), 0640u);
+  // By default the link itself is replaced and the file it named stays as it was.
+  ASSERT_TRUE(base::write_file_atomic(link, "own"));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(base::read_file(real, 100).value(), "through");
+  EXPECT_EQ(base::write_file_atomic_errno(dir.path() / "missing" / "x", "y").error(), ENOENT);
 }
 
 TEST(Fs, ReadFileHonoursTheCap) {

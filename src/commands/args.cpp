@@ -152,4 +152,23 @@ base::Result<std::vector<std::string>> Args::texts(std::string_view key) const {
   return out;
 }
 
+template <class T>
+base::Result<std::vector<T>> Args::unsigned_list(std::string_view key, std::string_view kind, std::uint64_t max) const {
+  const Json* v = BASE_TRY(required(key));
+  if (!v->is_array()) return base::fail(error(key, invalid_type(*v, "a sequence")));
+  std::vector<T> out;
+  out.reserve(v->size());
+  for (const Json& item : *v) out.push_back(BASE_TRY(unsigned_value<T>(key, item, kind, max)));
+  return out;
+}
+
+base::Result<std::string> Args::bytes(std::string_view key) const {
+  const std::vector<std::uint8_t> list = BASE_TRY(unsigned_list<std::uint8_t>(key, "u8", 255));
+  return std::string(list.begin(), list.end());
+}
+
+base::Result<std::vector<std::uint32_t>> Args::u32_list(std::string_view key) const {
+  return unsigned_list<std::uint32_t>(key, "u32", std::numeric_limits<std::uint32_t>::max());
+}
+
 }  // namespace pelnor::commands

@@ -43,6 +43,10 @@ class Args {
   base::Result<Json> json(std::string_view key) const;
   base::Result<std::optional<Json>> optional_json(std::string_view key) const;
   base::Result<std::vector<std::string>> texts(std::string_view key) const;
+  // A list of bytes: an array of integers 0..255 ("u8"; the list is "a sequence").
+  base::Result<std::string> bytes(std::string_view key) const;
+  // A list of unsigned 32-bit integers ("u32"; the list is "a sequence").
+  base::Result<std::vector<std::uint32_t>> u32_list(std::string_view key) const;
 
   // A record: `read` gets the value (null included) and gives the record or the reader's message,
   // which becomes the reason of the argument error.
@@ -64,6 +68,9 @@ class Args {
   base::Result<const Json*> required(std::string_view key) const;
   // The value under `key`, or nothing when it is absent or null; an error for a raw body.
   base::Result<const Json*> optional(std::string_view key) const;
+  // The elements of an array, each read as an unsigned integer of at most `max`.
+  template <class T>
+  base::Result<std::vector<T>> unsigned_list(std::string_view key, std::string_view kind, std::uint64_t max) const;
   template <class T>
   base::Result<T> unsigned_value(std::string_view key, const Json& v, std::string_view kind, std::uint64_t max) const;
 

@@ -14,22 +14,6 @@ namespace {
 
 Answer optional_text_answer(std::optional<std::string> text) { return text ? Json(std::move(*text)) : Json(nullptr); }
 
-// An array of whole numbers in 0..2^32-1.
-base::Result<std::vector<uint32_t>> read_u32_list(const Json& value) {
-  if (!value.is_array()) return base::fail(invalid_type(value, "a sequence"));
-  std::vector<uint32_t> out;
-  out.reserve(value.size());
-  for (const Json& item : value) {
-    if (!item.is_number_integer()) return base::fail(invalid_type(item, "u32"));  // unsigned ones included
-    const bool in_range = item.is_number_unsigned()
-                              ? item.get<uint64_t>() <= std::numeric_limits<uint32_t>::max()
-                              : item.get<int64_t>() >= 0 && item.get<int64_t>() <= std::numeric_limits<uint32_t>::max();
-    if (!in_range) return base::fail(invalid_value(item, "u32"));
-    out.push_back(static_cast<uint32_t>(item.get<uint64_t>()));
-  }
-  return out;
-}
-
 }  // namespace
 
 void register_project_commands(CommandTable& table) {
@@ -79,7 +63,7 @@ void register_project_commands(CommandTable& table) {
     return projects::create_workspace_google_file(id, kind, std::move(title), std::move(template_name));
   });
   table.add("copy_workspace_google_deck", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::vector<uint32_t> keep = BASE_TRY(call.args().record<std::vector<uint32_t>>("keep", read_u32_list));
+    const std::vector<uint32_t> keep = BASE_TRY(call.args().u32_list("keep"));
     const std::string id = BASE_TRY(call.args().text("workspaceId"));
     const std::string source = BASE_TRY(call.args().text("source"));
     const std::string title = BASE_TRY(call.args().text("title"));

@@ -8,8 +8,13 @@
 namespace pelnor::commands {
 
 base::Result<platform::Window> Invocation::window() const {
+  // Every Hub window holds exactly one web view; a call from any other web view has no window.
   auto w = app_.window(request_.window_label);
-  if (!w) return base::fail("window not found: " + request_.window_label);
+  if (!w) return base::fail("current webview is not a WebviewWindow");
+  if (!request_.webview_label.empty()) {
+    auto st = w->state();
+    if (!st || st->webview_label != request_.webview_label) return base::fail("current webview is not a WebviewWindow");
+  }
   return *w;
 }
 

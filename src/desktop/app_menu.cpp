@@ -14,6 +14,8 @@
 #include "mcp/app_location.h"
 #include "slides/document_preview.h"
 #include "windows/app_state.h"
+#include "windows/chart_open.h"
+#include "windows/chart_reports.h"
 #include "windows/chart_windows.h"
 
 namespace pelnor::desktop {
@@ -137,7 +139,6 @@ void menu_event_handler(const platform::AppHandle& app, const platform::MenuEven
     return hub_command_send(app, "theme", id.substr(6));
   if (id == "tray_open_hub" || id == "tray_settings_panel") return open_hub(app);
   if (id == "new_chart") {
-    hub_status_refresh(app);
     (void)windows::chart_window_open(app, windows::chart_boot_payload_new(nullptr, true));
     return;
   }

@@ -98,7 +98,7 @@ void destroyed(const platform::AppHandle& app, const std::string& label) {
       if (windows::is_popover_label(w.label()) && !is_control_panel_label(w.label())) (void)w.destroy();
     }
   }
-  (void)windows::chart_window_forget(app, label);
+  (void)windows::window_registry_forget(app, label);
   if (!any_window_visible(app)) hub_status_refresh(app);
 }
 

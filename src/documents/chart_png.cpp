@@ -24,25 +24,45 @@ std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
          std::uint32_t{static_cast<unsigned char>(bytes[at + 3])};
 }
 
-}  // namespace
-
-base::Result<std::vector<PngChunk>> png_chunks(std::string_view png) {
+// Walks the chunks in file order, calling visit(type, data) for each; the texts of png_chunks.
+// The lengths are summed in 64 bits so that a length of 0xFFFFFFFF cannot wrap.
+template <class Visit>
+base::Status walk_chunks(std::string_view png, Visit&& visit) {
   if (png.size() < 8 || png.substr(0, 8) != kPngSignature) return base::fail("invalid png signature");
-  std::vector<PngChunk> chunks;
-  if (png.size() < 20) return chunks;
+  if (png.size() < 20) return {};
   std::uint64_t p = 8;
   const std::uint64_t size = png.size();
   for (;;) {
     const std::uint64_t length = read_be32(png, p);
     if (p + length + 12 > size) return base::fail("png chunk length exceeds file size");
-    PngChunk chunk;
-    std::memcpy(chunk.type.data(), png.data() + p + 4, 4);
-    chunk.data.assign(png.substr(p + 8, length));
-    chunks.push_back(std::move(chunk));
+    visit(png.substr(p + 4, 4), png.substr(p + 8, length));
     if (p + length + 24 > size) break;
     p += length + 12;
   }
+  return {};
+}
+
+}  // namespace
+
+base::Result<std::vector<PngChunk>> png_chunks(std::string_view png) {
+  std::vector<PngChunk> chunks;
+  BASE_TRY_VOID(walk_chunks(png, [&](std::string_view type, std::string_view data) {
+    PngChunk chunk;
+    std::memcpy(chunk.type.data(), type.data(), 4);
+    chunk.data.assign(data);
+    chunks.push_back(std::move(chunk));
+  }));
   return chunks;
+}
+
+base::Result<std::optional<std::string>> png_priv_payload(std::string_view png) {
+  // The whole file is walked: a broken chunk anywhere fails, even behind a good "prIv".
+  std::optional<std::string_view> first;
+  BASE_TRY_VOID(walk_chunks(png, [&](std::string_view type, std::string_view data) {
+    if (!first && type == std::string_view(kChartChunk.data(), 4)) first = data;
+  }));
+  if (!first) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(*first));
 }
 
 base::Result<base::json::Json> chart_payload_decode(std::string_view payload) {
@@ -63,11 +83,9 @@ base::Result<base::json::Json> chart_payload_decode(std::string_view payload) {
 }
 
 base::Result<std::optional<base::json::Json>> png_chart_data(std::string_view png) {
-  const auto chunks = BASE_TRY(png_chunks(png));
-  for (const PngChunk& chunk : chunks) {
-    if (chunk.type == kChartChunk) return std::optional<base::json::Json>(BASE_TRY(chart_payload_decode(chunk.data)));
-  }
-  return std::optional<base::json::Json>();
+  const auto payload = BASE_TRY(png_priv_payload(png));
+  if (!payload) return std::optional<base::json::Json>();
+  return std::optional<base::json::Json>(BASE_TRY(chart_payload_decode(*payload)));
 }
 
 base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::filesystem::path& path) {

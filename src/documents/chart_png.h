@@ -27,6 +27,9 @@ struct PngChunk {
 // ignored.
 base::Result<std::vector<PngChunk>> png_chunks(std::string_view png);
 
+// The raw data of the first "prIv" chunk (possibly empty), or nothing when there is none.
+base::Result<std::optional<std::string>> png_priv_payload(std::string_view png);
+
 // The chart document in a payload. Errors: "empty chart data payload", "unknown chart data codec
 // version: 0x..", "failed to inflate chart data: ...", "failed to parse chart data json: ...",
 // "failed to parse legacy chart data json: ...".

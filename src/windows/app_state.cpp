@@ -26,6 +26,106 @@ std::shared_ptr<AppState> app_state(const platform::AppHandle& app) {
 
 std::string new_uuid() { return base::uuid_v4(); }
 
+bool is_chart_editor_label(std::string_view label) {
+  return label.starts_with("chart-") && !is_chart_renderer_label(label) && !is_popover_label(label);
+}
+
+base::Guarded<std::set<std::string>>& hidden_chart_windows() {
+  static base::Guarded<std::set<std::string>> set{"hidden chart windows"};
+  return set;
+}
+
+base::Guarded<std::set<std::string>>& hidden_popovers() {
+  static base::Guarded<std::set<std::string>> set{"hidden popovers"};
+  return set;
+}
+
+base::Status window_registry_add(AppState& state, const std::string& label, platform::Json boot_payload) {
+  {
+    auto guard = state.boot_payloads.lock();
+    if (!guard) return base::fail("failed to lock boot payload map");
+    (**guard)[label] = std::move(boot_payload);
+  }
+  {
+    auto guard = state.window_states.lock();
+    if (!guard) return base::fail("failed to lock window states");
+    (**guard)[label] = WindowState{};
+  }
+  auto guard = state.mcp_ready.lock();
+  if (!guard) return base::fail("failed to lock mcp ready map");
+  (**guard)[label] = false;
+  return {};
+}
+
+base::Status window_registry_add(const platform::AppHandle& app, const std::string& label,
+                                 platform::Json boot_payload) {
+  return window_registry_add(*app_state(app), label, std::move(boot_payload));
+}
+
+namespace {
+
+// Removes the label's entry; false when the lock failed.
+template <class Map>
+bool erase_entry(base::Guarded<Map>& guarded, const std::string& label) {
+  auto guard = guarded.lock();
+  if (!guard) return false;
+  (*guard)->erase(label);
+  return true;
+}
+
+}  // namespace
+
+base::Status window_registry_forget(AppState& state, const std::string& label) {
+  hidden_chart_windows().lock_ignoring_poison()->erase(label);
+  if (!erase_entry(state.mcp_chart_data, label)) return base::fail("failed to lock mcp chart data");
+  if (!erase_entry(state.mcp_ready, label)) return base::fail("failed to lock mcp ready map");
+  (void)erase_entry(state.mcp_ready_counts, label);
+  // A payload the page never collected is dropped with the window.
+  if (!erase_entry(state.boot_payloads, label)) return base::fail("failed to lock boot payloads");
+  if (!erase_entry(state.window_states, label)) return base::fail("failed to lock window states");
+  (void)erase_entry(state.mcp_windows, label);
+  {
+    std::shared_ptr<base::ReplySlot<bool>> close_save;
+    {
+      auto guard = state.pending_close_saves.lock();
+      if (!guard) return base::fail("failed to lock pending close saves");
+      if (auto it = (*guard)->find(label); it != (*guard)->end()) {
+        close_save = std::move(it->second);
+        (*guard)->erase(it);
+      }
+    }
+    // Dropped unanswered: the close prompt waiting on it sees a closed channel.
+    if (close_save) close_save->cancel();
+  }
+  {
+    std::shared_ptr<base::ReplySlot<WindowSaveResult>> waiting;
+    {
+      auto guard = state.pending_mcp_requests.lock();
+      if (!guard) return base::fail("failed to lock pending mcp requests");
+      if (auto it = (*guard)->find(label); it != (*guard)->end()) {
+        waiting = std::move(it->second);
+        (*guard)->erase(it);
+      }
+    }
+    // Answered at once rather than left to time out; a waiter already gone does not matter.
+    if (waiting) (void)waiting->set(WindowSaveResult{std::nullopt, std::nullopt, true});
+  }
+  if (auto guard = state.mcp_results.lock()) {
+    auto it = (*guard)->find(label);
+    // A saved result outlives its window, so an assistant asking later still reads "saved".
+    if (it == (*guard)->end() || !it->second.path) (**guard)[label] = WindowSaveResult{std::nullopt, std::nullopt, true};
+  }
+  return {};
+}
+
+base::Status window_registry_forget(const platform::AppHandle& app, const std::string& label) {
+  return window_registry_forget(*app_state(app), label);
+}
+
+base::Status app_emit_json(const platform::AppHandle& app, std::string_view event, const platform::Json& payload) {
+  return app.emit(event, payload);
+}
+
 bool is_popover_label(std::string_view label) { return label.starts_with("popover-"); }
 bool is_chart_renderer_label(std::string_view label) { return label.starts_with("chart-file-"); }
 bool is_ordinary_window_label(std::string_view label) {
@@ -83,20 +183,6 @@ bool control_panel_focus_existing(const platform::AppHandle& app) {
   (void)window->show();
   (void)window->set_focus();
   return true;
-}
-
-std::vector<ChartWindowEntry> chart_windows_list(const platform::AppHandle& app) {
-  std::vector<ChartWindowEntry> out;
-  for (const platform::Window& w : app.windows()) {
-    const std::string& label = w.label();
-    if (!label.starts_with("chart-") || is_chart_renderer_label(label)) continue;
-    auto st = w.state();
-    out.push_back({label, st ? st->title : std::string(), false});
-  }
-  std::stable_sort(out.begin(), out.end(), [](const ChartWindowEntry& a, const ChartWindowEntry& b) {
-    return base::to_lower(a.title) < base::to_lower(b.title);
-  });
-  return out;
 }
 
 }  // namespace pelnor::windows

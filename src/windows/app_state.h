@@ -12,11 +12,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "base/result.h"
 #include "base/sync.h"
 #include "platform/shell/app.h"
+#include "windows/bridge_state.h"
 
 namespace pelnor::windows {
 
@@ -29,6 +31,32 @@ struct WindowSaveResult {
   std::optional<std::string> error;
   std::optional<std::string> path;
   bool cancelled = false;
+};
+
+// The outcome of one chart operation a page ran for an assistant.
+struct WindowOpResult {
+  bool ok = false;
+  std::optional<std::string> error;
+  std::optional<double> resize_width;
+  std::optional<double> resize_height;
+  std::optional<platform::Json> details;
+};
+
+// The outcome of one picture export a page did for an assistant.
+struct WindowExportResult {
+  std::optional<std::string> png_path;
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+  std::optional<std::uint32_t> canvas_width;
+  std::optional<std::uint32_t> canvas_height;
+};
+
+// A waiting request keyed by its request id: the window it was sent to, and its reply. A report
+// is taken only from that window.
+template <class T>
+struct PendingWindowReply {
+  std::string label;
+  std::shared_ptr<base::ReplySlot<T>> reply;
 };
 
 struct PopoverAnchor {
@@ -63,6 +91,20 @@ struct AppState {
   // replaces (and so closes) the older slot.
   base::Guarded<std::unordered_map<std::string, std::shared_ptr<base::ReplySlot<bool>>>> pending_close_saves{
       "pending close saves"};
+  // ---- chart windows: assistant hand-overs and the bridge record ----
+  BridgeState bridge = bridge_state_new();
+  // A local-API task waiting for the user to save the window's chart, by window label.
+  base::Guarded<std::unordered_map<std::string, std::shared_ptr<base::ReplySlot<WindowSaveResult>>>>
+      pending_mcp_requests{"pending mcp requests"};
+  // Chart operations and exports sent to a window, by request id.
+  base::Guarded<std::unordered_map<std::string, PendingWindowReply<WindowOpResult>>> pending_mcp_ops{
+      "pending mcp ops"};
+  base::Guarded<std::unordered_map<std::string, PendingWindowReply<WindowExportResult>>> pending_mcp_exports{
+      "pending mcp exports"};
+  // Serialises handing a chart window to an assistant.
+  base::Guarded<std::monostate> mcp_create_lock{"mcp create"};
+  // ---- end of chart windows block ----
+
   // The local API's port: 0 until the server is bound, then stored once.
   std::atomic<std::uint16_t> mcp_port{0};
   // The port file this process wrote; taken at exit.
@@ -74,6 +116,33 @@ std::shared_ptr<AppState> app_state_new();
 // The managed AppState of a running Hub; registered before the application is built, so a
 // missing one is a start-up fault.
 std::shared_ptr<AppState> app_state(const platform::AppHandle& app);
+
+// Chart editor windows built hidden and not yet revealed, and popovers built hidden; both
+// process-wide beside AppState, created empty on first use. Their locks have no failure path.
+base::Guarded<std::set<std::string>>& hidden_chart_windows();
+base::Guarded<std::set<std::string>>& hidden_popovers();
+
+// Registers a window about to be built: its boot payload, a clean state {no file, not dirty} and
+// "not ready". One lock at a time; a failed lock ends with its text and earlier steps stay done.
+// Errors: "failed to lock boot payload map", "failed to lock window states",
+// "failed to lock mcp ready map".
+base::Status window_registry_add(AppState& state, const std::string& label, platform::Json boot_payload);
+base::Status window_registry_add(const platform::AppHandle& app, const std::string& label,
+                                 platform::Json boot_payload);
+// Removes everything kept for a window, in a fixed order, ending at the first lock that reports.
+// A waiting save is answered cancelled, a waiting close-save sees its channel closed, and a saved
+// result outlives the window. Errors: "failed to lock mcp chart data", "failed to lock mcp ready
+// map", "failed to lock boot payloads", "failed to lock window states", "failed to lock pending
+// close saves", "failed to lock pending mcp requests".
+base::Status window_registry_forget(AppState& state, const std::string& label);
+base::Status window_registry_forget(const platform::AppHandle& app, const std::string& label);
+
+// Sends a named event with a JSON payload to the pages of all windows; a name with characters
+// other than letters, digits, "-", "/", ":" and "_" fails and nothing is sent.
+base::Status app_emit_json(const platform::AppHandle& app, std::string_view event, const platform::Json& payload);
+
+// A label of a chart editor window: "chart-..." but neither "chart-file-..." nor "popover-...".
+bool is_chart_editor_label(std::string_view label);
 
 // A new random UUID in its 36-character lower-case text form.
 std::string new_uuid();
@@ -95,11 +164,12 @@ bool control_panel_focus_existing(const platform::AppHandle& app);
 
 struct ChartWindowEntry {
   std::string label;
-  std::string title;
-  bool staged = false;
+  std::string title;  // the document part of the window title
+  bool staged = false;  // built hidden and not revealed yet
 };
 
-// The open chart editor windows sorted by lower-cased title.
+// The open chart editor windows sorted by lower-cased title (Unicode lower-casing, then bytes;
+// stable, so equal titles keep the shell's order).
 std::vector<ChartWindowEntry> chart_windows_list(const platform::AppHandle& app);
 
 }  // namespace pelnor::windows

@@ -49,6 +49,12 @@ TEST(HubMenusProcess, TrayCommandsReachThePanelAndQuitSavesTheUnsavedChart) {
   ASSERT_TRUE((*charts)->wait_attached(10s)) << hub.stderr_text();
   const platform::Reply marked = (*charts)->call("patch_window_state", Json{{"filePath", nullptr}, {"isDirty", true}});
   ASSERT_TRUE(marked.ok) << marked.json;
+  // The menu's window is a real chart editor, and its title now shows the unsaved mark.
+  auto chart = (*panel)->request(Json{{"op", "window"}, {"label", (*charts)->label()}});
+  ASSERT_TRUE(chart.has_value()) << chart.error();
+  EXPECT_EQ((*chart)["width"], 1180);
+  EXPECT_EQ((*chart)["height"], 703);
+  EXPECT_EQ((*chart)["title"], "\u2022 Untitled \u2013 Pelnor (" + home.path().filename().string() + ")");
   EXPECT_EQ((*charts)->call("hub_unsaved_chart_count").value(), 1);
 
   driver(Json{{"op", "dialog_answer"}, {"kind", "message"}, {"answer", "yes"}});

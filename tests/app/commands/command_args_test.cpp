@@ -105,5 +105,42 @@ TEST(CommandArgs, RecordsGetTheValueAndWrapTheReadersMessage) {
             "invalid args `gone` for command `rec`: command rec missing required key gone");
 }
 
+TEST(CommandArgs, ListsOfBytesAndOfU32) {
+  auto r = request("lists", Json::parse(R"({
+    "bytes": [0, 137, 255], "empty": [], "big": [1, 256], "neg": [-1], "frac": [1.5], "text": ["1"],
+    "nul": [null], "obj": {"0": 1}, "u32": [0, 4294967295], "u32big": [4294967296], "u32neg": [7, -1],
+    "u32frac": [2.0], "str": "abc"
+  })"));
+  Args args(r);
+  EXPECT_EQ(*args.bytes("bytes"), std::string("\x00\x89\xff", 3));
+  EXPECT_EQ(*args.bytes("empty"), "");
+  EXPECT_EQ(*args.u32_list("u32"), (std::vector<std::uint32_t>{0, 4294967295u}));
+  EXPECT_EQ(*args.u32_list("empty"), std::vector<std::uint32_t>{});
+  const std::pair<std::string, std::string> errors[] = {
+      {error_of(args.bytes("big")), "invalid args `big` for command `lists`: invalid value: integer `256`, expected u8"},
+      {error_of(args.bytes("neg")), "invalid args `neg` for command `lists`: invalid value: integer `-1`, expected u8"},
+      {error_of(args.bytes("frac")),
+       "invalid args `frac` for command `lists`: invalid type: floating point `1.5`, expected u8"},
+      {error_of(args.bytes("text")), "invalid args `text` for command `lists`: invalid type: string \"1\", expected u8"},
+      {error_of(args.bytes("nul")), "invalid args `nul` for command `lists`: invalid type: null, expected u8"},
+      {error_of(args.bytes("obj")), "invalid args `obj` for command `lists`: invalid type: map, expected a sequence"},
+      {error_of(args.bytes("str")),
+       "invalid args `str` for command `lists`: invalid type: string \"abc\", expected a sequence"},
+      {error_of(args.bytes("gone")), "invalid args `gone` for command `lists`: command lists missing required key gone"},
+      {error_of(args.u32_list("u32big")),
+       "invalid args `u32big` for command `lists`: invalid value: integer `4294967296`, expected u32"},
+      {error_of(args.u32_list("u32neg")),
+       "invalid args `u32neg` for command `lists`: invalid value: integer `-1`, expected u32"},
+      {error_of(args.u32_list("u32frac")),
+       "invalid args `u32frac` for command `lists`: invalid type: floating point `2.0`, expected u32"},
+      {error_of(args.u32_list("nul")), "invalid args `nul` for command `lists`: invalid type: null, expected u32"},
+  };
+  for (const auto& [got, want] : errors) EXPECT_EQ(got, want);
+  auto raw = request("lists", platform::Bytes{1});
+  EXPECT_EQ(error_of(Args(raw).bytes("bytes")),
+            "invalid args `bytes` for command `lists`: command lists expected a value for key bytes but the IPC call "
+            "used a bytes payload");
+}
+
 }  // namespace
 }  // namespace pelnor::commands

@@ -135,6 +135,14 @@ TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
   EXPECT_TRUE(a["initialFilePath"].is_null());
   EXPECT_EQ(a["useChartDefaults"], true);
   EXPECT_NE(a["documentCreatedAt"], b["documentCreatedAt"]);
+  // Real editor windows: at the default size, untitled.
+  for (const std::string& label : charts) {
+    const auto st = app().window(label)->state();
+    EXPECT_EQ(st->size, (platform::LogicalSize{1180, 703}));
+    EXPECT_EQ(st->title, "Untitled \u2013 " + product_display_name());
+    EXPECT_EQ(st->page.path, "index.html");
+    EXPECT_TRUE(st->visible);
+  }
 }
 
 TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
@@ -142,8 +150,8 @@ TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
   testing::TempDir dir;
   const auto chart = dir.path() / "chart.png";
   const auto plain = dir.path() / "plain.png";
-  std::ofstream(chart, std::ios::binary) << testing_hub::png_with(
-      testing_hub::png_chunk("prIv", testing_hub::codec1_payload(R"({"series":[1,2]})")));
+  std::ofstream(chart, std::ios::binary) << testing_hub::png_with(testing_hub::png_chunk(
+      "prIv", testing_hub::codec1_payload(R"({"series":[1,2],"canvas":{"width":400,"height":300}})")));
   std::ofstream(plain, std::ios::binary) << testing_hub::png_with("");
   auto charts = [&] {
     std::vector<std::string> out;
@@ -163,8 +171,10 @@ TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
   EXPECT_EQ(log.back().file->filters[0].extensions, std::vector<std::string>{"png"});
   ASSERT_EQ(charts().size(), 1u);
   const Json payload = state()->boot_payloads.lock_ignoring_poison()->at(charts()[0]);
-  EXPECT_EQ(payload["initialCd"], Json::parse(R"({"series":[1,2]})"));
+  EXPECT_EQ(payload["initialCd"], Json::parse(R"({"series":[1,2],"canvas":{"width":400,"height":300}})"));
   EXPECT_EQ(payload["initialFilePath"], chart.string());
+  EXPECT_EQ(app().window(charts()[0])->state()->size, (platform::LogicalSize{680, 328}));
+  EXPECT_EQ(app().window(charts()[0])->state()->title, "Untitled \u2013 " + product_display_name());
   EXPECT_TRUE(payload["documentCreatedAt"].is_string());
   EXPECT_FALSE(payload.contains("useChartDefaults"));
 

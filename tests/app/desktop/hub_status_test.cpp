@@ -5,6 +5,7 @@
 #include "desktop/tray.h"
 #include "testing/fake_page.h"
 #include "tests/app/hub_fixture.h"
+#include "windows/chart_windows.h"
 
 using namespace pelnor::desktop;
 
@@ -78,13 +79,29 @@ TEST_F(HubStatusTest, StatusIsBroadcastEveryTwoSecondsWithItsKeysInOrder) {
       R"("slidesStatusText":"0 connected presentations","slidesStatusLive":false,"pptxConnected":false,"pptxAddins":0,)"
       R"("pptxPresentations":0,"pptxPresentationTitles":[],"pptxError":null,"pptxInstalled":false,)"
       R"("powerpointRunning":false,"pptxStatusText":"0 connected presentations","pptxStatusLive":false,)"
-      R"("slidesPending":false,"pptxPending":false,"hubCharts":[{"windowLabel":"chart-a","title":"","staged":false}]})";
+      R"("slidesPending":false,"pptxPending":false,"hubCharts":[{"windowLabel":"chart-a","title":"Untitled chart","staged":false}]})";
   EXPECT_EQ(sent[1].text, expected);
 
   // The command answers the same record without broadcasting.
   EXPECT_EQ(invoke("hub_connection_status", Json::object()).json, expected);
   settle();
   EXPECT_EQ(page->events_named("hub-connection-status").size(), 2u);
+}
+
+TEST_F(HubStatusTest, ChartsAreListedByDocumentNameWithTheirStagedFlag) {
+  start();
+  auto open = [&](const std::string& title, bool hidden) {
+    auto label = chart_window_open(app(), Json::object(), hidden, !hidden);
+    EXPECT_TRUE(label.has_value());
+    EXPECT_TRUE(app().window(*label)->set_title(title).has_value());
+    return *label;
+  };
+  const std::string sales = open("\u2022 Sales \u2013 Pelnor", false);
+  const std::string alpha = open("alpha \u2013 Pelnor", true);
+  make_window("chart-file-renderer");
+  const Json charts = Json::parse(invoke("hub_connection_status", Json::object()).json)["hubCharts"];
+  EXPECT_EQ(charts, Json::parse(R"([{"windowLabel":")" + alpha + R"(","title":"alpha","staged":true},)"
+                                R"({"windowLabel":")" + sales + R"(","title":"Sales","staged":false}])"));
 }
 
 TEST_F(HubStatusTest, RefreshSetsStatusLineAndFollowsTheTheme) {

@@ -63,6 +63,33 @@ TEST_F(WindowEventsTest, SavedOrStatelessWindowsCloseAtOnce) {
   EXPECT_TRUE(dialog_texts().empty());
 }
 
+TEST_F(WindowEventsTest, DestroyedWindowsAreForgottenByTheRegistry) {
+  start();
+  make_window("chart-saved");
+  make_window("chart-waited");
+  ASSERT_TRUE(window_registry_add(app(), "chart-waited", Json::object()).has_value());
+  (**state()->mcp_results.lock())["chart-saved"] = WindowSaveResult{std::nullopt, "/tmp/a.png", false};
+  auto waiter = std::make_shared<base::ReplySlot<WindowSaveResult>>();
+  (**state()->pending_mcp_requests.lock())["chart-waited"] = waiter;
+  ASSERT_TRUE(app().window("chart-saved")->destroy().has_value());
+  ASSERT_TRUE(app().window("chart-waited")->destroy().has_value());
+  settle();
+  EXPECT_EQ(state()->mcp_results.lock_ignoring_poison()->at("chart-saved").path, "/tmp/a.png");
+  EXPECT_TRUE(state()->mcp_results.lock_ignoring_poison()->at("chart-waited").cancelled);
+  EXPECT_FALSE(state()->boot_payloads.lock_ignoring_poison()->contains("chart-waited"));
+  auto answer = waiter->try_take();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->cancelled);
+
+  // A poisoned record ends the forgetting there: later records stay.
+  make_window("chart-late");
+  ASSERT_TRUE(window_registry_add(app(), "chart-late", Json::object()).has_value());
+  state()->mcp_chart_data.poison();
+  ASSERT_TRUE(app().window("chart-late")->destroy().has_value());
+  settle();
+  EXPECT_TRUE(state()->boot_payloads.lock_ignoring_poison()->contains("chart-late"));
+}
+
 TEST_F(WindowEventsTest, UnsavedCloseFollowsTheAnswer) {
   start();
   // Cancel (nobody answers the dialog): the window stays.

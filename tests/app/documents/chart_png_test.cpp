@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "base/image.h"
 #include "documents/chart_png.h"
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"
@@ -47,6 +48,73 @@ TEST(ChartPng, ChartDataOfTheFirstPrivChunk) {
     const std::string got = !data ? data.error() : !*data ? "none" : (*data)->dump();
     EXPECT_EQ(got, c.result) << c.name;
   }
+}
+
+TEST(ChartPng, RawPayloadAndChunkWalkEdges) {
+  const std::string sig("\x89PNG\r\n\x1a\n", 8);
+  const std::string good = png_chunk("prIv", R"({"a":1})");
+  std::string bad_crc = good;
+  bad_crc.back() = static_cast<char>(bad_crc.back() ^ 0x5a);
+  struct Case {
+    const char* name;
+    std::string png;
+    const char* payload;  // the raw chunk data, "none", or the error
+    const char* chart;    // the document's JSON, "none", or the error
+  };
+  const Case cases[] = {
+      {"payload as it stands", png_with(png_chunk("prIv", "\x01xyz")), "\x01xyz",
+       "failed to inflate chart data: incorrect header check"},
+      {"empty chunk", png_with(png_chunk("prIv", "")), "", "empty chart data payload"},
+      {"no chunk", png_with(""), "none", "none"},
+      {"11-byte tail ignored", png_with(good) + std::string(11, '\x7f'), R"({"a":1})", R"({"a":1})"},
+      {"12-byte tail read as a header", png_with(good) + std::string(12, '\x7f'), "png chunk length exceeds file size",
+       "png chunk length exceeds file size"},
+      {"12-byte tail of an empty chunk", png_with(good) + std::string("\0\0\0\0tEXt\0\0\0\0", 12), R"({"a":1})",
+       R"({"a":1})"},
+      {"bad CRC unnoticed", png_with(bad_crc), R"({"a":1})", R"({"a":1})"},
+      {"broken chunk behind a good one", png_with(good) + std::string("\0\0\1\0tEXt", 8) + std::string(8, 'x'),
+       "png chunk length exceeds file size", "png chunk length exceeds file size"},
+      {"codec 0x00", png_with(png_chunk("prIv", std::string("\0{}", 3))), "", "unknown chart data codec version: 0x00"},
+      {"codec 0xab", png_with(png_chunk("prIv", "\xab{}")), "\xab{}", "unknown chart data codec version: 0xab"},
+      {"leading space", png_with(png_chunk("prIv", " {}")), " {}", "unknown chart data codec version: 0x20"},
+      {"signature only", sig, "none", "none"},
+  };
+  for (const Case& c : cases) {
+    auto raw = png_priv_payload(c.png);
+    const std::string got_raw = !raw ? raw.error() : !*raw ? "none" : **raw;
+    if (std::string_view(c.name) != "codec 0x00") {
+      EXPECT_EQ(got_raw, c.payload) << c.name;
+    }
+    auto data = png_chart_data(c.png);
+    const std::string got = !data ? data.error() : !*data ? "none" : (*data)->dump();
+    EXPECT_EQ(got, c.chart) << c.name;
+  }
+}
+
+TEST(ChartPng, InflationIsBoundedAt64MiB) {
+  const std::string big(std::size_t{65} << 20, ' ');
+  auto data = png_chart_data(png_with(png_chunk("prIv", codec1_payload("[" + big + "]"))));
+  ASSERT_FALSE(data.has_value());
+  EXPECT_EQ(data.error(), "failed to inflate chart data: more than 67108864 bytes");
+  // A truncated stream fails; bytes after a whole stream are ignored.
+  const std::string whole = codec1_payload("[1]");
+  EXPECT_FALSE(png_chart_data(png_with(png_chunk("prIv", whole.substr(0, whole.size() - 3)))).has_value());
+  EXPECT_EQ(png_chart_data(png_with(png_chunk("prIv", whole + "junk"))).value().value(), Json::array({1}));
+}
+
+TEST(ChartPng, TheWrittenLayoutStillDecodesAsAPicture) {
+  // A real 2 x 1 picture with the chunk placed as pages write it: right after IHDR, at offset 33.
+  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 128};
+  auto encoded = base::encode_png(2, 1, rgba);
+  ASSERT_TRUE(encoded.has_value()) << encoded.error();
+  std::string png(encoded->begin(), encoded->end());
+  png.insert(33, png_chunk("prIv", codec1_payload(R"({"canvas":{"width":2,"height":1}})")));
+  EXPECT_EQ(png.substr(37, 4), "prIv");
+  auto decoded = base::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->width, 2u);
+  EXPECT_EQ(decoded->rgba, rgba);
+  EXPECT_EQ(png_chart_data(png).value().value(), Json::parse(R"({"canvas":{"width":2,"height":1}})"));
 }
 
 TEST(ChartPng, UnreadableFileNamesTheReason) {

@@ -1,0 +1,95 @@
+// Chart pictures: reading the chart document out of a large picture, and saving a large picture
+// from a chart window (base64 decoding, the chart check and the atomic file write).
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "base/encode.h"
+#include "documents/chart_png.h"
+#include "platform/shell/app.h"
+#include "windows/app_state.h"
+#include "windows/chart_save.h"
+
+namespace {
+
+std::string chunk(std::string_view type, std::string_view data) {
+  std::string out;
+  const auto n = static_cast<std::uint32_t>(data.size());
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((n >> shift) & 0xff));
+  out.append(type);
+  out.append(data);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((crc >> shift) & 0xff));
+  return out;
+}
+
+std::string codec1(std::string_view json) {
+  uLongf size = compressBound(json.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(json.data()), json.size());
+  out.resize(size);
+  return "\x01" + out;
+}
+
+// A picture of about `total` bytes whose chart payload (codec 1) is about `payload` bytes, with
+// the chunk right after IHDR as pages write it and filler pixel data after it.
+std::string picture(std::size_t total, std::size_t payload) {
+  std::mt19937_64 random(7);
+  std::string json = "[";
+  std::string data;
+  while (true) {
+    for (int i = 0; i < 20000; ++i) json += std::to_string(random() % 1000000007) + ",";
+    data = codec1(json + "0]");
+    if (data.size() >= payload) break;
+  }
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png += chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13));
+  png += chunk("prIv", data);
+  std::string filler(total > png.size() + 24 ? total - png.size() - 24 : 0, '\0');
+  for (std::size_t i = 0; i < filler.size(); i += 8) filler[i] = static_cast<char>(random());
+  png += chunk("IDAT", filler);
+  png += chunk("IEND", "");
+  return png;
+}
+
+void BM_PngChartData(benchmark::State& state) {
+  const std::string png = picture(20'000'000, 4'000'000);
+  for (auto _ : state) {
+    auto chart = pelnor::documents::png_chart_data(png);
+    if (!chart || !*chart) state.SkipWithError("no chart");
+    benchmark::DoNotOptimize(chart);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(png.size()));
+  state.counters["picture_bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_PngChartData)->Unit(benchmark::kMillisecond);
+
+void BM_SaveChart(benchmark::State& state) {
+  const std::string png = picture(10'000'000, 1'000);
+  const std::string text = "data:image/png;base64," + base::base64_encode(png);
+  auto built = pelnor::platform::Builder().build(pelnor::platform::AppContext{});
+  if (!built) {
+    state.SkipWithError("no shell");
+    return;
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("chart-save-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  pelnor::windows::AppState windows;
+  const std::string target = (dir / "report.png").string();
+  for (auto _ : state) {
+    auto saved = pelnor::windows::save_chart(built->handle(), windows, "chart-bench", text, target, nullptr);
+    if (!saved || !*saved) state.SkipWithError("not saved");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(png.size()));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveChart)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "windows/chart_reports.h"
+
+#include <cmath>
+
+#include "app/app_paths.h"
+#include "app/hub_runtime.h"
+#include "base/text.h"
+#include "base/time_text.h"
+#include "windows/chart_windows.h"
+
+namespace pelnor::windows {
+
+std::string document_created_at_now() {
+  const std::int64_t ms = app::hub_runtime().clock().unix_ms();
+  const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  const auto nanos = static_cast<std::uint32_t>((ms - secs * 1000) * 1'000'000);
+  return base::rfc3339_utc(secs, nanos);
+}
+
+platform::Json chart_boot_payload_new(platform::Json chart_document, bool use_chart_defaults) {
+  platform::Json payload = platform::Json::object();
+  payload["initialCd"] = std::move(chart_document);
+  payload["initialFilePath"] = nullptr;
+  payload["documentCreatedAt"] = document_created_at_now();
+  payload["useChartDefaults"] = use_chart_defaults;
+  return payload;
+}
+
+platform::Json chart_boot_payload_for_picture(platform::Json chart_document, std::optional<std::string> file_path) {
+  platform::Json payload = platform::Json::object();
+  payload["initialCd"] = std::move(chart_document);
+  payload["initialFilePath"] = file_path ? platform::Json(std::move(*file_path)) : platform::Json(nullptr);
+  payload["documentCreatedAt"] = document_created_at_now();
+  return payload;
+}
+
+std::string chart_window_title(const std::optional<std::string>& file_path, bool dirty) {
+  std::string name = "Untitled";
+  if (file_path) {
+    const std::string_view path = *file_path;
+    const auto cut = path.find_last_of("/\\");
+    const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    if (!last.empty() && base::is_valid_utf8(last)) name = std::string(last);
+  }
+  std::string title = name + " \u2013 " + app::product_display_name();
+  return dirty ? "\u2022 " + title : title;
+}
+
+base::Result<platform::Json> get_window_boot(AppState& state, const std::string& label) {
+  auto guard = state.boot_payloads.lock();
+  if (!guard) return base::fail("failed to lock pending boot payload");
+  auto it = (*guard)->find(label);
+  if (it == (*guard)->end()) return platform::Json(nullptr);
+  platform::Json payload = std::move(it->second);
+  (*guard)->erase(it);
+  return payload;
+}
+
+base::Status patch_window_state(const platform::AppHandle& app, AppState& state, const std::string& label,
+                                std::optional<std::string> file_path, bool dirty) {
+  {
+    auto guard = state.window_states.lock();
+    if (!guard) return base::fail("failed to lock window states");
+    std::optional<std::string> stored;
+    if (file_path && !base::trim(*file_path).empty()) stored = *file_path;
+    (**guard)[label] = WindowState{std::move(stored), dirty};
+  }
+  auto window = app.window(label);
+  if (!window) return base::fail("failed to set window title: window not found: " + label);
+  if (auto set = window->set_title(chart_window_title(file_path, dirty)); !set)
+    return base::fail("failed to set window title: " + set.error());
+  return {};
+}
+
+namespace {
+
+// Removes and gives the waiter registered under the request id when it was sent to `label`.
+template <class T>
+base::Result<std::shared_ptr<base::ReplySlot<T>>> take_pending(
+    base::Guarded<std::unordered_map<std::string, PendingWindowReply<T>>>& pending, const std::string& label,
+    const std::string& request_id, std::string_view lock_text) {
+  auto guard = pending.lock();
+  if (!guard) return base::fail(std::string(lock_text));
+  auto it = (*guard)->find(request_id);
+  // A report from another window is treated as naming an unknown request.
+  if (it == (*guard)->end() || it->second.label != label) return std::shared_ptr<base::ReplySlot<T>>();
+  auto reply = std::move(it->second.reply);
+  (*guard)->erase(it);
+  return reply;
+}
+
+}  // namespace
+
+base::Status report_mcp_op_result(const platform::AppHandle& app, AppState& state, const std::string& label,
+                                  const std::string& request_id, WindowOpResult result) {
+  const bool resize = result.ok && result.resize_width && result.resize_height && *result.resize_width >= 1.0 &&
+                      *result.resize_height >= 1.0;
+  if (resize) BASE_TRY_VOID(chart_window_resize(app, label, *result.resize_width, *result.resize_height));
+  auto reply = BASE_TRY(take_pending(state.pending_mcp_ops, label, request_id, "failed to lock pending mcp ops"));
+  if (reply) (void)reply->set(std::move(result));
+  return {};
+}
+
+base::Status report_mcp_export_result(AppState& state, const std::string& label, const std::string& request_id,
+                                      WindowExportResult result) {
+  auto reply =
+      BASE_TRY(take_pending(state.pending_mcp_exports, label, request_id, "failed to lock pending mcp exports"));
+  if (reply) (void)reply->set(std::move(result));
+  return {};
+}
+
+base::Status report_mcp_chart_ready(AppState& state, const std::string& label, bool ready) {
+  {
+    auto guard = state.mcp_ready.lock();
+    if (!guard) return base::fail("failed to lock mcp ready map");
+    (**guard)[label] = ready;
+  }
+  if (!ready) return {};
+  // Readers take a missing count or a failed lock as 0.
+  if (auto guard = state.mcp_ready_counts.lock()) ++(**guard)[label];
+  return {};
+}
+
+base::Status report_mcp_chart_data(AppState& state, const std::string& label, platform::Json chart_document) {
+  auto guard = state.mcp_chart_data.lock();
+  if (!guard) return base::fail("failed to lock mcp chart data");
+  (**guard)[label] = std::move(chart_document);
+  return {};
+}
+
+base::Status report_close_save_result(const platform::AppHandle& app, AppState& state, const std::string& label,
+                                      bool saved) {
+  std::shared_ptr<base::ReplySlot<bool>> slot;
+  {
+    auto guard = state.pending_close_saves.lock();
+    if (!guard) return base::fail("failed to lock pending close saves");
+    if (auto it = (*guard)->find(label); it != (*guard)->end()) {
+      slot = std::move(it->second);
+      (*guard)->erase(it);
+    }
+  }
+  if (slot) (void)slot->set(saved);
+  if (saved) (void)chart_window_force_close(app, label);
+  return {};
+}
+
+}  // namespace pelnor::windows
