@@ -109,3 +109,5 @@ BENCHMARK(BM_AuthenticatedSmallPost)->UseRealTime();
 BENCHMARK(BM_AuthenticatedSmallPost)->Threads(4)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();

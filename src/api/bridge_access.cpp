@@ -33,9 +33,15 @@ std::optional<std::string> env_text(const char* name) {
 base::Result<std::string> token_ensure(std::string_view name) {
   const fs::path home = BASE_TRY(product_home_ensure());
   const fs::path file = home / std::string(name);
-  const std::string fresh = base::uuid_v4();
-  if (auto made = base::create_new_file(file, fresh + "\n", 0600); made) return fresh;
-  else if (made.error() != EEXIST) return base::fail(fmt::format("failed to write {}: {}", name, base::errno_text(made.error())));
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    // Missing: made whole beside its name and linked to it; a caller that lost the race to
+    // another reads the winner's token.
+    const std::string fresh = base::uuid_v4();
+    auto made = base::create_new_file(file, fresh + "\n", 0600);
+    if (made) return fresh;
+    if (made.error() != EEXIST) return base::fail(fmt::format("failed to write {}: {}", name, base::errno_text(made.error())));
+  }
   auto bytes = base::read_file_bounded(file, kTokenFileCap);
   if (!bytes) {
     const std::string reason = bytes.error() == 0 ? "file is too large" : base::errno_text(bytes.error());
