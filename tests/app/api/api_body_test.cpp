@@ -83,7 +83,9 @@ TEST_F(ApiBody, JsonRoutesNeedAJsonContentTypeBeforeTheBodyIsRead) {
     SCOPED_TRACE(type.value_or("<none>"));
     const Answer a = post("/mcp/create", "{}", type);
     EXPECT_EQ(a.status, accepted ? 200 : 415);
-    if (!accepted) EXPECT_EQ(a.body, "Expected request with `Content-Type: application/json`");
+    if (!accepted) {
+      EXPECT_EQ(a.body, "Expected request with `Content-Type: application/json`");
+    }
   }
   // 415 comes before the body: a body over the cap is not looked at.
   EXPECT_EQ(post("/mcp/create", std::string(kCap + 1, ' '), "text/plain").status, 415);

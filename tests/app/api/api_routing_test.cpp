@@ -141,7 +141,9 @@ TEST_F(ApiRouting, WebSocketRoutesCheckTheUpgradeBeforeTheirHandler) {
       SCOPED_TRACE(std::string(path) + " " + c.body);
       const Answer a = send_request(echo_port_, request_text(c.method, path, c.headers), c.method == "HEAD");
       EXPECT_EQ(a.status, c.status);
-      if (c.method != "HEAD") EXPECT_EQ(a.body, c.body);
+      if (c.method != "HEAD") {
+        EXPECT_EQ(a.body, c.body);
+      }
       EXPECT_EQ(a.header("Content-Type"), "text/plain; charset=utf-8");
     }
   }
