@@ -389,7 +389,7 @@ namespace msg = detail::msg;
 template <class J>
 class Builder {
  public:
-  explicit Builder(Cursor& c) : c_(c) {}
+  explicit Builder(Cursor& c, int max_depth = kMaxDepth) : c_(c), max_depth_(max_depth) {}
 
   bool value(J& out, int depth) {
     c_.skip_ws();
@@ -438,7 +438,7 @@ class Builder {
 
  private:
   bool array(J& out, int depth) {
-    if (depth + 1 > kMaxDepth) return c_.fail_here(msg::recursion_limit);
+    if (depth + 1 > max_depth_) return c_.fail_here(msg::recursion_limit);
     c_.advance();
     out = J::array();
     auto& items = out.template get_ref<typename J::array_t&>();
@@ -467,7 +467,7 @@ class Builder {
   }
 
   bool object(J& out, int depth) {
-    if (depth + 1 > kMaxDepth) return c_.fail_here(msg::recursion_limit);
+    if (depth + 1 > max_depth_) return c_.fail_here(msg::recursion_limit);
     c_.advance();
     out = J::object();
     auto& members = out.template get_ref<typename J::object_t&>();
@@ -505,13 +505,15 @@ class Builder {
   }
 
   Cursor& c_;
+  int max_depth_;
 };
 
 template <class J>
-Result<J> parse_as(std::string_view text) {
+Result<J> parse_as(std::string_view text, const ParseOptions& options = {}) {
   Cursor c(text);
   J out;
-  if (!Builder<J>(c).value(out, 0)) return fail(c.error());
+  if (!Builder<J>(c, std::min(options.max_depth, kMaxDepth)).value(out, 0)) return fail(c.error());
+  if (options.first_value_only) return out;
   c.skip_ws();
   if (!c.at_end()) {
     c.fail_here(msg::trailing_characters);
@@ -657,6 +659,7 @@ std::string describe(const J& v) {
 bool detail::parse_value(Cursor& c, Json& out, int depth) { return Builder<Json>(c).value(out, depth); }
 
 Result<Json> parse(std::string_view text) { return parse_as<Json>(text); }
+Result<Json> parse(std::string_view text, const ParseOptions& options) { return parse_as<Json>(text, options); }
 Result<OrderedJson> parse_ordered(std::string_view text) { return parse_as<OrderedJson>(text); }
 
 std::string write(const Json& value, Style style) { return write_as(value, style); }

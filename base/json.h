@@ -61,6 +61,17 @@ inline constexpr int kMaxDepth = 128;
 Result<Json> parse(std::string_view text);
 Result<OrderedJson> parse_ordered(std::string_view text);
 
+// Choices of one read; the defaults are those of `parse` above.
+struct ParseOptions {
+  // The first complete value is the result; the bytes after it are not examined (request
+  // bodies, where only the leading document counts).
+  bool first_value_only = false;
+  // Arrays and objects may nest this many levels (the outermost counting as one); one more
+  // fails with "recursion limit exceeded". At most kMaxDepth.
+  int max_depth = kMaxDepth;
+};
+Result<Json> parse(std::string_view text, const ParseOptions& options);
+
 enum class Style { compact, pretty };
 std::string write(const Json& value, Style style = Style::compact);
 std::string write(const OrderedJson& value, Style style = Style::compact);

@@ -15,6 +15,7 @@ packages=(
   python3-fonttools
   unicode-data
   libcairo2-dev
+  openssl
 )
 
 missing=()

@@ -100,5 +100,27 @@ TEST(JsonReader, NestingLimit) {
   EXPECT_FALSE(parse(std::string(100'000, '{')));
 }
 
+TEST(JsonReader, OptionsLimitDepthPerCallAndStopAfterTheFirstValue) {
+  const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const ParseOptions shallow{.max_depth = 127};
+  EXPECT_TRUE(parse(nested(127), shallow));
+  const auto deep = parse(nested(128), shallow);
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 128");
+  // A limit above the reader's own is held to it.
+  EXPECT_FALSE(parse(nested(kMaxDepth + 1), ParseOptions{.max_depth = 1000}));
+
+  const ParseOptions first{.first_value_only = true};
+  EXPECT_EQ(parse(R"({"a":1} trailing {)", first).value(), (Json{{"a", 1}}));
+  EXPECT_EQ(parse("[1]]", first).value(), Json::array({1}));
+  EXPECT_EQ(parse("12 x", first).value(), 12);
+  // Only what follows the value goes unexamined: the value itself must be whole.
+  EXPECT_EQ(parse("", first).error(), "EOF while parsing a value at line 1 column 0");
+  EXPECT_EQ(parse("  \n ", first).error(), "EOF while parsing a value at line 2 column 1");
+  EXPECT_FALSE(parse("[1,", first));
+  // Without the option the same text fails.
+  EXPECT_EQ(parse(R"({"a":1} x)").error(), "trailing characters at line 1 column 9");
+}
+
 }  // namespace
 }  // namespace base::json

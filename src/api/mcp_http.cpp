@@ -2,16 +2,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "api/bridge_access.h"
+#include "api/server.h"
+#include "api/tls_listener.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
 #include "base/fs.h"
@@ -23,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-// A bound, listening IPv4 socket, or the system's error text.
+// A bound, listening IPv4 loopback socket (never SO_REUSEPORT), or the system's error text.
 base::Result<int> bind_loopback(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return base::fail(base::errno_text(errno));
@@ -40,44 +38,62 @@ base::Result<int> bind_loopback(std::uint16_t port) {
   return fd;
 }
 
-base::Status write_port(const fs::path& file, std::uint16_t port) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << port << '\n';
-  out.flush();
-  if (!out) return base::fail(base::errno_text(errno));
-  return {};
+base::Result<std::uint16_t> local_port(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return base::fail(base::errno_text(errno));
+  return ntohs(addr.sin_port);
 }
 
-// Answers every request 404 until the runtime stops.
-void serve(int fd) {
-  app::HubRuntime& runtime = app::hub_runtime();
-  static constexpr char kNotFound[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  while (!runtime.stopping()) {
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, 200);
-    if (ready <= 0) continue;
-    int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) continue;
-    // Read what the request sent at once, then answer; the routes come with the local API.
-    char buf[4096];
-    pollfd c{conn, POLLIN, 0};
-    if (::poll(&c, 1, 1000) > 0) (void)::recv(conn, buf, sizeof buf, 0);
-    (void)::send(conn, kNotFound, sizeof kNotFound - 1, MSG_NOSIGNAL);
-    ::close(conn);
-  }
-  ::close(fd);
+// The port file through an atomic replace: a reader sees the old port or the new one.
+base::Status write_port(const fs::path& file, std::uint16_t port) {
+  return base::write_file_atomic(file, std::to_string(port) + "\n");
 }
 
 }  // namespace
 
+base::Status mcp_port_file_write(const platform::AppHandle& app, std::uint16_t port) {
+  const fs::path home = BASE_TRY(product_home_ensure());
+  const fs::path file = home / "mcp-port";
+  BASE_TRY_CONTEXT(write_port(file, port), "failed to write mcp-port file: ");
+  auto path = windows::app_state(app)->mcp_port_path.lock();
+  if (!path) return base::fail("failed to lock mcp port path");
+  **path = file;
+  return {};
+}
+
+base::Status mcp_http_serve(const platform::AppHandle& app, HandlerTable handlers) {
+  auto state = windows::app_state(app);
+  auto router = std::make_shared<const Router>(app, std::move(handlers));
+  const std::uint16_t wanted = app::eval_home_override() ? 0 : kMcpFixedPort;
+  auto fd = bind_loopback(wanted);
+  if (!fd) {
+    // Whatever went wrong, a port the system assigns will do; nothing is logged.
+    fd = bind_loopback(0);
+    if (!fd) return base::fail("failed to bind MCP http server: " + fd.error());
+  }
+  base::UniqueFd listener(*fd);  // closed on every failure below: no request is ever served
+  const std::uint16_t port = BASE_TRY_CONTEXT(local_port(listener.get()), "failed to get MCP server port: ");
+  BASE_TRY_VOID(mcp_port_file_write(app, port));
+  BASE_TRY_VOID(browser_bridge_token_ensure(*state));
+  BASE_TRY_VOID(mcp_token_ensure());
+  state->mcp_port.store(port);
+  pptx_tls_bridge_start(app, router);
+  api_serve_plain(app::hub_runtime().async(), listener.release(), std::move(router));
+  return {};
+}
+
+base::Result<std::uint16_t> api_listen_loopback(std::shared_ptr<const Router> router) {
+  base::UniqueFd listener(BASE_TRY(bind_loopback(0)));
+  const std::uint16_t port = BASE_TRY(local_port(listener.get()));
+  api_serve_plain(app::hub_runtime().async(), listener.release(), std::move(router));
+  return port;
+}
+
 std::optional<std::uint16_t> mcp_port_file_read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  if (!base::is_valid_utf8(text)) return std::nullopt;
-  std::string_view v = base::trim(text);
+  auto bytes = base::read_file_bounded(file, 4096);
+  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
+  std::string_view v = base::trim(*bytes);
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
   if (v.empty()) return std::nullopt;
   std::uint32_t port = 0;
@@ -86,50 +102,8 @@ std::optional<std::uint16_t> mcp_port_file_read(const fs::path& file) {
     port = port * 10 + static_cast<std::uint32_t>(c - '0');
     if (port > 65535) return std::nullopt;
   }
-  if (port == 0 || port > 65535) return std::nullopt;
+  if (port == 0) return std::nullopt;
   return static_cast<std::uint16_t>(port);
-}
-
-base::Status mcp_http_serve(const platform::AppHandle& app) {
-  auto state = windows::app_state(app);
-  const std::uint16_t wanted = app::eval_home_override() ? 0 : kMcpFixedPort;
-  auto fd = bind_loopback(wanted);
-  if (!fd) {
-    // Whatever went wrong, a port the system assigns will do.
-    fd = bind_loopback(0);
-    if (!fd) return base::fail("failed to bind MCP http server: " + fd.error());
-  }
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  if (::getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    std::string err = base::errno_text(errno);
-    ::close(*fd);
-    return base::fail("failed to get MCP server port: " + err);
-  }
-  const std::uint16_t port = ntohs(addr.sin_port);
-
-  auto fail_closed = [&](std::string message) -> base::Status {
-    ::close(*fd);
-    return base::fail(std::move(message));
-  };
-  auto home = app::product_home_dir();
-  if (!home) return fail_closed(home.error());
-  std::error_code ec;
-  fs::create_directories(*home, ec);
-  if (ec) return fail_closed("failed to create ~/.halvestrom: " + ec.message());
-  const fs::path file = *home / "mcp-port";
-  if (auto written = write_port(file, port); !written) {
-    return fail_closed("failed to write mcp-port file: " + written.error());
-  }
-  {
-    auto path = state->mcp_port_path.lock();
-    if (!path) return fail_closed("failed to lock mcp port path");
-    **path = file;
-  }
-  state->mcp_port.store(port);
-  const int listener = *fd;
-  app::hub_runtime().spawn([listener] { serve(listener); });
-  return {};
 }
 
 bool mcp_port_file_refresh(const platform::AppHandle& app) {
@@ -140,9 +114,10 @@ bool mcp_port_file_refresh(const platform::AppHandle& app) {
   if (!home) return false;
   const fs::path file = *home / "mcp-port";
   if (mcp_port_file_read(file) == port) return false;
-  std::error_code ec;
-  fs::create_directories(*home, ec);
-  return write_port(file, port).has_value();
+  (void)product_home_ensure();
+  if (!write_port(file, port)) return false;
+  mcp_debug_log(fmt::format("republished mcp-port ({}) — the file was missing or stale", port));
+  return true;
 }
 
 void mcp_port_file_task(platform::AppHandle app) {

@@ -2,6 +2,7 @@
 // The outside hosts the Hub talks to, in one place. The maker's own hosts are placeholders
 // under ".example" until release builds supply the real ones; the account service's base
 // address can be moved from outside with HALVESTROM_URL or HALVESTROM_HUB_URL.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ inline constexpr std::string_view kGoogleFontsStylesheets = "fonts.googleapis.co
 inline constexpr std::string_view kGoogleFontsFiles = "fonts.gstatic.com";
 // Wildcard host source: every sub-domain of the Google APIs domain.
 inline constexpr std::string_view kGoogleApisWildcard = "*.googleapis.com";
+
+// The product's browser extension, one id per published build (32 letters "a" to "p" each);
+// the first is its web store listing. Placeholders until release builds supply the real ones.
+inline constexpr std::array<std::string_view, 5> kBrowserExtensionIds = {
+    "pelnohbekjaaaaaaaaaaaaaaaaaaaaaa", "pelnohbekjbbbbbbbbbbbbbbbbbbbbbb", "pelnohbekjcccccccccccccccccccccc",
+    "pelnohbekjdddddddddddddddddddddd", "pelnohbekjeeeeeeeeeeeeeeeeeeeeee",
+};
 
 // "https://" followed by the host: an origin without path or trailing slash.
 std::string https_origin(std::string_view host);

@@ -28,10 +28,14 @@ nlohmann::ordered_json bridge_status_build(const windows::AppState& state, const
   s["pptxAddins"] = 0;
   s["pptxPresentations"] = 0;
   s["pptxPresentationTitles"] = OJ::array();
-  s["pptxError"] = nullptr;
+  // The secure listener's last failure, shown while no presentation is connected (none are
+  // until the bridge is built).
+  std::optional<std::string> tls_failure;
+  if (auto status = state.pptx_tls_status.lock()) tls_failure = **status;
+  s["pptxError"] = tls_failure ? OJ(*tls_failure) : OJ(nullptr);
   s["pptxInstalled"] = false;
   s["powerpointRunning"] = false;
-  s["pptxStatusText"] = "0 connected presentations";
+  s["pptxStatusText"] = tls_failure ? "PowerPoint unavailable · " + *tls_failure : "0 connected presentations";
   s["pptxStatusLive"] = false;
   s["slidesPending"] = false;
   s["pptxPending"] = false;

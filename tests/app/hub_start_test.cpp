@@ -1,6 +1,11 @@
 // The Hub's assembly and set-up on a virtual clock: order, background tasks, silent boot,
 // the hand-over of a second launch and the fatal start-up failures.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +31,30 @@ std::string read_file(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// GET <path> on 127.0.0.1:<port>, the whole answer.
+std::string loopback_get(std::uint16_t port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
 class HubStart : public HubFixture {
  protected:
   std::filesystem::path port_file() const { return home_.home() / "mcp-port"; }
@@ -38,6 +67,14 @@ TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds)
   const std::uint16_t port = state()->mcp_port.load();
   ASSERT_NE(port, 0);
   EXPECT_EQ(read_file(port_file()), std::to_string(port) + "\n");
+  // Both token files are made before the port is recorded, for their owner only.
+  for (const char* name : {"mcp-token", "browser-bridge-token"}) {
+    EXPECT_EQ(read_file(home_.home() / name).size(), 37u) << name;
+    EXPECT_EQ(mode_of(home_.home() / name), 0600u) << name;
+  }
+  const std::string answer = loopback_get(port, "/mcp/port");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n{\"port\":" + std::to_string(port) + "}")) << answer;
   EXPECT_FALSE(app().window("main").has_value());
   EXPECT_FALSE(window_with_prefix("popover-control-panel-").has_value());
 
@@ -145,6 +182,8 @@ TEST_F(HubStart, SetUpFailureOfTheTrayStopsBeforeTheLocalApi) {
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error(), "Failed to setup app: failed to create background tray icon: shell refuses: no notification area");
   EXPECT_FALSE(std::filesystem::exists(port_file()));
+  EXPECT_FALSE(std::filesystem::exists(home_.home() / "mcp-token"));
+  EXPECT_FALSE(std::filesystem::exists(home_.home() / "browser-bridge-token"));
   EXPECT_EQ(state()->mcp_port.load(), 0);
 }
 

@@ -1,11 +1,16 @@
 #include "hub_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 extern char** environ;
@@ -25,6 +30,77 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
 }
 
 Env eval_env(const fs::path& home) { return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}}; }
+
+std::string http_exchange(std::uint16_t port, std::string_view request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    // A server may answer before it read the whole request (a refused body): send from a
+    // thread of its own while the answer is read here.
+    std::thread sender([fd, request] {
+      std::size_t sent = 0;
+      while (sent < request.size()) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::shutdown(fd, SHUT_WR);
+    });
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+    sender.join();
+  }
+  ::close(fd);
+  return answer;
+}
+
+std::optional<std::string> HttpAnswer::header(std::string_view name) const {
+  for (const auto& [n, v] : headers) {
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+HttpAnswer http_answer(std::string_view raw) {
+  HttpAnswer a;
+  const auto end = raw.find("\r\n\r\n");
+  if (end == std::string_view::npos || raw.size() < 12) return a;
+  a.status = std::stoi(std::string(raw.substr(9, 3)));
+  std::string_view head = raw.substr(0, end);
+  head.remove_prefix(std::min(head.size(), head.find("\r\n") == std::string_view::npos ? head.size() : head.find("\r\n") + 2));
+  while (!head.empty()) {
+    const auto nl = head.find("\r\n");
+    const std::string_view line = head.substr(0, nl);
+    const auto colon = line.find(':');
+    std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    a.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    if (nl == std::string_view::npos) break;
+    head.remove_prefix(nl + 2);
+  }
+  a.body = std::string(raw.substr(end + 4));
+  return a;
+}
+
+HttpAnswer http_request(std::uint16_t port, std::string_view method, std::string_view target,
+                        const std::vector<std::pair<std::string, std::string>>& headers,
+                        std::optional<std::string_view> body) {
+  std::string request = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (const auto& [n, v] : headers) request += n + ": " + v + "\r\n";
+  if (body) request += "Content-Length: " + std::to_string(body->size()) + "\r\n";
+  request += "Connection: close\r\n\r\n";
+  if (body) request += *body;
+  return http_answer(http_exchange(port, request));
+}
 
 Child::Child(const std::string& program, std::vector<std::string> args, const Env& env_changes, const Output& output)
     : err_(output.stderr_file) {

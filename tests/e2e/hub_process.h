@@ -5,12 +5,15 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/driver.h"
@@ -64,6 +67,25 @@ class Child {
   int stdout_ = -1;
   std::optional<int> code_;
 };
+
+// One HTTP/1.1 exchange with 127.0.0.1:`port`: `request` goes out byte for byte (the caller
+// writes "Connection: close"), and the whole answer is read until the server closes.
+std::string http_exchange(std::uint16_t port, std::string_view request);
+
+// An answer taken apart: status, headers in order, body (up to the end of the connection).
+struct HttpAnswer {
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::optional<std::string> header(std::string_view name) const;
+};
+HttpAnswer http_answer(std::string_view raw);
+
+// A request to 127.0.0.1:`port` with Host 127.0.0.1, the headers, Connection: close, and a
+// Content-Length with the body when there is one.
+HttpAnswer http_request(std::uint16_t port, std::string_view method, std::string_view target,
+                        const std::vector<std::pair<std::string, std::string>>& headers = {},
+                        std::optional<std::string_view> body = std::nullopt);
 
 // A connection to the shell driver at `socket` once it answers; null after `timeout`.
 std::unique_ptr<platform::ShellDriverClient> connect_driver(const std::filesystem::path& socket,

@@ -104,6 +104,19 @@ TEST_F(HubStatusTest, ChartsAreListedByDocumentNameWithTheirStagedFlag) {
                                 R"({"windowLabel":")" + sales + R"(","title":"Sales","staged":false}])"));
 }
 
+TEST_F(HubStatusTest, TheSecureListenersFailureShowsOnThePowerPointLine) {
+  start();
+  const auto status = [&] { return nlohmann::json::parse(invoke("hub_connection_status", Json::object()).json); };
+  EXPECT_TRUE(status()["pptxError"].is_null());
+  EXPECT_EQ(status()["pptxStatusText"], "0 connected presentations");
+  **state()->pptx_tls_status.lock() = "local bridge ports busy";
+  EXPECT_EQ(status()["pptxError"], "local bridge ports busy");
+  EXPECT_EQ(status()["pptxStatusText"], "PowerPoint unavailable · local bridge ports busy");
+  // A status that cannot be read shows as none.
+  state()->pptx_tls_status.poison();
+  EXPECT_TRUE(status()["pptxError"].is_null());
+}
+
 TEST_F(HubStatusTest, RefreshSetsStatusLineAndFollowsTheTheme) {
   start();
   const std::uint16_t port = state()->mcp_port.load();

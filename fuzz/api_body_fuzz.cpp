@@ -1,0 +1,29 @@
+// Fuzzes the reading of a local API request body on a JSON value route: the JSON text from its
+// first byte, its first value only, at most 127 levels deep.
+// Checks: nothing crashes or recurses without bound; a refusal is a 400 with the parse lead-in;
+// an accepted value writes back as JSON that reads again to the same value.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "api/router.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > pelnor::api::kBodyCap) return 0;
+  static const pelnor::api::Route* route = [] {
+    for (const auto& r : pelnor::api::route_table()) {
+      if (r.path == "/mcp/client_seen") return &r;
+    }
+    std::abort();
+  }();
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  auto value = pelnor::api::route_body_argument(*route, body);
+  if (!value) {
+    if (value.error().status != 400 || !value.error().body.starts_with("Failed to parse the request body as JSON: ")) std::abort();
+    return 0;
+  }
+  const auto again = base::json::parse(base::json::write(*value));
+  if (!again || *again != *value) std::abort();
+  return 0;
+}

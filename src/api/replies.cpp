@@ -1,0 +1,69 @@
+#include "api/replies.h"
+
+#include <array>
+
+namespace pelnor::api {
+
+Reply json_response(const base::json::Json& value) {
+  Reply reply;
+  reply.headers.emplace_back("Content-Type", "application/json");
+  reply.body = base::json::write(value);
+  return reply;
+}
+
+Reply failure_reply(int status, std::string message) {
+  Reply reply;
+  reply.status = status;
+  reply.headers.emplace_back("Content-Type", std::string(kTextPlain));
+  reply.body = std::move(message);
+  return reply;
+}
+
+Reply chart_get_reply(const ChartGetReply& record) {
+  // Declaration order, an absent text as null; the chart data keeps its own sorted members.
+  std::string body = "{\"status\":";
+  base::json::append_quoted(body, record.status);
+  const auto member = [&body](std::string_view key, const std::optional<std::string>& value) {
+    body += ",\"";
+    body += key;
+    body += "\":";
+    if (value) {
+      base::json::append_quoted(body, *value);
+    } else {
+      body += "null";
+    }
+  };
+  member("window_label", record.window_label);
+  member("json_path", record.json_path);
+  member("png_path", record.png_path);
+  body += ",\"chart_data\":";
+  body += base::json::write(record.chart_data);
+  body += "}";
+  Reply reply;
+  reply.headers.emplace_back("Content-Type", "application/json");
+  reply.body = std::move(body);
+  return reply;
+}
+
+std::string_view chart_head_name(ChartHead head) {
+  static constexpr std::array<std::string_view, 5> kNames = {"hub", "ce", "pptx", "pptx_file", "gslides"};
+  return kNames[static_cast<std::size_t>(head)];
+}
+
+std::string_view capability_name(Capability capability) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "read_chart", "write_chart", "render", "export_png", "export_svg", "native_dialog", "browser_bridge",
+      "presentation_access"};
+  return kNames[static_cast<std::size_t>(capability)];
+}
+
+std::string mcp_capability_error(std::string_view tool, ChartHead head, Capability capability) {
+  base::json::Json inner;
+  inner["code"] = "halvestrom.capability_unavailable";
+  inner["tool"] = std::string(tool);
+  inner["head"] = std::string(chart_head_name(head));
+  inner["capability"] = std::string(capability_name(capability));
+  return base::json::write(base::json::Json{{"error", std::move(inner)}});
+}
+
+}  // namespace pelnor::api

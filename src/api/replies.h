@@ -1,0 +1,40 @@
+#pragma once
+// The forms of the local API's answers: the JSON reply (compact, object members sorted by
+// their keys' bytes), the typed reply of GET /mcp/get (members in declaration order, nulls
+// kept), the plain-text failure of a route, and the capability error text of the tool layer.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/http_types.h"
+#include "base/json.h"
+
+namespace pelnor::api {
+
+// 200, "application/json", the value written compactly. (The writer cannot fail: a NaN or an
+// infinity is written as null, so no 500 serialisation failure arises.)
+Reply json_response(const base::json::Json& value);
+
+// The handler's status, "text/plain; charset=utf-8", the message as the whole body.
+Reply failure_reply(int status, std::string message);
+
+struct ChartGetReply {
+  std::string status;
+  std::optional<std::string> window_label;
+  std::optional<std::string> json_path;
+  std::optional<std::string> png_path;
+  base::json::Json chart_data;
+};
+Reply chart_get_reply(const ChartGetReply& reply);
+
+// Where a chart lives and what a tool needed of it, by their positions in these lists.
+enum class ChartHead { hub, ce, pptx, pptx_file, gslides };
+enum class Capability { read_chart, write_chart, render, export_png, export_svg, native_dialog, browser_bridge,
+                        presentation_access };
+std::string_view chart_head_name(ChartHead head);
+std::string_view capability_name(Capability capability);
+
+// {"error":{"capability":..,"code":"halvestrom.capability_unavailable","head":..,"tool":..}}
+std::string mcp_capability_error(std::string_view tool, ChartHead head, Capability capability);
+
+}  // namespace pelnor::api

@@ -1,0 +1,98 @@
+#pragma once
+// The local API's route table and the router that serves it: the three guards around every
+// request (known paths or not), then 404 and 405 (with Allow), HEAD on GET routes, the checks of
+// the WebSocket routes, the route's query record or body, and its handler from a table of
+// handlers by name. Handlers not built into this Hub answer 501.
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/http_types.h"
+#include "api/queries.h"
+#include "base/async.h"
+#include "base/json.h"
+#include "platform/shell/app.h"
+
+namespace pelnor::api {
+
+// Every body, raw picture uploads included, is held whole and capped at this many bytes.
+inline constexpr std::size_t kBodyCap = 2 * 1024 * 1024;
+// The JSON bodies nest at most this deep (the body's own object or array counting as one).
+inline constexpr int kBodyMaxDepth = 127;
+
+enum class Input {
+  record,      // a JSON body read into the named request record
+  json_value,  // any JSON document, handed on as read
+  query,       // the named query record, from the query string
+  none,        // neither body nor query is read
+  raw,         // the body's bytes (PNG uploads)
+  websocket,   // an upgrade to a WebSocket
+};
+
+struct Route {
+  std::string_view method;
+  std::string_view path;
+  Input input;
+  std::string_view record;  // record and query routes: the record's name
+  std::string_view handler;
+};
+
+// The 54 method-and-path pairs in registration order.
+const std::vector<Route>& route_table();
+
+// What a handler receives.
+struct ApiCall {
+  platform::AppHandle app;
+  const Request* request = nullptr;
+  const Route* route = nullptr;
+  // JSON value routes: the value. Record routes: the body as a JSON value until the record
+  // readers take their place (see `route_body_argument`).
+  base::json::Json body;
+  std::string raw_body;  // raw routes
+  QueryRecord query;     // query routes
+};
+
+using Handler = std::function<base::Task<Reply>(ApiCall)>;
+using HandlerTable = std::map<std::string, Handler, std::less<>>;
+
+// The handlers this Hub has built, by their names in the route table.
+HandlerTable builtin_handlers();
+
+// A body that could not be received: 413 or 400, with its message.
+struct BodyFailure {
+  int status;
+  std::string message;
+};
+using BodyResult = std::expected<std::string, BodyFailure>;
+// Receives the rest of the request's body; called at most once, after the guards.
+using BodyReader = std::function<base::Task<BodyResult>()>;
+
+// "application/json", or an "application" type whose subtype ends in "+json", parameters
+// allowed, letter case aside; the value must be visible ASCII.
+bool is_json_content_type(std::optional<std::string_view> value);
+
+// Where a received body becomes its handler's argument: the JSON text read from the first byte
+// (only the first value counts, at most 127 levels deep), answered 400 when it is not JSON.
+std::expected<base::json::Json, Reply> route_body_argument(const Route& route, std::string_view body);
+
+class Router {
+ public:
+  Router(platform::AppHandle app, HandlerTable handlers);
+
+  // The answer to one request, the guards included. The body is read through `read_body`
+  // only when the route reads one.
+  base::Task<Reply> handle(const Request& request, BodyReader read_body) const;
+
+ private:
+  base::Task<Reply> route(const Request& request, const BodyReader& read_body) const;
+  base::Task<Reply> run_handler(const Route& route, ApiCall call) const;
+
+  platform::AppHandle app_;
+  HandlerTable handlers_;
+};
+
+}  // namespace pelnor::api

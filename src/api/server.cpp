@@ -1,0 +1,273 @@
+#include "api/server.h"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <chrono>
+#include <limits>
+#include <vector>
+
+namespace pelnor::api {
+
+class TlsConfig {
+ public:
+  boost::asio::ssl::context context{boost::asio::ssl::context::tls_server};
+};
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t kHeadCap = 64 * 1024;
+// Socket deadlines run on real time: they protect the connection from a stalled peer, and a
+// test's virtual clock must not cut a live connection.
+constexpr auto kRequestTime = 30s;
+constexpr auto kIdleTime = 120s;
+
+using Parser = http::request_parser<http::string_body>;
+
+bool concerns_one_connection(const boost::system::error_code& ec) {
+  return ec == asio::error::connection_refused || ec == asio::error::connection_aborted ||
+         ec == asio::error::connection_reset;
+}
+
+// One connection: requests in turn, each answered before the next is read.
+template <class Stream>
+class Connection {
+ public:
+  Connection(Stream& stream, const Router& router) : stream_(stream), router_(router) {}
+
+  base::Task<void> run() {
+    for (;;) {
+      if (buffer_.size() == 0) {
+        // Idle between requests: wait for the first byte of the next.
+        tcp().expires_after(kIdleTime);
+        auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(16 * 1024), kTuple);
+        if (ec) co_return;
+        buffer_.commit(n);
+      }
+      if (!co_await serve_one()) co_return;
+    }
+  }
+
+ private:
+  beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
+
+  // False when the connection is to close.
+  base::Task<bool> serve_one() {
+    deadline_ = std::chrono::steady_clock::now() + kRequestTime;
+    tcp().expires_at(deadline_);
+    parser_.emplace();
+    parser_->header_limit(kHeadCap);
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // checked when the body is read
+    auto [ec, n] = co_await http::async_read_header(stream_, buffer_, *parser_, kTuple);
+    if (ec) {
+      if (ec == http::error::header_limit) {
+        co_await write_bare(431);
+      } else if (ec.category() == http::make_error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
+                 ec != http::error::partial_message) {
+        co_await write_bare(400);
+      }
+      co_return false;
+    }
+    tcp().expires_never();
+
+    const auto& head = parser_->get();
+    Request request;
+    request.method = std::string(head.method_string());
+    request.target = std::string(head.target());
+    for (const auto& field : head) request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.upgradable = head.version() == 11 && head.method() != http::verb::head;
+    keep_open_ = head.keep_alive();
+    body_read_ = false;
+
+    // (Tasks with arguments are made before they are awaited: g++ 12 may destroy the
+    // temporaries of a co_await expression twice.)
+    auto handled = router_.handle(request, [this]() { return read_body(); });
+    Reply reply = co_await std::move(handled);
+
+    // A body that no route read is drained under the cap before the next request, unless the
+    // caller waits to be asked for it.
+    if (!body_read_ && !parser_->is_done()) {
+      const bool waits = head[http::field::expect].size() != 0;
+      const auto length = parser_->content_length();
+      if (waits || (length && *length > kBodyCap)) {
+        keep_open_ = false;
+      } else {
+        const BodyResult drained = co_await receive_body();
+        keep_open_ = keep_open_ && drained.has_value();
+      }
+    }
+    const bool written = co_await write_reply(reply);
+    co_return written && keep_open_;
+  }
+
+  base::Task<BodyResult> read_body() {
+    body_read_ = true;
+    const auto length = parser_->content_length();
+    if (length && *length > kBodyCap) {
+      keep_open_ = false;  // the body stays unread
+      co_return std::unexpected(BodyFailure{413, "Failed to buffer the request body: length limit exceeded"});
+    }
+    if (!parser_->is_done() && beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      tcp().expires_at(deadline_);
+      auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()), kTuple);
+      tcp().expires_never();
+      if (ec) {
+        keep_open_ = false;
+        co_return std::unexpected(BodyFailure{400, "Failed to buffer the request body: " + ec.message()});
+      }
+    }
+    co_return co_await receive_body();
+  }
+
+  base::Task<BodyResult> receive_body() {
+    if (!parser_->is_done()) {
+      parser_->body_limit(kBodyCap);
+      tcp().expires_at(deadline_);
+      auto [ec, n] = co_await http::async_read(stream_, buffer_, *parser_, kTuple);
+      tcp().expires_never();
+      if (ec == http::error::body_limit) {
+        keep_open_ = false;
+        co_return std::unexpected(BodyFailure{413, "Failed to buffer the request body: length limit exceeded"});
+      }
+      if (ec) {
+        keep_open_ = false;
+        co_return std::unexpected(BodyFailure{400, "Failed to buffer the request body: " + ec.message()});
+      }
+    }
+    co_return std::move(parser_->get().body());
+  }
+
+  base::Task<bool> write_reply(const Reply& reply) {
+    http::response<http::string_body> res;
+    res.version(11);
+    res.result(static_cast<unsigned>(reply.status));
+    for (const auto& [name, value] : reply.headers) res.insert(name, value);
+    if (!reply.omit_body) res.body() = reply.body;
+    res.content_length(reply.body.size());
+    res.keep_alive(keep_open_);
+    tcp().expires_after(kRequestTime);
+    auto [ec, n] = co_await http::async_write(stream_, res, kTuple);
+    tcp().expires_never();
+    co_return !ec;
+  }
+
+  base::Task<void> write_bare(unsigned status) {
+    http::response<http::empty_body> res;
+    res.version(11);
+    res.result(status);
+    res.content_length(0);
+    res.keep_alive(false);
+    tcp().expires_after(kRequestTime);
+    co_await http::async_write(stream_, res, kTuple);
+  }
+
+  Stream& stream_;
+  const Router& router_;
+  beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  std::chrono::steady_clock::time_point deadline_{};
+  bool keep_open_ = true;
+  bool body_read_ = false;
+};
+
+base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<const Router> router) {
+  beast::tcp_stream stream(std::move(socket));
+  Connection<beast::tcp_stream> connection(stream, *router);
+  co_await connection.run();
+  // Close gently: stop sending, then take what the caller still sends (a refused body) for a
+  // moment, so the kernel does not reset the connection before the caller read the answer.
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.expires_after(1s);
+  std::vector<char> sink(16 * 1024);
+  for (std::size_t taken = 0; taken < 2 * kBodyCap;) {
+    auto [ec, n] = co_await stream.async_read_some(asio::buffer(sink), kTuple);
+    if (ec) break;
+    taken += n;
+  }
+}
+
+base::Task<void> serve_tls_connection(tcp::socket socket, std::shared_ptr<TlsConfig> config,
+                                      std::shared_ptr<const Router> router) {
+  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), config->context);
+  beast::get_lowest_layer(stream).expires_after(kRequestTime);
+  auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
+  if (ec) co_return;
+  Connection<beast::ssl_stream<beast::tcp_stream>> connection(stream, *router);
+  co_await connection.run();
+  beast::get_lowest_layer(stream).expires_after(5s);
+  co_await stream.async_shutdown(kTuple);
+}
+
+void prepare(tcp::socket& socket) {
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);  // small answers leave at once
+}
+
+base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const Router> router, base::Clock* clock) {
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(kTuple);
+    if (ec == asio::error::operation_aborted) co_return;
+    if (ec) {
+      if (!concerns_one_connection(ec)) co_await base::sleep(*clock, 1s);
+      continue;
+    }
+    prepare(socket);
+    const auto ex = socket.get_executor();
+    base::spawn_detached(ex, serve_plain_connection(std::move(socket), router), "mcp_http");
+  }
+}
+
+}  // namespace
+
+void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Router> router) {
+  tcp::acceptor acceptor(runtime.executor(), tcp::v4(), fd);
+  runtime.spawn(accept_plain(std::move(acceptor), std::move(router), &runtime.clock()), "mcp_http");
+}
+
+base::Result<std::shared_ptr<TlsConfig>> tls_config_from_pem(std::string_view cert_chain, std::string_view key) {
+  auto config = std::make_shared<TlsConfig>();
+  boost::system::error_code ec;
+  config->context.use_certificate_chain(asio::buffer(cert_chain.data(), cert_chain.size()), ec);
+  if (ec) return base::fail(ec.message());
+  config->context.use_private_key(asio::buffer(key.data(), key.size()), asio::ssl::context::pem, ec);
+  if (ec) return base::fail(ec.message());
+  if (SSL_CTX_check_private_key(config->context.native_handle()) != 1) {
+    return base::fail("the private key does not match the certificate");
+  }
+  return config;
+}
+
+base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<TlsConfig> config,
+                                                     std::shared_ptr<const Router> router) {
+  const auto ex = co_await asio::this_coro::executor;
+  tcp::acceptor acceptor(ex, tcp::v4(), fd);
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(kTuple);
+    if (ec == asio::error::operation_aborted) co_return std::nullopt;
+    if (ec) {
+      if (concerns_one_connection(ec)) continue;
+      co_return ec.message();
+    }
+    prepare(socket);
+    const auto conn_ex = socket.get_executor();
+    base::spawn_detached(conn_ex, serve_tls_connection(std::move(socket), config, router), "mcp_http");
+  }
+}
+
+}  // namespace pelnor::api

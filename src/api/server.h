@@ -1,0 +1,37 @@
+#pragma once
+// Serving the local API's router over HTTP/1.1 on a bound loopback socket, in plain text or
+// over TLS, as tasks of the async runtime. The HTTP library stays inside server.cpp.
+//
+// Limits: a request head of at most 64 KiB; a whole request (head and body) within 30 s of its
+// first byte; an idle keep-alive connection closed after 120 s; bodies capped at kBodyCap
+// (a larger Content-Length refused unread, a chunked body counted as decoded); no limit on
+// handlers. Answers the HTTP library would give before the router runs are ours: a malformed
+// request gets a bare 400, an oversized head a bare 431, and the connection closes.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/router.h"
+#include "base/async.h"
+#include "base/result.h"
+
+namespace pelnor::api {
+
+// Accepts connections on the listening socket `fd` (taken over) and serves each on a task of
+// its own until the runtime stops. An accept failure of one connection is passed over; any
+// other waits 1 s on the runtime's clock before accepting again.
+void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Router> router);
+
+// A TLS server configuration built from a PEM certificate chain and a PEM private key.
+class TlsConfig;
+// Failures are the TLS library's texts (a key that does not match the certificate included).
+base::Result<std::shared_ptr<TlsConfig>> tls_config_from_pem(std::string_view cert_chain, std::string_view key);
+
+// Serves `router` over TLS on the listening socket `fd` (taken over). Ends with the error text
+// of an accept failure that concerns the listener rather than one connection; with nothing
+// when the runtime stops.
+base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<TlsConfig> config,
+                                                     std::shared_ptr<const Router> router);
+
+}  // namespace pelnor::api
