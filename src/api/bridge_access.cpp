@@ -85,14 +85,14 @@ std::optional<std::string> mcp_token_read() {
 
 base::Result<std::string> browser_bridge_token_ensure(windows::AppState& state) {
   std::string token = BASE_TRY(token_ensure("browser-bridge-token"));
-  auto slot = state.api_bridge_token.lock();
+  auto slot = state.bridge.bridge_token.lock();
   if (!slot) return base::fail("failed to lock bridge token");
   **slot = token;
   return token;
 }
 
 base::Result<std::string> bridge_token_get(windows::AppState& state) {
-  auto slot = state.api_bridge_token.lock();
+  auto slot = state.bridge.bridge_token.lock();
   if (!slot) return base::fail("failed to lock bridge token");
   return **slot;
 }

@@ -148,11 +148,23 @@ bool is_json_content_type(std::optional<std::string_view> value) {
   return base::equals_ignore_ascii_case(type, "application") && (subtype == "json" || subtype.ends_with("+json"));
 }
 
-std::expected<base::json::Json, Reply> route_body_argument(const Route& /*route*/, std::string_view body) {
-  // Record routes take this value too until their record readers arrive; they plug in here.
+base::Status route_body_argument(const Route& route, std::string_view body, ApiCall& call, Reply& refusal) {
+  if (route.input == Input::record) {
+    auto record = read_request_record(route.record, body);
+    if (!record) {
+      refusal = failure_reply(record.error().status, std::move(record.error().text));
+      return base::fail("refused");
+    }
+    call.record = std::move(*record);
+    return {};
+  }
   auto value = base::json::parse(body, {.first_value_only = true, .max_depth = kBodyMaxDepth});
-  if (!value) return std::unexpected(failure_reply(400, "Failed to parse the request body as JSON: " + value.error()));
-  return std::move(*value);
+  if (!value) {
+    refusal = failure_reply(400, "Failed to parse the request body as JSON: " + value.error());
+    return base::fail("refused");
+  }
+  call.body = std::move(*value);
+  return {};
 }
 
 Router::Router(platform::AppHandle app, HandlerTable handlers) : app_(std::move(app)), handlers_(std::move(handlers)) {}
@@ -185,7 +197,7 @@ base::Task<Reply> Router::route(const Request& request, const BodyReader& read_b
     co_return reply;
   }
 
-  ApiCall call{app_, &request, found, {}, {}, {}};
+  ApiCall call{app_, &request, found, {}, {}, {}, {}};
   switch (found->input) {
     case Input::websocket:
       if (auto refusal = websocket_refusal(request)) co_return *refusal;
@@ -203,9 +215,8 @@ base::Task<Reply> Router::route(const Request& request, const BodyReader& read_b
       }
       auto body = co_await read_body();
       if (!body) co_return failure_reply(body.error().status, std::move(body.error().message));
-      auto value = route_body_argument(*found, *body);
-      if (!value) co_return std::move(value.error());
-      call.body = std::move(*value);
+      Reply refusal;
+      if (!route_body_argument(*found, *body, call, refusal)) co_return refusal;
       break;
     }
     case Input::raw: {

@@ -13,6 +13,7 @@
 
 #include "api/http_types.h"
 #include "api/queries.h"
+#include "api/request_records.h"
 #include "base/async.h"
 #include "base/json.h"
 #include "platform/shell/app.h"
@@ -49,9 +50,8 @@ struct ApiCall {
   platform::AppHandle app;
   const Request* request = nullptr;
   const Route* route = nullptr;
-  // JSON value routes: the value. Record routes: the body as a JSON value until the record
-  // readers take their place (see `route_body_argument`).
-  base::json::Json body;
+  base::json::Json body;                // JSON value routes: the value
+  std::optional<RequestRecord> record;  // record routes: the record read from the body
   std::string raw_body;  // raw routes
   QueryRecord query;     // query routes
 };
@@ -75,9 +75,10 @@ using BodyReader = std::function<base::Task<BodyResult>()>;
 // allowed, letter case aside; the value must be visible ASCII.
 bool is_json_content_type(std::optional<std::string_view> value);
 
-// Where a received body becomes its handler's argument: the JSON text read from the first byte
-// (only the first value counts, at most 127 levels deep), answered 400 when it is not JSON.
-std::expected<base::json::Json, Reply> route_body_argument(const Route& route, std::string_view body);
+// Where a received body becomes its handler's argument: a record route's record (or its refusal
+// answered), a JSON value route's value read from the first byte (only the first value counts, at
+// most 127 levels deep; 400 when it is not JSON).
+base::Status route_body_argument(const Route& route, std::string_view body, ApiCall& call, Reply& refusal);
 
 class Router {
  public:

@@ -110,13 +110,10 @@ struct AppState {
   // The port file this process wrote; taken at exit.
   base::Guarded<std::optional<std::filesystem::path>> mcp_port_path{"mcp port path"};
 
-  // ---- local API: the secure listener's status and the bridge token slot ----
+  // ---- local API: the secure listener's status (the bridge token is in `bridge`) ----
   // The user text of the secure listener's last failure, cleared once it is bound. Status
   // builders read it from a const state, hence mutable.
   mutable base::Guarded<std::optional<std::string>> pptx_tls_status{"pptx tls status"};
-  // The browser-bridge token once the local API made or read it; empty until then. Reached only
-  // through api/bridge_access.
-  base::Guarded<std::string> api_bridge_token{"bridge token"};
 };
 
 std::shared_ptr<AppState> app_state_new();

@@ -96,7 +96,7 @@ TEST(BridgeAccessTokens, BridgeTokenIsStoredAndChecked) {
   // The slot keeps its token when the file goes away; a poisoned slot fails both ways.
   fs::remove(home.home() / "browser-bridge-token");
   EXPECT_EQ(api::bridge_token_get(state), *token);
-  state.api_bridge_token.poison();
+  state.bridge.bridge_token.poison();
   EXPECT_EQ(api::browser_bridge_token_ensure(state), std::unexpected<std::string>("failed to lock bridge token"));
   request.headers = {{"x-halvestrom-bridge-token", *token}};
   EXPECT_EQ(api::bridge_token_check(state, request), (api::BridgeRefusal{500, "bridge token unavailable"}));

@@ -24,8 +24,14 @@ api::HandlerTable echo_handlers() {
       base::json::Json body = call.body;
       // Large bodies are echoed by their size only.
       if (body.is_string() && body.get_ref<const std::string&>().size() > 64) body = body.get_ref<const std::string&>().size();
-      co_return api::json_response(
-          {{"handler", name}, {"body", body}, {"raw_size", call.raw_body.size()}, {"query", query}});
+      // A record as its compact text in declaration order.
+      base::json::Json record = nullptr;
+      if (call.record) record = base::json::write(api::request_record_json(*call.record));
+      co_return api::json_response({{"handler", name},
+                                    {"body", body},
+                                    {"raw_size", call.raw_body.size()},
+                                    {"query", query},
+                                    {"record", record}});
     };
   }
   return table;

@@ -14,7 +14,7 @@
 
 namespace pelnor::api_test {
 
-// Every handler of the route table answers {"handler", "body", "raw_size", "query"}.
+// Every handler of the route table answers {"handler", "body", "raw_size", "query", "record"}.
 api::HandlerTable echo_handlers();
 
 class ApiFixture : public testing_hub::HubFixture {

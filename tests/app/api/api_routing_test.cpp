@@ -43,22 +43,56 @@ TEST_F(ApiRouting, EveryMethodAndPathReachesItsHandlerWithItsInput) {
     // Bridge routes need no token; sending it anyway is harmless.
     const Answer a = call(r.method, target, body, headers);
     SCOPED_TRACE(std::string(r.method) + " " + std::string(r.path));
-    // Once a route reads its request record, this body may not fit it: refused with 422.
+    // A record route reads its request record, which this body may not fit: refused with 422.
     if (r.input == api::Input::record && a.status == 422) continue;
     ASSERT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(a.header("Content-Type"), "application/json");
     const Json echo = Json::parse(a.body);
     EXPECT_EQ(echo["handler"], r.handler);
-    if (r.input == api::Input::record || r.input == api::Input::json_value) {
+    if (r.input == api::Input::json_value) {
       EXPECT_EQ(echo["body"], Json::parse(R"({"k":[1,"two"]})"));
     } else {
       EXPECT_TRUE(echo["body"].is_null());
     }
+    EXPECT_EQ(echo["record"].is_string(), r.input == api::Input::record);
     EXPECT_EQ(echo["raw_size"], r.input == api::Input::raw ? 4 : 0);
     if (r.input == api::Input::query) {
       EXPECT_EQ(echo["query"]["window_label"], "chart-1");
     } else {
       EXPECT_TRUE(echo["query"].is_null());
+    }
+  }
+}
+
+// A record route's handler receives the finished record; a body that does not read never reaches
+// it and is answered with the reader's status and text.
+TEST_F(ApiRouting, RecordRoutesHandTheirHandlerTheRecordOrRefuseTheBody) {
+  const std::string kParse = "Failed to parse the request body as JSON: ";
+  const std::string kFit = "Failed to deserialize the JSON body into the target type: ";
+  struct Case {
+    std::string path;
+    std::string body;
+    int status;
+    std::string answer;  // the record's text, or the refusal
+  } cases[] = {
+      {"/mcp/op", R"({"window_label":"chart-1","op":"setTitle","args":{"t":1}} trailing)", 200,
+       R"({"window_label":"chart-1","op":"setTitle","args":{"t":1}})"},
+      {"/mcp/op", R"(["chart-1","setTitle"])", 200, R"({"window_label":"chart-1","op":"setTitle","args":null})"},
+      {"/mcp/op", R"({"window_label":"a","window_label":"b","op":"x"})", 422,
+       kFit + "duplicate field `window_label` at line 1 column 33"},
+      {"/mcp/screenshot", R"("x")", 422, kFit + R"(invalid type: string "x", expected struct ScreenshotBody at line 1 column 3)"},
+      {"/mcp/file/load", "[]", 422, kFit + "invalid length 0, expected struct FileLoadBody with 2 elements at line 1 column 2"},
+      {"/mcp/op", "", 400, kParse + "EOF while parsing a value at line 1 column 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.body);
+    const Answer a = call("POST", c.path, c.body);
+    ASSERT_EQ(a.status, c.status) << a.body;
+    if (c.status == 200) {
+      EXPECT_EQ(Json::parse(a.body)["record"], c.answer);
+    } else {
+      EXPECT_EQ(a.body, c.answer);
+      EXPECT_EQ(a.header("Content-Type"), "text/plain; charset=utf-8");
     }
   }
 }
