@@ -14,6 +14,7 @@ packages=(
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-dejavu-core fonts-inter fonts-noto-core
   python3-fonttools
   libcairo2-dev
+  libpugixml-dev  # the XML benchmark's reference parser only; never linked into the product
 )
 
 missing=()
