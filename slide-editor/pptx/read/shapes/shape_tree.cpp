@@ -443,14 +443,6 @@ std::optional<model::Shape> pptx_read_alternate_content(ReadContext& ctx, const 
   return pptx_read_picture(ctx, part, state, *pic);
 }
 
-model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
-                                     const PptxXmlElement& frame, unsigned) {
-  model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(frame, "nvGraphicFramePr"));
-  if (const PptxXmlElement* xfrm = pptx_xml_child(frame, "xfrm")) shape.frame = dml_read_xfrm(*xfrm).xfrm;
-  shape.kind = model::ObjectFrame{};
-  return shape;
-}
-
 std::vector<model::Shape> pptx_read_shape_tree(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
                                                const PptxXmlElement& tree, unsigned depth) {
   std::vector<model::Shape> shapes;

@@ -52,8 +52,8 @@ std::optional<model::Shape> pptx_read_alternate_content(ReadContext& ctx, const 
                                                         ShapeTreeState& state, const PptxXmlElement& block);
 // The first contentPart at or below `e`, down to 16 levels below it.
 const PptxXmlElement* find_content_part(const PptxXmlElement& e, unsigned depth);
-// Stand-in until graphic frames are read: the non-visual properties and the frame, as an
-// object frame.
+// A graphicFrame: a table, else an object frame keeping its graphic data, label,
+// related media and preview picture (read/shapes/graphic_frame.cpp). Never fails.
 model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
                                      const PptxXmlElement& frame, unsigned depth);
 // Connector links rewritten through the tree's id map; links to ids not in it dropped.
