@@ -23,6 +23,7 @@
 #include "slide-editor/pptx/read/markup.h"
 #include "slide-editor/pptx/read/raw_parts.h"
 #include "slide-editor/pptx/read/tags.h"
+#include "slide-editor/pptx/read/timing/transition.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/theme_reader.h"
 #include "slide-editor/pptx/xml_query.h"
@@ -310,8 +311,12 @@ std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
 void Reader::read_slides(const PartContext& presentation_part) {
   model::Presentation& p = out_.presentation;
   const uint32_t first_layout = p.masters.front()->layouts.front().id;
+  // Each slide tree is released after its last reading (a slide may be listed twice).
+  std::unordered_map<std::string, size_t> uses;
+  for (const SlideEntry& entry : slides_) ++uses[opc_part_key(entry.name)];
   for (const SlideEntry& entry : slides_) {
-    const PptxXmlElement& root = cache_.at(opc_part_key(entry.name));
+    const std::string key = opc_part_key(entry.name);
+    const PptxXmlElement& root = cache_.at(key);
     const PartContext part = part_context_build(package_, entry.name, root);
     ShapeTreeState state;
     auto slide = std::make_shared<model::Slide>();
@@ -336,11 +341,13 @@ void Reader::read_slides(const PartContext& presentation_part) {
       }
     }
     slide->extension_xml = pptx_keep_ext_list(root, part);
+    if (const PptxXmlElement* tr = pptx_xml_child(root, "transition")) slide->transition = pptx_read_transition(ctx_, part, *tr);
     if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
     slide->comments = read_comments(part, presentation_part);
     slide_ids_by_number_[entry.number] = entry.id;
     building_.slides.push_back(slide);
     p.slides.push_back(std::move(slide));
+    if (--uses[key] == 0) cache_.erase(key);
   }
 }
 
