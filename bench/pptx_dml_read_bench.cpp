@@ -73,7 +73,7 @@ void BM_BlipsOverRelationships(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::string xml = R"(<spTree xmlns:a="urn:a" xmlns:r="urn:r">)";
   std::vector<Relationship> rels;
-  MediaPackage package;
+  OpcPackage package;
   for (int i = 0; i < n; ++i) {
     const std::string id = "rId" + std::to_string(i);
     const std::string target = "ppt/media/image" + std::to_string(i) + ".png";

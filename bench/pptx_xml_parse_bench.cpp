@@ -11,6 +11,10 @@
 
 #include "slide-editor/pptx/xml_tree.h"
 
+#ifdef PPTX_BENCH_PUGIXML
+#include <pugixml.hpp>
+#endif
+
 // Heap accounting for this binary: live and peak bytes.
 namespace {
 std::atomic<size_t> g_live{0};
@@ -91,6 +95,22 @@ void BM_ParseSlidePart(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 BENCHMARK(BM_ParseSlidePart)->Unit(benchmark::kMillisecond);
+
+#ifdef PPTX_BENCH_PUGIXML
+// The same bytes through a reference tree parser, for the side-by-side figure
+// (its default parse: in-place from a copy of the input, entities decoded).
+void BM_ParseSlidePartReference(benchmark::State& state) {
+  const std::string xml = slide_part(20 * 1000 * 1000);
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    auto result = doc.load_buffer(xml.data(), xml.size());
+    benchmark::DoNotOptimize(result);
+    if (!result) state.SkipWithError("reference parse failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_ParseSlidePartReference)->Unit(benchmark::kMillisecond);
+#endif
 
 // Peak heap of one parse, counted from the heap in use before it.
 template <class Make>

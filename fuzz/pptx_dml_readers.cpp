@@ -54,9 +54,9 @@ void walk(ReadContext& ctx, const PartContext& part, const PptxXmlElement& e, un
   }
 }
 
-const MediaPackage& package() {
-  static const MediaPackage p = [] {
-    MediaPackage m;
+const OpcPackage& package() {
+  static const OpcPackage p = [] {
+    OpcPackage m;
     m.add("ppt/media/image1.png", {0x89, 'P', 'N', 'G'});
     return m;
   }();

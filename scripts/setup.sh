@@ -16,6 +16,7 @@ packages=(
   unicode-data
   libcairo2-dev
   openssl
+  libpugixml-dev  # the XML benchmark's reference parser only; never linked into the product
 )
 
 missing=()

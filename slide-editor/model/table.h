@@ -135,7 +135,7 @@ struct TableStyleEntry {
 };
 
 struct TableStyle {
-  std::string id;  // ASCII letters in lower case
+  std::string id;  // as the file gives it, ASCII letters upper-cased
   std::string name;
   std::optional<TableStylePart> background;  // only fill and fill_ref are set
   std::vector<TableStyleEntry> parts;        // document order
@@ -165,5 +165,14 @@ const TableStylePart* table_style_find_part(const TableStyle& style, std::uint8_
 
 // The 37 built-in table styles, "none" and "grid" first.
 std::vector<TableStyleCatalogEntry> table_styles_builtin();
+
+// The two 64-bit FNV-1a offset bases of the derived table-style GUIDs. Whatever
+// writes or recognises those GUIDs uses this pair (and the prime 0x100000001b3).
+inline constexpr std::uint64_t kTableStyleGuidBasis1 = 0xcbf29ce484222325ull;
+inline constexpr std::uint64_t kTableStyleGuidBasis2 = 0x84222325cbf29ce4ull;
+
+// The GUID text ("{XXXXXXXX-XXXX-4XXX-8XXX-XXXXXXXXXXXX}", upper case) that stands
+// for a built-in table style in files: derived from "quarvelin-table-style:<id>".
+std::string table_style_builtin_guid(std::string_view builtin_id);
 
 }  // namespace quarvelin::model

@@ -1,5 +1,7 @@
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "slide-editor/model/table.h"
 
 namespace quarvelin::model {
@@ -46,6 +48,21 @@ std::vector<TableStyleCatalogEntry> table_styles_builtin() {
     }
   }
   return out;
+}
+
+std::string table_style_builtin_guid(std::string_view builtin_id) {
+  const std::string text = "quarvelin-table-style:" + std::string(builtin_id);
+  auto fnv = [&](std::uint64_t h) {
+    for (const char c : text) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 0x100000001b3ull;
+    }
+    return h;
+  };
+  const std::uint64_t h1 = fnv(kTableStyleGuidBasis1);
+  const std::uint64_t h2 = fnv(kTableStyleGuidBasis2);
+  return fmt::format("{{{:08X}-{:04X}-4{:03X}-8{:03X}-{:012X}}}", h1 >> 32, (h1 >> 16) & 0xFFFF, h1 & 0xFFF,
+                     (h2 >> 48) & 0xFFF, h2 & 0xFFFFFFFFFFFFull);
 }
 
 }  // namespace quarvelin::model

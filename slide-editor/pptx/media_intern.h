@@ -21,9 +21,6 @@
 
 namespace quarvelin::pptx {
 
-// Former name of the in-memory package; the package reader's OpcPackage serves both.
-using MediaPackage = OpcPackage;
-
 // The media id of a package part, registering it on first use (its bytes are
 // shared, not copied again). None when the package has no such part; no id
 // is taken then.

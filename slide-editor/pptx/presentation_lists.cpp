@@ -65,10 +65,6 @@ std::vector<uint32_t> section_read_slides(std::span<const PptxXmlNode> nodes,
   });
 }
 
-std::optional<model::TableStyle> table_styles_read(const PptxXmlElement&, ReadContext&, const PartContext&) {
-  return std::nullopt;
-}
-
 std::vector<model::TableStyle> table_styles_read_list(std::span<const PptxXmlNode> nodes, ReadContext& ctx,
                                                       const PartContext& part, const TableStyleReader& read) {
   return xml_read_list<model::TableStyle>(nodes, {.name = "tblStyle", .limit = 256},

@@ -47,8 +47,7 @@ std::vector<uint32_t> custom_show_read_slides(std::span<const PptxXmlNode> nodes
 std::vector<uint32_t> section_read_slides(std::span<const PptxXmlNode> nodes,
                                           const std::unordered_map<uint32_t, uint32_t>& by_slide_id);
 
-// Reads one `tblStyle`; none when it has no `styleId`. The stand-in gives none
-// until the table style reader exists.
+// Reads one `tblStyle`; none when it has no `styleId` (read/table_styles.cpp).
 using TableStyleReader =
     std::function<std::optional<model::TableStyle>(const PptxXmlElement&, ReadContext&, const PartContext&)>;
 std::optional<model::TableStyle> table_styles_read(const PptxXmlElement& tbl_style, ReadContext& ctx,

@@ -1,5 +1,7 @@
 #include "slide-editor/pptx/xml_tree.h"
 
+#include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "base/text.h"
@@ -14,11 +16,14 @@ constexpr size_t kMaxOpen = 256;
 constexpr unsigned kMaxWriteDepth = 256;
 
 void put_varint(std::string& out, size_t v) {
+  char buf[10];
+  size_t n = 0;
   while (v >= 0x80) {
-    out += static_cast<char>(0x80 | (v & 0x7F));
+    buf[n++] = static_cast<char>(0x80 | (v & 0x7F));
     v >>= 7;
   }
-  out += static_cast<char>(v);
+  buf[n++] = static_cast<char>(v);
+  out.append(buf, n);
 }
 
 size_t get_varint(const char*& p) {
@@ -83,15 +88,16 @@ PptxXmlElement& PptxXmlElement::operator=(const PptxXmlElement& other) {
 
 PptxXmlElement::~PptxXmlElement() {
   if (children.empty()) return;
-  // Move every descendant into a flat work list so that freeing a deep tree
-  // never recurses: each element is destroyed only once it has no children.
-  std::vector<PptxXmlNode> pending = std::move(children);
+  // Free child lists from a work list so that a deep tree never recurses: a list
+  // is freed only once every element in it has handed its own children over.
+  // Leaves and texts, most of any tree, are freed in place with their list.
+  std::vector<std::vector<PptxXmlNode>> pending;
+  pending.push_back(std::move(children));
   while (!pending.empty()) {
-    PptxXmlNode node = std::move(pending.back());
+    std::vector<PptxXmlNode> list = std::move(pending.back());
     pending.pop_back();
-    if (PptxXmlElement* e = node.element(); e && !e->children.empty()) {
-      for (auto& c : e->children) pending.push_back(std::move(c));
-      e->children.clear();
+    for (PptxXmlNode& n : list) {
+      if (PptxXmlElement* e = n.element(); e && !e->children.empty()) pending.push_back(std::move(e->children));
     }
   }
 }
@@ -140,13 +146,20 @@ void PptxXmlElement::add_attr(std::string_view name, std::string_view value) {
   packed_ = std::move(packed);
 }
 
-// Packs tokens into elements, reusing its buffers between tags.
+// Packs tokens into elements, reusing its buffers between tags. When the whole
+// document is known to be valid UTF-8 the per-piece checks are skipped.
 class XmlTreeBuilder {
  public:
+  explicit XmlTreeBuilder(bool document_utf8) : document_utf8_(document_utf8) {}
+
   PptxXmlElement build(const base::xml::Token& tag) {
     PptxXmlElement e;
     std::string& packed = e.packed_;
     packed.clear();
+    // One allocation of the right size in the common case.
+    size_t size = tag.name.size() + 2 * kVarintMax;
+    for (const auto& a : tag.attributes) size += a.name.size() + a.raw_value.size() + 2 * kVarintMax;
+    packed.reserve(size);
     put_text(packed, tag.name);
     put_varint(packed, tag.attributes.size());
     for (const auto& a : tag.attributes) {
@@ -164,18 +177,22 @@ class XmlTreeBuilder {
     return e;
   }
 
+  bool valid(std::string_view bytes) const { return document_utf8_ || base::is_valid_utf8(bytes); }
+
  private:
+  static constexpr size_t kVarintMax = 3;  // lengths below 2 MiB; longer ones just regrow
+
   // Valid UTF-8 without references or characters that normalisation changes.
-  static bool plain_value(std::string_view raw) {
+  bool plain_value(std::string_view raw) const {
     for (char c : raw) {
       if (c == '&' || c == '\t' || c == '\n' || c == '\r') return false;
     }
-    return base::is_valid_utf8(raw);
+    return valid(raw);
   }
 
   // Length and bytes, repaired to UTF-8 when needed.
   void put_text(std::string& packed, std::string_view bytes) {
-    if (base::is_valid_utf8(bytes)) {
+    if (valid(bytes)) {
       put_varint(packed, bytes.size());
       packed.append(bytes);
       return;
@@ -186,6 +203,7 @@ class XmlTreeBuilder {
     packed.append(scratch_);
   }
 
+  bool document_utf8_;
   std::string scratch_;
 };
 
@@ -195,24 +213,77 @@ namespace {
 
 PptxError malformed(std::string message) { return PptxError{PptxErrorKind::MalformedXml, std::move(message)}; }
 
-// Text goes onto the element's last text node, or a new one; never empty.
-std::string* text_target(PptxXmlElement& e) {
-  if (!e.children.empty()) {
-    if (std::string* last = e.children.back().text()) return last;
+// Whether the whole text is UTF-8, eight ASCII bytes at a time where it can.
+bool document_is_utf8(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return base::is_valid_utf8(text.substr(i));
   }
-  return nullptr;
+  return base::is_valid_utf8(text.substr(i));
 }
 
-template <class Append>
-void append_text(PptxXmlElement& e, Append append) {
-  if (std::string* last = text_target(e)) {
-    append(*last);
-    return;
+// The nodes of the elements still open, on one stack: each open element owns the
+// stack's nodes from its mark on. Closing an element moves its children into a list
+// of exactly their size, so no child list grows by copies.
+class TreeStack {
+ public:
+  TreeStack() {
+    nodes_.reserve(1024);
+    open_.reserve(kMaxOpen);
   }
-  std::string fresh;
-  append(fresh);
-  if (!fresh.empty()) e.children.emplace_back(std::move(fresh));
-}
+
+  size_t depth() const { return open_.size(); }
+  bool empty() const { return open_.empty(); }
+
+  void open(PptxXmlElement e) { open_.push_back({std::move(e), nodes_.size()}); }
+
+  void add(PptxXmlElement e) {
+    if (open_.empty()) {
+      root_.emplace(std::move(e));
+    } else {
+      nodes_.emplace_back(std::move(e));
+    }
+  }
+
+  // Appends text to the innermost element's last text node, or a new one; never empty.
+  template <class Append>
+  void add_text(Append append) {
+    if (nodes_.size() > open_.back().mark) {
+      if (std::string* last = nodes_.back().text()) {
+        append(*last);
+        return;
+      }
+    }
+    std::string fresh;
+    append(fresh);
+    if (!fresh.empty()) nodes_.emplace_back(std::move(fresh));
+  }
+
+  void close() {
+    Open top = std::move(open_.back());
+    open_.pop_back();
+    const auto first = nodes_.begin() + static_cast<std::ptrdiff_t>(top.mark);
+    top.element.children.reserve(static_cast<size_t>(nodes_.end() - first));
+    top.element.children.insert(top.element.children.end(), std::make_move_iterator(first),
+                                std::make_move_iterator(nodes_.end()));
+    nodes_.erase(first, nodes_.end());
+    add(std::move(top.element));
+  }
+
+  bool has_root() const { return root_.has_value(); }
+  PptxXmlElement take_root() { return std::move(*root_); }
+
+ private:
+  struct Open {
+    PptxXmlElement element;
+    size_t mark;
+  };
+  std::vector<PptxXmlNode> nodes_;
+  std::vector<Open> open_;
+  std::optional<PptxXmlElement> root_;
+};
 
 }  // namespace
 
@@ -221,19 +292,9 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
   std::string storage;
   const std::string_view text = base::xml::decode_document(bytes, storage);
   base::xml::Tokenizer tokens(text, base::xml::TokenizerOptions::lenient());
-  XmlTreeBuilder builder;
-  std::vector<PptxXmlElement> open;
-  open.reserve(kMaxOpen);
-  std::optional<PptxXmlElement> root;
+  XmlTreeBuilder builder(document_is_utf8(text));
+  TreeStack tree;
   size_t count = 0;
-
-  auto attach = [&](PptxXmlElement e) {
-    if (open.empty()) {
-      root.emplace(std::move(e));
-      return;
-    }
-    open.back().children.emplace_back(std::move(e));
-  };
 
   for (;;) {
     auto token = tokens.next();
@@ -241,33 +302,28 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
     const base::xml::Token& t = *token;
     switch (t.kind) {
       case TokenKind::StartTag:
-        if (root) break;
-        if (++count > kMaxElements || open.size() >= kMaxOpen) {
+        if (tree.has_root()) break;
+        if (++count > kMaxElements || tree.depth() >= kMaxOpen) {
           return std::unexpected(malformed("document too large or too deeply nested"));
         }
-        open.push_back(builder.build(t));
+        tree.open(builder.build(t));
         break;
       case TokenKind::EmptyTag:
-        if (root) break;
+        if (tree.has_root()) break;
         if (++count > kMaxElements) return std::unexpected(malformed("document too large"));
-        attach(builder.build(t));
+        tree.add(builder.build(t));
         break;
       case TokenKind::EndTag:
-        if (open.empty()) break;
-        {
-          PptxXmlElement e = std::move(open.back());
-          open.pop_back();
-          attach(std::move(e));
-        }
+        if (!tree.empty()) tree.close();
         break;
       case TokenKind::Text:
-        if (open.empty() || !base::is_valid_utf8(t.text)) break;
-        append_text(open.back(), [&](std::string& s) { base::xml::append_normalized_line_ends(s, t.text); });
+        if (tree.empty() || !builder.valid(t.text)) break;
+        tree.add_text([&](std::string& s) { base::xml::append_normalized_line_ends(s, t.text); });
         break;
       case TokenKind::CData:
-        if (open.empty() || t.text.empty()) break;
-        append_text(open.back(), [&](std::string& s) {
-          if (base::is_valid_utf8(t.text)) {
+        if (tree.empty() || t.text.empty()) break;
+        tree.add_text([&](std::string& s) {
+          if (builder.valid(t.text)) {
             base::xml::append_normalized_line_ends(s, t.text);
           } else {
             std::string decoded;
@@ -277,9 +333,9 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
         });
         break;
       case TokenKind::Reference:
-        if (open.empty()) break;
+        if (tree.empty()) break;
         if (const auto c = base::xml::resolve_reference(t.name)) {
-          append_text(open.back(), [&](std::string& s) { base::append_utf8(s, *c); });
+          tree.add_text([&](std::string& s) { base::append_utf8(s, *c); });
         }
         break;
       case TokenKind::Comment:
@@ -288,13 +344,9 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
       case TokenKind::Doctype:
         break;
       case TokenKind::End:
-        while (!open.empty()) {
-          PptxXmlElement e = std::move(open.back());
-          open.pop_back();
-          attach(std::move(e));
-        }
-        if (!root) return std::unexpected(malformed("no root element"));
-        return std::move(*root);
+        while (!tree.empty()) tree.close();
+        if (!tree.has_root()) return std::unexpected(malformed("no root element"));
+        return tree.take_root();
     }
   }
 }

@@ -25,16 +25,13 @@ void fill_default_geometry(model::Shape& shape) {
   if (has_no_geometry(shape)) shape.geometry = model::geometry_default_rect();
 }
 
-// Masters and slides are built by this read and have one owner until it ends.
-model::SlideMaster& own(const model::SlideMasterPtr& p) { return const_cast<model::SlideMaster&>(*p); }
-model::Slide& own(const model::SlidePtr& p) { return const_cast<model::Slide&>(*p); }
 
 const model::Geometry* usable(const model::Shape* s) {
   return s && !has_no_geometry(*s) ? &s->geometry : nullptr;
 }
 
-void geometry_pass(model::Presentation& p) {
-  for (const auto& m : p.masters) shape_list_visit(own(m).shapes, fill_default_geometry);
+void geometry_pass(model::Presentation& p, const BuildingParts& b) {
+  for (const auto& m : b.masters) shape_list_visit(m->shapes, fill_default_geometry);
 
   std::vector<std::tuple<size_t, uint32_t, model::Geometry>> layout_entries;
   for (const auto& m : p.masters) {
@@ -49,8 +46,8 @@ void geometry_pass(model::Presentation& p) {
     }
   }
   for (const auto& [i, id, g] : layout_entries) {
-    for (const auto& m : p.masters) {
-      for (model::SlideLayout& layout : own(m).layouts) {
+    for (const auto& m : b.masters) {
+      for (model::SlideLayout& layout : m->layouts) {
         if (layout.id == id && i < layout.shapes.size()) layout.shapes[i].geometry = g;
       }
     }
@@ -70,31 +67,31 @@ void geometry_pass(model::Presentation& p) {
     }
   }
   for (const auto& [s, i, g] : slide_entries) {
-    if (s < p.slides.size() && i < p.slides[s]->shapes.size()) own(p.slides[s]).shapes[i].geometry = g;
+    if (s < b.slides.size() && i < b.slides[s]->shapes.size()) b.slides[s]->shapes[i].geometry = g;
   }
 
-  for (const auto& s : p.slides) shape_list_visit(own(s).shapes, fill_default_geometry);
-  for (const auto& m : p.masters) {
-    for (model::SlideLayout& layout : own(m).layouts) shape_list_visit(layout.shapes, fill_default_geometry);
+  for (const auto& s : b.slides) shape_list_visit(s->shapes, fill_default_geometry);
+  for (const auto& m : b.masters) {
+    for (model::SlideLayout& layout : m->layouts) shape_list_visit(layout.shapes, fill_default_geometry);
   }
 }
 
-void anchor_pass(model::Presentation& p) {
+void anchor_pass(const model::Presentation& p, const BuildingParts& b) {
   std::vector<model::TextAnchor> anchors;
-  for (const auto& m : p.masters) {
+  for (const auto& m : b.masters) {
     const model::TextAnchor anchor = theme_defaults_text_anchor(m->theme).value_or(model::TextAnchor::kTop);
     anchors.push_back(anchor);
     auto apply = [&](model::Shape& s) { shape_apply_theme_anchor(anchor, s); };
-    shape_list_visit(own(m).shapes, apply);
-    for (model::SlideLayout& layout : own(m).layouts) shape_list_visit(layout.shapes, apply);
+    shape_list_visit(m->shapes, apply);
+    for (model::SlideLayout& layout : m->layouts) shape_list_visit(layout.shapes, apply);
   }
-  for (const auto& s : p.slides) {
+  for (const auto& s : b.slides) {
     model::TextAnchor anchor = model::TextAnchor::kTop;
     const model::SlideMaster* master = model::slide_master_for(p, *s);
-    for (size_t i = 0; i < p.masters.size(); ++i) {
-      if (p.masters[i].get() == master) anchor = anchors[i];
+    for (size_t i = 0; i < b.masters.size(); ++i) {
+      if (b.masters[i].get() == master) anchor = anchors[i];
     }
-    shape_list_visit(own(s).shapes, [&](model::Shape& shape) { shape_apply_theme_anchor(anchor, shape); });
+    shape_list_visit(s->shapes, [&](model::Shape& shape) { shape_apply_theme_anchor(anchor, shape); });
   }
 }
 
@@ -170,9 +167,9 @@ void shape_apply_theme_anchor(model::TextAnchor anchor, model::Shape& shape) {
   }
 }
 
-void pptx_finish_presentation(model::Presentation& presentation) {
-  geometry_pass(presentation);
-  anchor_pass(presentation);
+void pptx_finish_presentation(model::Presentation& presentation, const BuildingParts& building) {
+  geometry_pass(presentation, building);
+  anchor_pass(presentation, building);
   header_footer_pass(presentation);
 }
 

@@ -21,7 +21,9 @@
 #include "slide-editor/pptx/presentation_lists.h"
 #include "slide-editor/pptx/read/finishing.h"
 #include "slide-editor/pptx/read/markup.h"
+#include "slide-editor/pptx/read/raw_parts.h"
 #include "slide-editor/pptx/read/tags.h"
+#include "slide-editor/pptx/read/timing/transition.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/theme_reader.h"
 #include "slide-editor/pptx/xml_query.h"
@@ -107,6 +109,7 @@ class Reader {
   std::vector<SlideEntry> slides_;
   std::unordered_map<std::string, uint32_t> layout_ids_;
   std::unordered_map<uint32_t, uint32_t> slide_ids_by_number_;
+  BuildingParts building_;  // the masters and slides above, changeable until the read ends
 };
 
 std::expected<ReadOutcome, PptxError> Reader::run() {
@@ -198,11 +201,20 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   if (const PptxXmlElement* style = pptx_xml_child(*root, "defaultTextStyle")) {
     p.default_text_style = dml_read_list_style(ctx_, main_part, *style);
   }
+  // Table styles.
+  if (const Relationship* rel = relationship_by_kind(main_part.rels(), "tableStyles")) {
+    if (auto styles = pptx_read_part_resolved(package_, rel->resolved)) {
+      const PartContext part = part_context_build(package_, rel->resolved, *styles);
+      p.table_styles = table_styles_read_list(styles->children, ctx_, part);
+      ctx_.table_style_ids.clear();
+      for (const model::TableStyle& style : p.table_styles) ctx_.table_style_ids.push_back(style.id);
+    }
+  }
 
   read_masters(masters);
   read_slides(main_part);
   read_presentation_lists(*root, main_part, package_rels);
-  pptx_finish_presentation(p);
+  pptx_finish_presentation(p, building_);
   p.embedded_fonts = read_embedded_fonts(*root, main_part);
 
   p.media = std::move(ctx_.media);
@@ -262,13 +274,16 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       master->layouts.push_back(std::move(blank));
     }
     master->extension_xml = pptx_keep_ext_list(root, part);
+    building_.masters.push_back(master);
     p.masters.push_back(std::move(master));
   }
   if (p.masters.empty()) {
     base::log(kTag, "pptx: no readable slide master; using a default one");
     model::MasterBuild built = model::master_default_build(p.slide_width, p.slide_height, model::theme_default(), ctx_.next_id);
     ctx_.next_id = ctx_.next_id >= UINT32_MAX - 200 ? UINT32_MAX : ctx_.next_id + 200;
-    p.masters.push_back(std::make_shared<model::SlideMaster>(std::move(built.master)));
+    auto master = std::make_shared<model::SlideMaster>(std::move(built.master));
+    building_.masters.push_back(master);
+    p.masters.push_back(std::move(master));
   }
 }
 
@@ -296,8 +311,12 @@ std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
 void Reader::read_slides(const PartContext& presentation_part) {
   model::Presentation& p = out_.presentation;
   const uint32_t first_layout = p.masters.front()->layouts.front().id;
+  // Each slide tree is released after its last reading (a slide may be listed twice).
+  std::unordered_map<std::string, size_t> uses;
+  for (const SlideEntry& entry : slides_) ++uses[opc_part_key(entry.name)];
   for (const SlideEntry& entry : slides_) {
-    const PptxXmlElement& root = cache_.at(opc_part_key(entry.name));
+    const std::string key = opc_part_key(entry.name);
+    const PptxXmlElement& root = cache_.at(key);
     const PartContext part = part_context_build(package_, entry.name, root);
     ShapeTreeState state;
     auto slide = std::make_shared<model::Slide>();
@@ -322,10 +341,13 @@ void Reader::read_slides(const PartContext& presentation_part) {
       }
     }
     slide->extension_xml = pptx_keep_ext_list(root, part);
+    if (const PptxXmlElement* tr = pptx_xml_child(root, "transition")) slide->transition = pptx_read_transition(ctx_, part, *tr);
     if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
     slide->comments = read_comments(part, presentation_part);
     slide_ids_by_number_[entry.number] = entry.id;
+    building_.slides.push_back(slide);
     p.slides.push_back(std::move(slide));
+    if (--uses[key] == 0) cache_.erase(key);
   }
 }
 
@@ -456,6 +478,7 @@ void Reader::read_presentation_lists(const PptxXmlElement& root, const PartConte
       p.properties.company = company ? pptx_xml_text(*company) : std::string();
     }
   }
+  p.raw_parts = pptx_collect_raw_parts(package_, main_part.path);
 }
 
 std::vector<model::EmbeddedFont> Reader::read_embedded_fonts(const PptxXmlElement& root,

@@ -152,7 +152,9 @@ TEST(PptxPresentationLists, TagsColourMapsParagraphsAndStandIns) {
   });
   EXPECT_EQ(table_styles_read_list(tbl.children, ctx, part, styles).size(), 255u);
   EXPECT_EQ(seen, 256);
-  EXPECT_TRUE(table_styles_read_list(tbl.children, ctx, part).empty());  // stand-in reader
+  const auto real = table_styles_read_list(tbl.children, ctx, part);
+  ASSERT_EQ(real.size(), 255u);
+  EXPECT_EQ(real.front().id, "S1");
 }
 
 TEST(PptxChartLists, ValueAxesOfChartGroups) {

@@ -73,5 +73,81 @@ TEST(Pictures, PicturesAndMediaClips) {
   EXPECT_TRUE(log.contains("pptx: picture broken in ppt/slides/slide1.xml has no readable image"));
 }
 
+TEST(Pictures, ThreeDModelsFromContentParts) {
+  OpcPackage package;
+  package.add("ppt/media/image1.png", {1, 2});
+  package.add("ppt/media/model1.glb", {'g', 'l', 'T', 'F'});
+  ReadContext ctx;
+  ctx.package = &package;
+  PartContext part("ppt/slides/slide1.xml",
+                   {{"rId1", "image", "t/image", "../media/image1.png", "ppt/media/image1.png", false},
+                    {"rId2", "model3d", "t/model3d", "../media/model1.glb", "ppt/media/model1.glb", false},
+                    {"rId3", "customXml", "t/customXml", "../ink/ink1.xml", "ppt/ink/ink1.xml", false},
+                    {"rId4", "model3d", "t/model3d", "../media/gone.glb", "ppt/media/gone.glb", false}});
+  const std::string xfrm = "<p:xfrm><a:off x='12700' y='0'/><a:ext cx='254000' cy='127000'/></p:xfrm>";
+  auto content = [&](const std::string& rid) {
+    return "<p:contentPart r:id='" + rid + "'><p:nvContentPartPr><p:cNvPr id='5' name='m'/>"
+           "</p:nvContentPartPr>" + xfrm + "</p:contentPart>";
+  };
+  const std::string fallback_pic =
+      "<mc:Fallback><p:pic><p:nvPicPr><p:cNvPr id='9' name='poster'/></p:nvPicPr><p:blipFill>"
+      "<a:blip r:embed='rId1'/></p:blipFill></p:pic></mc:Fallback>";
+  auto block = [&](const std::string& choice, const std::string& fallback) {
+    return "<mc:AlternateContent><mc:Choice Requires='am3d'>" + choice + "</mc:Choice>" + fallback +
+           "</mc:AlternateContent>";
+  };
+  std::string deep = content("rId2");
+  for (int i = 0; i < 16; ++i) deep = "<x>" + deep + "</x>";  // 17 levels below the Choice
+  struct Case {
+    std::string name;
+    std::string xml;
+    std::string kind;  // "model", "model+poster", "picture", "none"
+    std::string log;
+  } cases[] = {
+      {"bare model", content("rId2"), "model", ""},
+      {"bare other", content("rId3"), "none", "pptx: content part in ppt/slides/slide1.xml not imported"},
+      {"empty id", "<p:contentPart r:id=''/>", "none", "pptx: content part in ppt/slides/slide1.xml not imported"},
+      {"model with poster", block(content("rId2"), fallback_pic), "model+poster", ""},
+      {"missing model", block(content("rId4"), fallback_pic), "picture", "pptx: 3-D model part missing in ppt/slides/slide1.xml"},
+      {"too deep", block(deep, fallback_pic), "picture", ""},
+      {"no direct pic", block(content("rId3"), "<mc:Fallback><x>" + fallback_pic + "</x></mc:Fallback>"), "none", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = pptx_xml_parse(std::string("<p:spTree") + fixture::kNs +
+                               " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">" + c.xml +
+                               "</p:spTree>");
+    ASSERT_TRUE(tree);
+    base::LogCapture log;
+    ShapeTreeState state;
+    const auto shapes = pptx_read_shape_tree(ctx, part, state, *tree, 0);
+    if (c.log.empty()) {
+      EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    } else {
+      EXPECT_EQ(log.lines().size(), 1u);
+      EXPECT_TRUE(log.contains(c.log));
+    }
+    if (c.kind == "none") {
+      EXPECT_TRUE(shapes.empty());
+      continue;
+    }
+    ASSERT_EQ(shapes.size(), 1u);
+    if (c.kind == "picture") {
+      EXPECT_TRUE(std::holds_alternative<model::PictureShape>(shapes[0].kind));
+      EXPECT_EQ(shapes[0].name, "poster");
+      continue;
+    }
+    const auto* m = std::get_if<model::Model3DShape>(&shapes[0].kind);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(ctx.media_index.at("ppt/media/model1.glb"), m->media_id);
+    EXPECT_EQ(shapes[0].id, 5u);
+    ASSERT_TRUE(shapes[0].frame);
+    EXPECT_EQ(shapes[0].frame->x, 1);
+    EXPECT_EQ(shapes[0].frame->cx, 20);
+    EXPECT_EQ(m->fallback_picture.has_value(), c.kind == "model+poster");
+    if (m->fallback_picture) EXPECT_EQ(*m->fallback_picture, ctx.media_index.at("ppt/media/image1.png"));
+  }
+}
+
 }  // namespace
 }  // namespace quarvelin::pptx

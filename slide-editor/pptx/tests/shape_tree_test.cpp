@@ -177,6 +177,80 @@ TEST(ShapeTree, PlaceholdersFillsAndPrefixes) {
   EXPECT_EQ(r.shapes[4].name, "o");
 }
 
+TEST(ShapeTree, PresetAdjustOverrides) {
+  auto gd = [](const std::string& name, const std::string& fmla) {
+    return "<a:gd name=\"" + name + "\" fmla=\"" + fmla + "\"/>";
+  };
+  std::string twenty;
+  for (int i = 1; i <= 20; ++i) twenty += gd("adj" + std::to_string(i), "val " + std::to_string(i));
+  struct Case {
+    std::string geometry;
+    model::PresetGeometry expected;
+  } cases[] = {
+      {"<a:prstGeom/>", {"rect", {}}},
+      {"<a:prstGeom prst=\"roundRect\"/>", {"roundRect", {}}},
+      {"<a:prstGeom prst=\"roundRect\"><a:avLst/></a:prstGeom>", {"roundRect", {}}},
+      {"<a:prstGeom prst=\"roundRect\"><a:avLst>" + gd("adj", "val 30000") + "</a:avLst></a:prstGeom>",
+       {"roundRect", {30000}}},
+      {"<a:prstGeom prst=\"roundRect\"><a:avLst>" + gd("adj3", " val 5 ") + "</a:avLst></a:prstGeom>",
+       {"roundRect", {16667, 0, 5}}},
+      {"<a:prstGeom prst=\"roundRect\"><a:avLst>" + gd("adj+2", "val 7") + "</a:avLst></a:prstGeom>",
+       {"roundRect", {16667, 7}}},
+      {"<a:prstGeom prst=\"roundRect\"><a:avLst>" + gd("adj17", "val 1") + gd("adj0", "val 1") + gd("adjX", "val 1") +
+           gd("adj", "*/ 1 2 3") + gd("adj", "val inf") + "</a:avLst></a:prstGeom>",
+       {"roundRect", {}}},
+      {"<a:prstGeom prst=\"noSuchShape\"><a:avLst>" + gd("adj2", "val 4") + "</a:avLst></a:prstGeom>",
+       {"noSuchShape", {0, 4}}},
+      {"<a:prstGeom prst=\"noSuchShape\"><a:avLst>" + twenty + "</a:avLst></a:prstGeom>",
+       {"noSuchShape", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}},
+      {"<a:custGeom><a:pathLst><a:path w=\"1\" h=\"1\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo></a:path>"
+       "</a:pathLst></a:custGeom><a:prstGeom prst=\"ellipse\"/>",
+       {"ellipse", {}}},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    read_into(r, sp(2, c.geometry));
+    ASSERT_EQ(r.shapes.size(), 1u);
+    EXPECT_EQ(r.shapes[0].geometry, model::Geometry(c.expected)) << c.geometry;
+  }
+}
+
+TEST(ShapeTree, ThreeDSettingsAndStyleReferences) {
+  Read r;
+  read_into(r, sp(2, "<a:sp3d><a:bevelT w=\"1\"/></a:sp3d>") +
+                   sp(3, "<a:effectLst><a:softEdge rad=\"12700\"/></a:effectLst><a:scene3d><a:camera prst=\"x\"/>"
+                         "</a:scene3d><a:sp3d><a:bevelT prst=\"angle\"/></a:sp3d>") +
+                   sp(4, "<a:scene3d/>") +
+                   "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"s\"/></p:nvSpPr><p:style><a:lnRef idx=\"5000\"/>"
+                   "<a:fillRef idx=\"-2\"><a:schemeClr val=\"accent2\"/></a:fillRef><a:fontRef idx=\"major\">"
+                   "<a:schemeClr val=\"dk1\"/></a:fontRef></p:style></p:sp>"
+                   "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"s\"/></p:nvSpPr><p:style/></p:sp>");
+  ASSERT_EQ(r.shapes.size(), 5u);
+  ASSERT_TRUE(r.shapes[0].effects);
+  EXPECT_EQ(r.shapes[0].effects->top_bevel, "circle");
+  EXPECT_EQ(r.shapes[0].effects->scene_xml, "<a:sp3d><a:bevelT w=\"1\"/></a:sp3d>");  // no part namespaces here
+  ASSERT_TRUE(r.shapes[1].effects);
+  EXPECT_TRUE(r.shapes[1].effects->soft_edge);
+  EXPECT_EQ(r.shapes[1].effects->top_bevel, "angle");
+  EXPECT_TRUE(r.shapes[1].effects->scene_xml->starts_with("<a:scene3d"));
+  EXPECT_NE(r.shapes[1].effects->scene_xml->find("</a:scene3d><a:sp3d"), std::string::npos);
+  ASSERT_TRUE(r.shapes[2].effects);
+  EXPECT_FALSE(r.shapes[2].effects->top_bevel);
+  EXPECT_TRUE(r.shapes[2].effects->scene_xml);
+
+  ASSERT_TRUE(r.shapes[3].style);
+  const model::ShapeStyle& style = *r.shapes[3].style;
+  EXPECT_EQ(style.line_ref.index, 1'003u);
+  EXPECT_EQ(style.line_ref.color, model::Color::scheme(model::SchemeSlot::kAccent1));
+  EXPECT_EQ(style.fill_ref.index, 0u);
+  EXPECT_EQ(style.fill_ref.color, model::Color::scheme(model::SchemeSlot::kAccent2));
+  EXPECT_EQ(style.font_ref.index, "major");
+  EXPECT_TRUE(style.font_ref.color);
+  ASSERT_TRUE(r.shapes[4].style);
+  EXPECT_EQ(r.shapes[4].style->font_ref.index, "minor");
+  EXPECT_FALSE(r.shapes[4].style->font_ref.color);
+}
+
 TEST(ShapeTree, ControlsAddTheirPictures) {
   auto controls = pptx_xml_parse(std::string_view(
       "<p:controls xmlns:p=\"urn:p\"><p:control><p:pic><p:nvPicPr><p:cNvPr id=\"3\" name=\"a\"/></p:nvPicPr></p:pic>"

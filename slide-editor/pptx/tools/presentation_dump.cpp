@@ -31,6 +31,18 @@ void dump_shapes(std::string& out, const std::vector<model::Shape>& shapes, int 
     if (s.text) out += " text \"" + model::text_join_lines(*s.text) + "\"";
     for (const auto& t : s.tags) out += " tag " + t.name + "=" + t.value;
     out += '\n';
+    if (const auto* t = std::get_if<model::TableShape>(&s.kind)) {
+      const model::TableProps& tp = t->table.props;
+      out += fmt::format("{}  table {} rows {} columns style \"{}\"{}{}{}{}{}{}\n", pad, t->table.rows.size(),
+                         t->table.grid.size(), tp.style_id, tp.first_row ? " firstRow" : "",
+                         tp.first_col ? " firstCol" : "", tp.last_row ? " lastRow" : "", tp.last_col ? " lastCol" : "",
+                         tp.band_row ? " bandRow" : "", tp.band_col ? " bandCol" : "");
+    } else if (const auto* o = std::get_if<model::ObjectFrame>(&s.kind)) {
+      out += fmt::format("{}  object \"{}\"", pad, o->label);
+      if (o->fallback_picture) out += fmt::format(" preview #{}", *o->fallback_picture);
+      for (const auto& r : o->relationships) out += fmt::format(" {}={}#{}", r.id, r.target, r.media_id);
+      out += '\n';
+    }
     if (const auto* c = std::get_if<model::CustomGeometry>(&s.geometry)) {
       for (const auto& p : c->paths) out += fmt::format("{}  path {}x{} \"{}\"\n", pad, num(p.width), num(p.height), p.data);
     }
@@ -53,6 +65,10 @@ std::string pptx_dump(const model::Presentation& p) {
   }
   for (const auto& s : p.slides) {
     out += fmt::format("slide #{} number {} layout #{}{}\n", s->id, s->number, s->layout_id, s->hidden ? " hidden" : "");
+    if (const auto& t = s->transition) {
+      out += fmt::format("  transition {} \"{}\" {} ms{}\n", t->kind, t->option, t->duration_ms,
+                         t->advance_after_ms ? fmt::format(" after {} ms", *t->advance_after_ms) : "");
+    }
     dump_shapes(out, s->shapes, 2);
     if (!model::text_body_is_empty(s->notes)) out += "  notes \"" + model::text_join_lines(s->notes) + "\"\n";
     for (const auto& c : s->comments) out += fmt::format("  comment {} at {} {}: \"{}\"\n", c.author_name, num(c.x), num(c.y), c.text);

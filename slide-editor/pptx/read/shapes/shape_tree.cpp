@@ -7,7 +7,11 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/model/vocabulary.h"
+#include "slide-editor/pptx/kept_xml.h"
+#include "slide-editor/pptx/media_intern.h"
+#include "slide-editor/pptx/read/markup.h"
 #include "slide-editor/pptx/dml_color.h"
 #include "slide-editor/pptx/dml_fill.h"
 #include "slide-editor/pptx/dml_outline.h"
@@ -23,6 +27,8 @@ namespace {
 
 constexpr std::string_view kTag = "quarvelin_pptx::read::shapes";
 constexpr uint32_t kKeepBelow = 1u << 30;
+constexpr unsigned kMaxAdjustGuides = 16;
+constexpr uint32_t kMaxStyleIndex = 1'003;
 
 // A fresh id: the next value of the package counter that this tree does not use yet (the
 // saturated counter is accepted as it is).
@@ -101,6 +107,46 @@ std::optional<model::ConnectionRef> read_link(const PptxXmlElement* e) {
   ref.shape_id = clamp_u32(*id);
   ref.site = clamp_u32(pptx_xml_attr_i64(*e, "idx").value_or(0));
   return ref;
+}
+
+// The adjust values of a prstGeom: the catalogue defaults with the avLst's valid
+// "adj<n>" = "val <number>" entries in place (at most 16 looked at); empty when
+// none is valid, so that the defaults apply later.
+std::vector<double> read_adjust_overrides(const PptxXmlElement& prst, std::string_view preset) {
+  const PptxXmlElement* av = pptx_xml_child(prst, "avLst");
+  if (!av) return {};
+  std::vector<double> values;
+  if (const geom::PresetShapeInfo* row = geom::preset_catalogue_find(preset)) {
+    const auto defaults = row->defaults.span();
+    values.assign(defaults.begin(), defaults.end());
+  }
+  bool any = false;
+  unsigned looked = 0;
+  for (const PptxXmlNode& n : av->children) {
+    const PptxXmlElement* gd = n.element();
+    if (!gd || !pptx_xml_is_named(*gd, "gd")) continue;
+    if (++looked > kMaxAdjustGuides) break;
+    std::string_view name = pptx_xml_attr(*gd, "name").value_or("");
+    if (!name.starts_with("adj")) continue;
+    name.remove_prefix(3);
+    size_t index = 0;
+    if (!name.empty()) {
+      if (name.starts_with('+')) name.remove_prefix(1);
+      const bool digits = !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+      const auto number = digits ? base::parse_u64(name) : std::nullopt;
+      if (!number || *number < 1 || *number > kMaxAdjustGuides) continue;
+      index = static_cast<size_t>(*number - 1);
+    }
+    std::string_view fmla = base::trim(pptx_xml_attr(*gd, "fmla").value_or(""));
+    if (!fmla.starts_with("val")) continue;
+    const auto v = base::parse_decimal_f64(base::trim(fmla.substr(3)));
+    if (!v || !std::isfinite(*v)) continue;
+    if (values.size() <= index) values.resize(index + 1, 0.0);
+    values[index] = *v;
+    any = true;
+  }
+  if (!any) values.clear();
+  return values;
 }
 
 model::Shape read_plain(ReadContext& ctx, const PartContext& part, ShapeTreeState& state, const PptxXmlElement& sp) {
@@ -206,15 +252,7 @@ void pptx_read_shape_props(ReadContext& ctx, const PartContext& part, model::Sha
   if (const PptxXmlElement* prst = pptx_xml_child(sp_pr, "prstGeom")) {
     model::PresetGeometry g;
     g.preset = std::string(pptx_xml_attr(*prst, "prst").value_or("rect"));
-    if (const PptxXmlElement* av = pptx_xml_child(*prst, "avLst")) {
-      for (const PptxXmlNode& n : av->children) {
-        const PptxXmlElement* gd = n.element();
-        if (!gd || !pptx_xml_is_named(*gd, "gd")) continue;
-        const std::string_view fmla = pptx_xml_attr(*gd, "fmla").value_or("");
-        if (!fmla.starts_with("val ")) continue;
-        if (const auto v = base::parse_decimal_f64(base::trim(fmla.substr(4)))) g.adjust_values.push_back(*v);
-      }
-    }
+    g.adjust_values = read_adjust_overrides(*prst, g.preset);
     shape.geometry = std::move(g);
   } else if (const PptxXmlElement* cust = pptx_xml_child(sp_pr, "custGeom")) {
     double w = 21'600, h = 21'600;
@@ -231,6 +269,23 @@ void pptx_read_shape_props(ReadContext& ctx, const PartContext& part, model::Sha
   if (auto fill = dml_read_fill_in(ctx, part, sp_pr)) shape.fill = std::move(fill);
   if (const PptxXmlElement* ln = pptx_xml_child(sp_pr, "ln")) shape.outline = dml_read_line(ctx, part, *ln);
   if (const PptxXmlElement* fx = pptx_xml_child(sp_pr, "effectLst")) shape.effects = dml_read_effects(*fx);
+  // 3-D settings, kept as written.
+  std::string scene;
+  const PptxXmlElement* sp3d = nullptr;
+  for (const PptxXmlNode& n : sp_pr.children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    const std::string_view name = pptx_xml_local_name(*c);
+    if (name != "scene3d" && name != "sp3d") continue;
+    if (name == "sp3d" && !sp3d) sp3d = c;
+    scene += pptx_xml_subtree_to_string(*c, part.root_ns);
+  }
+  if (scene.empty()) return;
+  if (!shape.effects) shape.effects = model::EffectList{};
+  const PptxXmlElement* bevel = sp3d ? pptx_xml_child(*sp3d, "bevelT") : nullptr;
+  shape.effects->top_bevel =
+      bevel ? std::optional<std::string>(pptx_xml_attr(*bevel, "prst").value_or("circle")) : std::nullopt;
+  shape.effects->scene_xml = std::move(scene);
 }
 
 model::ShapeStyle pptx_read_shape_style(const PptxXmlElement& style) {
@@ -238,7 +293,7 @@ model::ShapeStyle pptx_read_shape_style(const PptxXmlElement& style) {
   auto style_ref = [&](std::string_view name, model::StyleRef& ref) {
     const PptxXmlElement* e = pptx_xml_child(style, name);
     if (!e) return;
-    ref.index = clamp_u32(pptx_xml_attr_i64(*e, "idx").value_or(0));
+    ref.index = std::min<uint32_t>(clamp_u32(pptx_xml_attr_i64(*e, "idx").value_or(0)), kMaxStyleIndex);
     for (const PptxXmlNode& n : e->children) {
       if (const PptxXmlElement* c = n.element()) {
         if (auto color = dml_read_color(*c)) {
@@ -333,12 +388,59 @@ model::Shape pptx_read_picture(ReadContext& ctx, const PartContext& part, ShapeT
   return shape;
 }
 
-model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
-                                     const PptxXmlElement& frame, unsigned) {
-  model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(frame, "nvGraphicFramePr"));
-  if (const PptxXmlElement* xfrm = pptx_xml_child(frame, "xfrm")) shape.frame = dml_read_xfrm(*xfrm).xfrm;
-  shape.kind = model::ObjectFrame{};
+std::optional<model::Shape> pptx_read_content_part(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
+                                                   const PptxXmlElement& content_part) {
+  const auto rid = pptx_xml_attr(content_part, "r:id");
+  if (!rid || rid->empty()) return std::nullopt;
+  const Relationship* rel = part.rel_by_id(*rid);
+  if (!rel || !rel_is_model3d(*rel)) return std::nullopt;
+  const auto media = media_intern(ctx, rel->resolved);
+  if (!media) {
+    base::logf(kTag, "pptx: 3-D model part missing in {}", part.path);
+    return std::nullopt;
+  }
+  model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(content_part, "nvContentPartPr"));
+  if (const PptxXmlElement* xfrm = pptx_xml_child(content_part, "xfrm")) shape.frame = dml_read_xfrm(*xfrm).xfrm;
+  shape.kind = model::Model3DShape{*media, std::nullopt};
   return shape;
+}
+
+const PptxXmlElement* find_content_part(const PptxXmlElement& e, unsigned depth) {
+  if (depth >= 17) return nullptr;
+  if (pptx_xml_is_named(e, "contentPart")) return &e;
+  for (const PptxXmlNode& n : e.children) {
+    if (const PptxXmlElement* c = n.element()) {
+      if (const PptxXmlElement* found = find_content_part(*c, depth + 1)) return found;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<model::Shape> pptx_read_alternate_content(ReadContext& ctx, const PartContext& part,
+                                                        ShapeTreeState& state, const PptxXmlElement& block) {
+  const PptxXmlElement* fallback = pptx_xml_child(block, "Fallback");
+  for (const PptxXmlNode& n : block.children) {
+    const PptxXmlElement* choice = n.element();
+    if (!choice || !pptx_xml_is_named(*choice, "Choice")) continue;
+    const PptxXmlElement* content = find_content_part(*choice, 0);
+    if (!content) continue;
+    auto shape = pptx_read_content_part(ctx, part, state, *content);
+    if (!shape) break;
+    if (fallback) {
+      std::vector<const PptxXmlElement*> blips;
+      pptx_xml_find_all(*fallback, "blip", 0, blips);
+      for (const PptxXmlElement* blip : blips) {
+        if (const auto poster = dml_resolve_blip_media(ctx, part, *blip)) {
+          std::get<model::Model3DShape>(shape->kind).fallback_picture = *poster;
+          break;
+        }
+      }
+    }
+    return shape;
+  }
+  const PptxXmlElement* pic = fallback ? pptx_xml_child(*fallback, "pic") : nullptr;
+  if (!pic) return std::nullopt;
+  return pptx_read_picture(ctx, part, state, *pic);
 }
 
 std::vector<model::Shape> pptx_read_shape_tree(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
@@ -368,7 +470,10 @@ std::vector<model::Shape> pptx_read_shape_tree(ReadContext& ctx, const PartConte
     } else if (name == "graphicFrame") {
       shape = pptx_read_graphic_frame(ctx, part, state, *c, depth);
     } else if (name == "contentPart") {
-      base::logf(kTag, "pptx: content part in {} not imported", part.path);
+      shape = pptx_read_content_part(ctx, part, state, *c);
+      if (!shape) base::logf(kTag, "pptx: content part in {} not imported", part.path);
+    } else if (name == "AlternateContent") {
+      shape = pptx_read_alternate_content(ctx, part, state, *c);
     }
     if (!shape) continue;
     shapes.push_back(std::move(*shape));

@@ -42,8 +42,18 @@ model::Shape pptx_read_connector(ReadContext& ctx, const PartContext& part, Shap
                                  const PptxXmlElement& cxn_sp);
 model::Shape pptx_read_picture(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
                                const PptxXmlElement& pic);
-// Stand-in until graphic frames are read: the non-visual properties and the frame, as an
-// object frame.
+// A contentPart as a 3-D model shape; none when it is not one (or its part is missing,
+// which is logged).
+std::optional<model::Shape> pptx_read_content_part(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
+                                                   const PptxXmlElement& content_part);
+// An AlternateContent block met among shapes: the 3-D model of its Choice with the
+// Fallback's image as poster, else the Fallback's picture; none without either.
+std::optional<model::Shape> pptx_read_alternate_content(ReadContext& ctx, const PartContext& part,
+                                                        ShapeTreeState& state, const PptxXmlElement& block);
+// The first contentPart at or below `e`, down to 16 levels below it.
+const PptxXmlElement* find_content_part(const PptxXmlElement& e, unsigned depth);
+// A graphicFrame: a table, else an object frame keeping its graphic data, label,
+// related media and preview picture (read/shapes/graphic_frame.cpp). Never fails.
 model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
                                      const PptxXmlElement& frame, unsigned depth);
 // Connector links rewritten through the tree's id map; links to ids not in it dropped.

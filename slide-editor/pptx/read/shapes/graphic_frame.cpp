@@ -1,0 +1,127 @@
+// Graphic frames: tables, and everything else kept as an object frame.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "slide-editor/pptx/dml_fill.h"
+#include "slide-editor/pptx/dml_outline.h"
+#include "slide-editor/pptx/kept_xml.h"
+#include "slide-editor/pptx/media_intern.h"
+#include "slide-editor/pptx/opc/relationships.h"
+#include "slide-editor/pptx/read/shapes/diagram_data.h"
+#include "slide-editor/pptx/read/shapes/shape_tree.h"
+#include "slide-editor/pptx/read/shapes/table.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+// The image index of a legacy drawing part: shape id -> image part, built once per read.
+const std::unordered_map<std::string, std::string>& vml_index(ReadContext& ctx, const std::string& name) {
+  const std::string key = opc_part_key(name);
+  if (const auto it = ctx.vml_cache.find(key); it != ctx.vml_cache.end()) return it->second;
+  std::unordered_map<std::string, std::string> index;
+  if (auto root = opc_read_xml_part(*ctx.package, name)) {
+    const std::vector<Relationship> rels = opc_read_part_rels(*ctx.package, name);
+    std::vector<const PptxXmlElement*> shapes;
+    pptx_xml_find_all(*root, "shape", 0, shapes);
+    for (const PptxXmlElement* shape : shapes) {
+      const auto id = pptx_xml_attr(*shape, "id");
+      if (!id || index.contains(std::string(*id))) continue;
+      const PptxXmlElement* image = pptx_xml_find_descendant(*shape, "imagedata");
+      if (!image) continue;
+      auto rid = pptx_xml_attr(*image, "o:relid");
+      if (!rid) rid = pptx_xml_attr(*image, "r:id");
+      if (!rid) continue;
+      const Relationship* rel = relationship_by_id(rels, *rid);
+      if (rel && !rel->external) index.emplace(std::string(*id), rel->resolved);
+    }
+  }
+  return ctx.vml_cache.emplace(key, std::move(index)).first->second;
+}
+
+std::optional<uint32_t> vml_preview(ReadContext& ctx, const PartContext& part, const PptxXmlElement& data) {
+  const PptxXmlElement* ole = pptx_xml_find_descendant(data, "oleObj");
+  const auto spid = ole ? pptx_xml_attr(*ole, "spid") : std::nullopt;
+  if (!spid || !ctx.package) return std::nullopt;
+  for (const Relationship& rel : part.rels()) {
+    if (rel.kind != "vmlDrawing" || rel.external) continue;
+    const auto& index = vml_index(ctx, rel.resolved);
+    const auto it = index.find(std::string(*spid));
+    if (it == index.end()) continue;
+    return media_intern(ctx, it->second);
+  }
+  return std::nullopt;
+}
+
+std::string frame_label(const PptxXmlElement* data, std::string_view uri) {
+  if (data) {
+    if (const PptxXmlElement* ole = pptx_xml_find_descendant(*data, "oleObj")) {
+      if (const auto prog = pptx_xml_attr(*ole, "progId")) return std::string(*prog);
+      if (const auto name = pptx_xml_attr(*ole, "name")) return std::string(*name);
+      return "Object";
+    }
+  }
+  if (uri.size() >= 8 && uri.ends_with("/diagram")) return "SmartArt";
+  if (uri.find("chart") != std::string_view::npos) return "Chart";
+  const size_t slash = uri.rfind('/');
+  return std::string(slash == std::string_view::npos ? uri : uri.substr(slash + 1));
+}
+
+// The relationships the frame's XML names, each with the media item now holding its
+// target; empty as soon as one of them cannot be kept.
+std::vector<model::ObjectRelationship> frame_relationships(ReadContext& ctx, const PartContext& part,
+                                                           const PptxXmlElement& frame) {
+  std::vector<std::string> ids;
+  pptx_xml_collect_rel_ids(frame, 0, ids);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::vector<model::ObjectRelationship> out;
+  for (const std::string& id : ids) {
+    const Relationship* rel = part.rel_by_id(id);
+    if (!rel || rel->external || !ctx.package) return {};
+    if (!opc_read_part_rels(*ctx.package, rel->resolved).empty()) return {};
+    const auto media = rel->kind == "diagramData" ? media_intern_diagram_data(ctx, rel->resolved)
+                                                  : media_intern(ctx, rel->resolved);
+    if (!media) return {};
+    out.push_back({id, rel->target, *media});
+  }
+  return out;
+}
+
+model::ObjectFrame object_frame(ReadContext& ctx, const PartContext& part, const PptxXmlElement& frame,
+                                const PptxXmlElement* data, std::string_view uri) {
+  model::ObjectFrame out;
+  std::vector<const PptxXmlElement*> blips;
+  pptx_xml_find_all(frame, "blip", 0, blips);
+  for (const PptxXmlElement* blip : blips) {
+    if ((out.fallback_picture = dml_resolve_blip_media(ctx, part, *blip))) break;
+  }
+  if (!out.fallback_picture && data) out.fallback_picture = vml_preview(ctx, part, *data);
+  out.label = frame_label(data, uri);
+  out.relationships = frame_relationships(ctx, part, frame);
+  if (data) out.xml = pptx_xml_subtree_to_string(*data, part.root_ns);
+  return out;
+}
+
+}  // namespace
+
+model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
+                                     const PptxXmlElement& frame, unsigned) {
+  model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(frame, "nvGraphicFramePr"));
+  if (const PptxXmlElement* xfrm = pptx_xml_child(frame, "xfrm")) shape.frame = dml_read_xfrm(*xfrm).xfrm;
+  const PptxXmlElement* graphic = pptx_xml_child(frame, "graphic");
+  const PptxXmlElement* data = graphic ? pptx_xml_child(*graphic, "graphicData") : nullptr;
+  const std::string_view uri = data ? pptx_xml_attr(*data, "uri").value_or("") : std::string_view();
+  if (data) {
+    if (const PptxXmlElement* tbl = pptx_xml_child(*data, "tbl")) {
+      shape.kind = model::TableShape{pptx_read_table(ctx, part, *tbl)};
+      return shape;
+    }
+  }
+  shape.kind = object_frame(ctx, part, frame, data, uri);
+  return shape;
+}
+
+}  // namespace quarvelin::pptx
