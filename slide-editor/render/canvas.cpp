@@ -60,6 +60,8 @@ cairo_filter_t to_cairo(Sampling s) {
 cairo_operator_t to_cairo(const std::optional<BlendMode>& blend) {
   if (!blend) return CAIRO_OPERATOR_OVER;
   if (blend->compose == Compose::source_in) return CAIRO_OPERATOR_IN;
+  if (blend->compose == Compose::destination_in) return CAIRO_OPERATOR_DEST_IN;
+  if (blend->compose == Compose::destination_out) return CAIRO_OPERATOR_DEST_OUT;
   switch (blend->mix) {
     case Mix::normal: return CAIRO_OPERATOR_OVER;
     case Mix::multiply: return CAIRO_OPERATOR_MULTIPLY;
