@@ -228,8 +228,10 @@ JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& li
   }
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &progress;
-  // Whole-picture buffers (progressive coefficients) count against the same limit.
-  cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(limits.max_bytes, LONG_MAX));
+  // The codec's own memory (whole-picture coefficient buffers of progressive files hold about
+  // six bytes a pixel) is bounded too: twice the pixel limit plus room for its tables.
+  const std::uint64_t codec_memory = std::min<std::uint64_t>(limits.max_bytes, std::uint64_t{1} << 40) * 2 + (16u << 20);
+  cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(codec_memory, LONG_MAX));
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   *size = {cinfo.image_width, cinfo.image_height};
@@ -571,9 +573,10 @@ TIFF* tiff_open(TiffSource& src, const DecodeLimits& limits) {
   tiff_silence_globals();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
-  // No single buffer of the codec's may pass the caller's limit either.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options,
-                                      static_cast<tmsize_t>(std::min<std::uint64_t>(limits.max_bytes, INT64_MAX)));
+  // No single buffer of the codec's may pass twice the caller's limit either (a strip of
+  // 16-bit RGBA samples holds eight bytes a pixel), plus room for its small tables.
+  const std::uint64_t single = std::min<std::uint64_t>(limits.max_bytes, std::uint64_t{1} << 40) * 2 + (1u << 20);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(single));
   TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_error, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_warning, &src);
   TIFF* tif = TIFFClientOpenExt("memory", "rm", &src, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
