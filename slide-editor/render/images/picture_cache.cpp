@@ -182,7 +182,7 @@ AnimatedPicturePtr walk_gif_frames(std::span<const std::uint8_t> bytes, const Bl
   const auto fh = std::max<std::uint32_t>(1, base::saturating_cast<std::uint32_t>(std::round(h * f)));
   const std::uint64_t frame_bytes = std::uint64_t{fw} * fh * 4;
   auto result = std::make_shared<AnimatedPicture>();
-  double end = 0;
+  double end_ms = 0;
   for (;;) {
     auto frame = decoder->next_frame();
     if (!frame || !*frame) break;
@@ -193,15 +193,16 @@ AnimatedPicturePtr walk_gif_frames(std::span<const std::uint8_t> bytes, const Bl
     }
     const base::GifFrame& g = **frame;
     const double d = g.delay_denominator == 0 ? 0.0 : static_cast<double>(g.delay_numerator) / g.delay_denominator;
-    const double duration = d <= 10 ? 0.1 : d / 1000;
+    // Summed in milliseconds so that ends fall on the decimal times (50 + 100 ms end at 0.15 s).
+    const double duration_ms = d <= 10 ? 100 : d;
     base::Image image = std::move((*frame)->image);
     if (image.width != fw || image.height != fh) image = resize_triangle(image, fw, fh);
     apply_blip_effects(image.rgba, image.width, image.height, effects);
     PixmapPtr pixmap = pixmap_from_rgba(image.width, image.height, image.rgba);
     if (!pixmap) return nullptr;
     result->frames.push_back(std::move(pixmap));
-    end += duration;
-    result->ends.push_back(end);
+    end_ms += duration_ms;
+    result->ends.push_back(end_ms / 1000);
   }
   if (result->frames.size() < 2) return nullptr;
   return result;
