@@ -125,3 +125,5 @@ void BM_ShadowAndGlow1080p(benchmark::State& state) {
 BENCHMARK(BM_ShadowAndGlow1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

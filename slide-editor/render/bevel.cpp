@@ -6,7 +6,6 @@
 
 #include "base/num.h"
 #include "slide-editor/render/extrusion.h"
-#include "slide-editor/render/images/picture.h"
 
 namespace quarvelin::render {
 
@@ -100,13 +99,16 @@ void render_bevel(RenderCanvas& canvas, const BevelTop& bevel, model::Rgba color
   for (int j = 0; j < rows; ++j) {
     for (int i = 0; i < cols; ++i) {
       const Point P{box.x0 + (i + 0.5) * bw / cols, box.y0 + (j + 0.5) * bh / rows};
+      // Squared distances order the segments as the distances do; one root for the winner.
       const Segment* best = nullptr;
-      double best_d = std::numeric_limits<double>::infinity();
+      double best_d2 = std::numeric_limits<double>::infinity();
       for (const auto& sg : segments) {
         const double t = std::clamp(((P.x - sg.p.x) * sg.d.x + (P.y - sg.p.y) * sg.d.y) / sg.len2, 0.0, 1.0);
-        const double d = std::hypot(P.x - (sg.p.x + t * sg.d.x), P.y - (sg.p.y + t * sg.d.y));
-        if (d < best_d) best_d = d, best = &sg;
+        const double ex = P.x - (sg.p.x + t * sg.d.x), ey = P.y - (sg.p.y + t * sg.d.y);
+        const double d2 = ex * ex + ey * ey;
+        if (d2 < best_d2) best_d2 = d2, best = &sg;
       }
+      const double best_d = std::sqrt(best_d2);
       Vec3 N{0, 0, 1};
       if (best != nullptr && best_d < bevel.width) {
         double slope;
