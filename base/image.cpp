@@ -1,16 +1,28 @@
 #include "base/image.h"
 
 #include <png.h>
+#include <jpeglib.h>
+#include <gif_lib.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <tiffio.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <mutex>
 #include <optional>
 
 #include <zlib.h>
 
 #include <fmt/format.h>
+
+#include "base/num.h"
 
 namespace base {
 
@@ -156,6 +168,522 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
   PngErrorSlot slot{};
   if (!write_png_rows(width, height, rgba.data(), &sink, &slot)) return fail(std::string(slot.message));
   return out;
+}
+
+
+// ---- JPEG -------------------------------------------------------------------------------
+
+namespace {
+
+std::unexpected<std::string> too_large(const char* format, std::uint64_t width, std::uint64_t height) {
+  return fail(fmt::format("{}: picture of {} x {} pixels is too large", format, width, height));
+}
+
+// libjpeg reports failures through error_exit, which must not return: it jumps back into
+// run_jpeg. Everything between the setjmp and the jump is plain data or owned by libjpeg's own
+// pools, which jpeg_destroy_decompress frees.
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpeg_error_jump(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+void jpeg_message_ignored(j_common_ptr, int) {}
+void jpeg_output_ignored(j_common_ptr) {}
+
+// A progressive file can hold thousands of tiny scans, each a full pass over the picture.
+constexpr int kMaxJpegScans = 500;
+void jpeg_scan_guard(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+    std::longjmp(err->jump, 1);
+  }
+}
+
+enum class JpegOutcome { failed, too_large, ok };
+
+std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
+
+// With `out` null only the header is read into `size`.
+JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ImageSize* size, Image* out,
+                     JpegError* err) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&err->mgr);
+  err->mgr.error_exit = jpeg_error_jump;
+  err->mgr.emit_message = jpeg_message_ignored;
+  err->mgr.output_message = jpeg_output_ignored;
+  err->message[0] = '\0';
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = jpeg_scan_guard;
+  if (setjmp(err->jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return JpegOutcome::failed;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  // The codec's own memory (whole-picture coefficient buffers of progressive files hold about
+  // six bytes a pixel) is bounded too: twice the pixel limit plus room for its tables.
+  const std::uint64_t codec_memory = std::min<std::uint64_t>(limits.max_bytes, std::uint64_t{1} << 40) * 2 + (16u << 20);
+  cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(codec_memory, LONG_MAX));
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  *size = {cinfo.image_width, cinfo.image_height};
+  if (out == nullptr) {
+    jpeg_destroy_decompress(&cinfo);
+    return JpegOutcome::ok;
+  }
+  if (!decoded_bytes(cinfo.image_width, cinfo.image_height, limits) || cinfo.image_width == 0 ||
+      cinfo.image_height == 0) {
+    jpeg_destroy_decompress(&cinfo);
+    return JpegOutcome::too_large;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  const std::size_t stride = std::size_t{cinfo.output_width} * 4;
+  // The vector lives in the caller's frame; a jump past this point leaves it sized, never leaked.
+  out->rgba.assign(stride * cinfo.output_height, 0);
+  out->width = cinfo.output_width;
+  out->height = cinfo.output_height;
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->rgba.data() + stride * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (!cmyk) continue;
+    for (std::size_t x = 0; x < stride; x += 4) {
+      unsigned c = row[x], m = row[x + 1], y = row[x + 2], k = row[x + 3];
+      // Adobe writes CMYK inverted (0 = full ink); plain CMYK has 255 = full ink.
+      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      row[x] = mul255(c, k);
+      row[x + 1] = mul255(m, k);
+      row[x + 2] = mul255(y, k);
+      row[x + 3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return JpegOutcome::ok;
+}
+
+}  // namespace
+
+Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  JpegError err;
+  ImageSize size;
+  Image out;
+  switch (run_jpeg(bytes, limits, &size, &out, &err)) {
+    case JpegOutcome::failed: return fail(fmt::format("JPEG: {}", err.message));
+    case JpegOutcome::too_large: return too_large("JPEG", size.width, size.height);
+    case JpegOutcome::ok: break;
+  }
+  return out;
+}
+
+// ---- GIF --------------------------------------------------------------------------------
+
+namespace {
+
+struct GifSource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+};
+
+int gif_read(GifFileType* gif, GifByteType* buffer, int length) {
+  auto* src = static_cast<GifSource*>(gif->UserData);
+  if (length <= 0) return 0;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), src->bytes.size() - src->pos);
+  if (n > 0) std::memcpy(buffer, src->bytes.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+struct GifDecoder::State {
+  GifSource source;
+  GifFileType* gif = nullptr;
+  DecodeLimits limits;
+  std::vector<std::uint8_t> screen;  // RGBA of the logical screen
+  std::vector<std::uint8_t> line;
+  bool done = false;
+  // The disposal of the frame shown last, applied before the next one is drawn.
+  int pending_disposal = DISPOSAL_UNSPECIFIED;
+  std::uint32_t pending_x0 = 0, pending_y0 = 0, pending_x1 = 0, pending_y1 = 0;
+  std::vector<std::uint8_t> saved;  // the screen to restore for DISPOSE_PREVIOUS
+  ~State() {
+    if (gif != nullptr) {
+      int error = 0;
+      DGifCloseFile(gif, &error);
+    }
+  }
+};
+
+GifDecoder::GifDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+GifDecoder::GifDecoder(GifDecoder&& other) noexcept = default;
+GifDecoder& GifDecoder::operator=(GifDecoder&& other) noexcept = default;
+GifDecoder::~GifDecoder() = default;
+
+std::uint32_t GifDecoder::screen_width() const { return static_cast<std::uint32_t>(state_->gif->SWidth); }
+std::uint32_t GifDecoder::screen_height() const { return static_cast<std::uint32_t>(state_->gif->SHeight); }
+
+Result<GifDecoder> GifDecoder::open(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  auto state = std::make_unique<State>();
+  state->source.bytes = bytes;
+  state->limits = limits;
+  int error = 0;
+  state->gif = DGifOpen(&state->source, gif_read, &error);
+  if (state->gif == nullptr) {
+    const char* text = GifErrorString(error);
+    return fail(fmt::format("GIF: {}", text != nullptr ? text : "cannot open"));
+  }
+  const auto w = static_cast<std::uint32_t>(std::max(state->gif->SWidth, 0));
+  const auto h = static_cast<std::uint32_t>(std::max(state->gif->SHeight, 0));
+  const auto size = decoded_bytes(w, h, limits);
+  if (!size || w == 0 || h == 0) return too_large("GIF", w, h);
+  try {
+    state->screen.assign(static_cast<std::size_t>(*size), 0);
+  } catch (const std::bad_alloc&) {
+    return too_large("GIF", w, h);
+  }
+  return GifDecoder(std::move(state));
+}
+
+Result<std::optional<GifFrame>> GifDecoder::next_frame() {
+  State& s = *state_;
+  if (s.done) return std::optional<GifFrame>{};
+  GifFileType* gif = s.gif;
+  const auto sw = static_cast<std::uint32_t>(gif->SWidth), sh = static_cast<std::uint32_t>(gif->SHeight);
+  auto broken = [&](const char* fallback) -> Result<std::optional<GifFrame>> {
+    s.done = true;
+    const char* text = GifErrorString(gif->Error);
+    return fail(fmt::format("GIF: {}", text != nullptr ? text : fallback));
+  };
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return broken("damaged record");
+    if (type == TERMINATE_RECORD_TYPE) {
+      s.done = true;
+      return std::optional<GifFrame>{};
+    }
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return broken("damaged extension");
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
+        DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+      }
+      while (ext != nullptr) {
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return broken("damaged extension");
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return broken("damaged image descriptor");
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0) return broken("empty frame");
+    const auto fw = static_cast<std::uint32_t>(desc.Width), fh = static_cast<std::uint32_t>(desc.Height);
+    // Every row of the frame is read, also those outside the screen: bound the work too.
+    if (!decoded_bytes(fw, fh, s.limits)) {
+      s.done = true;
+      return fail(fmt::format("GIF: frame of {} x {} pixels is too large", fw, fh));
+    }
+    // The previous frame's disposal.
+    if (s.pending_disposal == DISPOSE_BACKGROUND) {
+      for (std::uint32_t y = s.pending_y0; y < s.pending_y1; ++y) {
+        std::memset(&s.screen[(std::size_t{y} * sw + s.pending_x0) * 4], 0,
+                    std::size_t{s.pending_x1 - s.pending_x0} * 4);
+      }
+    } else if (s.pending_disposal == DISPOSE_PREVIOUS && s.saved.size() == s.screen.size()) {
+      s.screen = s.saved;
+    }
+    if (gcb.DisposalMode == DISPOSE_PREVIOUS) s.saved = s.screen;
+    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+    s.line.assign(fw, 0);
+    const auto fx = static_cast<std::int64_t>(desc.Left), fy = static_cast<std::int64_t>(desc.Top);
+    auto draw_row = [&](std::uint32_t row) {
+      const std::int64_t y = fy + row;
+      if (y < 0 || y >= sh) return;
+      for (std::uint32_t i = 0; i < fw; ++i) {
+        const std::int64_t x = fx + i;
+        if (x < 0 || x >= sw) continue;
+        const int index = s.line[i];
+        if (index == gcb.TransparentColor) continue;
+        std::uint8_t* px = &s.screen[(static_cast<std::size_t>(y) * sw + static_cast<std::size_t>(x)) * 4];
+        if (map != nullptr && index < map->ColorCount) {
+          px[0] = map->Colors[index].Red;
+          px[1] = map->Colors[index].Green;
+          px[2] = map->Colors[index].Blue;
+        } else {
+          px[0] = px[1] = px[2] = 0;  // an index past the table (or no table at all): black
+        }
+        px[3] = 255;
+      }
+    };
+    if (desc.Interlace) {
+      static constexpr std::uint32_t start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (std::uint32_t row = start[pass]; row < fh; row += step[pass]) {
+          if (DGifGetLine(gif, s.line.data(), desc.Width) == GIF_ERROR) return broken("damaged pixels");
+          draw_row(row);
+        }
+      }
+    } else {
+      for (std::uint32_t row = 0; row < fh; ++row) {
+        if (DGifGetLine(gif, s.line.data(), desc.Width) == GIF_ERROR) return broken("damaged pixels");
+        draw_row(row);
+      }
+    }
+    s.pending_disposal = gcb.DisposalMode;
+    s.pending_x0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(fx, 0, sw));
+    s.pending_y0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(fy, 0, sh));
+    s.pending_x1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(fx + fw, 0, sw));
+    s.pending_y1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(fy + fh, 0, sh));
+    GifFrame frame;
+    frame.image.width = sw;
+    frame.image.height = sh;
+    frame.image.rgba = s.screen;
+    frame.delay_numerator = static_cast<std::uint32_t>(std::max(gcb.DelayTime, 0)) * 10;  // hundredths
+    frame.delay_denominator = 1;
+    return std::optional<GifFrame>(std::move(frame));
+  }
+}
+
+Result<Image> decode_gif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  auto decoder = GifDecoder::open(bytes, limits);
+  if (!decoder) return fail(decoder.error());
+  auto frame = decoder->next_frame();
+  if (!frame) return fail(frame.error());
+  if (!*frame) return fail(std::string("GIF: no frame"));
+  return std::move((*frame)->image);
+}
+
+// ---- WebP -------------------------------------------------------------------------------
+
+Result<Image> decode_webp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
+    return fail(std::string("WebP: unreadable header"));
+  }
+  if (features.width <= 0 || features.height <= 0) return fail(std::string("WebP: unreadable header"));
+  const auto w = static_cast<std::uint32_t>(features.width), h = static_cast<std::uint32_t>(features.height);
+  const auto size = decoded_bytes(w, h, limits);
+  if (!size) return too_large("WebP", w, h);
+  Image out;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<std::size_t>(*size), 0);
+  if (!features.has_animation) {
+    if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), out.rgba.data(), out.rgba.size(), static_cast<int>(w * 4)) ==
+        nullptr) {
+      return fail(std::string("WebP: damaged picture data"));
+    }
+    return out;
+  }
+  // An animation: its first frame placed on the canvas.
+  WebPData data{bytes.data(), bytes.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  if (demux == nullptr) return fail(std::string("WebP: damaged container"));
+  const std::uint32_t cw = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH), ch = WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT);
+  WebPIterator it;
+  bool ok = cw == w && ch == h && WebPDemuxGetFrame(demux, 1, &it) != 0;
+  if (ok) {
+    int fw = 0, fh = 0;
+    ok = WebPGetInfo(it.fragment.bytes, it.fragment.size, &fw, &fh) != 0 && fw > 0 && fh > 0 &&
+         decoded_bytes(static_cast<std::uint32_t>(fw), static_cast<std::uint32_t>(fh), limits).has_value();
+    if (ok) {
+      std::vector<std::uint8_t> frame(std::size_t(fw) * fh * 4);
+      ok = WebPDecodeRGBAInto(it.fragment.bytes, it.fragment.size, frame.data(), frame.size(), fw * 4) != nullptr;
+      for (int y = 0; ok && y < fh; ++y) {
+        const std::int64_t ty = std::int64_t{it.y_offset} + y;
+        if (ty < 0 || ty >= h) continue;
+        const std::int64_t tx0 = it.x_offset;
+        const int n = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{w} - tx0, 0, fw));
+        if (tx0 < 0 || n <= 0) continue;
+        std::memcpy(&out.rgba[(static_cast<std::size_t>(ty) * w + static_cast<std::size_t>(tx0)) * 4],
+                    &frame[std::size_t(y) * fw * 4], std::size_t(n) * 4);
+      }
+    }
+    WebPDemuxReleaseIterator(&it);
+  }
+  WebPDemuxDelete(demux);
+  if (!ok) return fail(std::string("WebP: damaged animation frame"));
+  return out;
+}
+
+// ---- TIFF -------------------------------------------------------------------------------
+
+namespace {
+
+struct TiffSource {
+  std::span<const std::uint8_t> bytes;
+  std::uint64_t pos = 0;
+  char message[256] = "unreadable file";
+};
+
+tmsize_t tiff_read(thandle_t h, void* buffer, tmsize_t n) {
+  auto* src = static_cast<TiffSource*>(h);
+  if (n <= 0 || src->pos >= src->bytes.size()) return 0;
+  const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), src->bytes.size() - src->pos));
+  std::memcpy(buffer, src->bytes.data() + src->pos, k);
+  src->pos += k;
+  return static_cast<tmsize_t>(k);
+}
+tmsize_t tiff_write(thandle_t, void*, tmsize_t) { return 0; }
+toff_t tiff_seek(thandle_t h, toff_t offset, int whence) {
+  auto* src = static_cast<TiffSource*>(h);
+  std::uint64_t base = 0;
+  if (whence == SEEK_CUR) base = src->pos;
+  if (whence == SEEK_END) base = src->bytes.size();
+  const auto target = base::checked_add<std::uint64_t>(base, offset);
+  if (!target) return static_cast<toff_t>(-1);
+  src->pos = *target;
+  return *target;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<TiffSource*>(h)->bytes.size(); }
+int tiff_map(thandle_t, void**, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, void*, toff_t) {}
+
+int tiff_error(TIFF*, void* user, const char*, const char* format, va_list args) {
+  if (user != nullptr) std::vsnprintf(static_cast<TiffSource*>(user)->message, 256, format, args);
+  return 1;  // handled: the process-wide handler stays silent
+}
+int tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Messages raised before a handle exists go to the process-wide handlers: keep them quiet.
+void tiff_silence_globals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+TIFF* tiff_open(TiffSource& src, const DecodeLimits& limits) {
+  tiff_silence_globals();
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  // No single buffer of the codec's may pass twice the caller's limit either (a strip of
+  // 16-bit RGBA samples holds eight bytes a pixel), plus room for its small tables.
+  const std::uint64_t single = std::min<std::uint64_t>(limits.max_bytes, std::uint64_t{1} << 40) * 2 + (1u << 20);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(single));
+  TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_error, &src);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_warning, &src);
+  TIFF* tif = TIFFClientOpenExt("memory", "rm", &src, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
+                                tiff_map, tiff_unmap, options);
+  TIFFOpenOptionsFree(options);
+  return tif;
+}
+
+}  // namespace
+
+Result<Image> decode_tiff(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  TiffSource src{bytes};
+  TIFF* tif = tiff_open(src, limits);
+  if (tif == nullptr) return fail(fmt::format("TIFF: {}", src.message));
+  struct Closer {
+    TIFF* t;
+    ~Closer() { TIFFClose(t); }
+  } closer{tif};
+  char emsg[1024] = "";
+  TIFFRGBAImage img;
+  if (TIFFRGBAImageOK(tif, emsg) == 0 || TIFFRGBAImageBegin(&img, tif, 0, emsg) == 0) {
+    return fail(fmt::format("TIFF: {}", emsg));
+  }
+  struct Ender {
+    TIFFRGBAImage* i;
+    ~Ender() { TIFFRGBAImageEnd(i); }
+  } ender{&img};
+  const std::uint32_t w = img.width, h = img.height;
+  const auto size = decoded_bytes(w, h, limits);
+  if (!size || w == 0 || h == 0) return too_large("TIFF", w, h);
+  Image out;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<std::size_t>(*size), 0);
+  // Rows in the order the file stores them: the Orientation tag is not applied.
+  img.req_orientation = img.orientation;
+  if (TIFFRGBAImageGet(&img, reinterpret_cast<std::uint32_t*>(out.rgba.data()), w, h) == 0) {
+    return fail(fmt::format("TIFF: {}", src.message));
+  }
+  // The codec gives packed A-B-G-R words: R, G, B, A bytes in memory on little-endian machines.
+  static_assert(std::endian::native == std::endian::little);
+  if (img.alpha != 0) {
+    // Its output is premultiplied; ours is straight.
+    for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
+      const unsigned a = out.rgba[i + 3];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c) {
+        out.rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (out.rgba[i + c] * 255u + a / 2) / a));
+      }
+    }
+  }
+  return out;
+}
+
+// ---- Any format ------------------------------------------------------------------------
+
+Result<ImageSize> probe_image(std::span<const std::uint8_t> bytes) {
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+  };
+  switch (sniff_image_format(bytes)) {
+    case ImageFormat::png:
+      if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        return fail(std::string("PNG: no header chunk"));
+      }
+      return ImageSize{be32(16), be32(20)};
+    case ImageFormat::jpeg: {
+      JpegError err;
+      ImageSize size;
+      if (run_jpeg(bytes, {}, &size, nullptr, &err) != JpegOutcome::ok) return fail(fmt::format("JPEG: {}", err.message));
+      return size;
+    }
+    case ImageFormat::gif:
+      if (bytes.size() < 10) return fail(std::string("GIF: no screen descriptor"));
+      return ImageSize{std::uint32_t{bytes[6]} | std::uint32_t{bytes[7]} << 8,
+                       std::uint32_t{bytes[8]} | std::uint32_t{bytes[9]} << 8};
+    case ImageFormat::webp: {
+      int w = 0, h = 0;
+      if (WebPGetInfo(bytes.data(), bytes.size(), &w, &h) == 0) return fail(std::string("WebP: unreadable header"));
+      return ImageSize{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    }
+    case ImageFormat::tiff: {
+      TiffSource src{bytes};
+      TIFF* tif = tiff_open(src, {});
+      if (tif == nullptr) return fail(fmt::format("TIFF: {}", src.message));
+      std::uint32_t w = 0, h = 0;
+      const bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1;
+      TIFFClose(tif);
+      if (!ok) return fail(std::string("TIFF: no picture size"));
+      return ImageSize{w, h};
+    }
+    case ImageFormat::unknown: break;
+  }
+  return fail(std::string("unrecognised picture format"));
+}
+
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  switch (sniff_image_format(bytes)) {
+    case ImageFormat::png: return decode_png(bytes, limits);
+    case ImageFormat::jpeg: return decode_jpeg(bytes, limits);
+    case ImageFormat::gif: return decode_gif(bytes, limits);
+    case ImageFormat::webp: return decode_webp(bytes, limits);
+    case ImageFormat::tiff: return decode_tiff(bytes, limits);
+    case ImageFormat::unknown: break;
+  }
+  return fail(std::string("unrecognised picture format"));
 }
 
 }  // namespace base

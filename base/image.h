@@ -8,6 +8,8 @@
 //
 // Decoders are pure functions of their input: no global state, safe on any thread.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +45,69 @@ ImageFormat sniff_image_format(std::span<const std::uint8_t> bytes);
 //   "PNG: <libpng's message>"                          not a PNG, broken or truncated data
 //   "PNG: picture of <w> x <h> pixels is too large"     the limit refused it (no allocation)
 Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// The width and height a picture's header gives, read without decoding any pixel.
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const ImageSize&) const = default;
+};
+
+// The size from the header of a PNG, JPEG, GIF (its logical screen), WebP or TIFF. Errors:
+//   "unrecognised picture format"                     the first bytes name no known format
+//   "<FORMAT>: <the codec's message>"                 the header cannot be read
+Result<ImageSize> probe_image(std::span<const std::uint8_t> bytes);
+
+// The other decoders; each gives the same `Image` as decode_png and refuses a picture above
+// the limit before allocating its pixels ("<FORMAT>: picture of <w> x <h> pixels is too
+// large"). Other errors are "<FORMAT>: <the codec's message>". Metadata that turns a picture
+// (EXIF or TIFF orientation) is not applied: rows come in the order they are stored.
+//
+// JPEG: grey, RGB, YCbCr, CMYK and inverted (Adobe) CMYK, all given as opaque RGB.
+Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// GIF: the first frame composed onto the logical screen (transparent where it draws nothing).
+Result<Image> decode_gif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// WebP, still or the first frame of an animation.
+Result<Image> decode_webp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// TIFF: the first directory, any photometric kind the codec converts to RGBA.
+Result<Image> decode_tiff(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// By the first bytes (never by a name): one of the decoders above, or
+// "unrecognised picture format".
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// One frame of an animated GIF: the whole logical screen after the frame was drawn onto it
+// (frames are clipped to the screen; the disposal of the frame before, its transparent index
+// and the local colour tables applied), and how long it shows as a ratio of milliseconds.
+struct GifFrame {
+  Image image;
+  std::uint32_t delay_numerator = 0;    // milliseconds ...
+  std::uint32_t delay_denominator = 1;  // ... divided by this
+};
+
+// Walks the frames of a GIF one by one. The logical screen is checked against the limit when
+// the decoder opens, before anything is allocated for it; each frame's own rectangle is
+// checked before its rows are read. The bytes must outlive the decoder.
+class GifDecoder {
+ public:
+  // Errors: "GIF: <giflib's message>", "GIF: picture of <w> x <h> pixels is too large".
+  static Result<GifDecoder> open(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+  GifDecoder(GifDecoder&& other) noexcept;
+  GifDecoder& operator=(GifDecoder&& other) noexcept;
+  GifDecoder(const GifDecoder&) = delete;
+  GifDecoder& operator=(const GifDecoder&) = delete;
+  ~GifDecoder();
+
+  std::uint32_t screen_width() const;
+  std::uint32_t screen_height() const;
+  // The next composed frame, nothing after the last one, or an error for a damaged frame
+  // (the decoder gives nothing more after an error).
+  Result<std::optional<GifFrame>> next_frame();
+
+ private:
+  struct State;
+  explicit GifDecoder(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // How PNGs are written: 8-bit RGBA, no interlacing, zlib's default compression, every
 // adaptive row filter (libpng picks one per row) and no chunk besides IHDR, IDAT and IEND,

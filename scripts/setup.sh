@@ -10,6 +10,7 @@ packages=(
   libzip-dev
   libbrotli-dev
   libpng-dev
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev
   libharfbuzz-dev libfreetype-dev fonts-dejavu-extra
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-dejavu-core fonts-inter fonts-noto-core
   python3-fonttools

@@ -60,6 +60,8 @@ cairo_filter_t to_cairo(Sampling s) {
 cairo_operator_t to_cairo(const std::optional<BlendMode>& blend) {
   if (!blend) return CAIRO_OPERATOR_OVER;
   if (blend->compose == Compose::source_in) return CAIRO_OPERATOR_IN;
+  if (blend->compose == Compose::destination_in) return CAIRO_OPERATOR_DEST_IN;
+  if (blend->compose == Compose::destination_out) return CAIRO_OPERATOR_DEST_OUT;
   switch (blend->mix) {
     case Mix::normal: return CAIRO_OPERATOR_OVER;
     case Mix::multiply: return CAIRO_OPERATOR_MULTIPLY;
@@ -420,6 +422,13 @@ void RenderCanvas::push_layer(LayerParams params) {
   }
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
+  // A blurred layer is drawn without the clips around it, so what lies just outside them can
+  // blur inwards; those clips still cut the result when the layer is composed back.
+  const bool unclipped = params.filter && params.filter->sigma > 0;
+  if (unclipped) {
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+  }
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
   check_status("push_layer");
   layer_bytes_ += bytes;
@@ -451,6 +460,7 @@ void RenderCanvas::pop_layer() {
   check_status("pop_layer");
 
   if (layer.params.filter && layer.params.filter->sigma > 0) {
+    cairo_restore(cr);  // the clips set aside at the push
     cairo_surface_t* surface = nullptr;
     if (cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {

@@ -113,7 +113,8 @@ struct StrokeSettings {
 };
 
 enum class Mix : std::uint8_t { normal, multiply, screen, darken, lighten };
-enum class Compose : std::uint8_t { source_over, source_in };
+// destination_in keeps what lies below where the layer covers it; destination_out removes it there.
+enum class Compose : std::uint8_t { source_over, source_in, destination_in, destination_out };
 struct BlendMode {
   Mix mix = Mix::normal;
   Compose compose = Compose::source_over;

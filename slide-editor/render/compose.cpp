@@ -8,6 +8,8 @@
 #include "slide-editor/model/vocabulary.h"
 #include "slide-editor/render/fills.h"
 #include "slide-editor/render/shape.h"
+#include "slide-editor/render/extrusion.h"
+#include "slide-editor/render/scene3d.h"
 #include "slide-editor/render/stand_ins.h"
 
 namespace quarvelin::render {

@@ -8,7 +8,11 @@
 #include "slide-editor/model/inheritance.h"
 #include "slide-editor/model/text.h"
 #include "slide-editor/model/vocabulary.h"
+#include "slide-editor/render/bevel.h"
 #include "slide-editor/render/blip.h"
+#include "slide-editor/render/effects.h"
+#include "slide-editor/render/extrusion.h"
+#include "slide-editor/render/scene3d.h"
 #include "slide-editor/render/fills.h"
 #include "slide-editor/render/geometry_paths.h"
 #include "slide-editor/render/margin.h"
@@ -368,7 +372,92 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
     fill.fill = model::fill_solid(model::Color::srgb(*anim.color));
     fill.style_color.reset();
   }
-  // Steps 4, 5 (effects, 3-D extrusion) draw nothing until effects are built.
+  // Step 4: outer shadow, glow, reflection and the soft-edge layer.
+  const model::EffectList* fx = effects.effects ? &*effects.effects : nullptr;
+  const bool is_picture = std::holds_alternative<model::PictureShape>(shape.kind);
+  const model::Fill* drawn_fill =
+      fill.fill && !std::holds_alternative<model::NoFill>(*fill.fill) ? &*fill.fill : nullptr;
+  std::optional<model::Rgba> solid_color;
+  if (const auto* solid = drawn_fill != nullptr ? std::get_if<model::SolidFill>(drawn_fill) : nullptr) {
+    solid_color = model::color_resolve(colors, solid->color, fill.style_color);
+  }
+  ShapeEffectInputs fx_in;
+  std::optional<model::BlipFill> shadow_blip;
+  std::optional<model::LineProps> shadow_line;
+  bool soft_edge = false;
+  if (fx != nullptr) {
+    fx_in.colors = &colors;
+    fx_in.presentation = &presentation;
+    fx_in.effects = fx;
+    fx_in.effect_placeholder = effects.style_color;
+    fx_in.geometry = &geometry;
+    fx_in.transform = T;
+    fx_in.w = w;
+    fx_in.h = h;
+    fx_in.outline = outline_path;
+    for (const auto& gp : geometry.paths) {
+      if (gp.fill != model::PathFillMode::none) fx_in.silhouette.insert(fx_in.silhouette.end(), gp.segments.begin(), gp.segments.end());
+    }
+    if (fx_in.silhouette.empty()) fx_in.silhouette = outline_path;
+    fx_in.fill = drawn_fill;
+    fx_in.fill_placeholder = fill.style_color;
+    if (solid_color) {
+      fx_in.fill_opacity = model::rgba_alpha(*solid_color) / 255.0;
+    } else if (const auto* grad = drawn_fill != nullptr ? std::get_if<model::GradientFill>(drawn_fill) : nullptr) {
+      double sum = 0;
+      for (const auto& stop : grad->stops) sum += model::rgba_alpha(model::color_resolve(colors, stop.color, fill.style_color));
+      fx_in.fill_opacity = grad->stops.empty() ? 1.0 : sum / static_cast<double>(grad->stops.size()) / 255.0;
+    }
+    if (line.line.fill && !std::holds_alternative<model::NoFill>(*line.line.fill)) {
+      shadow_line = line.line;
+      fx_in.line_width = line.line.width ? std::max(*line.line.width, 0.0) : 0.75;
+      if (const auto* lsolid = std::get_if<model::SolidFill>(&*line.line.fill)) {
+        fx_in.line_opacity = model::rgba_alpha(model::color_resolve(colors, lsolid->color, line.style_color)) / 255.0;
+      }
+      const bool bevel_3d = fx->top_bevel && fx->scene_xml && fx->scene_xml->find("scene3d") != std::string::npos;
+      if (is_picture && !bevel_3d) {
+        if (auto doubled = line_props_double_width(*shadow_line, fx_in.line_width)) {
+          shadow_line = *doubled;
+          fx_in.line_width *= 2;
+        }
+      }
+      fx_in.line = &*shadow_line;
+      fx_in.line_placeholder = line.style_color;
+    }
+    if (const auto* picture = std::get_if<model::PictureShape>(&shape.kind)) {
+      shadow_blip = blip_fill_resolve_colors(colors, picture->blip, std::nullopt);
+    } else if (const auto* blip = drawn_fill != nullptr ? std::get_if<model::BlipFill>(drawn_fill) : nullptr) {
+      shadow_blip = blip_fill_resolve_colors(colors, *blip, std::nullopt);
+    }
+    if (shadow_blip) fx_in.shadow_source = &*shadow_blip;
+    fx_in.depth = depth;
+    if (fx->outer_shadow) draw_outer_shadow(state, canvas, fx_in, *fx->outer_shadow);
+    if (fx->glow) draw_glow(canvas, fx_in, *fx->glow);
+    if (fx->reflection) draw_reflection(canvas, fx_in, *fx->reflection);
+    soft_edge = open_soft_edge(canvas, fx_in);
+  }
+
+  // Step 5: 3-D extrusion and contour.
+  if (fx != nullptr && fx->scene_xml) {
+    const std::string_view text = *fx->scene_xml;
+    if (const auto extrusion = parse_sp3d_extrusion(text)) {
+      if (const auto camera = parse_camera_preset(text)) {
+        if (const auto A = project_box_3d(*camera, w, h); A && std::abs(affine_det(*A)) > 1e-9) {
+          model::Rgba color = 0xFF808080u;
+          if (extrusion->color) color = model::color_resolve(colors, *extrusion->color, solid_color);
+          else if (solid_color) color = *solid_color;
+          render_extrusion(canvas, outline_path, w, h, *camera, extrusion->size, T.after(geom::affine_inverse(*A)), *A,
+                           color, parse_light_rig_material(text));
+        }
+      }
+    }
+    if (const auto contour = parse_sp3d_contour(text)) {
+      model::Rgba color = 0xFFFFFFFFu;
+      if (contour->color) color = model::color_resolve(colors, *contour->color, solid_color);
+      else if (solid_color) color = *solid_color;
+      render_3d_contour(canvas, outline_path, T, contour->size, color, parse_light_rig_material(text));
+    }
+  }
 
   // Step 6: body by kind.
   const bool empty_placeholder =
@@ -447,10 +536,28 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
     }
   }
 
-  // Step 8: presets drawn with sharp corners; bevels come with 3-D drawing.
+  // Step 8: presets drawn with sharp corners.
   if (const auto* preset = std::get_if<model::PresetGeometry>(&shape.geometry);
       preset != nullptr && line.line.join == model::kCodeUnset && geom::preset_uses_miter_join(preset->preset)) {
     line.line.join = model::kLineJoinMiter;
+  }
+
+  // The bevel, over the fill and under the outline.
+  if (fx != nullptr && fx->scene_xml) {
+    if (const auto bevel = parse_bevel_top(*fx->scene_xml)) {
+      const bool unfilled = drawn_fill == nullptr;
+      if (is_picture || !unfilled) {
+        const bool has_color = !is_picture && solid_color.has_value();
+        Path bevel_path;
+        if (!is_picture) {
+          for (const auto& gp : geometry.paths) {
+            if (gp.fill != model::PathFillMode::none) bevel_path.insert(bevel_path.end(), gp.segments.begin(), gp.segments.end());
+          }
+        }
+        if (bevel_path.empty()) bevel_path = outline_path;
+        render_bevel(canvas, *bevel, has_color ? *solid_color : 0u, has_color, bevel_path, box, T, 1.0);
+      }
+    }
   }
 
   // Step 9: outline and line ends.
@@ -458,6 +565,10 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
     draw_shape_outline(state, canvas, colors, shape, geometry, outline_path, line.line, line.style_color,
                        effects.effects ? &*effects.effects : nullptr, T, w, h, depth);
   }
+
+  // Step 10: the soft edge closes, then the inner shadow.
+  if (soft_edge) close_soft_edge(canvas, fx_in, *fx->soft_edge);
+  if (fx != nullptr && fx->inner_shadow) draw_inner_shadow(canvas, fx_in, *fx->inner_shadow);
 
   // Steps 11 and 12: text, prompts, placeholder frames.
   if (!(shape.text && options.editing_text_shape == shape.id)) {

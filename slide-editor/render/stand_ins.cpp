@@ -12,8 +12,8 @@ void render_chart_frame(RenderCanvas&, const model::ColorContext&, const model::
 void render_shape_text(RenderState&, RenderCanvas&, const FieldContext&, const model::ColorContext&,
                        const model::Shape&, const Affine&, double, double, const ShapeAnimState&, std::uint32_t) {}
 
-std::optional<SceneCamera> parse_camera_preset(std::string_view) { return std::nullopt; }
-
-std::optional<Affine> project_box_3d(const SceneCamera&, double, double) { return std::nullopt; }
+std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t>, std::uint32_t) {
+  return std::nullopt;
+}
 
 }  // namespace quarvelin::render

@@ -1,8 +1,12 @@
 #pragma once
-// Drawing of kinds whose own code comes later: tables, charts, text, 3-D cameras. Each has
+// Drawing of kinds whose own code comes later: tables, charts, text, metafile pictures. Each has
 // its final signature and draws nothing yet.
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "base/image.h"
 
 #include "slide-editor/model/chart.h"
 #include "slide-editor/model/color_context.h"
@@ -31,10 +35,8 @@ void render_shape_text(RenderState& state, RenderCanvas& canvas, const FieldCont
                        const model::ColorContext& colors, const model::Shape& shape, const Affine& transform, double w,
                        double h, const ShapeAnimState& anim, std::uint32_t depth);
 
-struct SceneCamera {
-  std::string_view preset;
-};
-std::optional<SceneCamera> parse_camera_preset(std::string_view scene_xml);
-std::optional<Affine> project_box_3d(const SceneCamera& camera, double w, double h);
+// A metafile picture rasterised at `size_class` pixels, straight RGBA; none until metafile
+// playback is drawn (such pictures show the missing-picture box meanwhile).
+std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class);
 
 }  // namespace quarvelin::render

@@ -1,0 +1,135 @@
+#include "slide-editor/metafile/dib.h"
+
+#include <bit>
+
+namespace quarvelin::metafile {
+
+namespace {
+
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+         std::uint32_t{b[at + 3]} << 24;
+}
+std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
+
+struct Channel {
+  std::uint32_t mask = 0, shift = 0, max = 0;
+  explicit Channel(std::uint32_t m) : mask(m) {
+    if (m != 0) {
+      shift = static_cast<std::uint32_t>(std::countr_zero(m));
+      max = m >> shift;
+    }
+  }
+  std::uint8_t of(std::uint32_t value) const {
+    if (max == 0) return 0;
+    const std::uint64_t v = (value & mask) >> shift;
+    return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+  }
+};
+
+}  // namespace
+
+std::optional<DibInfo> dib_read_info(std::span<const std::uint8_t> header) {
+  if (header.size() < 36) return std::nullopt;
+  const std::uint32_t header_size = le32(header, 0);
+  const auto width = static_cast<std::int32_t>(le32(header, 4));
+  const auto height = static_cast<std::int32_t>(le32(header, 8));
+  const std::uint16_t bit_count = le16(header, 14);
+  const std::uint32_t compression = le32(header, 16);
+  if (header_size < 40 || width <= 0 || height == 0) return std::nullopt;
+  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 16 && bit_count != 24 && bit_count != 32) {
+    return std::nullopt;
+  }
+  DibInfo info;
+  info.width = static_cast<std::uint32_t>(width);
+  // The magnitude, computed without negating INT32_MIN.
+  info.height = height < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(height))
+                           : static_cast<std::uint32_t>(height);
+  info.top_down = height < 0;
+  info.bit_count = bit_count;
+  info.color_table_offset = header_size;
+  if (compression == kBiRgb) {
+    if (bit_count == 16) {
+      info.red_mask = 0x7C00, info.green_mask = 0x03E0, info.blue_mask = 0x001F;
+    } else {
+      info.red_mask = 0x00FF0000, info.green_mask = 0x0000FF00, info.blue_mask = 0x000000FF;
+    }
+  } else if (compression == kBiBitfields) {
+    if (header.size() < 52) return std::nullopt;
+    info.red_mask = le32(header, 40), info.green_mask = le32(header, 44), info.blue_mask = le32(header, 48);
+    if (header_size == 40) info.color_table_offset += 12;
+  } else {
+    return std::nullopt;
+  }
+  const std::uint32_t used = le32(header, 32);
+  if (bit_count <= 8) {
+    const std::uint32_t full = 1u << bit_count;
+    info.color_entries = used != 0 && used <= full ? used : full;
+  } else {
+    info.color_entries = used < 256 ? used : 256;
+  }
+  return info;
+}
+
+std::optional<DecodedBitmap> dib_decode(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
+                                        bool want_alpha) {
+  const auto info = dib_read_info(header);
+  if (!info) return std::nullopt;
+  const std::uint64_t pixels = std::uint64_t{info->width} * info->height;
+  if (pixels < 1 || pixels > kMaxDibPixels) return std::nullopt;
+  const std::uint64_t row_bytes = (std::uint64_t{info->width} * info->bit_count + 31) / 32 * 4;
+  if (bits.size() < row_bytes * info->height) return std::nullopt;
+  if (header.size() < info->color_table_offset + std::uint64_t{4} * info->color_entries) return std::nullopt;
+
+  DecodedBitmap out;
+  out.width = info->width;
+  out.height = info->height;
+  out.bottom_up = !info->top_down;
+  out.rgba.assign(static_cast<std::size_t>(pixels) * 4, 0);
+  const Channel red(info->red_mask), green(info->green_mask), blue(info->blue_mask);
+  const auto table = header.subspan(static_cast<std::size_t>(info->color_table_offset));
+  auto put_index = [&](std::uint8_t* px, std::uint32_t index) {
+    if (index < info->color_entries && info->bit_count <= 8) {
+      px[0] = table[index * 4 + 2];
+      px[1] = table[index * 4 + 1];
+      px[2] = table[index * 4];
+    }
+    px[3] = 255;
+  };
+  for (std::uint32_t r = 0; r < info->height; ++r) {
+    const std::uint32_t stored = info->top_down ? r : info->height - 1 - r;
+    const auto row = bits.subspan(static_cast<std::size_t>(row_bytes * stored), static_cast<std::size_t>(row_bytes));
+    std::uint8_t* dst = &out.rgba[std::size_t{r} * info->width * 4];
+    for (std::uint32_t x = 0; x < info->width; ++x) {
+      std::uint8_t* px = dst + std::size_t{x} * 4;
+      switch (info->bit_count) {
+        case 1: put_index(px, (row[x / 8] >> (7 - x % 8)) & 1u); break;
+        case 4: put_index(px, x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0Fu); break;
+        case 8: put_index(px, row[x]); break;
+        case 16: {
+          const std::uint32_t v = le16(row, std::size_t{x} * 2);
+          px[0] = red.of(v), px[1] = green.of(v), px[2] = blue.of(v), px[3] = 255;
+          break;
+        }
+        case 24:
+          px[0] = row[std::size_t{x} * 3 + 2], px[1] = row[std::size_t{x} * 3 + 1], px[2] = row[std::size_t{x} * 3];
+          px[3] = 255;
+          break;
+        case 32: {
+          const std::uint32_t v = le32(row, std::size_t{x} * 4);
+          px[0] = red.of(v), px[1] = green.of(v), px[2] = blue.of(v);
+          px[3] = want_alpha ? static_cast<std::uint8_t>(v >> 24) : 255;
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace quarvelin::metafile

@@ -1,0 +1,222 @@
+#include "slide-editor/render/images/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/num.h"
+#include "slide-editor/metafile/dib.h"
+#include "slide-editor/metafile/sniff.h"
+#include "slide-editor/render/stand_ins.h"
+
+namespace quarvelin::render {
+
+PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
+  const std::size_t pixels = std::size_t{width} * height;
+  if (rgba.size() / 4 < pixels) return nullptr;
+  auto out = std::make_shared<Pixmap>();
+  out->width = width;
+  out->height = height;
+  out->argb.resize(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* p = &rgba[i * 4];
+    const std::uint32_t a = p[3];
+    const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
+    out->argb[i] = a << 24 | r << 16 | g << 8 | b;
+  }
+  return out;
+}
+
+namespace {
+
+// The taps of one output sample along an axis.
+struct Taps {
+  std::uint32_t first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<Taps> triangle_taps(std::uint32_t in, std::uint32_t out) {
+  std::vector<Taps> taps(out);
+  const double scale = static_cast<double>(in) / out;
+  const double radius = std::max(1.0, scale);
+  for (std::uint32_t i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) * scale - 0.5;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    const std::int64_t first = std::max<std::int64_t>(lo, 0), last = std::min<std::int64_t>(hi, in - 1);
+    Taps& t = taps[i];
+    t.first = static_cast<std::uint32_t>(first);
+    double sum = 0;
+    for (std::int64_t j = first; j <= last; ++j) {
+      const double w = std::max(0.0, 1 - std::abs(static_cast<double>(j) - centre) / radius);
+      t.weights.push_back(static_cast<float>(w));
+      sum += w;
+    }
+    if (sum <= 0) {  // a centre between samples that all weigh 0: take the nearest
+      t.weights.assign(1, 1.0f);
+      t.first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::llround(centre), 0, in - 1));
+      continue;
+    }
+    for (float& w : t.weights) w = static_cast<float>(w / sum);
+  }
+  return taps;
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::uint32_t height) {
+  base::Image out;
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return out;
+  const std::uint32_t iw = image.width;
+  // Vertical pass: iw x height.
+  const auto vt = triangle_taps(image.height, height);
+  std::vector<std::uint8_t> mid(std::size_t{iw} * height * 4);
+  std::vector<float> acc(std::size_t{iw} * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    const Taps& t = vt[y];
+    for (std::size_t k = 0; k < t.weights.size(); ++k) {
+      const std::uint8_t* row = &image.rgba[(std::size_t{t.first} + k) * iw * 4];
+      const float w = t.weights[k];
+      for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w * row[i];
+    }
+    std::uint8_t* dst = &mid[std::size_t{y} * iw * 4];
+    for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = to_byte(acc[i]);
+  }
+  // Horizontal pass: width x height.
+  const auto ht = triangle_taps(iw, width);
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(std::size_t{width} * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = &mid[std::size_t{y} * iw * 4];
+    std::uint8_t* dst = &out.rgba[std::size_t{y} * width * 4];
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const Taps& t = ht[x];
+      float c[4] = {0, 0, 0, 0};
+      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+        const std::uint8_t* p = row + (std::size_t{t.first} + k) * 4;
+        for (int ch = 0; ch < 4; ++ch) c[ch] += t.weights[k] * p[ch];
+      }
+      for (int ch = 0; ch < 4; ++ch) dst[std::size_t{x} * 4 + ch] = to_byte(c[ch]);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+bool dpi_in_range(double v) { return std::isfinite(v) && v >= 10 && v <= 10000; }
+
+}  // namespace
+
+std::optional<std::pair<double, double>> image_dpi(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) {
+    std::uint64_t at = 8;
+    for (int chunk = 0; chunk < 64; ++chunk) {
+      if (at + 8 > bytes.size()) return std::nullopt;
+      const std::uint32_t length = be32(bytes, at);
+      const char* type = reinterpret_cast<const char*>(bytes.data() + at + 4);
+      if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return std::nullopt;
+      if (std::memcmp(type, "pHYs", 4) == 0) {
+        const std::uint64_t data = at + 8;
+        if (data + 9 > bytes.size() || bytes[data + 8] != 1) return std::nullopt;
+        const double x = be32(bytes, data) * 0.0254, y = be32(bytes, data + 4) * 0.0254;
+        if (!dpi_in_range(x) || !dpi_in_range(y)) return std::nullopt;
+        return std::pair{std::round(x), std::round(y)};
+      }
+      at += 12 + std::uint64_t{length};  // 64 bits: cannot wrap
+    }
+    return std::nullopt;
+  }
+  if (bytes.size() >= 18 && bytes[0] == 0xFF && bytes[1] == 0xD8 && std::memcmp(bytes.data() + 6, "JFIF", 4) == 0 &&
+      bytes[10] == 0) {
+    const int unit = bytes[13];
+    const double dx = bytes[14] << 8 | bytes[15], dy = bytes[16] << 8 | bytes[17];
+    if (unit == 1) {
+      if (dpi_in_range(dx) && dpi_in_range(dy)) return std::pair{dx, dy};
+      return std::nullopt;
+    }
+    if (unit == 2) {
+      const double x = dx * 2.54, y = dy * 2.54;
+      if (dpi_in_range(x) && dpi_in_range(y)) return std::pair{std::round(x), std::round(y)};
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+bool is_bmp(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+// A BMP file: the 14-byte file header, then the DIB; the pixel bits start where the file
+// header says.
+std::optional<base::ImageSize> bmp_size(std::span<const std::uint8_t> bytes) {
+  if (!is_bmp(bytes) || bytes.size() < 14) return std::nullopt;
+  const auto info = metafile::dib_read_info(bytes.subspan(14));
+  if (!info) return std::nullopt;
+  return base::ImageSize{info->width, info->height};
+}
+
+std::optional<base::Image> decode_bmp(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 14) return std::nullopt;
+  const std::uint32_t bits_at = std::uint32_t{bytes[10]} | std::uint32_t{bytes[11]} << 8 |
+                                std::uint32_t{bytes[12]} << 16 | std::uint32_t{bytes[13]} << 24;
+  if (bits_at < 14 || bits_at > bytes.size()) return std::nullopt;
+  const auto dib = bytes.subspan(14);
+  // A header with an alpha mask of the top byte (V4 and V5 headers) carries real alpha.
+  const std::uint32_t header_size = dib.size() >= 4 ? (dib[0] | dib[1] << 8 | dib[2] << 16 | std::uint32_t{dib[3]} << 24) : 0;
+  const bool alpha = header_size >= 56 && dib.size() >= 56 && dib[52] == 0 && dib[53] == 0 && dib[54] == 0 &&
+                     dib[55] == 0xFF;
+  auto decoded = metafile::dib_decode(dib.first(bits_at - 14), bytes.subspan(bits_at), alpha);
+  if (!decoded) return std::nullopt;
+  return base::Image{decoded->width, decoded->height, std::move(decoded->rgba)};
+}
+
+bool fits(std::uint64_t w, std::uint64_t h) { return w > 0 && h > 0 && w * h * 4 <= kPictureByteLimit; }
+
+std::optional<base::ImageSize> probe(std::span<const std::uint8_t> bytes) {
+  if (is_bmp(bytes)) return bmp_size(bytes);
+  const auto size = base::probe_image(bytes);
+  if (!size) return std::nullopt;
+  return *size;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> picture_natural_size(std::span<const std::uint8_t> bytes) {
+  if (metafile::metafile_sniff(bytes)) return std::nullopt;
+  const auto size = probe(bytes);
+  if (!size || size->width == 0 || size->height == 0) return std::nullopt;
+  const auto dpi = image_dpi(bytes).value_or(std::pair{96.0, 96.0});
+  return std::pair{size->width * 96.0 / dpi.first, size->height * 96.0 / dpi.second};
+}
+
+std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class) {
+  if (bytes.size() > kPictureByteLimit) return std::nullopt;
+  if (metafile::metafile_sniff(bytes)) return render_metafile_picture(bytes, size_class);
+  const bool bmp = is_bmp(bytes);
+  if (!bmp && base::sniff_image_format(bytes) == base::ImageFormat::unknown) return std::nullopt;
+  // The header first: a picture too large to hold is refused before any decoding.
+  if (const auto size = probe(bytes); size && !fits(size->width, size->height)) return std::nullopt;
+  std::optional<base::Image> image;
+  if (bmp) {
+    image = decode_bmp(bytes);
+  } else if (auto decoded = base::decode_image(bytes, {.max_bytes = kPictureByteLimit})) {
+    image = std::move(*decoded);
+  }
+  if (!image || !fits(image->width, image->height)) return std::nullopt;
+  return image;
+}
+
+}  // namespace quarvelin::render

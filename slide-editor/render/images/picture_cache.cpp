@@ -1,0 +1,273 @@
+#include "slide-editor/render/images/picture_cache.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+#include "base/image.h"
+#include "base/log.h"
+#include "base/num.h"
+#include "slide-editor/render/images/picture.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+constexpr std::uint64_t kPictureBudget = 0x20000000;   // 512 MiB of pixmaps
+constexpr std::size_t kFailureEntries = 256;
+constexpr std::uint64_t kFailureBytes = 0x4000000;     // 64 MiB of failed input
+constexpr std::size_t kAnimationEntries = 64;
+constexpr std::uint64_t kAnimationBytes = 0xc000000;   // 192 MiB of frames
+constexpr std::uint64_t kGifFramesBytes = 0x4000000;   // 64 MiB of frames per GIF
+constexpr std::uint64_t kGifScreenPixels = 16'777'216;
+
+struct PictureKey {
+  const void* id;
+  std::uint32_t e;
+  std::uint64_t digest;
+  bool operator==(const PictureKey&) const = default;
+};
+struct AnimationKey {
+  const void* id;
+  std::uint64_t digest;
+  bool operator==(const AnimationKey&) const = default;
+};
+struct KeyHash {
+  std::size_t operator()(const PictureKey& k) const {
+    return std::hash<const void*>{}(k.id) ^ (k.digest * 31 + k.e) * 0x9E3779B97F4A7C15ull;
+  }
+  std::size_t operator()(const AnimationKey& k) const {
+    return std::hash<const void*>{}(k.id) ^ k.digest * 0x9E3779B97F4A7C15ull;
+  }
+};
+
+struct PictureEntry {
+  model::MediaBytes data;
+  PixmapPtr pixmap;
+  std::uint64_t stamp = 0;
+};
+struct AnimationEntry {
+  model::MediaBytes data;
+  AnimatedPicturePtr animation;
+};
+
+std::uint64_t pixmap_bytes(const PixmapPtr& p) { return p ? std::uint64_t{p->width} * p->height * 4 : 0; }
+std::uint64_t animation_bytes(const AnimatedPicturePtr& a) {
+  std::uint64_t n = 0;
+  if (a) {
+    for (const auto& f : a->frames) n += pixmap_bytes(f);
+  }
+  return n;
+}
+
+struct PictureCache {
+  std::mutex mutex;
+  std::uint64_t clock = 0;
+  std::unordered_map<PictureKey, PictureEntry, KeyHash> pictures;
+  std::uint64_t picture_bytes = 0;
+  std::unordered_map<const void*, model::MediaBytes> failures;
+  std::deque<const void*> failure_order;
+  std::uint64_t failed_bytes = 0;
+  std::unordered_map<AnimationKey, AnimationEntry, KeyHash> animations;
+  std::uint64_t animation_bytes = 0;
+  std::uint64_t decodes = 0;
+};
+
+PictureCache& cache() {
+  static PictureCache* instance = new PictureCache();  // lives until the process ends
+  return *instance;
+}
+
+void record_failure(PictureCache& c, const model::MediaBytes& data) {
+  const std::uint64_t length = data->size();
+  if (length > kFailureBytes || c.failures.contains(data.get())) return;
+  while ((c.failures.size() > kFailureEntries - 1 || c.failed_bytes + length > kFailureBytes) &&
+         !c.failure_order.empty()) {
+    const void* oldest = c.failure_order.front();
+    c.failure_order.pop_front();
+    if (auto it = c.failures.find(oldest); it != c.failures.end()) {
+      const std::uint64_t n = it->second->size();
+      c.failed_bytes = n > c.failed_bytes ? 0 : c.failed_bytes - n;
+      c.failures.erase(it);
+    }
+  }
+  c.failures.emplace(data.get(), data);
+  c.failure_order.push_back(data.get());
+  c.failed_bytes += length;
+}
+
+}  // namespace
+
+std::uint32_t picture_size_class(double target) {
+  const double t = std::isnan(target) ? 16.0 : std::max(target, 16.0);
+  if (!(t <= 32768.0)) return 15;
+  const auto e = static_cast<std::uint32_t>(std::ceil(std::log2(t)));
+  return std::min<std::uint32_t>(std::max<std::uint32_t>(e, 4), 15);
+}
+
+std::pair<std::uint32_t, std::uint32_t> picture_reduced_size(std::uint32_t w, std::uint32_t h, std::uint32_t e) {
+  const std::uint64_t n = std::uint64_t{1} << e;
+  const std::uint64_t longer = std::max(w, h);
+  if (!(longer > n && longer > std::min<std::uint64_t>(2 * n, 4096))) return {w, h};
+  const double k = static_cast<double>(n) / static_cast<double>(longer);
+  const auto side = [&](std::uint32_t v) {
+    return std::max<std::uint32_t>(1, base::saturating_cast<std::uint32_t>(std::round(v * k)));
+  };
+  return {side(w), side(h)};
+}
+
+PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects) {
+  if (!data) return nullptr;  // a link-only item: no bytes, nothing fetched
+  PictureCache& c = cache();
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.failures.contains(data.get())) return nullptr;
+  }
+  const std::uint32_t e = picture_size_class(target);
+  const std::uint64_t digest = blip_effects_digest(effects);
+  const PictureKey key{data.get(), e, digest};
+  {
+    std::lock_guard lock(c.mutex);
+    ++c.clock;
+    if (auto it = c.pictures.find(key); it != c.pictures.end()) {
+      it->second.stamp = c.clock;
+      return it->second.pixmap;
+    }
+    ++c.decodes;
+  }
+  auto image = decode_picture(*data, std::uint32_t{1} << e);
+  if (!image) {
+    std::lock_guard lock(c.mutex);
+    record_failure(c, data);
+    return nullptr;
+  }
+  const auto [rw, rh] = picture_reduced_size(image->width, image->height, e);
+  if (rw != image->width || rh != image->height) *image = resize_triangle(*image, rw, rh);
+  apply_blip_effects(image->rgba, image->width, image->height, effects);
+  PixmapPtr pixmap = pixmap_from_rgba(image->width, image->height, image->rgba);
+  if (!pixmap) return nullptr;
+  std::lock_guard lock(c.mutex);
+  ++c.clock;
+  auto [it, inserted] = c.pictures.try_emplace(key);
+  if (!inserted) {
+    const std::uint64_t old = pixmap_bytes(it->second.pixmap);
+    c.picture_bytes = old > c.picture_bytes ? 0 : c.picture_bytes - old;
+  }
+  it->second = {data, pixmap, c.clock};
+  c.picture_bytes += pixmap_bytes(pixmap);
+  while (c.picture_bytes > kPictureBudget && c.pictures.size() >= 2) {
+    auto oldest = c.pictures.begin();
+    for (auto i = c.pictures.begin(); i != c.pictures.end(); ++i) {
+      if (i->second.stamp < oldest->second.stamp) oldest = i;
+    }
+    const std::uint64_t n = pixmap_bytes(oldest->second.pixmap);
+    c.picture_bytes = n > c.picture_bytes ? 0 : c.picture_bytes - n;
+    c.pictures.erase(oldest);
+  }
+  return pixmap;
+}
+
+namespace {
+
+AnimatedPicturePtr walk_gif_frames(std::span<const std::uint8_t> bytes, const BlipEffects& effects) {
+  // The screen is checked against the GIF's own bound before the decoder allocates it.
+  auto decoder = base::GifDecoder::open(bytes, {.max_bytes = std::min(kPictureByteLimit, kGifScreenPixels * 4)});
+  if (!decoder) return nullptr;
+  const std::uint32_t w = decoder->screen_width(), h = decoder->screen_height();
+  if (w == 0 || h == 0 || std::uint64_t{w} * h > kGifScreenPixels) return nullptr;
+  const double f = std::min(1024.0 / std::max(w, h), 1.0);
+  const auto fw = std::max<std::uint32_t>(1, base::saturating_cast<std::uint32_t>(std::round(w * f)));
+  const auto fh = std::max<std::uint32_t>(1, base::saturating_cast<std::uint32_t>(std::round(h * f)));
+  const std::uint64_t frame_bytes = std::uint64_t{fw} * fh * 4;
+  auto result = std::make_shared<AnimatedPicture>();
+  double end_ms = 0;
+  for (;;) {
+    auto frame = decoder->next_frame();
+    if (!frame || !*frame) break;
+    const std::uint64_t k = result->frames.size();
+    if (k > 999 || (k + 1) * frame_bytes > kGifFramesBytes) {
+      base::logf("quarvelin_render::images", "animated GIF: keeping its first {} frames", k);
+      break;
+    }
+    const base::GifFrame& g = **frame;
+    const double d = g.delay_denominator == 0 ? 0.0 : static_cast<double>(g.delay_numerator) / g.delay_denominator;
+    // Summed in milliseconds so that ends fall on the decimal times (50 + 100 ms end at 0.15 s).
+    const double duration_ms = d <= 10 ? 100 : d;
+    base::Image image = std::move((*frame)->image);
+    if (image.width != fw || image.height != fh) image = resize_triangle(image, fw, fh);
+    apply_blip_effects(image.rgba, image.width, image.height, effects);
+    PixmapPtr pixmap = pixmap_from_rgba(image.width, image.height, image.rgba);
+    if (!pixmap) return nullptr;
+    result->frames.push_back(std::move(pixmap));
+    end_ms += duration_ms;
+    result->ends.push_back(end_ms / 1000);
+  }
+  if (result->frames.size() < 2) return nullptr;
+  return result;
+}
+
+}  // namespace
+
+AnimatedPicturePtr decode_animated_gif(const model::MediaBytes& data, const BlipEffects& effects) {
+  if (!data || data->size() < 4 || std::memcmp(data->data(), "GIF8", 4) != 0) return nullptr;
+  PictureCache& c = cache();
+  const std::uint64_t digest = blip_effects_digest(effects);
+  const AnimationKey key{data.get(), digest};
+  {
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.animations.find(key); it != c.animations.end()) return it->second.animation;
+  }
+  AnimatedPicturePtr result = walk_gif_frames(*data, effects);
+  const std::uint64_t bytes = animation_bytes(result);
+  std::lock_guard lock(c.mutex);
+  if (c.animations.size() >= kAnimationEntries || c.animation_bytes + bytes > kAnimationBytes) {
+    c.animations.clear();
+    c.animation_bytes = 0;
+  }
+  auto [it, inserted] = c.animations.try_emplace(key);
+  if (!inserted) {
+    const std::uint64_t old = animation_bytes(it->second.animation);
+    c.animation_bytes = old > c.animation_bytes ? 0 : c.animation_bytes - old;
+  }
+  it->second = {data, result};
+  c.animation_bytes += bytes;
+  return result;
+}
+
+PixmapPtr picture_frame_at_time(const model::MediaBytes& data, const BlipEffects& effects, double seconds) {
+  const AnimatedPicturePtr a = decode_animated_gif(data, effects);
+  if (!a || a->ends.empty()) return nullptr;
+  const std::size_t n = a->ends.size();
+  const double total = a->ends.back();
+  std::size_t i = 0;
+  if (std::isfinite(seconds) && total > 0) {
+    const double c = std::fmod(std::max(seconds, 0.0), total);
+    while (i < n && a->ends[i] <= c) ++i;
+    i = std::min(i, n - 1);
+  }
+  if (i >= a->frames.size()) return nullptr;
+  return a->frames[i];
+}
+
+PictureCacheStats picture_cache_stats() {
+  PictureCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return {c.pictures.size(), c.picture_bytes, c.failures.size(), c.failed_bytes, c.animations.size(),
+          c.animation_bytes, c.decodes};
+}
+
+void picture_cache_clear() {
+  PictureCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  c.pictures.clear();
+  c.picture_bytes = 0;
+  c.failures.clear();
+  c.failure_order.clear();
+  c.failed_bytes = 0;
+  c.animations.clear();
+  c.animation_bytes = 0;
+}
+
+}  // namespace quarvelin::render

@@ -1,0 +1,58 @@
+#pragma once
+// The process-wide cache of decoded pictures, shared by every render thread: pixmaps by
+// (picture, size class, effect digest) under a byte budget, pictures that failed to decode,
+// and the frames of animated GIFs.
+//
+// A picture's identity is its media buffer: each entry holds a reference to the buffer, so the
+// address it is keyed by cannot be reused while the entry exists. One lock guards the cache; it
+// is never held while decoding, resizing, applying effects or drawing.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/render/canvas.h"
+#include "slide-editor/render/images/blip_effects.h"
+
+namespace quarvelin::render {
+
+// Frames of an animated GIF, all of one size, with the time (seconds from the start) at which
+// each one ends.
+struct AnimatedPicture {
+  std::vector<PixmapPtr> frames;
+  std::vector<double> ends;
+};
+using AnimatedPicturePtr = std::shared_ptr<const AnimatedPicture>;
+
+// The size-class exponent for a target size in pixels: ceil(log2(max(target, 16))), at most
+// 15 (a target that is not a number counts as 16).
+std::uint32_t picture_size_class(double target);
+
+// The reduced size of a decoded w x h picture in class 2^e: unchanged unless its longer side
+// exceeds both 2^e and min(2^(e+1), 4096).
+std::pair<std::uint32_t, std::uint32_t> picture_reduced_size(std::uint32_t w, std::uint32_t h, std::uint32_t e);
+
+// The picture at the size class of `target` with the effects applied, or none.
+PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects);
+
+// The frames of an animated GIF (none for other bytes, a single frame or a failure).
+AnimatedPicturePtr decode_animated_gif(const model::MediaBytes& data, const BlipEffects& effects);
+
+// The frame shown `seconds` into the animation (looping), or none when not an animated GIF.
+PixmapPtr picture_frame_at_time(const model::MediaBytes& data, const BlipEffects& effects, double seconds);
+
+// What the cache holds, for tests and benchmarks.
+struct PictureCacheStats {
+  std::size_t pictures = 0;
+  std::uint64_t picture_bytes = 0;
+  std::size_t failures = 0;
+  std::uint64_t failed_bytes = 0;
+  std::size_t animations = 0;
+  std::uint64_t animation_bytes = 0;
+  std::uint64_t decodes = 0;  // calls of the picture decoder since the process started
+};
+PictureCacheStats picture_cache_stats();
+// Empties every table (tests and benchmarks start from a cold cache with it).
+void picture_cache_clear();
+
+}  // namespace quarvelin::render

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/test/log_capture.h"
+#include "slide-editor/render/images/blip_effects.h"
+#include "slide-editor/render/images/picture.h"
+#include "slide-editor/render/images/picture_cache.h"
+#include "testing/image_fixtures.h"
+
+namespace quarvelin::render {
+namespace {
+
+using pelnor::testing::Bytes;
+namespace fx = pelnor::testing;
+
+model::MediaBytes media(Bytes bytes) { return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)); }
+
+TEST(PictureSizeClass, TargetsMapToPowersOfTwoFrom16To32768) {
+  const std::pair<double, std::uint32_t> cases[] = {
+      {1, 4}, {16, 4}, {17, 5}, {3000, 12}, {100000, 15}, {NAN, 4}, {-5, 4}, {INFINITY, 15}};
+  for (const auto& [target, e] : cases) EXPECT_EQ(picture_size_class(target), e) << target;
+}
+
+TEST(PictureSizeClass, LargePicturesAreReducedOnlyBeyondTwiceTheClass) {
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(picture_reduced_size(3000, 2000, 10), (Size{1024, 683})) << "class 1024";
+  EXPECT_EQ(picture_reduced_size(3000, 2000, 11), (Size{3000, 2000})) << "class 2048 keeps up to 4096";
+  EXPECT_EQ(picture_reduced_size(5000, 100, 4), (Size{16, 1})) << "the shorter side stays at least 1";
+  EXPECT_EQ(picture_reduced_size(5000, 3000, 12), (Size{4096, 2458})) << "class 4096 keeps only up to 4096";
+}
+
+TEST(PixmapFromRgba, PremultipliesWithRoundingAndRefusesBadSizes) {
+  const Bytes px{200, 100, 50, 128, 255, 255, 255, 0};
+  const auto p = pixmap_from_rgba(2, 1, px);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->argb[0], 128u << 24 | 100u << 16 | 50u << 8 | 25u);
+  EXPECT_EQ(p->argb[1], 0u);
+  EXPECT_FALSE(pixmap_from_rgba(70000, 1, Bytes(70000 * 4)));
+  EXPECT_FALSE(pixmap_from_rgba(0, 1, px));
+  EXPECT_FALSE(pixmap_from_rgba(3, 1, px)) << "fewer bytes than pixels";
+}
+
+TEST(ImageDpi, ReadsPhysAndJfifDensities) {
+  const base::Image pic = fx::solid_image(600, 300, 10, 20, 30);
+  const auto png300 = fx::png_file(pic, std::pair{11811u, 11811u});
+  EXPECT_EQ(image_dpi(png300), (std::pair{300.0, 300.0}));
+  const auto natural = picture_natural_size(png300);
+  ASSERT_TRUE(natural);
+  EXPECT_NEAR(natural->first, 192, 1e-9);
+  EXPECT_NEAR(natural->second, 96, 1e-9);
+  const auto unit0 = fx::png_file(pic, std::pair{11811u, 11811u}, 0);
+  EXPECT_FALSE(image_dpi(unit0));
+  EXPECT_EQ(picture_natural_size(unit0), (std::pair{600.0, 300.0}));
+
+  const base::Image small = fx::solid_image(8, 8, 1, 2, 3);
+  EXPECT_EQ(image_dpi(fx::jpeg_file(small, 2, 118, 118)), (std::pair{300.0, 300.0})) << "round(299.72)";
+  EXPECT_EQ(image_dpi(fx::jpeg_file(small, 1, 150, 72)), (std::pair{150.0, 72.0}));
+  EXPECT_FALSE(image_dpi(fx::jpeg_file(small, 1, 5, 5))) << "below 10 DPI";
+  EXPECT_EQ(picture_natural_size(fx::jpeg_file(small, 1, 5, 5)), (std::pair{8.0, 8.0}));
+  EXPECT_FALSE(image_dpi(Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0xFF, 0xFF}));
+}
+
+TEST(DecodePicture, EveryRasterFormatAndBmpDecode) {
+  const base::Image pic = fx::two_colour_image(8, 4, 0xFF0000FFu, 0xFF00FF00u);
+  const std::pair<const char*, Bytes> files[] = {
+      {"png", fx::png_file(pic)}, {"gif", fx::gif_file(8, 4, {{pic, 0, 0, 0, 0}})}, {"webp", fx::webp_file(pic)},
+      {"tiff", fx::tiff_file(pic)}, {"bmp", fx::bmp_file(pic)}};
+  for (const auto& [name, bytes] : files) {
+    const auto image = decode_picture(bytes, 16);
+    ASSERT_TRUE(image) << name;
+    EXPECT_EQ(image->rgba, pic.rgba) << name;
+  }
+  EXPECT_TRUE(decode_picture(fx::jpeg_file(pic), 16));
+  Bytes emf(44, 0);
+  emf[0] = 1;
+  emf[40] = 0x20, emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
+  EXPECT_FALSE(decode_picture(emf, 16)) << "metafiles go to their own path";
+  EXPECT_FALSE(decode_picture(Bytes{'B', 'M', 1, 2}, 16));
+  EXPECT_FALSE(decode_picture(Bytes{}, 16));
+}
+
+class PictureCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { picture_cache_clear(); }
+  void TearDown() override { picture_cache_clear(); }
+};
+
+TEST_F(PictureCacheTest, EntriesAreKeyedByBufferClassAndEffects) {
+  const Bytes png = fx::png_file(fx::solid_image(40, 20, 200, 10, 10));
+  const auto a = media(png), b = media(png);
+  const auto before = picture_cache_stats().decodes;
+  const auto p1 = decode_image_cached(a, 30, {});
+  ASSERT_TRUE(p1);
+  EXPECT_EQ(decode_image_cached(a, 20, {}), p1) << "20 and 30 share class 32";
+  BlipEffects grey;
+  grey.grayscale = true;
+  const auto p2 = decode_image_cached(a, 30, grey);
+  EXPECT_NE(p2, p1);
+  const auto p3 = decode_image_cached(b, 30, {});
+  EXPECT_NE(p3, p1) << "equal bytes in another buffer";
+  const auto stats = picture_cache_stats();
+  EXPECT_EQ(stats.pictures, 3u);
+  EXPECT_EQ(stats.decodes - before, 3u);
+  EXPECT_EQ(stats.picture_bytes, 3u * 40 * 20 * 4);
+}
+
+TEST_F(PictureCacheTest, FailuresAreRememberedUntil256OthersFailed) {
+  const auto broken = media(Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0});
+  const auto start = picture_cache_stats().decodes;
+  EXPECT_FALSE(decode_image_cached(broken, 100, {}));
+  EXPECT_FALSE(decode_image_cached(broken, 2000, {}));
+  EXPECT_EQ(picture_cache_stats().decodes - start, 1u) << "not decoded again, whatever the class";
+  std::vector<model::MediaBytes> others;
+  for (int i = 0; i < 256; ++i) {
+    others.push_back(media(Bytes{1, 2, 3}));
+    EXPECT_FALSE(decode_image_cached(others.back(), 100, {}));
+  }
+  EXPECT_EQ(picture_cache_stats().failures, 256u);
+  const auto mid = picture_cache_stats().decodes;
+  EXPECT_FALSE(decode_image_cached(broken, 100, {}));
+  EXPECT_EQ(picture_cache_stats().decodes - mid, 1u) << "forgotten, so tried again";
+
+  picture_cache_clear();
+  EXPECT_FALSE(decode_image_cached(media(Bytes{}), 100, {}));
+  EXPECT_EQ(picture_cache_stats().failures, 1u);
+  EXPECT_EQ(picture_cache_stats().failed_bytes, 0u) << "the empty buffer is a 0-byte failure";
+  EXPECT_FALSE(decode_image_cached(nullptr, 100, {})) << "a link-only item has no buffer";
+}
+
+base::Image shade(std::uint32_t w, std::uint32_t h, std::uint8_t v) { return fx::solid_image(w, h, v, v, v); }
+
+TEST_F(PictureCacheTest, GifFramesEndAtTheirDelaysAndLoop) {
+  const auto gif = media(fx::gif_file(4, 4, {{shade(4, 4, 10), 0, 0, 5, 1}, {shade(4, 4, 100), 0, 0, 0, 1},
+                                             {shade(4, 4, 200), 0, 0, 20, 1}}));
+  const auto anim = decode_animated_gif(gif, {});
+  ASSERT_TRUE(anim);
+  ASSERT_EQ(anim->ends.size(), 3u);
+  EXPECT_NEAR(anim->ends[0], 0.05, 1e-12);
+  EXPECT_NEAR(anim->ends[1], 0.15, 1e-12);
+  EXPECT_NEAR(anim->ends[2], 0.35, 1e-12);
+  const std::pair<double, int> at[] = {{0.1, 1}, {0.15, 2}, {0.36, 0}, {-5, 0}, {NAN, 0}, {0, 0}};
+  for (const auto& [t, frame] : at) {
+    EXPECT_EQ(picture_frame_at_time(gif, {}, t), anim->frames[static_cast<std::size_t>(frame)]) << t;
+  }
+  const auto still = media(fx::gif_file(4, 4, {{shade(4, 4, 10), 0, 0, 5, 0}}));
+  EXPECT_FALSE(decode_animated_gif(still, {})) << "one frame is a still picture";
+  EXPECT_FALSE(picture_frame_at_time(media(fx::png_file(shade(2, 2, 1))), {}, 0.5));
+}
+
+TEST_F(PictureCacheTest, LargeGifFramesAreReducedAndHugeScreensFallBack) {
+  const auto wide = media(fx::gif_file(2000, 1000, {{shade(2, 2, 10), 0, 0, 5, 1}, {shade(2, 2, 90), 0, 0, 5, 1}}));
+  const auto anim = decode_animated_gif(wide, {});
+  ASSERT_TRUE(anim);
+  EXPECT_EQ(anim->frames[0]->width, 1024u);
+  EXPECT_EQ(anim->frames[0]->height, 512u);
+
+  const auto huge = media(fx::gif_file(5000, 4000, {{shade(2, 2, 10), 0, 0, 5, 1}, {shade(2, 2, 90), 0, 0, 5, 1}}));
+  EXPECT_FALSE(decode_animated_gif(huge, {}));
+  const auto still = decode_image_cached(huge, 100, {});
+  ASSERT_TRUE(still) << "the still path's first frame";
+  EXPECT_EQ(still->width, 128u);
+}
+
+TEST_F(PictureCacheTest, ALongGifKeepsSixtyFourMebibytesOfFrames) {
+  std::vector<fx::GifFrameSpec> frames;
+  for (int i = 0; i < 20; ++i) frames.push_back({shade(1, 1, static_cast<std::uint8_t>(i * 10)), 0, 0, 5, 1});
+  const auto gif = media(fx::gif_file(1024, 1024, frames));
+  base::LogCapture log;
+  const auto anim = decode_animated_gif(gif, {});
+  ASSERT_TRUE(anim);
+  EXPECT_EQ(anim->frames.size(), 16u);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[quarvelin_render::images] animated GIF: keeping its first 16 frames"});
+}
+
+TEST(BlipEffects, EachEffectOnItsExamplePixels) {
+  struct Case {
+    const char* name;
+    BlipEffects effects;
+    std::array<std::uint8_t, 4> in, out;
+  };
+  auto with = [](auto f) {
+    BlipEffects e;
+    f(e);
+    return e;
+  };
+  const Case cases[] = {
+      {"grayscale red", with([](auto& e) { e.grayscale = true; }), {255, 0, 0, 255}, {54, 54, 54, 255}},
+      {"grayscale green", with([](auto& e) { e.grayscale = true; }), {0, 255, 0, 128}, {182, 182, 182, 128}},
+      {"brightness 0.2", with([](auto& e) { e.brightness = 0.2; }), {10, 100, 250, 255}, {61, 151, 255, 255}},
+      {"contrast -1", with([](auto& e) { e.contrast = -1; }), {0, 77, 255, 255}, {128, 128, 128, 255}},
+      {"contrast 0.5 high", with([](auto& e) { e.contrast = 0.5; }), {200, 100, 127, 255}, {255, 73, 127, 255}},
+      {"colour change near white", with([](auto& e) { e.color_key = model::rgba(255, 255, 255); }),
+       {250, 249, 248, 255}, {250, 249, 248, 0}},
+      {"colour change off by 8", with([](auto& e) { e.color_key = model::rgba(255, 255, 255); }),
+       {247, 255, 255, 255}, {247, 255, 255, 255}},
+      {"colour change with alpha inversion, matched",
+       with([](auto& e) { e.color_key = model::rgba(255, 255, 255), e.alpha_invert = true; }), {255, 255, 255, 200},
+       {255, 255, 255, 0}},
+      {"colour change with alpha inversion, other",
+       with([](auto& e) { e.color_key = model::rgba(255, 255, 255), e.alpha_invert = true; }), {0, 0, 0, 200},
+       {0, 0, 0, 55}},
+      {"bi-level grey 128", with([](auto& e) { e.bi_level_threshold = 0.5; }), {128, 128, 128, 255}, {255, 255, 255, 255}},
+      {"bi-level grey 127", with([](auto& e) { e.bi_level_threshold = 0.5; }), {127, 127, 127, 255}, {0, 0, 0, 255}},
+      {"duotone black to white", with([](auto& e) { e.duotone = std::pair{model::rgba(0, 0, 0), model::rgba(255, 255, 255)}; }),
+       {255, 0, 0, 255}, {54, 54, 54, 255}},
+  };
+  for (const auto& c : cases) {
+    std::array<std::uint8_t, 4> px = c.in;
+    apply_blip_effects(px, 1, 1, c.effects);
+    EXPECT_EQ(px, c.out) << c.name;
+  }
+}
+
+TEST(BlipEffects, DigestTellsSettingsApartAndNoSettingTouchesNothing) {
+  BlipEffects a, b;
+  EXPECT_EQ(blip_effects_digest(a), blip_effects_digest(b));
+  b.grayscale = true;
+  EXPECT_NE(blip_effects_digest(a), blip_effects_digest(b));
+  BlipEffects c;
+  c.color_key = model::rgba(0, 0, 0, 0);
+  EXPECT_NE(blip_effects_digest(a), blip_effects_digest(c)) << "colour change on with a zero colour";
+  BlipEffects d;
+  d.bi_level_threshold = 0.5;
+  BlipEffects d2 = d;
+  EXPECT_EQ(blip_effects_digest(d), blip_effects_digest(d2));
+  std::array<std::uint8_t, 4> px{1, 2, 3, 4};
+  apply_blip_effects(px, 1, 1, {});
+  EXPECT_EQ(px, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace quarvelin::render
