@@ -40,11 +40,11 @@ struct PopoverAnchor {
 struct AppState {
   AppState();
 
-  base::Guarded<std::unordered_map<std::string, platform::Json>> boot_payloads{"boot payloads"};
+  base::Guarded<std::unordered_map<std::string, base::json::Json>> boot_payloads{"boot payloads"};
   base::Guarded<std::unordered_map<std::string, WindowState>> window_states{"window states"};
   base::Guarded<std::unordered_map<std::string, bool>> mcp_ready{"mcp ready map"};
   base::Guarded<std::unordered_map<std::string, std::uint64_t>> mcp_ready_counts{"mcp ready counts"};
-  base::Guarded<std::unordered_map<std::string, platform::Json>> mcp_chart_data{"mcp chart data"};
+  base::Guarded<std::unordered_map<std::string, base::json::Json>> mcp_chart_data{"mcp chart data"};
   base::Guarded<std::unordered_map<std::string, WindowSaveResult>> mcp_results{"mcp results"};
   base::Guarded<std::set<std::string>> force_close_windows{"force close windows"};
   base::Guarded<std::set<std::string>> mcp_windows{"mcp windows"};
@@ -53,7 +53,7 @@ struct AppState {
   // Popover kind to the label of its window.
   base::Guarded<std::unordered_map<std::string, std::string>> popover_windows{"popover windows"};
   base::Guarded<std::unordered_map<std::string, PopoverAnchor>> popover_anchors{"popover anchors"};
-  base::Guarded<std::unordered_map<std::string, platform::Json>> popover_payloads{"popover payloads"};
+  base::Guarded<std::unordered_map<std::string, base::json::Json>> popover_payloads{"popover payloads"};
   base::Guarded<std::set<std::string>> persistent_popovers{"persistent popovers"};
   base::Guarded<std::optional<std::string>> context_menu_owner{"context menu owner"};
   // Icon key to the RGBA pixels a page sent for it; entries are replaced by key, never removed.

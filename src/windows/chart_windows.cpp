@@ -144,11 +144,11 @@ base::Status report_close_save_result(const platform::AppHandle& app, AppState& 
   return {};
 }
 
-platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults) {
+base::json::Json chart_boot_payload_new(base::json::Json chart_data, bool use_chart_defaults) {
   const std::int64_t ms = app::hub_runtime().clock().unix_ms();
   const std::int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
   const auto nanos = static_cast<std::uint32_t>((ms - secs * 1000) * 1'000'000);
-  platform::Json payload = platform::Json::object();
+  base::json::Json payload = base::json::Json::object();
   payload["initialCd"] = std::move(chart_data);
   payload["initialFilePath"] = nullptr;
   payload["documentCreatedAt"] = base::rfc3339_utc(secs, nanos);
@@ -156,7 +156,7 @@ platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_
   return payload;
 }
 
-base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload) {
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, base::json::Json boot_payload) {
   const std::string label = "chart-" + new_uuid();
   auto state = app_state(app);
   if (auto guard = state->boot_payloads.lock()) (**guard)[label] = std::move(boot_payload);
@@ -187,7 +187,7 @@ std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app
   auto chart = documents::chart_png_read_file(path);
   if (!chart) return chart.error();
   if (!*chart) return std::nullopt;  // a picture without chart data opens nothing
-  platform::Json payload = chart_boot_payload_new(std::move(**chart), false);
+  base::json::Json payload = chart_boot_payload_new(std::move(**chart), false);
   payload.erase("useChartDefaults");
   payload["initialFilePath"] = path;
   if (auto opened = chart_window_open(app, std::move(payload)); !opened) return opened.error();

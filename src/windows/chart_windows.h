@@ -15,9 +15,9 @@ namespace pelnor::windows {
 struct AppState;
 
 // {"initialCd","initialFilePath":null,"documentCreatedAt","useChartDefaults"}.
-platform::Json chart_boot_payload_new(platform::Json chart_data, bool use_chart_defaults);
+base::json::Json chart_boot_payload_new(base::json::Json chart_data, bool use_chart_defaults);
 // A chart editor window "chart-<uuid>" with its boot payload, shown and focused; its label.
-base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload);
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, base::json::Json boot_payload);
 // Lets the user pick a chart PNG and opens its chart in a new window; a picture without chart
 // data opens nothing. The error text of reading the file or opening the window.
 std::optional<std::string> chart_open_file_dialog(const platform::AppHandle& app);
