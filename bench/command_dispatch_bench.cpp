@@ -5,6 +5,7 @@
 #include "commands/table.h"
 #include "app/web_assets.h"
 #include "app/permissions.h"
+#include "platform/shell/script.h"
 
 using namespace pelnor::app;
 using namespace pelnor::commands;
@@ -37,14 +38,14 @@ void BM_AdmissionAndDispatch(benchmark::State& state) {
     state.SkipWithError(app.error().c_str());
     return;
   }
-  platform::AppHandle handle = app->handle();
+  const platform::ShellScript pages(app->handle());
   std::size_t answers = 0;
   for (auto _ : state) {
     platform::InvokeRequest r;
     r.name = "take_page_crash";
     r.window_label = r.webview_label = "chart-0b8f4c1e-3f7a-4d8e-9c51-2a6b7d9e0f13";
     r.responder = platform::Responder(r.name, [&answers](platform::Reply reply) { answers += reply.ok; });
-    handle.invoke(std::move(r));
+    pages.invoke(std::move(r));
   }
   if (answers != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a call went unanswered");
   state.SetItemsProcessed(state.iterations());

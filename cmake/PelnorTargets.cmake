@@ -68,7 +68,14 @@ function(pelnor_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE pelnor_testing ${ARG_LIBS})
+  # Tests of base/ and of the slide libraries link only the helpers of testing/ that need no
+  # platform code; the others also get the fakes of the shell's pages (testing/shell/).
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${ARG_DIR})
+  if(rel MATCHES "^(base|slide-editor)/")
+    target_link_libraries(${name} PRIVATE pelnor_testing ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE pelnor_testing_shell ${ARG_LIBS})
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "PELNOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)

@@ -147,10 +147,10 @@ std::mutex g_mutex;
 std::shared_ptr<CredentialStore> g_store;
 }  // namespace
 
-std::shared_ptr<CredentialStore> credential_store() {
+std::shared_ptr<CredentialStore> credential_store(std::string_view identifier) {
   std::lock_guard lock(g_mutex);
   if (!g_store) {
-    auto dir = default_app_data_dir();
+    auto dir = default_app_data_dir(identifier);
     auto store = std::make_shared<FileCredentialStore>(dir ? *dir / kCredentialsFileName : std::filesystem::path());
     if (!dir) store->set_unavailable(true);  // no home folder: nowhere to keep secrets
     g_store = store;

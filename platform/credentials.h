@@ -77,8 +77,10 @@ class FileCredentialStore final : public CredentialStore {
   bool size_limit_ = true;
 };
 
-// The process-wide store (a FileCredentialStore in the app data folder unless replaced).
-std::shared_ptr<CredentialStore> credential_store();
+// The process-wide store: unless replaced, a FileCredentialStore in the app data folder of the
+// application `identifier` (platform/paths.h), made on first use; unavailable when that folder
+// is unknown.
+std::shared_ptr<CredentialStore> credential_store(std::string_view identifier);
 void set_credential_store(std::shared_ptr<CredentialStore> store);
 
 }  // namespace pelnor::platform

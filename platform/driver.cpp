@@ -20,6 +20,8 @@
 
 namespace pelnor::platform {
 
+using base::json::Json;
+
 namespace fs = std::filesystem;
 namespace us = unix_socket;
 using namespace std::chrono_literals;
@@ -81,6 +83,7 @@ base::Result<DialogKind> dialog_kind(std::string_view k) {
 }
 
 base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& a) {
+  const ShellScript script(app);
   auto need_label = [&]() -> base::Result<std::string> {
     std::string label = text_of(a, "label");
     if (label.empty()) return base::fail(fmt::format("{} needs a `label`", op));
@@ -100,30 +103,30 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
   }
   if (op == "events") {
     Json out = Json::array();
-    for (auto& [name, payload] : app.event_log(BASE_TRY(need_label())))
+    for (auto& [name, payload] : script.event_log(BASE_TRY(need_label())))
       out.push_back(Json{{"event", name}, {"payload", payload}});
     return out;
   }
   if (op == "close") {
-    BASE_TRY_VOID(app.request_close(BASE_TRY(need_label())));
+    BASE_TRY_VOID(script.request_close(BASE_TRY(need_label())));
     return Json(nullptr);
   }
   if (op == "menu_click") {
     const std::string id = text_of(a, "id");
     if (id.empty()) return base::fail("menu_click needs an `id`");
     const std::string label = text_of(a, "label");
-    app.click_menu_item(id, label.empty() ? std::nullopt : std::optional<std::string>(label));
+    script.click_menu_item(id, label.empty() ? std::nullopt : std::optional<std::string>(label));
     return Json(nullptr);
   }
   if (op == "popup") {
-    auto p = app.open_popup();
+    auto p = script.open_popup();
     if (!p) return Json(nullptr);
     Json out{{"label", p->label}, {"menu", p->menu.id}, {"items", menu_json(p->menu.items)}};
     if (p->at) out["x"] = p->at->x, out["y"] = p->at->y;
     return out;
   }
   if (op == "popup_click") {
-    BASE_TRY_VOID(app.click_popup_item(text_of(a, "id")));
+    BASE_TRY_VOID(script.click_popup_item(text_of(a, "id")));
     return Json(nullptr);
   }
   if (op == "tray") {
@@ -146,7 +149,7 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
                                     : TrayEventKind::Click;
     const std::string button = text_of(a, "button");
     e.button = button == "right" ? MouseButton::Right : button == "middle" ? MouseButton::Middle : MouseButton::Left;
-    BASE_TRY_VOID(app.tray_event(e));
+    BASE_TRY_VOID(script.tray_event(e));
     return Json(nullptr);
   }
   if (op == "dialog_answer") {
@@ -158,20 +161,20 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
                               : answer == "no"   ? MessageAnswer::No
                               : answer == "cancel" ? MessageAnswer::Cancel
                                                    : MessageAnswer::Custom;
-      app.queue_dialog_answer(DialogAnswer::button(m, m == MessageAnswer::Custom ? answer : std::string()));
+      script.queue_dialog_answer(DialogAnswer::button(m, m == MessageAnswer::Custom ? answer : std::string()));
     } else if (a.contains("paths") && a["paths"].is_array()) {
       std::vector<std::string> paths;
       for (const auto& p : a["paths"])
         if (p.is_string()) paths.push_back(p.get<std::string>());
-      app.queue_dialog_answer(DialogAnswer::files(kind, std::move(paths)));
+      script.queue_dialog_answer(DialogAnswer::files(kind, std::move(paths)));
     } else {
-      app.queue_dialog_answer(DialogAnswer::cancel(kind));
+      script.queue_dialog_answer(DialogAnswer::cancel(kind));
     }
     return Json(nullptr);
   }
   if (op == "dialogs") {
     Json out = Json::array();
-    for (const auto& d : app.dialog_log()) {
+    for (const auto& d : script.dialog_log()) {
       Json j{{"kind", static_cast<int>(d.kind)}, {"scripted", d.scripted}};
       if (d.message) j["title"] = d.message->title, j["text"] = d.message->text;
       if (d.file) j["title"] = d.file->title;
@@ -183,7 +186,7 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
   if (op == "theme") {
     const std::string value = text_of(a, "value");
     if (value != "light" && value != "dark") return base::fail("theme needs `value` \"light\" or \"dark\"");
-    app.set_theme(value == "dark" ? Theme::Dark : Theme::Light);
+    script.set_theme(value == "dark" ? Theme::Dark : Theme::Light);
     // The desktop's light-theme setting follows, unless a raw value is given.
     if (a.contains("setting")) {
       const Json& s = a["setting"];
@@ -198,11 +201,11 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
   if (op == "fault") {
     const int times = a.contains("times") && a["times"].is_number_integer() ? a["times"].get<int>() : -1;
     std::string label = text_of(a, "label");
-    app.inject_fault(text_of(a, "operation"), label.empty() ? "*" : label, text_of(a, "text"), times);
+    script.inject_fault(text_of(a, "operation"), label.empty() ? "*" : label, text_of(a, "text"), times);
     return Json(nullptr);
   }
   if (op == "clear_faults") {
-    app.clear_faults();
+    script.clear_faults();
     return Json(nullptr);
   }
   if (op == "invoke") {
@@ -213,7 +216,7 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     r.window_label = text_of(a, "label");
     r.webview_label = r.window_label;
     if (const std::string origin = text_of(a, "origin"); !origin.empty()) r.origin = origin;
-    const Reply reply = app.invoke_wait(std::move(r), 60s);
+    const Reply reply = script.invoke_wait(std::move(r), 60s);
     // `text`: the reply's JSON exactly as a page receives it, where that differs from the sorted
     // form of `value` (an ordered record).
     Json value = reply.value();
@@ -228,18 +231,18 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     return Json(nullptr);
   }
   if (op == "fetch") {
-    const auto res = app.fetch(text_of(a, "label"), text_of(a, "url"));
+    const auto res = script.fetch(text_of(a, "label"), text_of(a, "url"));
     return Json{{"status", res.status},
                 {"headers", res.headers},
                 {"body", base::base64_encode(std::string_view(reinterpret_cast<const char*>(res.body.data()), res.body.size()))}};
   }
   if (op == "notices") {
     Json out = Json::array();
-    for (const auto& n : app.notices()) out.push_back(Json{{"kind", n.kind}, {"label", n.label}, {"detail", n.detail}});
+    for (const auto& n : script.notices()) out.push_back(Json{{"kind", n.kind}, {"label", n.label}, {"detail", n.detail}});
     return out;
   }
   if (op == "end_session") {
-    app.end_session();
+    script.end_session();
     return Json(nullptr);
   }
   return base::fail(fmt::format("unknown op `{}`", op));
@@ -264,8 +267,10 @@ Json shell_driver_request(const AppHandle& app, const Json& request) {
   return answer;
 }
 
-std::optional<fs::path> shell_driver_socket(const std::optional<fs::path>& eval_home) {
-  if (const char* env = std::getenv("HALVESTROM_SHELL_DRIVER"); env && *env) return fs::path(env);
+std::optional<fs::path> shell_driver_socket(const AppContext& context, const std::optional<fs::path>& eval_home) {
+  if (!context.driver_variable.empty()) {
+    if (const char* env = std::getenv(context.driver_variable.c_str()); env && *env) return fs::path(env);
+  }
   if (eval_home) return *eval_home / "shell-driver.sock";
   return std::nullopt;
 }
@@ -336,7 +341,7 @@ struct ShellDriver::Impl {
       if (!request.is_discarded() && request.is_object() && request.value("op", "") == "subscribe") {
         if (!subscription) {
           subscriber = std::make_shared<Subscriber>(fd, write_mu);
-          subscription = app.observe("*", subscriber);
+          subscription = ShellScript(app).observe("*", subscriber);
         }
         answer = Json{{"ok", true}, {"result", nullptr}};
         if (request.contains("seq")) answer["seq"] = request["seq"];
@@ -346,7 +351,7 @@ struct ShellDriver::Impl {
       std::lock_guard lock(*write_mu);
       if (!us::send_all(fd, base::json::write(answer) + "\n")) break;
     }
-    if (subscription) app.unobserve(*subscription);
+    if (subscription) ShellScript(app).unobserve(*subscription);
     if (subscriber) {
       std::lock_guard lock(*write_mu);
       subscriber->detach();

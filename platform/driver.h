@@ -1,7 +1,9 @@
 #pragma once
 // The shell driver: a person or a test drives the headless shell of a running Hub over a Unix socket
 // with JSON lines. It runs only in evaluation mode ("shell-driver.sock" in the evaluation home) or
-// when HALVESTROM_SHELL_DRIVER names a socket. One request per line, one answer line each:
+// when the environment variable that the application names in its context (`driver_variable`)
+// names a socket. It plays the user, the desktop and pages through ShellScript. One request per
+// line, one answer line each:
 //   {"seq":1,"op":"windows"}                      -> {"seq":1,"ok":true,"result":[...]}
 // Ops: windows, window, events, evals, close, menu_click, popup_click, tray_event, dialog_answer,
 // dialogs, theme, fault, clear_faults, invoke, subscribe (then event lines {"event":...} follow),
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "platform/shell/app.h"
+#include "platform/shell/script.h"
 
 namespace pelnor::platform {
 
@@ -37,14 +40,16 @@ class ShellDriver {
   std::unique_ptr<Impl> impl_;
 };
 
-// The socket the driver should serve, or nothing when no driver may run: with HALVESTROM_SHELL_DRIVER
-// set, that path; in evaluation mode, "shell-driver.sock" in `eval_home`.
-std::optional<std::filesystem::path> shell_driver_socket(const std::optional<std::filesystem::path>& eval_home);
+// The socket the driver should serve, or nothing when no driver may run: with the context's
+// `driver_variable` set to a non-empty value, that path; in evaluation mode, "shell-driver.sock"
+// in `eval_home`.
+std::optional<std::filesystem::path> shell_driver_socket(const AppContext& context,
+                                                         const std::optional<std::filesystem::path>& eval_home);
 
 base::Result<std::unique_ptr<ShellDriver>> start_shell_driver(AppHandle app, std::filesystem::path socket);
 
 // Answers one driver request (the socket server's core, usable in process).
-Json shell_driver_request(const AppHandle& app, const Json& request);
+base::json::Json shell_driver_request(const AppHandle& app, const base::json::Json& request);
 
 // The client side: one connection, request and answer by line; events after "subscribe".
 class ShellDriverClient {
@@ -52,16 +57,16 @@ class ShellDriverClient {
   static base::Result<std::unique_ptr<ShellDriverClient>> connect(const std::filesystem::path& socket);
   ~ShellDriverClient();
   // Sends {"op":...} with a fresh id and waits for its answer; events arriving meanwhile are queued.
-  base::Result<Json> request(Json request, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  base::Result<base::json::Json> request(base::json::Json request, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The next event line after "subscribe", or nothing when none arrives in time.
-  std::optional<Json> next_event(std::chrono::milliseconds timeout);
+  std::optional<base::json::Json> next_event(std::chrono::milliseconds timeout);
 
  private:
   ShellDriverClient() = default;
-  base::Result<std::optional<Json>> read_line(std::chrono::milliseconds timeout);
+  base::Result<std::optional<base::json::Json>> read_line(std::chrono::milliseconds timeout);
   int fd_ = -1;
   std::string buffer_;
-  std::vector<Json> events_;
+  std::vector<base::json::Json> events_;
   std::uint64_t next_id_ = 1;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The per-user application data folder on Linux: $XDG_DATA_HOME/<identifier>, by default
-// ~/.local/share/<identifier>.
+// Per-user folders of an application on Linux, named by the application's identifier (which the
+// application gives the shell in its context; platform/ has none of its own).
 #include <filesystem>
 #include <string_view>
 
@@ -8,8 +8,11 @@
 
 namespace pelnor::platform {
 
-inline constexpr std::string_view kAppIdentifier = "com.pelnor.app";
+// An identifier names folders, so it is a plain folder name: not empty, no "/", not "." or "..".
+// Fails with "the application has no identifier" or "invalid application identifier `<id>`".
+base::Status check_identifier(std::string_view identifier);
 
-base::Result<std::filesystem::path> default_app_data_dir(std::string_view identifier = kAppIdentifier);
+// $XDG_DATA_HOME/<identifier> (when that variable is absolute), else ~/.local/share/<identifier>.
+base::Result<std::filesystem::path> default_app_data_dir(std::string_view identifier);
 
 }  // namespace pelnor::platform

@@ -18,9 +18,12 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "platform/paths.h"
 #include "platform/unix_socket.h"
 
 namespace pelnor::platform {
+
+using base::json::Json;
 
 namespace fs = std::filesystem;
 namespace us = unix_socket;
@@ -114,17 +117,17 @@ SingleInstanceGuard::~SingleInstanceGuard() {
 void SingleInstanceGuard::set_expected_uid(unsigned uid) { impl_->expected_uid.store(uid); }
 std::size_t SingleInstanceGuard::refused() const { return impl_->refused.load(); }
 
-fs::path single_instance_runtime_folder() {
+fs::path single_instance_runtime_folder(std::string_view identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/' && us::fits(fs::path(runtime) / "pelnor" / std::string(32, 'x')))
-    return fs::path(runtime) / "pelnor";
-  return fs::path(fmt::format("/tmp/pelnor-{}", ::getuid()));
+  if (runtime && *runtime == '/' && us::fits(fs::path(runtime) / identifier / std::string(32, 'x')))
+    return fs::path(runtime) / identifier;
+  return fs::path(fmt::format("/tmp/{}-{}", identifier, ::getuid()));
 }
 
-fs::path single_instance_socket_path(const fs::path& folder) {
+fs::path single_instance_socket_path(const fs::path& folder, std::string_view identifier) {
   fs::path beside = folder / "single-instance.sock";
   if (us::fits(beside)) return beside;
-  return single_instance_runtime_folder() / (base::sha256_hex(folder.string()).substr(0, 24) + ".sock");
+  return single_instance_runtime_folder(identifier) / (base::sha256_hex(folder.string()).substr(0, 24) + ".sock");
 }
 
 base::Status send_hand_over(const fs::path& socket_path, const HandOver& hand_over, std::chrono::milliseconds timeout) {
@@ -148,12 +151,13 @@ base::Status send_hand_over(const fs::path& socket_path, const HandOver& hand_ov
 }
 
 base::Result<std::variant<std::unique_ptr<SingleInstanceGuard>, HandOver>> acquire_single_instance(
-    const fs::path& folder, HandOver mine, SingleInstanceGuard::Callback callback) {
+    const fs::path& folder, std::string_view identifier, HandOver mine, SingleInstanceGuard::Callback callback) {
+  BASE_TRY_VOID(check_identifier(identifier));
   BASE_TRY_VOID(us::make_private_dir(folder));
   const fs::path lock_path = folder / "single-instance.lock";
   const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd < 0) return base::fail(fmt::format("cannot open {}: {}", lock_path.string(), base::errno_text(errno)));
-  const fs::path socket_path = single_instance_socket_path(folder);
+  const fs::path socket_path = single_instance_socket_path(folder, identifier);
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(lock_fd);
@@ -188,9 +192,11 @@ Plugin single_instance(std::function<void(AppHandle&, std::vector<std::string>, 
   Plugin p;
   p.name = "single-instance";
   p.init = [callback = std::move(callback)](AppHandle& app) -> base::Status {
+    const std::string identifier = app.context().identifier;
+    BASE_TRY_VOID(check_identifier(identifier));
     // Without an app data folder the lock lives in the private runtime folder.
     const auto data = app.app_data_dir();
-    const fs::path folder = data ? *data : single_instance_runtime_folder();
+    const fs::path folder = data ? *data : single_instance_runtime_folder(identifier);
     HandOver mine;
     // The process's own arguments, program path first.
     {
@@ -213,16 +219,12 @@ Plugin single_instance(std::function<void(AppHandle&, std::vector<std::string>, 
       mine.cwd = fs::current_path(ec).string();
     }
     // The guard lives in the application's managed state, so it holds the application weakly.
-    std::weak_ptr<ShellCore> weak = app.core();
-    auto result = acquire_single_instance(folder, std::move(mine), [weak, callback](HandOver h) {
-      auto core = weak.lock();
-      if (!core) return;
-      AppHandle handle(core);
-      handle.run_on_main_thread([weak, callback, h = std::move(h)]() mutable {
-        if (auto c = weak.lock()) {
-          AppHandle a(c);
-          callback(a, std::move(h.args), std::move(h.cwd));
-        }
+    const WeakAppHandle weak = app.weak();
+    auto result = acquire_single_instance(folder, identifier, std::move(mine), [weak, callback](HandOver h) {
+      auto handle = weak.lock();
+      if (!handle) return;
+      handle->run_on_main_thread([weak, callback, h = std::move(h)]() mutable {
+        if (auto a = weak.lock()) callback(*a, std::move(h.args), std::move(h.cwd));
       });
     });
     if (!result) {

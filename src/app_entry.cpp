@@ -177,10 +177,8 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
   builder.invoke_handler(commands::invoke_handler);
   builder.on_tray_event([](platform::AppHandle& h, const platform::TrayEvent& e) { desktop::tray_icon_event_handler(h, e); });
   builder.on_menu_event([](platform::AppHandle& h, const platform::MenuEvent& e) { desktop::menu_event_handler(h, e); });
-  // Window events carry no application handle: keep a weak one, filled once the app is built.
-  auto shell = std::make_shared<std::weak_ptr<platform::ShellCore>>();
-  builder.on_window_event([shell](platform::Window& w, const platform::WindowEvent& e) {
-    if (auto core = shell->lock()) desktop::window_event_handler(platform::AppHandle(core), w, e);
+  builder.on_window_event([](platform::AppHandle& h, platform::Window& w, const platform::WindowEvent& e) {
+    desktop::window_event_handler(h, w, e);
   });
 
   auto make = hooks.make_context ? hooks.make_context
@@ -193,7 +191,6 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
   if (auto eval_home = app::eval_home_override()) eval_app_data = *eval_home / "app-data";
   auto app = builder.build(std::move(**context));
   if (!app) return base::fail("error while building the application: " + app.error());
-  *shell = app->handle().core();
   if (eval_app_data) app->handle().set_app_data_dir(*eval_app_data);
   return app;
 }
@@ -210,7 +207,7 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
     ~StopRuntime() { app::hub_runtime().stop(); }
   } stop_runtime;
   std::unique_ptr<platform::ShellDriver> driver;
-  if (auto socket = platform::shell_driver_socket(app::eval_home_override())) {
+  if (auto socket = platform::shell_driver_socket(app->handle().context(), app::eval_home_override())) {
     auto started = platform::start_shell_driver(app->handle(), *socket);
     if (started) driver = std::move(*started);
     else write_stderr_line("[shell] driver not started: " + started.error());

@@ -2,9 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <future>
 
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -13,6 +11,9 @@
 #include "platform/shell/core.h"
 
 namespace pelnor::platform {
+
+using base::json::Json;
+using base::json::OrderedJson;
 
 namespace {
 std::atomic<int> g_signal{0};
@@ -45,6 +46,14 @@ base::Status check_event_name(std::string_view name) {
 AppHandle::AppHandle(std::shared_ptr<ShellCore> core) : core_(std::move(core)) {}
 
 const AppContext& AppHandle::context() const { return core_->ctx; }
+
+WeakAppHandle AppHandle::weak() const { return WeakAppHandle(core_); }
+
+std::optional<AppHandle> WeakAppHandle::lock() const {
+  auto core = core_.lock();
+  if (!core) return std::nullopt;
+  return AppHandle(std::move(core));
+}
 
 std::string AppHandle::state_not_managed_message(std::string_view key, std::string_view command) {
   return fmt::format(
@@ -211,9 +220,10 @@ bool AppHandle::remove_tray(std::string_view id) const {
   return true;
 }
 
-std::optional<AppHandle::Popup> AppHandle::open_popup() const {
+base::Status AppHandle::desktop_call(std::string_view operation, std::string_view label) const {
   std::lock_guard lock(core_->mu);
-  return core_->popup;
+  if (auto refused = core_->fault_locked(operation, label)) return base::fail(*refused);
+  return {};
 }
 
 void AppHandle::message_dialog(MessageDialog dialog, std::function<void(MessageResult)> done) const {
@@ -267,223 +277,6 @@ void AppHandle::restart() const {
   core_->notify({"restart", "", Json::object()});
   core_->request_exit(kRestartExitCode);
 }
-void AppHandle::end_session() const {
-  core_->on_loop_or_post([core = core_] { core->end_loop(0); });
-}
-
-SchemeResponse AppHandle::fetch(std::string_view window_label, std::string_view url) const {
-  const auto colon = url.find(':');
-  std::string scheme(colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon));
-  // "http://<scheme>.localhost/..." is the same scheme as the web view sees it.
-  constexpr std::string_view http = "http://";
-  if (url.starts_with(http)) {
-    const auto host_end = url.find('/', http.size());
-    std::string_view host = url.substr(http.size(), host_end == std::string_view::npos ? url.npos : host_end - http.size());
-    if (host.ends_with(".localhost")) scheme = std::string(host.substr(0, host.size() - 10));
-  }
-  SchemeHandler handler;
-  {
-    std::lock_guard lock(core_->mu);
-    const auto it = core_->schemes.find(scheme);
-    if (it != core_->schemes.end()) handler = it->second;
-  }
-  if (!handler) return SchemeResponse{404, {}, {}};
-  SchemeRequest request;
-  request.url = std::string(url);
-  request.window_label = std::string(window_label);
-  AppHandle self = *this;
-  return handler(self, request);
-}
-
-void AppHandle::invoke(InvokeRequest request) const {
-  core_->on_loop_or_post([core = core_, r = std::move(request)]() mutable { core->dispatch(std::move(r)); });
-}
-
-Reply AppHandle::invoke_wait(InvokeRequest request, std::chrono::milliseconds timeout) const {
-  auto result = std::make_shared<std::optional<Reply>>();
-  auto done = std::make_shared<std::promise<void>>();
-  auto future = done->get_future();
-  auto mutex = std::make_shared<std::mutex>();
-  request.responder = Responder(request.name, [result, done, mutex](Reply reply) {
-    std::lock_guard lock(*mutex);
-    *result = std::move(reply);
-    done->set_value();
-  });
-  const bool loop = core_->on_loop();
-  invoke(std::move(request));
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (future.wait_for(std::chrono::milliseconds(loop ? 0 : 5)) != std::future_status::ready) {
-    if (std::chrono::steady_clock::now() >= deadline) return Reply::error("no answer within the time limit");
-    // On the loop's own thread: run what the command queued until it answers.
-    if (loop && !core_->pump(std::chrono::milliseconds(5))) return Reply::error("the application has ended");
-  }
-  std::lock_guard lock(*mutex);
-  return **result;
-}
-
-void AppHandle::inject_fault(std::string operation, std::string label_glob, std::string text, int times) const {
-  std::lock_guard lock(core_->mu);
-  core_->faults.push_back({std::move(operation), std::move(label_glob), std::move(text), times});
-}
-
-void AppHandle::clear_faults() const {
-  std::lock_guard lock(core_->mu);
-  core_->faults.clear();
-}
-
-void AppHandle::queue_dialog_answer(DialogAnswer answer) const {
-  std::lock_guard lock(core_->mu);
-  core_->dialog_answers.push_back(std::move(answer));
-}
-
-std::vector<DialogRecord> AppHandle::dialog_log() const {
-  std::lock_guard lock(core_->mu);
-  return core_->dialogs;
-}
-
-void AppHandle::click_menu_item(std::string id, std::optional<std::string> window_label) const {
-  core_->on_loop_or_post([core = core_, id = std::move(id), window_label = std::move(window_label)] {
-    MenuEventHandler handler;
-    {
-      std::lock_guard lock(core->mu);
-      handler = core->menu_handler;
-    }
-    core->notify({"menu-click", id, Json::object()});
-    if (!handler) return;
-    AppHandle app(core);
-    handler(app, MenuEvent{id, window_label});
-  });
-}
-
-base::Status AppHandle::click_popup_item(std::string_view id) const {
-  std::string label;
-  {
-    std::lock_guard lock(core_->mu);
-    if (!core_->popup) return base::fail("no context menu is open");
-    const MenuItem* item = core_->popup->menu.find(id);
-    if (!item) return base::fail(fmt::format("the open context menu has no item `{}`", id));
-    if (!item->enabled) return base::fail(fmt::format("menu item `{}` is disabled", id));
-    label = core_->popup->label;
-    core_->popup.reset();
-  }
-  // A tray menu belongs to no window.
-  click_menu_item(std::string(id), label.empty() ? std::nullopt : std::optional<std::string>(label));
-  return {};
-}
-
-base::Status AppHandle::tray_event(TrayEvent event) const {
-  {
-    std::lock_guard lock(core_->mu);
-    const auto it = core_->trays.find(event.id);
-    if (it == core_->trays.end()) return base::fail(fmt::format("tray icon not found: {}", event.id));
-    if (event.kind == TrayEventKind::Click && event.button_up && it->second.menu &&
-        ((event.button == MouseButton::Left && it->second.show_menu_on_left_click) ||
-         event.button == MouseButton::Right)) {
-      core_->popup = Popup{"", *it->second.menu, event.position};
-    }
-  }
-  core_->on_loop_or_post([core = core_, event] {
-    TrayEventHandler handler;
-    {
-      std::lock_guard lock(core->mu);
-      handler = core->tray_handler;
-    }
-    if (!handler) return;
-    AppHandle app(core);
-    handler(app, event);
-  });
-  return {};
-}
-
-base::Status AppHandle::request_close(std::string_view label) const {
-  {
-    std::lock_guard lock(core_->mu);
-    if (!core_->windows.contains(label)) return base::fail(fmt::format("window not found: {}", label));
-  }
-  core_->on_loop_or_post([core = core_, label = std::string(label)] {
-    WindowEvent ev;
-    ev.kind = WindowEventKind::CloseRequested;
-    ev.label = label;
-    core->fire_window_event(ev);
-    if (!ev.close_prevented()) core->destroy_window(label, true);
-  });
-  return {};
-}
-
-void AppHandle::set_theme(Theme theme) const {
-  std::vector<std::string> labels;
-  {
-    std::lock_guard lock(core_->mu);
-    if (core_->theme == theme) return;
-    core_->theme = theme;
-    for (auto& [label, rec] : core_->windows)
-      if (!rec.state.theme) labels.push_back(label);
-  }
-  for (auto& label : labels) {
-    WindowEvent ev;
-    ev.kind = WindowEventKind::ThemeChanged;
-    ev.label = label;
-    ev.theme = theme;
-    core_->on_loop_or_post([core = core_, ev] { core->fire_window_event(ev); });
-  }
-}
-
-void AppHandle::set_monitors(std::vector<Monitor> monitors) const {
-  std::lock_guard lock(core_->mu);
-  core_->monitors = std::move(monitors);
-}
-
-std::uint64_t AppHandle::observe(std::string label_glob, std::shared_ptr<PageObserver> observer) const {
-  std::lock_guard lock(core_->mu);
-  const auto id = core_->next_id++;
-  core_->observers.emplace(id, ShellCore::Observer{std::move(label_glob), std::move(observer)});
-  return id;
-}
-
-void AppHandle::unobserve(std::uint64_t id) const {
-  std::lock_guard lock(core_->mu);
-  core_->observers.erase(id);
-}
-
-std::uint64_t AppHandle::on_notice(std::function<void(const ShellNotice&)> fn) const {
-  std::lock_guard lock(core_->mu);
-  const auto id = core_->next_id++;
-  core_->notice_fns.emplace(id, std::move(fn));
-  return id;
-}
-
-std::vector<ShellNotice> AppHandle::notices() const {
-  std::lock_guard lock(core_->mu);
-  return core_->notice_log;
-}
-
-std::uint64_t AppHandle::on_window_created(std::function<void(const WindowState&)> fn) const {
-  std::lock_guard lock(core_->mu);
-  const auto id = core_->next_id++;
-  core_->created_fns.emplace(id, std::move(fn));
-  return id;
-}
-
-Json AppHandle::updater_check() const { return nullptr; }
-std::string AppHandle::updater_target() const { return "linux"; }
-std::string AppHandle::updater_arch() const {
-  struct utsname u {};
-  if (uname(&u) != 0) return "x86_64";
-  return u.machine;
-}
-
-std::vector<std::vector<std::string>> AppHandle::drag_log() const {
-  std::lock_guard lock(core_->mu);
-  return core_->drags;
-}
-
-std::vector<std::pair<std::string, Json>> AppHandle::event_log(std::string_view label) const {
-  std::lock_guard lock(core_->mu);
-  const auto it = core_->windows.find(label);
-  if (it == core_->windows.end()) return {};
-  return {it->second.events.begin(), it->second.events.end()};
-}
-
 bool ShellCore::pump(std::chrono::milliseconds max_wait) {
   const auto deadline = std::chrono::steady_clock::now() + max_wait;
   while (!ended.load()) {
@@ -506,11 +299,6 @@ bool ShellCore::pump(std::chrono::milliseconds max_wait) {
     task();
   }
   return !ended.load();
-}
-
-bool AppHandle::pump(std::chrono::milliseconds max_wait) const {
-  if (!core_->on_loop()) return !core_->ended.load();
-  return core_->pump(max_wait);
 }
 
 // ---- App ----------------------------------------------------------------------------------------------
@@ -557,7 +345,7 @@ App::~App() {
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 
-AppHandle App::handle() const { return AppHandle(core_); }
+AppHandle App::handle() const { return ShellAccess::handle(core_); }
 
 base::Status App::start(RunEventHandler handler) {
   core_->loop_thread = std::this_thread::get_id();
@@ -650,7 +438,7 @@ base::Result<App> Builder::build(AppContext context) {
     core_->local_origins.push_back(fmt::format("{}://localhost", scheme));
   }
   for (auto& [type, value] : managed_) core_->managed.emplace(type, value);
-  AppHandle app(core_);
+  AppHandle app = ShellAccess::handle(core_);
   const std::vector<Plugin> plugins = core_->plugins;
   for (const auto& p : plugins) {
     if (!p.init) continue;

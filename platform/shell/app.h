@@ -6,6 +6,9 @@
 // Threading: every AppHandle operation may be called from any thread. Handlers (run events, window
 // events, menu and tray events, page commands, the set-up hook) run on the loop's thread, the one that
 // called App::run (or App::pump in tests).
+//
+// The application reaches the shell through AppHandle; tests and the shell driver play the user,
+// the desktop and the pages through ShellScript (platform/shell/script.h).
 #include <any>
 #include <chrono>
 #include <filesystem>
@@ -43,14 +46,22 @@ struct DeclaredWindow {
   bool create = false;  // opened by the shell at start-up
 };
 
+// What the application tells the shell about itself; the shell has no names of its own.
 struct AppContext {
-  std::string product_name = "Pelnor";
-  std::string identifier = "com.pelnor.app";
+  std::string product_name;
+  // Reverse-domain name ("org.example.app"): names the app data folder and the single-instance
+  // guard's runtime folder, which are unavailable without it.
+  std::string identifier;
   std::string version = "0.0.0";
-  std::string origin = kAppOrigin;
+  // The origin of the pages served from the assets ("http://app.localhost"); a page call that
+  // names no origin comes from it.
+  std::string origin;
+  // The environment variable that may name a shell driver socket (see platform/driver.h); empty:
+  // only evaluation mode starts a driver.
+  std::string driver_variable;
   std::vector<DeclaredWindow> windows;
   std::string csp;
-  Json plugin_config = Json::object();  // add-on name to its configuration
+  base::json::Json plugin_config = base::json::Json::object();  // add-on name to its configuration
   std::optional<Image> default_window_icon;
   PermissionTable permissions;
   AssetResolver assets;
@@ -108,10 +119,10 @@ struct Plugin {
 // Receives what a window's page would see. Called on the thread that caused it.
 struct PageObserver {
   virtual ~PageObserver() = default;
-  virtual void on_event(const std::string& label, const std::string& event, const Json& payload) = 0;
+  virtual void on_event(const std::string& label, const std::string& event, const base::json::Json& payload) = 0;
   // An event sent with emit_ordered / emit_to_ordered: `text` is the compact JSON the page receives,
   // keys in their declared order; `payload` is the same value. By default only the value is passed on.
-  virtual void on_ordered_event(const std::string& label, const std::string& event, const Json& payload,
+  virtual void on_ordered_event(const std::string& label, const std::string& event, const base::json::Json& payload,
                                 const std::string& text) {
     (void)text;
     on_event(label, event, payload);
@@ -125,28 +136,30 @@ struct PageObserver {
 struct ShellNotice {
   std::string kind;   // "window-created", "window-destroyed", "dialog", "popup", "restart", ...
   std::string label;  // window label, tray id or menu id
-  Json detail = Json::object();
+  base::json::Json detail = base::json::Json::object();
 };
 
 // ---- handlers -----------------------------------------------------------------------------------------
 
 using SetupHook = std::function<base::Status(AppHandle&)>;
 using RunEventHandler = std::function<void(AppHandle&, const RunEvent&)>;
-using WindowEventHandler = std::function<void(Window&, const WindowEvent&)>;
+using WindowEventHandler = std::function<void(AppHandle&, Window&, const WindowEvent&)>;
 using MenuEventHandler = std::function<void(AppHandle&, const MenuEvent&)>;
 using TrayEventHandler = std::function<void(AppHandle&, const TrayEvent&)>;
 // Own commands: returns true when the name is known (the request's responder is then the handler's).
 using InvokeHandler = std::function<bool(AppHandle&, InvokeRequest&)>;
-using EventListener = std::function<void(const std::string& event, const Json& payload,
+using EventListener = std::function<void(const std::string& event, const base::json::Json& payload,
                                          const std::string& source_label)>;
 
 class ShellCore;
+struct ShellAccess;
+class ShellScript;
+class WeakAppHandle;
 
-// The handle through which everything reaches the running application. Cheap to copy.
+// The handle through which everything reaches the running application. Cheap to copy; a copy
+// keeps the shell alive (closures kept by the shell itself hold a WeakAppHandle).
 class AppHandle {
  public:
-  explicit AppHandle(std::shared_ptr<ShellCore> core);
-
   const AppContext& context() const;
 
   // -- managed state, one instance per type --
@@ -177,11 +190,11 @@ class AppHandle {
   std::optional<Monitor> primary_monitor() const;
 
   // -- events to pages; names may hold letters, digits, "-", "/", ":" and "_" --
-  base::Status emit(std::string_view event, const Json& payload) const;
-  base::Status emit_to(std::string_view label, std::string_view event, const Json& payload) const;
+  base::Status emit(std::string_view event, const base::json::Json& payload) const;
+  base::Status emit_to(std::string_view label, std::string_view event, const base::json::Json& payload) const;
   // The same for a record with a declared key order: pages receive its keys in that order.
-  base::Status emit_ordered(std::string_view event, const OrderedJson& payload) const;
-  base::Status emit_to_ordered(std::string_view label, std::string_view event, const OrderedJson& payload) const;
+  base::Status emit_ordered(std::string_view event, const base::json::OrderedJson& payload) const;
+  base::Status emit_to_ordered(std::string_view label, std::string_view event, const base::json::OrderedJson& payload) const;
   // Native listeners of events that pages emit; returns an id for unlisten.
   std::uint64_t listen(std::string event, EventListener listener) const;
   void unlisten(std::uint64_t id) const;
@@ -194,13 +207,10 @@ class AppHandle {
   std::optional<TrayIconConfig> tray(std::string_view id) const;
   base::Status update_tray(std::string_view id, const std::function<void(TrayIconConfig&)>& change) const;
   bool remove_tray(std::string_view id) const;
-  // The context menu shown last by Window::popup_menu, with its window and point, until clicked.
-  struct Popup {
-    std::string label;
-    Menu menu;
-    std::optional<LogicalPosition> at;
-  };
-  std::optional<Popup> open_popup() const;
+  // A step of building a desktop facility piece by piece (a tray menu's items, a decoded icon),
+  // which a desktop may refuse. The headless shell refuses it only when a fault was injected for
+  // `operation` on `label` (ShellScript::inject_fault): "shell refuses: <text>".
+  base::Status desktop_call(std::string_view operation, std::string_view label) const;
 
   // -- dialogs (never block the loop's thread: the callback runs on the loop) --
   void message_dialog(MessageDialog dialog, std::function<void(MessageResult)> done) const;
@@ -222,65 +232,34 @@ class AppHandle {
   // Runs `task` on the loop's thread (soon, in order).
   void run_on_main_thread(std::function<void()> task) const;
   bool on_main_thread() const;
-  // Tests: on the loop's thread, runs queued tasks (waiting at most `max_wait` for one); elsewhere
-  // does nothing. False once the loop has ended.
-  bool pump(std::chrono::milliseconds max_wait = std::chrono::milliseconds(0)) const;
   // Asks the loop to end with `code`: raises ExitRequested (preventable unless it is the restart code).
   void exit(int code) const;
   // Ends with the restart code; App::run returns it, and restart_process() starts the program again.
   void restart() const;
-  // Ends the loop as a desktop session end does: no ExitRequested, the Exit event, code 0.
-  void end_session() const;
 
-  // -- scheme and command entry points (pages, fake pages, the driver) --
-  SchemeResponse fetch(std::string_view window_label, std::string_view url) const;
-  // Delivers a page's command: admission, then the family's handler or the own-command handler.
-  // The reply goes to the request's responder.
-  void invoke(InvokeRequest request) const;
-  // Convenience for tests: delivers and waits for the reply (from any thread but the loop's, or on
-  // the loop's thread for synchronous answers).
-  Reply invoke_wait(InvokeRequest request, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-
-  // -- scripting of the headless desktop (tests and the shell driver) --
-  // Makes `operation` ("show", "set_focus", "emit", "create", ... or "*") fail on windows whose label
-  // matches `label_glob` with "shell refuses: <text>"; `times` < 0 means always.
-  void inject_fault(std::string operation, std::string label_glob, std::string text, int times = -1) const;
-  void clear_faults() const;
-  void queue_dialog_answer(DialogAnswer answer) const;
-  std::vector<DialogRecord> dialog_log() const;
-  void click_menu_item(std::string id, std::optional<std::string> window_label = {}) const;
-  // Clicks an item of the open popup (closing it); fails when no popup holds the id.
-  base::Status click_popup_item(std::string_view id) const;
-  // Injects a tray event; a left click on an icon with a menu and show-on-left-click is recorded as
-  // opening that menu.
-  base::Status tray_event(TrayEvent event) const;
-  // A user's close click (preventable through the window-event handler).
-  base::Status request_close(std::string_view label) const;
-  void set_theme(Theme theme) const;
-  void set_monitors(std::vector<Monitor> monitors) const;
-  // Pages and the driver observe windows through observers; `label_glob` matches labels.
-  std::uint64_t observe(std::string label_glob, std::shared_ptr<PageObserver> observer) const;
-  void unobserve(std::uint64_t id) const;
-  std::uint64_t on_notice(std::function<void(const ShellNotice&)> fn) const;
-  std::vector<ShellNotice> notices() const;
-  // Called for every window created, after it has loaded its page (fake pages auto-attach here).
-  std::uint64_t on_window_created(std::function<void(const WindowState&)> fn) const;
-
-  // Updater and drag-out stubs.
-  Json updater_check() const;  // always "no update": null
-  std::string updater_target() const;  // "linux"
-  std::string updater_arch() const;    // the machine's architecture ("x86_64", "aarch64")
-  std::vector<std::vector<std::string>> drag_log() const;
-
-  // The last events sent to a window's page (oldest first, at most 1,000), with their payloads.
-  std::vector<std::pair<std::string, Json>> event_log(std::string_view label) const;
-
-  std::shared_ptr<ShellCore> core() const { return core_; }
+  WeakAppHandle weak() const;
 
  private:
+  friend struct ShellAccess;
+  friend class WeakAppHandle;
+  explicit AppHandle(std::shared_ptr<ShellCore> core);
   bool manage_any(std::type_index type, std::shared_ptr<void> value) const;
   std::shared_ptr<void> state_any(std::type_index type) const;
   std::shared_ptr<ShellCore> core_;
+};
+
+// A handle that does not keep the application alive, for closures that the shell itself keeps
+// (handlers, listeners, the single-instance guard's thread).
+class WeakAppHandle {
+ public:
+  WeakAppHandle() = default;
+  // The application while it is alive.
+  std::optional<AppHandle> lock() const;
+
+ private:
+  friend class AppHandle;
+  explicit WeakAppHandle(std::weak_ptr<ShellCore> core) : core_(std::move(core)) {}
+  std::weak_ptr<ShellCore> core_;
 };
 
 // The application after building, owned by the main thread.

@@ -9,6 +9,8 @@
 
 namespace pelnor::platform {
 
+using base::json::Json;
+
 namespace {
 constexpr std::size_t kEventLogLimit = 1000;
 
@@ -122,7 +124,8 @@ void ShellCore::fire_window_event(const WindowEvent& event) {
   }
   if (!handler) return;
   Window window(shared_from_this(), event.label);
-  handler(window, event);
+  AppHandle app = handle();
+  handler(app, window, event);
 }
 
 void ShellCore::fire_run_event(const RunEvent& event) {
@@ -144,7 +147,7 @@ PageLoad ShellCore::load_page(const std::string& url) const {
   page.url = url;
   std::string path = url;
   const std::string own = ctx.origin + "/";
-  if (path.starts_with(own)) {
+  if (!ctx.origin.empty() && path.starts_with(own)) {
     path = path.substr(own.size());
   } else if (path.find("://") != std::string::npos) {
     page.status = 200;  // an outside page: the shell does not serve it
@@ -326,6 +329,7 @@ bool ShellCore::is_local_origin(std::string_view origin) const {
 }
 
 void ShellCore::dispatch(InvokeRequest request) {
+  if (request.origin.empty()) request.origin = ctx.origin;  // one of the application's own pages
   if (!request.responder) request.responder = Responder(request.name, {});
   const Responder responder = request.responder;
   const bool local = is_local_origin(request.origin);

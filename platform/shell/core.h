@@ -8,9 +8,16 @@
 #include <thread>
 
 #include "platform/shell/app.h"
+#include "platform/shell/script.h"
 #include "platform/shell/store.h"
 
 namespace pelnor::platform {
+
+// platform/shell's own way between a handle and the core behind it.
+struct ShellAccess {
+  static const std::shared_ptr<ShellCore>& core(const AppHandle& app) { return app.core_; }
+  static AppHandle handle(std::shared_ptr<ShellCore> core) { return AppHandle(std::move(core)); }
+};
 
 class ShellCore : public std::enable_shared_from_this<ShellCore> {
  public:
@@ -19,7 +26,7 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   struct WindowRec {
     WindowState state;
     std::optional<Menu> menu;
-    std::deque<std::pair<std::string, Json>> events;
+    std::deque<std::pair<std::string, base::json::Json>> events;
   };
   struct Fault {
     std::string operation;
@@ -36,7 +43,7 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     EventListener fn;
   };
 
-  AppHandle handle() { return AppHandle(shared_from_this()); }
+  AppHandle handle() { return ShellAccess::handle(shared_from_this()); }
 
   // Everything below `mu` is guarded by it; handlers are called with it released.
   mutable std::mutex mu;
@@ -58,7 +65,7 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   Theme theme = Theme::Light;
   std::optional<Menu> app_menu;
   std::map<std::string, TrayIconConfig, std::less<>> trays;
-  std::optional<AppHandle::Popup> popup;
+  std::optional<ShellScript::Popup> popup;
   std::vector<Fault> faults;
   std::deque<DialogAnswer> dialog_answers;
   std::vector<DialogRecord> dialogs;
@@ -96,7 +103,7 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
 
   // Event delivery to pages (observers and logs).
   // `ordered_text`: the compact text of an ordered payload, given to observers as it stands.
-  void deliver_event(const std::string& label, const std::string& event, const Json& payload,
+  void deliver_event(const std::string& label, const std::string& event, const base::json::Json& payload,
                      const std::string* ordered_text = nullptr);
   void deliver_eval(const std::string& label, const std::string& script);
   void notify(ShellNotice notice);

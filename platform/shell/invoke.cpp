@@ -9,6 +9,9 @@
 
 namespace pelnor::platform {
 
+using base::json::Json;
+using base::json::OrderedJson;
+
 Reply Reply::success(const Json& value) { return Reply{true, base::json::write(value), std::nullopt}; }
 Reply Reply::success_ordered(const OrderedJson& value) { return Reply{true, base::json::write(value), std::nullopt}; }
 Reply Reply::success_raw(Bytes bytes) { return Reply{true, {}, std::move(bytes)}; }

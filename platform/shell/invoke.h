@@ -21,15 +21,15 @@ struct Reply {
   std::string json;
   std::optional<Bytes> raw;
 
-  static Reply success(const Json& value);
+  static Reply success(const base::json::Json& value);
   // Success whose JSON text keeps the value's declared key order.
-  static Reply success_ordered(const OrderedJson& value);
+  static Reply success_ordered(const base::json::OrderedJson& value);
   static Reply success_raw(Bytes bytes);
-  static Reply failure(const Json& value);
+  static Reply failure(const base::json::Json& value);
   // Failure whose value is the message as a JSON string (the convention of every own command).
   static Reply error(std::string_view message);
   // The parsed success value or error value (raw replies give the bytes as a JSON byte array).
-  Json value() const;
+  base::json::Json value() const;
 };
 
 // Answers one page call exactly once. Copies share the call; the first answer wins, later ones are
@@ -43,10 +43,10 @@ class Responder {
 
   // Each returns false when the call was answered already.
   bool respond(Reply reply) const;
-  bool ok(const Json& value) const { return respond(Reply::success(value)); }
-  bool ok_ordered(const OrderedJson& value) const { return respond(Reply::success_ordered(value)); }
+  bool ok(const base::json::Json& value) const { return respond(Reply::success(value)); }
+  bool ok_ordered(const base::json::OrderedJson& value) const { return respond(Reply::success_ordered(value)); }
   bool ok_raw(Bytes bytes) const { return respond(Reply::success_raw(std::move(bytes))); }
-  bool fail(const Json& value) const { return respond(Reply::failure(value)); }
+  bool fail(const base::json::Json& value) const { return respond(Reply::failure(value)); }
   bool error(std::string_view message) const { return respond(Reply::error(message)); }
   bool answered() const;
   explicit operator bool() const { return state_ != nullptr; }
@@ -57,20 +57,21 @@ class Responder {
 };
 
 // The body of a call: the JSON arguments or raw bytes (whose other arguments travel in headers).
-using InvokeBody = std::variant<Json, Bytes>;
+using InvokeBody = std::variant<base::json::Json, Bytes>;
 
 struct InvokeRequest {
   std::string name;
-  InvokeBody body = Json::object();
+  InvokeBody body = base::json::Json::object();
   std::map<std::string, std::string> headers;
   std::string window_label;
   std::string webview_label;
-  std::string origin = kAppOrigin;
+  // The calling page's origin; empty: one of the application's own pages (the context's origin).
+  std::string origin;
   Responder responder;
 
   bool raw() const { return std::holds_alternative<Bytes>(body); }
   // The JSON body, or null for a raw body.
-  const Json& json() const;
+  const base::json::Json& json() const;
 };
 
 // ---- permission table --------------------------------------------------------------------------

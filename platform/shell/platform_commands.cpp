@@ -6,6 +6,8 @@
 
 namespace pelnor::platform {
 
+using base::json::Json;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -309,7 +311,7 @@ Plugin store() {
   p.command = [](AppHandle& app, std::string_view command, InvokeRequest& r) {
     const auto& names = StoreRegistry::command_names();
     if (std::find(names.begin(), names.end(), command) == names.end()) return false;
-    auto registry = app.core()->store_registry();
+    auto registry = ShellAccess::core(app)->store_registry();
     if (!registry) return r.responder.error(registry.error()), true;
     auto result = (*registry)->command(command, r.json());
     if (!result)
@@ -383,8 +385,9 @@ Plugin process() {
 Plugin updater() {
   Plugin p;
   p.name = "updater";
-  p.command = [](AppHandle& app, std::string_view command, InvokeRequest& r) {
-    if (command == "check") return r.responder.ok(app.updater_check()), true;
+  p.command = [](AppHandle&, std::string_view command, InvokeRequest& r) {
+    // Never an update: nothing is downloaded or run.
+    if (command == "check") return r.responder.ok(nullptr), true;
     if (command == "download" || command == "install" || command == "download_and_install")
       return r.responder.error("no update is available"), true;
     return false;
@@ -404,7 +407,7 @@ Plugin drag() {
         if (f.is_string()) files.push_back(f.get<std::string>());
     if (files.empty()) return r.responder.error("start_drag needs the files to drag in `item`"), true;
     {
-      auto core = app.core();
+      const auto& core = ShellAccess::core(app);
       std::lock_guard lock(core->mu);
       core->drags.push_back(files);
     }

@@ -11,6 +11,8 @@
 
 namespace pelnor::platform {
 
+using base::json::Json;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -18,21 +18,21 @@ class SettingsStore {
  public:
   // Opens the store at `path`, loading the file when it exists. An unreadable or malformed file is
   // renamed to "<name>.unreadable-<unix ms>" and the store starts from its defaults; `load_report()` tells what happened.
-  static std::shared_ptr<SettingsStore> open(std::filesystem::path path, Json defaults = Json::object(),
+  static std::shared_ptr<SettingsStore> open(std::filesystem::path path, base::json::Json defaults = base::json::Json::object(),
                                              bool autosave = true);
 
   const std::filesystem::path& path() const { return path_; }
   // The text of a failed load (the file was kept aside), or nothing.
   std::optional<std::string> load_report() const;
 
-  std::optional<Json> get(std::string_view key) const;
-  base::Status set(std::string key, Json value);
+  std::optional<base::json::Json> get(std::string_view key) const;
+  base::Status set(std::string key, base::json::Json value);
   bool has(std::string_view key) const;
   // True when the key was there.
   base::Result<bool> remove(std::string_view key);
   std::vector<std::string> keys() const;
-  std::vector<Json> values() const;
-  std::vector<std::pair<std::string, Json>> entries() const;
+  std::vector<base::json::Json> values() const;
+  std::vector<std::pair<std::string, base::json::Json>> entries() const;
   std::size_t length() const;
   base::Status clear();
   // Back to the defaults given at opening.
@@ -45,16 +45,16 @@ class SettingsStore {
   void fail_writes(std::string text, int count = 1);
 
  private:
-  SettingsStore(std::filesystem::path path, Json defaults, bool autosave);
+  SettingsStore(std::filesystem::path path, base::json::Json defaults, bool autosave);
   base::Status load_locked();
   base::Status save_locked() const;
   base::Status changed_locked();
 
   std::filesystem::path path_;
-  Json defaults_;
+  base::json::Json defaults_;
   bool autosave_;
   mutable std::mutex mutex_;
-  std::map<std::string, Json> entries_;
+  std::map<std::string, base::json::Json> entries_;
   std::optional<std::string> load_report_;
   mutable std::optional<std::string> write_fault_;
   mutable int write_fault_count_ = 0;
@@ -67,7 +67,7 @@ class StoreRegistry {
   explicit StoreRegistry(std::filesystem::path base_dir);
 
   // Runs one store command with its JSON arguments; the result is the command's JSON answer.
-  base::Result<Json> command(std::string_view name, const Json& args);
+  base::Result<base::json::Json> command(std::string_view name, const base::json::Json& args);
   // Opens (or returns the open) store for a path relative to the base folder.
   base::Result<std::shared_ptr<SettingsStore>> store(std::string_view relative_path);
   // Releases a resource id (resources `close`).
@@ -77,7 +77,7 @@ class StoreRegistry {
 
  private:
   base::Result<std::filesystem::path> resolve(std::string_view relative_path) const;
-  base::Result<std::shared_ptr<SettingsStore>> by_rid(const Json& args) const;
+  base::Result<std::shared_ptr<SettingsStore>> by_rid(const base::json::Json& args) const;
 
   std::filesystem::path base_dir_;
   mutable std::mutex mutex_;

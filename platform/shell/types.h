@@ -1,5 +1,5 @@
 #pragma once
-// Small value types shared by the headless shell: JSON values, geometry, images, fault texts.
+// Small value types shared by the headless shell: geometry, images, fault texts.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,14 +10,9 @@
 
 namespace pelnor::platform {
 
-// base/json's value types under the names the shell's users know.
-using Json = base::json::Json;
-// A record whose object keys keep their declared order on the wire (run-time objects use Json).
-using OrderedJson = base::json::OrderedJson;
+// JSON values are base/json's: `base::json::Json` for objects built at run time (sorted keys),
+// `base::json::OrderedJson` for records whose keys keep their declared order on the wire.
 using Bytes = std::vector<std::uint8_t>;
-
-// The origin of every page the application serves from its embedded assets.
-inline constexpr const char* kAppOrigin = "http://pelnor.localhost";
 
 // Exit code that asks the process to start itself again (see App::run and restart_process).
 inline constexpr int kRestartExitCode = 0x7fffffff;
@@ -53,7 +48,7 @@ struct Image {
 };
 
 // A JSON integer that is not negative (a page's JSON or a value built in code), else nothing.
-inline std::optional<std::uint64_t> json_u64(const Json& v) {
+inline std::optional<std::uint64_t> json_u64(const base::json::Json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
   return std::nullopt;

@@ -6,6 +6,8 @@
 
 namespace pelnor::platform {
 
+using base::json::Json;
+
 namespace {
 // Runs `change` on the window record under the lock, then fires the window events it produced.
 template <class F>
@@ -274,13 +276,13 @@ base::Status Window::destroy() const {
 }
 
 base::Status Window::emit(std::string_view event, const Json& payload) const {
-  return AppHandle(core_).emit_to(label_, event, payload);
+  return ShellAccess::handle(core_).emit_to(label_, event, payload);
 }
 
 base::Status Window::popup_menu(const Menu& menu, std::optional<LogicalPosition> at) const {
   BASE_TRY_VOID(menu.validate());
   BASE_TRY_VOID(change(core_, label_, "popup_menu", [&](ShellCore::WindowRec&, auto&) -> base::Status {
-    core_->popup = AppHandle::Popup{label_, menu, at};
+    core_->popup = ShellScript::Popup{label_, menu, at};
     return {};
   }));
   Json detail{{"menu", menu.id}};

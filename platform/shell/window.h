@@ -156,7 +156,7 @@ class Window {
   // Destroys the window at once: no CloseRequested, a Destroyed event.
   base::Status destroy() const;
   // Sends an event to this window only.
-  base::Status emit(std::string_view event, const Json& payload) const;
+  base::Status emit(std::string_view event, const base::json::Json& payload) const;
   // Shows a context menu at a logical point of the window; the shell records it as the open popup.
   base::Status popup_menu(const Menu& menu, std::optional<LogicalPosition> at) const;
 

@@ -19,11 +19,11 @@ using Kind = CredentialError::Kind;
 TEST(Credentials, SecretsPerServiceAndUserInAPrivateFile) {
   pelnor::testing::TempDir dir;
   FileCredentialStore store(dir.path() / "app" / "credentials.json");
-  EXPECT_EQ(store.get("com.pelnor.app", "hub-session").error().kind, Kind::NoEntry);
-  ASSERT_TRUE(store.set("com.pelnor.app", "hub-session", "token-1"));
-  ASSERT_TRUE(store.set("com.pelnor.app", "other", "token-2"));
+  EXPECT_EQ(store.get("org.example.app", "hub-session").error().kind, Kind::NoEntry);
+  ASSERT_TRUE(store.set("org.example.app", "hub-session", "token-1"));
+  ASSERT_TRUE(store.set("org.example.app", "other", "token-2"));
   ASSERT_TRUE(store.set("connector", "hub-session", std::string(kCredentialMaxBytes, 'x')));
-  EXPECT_EQ(store.get("com.pelnor.app", "hub-session").value(), "token-1");
+  EXPECT_EQ(store.get("org.example.app", "hub-session").value(), "token-1");
   EXPECT_EQ(store.get("connector", "hub-session")->size(), kCredentialMaxBytes);
   struct stat st {};
   ASSERT_EQ(::stat(store.path().c_str(), &st), 0);
@@ -31,10 +31,10 @@ TEST(Credentials, SecretsPerServiceAndUserInAPrivateFile) {
 
   // A fresh store reads what the first wrote.
   FileCredentialStore again(store.path());
-  EXPECT_EQ(again.get("com.pelnor.app", "other").value(), "token-2");
-  ASSERT_TRUE(again.remove("com.pelnor.app", "other"));
-  EXPECT_EQ(again.remove("com.pelnor.app", "other").error().kind, Kind::NoEntry);
-  EXPECT_EQ(store.get("com.pelnor.app", "other").error().kind, Kind::NoEntry);
+  EXPECT_EQ(again.get("org.example.app", "other").value(), "token-2");
+  ASSERT_TRUE(again.remove("org.example.app", "other"));
+  EXPECT_EQ(again.remove("org.example.app", "other").error().kind, Kind::NoEntry);
+  EXPECT_EQ(store.get("org.example.app", "other").error().kind, Kind::NoEntry);
 
   auto too_long = store.set("s", "u", std::string(kCredentialMaxBytes + 1, 'x'));
   EXPECT_EQ(too_long.error().kind, Kind::TooLong);

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/shell/script.h"
 #include "platform/unix_socket.h"
-#include "testing/fake_page.h"
+#include "testing/eventually.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using base::json::Json;
+using base::json::OrderedJson;
+using pelnor::testing::eventually;
 
 // The loop runs on its own thread here, as in the real process; the test talks over the socket.
 struct Running {
@@ -30,7 +35,7 @@ struct Running {
     loop = std::thread([this] { (void)app->run([](AppHandle&, const RunEvent& e) { e.prevent_exit(); }); });
   }
   ~Running() {
-    handle->end_session();
+    ShellScript(*handle).end_session();
     loop.join();
   }
   std::optional<App> app;
@@ -40,13 +45,19 @@ struct Running {
   std::string clicked;
 };
 
-TEST(ShellDriver, SocketPathOnlyInEvaluationModeOrWhenNamed) {
+TEST(ShellDriver, SocketPathOnlyInEvaluationModeOrWhenTheContextsVariableNamesOne) {
   pelnor::testing::ScopedEnv env;
-  env.unset("HALVESTROM_SHELL_DRIVER");
-  EXPECT_EQ(shell_driver_socket(std::nullopt), std::nullopt);
-  EXPECT_EQ(shell_driver_socket(std::filesystem::path("/h")), std::filesystem::path("/h/shell-driver.sock"));
-  env.set("HALVESTROM_SHELL_DRIVER", "/run/x.sock");
-  EXPECT_EQ(shell_driver_socket(std::nullopt), std::filesystem::path("/run/x.sock"));
+  env.unset("SHELL_DRIVER_TEST_SOCKET");
+  AppContext context;
+  context.driver_variable = "SHELL_DRIVER_TEST_SOCKET";
+  EXPECT_EQ(shell_driver_socket(context, std::nullopt), std::nullopt);
+  EXPECT_EQ(shell_driver_socket(context, std::filesystem::path("/h")), std::filesystem::path("/h/shell-driver.sock"));
+  env.set("SHELL_DRIVER_TEST_SOCKET", "");
+  EXPECT_EQ(shell_driver_socket(context, std::nullopt), std::nullopt);
+  env.set("SHELL_DRIVER_TEST_SOCKET", "/run/x.sock");
+  EXPECT_EQ(shell_driver_socket(context, std::nullopt), std::filesystem::path("/run/x.sock"));
+  // The shell reads only the variable its application names.
+  EXPECT_EQ(shell_driver_socket(AppContext{}, std::nullopt), std::nullopt);
 }
 
 TEST(ShellDriver, DrivesWindowsCommandsDialogsAndEvents) {
@@ -88,8 +99,7 @@ TEST(ShellDriver, DrivesWindowsCommandsDialogsAndEvents) {
   auto clicked = client->request(Json{{"op", "menu_click"}, {"id", "quit"}});
   ASSERT_TRUE(clicked) << clicked.error();
   ASSERT_TRUE(client->request(Json{{"op", "close"}, {"label", "main"}}));
-  for (int i = 0; i < 200 && hub.handle->window("main"); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(hub.handle->window("main"));
+  EXPECT_TRUE(eventually([&] { return !hub.handle->window("main"); }, 5s));
   EXPECT_EQ(hub.clicked, "quit");
   EXPECT_FALSE(client->request(Json{{"op", "window"}, {"label", "main"}}));
   EXPECT_EQ(client->request(Json{{"op", "nope"}}).error(), "unknown op `nope`");
@@ -131,7 +141,7 @@ TEST(ShellDriver, RemotePageAttachesByPageAndReactsOverTheSocket) {
   EXPECT_EQ(page->call("hub_instance_name").value(), (Json{{"label", "popover-control-panel-1"}}));
   ASSERT_TRUE(hub.handle->emit("ping", 3));
   ASSERT_TRUE(page->wait_for_event("ping", 5s));
-  for (int i = 0; i < 500 && page->reaction_replies().empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(eventually([&] { return !page->reaction_replies().empty(); }, 5s));
   ASSERT_EQ(page->reaction_replies().size(), 1u);
   EXPECT_TRUE(page->reaction_replies()[0].ok);
 

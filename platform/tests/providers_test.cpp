@@ -7,6 +7,8 @@
 
 #include "platform/clipboard.h"
 #include "platform/opener.h"
+#include "platform/paths.h"
+#include "testing/eventually.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::platform {
@@ -44,12 +46,12 @@ TEST(Opener, StartsTheProgramWithOneArgumentAndNoShell) {
   ASSERT_TRUE(opener.open_url("https://example.com/?a=1&b=2"));
   EXPECT_FALSE(opener.open_url("--help"));
   EXPECT_FALSE(opener.open_path("relative.pptx"));
-  for (int i = 0; i < 200; ++i) {
+  // Both programs run on their own; wait for their two lines.
+  (void)pelnor::testing::eventually([&] {
     std::ifstream in(out);
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    if (std::count(all.begin(), all.end(), '\n') >= 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return std::count(all.begin(), all.end(), '\n') >= 2;
+  });
   std::ifstream in(out);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -57,6 +59,21 @@ TEST(Opener, StartsTheProgramWithOneArgumentAndNoShell) {
   EXPECT_EQ(lines, (std::vector<std::string>{tricky, "https://example.com/?a=1&b=2"}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
   EXPECT_FALSE(XdgOpener((dir.path() / "missing").string()).open_url("https://x"));
+}
+
+TEST(AppDataDir, TheFolderIsNamedByTheApplicationsIdentifier) {
+  pelnor::testing::ScopedEnv env;
+  env.set("HOME", "/home/u");
+  env.set("XDG_DATA_HOME", "/data");
+  EXPECT_EQ(default_app_data_dir("org.example.app").value(), std::filesystem::path("/data/org.example.app"));
+  env.set("XDG_DATA_HOME", "relative");  // ignored, as the XDG rules say
+  EXPECT_EQ(default_app_data_dir("org.example.app").value(),
+            std::filesystem::path("/home/u/.local/share/org.example.app"));
+  EXPECT_EQ(default_app_data_dir("").error(), "the application has no identifier");
+  EXPECT_EQ(default_app_data_dir("a/b").error(), "invalid application identifier `a/b`");
+  env.unset("XDG_DATA_HOME");
+  env.unset("HOME");
+  EXPECT_EQ(default_app_data_dir("org.example.app").error(), "neither XDG_DATA_HOME nor HOME is set");
 }
 
 }  // namespace

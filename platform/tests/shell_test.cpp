@@ -10,15 +10,20 @@
 
 #include "base/log.h"
 #include "base/test/log_capture.h"
+#include "platform/shell/script.h"
 #include "platform/shell/store.h"
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using base::json::Json;
+using base::json::OrderedJson;
 using pelnor::testing::FakePage;
+
+constexpr const char* kOrigin = "http://app.localhost";
 
 struct Counter {
   int n = 0;
@@ -70,6 +75,8 @@ TrayEvent click(std::string id) {
 
 AppContext test_context() {
   AppContext ctx;
+  ctx.identifier = "org.example.app";
+  ctx.origin = kOrigin;
   ctx.version = "1.9.9";
   ctx.default_window_icon = Image{32, 32, Bytes(32 * 32 * 4, 7)};
   ctx.permissions = table_of({"plugin:window|minimize", "plugin:event|emit", "plugin:store|load", "plugin:store|set",
@@ -137,7 +144,7 @@ TEST(Shell, RunEventsSetupReadyExitRequestsAndRestart) {
 
   // Closing the last window asks to exit; the handler holds it and the loop goes on.
   ASSERT_TRUE(app.create_window(win("main")));
-  ASSERT_TRUE(app.request_close("main"));
+  ASSERT_TRUE(ShellScript(app).request_close("main"));
   EXPECT_TRUE(h.app.pump());
   EXPECT_TRUE(app.windows().empty());
 
@@ -161,7 +168,7 @@ TEST(Shell, SessionEndSkipsTheExitRequest) {
   Harness h;
   std::vector<RunEventKind> kinds;
   ASSERT_TRUE(h.app.start([&](AppHandle&, const RunEvent& e) { kinds.push_back(e.kind); }));
-  h.handle().end_session();
+  ShellScript(h.handle()).end_session();
   EXPECT_FALSE(h.app.pump());
   EXPECT_EQ(h.app.exit_code(), 0);
   EXPECT_EQ(kinds, (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::Exit}));
@@ -170,7 +177,7 @@ TEST(Shell, SessionEndSkipsTheExitRequest) {
 TEST(Shell, WindowsLoadPagesKeepOrderAndFocus) {
   std::vector<std::string> focus_events;
   Builder b;
-  b.on_window_event([&](Window& w, const WindowEvent& e) {
+  b.on_window_event([&](AppHandle&, Window& w, const WindowEvent& e) {
     if (e.kind == WindowEventKind::Focused) focus_events.push_back(w.label() + (e.focused ? "+" : "-"));
   });
   Harness h(std::move(b));
@@ -199,7 +206,20 @@ TEST(Shell, WindowsLoadPagesKeepOrderAndFocus) {
   EXPECT_EQ(focus_events, (std::vector<std::string>{"popover-control-panel-1+", "popover-control-panel-1-", "main+",
                                                     "main-", "chart-1+"}));
   EXPECT_EQ(app.window("nope"), std::nullopt);
-  EXPECT_EQ(Window(app.core(), "nope").show().error(), "window not found: nope");
+  Window gone = app.create_window(win("gone")).value();
+  ASSERT_TRUE(gone.destroy());
+  EXPECT_EQ(gone.show().error(), "window not found: gone");
+}
+
+TEST(Shell, AWeakHandleDoesNotKeepTheApplication) {
+  WeakAppHandle weak;
+  {
+    Harness h;
+    weak = h.handle().weak();
+    ASSERT_TRUE(weak.lock());
+    EXPECT_EQ(weak.lock()->context().version, "1.9.9");
+  }
+  EXPECT_FALSE(weak.lock());
 }
 
 TEST(Shell, InjectedFaultsRefuseWindowOperations) {
@@ -208,24 +228,31 @@ TEST(Shell, InjectedFaultsRefuseWindowOperations) {
   auto app = h.handle();
   ASSERT_TRUE(app.create_window(win("chart-1")));
   ASSERT_TRUE(app.create_window(win("main")));
-  app.inject_fault("show", "chart-*", "window is gone", 1);
+  ShellScript(app).inject_fault("show", "chart-*", "window is gone", 1);
   EXPECT_EQ(app.window("chart-1")->show().error(), "shell refuses: window is gone");
   EXPECT_TRUE(app.window("chart-1")->show());  // once only
   EXPECT_TRUE(app.window("main")->show());
-  app.inject_fault("*", "main", "busy");
+  ShellScript(app).inject_fault("*", "main", "busy");
   EXPECT_EQ(app.window("main")->set_focus().error(), "shell refuses: busy");
   EXPECT_EQ(app.emit_to("main", "x", 1).error(), "shell refuses: busy");
-  app.clear_faults();
+  ShellScript(app).clear_faults();
   EXPECT_TRUE(app.window("main")->set_focus());
-  app.inject_fault("create", "popover-*", "no more windows");
+  ShellScript(app).inject_fault("create", "popover-*", "no more windows");
   EXPECT_EQ(app.create_window(win("popover-a")).error(), "shell refuses: no more windows");
+  // Steps of building a desktop facility are refused the same way.
+  ShellScript(app).inject_fault("menu_item", "tray_*", "no menus", 1);
+  EXPECT_TRUE(app.desktop_call("menu_item", "quit"));
+  EXPECT_EQ(app.desktop_call("menu_item", "tray_open").error(), "shell refuses: no menus");
+  EXPECT_TRUE(app.desktop_call("menu_item", "tray_open"));
 }
 
 TEST(Shell, ClosePreventedKeepsTheWindowAndDestroyFiresItsEvent) {
   std::vector<std::string> seen;
   Builder b;
-  b.on_window_event([&](Window& w, const WindowEvent& e) {
+  b.on_window_event([&](AppHandle& handler_app, Window& w, const WindowEvent& e) {
     if (e.kind == WindowEventKind::CloseRequested) {
+      // The handler acts on the application through the handle it is given.
+      EXPECT_TRUE(handler_app.window(w.label()).has_value());
       seen.push_back("close:" + w.label());
       if (w.label() == "chart-1") e.prevent_close();
     }
@@ -236,7 +263,7 @@ TEST(Shell, ClosePreventedKeepsTheWindowAndDestroyFiresItsEvent) {
   auto app = h.handle();
   ASSERT_TRUE(app.create_window(win("chart-1")));
   ASSERT_TRUE(app.create_window(win("main")));
-  ASSERT_TRUE(app.request_close("chart-1"));
+  ASSERT_TRUE(ShellScript(app).request_close("chart-1"));
   ASSERT_TRUE(app.window("main")->close());
   ASSERT_TRUE(app.window("chart-1")->destroy());
   h.app.pump();
@@ -248,7 +275,7 @@ TEST(Shell, EventNamesAreChecked) {
   struct Case {
     const char* name;
     bool ok;
-  } cases[] = {{"hub-command", true},     {"halvestrom:popover-dismissed", true}, {"a/b_c:9", true}, {"", false},
+  } cases[] = {{"hub-command", true},     {"app:popover-dismissed", true}, {"a/b_c:9", true}, {"", false},
                {"with space", false},     {"dot.name", false},                    {"ü", false},      {"x*", false}};
   for (const auto& c : cases) EXPECT_EQ(check_event_name(c.name).has_value(), c.ok) << c.name;
 
@@ -261,14 +288,14 @@ TEST(Shell, EventNamesAreChecked) {
   auto charts = FakePage::attach_label(app, "chart-*");
   EXPECT_FALSE(app.emit("bad name", 1));
   ASSERT_TRUE(app.emit("hub-connection-status", Json{{"mcpLive", true}}));
-  ASSERT_TRUE(app.emit_to("chart-1", "halvestrom:request-save-before-close", Json{{"requestId", "r1"}}));
-  ASSERT_TRUE(app.window("main")->eval("window.__halvestromMenuAction('copy')"));
+  ASSERT_TRUE(app.emit_to("chart-1", "app:request-save-before-close", Json{{"requestId", "r1"}}));
+  ASSERT_TRUE(app.window("main")->eval("window.__appMenuAction('copy')"));
   EXPECT_EQ(main_page->events().size(), 1u);
   EXPECT_EQ(charts->events().size(), 2u);
-  EXPECT_EQ(charts->events_named("halvestrom:request-save-before-close")[0].payload["requestId"], "r1");
+  EXPECT_EQ(charts->events_named("app:request-save-before-close")[0].payload["requestId"], "r1");
   ASSERT_EQ(main_page->scripts().size(), 1u);
   EXPECT_EQ(app.window("main")->state()->eval_log.size(), 1u);
-  EXPECT_EQ(app.event_log("chart-1").size(), 2u);
+  EXPECT_EQ(ShellScript(app).event_log("chart-1").size(), 2u);
 }
 
 TEST(Shell, OrderedRecordsReachPagesInTheirDeclaredKeyOrder) {
@@ -297,7 +324,7 @@ TEST(Shell, OrderedRecordsReachPagesInTheirDeclaredKeyOrder) {
   ASSERT_EQ(charts->events().size(), 3u);
   EXPECT_EQ(charts->events()[1].text, R"({"live":true,"age":0})");
   EXPECT_EQ(charts->events()[2].text, R"({"a":2,"z":1})");  // run-time objects stay sorted
-  EXPECT_EQ(app.event_log("chart-1").size(), 3u);
+  EXPECT_EQ(ShellScript(app).event_log("chart-1").size(), 3u);
 
   const Reply reply = main_page->call("status");
   EXPECT_EQ(reply.json, R"({"signedIn":true,"name":null,"degraded":false})");
@@ -322,17 +349,18 @@ TEST(Shell, PageCommandsAreAdmittedByTableAndOriginAndAnsweredOnce) {
   auto app = h.handle();
   ASSERT_TRUE(app.create_window(win("main")));
   ASSERT_TRUE(app.create_window(win("mainx")));
-  auto call = [&](std::string name, std::string label, std::string origin = kAppOrigin) {
+  auto call = [&](std::string name, std::string label, std::string origin = {}) {
     InvokeRequest r;
     r.name = std::move(name);
     r.body = Json{{"v", 1}};
     r.window_label = r.webview_label = std::move(label);
     r.origin = std::move(origin);
-    return app.invoke_wait(std::move(r), 2s);
+    return ShellScript(app).invoke_wait(std::move(r), 2s);
   };
   EXPECT_EQ(call("echo", "main").json, R"({"v":1})");
   // Answers are written by our JSON writer: its number form, and text that is not UTF-8 lossily.
   EXPECT_EQ(call("odd", "main").json, "{\"big\":1e20,\"text\":\"a\xEF\xBF\xBD\"}");
+  EXPECT_EQ(call("echo", "main", kOrigin).json, R"({"v":1})");  // the same as naming no origin
   EXPECT_EQ(call("echo", "main", "https://evil.example").value(), "Command echo not allowed by ACL");
   EXPECT_EQ(call("nothing", "main").value(), "Command nothing not found");
   base::LogCapture log_lines;
@@ -360,18 +388,18 @@ TEST(Shell, CustomSchemesAnswerFetchesAndTheirPagesAreLocal) {
   Harness h(std::move(b));
   ASSERT_TRUE(h.app.start());
   auto app = h.handle();
-  const auto res = app.fetch("main", "http://hvslide.localhost/deck/1.png");
+  const auto res = ShellScript(app).fetch("main", "http://hvslide.localhost/deck/1.png");
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(std::string(res.body.begin(), res.body.end()), "http://hvslide.localhost/deck/1.png");
-  EXPECT_EQ(app.fetch("main", "hvslide://localhost/x").status, 200);
-  EXPECT_EQ(app.fetch("main", "other://localhost/x").status, 404);
+  EXPECT_EQ(ShellScript(app).fetch("main", "hvslide://localhost/x").status, 200);
+  EXPECT_EQ(ShellScript(app).fetch("main", "other://localhost/x").status, 404);
   InvokeRequest r;
   r.name = "anything";
   r.window_label = "main";
   r.origin = "http://hvslide.localhost";
-  EXPECT_TRUE(app.invoke_wait(r, 2s).ok);
+  EXPECT_TRUE(ShellScript(app).invoke_wait(r, 2s).ok);
   r.origin = "http://evil.localhost";
-  EXPECT_FALSE(app.invoke_wait(r, 2s).ok);
+  EXPECT_FALSE(ShellScript(app).invoke_wait(r, 2s).ok);
 }
 
 TEST(Shell, PlatformCommandFamiliesAnswerAsTheDesktopWould) {
@@ -432,8 +460,8 @@ TEST(Shell, PlatformCommandFamiliesAnswerAsTheDesktopWould) {
     EXPECT_EQ(r.ok, c.ok) << c.name;
     EXPECT_EQ(r.value(), c.value) << c.name;
   }
-  EXPECT_EQ(app.drag_log(), (std::vector<std::vector<std::string>>{{"/tmp/chart.png"}}));
-  EXPECT_EQ(app.dialog_log().back().kind, DialogKind::PickFolder);
+  EXPECT_EQ(ShellScript(app).drag_log(), (std::vector<std::vector<std::string>>{{"/tmp/chart.png"}}));
+  EXPECT_EQ(ShellScript(app).dialog_log().back().kind, DialogKind::PickFolder);
   h.app.pump();
   EXPECT_EQ(exits, (std::vector<std::optional<int>>{kRestartExitCode}));
   EXPECT_EQ(h.app.exit_code(), kRestartExitCode);
@@ -471,7 +499,7 @@ TEST(Shell, FakePageAutoAttachesAndReactsToEvents) {
   auto app = h.handle();
   auto panel = FakePage::attach_page(app, "control-panel.html");
   auto charts = FakePage::attach_label(app, "chart-*");
-  charts->react({"halvestrom:request-save-before-close", "report_close_save_result",
+  charts->react({"app:request-save-before-close", "report_close_save_result",
                  [](const Json& p) { return Json{{"requestId", p["requestId"]}, {"saved", true}}; }, 0ms, false});
   charts->never_answer("hub-command");
   EXPECT_TRUE(panel->label().empty());
@@ -480,7 +508,7 @@ TEST(Shell, FakePageAutoAttachesAndReactsToEvents) {
   EXPECT_EQ(panel->labels(), (std::vector<std::string>{"popover-control-panel-7"}));
   EXPECT_EQ(charts->label(), "chart-9");
 
-  ASSERT_TRUE(app.emit_to("chart-9", "halvestrom:request-save-before-close", Json{{"requestId", "q"}}));
+  ASSERT_TRUE(app.emit_to("chart-9", "app:request-save-before-close", Json{{"requestId", "q"}}));
   ASSERT_TRUE(app.emit("hub-command", Json{{"id", 1}}));
   ASSERT_TRUE(h.app.pump_until([&] { return !charts->reaction_replies().empty(); }, 2s));
   EXPECT_EQ(saves, 1);
@@ -498,8 +526,8 @@ TEST(Shell, DialogsTakeScriptedAnswersElseCancel) {
   Harness h;
   ASSERT_TRUE(h.app.start());
   auto app = h.handle();
-  app.queue_dialog_answer(DialogAnswer::files(DialogKind::OpenFile, {"/tmp/a.pptx"}));
-  app.queue_dialog_answer(DialogAnswer::button(MessageAnswer::Yes));
+  ShellScript(app).queue_dialog_answer(DialogAnswer::files(DialogKind::OpenFile, {"/tmp/a.pptx"}));
+  ShellScript(app).queue_dialog_answer(DialogAnswer::button(MessageAnswer::Yes));
   EXPECT_EQ(app.message_dialog_blocking(message("Quit", MessageButtons::YesNoCancel)).answer,
             MessageAnswer::Yes);
   EXPECT_EQ(app.message_dialog_blocking(message("Again")).answer, MessageAnswer::Cancel);
@@ -515,7 +543,7 @@ TEST(Shell, DialogsTakeScriptedAnswersElseCancel) {
   ASSERT_TRUE(called);
   EXPECT_EQ(picked, (std::optional<std::vector<std::string>>{{"/tmp/a.pptx"}}));
   EXPECT_EQ(app.file_dialog_blocking(file_dialog(DialogKind::PickFolder)), std::nullopt);
-  const auto log = app.dialog_log();
+  const auto log = ShellScript(app).dialog_log();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_TRUE(log[0].scripted);
   EXPECT_FALSE(log[1].scripted);
@@ -548,25 +576,25 @@ TEST(Shell, MenusTraysPopupsAndClicks) {
                 MenuItem::submenu("more", "More", {MenuItem::check("hvctx-grid", "Grid", true)}),
                 MenuItem::normal("hvctx-off", "Off", false)}};
   ASSERT_TRUE(app.window("main")->popup_menu(context, LogicalPosition{10, 20}));
-  ASSERT_TRUE(app.open_popup());
-  EXPECT_EQ(app.open_popup()->at, (LogicalPosition{10, 20}));
-  EXPECT_FALSE(app.click_popup_item("hvctx-off"));  // disabled
-  ASSERT_TRUE(app.click_popup_item("hvctx-grid"));
-  EXPECT_FALSE(app.open_popup());
-  EXPECT_FALSE(app.click_popup_item("hvctx-copy"));  // the menu closed with the click
+  ASSERT_TRUE(ShellScript(app).open_popup());
+  EXPECT_EQ(ShellScript(app).open_popup()->at, (LogicalPosition{10, 20}));
+  EXPECT_FALSE(ShellScript(app).click_popup_item("hvctx-off"));  // disabled
+  ASSERT_TRUE(ShellScript(app).click_popup_item("hvctx-grid"));
+  EXPECT_FALSE(ShellScript(app).open_popup());
+  EXPECT_FALSE(ShellScript(app).click_popup_item("hvctx-copy"));  // the menu closed with the click
 
   TrayIconConfig tray;
   tray.id = "hub-background";
   tray.icon = Image{1, 1, Bytes(4)};
-  tray.tooltip = "Pelnor";
+  tray.tooltip = "App";
   tray.menu = Menu{"tray", {MenuItem::normal("quit", "Quit")}};
   ASSERT_TRUE(app.add_tray(tray));
   EXPECT_FALSE(app.update_tray("hub-background", [](TrayIconConfig& t) { t.icon = Image{4, 4, Bytes(3)}; }));
   EXPECT_EQ(app.tray("hub-background")->icon->rgba.size(), 4u);  // unchanged after the refusal
-  ASSERT_TRUE(app.tray_event(click("hub-background")));
-  ASSERT_TRUE(app.click_popup_item("quit"));
-  app.click_menu_item("about", "main");
-  EXPECT_FALSE(app.tray_event(click("other")));
+  ASSERT_TRUE(ShellScript(app).tray_event(click("hub-background")));
+  ASSERT_TRUE(ShellScript(app).click_popup_item("quit"));
+  ShellScript(app).click_menu_item("about", "main");
+  EXPECT_FALSE(ShellScript(app).tray_event(click("other")));
   h.app.pump();
   EXPECT_EQ(clicks, (std::vector<std::string>{"hvctx-grid@main", "quit@-", "about@main"}));
   EXPECT_EQ(tray_events, (std::vector<TrayEventKind>{TrayEventKind::Click}));

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "platform/unix_socket.h"
+#include "testing/eventually.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::platform {
@@ -18,10 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using Guard = std::unique_ptr<SingleInstanceGuard>;
+using pelnor::testing::eventually;
+
+constexpr std::string_view kId = "org.example.app";
 
 struct First {
   explicit First(const std::filesystem::path& folder) {
-    auto r = acquire_single_instance(folder, HandOver{{"pelnor"}, "/"}, [this](HandOver h) {
+    auto r = acquire_single_instance(folder, kId, HandOver{{"pelnor"}, "/"}, [this](HandOver h) {
       std::lock_guard lock(mu);
       received.push_back(std::move(h));
     });
@@ -39,7 +45,7 @@ struct First {
 
 TEST(SingleInstance, SecondLaunchHandsOverItsArgumentsAndFolder) {
   pelnor::testing::TempDir dir;
-  const auto folder = dir.path() / "com.pelnor.app";
+  const auto folder = dir.path() / kId;
   First first(folder);
   ASSERT_TRUE(first.guard);
   struct stat st {};
@@ -48,17 +54,17 @@ TEST(SingleInstance, SecondLaunchHandsOverItsArgumentsAndFolder) {
   ASSERT_EQ(::stat(first.guard->socket_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  auto second = acquire_single_instance(folder, HandOver{{"pelnor", "--silent-boot", "ü x"}, "/work"}, {});
+  auto second = acquire_single_instance(folder, kId, HandOver{{"pelnor", "--silent-boot", "ü x"}, "/work"}, {});
   ASSERT_TRUE(second) << second.error();
   ASSERT_TRUE(std::holds_alternative<HandOver>(*second));
-  for (int i = 0; i < 200 && first.count() == 0; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(eventually([&] { return first.count() > 0; }, 5s));
   ASSERT_EQ(first.count(), 1u);
   EXPECT_EQ(first.received[0].args, (std::vector<std::string>{"pelnor", "--silent-boot", "ü x"}));
   EXPECT_EQ(first.received[0].cwd, "/work");
 
   // Once the first is gone, the next launch becomes the first.
   first.guard.reset();
-  auto third = acquire_single_instance(folder, HandOver{{"pelnor"}, "/"}, {});
+  auto third = acquire_single_instance(folder, kId, HandOver{{"pelnor"}, "/"}, {});
   ASSERT_TRUE(third);
   EXPECT_TRUE(std::holds_alternative<Guard>(*third));
 }
@@ -98,7 +104,7 @@ TEST(SingleInstance, NoAnswerFromTheLockHolderIsAnError) {
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   std::promise<base::Result<std::variant<Guard, HandOver>>> done;
-  std::thread t([&] { done.set_value(acquire_single_instance(dir.path(), HandOver{{"pelnor"}, "/"}, {})); });
+  std::thread t([&] { done.set_value(acquire_single_instance(dir.path(), kId, HandOver{{"pelnor"}, "/"}, {})); });
   auto result = done.get_future().get();
   t.join();
   ::close(fd);
@@ -108,11 +114,29 @@ TEST(SingleInstance, NoAnswerFromTheLockHolderIsAnError) {
 
 TEST(SingleInstance, LongFoldersUseAHashedSocketElsewhere) {
   const std::filesystem::path longer = "/tmp/" + std::string(120, 'a');
-  const auto path = single_instance_socket_path(longer);
+  const auto path = single_instance_socket_path(longer, kId);
   EXPECT_TRUE(unix_socket::fits(path));
-  EXPECT_NE(path.parent_path(), longer);
-  EXPECT_EQ(path, single_instance_socket_path(longer));
-  EXPECT_EQ(single_instance_socket_path("/x/y"), std::filesystem::path("/x/y/single-instance.sock"));
+  EXPECT_EQ(path.parent_path(), single_instance_runtime_folder(kId));
+  EXPECT_EQ(path, single_instance_socket_path(longer, kId));
+  EXPECT_EQ(single_instance_socket_path("/x/y", kId), std::filesystem::path("/x/y/single-instance.sock"));
+}
+
+TEST(SingleInstance, TheRuntimeFolderIsNamedByTheApplicationsIdentifier) {
+  pelnor::testing::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", "/run/user/1000");
+  EXPECT_EQ(single_instance_runtime_folder(kId), std::filesystem::path("/run/user/1000") / kId);
+  env.set("XDG_RUNTIME_DIR", "relative");
+  EXPECT_EQ(single_instance_runtime_folder(kId), std::filesystem::path(fmt::format("/tmp/{}-{}", kId, ::getuid())));
+
+  // An identifier names folders: without one, or with one that leaves its folder, no guard is made.
+  pelnor::testing::TempDir dir;
+  for (const auto& [id, error] : {std::pair{"", "the application has no identifier"},
+                                  std::pair{"../x", "invalid application identifier `../x`"},
+                                  std::pair{"..", "invalid application identifier `..`"}}) {
+    auto r = acquire_single_instance(dir.path(), id, HandOver{{"p"}, "/"}, {});
+    ASSERT_FALSE(r) << id;
+    EXPECT_EQ(r.error(), error);
+  }
 }
 
 }  // namespace

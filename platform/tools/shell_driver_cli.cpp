@@ -8,7 +8,7 @@
 
 #include "platform/driver.h"
 
-using pelnor::platform::Json;
+using base::json::Json;
 using pelnor::platform::ShellDriverClient;
 
 int main(int argc, char** argv) {

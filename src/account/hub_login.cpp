@@ -249,8 +249,8 @@ base::Status hub_reopen_login(const platform::AppHandle& app) {
   return open_url_in_browser(url);
 }
 
-platform::OrderedJson hub_login_reply(const Session& session) {
-  using platform::OrderedJson;
+base::json::OrderedJson hub_login_reply(const Session& session) {
+  using base::json::OrderedJson;
   return OrderedJson{{"token", session.token},
                      {"name", session.name ? OrderedJson(*session.name) : OrderedJson(nullptr)},
                      {"email", session.email ? OrderedJson(*session.email) : OrderedJson(nullptr)}};
@@ -292,7 +292,7 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
     **pending = PendingLogin{url, login_id, cancel};
     if (dropped) dropped->fire();
   }
-  (void)app.emit("hub-auth-url", platform::Json(url));
+  (void)app.emit("hub-auth-url", base::json::Json(url));
   open_in_background(url);
 
   base::Clock& clock = app::hub_runtime().clock();

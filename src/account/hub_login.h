@@ -52,7 +52,7 @@ std::string callback_redirect_response(std::string_view base_url);
 base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string_view base_url,
                                      std::optional<std::string> method);
 // The `hub_login` reply: compact {"token","name","email"} with null for an absent value.
-platform::OrderedJson hub_login_reply(const Session& session);
+base::json::OrderedJson hub_login_reply(const Session& session);
 
 void hub_cancel_login(const platform::AppHandle& app);
 base::Status hub_reopen_login(const platform::AppHandle& app);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "account/account_hooks.h"
+#include "app/app_config.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
 #include "base/fs.h"
@@ -170,7 +171,7 @@ std::string session_file_form(const Session& session) {
 std::optional<Session> session_read_form(std::string_view text) { return read_session_text(text); }
 
 base::Result<CredentialEntry> credential_entry_open(std::string_view user) {
-  auto store = platform::credential_store();
+  auto store = platform::credential_store(app::kIdentifier);
   if (!store) return base::fail("no OS credential store: the credential store could not be set up");
   return CredentialEntry(std::move(store), std::string(user));
 }
@@ -376,12 +377,12 @@ void hub_clear_session(const platform::AppHandle& app) {
   f.checked_at = clock().now();
 }
 
-platform::OrderedJson hub_session_status(const platform::AppHandle& app) {
+base::json::OrderedJson hub_session_status(const platform::AppHandle& app) {
   auto session = session_current(app);
-  platform::OrderedJson out = platform::OrderedJson::object();
+  base::json::OrderedJson out = base::json::OrderedJson::object();
   out["signedIn"] = session.has_value();
-  out["name"] = session && session->name ? platform::OrderedJson(*session->name) : platform::OrderedJson(nullptr);
-  out["email"] = session && session->email ? platform::OrderedJson(*session->email) : platform::OrderedJson(nullptr);
+  out["name"] = session && session->name ? base::json::OrderedJson(*session->name) : base::json::OrderedJson(nullptr);
+  out["email"] = session && session->email ? base::json::OrderedJson(*session->email) : base::json::OrderedJson(nullptr);
   out["degraded"] = SESSION_DEGRADED.load();
   out["devAuthBypass"] = false;
   return out;

@@ -92,6 +92,6 @@ void session_file_remove();
 std::optional<Session> session_legacy_store_read();
 
 // Body of the command `hub_session_status`: keys signedIn, name, email, degraded, devAuthBypass in that order.
-platform::OrderedJson hub_session_status(const platform::AppHandle& app);
+base::json::OrderedJson hub_session_status(const platform::AppHandle& app);
 
 }  // namespace pelnor::account

@@ -109,7 +109,7 @@ void pptx_tls_bridge_status_text(const platform::AppHandle& app, std::string_vie
   if (auto state = app.try_state<windows::AppState>()) {
     if (auto status = state->pptx_tls_status.lock()) **status = std::string(user_text(reason));
   }
-  (void)app.emit("pptx-bridge-unavailable", platform::Json{{"detail", std::string(detail)}, {"reason", std::string(reason)}});
+  (void)app.emit("pptx-bridge-unavailable", base::json::Json{{"detail", std::string(detail)}, {"reason", std::string(reason)}});
 }
 
 base::Task<void> pptx_tls_bridge_serve(platform::AppHandle app, std::optional<CertificatePaths> paths,

@@ -119,6 +119,7 @@ platform::AppContext generated_app_context(platform::AssetResolver assets) {
   parse_semantic_version(kVersion, version);  // a fixed, valid version
   ctx.version = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
   ctx.origin = std::string(kAppOrigin);
+  ctx.driver_variable = std::string(kShellDriverVariable);
   platform::DeclaredWindow main;
   main.create = false;  // the Hub opens its windows itself
   main.config.label = "main";
@@ -128,10 +129,10 @@ platform::AppContext generated_app_context(platform::AssetResolver assets) {
   main.config.min_size = platform::LogicalSize{320, 240};
   ctx.windows.push_back(std::move(main));
   ctx.csp = content_security_policy();
-  ctx.plugin_config = platform::Json::object();
+  ctx.plugin_config = base::json::Json::object();
   // Parsed back from the ordered form; the plain JSON type sorts keys, which is also the
   // declared order of the updater's keys.
-  ctx.plugin_config["updater"] = platform::Json::parse(base::json::write(updater_config()));
+  ctx.plugin_config["updater"] = base::json::Json::parse(base::json::write(updater_config()));
   const WindowIcon& icon = default_window_icon();
   ctx.default_window_icon = platform::Image{kIconSize, kIconSize, platform::Bytes(icon.begin(), icon.end())};
   ctx.permissions = permission_table();

@@ -24,6 +24,8 @@ inline constexpr std::string_view kPackageAuthors = "you";
 inline constexpr std::string_view kPackageDescription = "Pelnor Hub, the desktop home of Pelnor charts and documents";
 // The origin of every page served from the embedded assets.
 inline constexpr std::string_view kAppOrigin = "http://pelnor.localhost";
+// The environment variable that may name a shell driver socket outside evaluation mode.
+inline constexpr std::string_view kShellDriverVariable = "HALVESTROM_SHELL_DRIVER";
 
 struct SemanticVersion {
   std::uint64_t major = 0, minor = 0, patch = 0;

@@ -14,7 +14,7 @@
 
 namespace pelnor::commands {
 
-using Json = platform::Json;
+using Json = base::json::Json;
 
 // How a JSON value is named in a wrong-kind or out-of-range message: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".

@@ -17,7 +17,7 @@ namespace pelnor::commands {
 
 // A record answered with its declared key order (run-time objects are answered with sorted keys).
 struct OrderedAnswer {
-  platform::OrderedJson value;
+  base::json::OrderedJson value;
 };
 
 // A body's success: a JSON value (null for "no result"), raw bytes sent as they are, or an ordered record.

@@ -11,9 +11,9 @@ namespace pelnor::connectors {
 
 struct ConnectorsState {
   std::mutex connectors_mutex;
-  std::map<std::string, platform::Json> connectors;
+  std::map<std::string, base::json::Json> connectors;
   std::mutex sessions_mutex;
-  std::map<std::string, platform::Json> sessions;
+  std::map<std::string, base::json::Json> sessions;
 };
 
 }  // namespace pelnor::connectors

@@ -76,7 +76,7 @@ void ai_connections_open(const platform::AppHandle& app) {
   auto panel = windows::popover_window_create(app, "connections", settings);
   if (!panel) return;
   auto state = windows::app_state(app);
-  if (auto guard = state->popover_payloads.lock()) (**guard)[panel->label] = platform::Json{{"kind", "connections"}};
+  if (auto guard = state->popover_payloads.lock()) (**guard)[panel->label] = base::json::Json{{"kind", "connections"}};
   if (auto guard = state->persistent_popovers.lock()) (*guard)->insert(panel->label);
   if (!panel->created) {
     if (auto w = app.window(panel->label)) {
@@ -103,8 +103,8 @@ void pptx_preview_open(const platform::AppHandle& app) {
 std::string menu_action_script(std::string_view action) {
   const std::string edit = action == "menu:undo" ? "undo" : action == "menu:redo" ? "redo" : "";
   std::string script(kMenuActionScript);
-  const std::string action_literal = base::json::write(platform::Json(std::string(action)));
-  const std::string edit_literal = base::json::write(platform::Json(edit));
+  const std::string action_literal = base::json::write(base::json::Json(std::string(action)));
+  const std::string edit_literal = base::json::write(base::json::Json(edit));
   script.replace(script.find("@ACTION@"), 8, action_literal);
   script.replace(script.find("@EDIT@"), 6, edit_literal);
   return script;

@@ -111,7 +111,7 @@ base::Status show_context_menu(const platform::AppHandle& app, const platform::W
 bool is_context_menu_id(std::string_view id) { return id.size() >= 6 && id.starts_with("hvctx-"); }
 
 void context_menu_emit_click(const platform::AppHandle& app, std::string_view id) {
-  const platform::Json payload = {{"id", std::string(id)}};
+  const base::json::Json payload = {{"id", std::string(id)}};
   std::optional<std::string> owner;
   if (auto state = app.try_state<windows::AppState>()) {
     if (auto guard = state->context_menu_owner.lock()) owner = **guard;

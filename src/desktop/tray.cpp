@@ -10,7 +10,6 @@
 #include "base/image.h"
 #include "desktop/bridge_status.h"
 #include "desktop/hub_status.h"
-#include "platform/shell/core.h"
 #include "windows/app_state.h"
 
 namespace pelnor::desktop {
@@ -24,13 +23,9 @@ constexpr std::uint8_t kTrayGlyphPng[] = {
 
 std::atomic<bool> tray_swallow_left_release{false};
 
-// A desktop call that builds part of the tray; the headless shell fails it when a test injected
-// a fault for `operation` on `label`.
+// A desktop call that builds part of the tray, which the desktop may refuse.
 base::Status shell_step(const platform::AppHandle& app, std::string_view operation, std::string_view label) {
-  auto core = app.core();
-  std::lock_guard lock(core->mu);
-  if (auto refused = core->fault_locked(operation, label)) return base::fail(*refused);
-  return {};
+  return app.desktop_call(operation, label);
 }
 
 base::Result<platform::MenuItem> build_item(const platform::AppHandle& app, std::string id, std::string text,

@@ -40,7 +40,7 @@ base::Guarded<std::set<std::string>>& hidden_popovers() {
   return set;
 }
 
-base::Status window_registry_add(AppState& state, const std::string& label, platform::Json boot_payload) {
+base::Status window_registry_add(AppState& state, const std::string& label, base::json::Json boot_payload) {
   {
     auto guard = state.boot_payloads.lock();
     if (!guard) return base::fail("failed to lock boot payload map");
@@ -58,7 +58,7 @@ base::Status window_registry_add(AppState& state, const std::string& label, plat
 }
 
 base::Status window_registry_add(const platform::AppHandle& app, const std::string& label,
-                                 platform::Json boot_payload) {
+                                 base::json::Json boot_payload) {
   return window_registry_add(*app_state(app), label, std::move(boot_payload));
 }
 
@@ -122,7 +122,7 @@ base::Status window_registry_forget(const platform::AppHandle& app, const std::s
   return window_registry_forget(*app_state(app), label);
 }
 
-base::Status app_emit_json(const platform::AppHandle& app, std::string_view event, const platform::Json& payload) {
+base::Status app_emit_json(const platform::AppHandle& app, std::string_view event, const base::json::Json& payload) {
   return app.emit(event, payload);
 }
 

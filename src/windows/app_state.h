@@ -39,7 +39,7 @@ struct WindowOpResult {
   std::optional<std::string> error;
   std::optional<double> resize_width;
   std::optional<double> resize_height;
-  std::optional<platform::Json> details;
+  std::optional<base::json::Json> details;
 };
 
 // The outcome of one picture export a page did for an assistant.
@@ -68,11 +68,11 @@ struct PopoverAnchor {
 struct AppState {
   AppState();
 
-  base::Guarded<std::unordered_map<std::string, platform::Json>> boot_payloads{"boot payloads"};
+  base::Guarded<std::unordered_map<std::string, base::json::Json>> boot_payloads{"boot payloads"};
   base::Guarded<std::unordered_map<std::string, WindowState>> window_states{"window states"};
   base::Guarded<std::unordered_map<std::string, bool>> mcp_ready{"mcp ready map"};
   base::Guarded<std::unordered_map<std::string, std::uint64_t>> mcp_ready_counts{"mcp ready counts"};
-  base::Guarded<std::unordered_map<std::string, platform::Json>> mcp_chart_data{"mcp chart data"};
+  base::Guarded<std::unordered_map<std::string, base::json::Json>> mcp_chart_data{"mcp chart data"};
   base::Guarded<std::unordered_map<std::string, WindowSaveResult>> mcp_results{"mcp results"};
   base::Guarded<std::set<std::string>> force_close_windows{"force close windows"};
   base::Guarded<std::set<std::string>> mcp_windows{"mcp windows"};
@@ -81,7 +81,7 @@ struct AppState {
   // Popover kind to the label of its window.
   base::Guarded<std::unordered_map<std::string, std::string>> popover_windows{"popover windows"};
   base::Guarded<std::unordered_map<std::string, PopoverAnchor>> popover_anchors{"popover anchors"};
-  base::Guarded<std::unordered_map<std::string, platform::Json>> popover_payloads{"popover payloads"};
+  base::Guarded<std::unordered_map<std::string, base::json::Json>> popover_payloads{"popover payloads"};
   base::Guarded<std::set<std::string>> persistent_popovers{"persistent popovers"};
   base::Guarded<std::optional<std::string>> context_menu_owner{"context menu owner"};
   // Icon key to the RGBA pixels a page sent for it; entries are replaced by key, never removed.
@@ -131,9 +131,9 @@ base::Guarded<std::set<std::string>>& hidden_popovers();
 // "not ready". One lock at a time; a failed lock ends with its text and earlier steps stay done.
 // Errors: "failed to lock boot payload map", "failed to lock window states",
 // "failed to lock mcp ready map".
-base::Status window_registry_add(AppState& state, const std::string& label, platform::Json boot_payload);
+base::Status window_registry_add(AppState& state, const std::string& label, base::json::Json boot_payload);
 base::Status window_registry_add(const platform::AppHandle& app, const std::string& label,
-                                 platform::Json boot_payload);
+                                 base::json::Json boot_payload);
 // Removes everything kept for a window, in a fixed order, ending at the first lock that reports.
 // A waiting save is answered cancelled, a waiting close-save sees its channel closed, and a saved
 // result outlives the window. Errors: "failed to lock mcp chart data", "failed to lock mcp ready
@@ -144,7 +144,7 @@ base::Status window_registry_forget(const platform::AppHandle& app, const std::s
 
 // Sends a named event with a JSON payload to the pages of all windows; a name with characters
 // other than letters, digits, "-", "/", ":" and "_" fails and nothing is sent.
-base::Status app_emit_json(const platform::AppHandle& app, std::string_view event, const platform::Json& payload);
+base::Status app_emit_json(const platform::AppHandle& app, std::string_view event, const base::json::Json& payload);
 
 // A label of a chart editor window: "chart-..." but neither "chart-file-..." nor "popover-...".
 bool is_chart_editor_label(std::string_view label);

@@ -28,7 +28,7 @@ base::Result<std::optional<std::string>> open_chart_in_new_window(const platform
       BASE_TRY(chart_window_open(app, chart_boot_payload_for_picture(std::move(*chart), *path))));
 }
 
-base::Result<std::string> create_chart_window(const platform::AppHandle& app, platform::Json chart_data,
+base::Result<std::string> create_chart_window(const platform::AppHandle& app, base::json::Json chart_data,
                                               std::optional<bool> use_chart_defaults) {
   return chart_window_open(app, chart_boot_payload_new(std::move(chart_data), use_chart_defaults.value_or(false)));
 }

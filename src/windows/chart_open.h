@@ -16,7 +16,7 @@ namespace pelnor::windows {
 // dialog was cancelled or the picture holds no chart.
 base::Result<std::optional<std::string>> open_chart_in_new_window(const platform::AppHandle& app);
 // A window on `chart_data` as it stands; an absent use-defaults flag counts as false.
-base::Result<std::string> create_chart_window(const platform::AppHandle& app, platform::Json chart_data,
+base::Result<std::string> create_chart_window(const platform::AppHandle& app, base::json::Json chart_data,
                                               std::optional<bool> use_chart_defaults);
 // A window on an empty chart with the chart defaults.
 base::Result<std::string> create_new_chart_window(const platform::AppHandle& app);

@@ -17,8 +17,8 @@ std::string document_created_at_now() {
   return base::rfc3339_utc(secs, nanos);
 }
 
-platform::Json chart_boot_payload_new(platform::Json chart_document, bool use_chart_defaults) {
-  platform::Json payload = platform::Json::object();
+base::json::Json chart_boot_payload_new(base::json::Json chart_document, bool use_chart_defaults) {
+  base::json::Json payload = base::json::Json::object();
   payload["initialCd"] = std::move(chart_document);
   payload["initialFilePath"] = nullptr;
   payload["documentCreatedAt"] = document_created_at_now();
@@ -26,10 +26,10 @@ platform::Json chart_boot_payload_new(platform::Json chart_document, bool use_ch
   return payload;
 }
 
-platform::Json chart_boot_payload_for_picture(platform::Json chart_document, std::optional<std::string> file_path) {
-  platform::Json payload = platform::Json::object();
+base::json::Json chart_boot_payload_for_picture(base::json::Json chart_document, std::optional<std::string> file_path) {
+  base::json::Json payload = base::json::Json::object();
   payload["initialCd"] = std::move(chart_document);
-  payload["initialFilePath"] = file_path ? platform::Json(std::move(*file_path)) : platform::Json(nullptr);
+  payload["initialFilePath"] = file_path ? base::json::Json(std::move(*file_path)) : base::json::Json(nullptr);
   payload["documentCreatedAt"] = document_created_at_now();
   return payload;
 }
@@ -46,12 +46,12 @@ std::string chart_window_title(const std::optional<std::string>& file_path, bool
   return dirty ? "\u2022 " + title : title;
 }
 
-base::Result<platform::Json> get_window_boot(AppState& state, const std::string& label) {
+base::Result<base::json::Json> get_window_boot(AppState& state, const std::string& label) {
   auto guard = state.boot_payloads.lock();
   if (!guard) return base::fail("failed to lock pending boot payload");
   auto it = (*guard)->find(label);
-  if (it == (*guard)->end()) return platform::Json(nullptr);
-  platform::Json payload = std::move(it->second);
+  if (it == (*guard)->end()) return base::json::Json(nullptr);
+  base::json::Json payload = std::move(it->second);
   (*guard)->erase(it);
   return payload;
 }
@@ -121,7 +121,7 @@ base::Status report_mcp_chart_ready(AppState& state, const std::string& label, b
   return {};
 }
 
-base::Status report_mcp_chart_data(AppState& state, const std::string& label, platform::Json chart_document) {
+base::Status report_mcp_chart_data(AppState& state, const std::string& label, base::json::Json chart_document) {
   auto guard = state.mcp_chart_data.lock();
   if (!guard) return base::fail("failed to lock mcp chart data");
   (**guard)[label] = std::move(chart_document);

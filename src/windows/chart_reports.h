@@ -17,9 +17,9 @@ namespace pelnor::windows {
 // Now in UTC as RFC 3339 with "+00:00", on the Hub runtime's clock.
 std::string document_created_at_now();
 // {"documentCreatedAt","initialCd","initialFilePath":null,"useChartDefaults"}.
-platform::Json chart_boot_payload_new(platform::Json chart_document, bool use_chart_defaults);
+base::json::Json chart_boot_payload_new(base::json::Json chart_document, bool use_chart_defaults);
 // The boot payload of a window opened from a chart picture: no "useChartDefaults".
-platform::Json chart_boot_payload_for_picture(platform::Json chart_document, std::optional<std::string> file_path);
+base::json::Json chart_boot_payload_for_picture(base::json::Json chart_document, std::optional<std::string> file_path);
 
 // "<name> – <product>", with "• " in front when unsaved; the name is the last component of the
 // path (split on "/" and "\"), "Untitled" when there is none.
@@ -27,7 +27,7 @@ std::string chart_window_title(const std::optional<std::string>& file_path, bool
 
 // The window's boot payload, handed out once; null afterwards.
 // Error: "failed to lock pending boot payload".
-base::Result<platform::Json> get_window_boot(AppState& state, const std::string& label);
+base::Result<base::json::Json> get_window_boot(AppState& state, const std::string& label);
 // Stores the window's file (none when blank) and unsaved flag, then sets its title.
 // Errors: "failed to lock window states", "failed to set window title: ...".
 base::Status patch_window_state(const platform::AppHandle& app, AppState& state, const std::string& label,
@@ -44,7 +44,7 @@ base::Status report_mcp_export_result(AppState& state, const std::string& label,
 // Errors: "failed to lock mcp ready map".
 base::Status report_mcp_chart_ready(AppState& state, const std::string& label, bool ready);
 // Error: "failed to lock mcp chart data".
-base::Status report_mcp_chart_data(AppState& state, const std::string& label, platform::Json chart_document);
+base::Status report_mcp_chart_data(AppState& state, const std::string& label, base::json::Json chart_document);
 // Hands the page's save outcome to the close waiting for it; a saved chart's window then closes
 // without the prompt. Error: "failed to lock pending close saves".
 base::Status report_close_save_result(const platform::AppHandle& app, AppState& state, const std::string& label,

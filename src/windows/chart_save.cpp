@@ -177,19 +177,19 @@ base::Result<std::string> export_chart_svg(std::string_view svg_text, std::optio
   return base::path_text(fs::path(path));
 }
 
-base::Result<std::optional<platform::Json>> open_chart_file(const platform::AppHandle& app) {
+base::Result<std::optional<base::json::Json>> open_chart_file(const platform::AppHandle& app) {
   platform::FileDialog dialog;
   dialog.kind = platform::DialogKind::OpenFile;
   dialog.filters = {{"Halvestrom PNG", {"png"}}};
   auto picked = app.file_dialog_blocking(std::move(dialog));
-  if (!picked || picked->empty()) return std::optional<platform::Json>();
+  if (!picked || picked->empty()) return std::optional<base::json::Json>();
   const std::string& path = picked->front();
   auto chart = BASE_TRY(documents::chart_png_read_file(path));
-  if (!chart) return std::optional<platform::Json>();
-  platform::Json out = platform::Json::object();
+  if (!chart) return std::optional<base::json::Json>();
+  base::json::Json out = base::json::Json::object();
   out["chartData"] = std::move(*chart);
   out["filePath"] = base::path_text(fs::path(path));
-  return std::optional<platform::Json>(std::move(out));
+  return std::optional<base::json::Json>(std::move(out));
 }
 
 base::Result<std::string> chart_save_path_new() { return export_path_new("chart-save-", "png"); }

@@ -46,7 +46,7 @@ base::Result<std::string> export_chart_png(std::string_view picture_text, std::o
 base::Result<std::string> export_chart_svg(std::string_view svg_text, std::optional<std::string> file_path);
 // The chart of a picture picked in the open dialog, {"chartData","filePath"}; nothing when the
 // dialog was cancelled or the picture holds no chart.
-base::Result<std::optional<platform::Json>> open_chart_file(const platform::AppHandle& app);
+base::Result<std::optional<base::json::Json>> open_chart_file(const platform::AppHandle& app);
 
 // New paths in the exports folder of the product home: "chart-save-<stamp>.png" and
 // "chart-export-<stamp>.<extension>", the stamp "%Y%m%d-%H%M%S-%3f" in UTC. A name is never

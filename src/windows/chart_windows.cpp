@@ -26,7 +26,7 @@ constexpr double kChromeHeight = 28;
 double min_of(double a, double b) { return base::nan_min(a, b); }
 double max_of(double a, double b) { return base::nan_max(a, b); }
 
-platform::WindowConfig chart_window_config(std::string label, const platform::Json& boot_payload) {
+platform::WindowConfig chart_window_config(std::string label, const base::json::Json& boot_payload) {
   platform::WindowConfig config;
   config.label = std::move(label);
   config.url = "index.html";
@@ -37,7 +37,7 @@ platform::WindowConfig chart_window_config(std::string label, const platform::Js
 
 }  // namespace
 
-std::optional<std::pair<double, double>> chart_canvas_size(const platform::Json& chart_document) {
+std::optional<std::pair<double, double>> chart_canvas_size(const base::json::Json& chart_document) {
   if (!chart_document.is_object()) return std::nullopt;
   auto canvas = chart_document.find("canvas");
   if (canvas == chart_document.end() || !canvas->is_object()) return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<std::pair<double, double>> chart_canvas_size(const platform::Json&
   return std::pair{width, height};
 }
 
-platform::LogicalSize chart_window_size(const platform::Json& boot_payload) {
+platform::LogicalSize chart_window_size(const base::json::Json& boot_payload) {
   if (boot_payload.is_object()) {
     if (auto cd = boot_payload.find("initialCd"); cd != boot_payload.end()) {
       if (auto canvas = chart_canvas_size(*cd)) return {canvas->first + kChromeWidth, canvas->second + kChromeHeight};
@@ -59,7 +59,7 @@ platform::LogicalSize chart_window_size(const platform::Json& boot_payload) {
   return kDefaultChartWindow;
 }
 
-base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload, bool background,
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, base::json::Json boot_payload, bool background,
                                             bool visible) {
   if (!background && visible) app::hub_status_changed(app);
   const std::string label = "chart-" + new_uuid();
@@ -86,7 +86,7 @@ base::Result<std::string> chart_window_open(const platform::AppHandle& app, plat
   return label;
 }
 
-base::Result<std::string> chart_renderer_window_open(const platform::AppHandle& app, platform::Json boot_payload) {
+base::Result<std::string> chart_renderer_window_open(const platform::AppHandle& app, base::json::Json boot_payload) {
   const std::string label = "chart-file-" + new_uuid();
   platform::WindowConfig config = chart_window_config(label, boot_payload);
   BASE_TRY_VOID(window_registry_add(app, label, std::move(boot_payload)));
@@ -237,7 +237,7 @@ base::Result<std::string> assistant_chart_window_acquire(const platform::AppHand
       }
     }
   }
-  platform::Json payload = platform::Json::object();
+  base::json::Json payload = base::json::Json::object();
   payload["initialCd"] = nullptr;
   payload["initialFilePath"] = nullptr;
   payload["documentCreatedAt"] = document_created_at_now();

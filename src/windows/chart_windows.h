@@ -18,21 +18,21 @@ struct AppState;
 
 // The canvas size of a chart document: `canvas.width` and `canvas.height`, JSON numbers greater
 // than 0; nothing otherwise.
-std::optional<std::pair<double, double>> chart_canvas_size(const platform::Json& chart_document);
+std::optional<std::pair<double, double>> chart_canvas_size(const base::json::Json& chart_document);
 // The inner size of a new chart window: its chart's canvas plus (280, 28), else 1180 x 703.
-platform::LogicalSize chart_window_size(const platform::Json& boot_payload);
+platform::LogicalSize chart_window_size(const base::json::Json& boot_payload);
 
 // A chart editor window "chart-<uuid>" with its boot payload registered before it is built.
 // User-initiated opens pass background false and visible true (status refreshed first, shown,
 // focused and fitted); an assistant's window opens in the background, visible (fitted, not
 // raised) or hidden (no taskbar button, unfocused, not fitted until revealed).
 // Errors: the registry's lock texts; "failed to create popup window: <shell text>".
-base::Result<std::string> chart_window_open(const platform::AppHandle& app, platform::Json boot_payload,
+base::Result<std::string> chart_window_open(const platform::AppHandle& app, base::json::Json boot_payload,
                                             bool background = false, bool visible = true);
 // A hidden renderer "chart-file-<uuid>" that runs the chart page only to make pictures; its
 // registry entries are removed again when it cannot be built. Errors: the registry's lock texts;
 // "failed to create the chart renderer: <shell text>".
-base::Result<std::string> chart_renderer_window_open(const platform::AppHandle& app, platform::Json boot_payload);
+base::Result<std::string> chart_renderer_window_open(const platform::AppHandle& app, base::json::Json boot_payload);
 // Reveals (when built hidden) and raises a chart editor window. Errors: "not a chart window",
 // "chart window is not open", "failed to show chart window: ...", "failed to focus chart window: ...".
 base::Status chart_window_focus(const platform::AppHandle& app, std::string_view label);

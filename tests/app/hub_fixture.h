@@ -8,6 +8,7 @@
 
 #include "app/hub_runtime.h"
 #include "app_entry.h"
+#include "platform/shell/script.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "windows/app_state.h"
@@ -30,6 +31,8 @@ class HubFixture : public ::testing::Test {
   }
 
   platform::AppHandle app() const { return app_->handle(); }
+  // The user, the desktop and pages of the headless shell.
+  platform::ShellScript script() const { return platform::ShellScript(app()); }
   std::shared_ptr<AppState> state() const { return app_state(app()); }
 
   // Moves the fake clock once `waiters` tasks wait on it, then lets the woken tasks and the
@@ -61,13 +64,13 @@ class HubFixture : public ::testing::Test {
     return *w;
   }
 
-  platform::Reply invoke(std::string name, platform::Json body, std::string window = "main") const {
+  platform::Reply invoke(std::string name, base::json::Json body, std::string window = "main") const {
     platform::InvokeRequest r;
     r.name = std::move(name);
     r.body = std::move(body);
     r.window_label = window;
     r.webview_label = window;
-    return app().invoke_wait(std::move(r));
+    return script().invoke_wait(std::move(r));
   }
 
   void TearDown() override {

@@ -153,7 +153,7 @@ TEST_F(HubStart, ExitRequestIsHeldUntilTheQuitFlagAndTheExitRemovesOurPortFile) 
 TEST_F(HubStart, ExitLeavesAPortFileThatNamesAnotherPort) {
   start({"pelnor", "--silent-boot"});
   std::ofstream(port_file(), std::ios::trunc) << "1\n";
-  app().end_session();
+  script().end_session();
   app_->pump();
   ASSERT_TRUE(app_->exit_code().has_value());
   EXPECT_EQ(read_file(port_file()), "1\n");
@@ -177,7 +177,7 @@ TEST_F(HubStart, SetUpFailureOfTheTrayStopsBeforeTheLocalApi) {
   auto built = hub_build(args);
   ASSERT_TRUE(built.has_value());
   app_.emplace(std::move(*built));
-  app().inject_fault("tray", kTrayId, "no notification area");
+  script().inject_fault("tray", kTrayId, "no notification area");
   auto started = app_->start();
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error(), "Failed to setup app: failed to create background tray icon: shell refuses: no notification area");

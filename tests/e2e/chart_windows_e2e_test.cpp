@@ -9,7 +9,8 @@
 
 #include "base/encode.h"
 #include "hub_process.h"
-#include "testing/fake_page.h"
+#include "testing/eventually.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using e2e::eventually;
-using platform::Json;
+using testing::eventually;
+using base::json::Json;
 
 bool recent_file_names(const fs::path& home, const std::string& path) {
   std::error_code ec;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "hub_process.h"
-#include "testing/fake_page.h"
+#include "testing/eventually.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -15,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using e2e::eventually;
-using platform::Json;
+using testing::eventually;
+using base::json::Json;
 
 TEST(HubMenusProcess, TrayCommandsReachThePanelAndQuitSavesTheUnsavedChart) {
   testing::TempDir home, logs;

@@ -13,21 +13,15 @@
 #include <cctype>
 #include <thread>
 
+#include "testing/eventually.h"
+
 extern char** environ;
 
 namespace pelnor::e2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
+using testing::eventually;
 
 Env eval_env(const fs::path& home) { return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}}; }
 

@@ -1,5 +1,4 @@
-// What the end-to-end tests share: child processes with a chosen environment, waiting for a
-// condition, the Hub's evaluation-mode environment and the connection to its shell driver.
+// What the end-to-end tests share: child processes with a chosen environment, the Hub's evaluation-mode environment and the connection to its shell driver.
 #pragma once
 
 #include <sys/types.h>
@@ -17,16 +16,13 @@
 #include <vector>
 
 #include "platform/driver.h"
-#include "testing/fake_page.h"
 #include "testing/files.h"
+#include "testing/shell/fake_page.h"
 
 namespace pelnor::e2e {
 
 // Changes to the environment of a child: a value sets the variable, nullopt removes it.
 using Env = std::map<std::string, std::optional<std::string>>;
-
-// Polls `done` until it holds or `timeout` has passed; its last answer.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Evaluation mode in `home`.
 Env eval_env(const std::filesystem::path& home);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "hub_process.h"
+#include "testing/eventually.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -18,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::Env;
-using e2e::eventually;
+using testing::eventually;
 using testing::read_bytes;
-using platform::Json;
+using base::json::Json;
 
 // One run of the executable; stdout and stderr go to files in `logs`.
 class Process : public e2e::Child {

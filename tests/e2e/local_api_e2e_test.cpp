@@ -14,6 +14,7 @@
 #include <string>
 
 #include "hub_process.h"
+#include "testing/eventually.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::Child;
-using e2e::eventually;
+using testing::eventually;
 using e2e::http_request;
 using testing::read_bytes;
 
@@ -74,6 +75,27 @@ TEST_F(LocalApi, EvaluationHubAnswersWithItsGuardsAndReaders) {
   const auto shot = http_request(port_, "POST", "/mcp/screenshot", {with_token, {"Content-Type", "application/json"}}, "[]");
   EXPECT_EQ(shot.status, 403);
   EXPECT_EQ(shot.body, "screenshot is dev-only; launch with HALVESTROM_DEV_TOOLS=1");
+
+  // Request records: a body that does not fit its record is refused before its handler runs.
+  const std::string kFit = "Failed to deserialize the JSON body into the target type: ";
+  const auto json_post = [&](std::string_view path, std::string body) {
+    return http_request(port_, "POST", std::string(path), {with_token, {"Content-Type", "application/json"}},
+                        std::move(body));
+  };
+  const auto shot_text = json_post("/mcp/screenshot", R"("x")");
+  EXPECT_EQ(shot_text.status, 422);
+  EXPECT_TRUE(shot_text.body.starts_with(kFit + R"(invalid type: string "x", expected struct ScreenshotBody)"))
+      << shot_text.body;
+  const auto twice = json_post("/mcp/op", R"({"window_label":"a","window_label":"b","op":"x"})");
+  EXPECT_EQ(twice.status, 422);
+  EXPECT_TRUE(twice.body.starts_with(kFit + "duplicate field `window_label`")) << twice.body;
+  const auto load = json_post("/mcp/file/load", "[]");
+  EXPECT_EQ(load.status, 422);
+  EXPECT_TRUE(load.body.starts_with(kFit + "invalid length 0, expected struct FileLoadBody with 2 elements"))
+      << load.body;
+  const auto op = json_post("/mcp/op", R"({"window_label":"chart-1","op":"setTitle","args":{}})");
+  EXPECT_EQ(op.status, 501);
+  EXPECT_EQ(op.body, "handle_mcp_op is not built yet");
 
   const std::string extension = "chrome-extension://pelnohbekjaaaaaaaaaaaaaaaaaaaaaa";
   const auto preflight = http_request(port_, "OPTIONS", "/mcp/create", {{"Origin", extension}});

@@ -17,7 +17,7 @@
 
 #include "hub_process.h"
 #include "platform/shell/invoke.h"
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::Child;
 using testing::read_bytes;
-using platform::Json;
+using base::json::Json;
 
 // One HTTP/1.1 GET to a loopback address, as a browser that does not follow redirects would send
 // it; the whole answer (status line, headers, body).

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "hub_process.h"
+#include "testing/eventually.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
 #include "testing/fake_hub_projects.h"
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -20,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using e2e::eventually;
-using platform::Json;
+using testing::eventually;
+using base::json::Json;
 
 // The Hub with the given environment, its stderr appended to `err` over runs.
 class HubRun : public e2e::Child {

@@ -13,7 +13,8 @@
 #include "app/http_client.h"
 #include "base/text.h"
 #include "sharing/sharing_sync.h"
-#include "testing/fake_page.h"
+#include "testing/eventually.h"
+#include "testing/shell/fake_page.h"
 
 using namespace pelnor::account;
 using namespace pelnor::app;
@@ -91,7 +92,7 @@ class HubLogin : public AccountFixture {
   void SetUp() override {
     AccountFixture::SetUp();
     http_limits().callback_read = std::chrono::milliseconds(300);
-    app().listen("hub-auth-url", [this](const std::string&, const platform::Json& payload, const std::string&) {
+    app().listen("hub-auth-url", [this](const std::string&, const base::json::Json& payload, const std::string&) {
       std::lock_guard lock(mutex_);
       auth_urls_.push_back(payload.get<std::string>());
     });
@@ -106,13 +107,11 @@ class HubLogin : public AccountFixture {
   }
   // The sign-in address once the browser was asked to open it.
   std::string browser_url() {
-    for (int i = 0; i < 500; ++i) {
-      auto calls = opener_->calls();
-      if (!calls.empty()) return calls.back().target;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!testing::eventually([&] { return !opener_->calls().empty(); }, std::chrono::seconds(5))) {
+      ADD_FAILURE() << "the browser was never opened";
+      return {};
     }
-    ADD_FAILURE() << "the browser was never opened";
-    return {};
+    return opener_->calls().back().target;
   }
   int callback_port(const std::string& url) {
     std::string redirect = query_param(url, "redirect_uri");

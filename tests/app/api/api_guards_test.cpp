@@ -143,7 +143,7 @@ TEST_F(ApiGuards, TheSwitchRelaxesOnlyTheTokenGuard) {
   home_.env().set("HALVESTROM_MCP_REQUIRE_AUTH", "off");
   // Sensitive routes still need the token, a loopback Host and no Origin.
   EXPECT_EQ(send("POST", "/mcp/export_png", {}, "{}").status, 401);
-  EXPECT_EQ(send("POST", "/mcp/export_png", {{"x-halvestrom-token", "TOKEN"}}, "{}").status, 200);
+  EXPECT_EQ(send("POST", "/mcp/export_png", {{"x-halvestrom-token", "TOKEN"}}, R"({"window_label":"w"})").status, 200);
   EXPECT_EQ(send("POST", "/mcp/export_png", {{"x-halvestrom-token", "TOKEN"}, {"Origin", "null"}}, "{}").status, 403);
   // Only the local-only guard trims the presented token.
   EXPECT_EQ(send("POST", "/mcp/gdocs/inspect", {{"Host", "localhost:5847"}, {"Authorization", "Bearer  TOKEN"}}, "{}").status, 200);

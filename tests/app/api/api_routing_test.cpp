@@ -76,10 +76,10 @@ TEST_F(ApiRouting, RecordRoutesHandTheirHandlerTheRecordOrRefuseTheBody) {
     std::string answer;  // the record's text, or the refusal
   } cases[] = {
       {"/mcp/op", R"({"window_label":"chart-1","op":"setTitle","args":{"t":1}} trailing)", 200,
-       R"({"window_label":"chart-1","op":"setTitle","args":{"t":1}})"},
-      {"/mcp/op", R"(["chart-1","setTitle"])", 200, R"({"window_label":"chart-1","op":"setTitle","args":null})"},
+       R"({"window_label":"chart-1","op":"setTitle","args":{"t":1},"defer_place":false})"},
+      {"/mcp/op", R"(["chart-1","setTitle"])", 200, R"({"window_label":"chart-1","op":"setTitle","args":null,"defer_place":false})"},
       {"/mcp/op", R"({"window_label":"a","window_label":"b","op":"x"})", 422,
-       kFit + "duplicate field `window_label` at line 1 column 33"},
+       kFit + "duplicate field `window_label` at line 1 column 35"},
       {"/mcp/screenshot", R"("x")", 422, kFit + R"(invalid type: string "x", expected struct ScreenshotBody at line 1 column 3)"},
       {"/mcp/file/load", "[]", 422, kFit + "invalid length 0, expected struct FileLoadBody with 2 elements at line 1 column 2"},
       {"/mcp/op", "", 400, kParse + "EOF while parsing a value at line 1 column 0"},

@@ -15,7 +15,7 @@
 #include "api/tls_listener.h"
 #include "api_fixture.h"
 #include "app/hub_runtime.h"
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 
 extern char** environ;
 

@@ -37,7 +37,7 @@ TEST_F(ChartWindowCommands, EachRowHandsItsArgumentsToItsBody) {
   auto ex = std::make_shared<base::ReplySlot<windows::WindowExportResult>>();
   (**state()->pending_mcp_exports.lock())["ex"] = {w, ex};
   const std::string d = dir_.path().string();
-  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::SaveFile, {d + "/as"}));
+  script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::SaveFile, {d + "/as"}));
 
   struct Row {
     const char* command;
@@ -135,7 +135,7 @@ TEST_F(ChartWindowCommands, ACallFromAnotherWebViewHasNoWindow) {
   r.name = "get_window_boot";
   r.window_label = w;
   r.webview_label = "embedded-frame";
-  EXPECT_EQ(app().invoke_wait(std::move(r)).value(), "current webview is not a WebviewWindow");
+  EXPECT_EQ(script().invoke_wait(std::move(r)).value(), "current webview is not a WebviewWindow");
   EXPECT_EQ(invoke("report_mcp_chart_ready", Json{{"ready", true}}, "gone").value(),
             "current webview is not a WebviewWindow");
   // The payload is still there for the window's own page.

@@ -23,12 +23,12 @@ namespace pelnor {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Json;
+using base::json::Json;
 
 class AppMenuTest : public testing_hub::HubFixture {
  protected:
   void click(const std::string& id) {
-    app().click_menu_item(id);
+    script().click_menu_item(id);
     settle();
   }
   std::size_t evals(const std::string& label) const { return app().window(label)->state()->eval_log.size(); }
@@ -69,7 +69,7 @@ TEST_F(AppMenuTest, IdTableSendsHubCommandsAndIgnoresLookAlikes) {
   };
   auto commands = [&] {
     std::vector<Json> out;
-    for (auto& [event, payload] : app().event_log("probe")) {
+    for (auto& [event, payload] : script().event_log("probe")) {
       if (event == "hub-command") out.push_back(payload);
     }
     return out;
@@ -114,8 +114,8 @@ TEST_F(AppMenuTest, CloseWindowOnAnUnsavedChartAsksFirst) {
   click("close_window");
   settle();
   EXPECT_TRUE(app().window("chart-a").has_value());
-  ASSERT_FALSE(app().dialog_log().empty());
-  EXPECT_EQ(app().dialog_log().back().message->title, "Save changes before closing?");
+  ASSERT_FALSE(script().dialog_log().empty());
+  EXPECT_EQ(script().dialog_log().back().message->title, "Save changes before closing?");
 }
 
 TEST_F(AppMenuTest, NewChartOpensAWindowWithItsOwnPayloadEachTime) {
@@ -161,9 +161,9 @@ TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
     return out;
   };
 
-  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {chart.string()}));
+  script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {chart.string()}));
   click("open_chart");
-  const auto log = app().dialog_log();
+  const auto log = script().dialog_log();
   ASSERT_FALSE(log.empty());
   ASSERT_TRUE(log.back().file.has_value());
   ASSERT_EQ(log.back().file->filters.size(), 1u);
@@ -179,22 +179,22 @@ TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
   EXPECT_FALSE(payload.contains("useChartDefaults"));
 
   // No chart data, a cancelled dialog, a file that cannot be read: nothing opens, nothing is shown.
-  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {plain.string()}));
+  script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {plain.string()}));
   click("open_chart");
   click("open_chart");
-  app().queue_dialog_answer(
+  script().queue_dialog_answer(
       platform::DialogAnswer::files(platform::DialogKind::OpenFile, {(dir.path() / "gone.png").string()}));
   click("open_chart");
   EXPECT_EQ(charts().size(), 1u);
-  for (const auto& d : app().dialog_log()) EXPECT_FALSE(d.message.has_value());
+  for (const auto& d : script().dialog_log()) EXPECT_FALSE(d.message.has_value());
 }
 
 TEST_F(AppMenuTest, DocumentPreviewPicksFromFiveFiltersAndShowsItsFailure) {
   start();
   click("tray_pptx_preview");  // cancelled: no box
-  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {"/tmp/deck.pptx"}));
+  script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {"/tmp/deck.pptx"}));
   click("tray_pptx_preview");
-  const auto log = app().dialog_log();
+  const auto log = script().dialog_log();
   ASSERT_EQ(log.size(), 3u);
   ASSERT_TRUE(log[0].file.has_value());
   std::vector<std::string> names;
@@ -227,7 +227,7 @@ TEST_F(AppMenuTest, PopoverWindowsAreOnePerKind) {
   ASSERT_TRUE(sheet.has_value());
   EXPECT_EQ(app().window(sheet->label)->state()->page.path, "spreadsheet.html");
 
-  app().inject_fault("create", "popover-connections-*", "no room");
+  script().inject_fault("create", "popover-connections-*", "no room");
   auto refused = popover_window_create(app(), "connections", PopoverSettings{});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "failed to create popover window: shell refuses: no room");
@@ -260,7 +260,7 @@ TEST_F(AppMenuTest, ContextMenuIdsComeBackAsClicksThroughAnyOpenWindow) {
   *state()->context_menu_owner.lock_ignoring_poison() = "chart-gone";
   auto clicks = [&] {
     std::vector<Json> out;
-    for (auto& [event, payload] : app().event_log("chart-a")) {
+    for (auto& [event, payload] : script().event_log("chart-a")) {
       if (event == "halvestrom:context-menu-click") out.push_back(payload);
     }
     return out;
@@ -276,9 +276,9 @@ TEST_F(AppMenuTest, AgentHelpAndCliTextsAreShownInInfoBoxes) {
   make_window("chart-owner");
   click("run_mcp_doctor");
   click("install_cli_symlink");
-  ASSERT_TRUE(app_->pump_until([&] { return app().dialog_log().size() >= 2; }, 5s));
+  ASSERT_TRUE(app_->pump_until([&] { return script().dialog_log().size() >= 2; }, 5s));
   std::map<std::string, platform::MessageDialog> boxes;
-  for (const auto& d : app().dialog_log()) {
+  for (const auto& d : script().dialog_log()) {
     if (d.message) boxes[d.message->title] = *d.message;
   }
   const std::string binary = mcp_locate_app_binary();
@@ -326,10 +326,10 @@ TEST_F(AppMenuTest, EveryMenuIdRunsItsOwnAction) {
     for (const std::string& label : app().window_labels()) {
       auto st = app().window(label)->state();
       s.evals[label] = st->eval_log.size();
-      s.events[label] = app().event_log(label).size();
+      s.events[label] = script().event_log(label).size();
       s.visible[label] = st->visible;
     }
-    s.dialogs = app().dialog_log().size();
+    s.dialogs = script().dialog_log().size();
     return s;
   };
   auto kind = [](const std::string& label) -> std::string {
@@ -355,7 +355,7 @@ TEST_F(AppMenuTest, EveryMenuIdRunsItsOwnAction) {
       }
       if (!before.visible.at(label) && st->visible) out.insert("show " + kind(label));
       if (label != "chart-probe") continue;
-      auto events = app().event_log(label);
+      auto events = script().event_log(label);
       for (std::size_t i = before.events.at(label); i < events.size(); ++i) {
         const auto& [name, payload] = events[i];
         if (name == "hub-command") {
@@ -371,7 +371,7 @@ TEST_F(AppMenuTest, EveryMenuIdRunsItsOwnAction) {
     for (const auto& [label, n] : before.evals) {
       if (!app().window(label)) out.insert("close " + label);
     }
-    const auto dialogs = app().dialog_log();
+    const auto dialogs = script().dialog_log();
     for (std::size_t i = before.dialogs; i < dialogs.size(); ++i) {
       if (dialogs[i].message) out.insert("message " + dialogs[i].message->title);
       if (dialogs[i].file) out.insert("file dialog " + dialogs[i].file->filters.at(0).name);

@@ -13,7 +13,7 @@ using namespace pelnor::desktop;
 namespace pelnor {
 namespace {
 
-using platform::Json;
+using base::json::Json;
 
 std::string read_error(std::string_view text) {
   auto read = context_menu_request_read(Json::parse(text));
@@ -121,7 +121,7 @@ class ContextMenuTest : public testing_hub::HubFixture {
   }
   std::optional<std::string> owner() const { return *state()->context_menu_owner.lock_ignoring_poison(); }
   const platform::MenuItem& popup_item(std::string_view id) const {
-    popup_ = app().open_popup();
+    popup_ = script().open_popup();
     EXPECT_TRUE(popup_.has_value());
     const platform::MenuItem* found = popup_ ? popup_->menu.find(id) : nullptr;
     EXPECT_NE(found, nullptr) << id;
@@ -130,12 +130,12 @@ class ContextMenuTest : public testing_hub::HubFixture {
   }
   std::vector<Json> clicks(const std::string& label) const {
     std::vector<Json> out;
-    for (auto& [event, payload] : app().event_log(label)) {
+    for (auto& [event, payload] : script().event_log(label)) {
       if (event == kContextMenuClickEvent) out.push_back(payload);
     }
     return out;
   }
-  mutable std::optional<platform::AppHandle::Popup> popup_;
+  mutable std::optional<platform::ShellScript::Popup> popup_;
 };
 
 TEST_F(ContextMenuTest, ShowsTheMenuAtThePointOfTheCallingWindow) {
@@ -153,7 +153,7 @@ TEST_F(ContextMenuTest, ShowsTheMenuAtThePointOfTheCallingWindow) {
   auto reply = show(request);
   ASSERT_TRUE(reply.ok) << reply.json;
   EXPECT_TRUE(reply.value().is_null());
-  auto popup = app().open_popup();
+  auto popup = script().open_popup();
   ASSERT_TRUE(popup.has_value());
   EXPECT_EQ(popup->label, "chart-a");
   EXPECT_EQ(popup->at, (platform::LogicalPosition{10.5, 20}));
@@ -186,14 +186,14 @@ TEST_F(ContextMenuTest, RefusalsLeaveNothingShown) {
   EXPECT_EQ(bad.value(),
             "invalid args `request` for command `show_context_menu`: invalid type: string \"10\", expected f64");
   EXPECT_EQ(owner(), "chart-before");
-  EXPECT_FALSE(app().open_popup().has_value());
+  EXPECT_FALSE(script().open_popup().has_value());
 
   // The owner is recorded before building, even when the menu then cannot be shown.
-  app().inject_fault("popup_menu", "chart-a", "no menus today");
+  script().inject_fault("popup_menu", "chart-a", "no menus today");
   auto refused = show(Json{{"x", 1}, {"y", 2}, {"items", {item("hvctx-a")}}});
   EXPECT_EQ(refused.value(), "failed to show context menu: shell refuses: no menus today");
   EXPECT_EQ(owner(), "chart-a");
-  EXPECT_FALSE(app().open_popup().has_value());
+  EXPECT_FALSE(script().open_popup().has_value());
 }
 
 TEST_F(ContextMenuTest, IconsAreCachedByKey) {
@@ -258,7 +258,7 @@ TEST_F(ContextMenuTest, PixelCountMustMatchTheIconSize) {
     auto reply = show(request);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.value(), c.error);
-    EXPECT_FALSE(app().open_popup().has_value());
+    EXPECT_FALSE(script().open_popup().has_value());
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(ContextMenuTest, ClicksComeBackThroughTheOwnerAndDismissalSendsNothing) {
   settle();
   EXPECT_TRUE(clicks("chart-a").empty());  // shown and not chosen: nothing is sent
 
-  ASSERT_TRUE(app().click_popup_item("hvctx-copy").has_value());
+  ASSERT_TRUE(script().click_popup_item("hvctx-copy").has_value());
   settle();
   const std::vector<Json> one = {Json{{"id", "hvctx-copy"}}};
   EXPECT_EQ(clicks("chart-a"), one);
@@ -290,7 +290,7 @@ TEST_F(ContextMenuTest, ClicksComeBackThroughTheOwnerAndDismissalSendsNothing) {
   // An id without the prefix is an application menu id: "zoom_in" runs the page's menu action.
   ASSERT_TRUE(show(request).ok);
   ASSERT_TRUE(app().window("chart-a")->set_focus().has_value());
-  ASSERT_TRUE(app().click_popup_item("zoom_in").has_value());
+  ASSERT_TRUE(script().click_popup_item("zoom_in").has_value());
   settle();
   EXPECT_EQ(clicks("chart-a").size(), 1u);
   EXPECT_EQ(app().window("chart-a")->state()->eval_log.size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(ContextMenuTest, ClicksComeBackThroughTheOwnerAndDismissalSendsNothing) {
   // A poisoned owner record: the menu still shows, and a click counts as having no owner.
   state()->context_menu_owner.poison();
   ASSERT_TRUE(show(request, "chart-b").ok);
-  ASSERT_TRUE(app().click_popup_item("hvctx-copy").has_value());
+  ASSERT_TRUE(script().click_popup_item("hvctx-copy").has_value());
   settle();
   EXPECT_EQ(clicks("chart-b").size(), 2u);
   state()->context_menu_owner.clear_poison();
@@ -307,7 +307,7 @@ TEST_F(ContextMenuTest, ClicksComeBackThroughTheOwnerAndDismissalSendsNothing) {
   ASSERT_TRUE(show(request).ok);
   ASSERT_TRUE(app().window("chart-a")->destroy().has_value());
   settle();
-  app().click_menu_item("hvctx-copy", "chart-a");
+  script().click_menu_item("hvctx-copy", "chart-a");
   settle();
   EXPECT_EQ(clicks("chart-b").size(), 3u);
 }

@@ -3,7 +3,7 @@
 
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 #include "tests/app/hub_fixture.h"
 #include "windows/chart_windows.h"
 
@@ -13,7 +13,7 @@ namespace pelnor {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Json;
+using base::json::Json;
 
 class HubStatusTest : public testing_hub::HubFixture {
  protected:
@@ -135,7 +135,7 @@ TEST_F(HubStatusTest, RefreshSetsStatusLineAndFollowsTheTheme) {
   const auto light_glyph = *tray_template_icon(false);
   const auto dark_glyph = *tray_template_icon(true);
   EXPECT_EQ(app().tray(kTrayId)->icon, light_glyph);
-  app().set_theme(platform::Theme::Dark);
+  script().set_theme(platform::Theme::Dark);
   hub_status_refresh(app());
   EXPECT_EQ(app().tray(kTrayId)->icon, dark_glyph);
   // An unchanged theme leaves the icon alone.
@@ -151,7 +151,7 @@ TEST_F(HubStatusTest, RefreshBeforeTheTrayOnlyRecordsTheTheme) {
   builder.manage(fresh);
   auto bare = builder.build(platform::AppContext{});
   ASSERT_TRUE(bare.has_value()) << bare.error();
-  bare->handle().set_theme(platform::Theme::Dark);
+  platform::ShellScript(bare->handle()).set_theme(platform::Theme::Dark);
   hub_status_refresh(bare->handle());
   EXPECT_EQ(*fresh->tray_light_theme.lock_ignoring_poison(), std::optional<bool>(false));
   EXPECT_FALSE(bare->handle().tray(kTrayId).has_value());

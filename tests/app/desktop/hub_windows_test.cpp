@@ -15,7 +15,7 @@ namespace pelnor {
 namespace {
 
 using testing_hub::HubFixture;
-using platform::Json;
+using base::json::Json;
 
 class HubWindows : public HubFixture {
  protected:
@@ -94,12 +94,12 @@ TEST_F(HubWindows, ShowCurrentWindowReportsTheFailingRequest) {
   EXPECT_TRUE(visible("popover-menu-1"));
   EXPECT_TRUE(focused("popover-menu-1"));
 
-  app().inject_fault("show", "popover-*", "no display");
+  script().inject_fault("show", "popover-*", "no display");
   auto reply = invoke("hub_show_current_window", Json::object(), "popover-menu-1");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.value(), "failed to show window: shell refuses: no display");
-  app().clear_faults();
-  app().inject_fault("set_focus", "popover-*", "focus stolen");
+  script().clear_faults();
+  script().inject_fault("set_focus", "popover-*", "focus stolen");
   reply = invoke("hub_show_current_window", Json::object(), "popover-menu-1");
   EXPECT_EQ(reply.value(), "failed to focus window: shell refuses: focus stolen");
 }
@@ -138,7 +138,7 @@ TEST_F(HubWindows, OwnCommandsAnswerThroughTheShell) {
   remote.name = "feature_flags";
   remote.window_label = "main";
   remote.origin = "https://elsewhere.example";
-  EXPECT_EQ(app().invoke_wait(std::move(remote)).value(), "Command feature_flags not allowed by ACL");
+  EXPECT_EQ(script().invoke_wait(std::move(remote)).value(), "Command feature_flags not allowed by ACL");
 }
 
 TEST_F(HubWindows, ClipboardCommandsRoundTrip) {

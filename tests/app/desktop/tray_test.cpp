@@ -10,7 +10,7 @@ using namespace pelnor::desktop;
 namespace pelnor {
 namespace {
 
-using platform::Json;
+using base::json::Json;
 
 class TrayTest : public testing_hub::HubFixture {};
 
@@ -108,7 +108,7 @@ TEST_F(TrayTest, EachFailingStepGivesItsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    app().inject_fault(c.operation, c.label, "no", 1);
+    script().inject_fault(c.operation, c.label, "no", 1);
     auto built = tray_build(app());
     ASSERT_FALSE(built.has_value());
     EXPECT_EQ(built.error(), std::string(c.prefix) + "shell refuses: no");
@@ -132,7 +132,7 @@ TEST_F(TrayTest, RightPressSwallowsTheNextLeftRelease) {
     e.id = kTrayId;
     e.button = button;
     e.button_up = up;
-    ASSERT_TRUE(app().tray_event(e).has_value());
+    ASSERT_TRUE(script().tray_event(e).has_value());
     settle();
   };
   click(platform::MouseButton::Right, false);

@@ -16,7 +16,7 @@ namespace pelnor {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Json;
+using base::json::Json;
 using platform::MessageAnswer;
 
 class WindowEventsTest : public testing_hub::HubFixture {
@@ -28,7 +28,7 @@ class WindowEventsTest : public testing_hub::HubFixture {
   bool exists(const std::string& label) const { return app().window(label).has_value(); }
   int save_requests(const std::string& label) const {
     int n = 0;
-    for (auto& [event, payload] : app().event_log(label)) n += event == kRequestSaveEvent;
+    for (auto& [event, payload] : script().event_log(label)) n += event == kRequestSaveEvent;
     return n;
   }
   // Pumps the loop until the page was asked to save `count` times.
@@ -43,7 +43,7 @@ class WindowEventsTest : public testing_hub::HubFixture {
   }
   std::vector<std::string> dialog_texts() const {
     std::vector<std::string> out;
-    for (const auto& d : app().dialog_log()) {
+    for (const auto& d : script().dialog_log()) {
       if (d.message) out.push_back(d.message->title + " | " + d.message->text);
     }
     return out;
@@ -56,7 +56,7 @@ TEST_F(WindowEventsTest, SavedOrStatelessWindowsCloseAtOnce) {
   ASSERT_TRUE(invoke("patch_window_state", Json{{"filePath", "/tmp/a.png"}, {"isDirty", false}}, "chart-saved").ok);
   make_window("chart-stateless");
   for (const char* label : {"chart-saved", "chart-stateless"}) {
-    ASSERT_TRUE(app().request_close(label).has_value());
+    ASSERT_TRUE(script().request_close(label).has_value());
     settle();
     EXPECT_FALSE(exists(label)) << label;
   }
@@ -95,14 +95,14 @@ TEST_F(WindowEventsTest, UnsavedCloseFollowsTheAnswer) {
   // Cancel (nobody answers the dialog): the window stays.
   make_window("chart-a");
   mark_unsaved("chart-a");
-  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  ASSERT_TRUE(script().request_close("chart-a").has_value());
   settle();
   EXPECT_TRUE(exists("chart-a"));
   EXPECT_EQ(dialog_texts(), std::vector<std::string>{"Save changes before closing? | Your chart has unsaved changes."});
 
   // No: destroyed with its state.
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::No));
-  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::No));
+  ASSERT_TRUE(script().request_close("chart-a").has_value());
   settle();
   EXPECT_FALSE(exists("chart-a"));
   EXPECT_FALSE(state()->window_states.lock_ignoring_poison()->contains("chart-a"));
@@ -110,13 +110,13 @@ TEST_F(WindowEventsTest, UnsavedCloseFollowsTheAnswer) {
   // Yes, the page answers false: stays; answers true: closes.
   make_window("chart-b");
   mark_unsaved("chart-b");
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
-  ASSERT_TRUE(app().request_close("chart-b").has_value());
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(script().request_close("chart-b").has_value());
   wait_for_save_request("chart-b");
   answer_save("chart-b", false);
   EXPECT_TRUE(exists("chart-b"));
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
-  ASSERT_TRUE(app().request_close("chart-b").has_value());
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(script().request_close("chart-b").has_value());
   wait_for_save_request("chart-b", 2);
   answer_save("chart-b", true);
   EXPECT_FALSE(exists("chart-b"));
@@ -126,8 +126,8 @@ TEST_F(WindowEventsTest, SilentPageKeepsTheWindowUntilItsLateAnswer) {
   start();
   make_window("chart-a");
   mark_unsaved("chart-a");
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
-  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(script().request_close("chart-a").has_value());
   wait_for_save_request("chart-a");
   clock_.advance(301s);
   settle();
@@ -140,13 +140,13 @@ TEST_F(WindowEventsTest, SecondPromptEndsTheFirstWait) {
   start();
   make_window("chart-a");
   mark_unsaved("chart-a");
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
-  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(script().request_close("chart-a").has_value());
   wait_for_save_request("chart-a");
   auto windows = app().try_state<AppState>();
   std::shared_ptr<base::ReplySlot<bool>> first = windows->pending_close_saves.lock_ignoring_poison()->at("chart-a");
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
-  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  ASSERT_TRUE(script().request_close("chart-a").has_value());
   wait_for_save_request("chart-a", 2);
   EXPECT_TRUE(first->is_cancelled());
   answer_save("chart-a", true);
@@ -166,11 +166,11 @@ TEST_F(WindowEventsTest, PopoversHideOnCloseAndFocusLossAndGoWithTheLastWindow) 
   state()->persistent_popovers.lock_ignoring_poison()->insert("popover-note-1");
   auto dismissals = [&] {
     int n = 0;
-    for (auto& [event, payload] : app().event_log("chart-parent")) n += event == kPopoverDismissedEvent;
+    for (auto& [event, payload] : script().event_log("chart-parent")) n += event == kPopoverDismissedEvent;
     return n;
   };
   // Persistent: a close hides it and tells the pages, its parent being there.
-  ASSERT_TRUE(app().request_close("popover-note-1").has_value());
+  ASSERT_TRUE(script().request_close("popover-note-1").has_value());
   settle();
   ASSERT_TRUE(exists("popover-note-1"));
   EXPECT_FALSE(app().window("popover-note-1")->state()->visible);
@@ -209,7 +209,7 @@ TEST_F(WindowEventsTest, QuitStopsAtTheFirstChartNotSaved) {
     make_window(label);
     mark_unsaved(label);
   }
-  app().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
+  script().queue_dialog_answer(platform::DialogAnswer::button(MessageAnswer::Yes));
   quit_request(app());
   wait_for_save_request("chart-1");
   answer_save("chart-1", true);
@@ -230,7 +230,7 @@ TEST_F(WindowEventsTest, PoisonedStatesStillAsk) {
   make_window("chart-b");
   state()->window_states.poison();
   EXPECT_EQ(invoke("hub_unsaved_chart_count", Json::object()).value(), Json(0));
-  ASSERT_TRUE(app().request_close("chart-a").has_value());
+  ASSERT_TRUE(script().request_close("chart-a").has_value());
   settle();
   EXPECT_TRUE(exists("chart-a"));
   quit_request(app());

@@ -105,7 +105,7 @@ TEST_F(AttachmentsStore, RequestRules) {
   const platform::Bytes limit(kAttachmentMaxBytes, 'a');
   const platform::Bytes over(kAttachmentMaxBytes + 1, 'a');
   EXPECT_EQ(add(over, Headers{}), "Attachments can be at most 25 MB.");
-  EXPECT_EQ(add(platform::Json{{"x", 1}}, Headers{{"x-workspace-id", "w1"}, {"x-file-name", "a"}}),
+  EXPECT_EQ(add(base::json::Json{{"x", 1}}, Headers{{"x-workspace-id", "w1"}, {"x-file-name", "a"}}),
             "expected the file bytes as the request body");
   EXPECT_EQ(add(bytes_of("x"), Headers{}), "missing x-workspace-id");
   EXPECT_EQ(add(bytes_of("x"), Headers{{"x-workspace-id", ""}, {"x-file-name", "a"}}), "missing x-workspace-id");

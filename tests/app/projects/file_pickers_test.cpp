@@ -3,6 +3,7 @@
 
 #include "app/hub_runtime.h"
 #include "commands/table.h"
+#include "platform/shell/script.h"
 #include "projects/file_pickers.h"
 #include "tests/app/command_call.h"
 
@@ -25,8 +26,10 @@ class FilePickers : public ::testing::Test {
     commands::register_project_commands(table_);
   }
   platform::AppHandle app() const { return app_->handle(); }
+  // The user, the desktop and pages of the headless shell.
+  platform::ShellScript script() const { return platform::ShellScript(app()); }
   platform::FileDialog last_dialog() const {
-    const auto log = app().dialog_log();
+    const auto log = script().dialog_log();
     EXPECT_FALSE(log.empty());
     return log.empty() || !log.back().file ? platform::FileDialog{} : *log.back().file;
   }
@@ -41,7 +44,7 @@ class FilePickers : public ::testing::Test {
 };
 
 TEST_F(FilePickers, ProjectFileDialog) {
-  app().queue_dialog_answer(DialogAnswer::files(DialogKind::OpenFile, {"/home/u/plan.docx"}));
+  script().queue_dialog_answer(DialogAnswer::files(DialogKind::OpenFile, {"/home/u/plan.docx"}));
   EXPECT_EQ(pick_project_file(app(), std::string("/no/such/folder")), "/home/u/plan.docx");
   const platform::FileDialog dialog = last_dialog();
   EXPECT_EQ(dialog.kind, DialogKind::OpenFile);
@@ -64,14 +67,14 @@ TEST_F(FilePickers, ProjectFileDialog) {
 
   // No folder given, or an empty one: the system chooses. Cancelling gives nothing.
   for (const std::optional<std::string>& directory : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    app().queue_dialog_answer(DialogAnswer::cancel(DialogKind::OpenFile));
+    script().queue_dialog_answer(DialogAnswer::cancel(DialogKind::OpenFile));
     EXPECT_FALSE(pick_project_file(app(), directory).has_value());
     EXPECT_FALSE(last_dialog().directory.has_value());
   }
 }
 
 TEST_F(FilePickers, WorkspaceFolderDialog) {
-  app().queue_dialog_answer(DialogAnswer::files(DialogKind::PickFolder, {"/srv/Q3 plan"}));
+  script().queue_dialog_answer(DialogAnswer::files(DialogKind::PickFolder, {"/srv/Q3 plan"}));
   EXPECT_EQ(pick_workspace_folder(app()), "/srv/Q3 plan");
   const platform::FileDialog dialog = last_dialog();
   EXPECT_EQ(dialog.kind, DialogKind::PickFolder);
@@ -83,7 +86,7 @@ TEST_F(FilePickers, WorkspaceFolderDialog) {
 }
 
 TEST_F(FilePickers, Commands) {
-  app().queue_dialog_answer(DialogAnswer::files(DialogKind::OpenFile, {"/a/b.md"}));
+  script().queue_dialog_answer(DialogAnswer::files(DialogKind::OpenFile, {"/a/b.md"}));
   EXPECT_EQ(call("pick_project_file", commands::Json{{"directory", nullptr}}).json, R"("/a/b.md")");
   EXPECT_EQ(call("pick_project_file", commands::Json::object()).json, "null");
   EXPECT_EQ(call("pick_workspace_folder", commands::Json::object()).json, "null");
@@ -92,7 +95,7 @@ TEST_F(FilePickers, Commands) {
   EXPECT_FALSE(wrong.ok);
   EXPECT_EQ(wrong.value(),
             "invalid args `directory` for command `pick_project_file`: invalid type: integer `5`, expected a string");
-  EXPECT_EQ(app().dialog_log().size(), 3u);  // the refused call opened none
+  EXPECT_EQ(script().dialog_log().size(), 3u);  // the refused call opened none
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/test/fake_clock.h"
 #include "platform/opener.h"
+#include "platform/shell/script.h"
 #include "projects/conversations.h"
 #include "sharing/project_actions.h"
 #include "sharing/sharing_sync.h"
@@ -32,6 +33,8 @@ class ProjectCommands : public ::testing::Test {
     app_.emplace(std::move(*built));
   }
   platform::AppHandle app() const { return app_->handle(); }
+  // The user, the desktop and pages of the headless shell.
+  platform::ShellScript script() const { return platform::ShellScript(app()); }
   Index index() { return (*store.lock())->index; }
   std::string folder(std::string_view name) {
     const fs::path p = fs::canonical(home.home()) / name;
@@ -108,19 +111,19 @@ TEST_F(ProjectCommands, AddAnExistingFolder) {
 }
 
 TEST_F(ProjectCommands, FolderDialog) {
-  app().queue_dialog_answer(platform::DialogAnswer::cancel(platform::DialogKind::PickFolder));
+  script().queue_dialog_answer(platform::DialogAnswer::cancel(platform::DialogKind::PickFolder));
   auto cancelled = add_workspace(app(), "Named", std::nullopt, false, store);
   ASSERT_TRUE(cancelled.has_value());
   EXPECT_TRUE(cancelled->is_null());
   EXPECT_TRUE(index().workspaces.empty());
 
   const std::string picked = folder("picked");
-  app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::PickFolder, {picked}));
+  script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::PickFolder, {picked}));
   added_id(add_workspace(app(), "", "  ", false, store));
   ASSERT_EQ(index().workspaces.size(), 1u);
   EXPECT_EQ(index().workspaces[0].name, "picked");
 
-  const auto log = app().dialog_log();
+  const auto log = script().dialog_log();
   ASSERT_EQ(log.size(), 2u);
   ASSERT_TRUE(log[0].file.has_value());
   EXPECT_EQ(log[0].file->kind, platform::DialogKind::PickFolder);

@@ -17,6 +17,7 @@
 #include "app/hub_runtime.h"
 #include "base/fs.h"
 #include "platform/shell/app.h"
+#include "platform/shell/script.h"
 #include "projects/hub_project_links.h"
 #include "projects/workspaces.h"
 #include "sharing/sharing_cache.h"
@@ -25,6 +26,7 @@
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
 #include "testing/fake_hub_projects.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
@@ -37,6 +39,8 @@ using namespace pelnor::templates;
 namespace pelnor::sharing_test {
 
 using base::json::Json;
+// Background work is waited for in real time (bounded).
+using testing::eventually;
 
 // Records the events that reach the windows.
 class EventLog : public platform::PageObserver {
@@ -94,10 +98,12 @@ class SharingFixture : public ::testing::Test {
     main.label = "main";
     ASSERT_TRUE(app().create_window(main).has_value());
     events_ = std::make_shared<EventLog>();
-    app().observe("*", events_);
+    script().observe("*", events_);
   }
 
   platform::AppHandle app() const { return app_->handle(); }
+  // The user, the desktop and pages of the headless shell.
+  platform::ShellScript script() const { return platform::ShellScript(app()); }
 
   // A local project in the process-wide store, with a folder of its own.
   std::string add_local(std::string name, std::optional<std::string> hub_id = std::nullopt) {
@@ -120,17 +126,6 @@ class SharingFixture : public ::testing::Test {
   std::size_t requests(std::string_view method, std::string_view path) const {
     return testing::request_count(fake_, method, path);
   }
-  // Waits in real time for background work (bounded).
-  template <class Pred>
-  bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
-
   testing::TempHome home_;
   testing::FakeAccountService fake_;
   testing::FakeHubProjects hub_{fake_};

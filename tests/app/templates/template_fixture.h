@@ -16,6 +16,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "platform/shell/app.h"
+#include "platform/shell/script.h"
 #include "templates/template_store.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
@@ -64,6 +65,8 @@ class TemplateFixture : public ::testing::Test {
   }
 
   platform::AppHandle app() const { return app_->handle(); }
+  // The user, the desktop and pages of the headless shell.
+  platform::ShellScript script() const { return platform::ShellScript(app()); }
   std::filesystem::path folder() const { return home_.home() / "templates"; }
   std::filesystem::path file_of(const std::string& id) const { return folder() / (id + ".pptx"); }
 
@@ -90,7 +93,7 @@ class TemplateFixture : public ::testing::Test {
   }
   std::vector<std::pair<std::string, Json>> events(std::string_view name) const {
     std::vector<std::pair<std::string, Json>> out;
-    for (auto& e : app().event_log("main"))
+    for (auto& e : script().event_log("main"))
       if (e.first == name) out.push_back(e);
     return out;
   }

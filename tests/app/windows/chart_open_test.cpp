@@ -13,7 +13,7 @@
 namespace pelnor::windows {
 namespace {
 
-using platform::Json;
+using base::json::Json;
 
 class ChartOpening : public testing_hub::HubFixture {
  protected:
@@ -32,7 +32,7 @@ class ChartOpening : public testing_hub::HubFixture {
   }
   Json payload(const std::string& label) const { return state()->boot_payloads.lock_ignoring_poison()->at(label); }
   void pick(const std::filesystem::path& file) const {
-    app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {file.string()}));
+    script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {file.string()}));
   }
 
   testing::TempDir dir_;
@@ -91,7 +91,7 @@ TEST_F(ChartOpening, APickedPictureOpensOnlyWhenItCarriesAChart) {
   EXPECT_EQ(p["initialFilePath"], chart_.string());
   EXPECT_FALSE(p.contains("useChartDefaults"));
   EXPECT_EQ(app().window(label)->state()->size, (platform::LogicalSize{1080, 478}));
-  const auto dialog = app().dialog_log().back().file;
+  const auto dialog = script().dialog_log().back().file;
   ASSERT_TRUE(dialog.has_value());
   EXPECT_EQ(dialog->filters.size(), 1u);
   EXPECT_EQ(dialog->filters[0].name, "Halvestrom PNG");

@@ -9,7 +9,7 @@
 namespace pelnor::windows {
 namespace {
 
-using platform::Json;
+using base::json::Json;
 
 class ChartReports : public testing_hub::HubFixture {
  protected:
@@ -69,7 +69,7 @@ TEST_F(ChartReports, TheTitleFollowsTheReportedFile) {
     EXPECT_EQ(ws.file_path, c.stored) << c.path.dump();
     EXPECT_EQ(ws.dirty, c.dirty);
   }
-  app().inject_fault("set_title", label, "no", 1);
+  script().inject_fault("set_title", label, "no", 1);
   EXPECT_EQ(invoke("patch_window_state", Json{{"filePath", "/a/b.png"}, {"isDirty", false}}, label).value(),
             "failed to set window title: shell refuses: no");
   EXPECT_EQ(state()->window_states.lock_ignoring_poison()->at(label).file_path, "/a/b.png");
@@ -113,7 +113,7 @@ TEST_F(ChartReports, OperationResultsResizeWhenAskedAndReachTheirWaiter) {
 
   // A failed resize leaves the operation waiting.
   auto op3 = wait_op("op-3", label);
-  app().inject_fault("set_size", label, "no", 1);
+  script().inject_fault("set_size", label, "no", 1);
   EXPECT_EQ(invoke("report_mcp_op_result",
                    Json{{"requestId", "op-3"}, {"ok", true}, {"resizeWidth", 10}, {"resizeHeight", 10}}, label)
                 .value(),
@@ -193,7 +193,7 @@ TEST_F(ChartReports, ASavedCloseSaveClosesTheWindow) {
   EXPECT_FALSE(app().window(waiting).has_value());
   EXPECT_FALSE(app().window(unasked).has_value());
   EXPECT_TRUE(app().window(kept).has_value());
-  EXPECT_TRUE(app().dialog_log().empty());
+  EXPECT_TRUE(script().dialog_log().empty());
   state()->pending_close_saves.poison();
   EXPECT_EQ(invoke("report_close_save_result", Json{{"saved", true}}, kept).value(), "failed to lock pending close saves");
   EXPECT_TRUE(app().window(kept).has_value());

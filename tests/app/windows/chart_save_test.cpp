@@ -20,7 +20,7 @@ namespace pelnor::windows {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Json;
+using base::json::Json;
 
 const std::string kChart =
     testing_hub::png_with(testing_hub::png_chunk("prIv", testing_hub::codec1_payload(R"({"k":1})")));
@@ -127,7 +127,7 @@ class ChartSaveHub : public testing_hub::HubFixture {
     return opened.value().get<std::string>();
   }
   void save_dialog_answer(std::optional<fs::path> path) const {
-    app().queue_dialog_answer(path ? platform::DialogAnswer::files(platform::DialogKind::SaveFile, {path->string()})
+    script().queue_dialog_answer(path ? platform::DialogAnswer::files(platform::DialogKind::SaveFile, {path->string()})
                                    : platform::DialogAnswer::cancel(platform::DialogKind::SaveFile));
   }
   testing::TempDir dir_;
@@ -143,7 +143,7 @@ TEST_F(ChartSaveHub, SavingRecordsTheResultAndAnswersTheWaitingAssistant) {
   ASSERT_TRUE(reply.ok) << reply.json;
   EXPECT_EQ(reply.value(), target.string() + ".png");
   EXPECT_EQ(read(target.string() + ".png"), kChart);
-  EXPECT_TRUE(app().dialog_log().empty());
+  EXPECT_TRUE(script().dialog_log().empty());
   const WindowSaveResult recorded = state()->mcp_results.lock_ignoring_poison()->at(label);
   EXPECT_EQ(recorded.path, target.string() + ".png");
   EXPECT_FALSE(recorded.cancelled || recorded.error);
@@ -169,7 +169,7 @@ TEST_F(ChartSaveHub, ABlankOrMissingPathAsksWhereToSave) {
     EXPECT_EQ(invoke("save_chart", args, label).json, "null") << args.dump();  // cancelled
   }
   EXPECT_EQ(invoke("save_chart_as", Json{{"pngBase64", kChart64}}, label).json, "null");
-  const auto log = app().dialog_log();
+  const auto log = script().dialog_log();
   ASSERT_EQ(log.size(), 4u);
   for (const auto& d : log) {
     ASSERT_TRUE(d.file.has_value());
@@ -219,7 +219,7 @@ TEST_F(ChartSaveHub, OpeningAChartFile) {
   std::ofstream(dir_.path() / "text.png") << "not a picture";
   EXPECT_EQ(invoke("open_chart_file", Json::object()).json, "null");
   auto pick = [&](const fs::path& p) {
-    app().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {p.string()}));
+    script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {p.string()}));
     return invoke("open_chart_file", Json::object());
   };
   EXPECT_EQ(pick(chart).value(), Json({{"chartData", {{"k", 1}}}, {"filePath", chart.string()}}));

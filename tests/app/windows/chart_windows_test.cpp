@@ -18,7 +18,7 @@
 namespace pelnor::windows {
 namespace {
 
-using platform::Json;
+using base::json::Json;
 
 Json payload_with_canvas(Json canvas) { return Json{{"initialCd", Json{{"canvas", std::move(canvas)}}}}; }
 
@@ -45,7 +45,7 @@ class ChartWindows : public testing_hub::HubFixture {
     m.size = {w, h};
     m.work_position = {x, y};
     m.work_size = {w, h};
-    app().set_monitors({m});
+    script().set_monitors({m});
   }
 };
 
@@ -93,7 +93,7 @@ TEST_F(ChartWindows, OpeningBuildsTheEditorInFrontSizedToItsChart) {
   EXPECT_FALSE(window_state(hidden).focused);
   EXPECT_TRUE(chart_window_is_hidden(hidden));
   // Its build failure is reported with the shell's text, the registry entries stay.
-  app().inject_fault("create", "chart-*", "no room", 1);
+  script().inject_fault("create", "chart-*", "no room", 1);
   auto failed = chart_window_open(app(), Json::object());
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "failed to create popup window: shell refuses: no room");
@@ -124,7 +124,7 @@ TEST_F(ChartWindows, ASizeTooLargeForTheDisplayIsClampedAndTheWindowMovedInside)
   EXPECT_TRUE(popup_lines(log).empty());
 
   // With no monitor known the size is applied as asked and the window stays where it is.
-  app().set_monitors({});
+  script().set_monitors({});
   ASSERT_TRUE(chart_window_resize(app(), label, 5000, 4000).has_value());
   st = window_state(label);
   EXPECT_EQ(st.size, (platform::LogicalSize{5000, 4000}));
@@ -132,7 +132,7 @@ TEST_F(ChartWindows, ASizeTooLargeForTheDisplayIsClampedAndTheWindowMovedInside)
   EXPECT_TRUE(popup_lines(log).empty());
 
   EXPECT_EQ(chart_window_resize(app(), "chart-gone", 1, 1).error(), "window not found: chart-gone");
-  app().inject_fault("set_size", label, "busy", 1);
+  script().inject_fault("set_size", label, "busy", 1);
   EXPECT_EQ(chart_window_resize(app(), label, 10, 10).error(), "failed to resize window: shell refuses: busy");
 }
 
@@ -149,9 +149,9 @@ TEST_F(ChartWindows, FocusRevealsOnlyChartEditors) {
   for (const auto& [label, text] : refusals) EXPECT_EQ(chart_window_focus(app(), label).error(), text) << label;
 
   const std::string label = open(Json::object(), true, false);
-  app().inject_fault("show", label, "no", 1);
+  script().inject_fault("show", label, "no", 1);
   EXPECT_EQ(chart_window_focus(app(), label).error(), "failed to show chart window: shell refuses: no");
-  app().inject_fault("set_focus", label, "no", 1);
+  script().inject_fault("set_focus", label, "no", 1);
   EXPECT_EQ(chart_window_focus(app(), label).error(), "failed to focus chart window: shell refuses: no");
 
   const std::string hidden = open(payload_with_canvas({{"width", 800}, {"height", 450}}), true, false);
@@ -201,11 +201,11 @@ TEST_F(ChartWindows, ForceCloseLetsTheCloseThroughOrSaysWhyNot) {
   ASSERT_TRUE(chart_window_force_close(app(), label).has_value());
   settle();
   EXPECT_FALSE(app().window(label).has_value());
-  EXPECT_TRUE(app().dialog_log().empty());  // no unsaved-changes prompt
+  EXPECT_TRUE(script().dialog_log().empty());  // no unsaved-changes prompt
   EXPECT_EQ(chart_window_force_close(app(), label).error(), "window not found: " + label);
 
   const std::string other = open(Json::object());
-  app().inject_fault("destroy", other, "stuck", 1);
+  script().inject_fault("destroy", other, "stuck", 1);
   EXPECT_EQ(chart_window_force_close(app(), other).error(), "failed to destroy window: shell refuses: stuck");
   EXPECT_TRUE(state()->force_close_windows.lock_ignoring_poison()->contains(other));
   state()->force_close_windows.poison();
@@ -224,7 +224,7 @@ TEST_F(ChartWindows, RenderersAreHiddenAndForgottenWhenTheyCannotBeBuilt) {
   EXPECT_EQ(st.size, (platform::LogicalSize{380, 128}));
   EXPECT_FALSE(chart_window_is_hidden(*label));
 
-  app().inject_fault("create", "chart-file-*", "no", 1);
+  script().inject_fault("create", "chart-file-*", "no", 1);
   auto failed = chart_renderer_window_open(app(), Json::object());
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "failed to create the chart renderer: shell refuses: no");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test/fake_clock.h"
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 #include "tests/app/hub_fixture.h"
 #include "windows/app_state.h"
 #include "windows/bridge_state.h"
@@ -11,7 +11,7 @@
 namespace pelnor::windows {
 namespace {
 
-using platform::Json;
+using base::json::Json;
 
 std::string error_of(const base::Status& s) { return s ? std::string("(ok)") : s.error(); }
 

@@ -1,6 +1,7 @@
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 
 #include "platform/shell/invoke.h"
+#include "testing/eventually.h"
 
 namespace pelnor::testing {
 
@@ -65,9 +66,8 @@ void RemotePage::read_events() {
       Json args = r.args ? r.args(payload) : Json::object();
       std::lock_guard lock(mu_);
       timers_.emplace_back([this, r, args, label] {
-        const auto until = std::chrono::steady_clock::now() + r.delay;
-        while (!stopping_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-        if (stopping_) return;
+        // The reaction's delay, cut short when the page goes away.
+        if (eventually([this] { return stopping_.load(); }, r.delay)) return;
         Reply reply = call(*r.command, args, label);
         std::lock_guard lock(mu_);
         reaction_replies_.push_back(std::move(reply));

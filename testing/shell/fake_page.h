@@ -19,7 +19,7 @@
 
 namespace pelnor::testing {
 
-using platform::Json;
+using base::json::Json;
 
 class FakePage : public std::enable_shared_from_this<FakePage> {
  public:

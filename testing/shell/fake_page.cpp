@@ -1,6 +1,8 @@
-#include "testing/fake_page.h"
+#include "testing/shell/fake_page.h"
 
 #include "platform/shell/invoke.h"
+#include "platform/shell/script.h"
+#include "testing/eventually.h"
 
 namespace pelnor::testing {
 
@@ -42,14 +44,14 @@ std::shared_ptr<FakePage> FakePage::attach(platform::AppHandle app, Target targe
 
 void FakePage::start() {
   observer_ = std::make_shared<Observer>(weak_from_this());
-  observer_id_ = app_.observe("*", observer_);
+  observer_id_ = platform::ShellScript(app_).observe("*", observer_);
   for (const auto& w : app_.windows()) {
     if (auto st = w.state(); st && matches(st->label, st->page)) attach_window(st->label);
   }
 }
 
 FakePage::~FakePage() {
-  app_.unobserve(observer_id_);
+  platform::ShellScript(app_).unobserve(observer_id_);
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
@@ -139,7 +141,7 @@ void FakePage::run_reaction(const Reaction& r, const std::string& label, const J
   platform::AppHandle app = app_;
   if (r.delay.count() <= 0) {
     // A page answers later, never inside the native call that sent the event.
-    app.run_on_main_thread([app, request = std::move(request)]() mutable { app.invoke(std::move(request)); });
+    app.run_on_main_thread([app, request = std::move(request)]() mutable { platform::ShellScript(app).invoke(std::move(request)); });
     return;
   }
   std::lock_guard lock(mu_);
@@ -149,7 +151,7 @@ void FakePage::run_reaction(const Reaction& r, const std::string& label, const J
       clock_.wait_for(lock, cv_, delay, [this] { return stopping_; });
       if (stopping_) return;
     }
-    app.run_on_main_thread([app, request = std::move(request)]() mutable { app.invoke(std::move(request)); });
+    app.run_on_main_thread([app, request = std::move(request)]() mutable { platform::ShellScript(app).invoke(std::move(request)); });
   });
 }
 
@@ -180,20 +182,21 @@ void FakePage::clear() {
 
 template <class Pred>
 bool FakePage::wait(std::chrono::milliseconds timeout, Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    {
-      std::unique_lock lock(mu_);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      if (!app_.on_main_thread()) {
+  return eventually(
+      [&] {
+        std::lock_guard lock(mu_);
+        return done();
+      },
+      timeout,
+      [&] {
+        // On the loop's thread the events we wait for come from tasks queued there.
+        if (app_.on_main_thread()) {
+          platform::ShellScript(app_).pump(std::chrono::milliseconds(5));
+          return;
+        }
+        std::unique_lock lock(mu_);
         cv_.wait_for(lock, std::chrono::milliseconds(10));
-        continue;
-      }
-    }
-    // On the loop's thread the events we wait for come from tasks queued there.
-    app_.pump(std::chrono::milliseconds(5));
-  }
+      });
 }
 
 std::optional<FakePage::Event> FakePage::wait_for_event(std::string_view name, std::chrono::milliseconds timeout,
@@ -222,7 +225,7 @@ Reply FakePage::call(std::string command, Json args, std::optional<std::string> 
   request.body = std::move(args);
   request.window_label = label ? *label : this->label();
   request.webview_label = request.window_label;
-  return app_.invoke_wait(std::move(request), timeout);
+  return platform::ShellScript(app_).invoke_wait(std::move(request), timeout);
 }
 
 void FakePage::call_async(std::string command, Json args, std::function<void(Reply)> done,
@@ -233,10 +236,10 @@ void FakePage::call_async(std::string command, Json args, std::function<void(Rep
   request.window_label = label ? *label : this->label();
   request.webview_label = request.window_label;
   request.responder = platform::Responder(std::move(command), std::move(done));
-  app_.invoke(std::move(request));
+  platform::ShellScript(app_).invoke(std::move(request));
 }
 
-platform::SchemeResponse FakePage::fetch(std::string url) { return app_.fetch(label(), url); }
+platform::SchemeResponse FakePage::fetch(std::string url) { return platform::ShellScript(app_).fetch(label(), url); }
 
 void FakePage::react(Reaction reaction) {
   std::lock_guard lock(mu_);
