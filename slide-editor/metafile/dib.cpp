@@ -2,17 +2,11 @@
 
 #include <bit>
 
+#include "slide-editor/metafile/le_bytes.h"
+
 namespace quarvelin::metafile {
 
 namespace {
-
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-         std::uint32_t{b[at + 3]} << 24;
-}
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
 
 constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3;
 

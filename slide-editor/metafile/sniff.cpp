@@ -1,18 +1,8 @@
 #include "slide-editor/metafile/sniff.h"
 
+#include "slide-editor/metafile/le_bytes.h"
+
 namespace quarvelin::metafile {
-
-namespace {
-
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-         std::uint32_t{b[at + 3]} << 24;
-}
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-}  // namespace
 
 bool metafile_sniff(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return false;

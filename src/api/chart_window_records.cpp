@@ -4,22 +4,11 @@
 
 namespace pelnor::api {
 
-namespace {
-
 using base::json::Presence;
-using base::json::Record;
 using base::json::Source;
 using base::json::Tag;
-
-// May be left out of an object and off the end of the array form.
-constexpr Presence kTrailing = Presence::optional_trailing;
-
-template <class T>
-Record<T> table() {
-  return Record<T>(std::string(T::kName));
-}
-
-}  // namespace
+using detail::kTrailing;
+using detail::table;
 
 base::Result<CreateBody> json_read(Source& in, Tag<CreateBody>) {
   // Unknown keys go to `rest`, so they are captured under the body's nesting limit.

@@ -4,21 +4,11 @@
 
 namespace pelnor::api {
 
-namespace {
-
 using base::json::Presence;
-using base::json::Record;
 using base::json::Source;
 using base::json::Tag;
-
-constexpr Presence kTrailing = Presence::optional_trailing;
-
-template <class T>
-Record<T> table() {
-  return Record<T>(std::string(T::kName));
-}
-
-}  // namespace
+using detail::kTrailing;
+using detail::table;
 
 base::Result<PresentationPreviewBody> json_read(Source& in, Tag<PresentationPreviewBody>) {
   // `slide` has no value to take off the end of an array, so every shorter array names it.

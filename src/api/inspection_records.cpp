@@ -4,21 +4,10 @@
 
 namespace pelnor::api {
 
-namespace {
-
-using base::json::Presence;
-using base::json::Record;
 using base::json::Source;
 using base::json::Tag;
-
-constexpr Presence kTrailing = Presence::optional_trailing;
-
-template <class T>
-Record<T> table() {
-  return Record<T>(std::string(T::kName));
-}
-
-}  // namespace
+using detail::kTrailing;
+using detail::table;
 
 base::Result<FileInspectBody> json_read(Source& in, Tag<FileInspectBody>) {
   static const auto record = table<FileInspectBody>()

@@ -1,6 +1,7 @@
 #pragma once
-// The request records as JSON, field by field in declaration order: what echoing handlers
-// send back and what tests compare. A field without a value is written as null.
+// What the three record files share: their tables' starting point, and the records as JSON,
+// field by field in declaration order (what echoing handlers send back and what tests
+// compare; a field without a value is written as null).
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,8 +9,18 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_record.h"
 
 namespace pelnor::api::detail {
+
+// May be left out of an object and off the end of the array form.
+inline constexpr base::json::Presence kTrailing = base::json::Presence::optional_trailing;
+
+// A record's table, named after its struct.
+template <class T>
+base::json::Record<T> table() {
+  return base::json::Record<T>(std::string(T::kName));
+}
 
 class RecordJson {
  public:
