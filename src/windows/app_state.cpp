@@ -84,32 +84,12 @@ base::Status window_registry_forget(AppState& state, const std::string& label) {
   if (!erase_entry(state.boot_payloads, label)) return base::fail("failed to lock boot payloads");
   if (!erase_entry(state.window_states, label)) return base::fail("failed to lock window states");
   (void)erase_entry(state.mcp_windows, label);
-  {
-    std::shared_ptr<base::ReplySlot<bool>> close_save;
-    {
-      auto guard = state.pending_close_saves.lock();
-      if (!guard) return base::fail("failed to lock pending close saves");
-      if (auto it = (*guard)->find(label); it != (*guard)->end()) {
-        close_save = std::move(it->second);
-        (*guard)->erase(it);
-      }
-    }
-    // Dropped unanswered: the close prompt waiting on it sees a closed channel.
-    if (close_save) close_save->cancel();
-  }
-  {
-    std::shared_ptr<base::ReplySlot<WindowSaveResult>> waiting;
-    {
-      auto guard = state.pending_mcp_requests.lock();
-      if (!guard) return base::fail("failed to lock pending mcp requests");
-      if (auto it = (*guard)->find(label); it != (*guard)->end()) {
-        waiting = std::move(it->second);
-        (*guard)->erase(it);
-      }
-    }
-    // Answered at once rather than left to time out; a waiter already gone does not matter.
-    if (waiting) (void)waiting->set(WindowSaveResult{std::nullopt, std::nullopt, true});
-  }
+  // Dropped unanswered: the close prompt waiting on it sees a closed channel.
+  if (auto close_save = BASE_TRY(take_pending(state.pending_close_saves, label, "failed to lock pending close saves")))
+    close_save->cancel();
+  // Answered at once rather than left to time out; a waiter already gone does not matter.
+  if (auto waiting = BASE_TRY(take_pending(state.pending_mcp_requests, label, "failed to lock pending mcp requests")))
+    (void)waiting->set(WindowSaveResult{std::nullopt, std::nullopt, true});
   if (auto guard = state.mcp_results.lock()) {
     auto it = (*guard)->find(label);
     // A saved result outlives its window, so an assistant asking later still reads "saved".

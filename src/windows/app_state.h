@@ -177,4 +177,19 @@ struct ChartWindowEntry {
 // stable, so equal titles keep the shell's order).
 std::vector<ChartWindowEntry> chart_windows_list(const platform::AppHandle& app);
 
+// Takes the pending reply slot registered for `label` out of its map: null when there is none,
+// `lock_failure` when the lock is poisoned.
+template <class Map>
+base::Result<typename Map::mapped_type> take_pending(base::Guarded<Map>& guarded, const std::string& label,
+                                                     std::string_view lock_failure) {
+  auto guard = guarded.lock();
+  if (!guard) return base::fail(std::string(lock_failure));
+  typename Map::mapped_type taken{};
+  if (auto it = (*guard)->find(label); it != (*guard)->end()) {
+    taken = std::move(it->second);
+    (*guard)->erase(it);
+  }
+  return taken;
+}
+
 }  // namespace pelnor::windows

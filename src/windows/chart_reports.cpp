@@ -130,15 +130,7 @@ base::Status report_mcp_chart_data(AppState& state, const std::string& label, ba
 
 base::Status report_close_save_result(const platform::AppHandle& app, AppState& state, const std::string& label,
                                       bool saved) {
-  std::shared_ptr<base::ReplySlot<bool>> slot;
-  {
-    auto guard = state.pending_close_saves.lock();
-    if (!guard) return base::fail("failed to lock pending close saves");
-    if (auto it = (*guard)->find(label); it != (*guard)->end()) {
-      slot = std::move(it->second);
-      (*guard)->erase(it);
-    }
-  }
+  auto slot = BASE_TRY(take_pending(state.pending_close_saves, label, "failed to lock pending close saves"));
   if (slot) (void)slot->set(saved);
   if (saved) (void)chart_window_force_close(app, label);
   return {};

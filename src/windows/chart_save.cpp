@@ -68,15 +68,7 @@ base::Result<std::optional<std::string>> save_to(AppState& state, const std::str
   const std::string written = BASE_TRY(write_chart_png(picture_text, target));
   const WindowSaveResult saved{std::nullopt, written, false};
   if (auto guard = state.mcp_results.lock()) (**guard)[label] = saved;
-  std::shared_ptr<base::ReplySlot<WindowSaveResult>> waiting;
-  {
-    auto guard = state.pending_mcp_requests.lock();
-    if (!guard) return base::fail("failed to lock pending mcp requests");
-    if (auto it = (*guard)->find(label); it != (*guard)->end()) {
-      waiting = std::move(it->second);
-      (*guard)->erase(it);
-    }
-  }
+  auto waiting = BASE_TRY(take_pending(state.pending_mcp_requests, label, "failed to lock pending mcp requests"));
   if (waiting) (void)waiting->set(saved);
   if (touch_recent) touch_recent(written);
   return std::optional<std::string>(written);
