@@ -167,7 +167,8 @@ TEST_F(HubProcess, SecondLaunchHandsOverOutsideEvaluationMode) {
   fs::remove(port);
   Process silent({"--silent-boot"}, env, logs_.path());
   EXPECT_EQ(silent.wait(10s), 0) << silent.stderr_text();
-  EXPECT_TRUE(fs::exists(port));
+  // The first instance rewrites the file on its own loop once the hand-over reaches it.
+  EXPECT_TRUE(eventually([&] { return fs::exists(port); }, 5s));
   EXPECT_TRUE(windows(*d).empty());
 
   Process second({}, env, logs_.path());
