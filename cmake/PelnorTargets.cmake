@@ -1,5 +1,19 @@
 include(GoogleTest)
 
+# pelnor_precompiled(<target>)
+# Gives a C++ target the shared precompiled header: pelnor_base builds it, every other target
+# reuses that build.
+function(pelnor_precompiled target)
+  if(NOT PELNOR_PCH)
+    return()
+  endif()
+  if(target STREQUAL "pelnor_base")
+    target_precompile_headers(pelnor_base PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/base/precompiled.h>)
+  else()
+    target_precompile_headers(${target} REUSE_FROM pelnor_base)
+  endif()
+endfunction()
+
 # pelnor_library(<name> DIR <dir> [EXCLUDE <file>...] LIBS <libs>...)
 # A static library from every .cpp under <dir>, skipping tests/.
 function(pelnor_library name)
@@ -19,6 +33,7 @@ function(pelnor_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  pelnor_precompiled(${name})
 endfunction()
 
 # pelnor_test_labels(<out> <dir>)
@@ -76,6 +91,7 @@ function(pelnor_tests name)
   else()
     target_link_libraries(${name} PRIVATE pelnor_testing_shell ${ARG_LIBS})
   endif()
+  pelnor_precompiled(${name})
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "PELNOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
