@@ -1,16 +1,19 @@
 include(GoogleTest)
 
 # pelnor_precompiled(<target>)
-# Gives a C++ target the shared precompiled header: pelnor_base builds it, every other target
-# reuses that build.
+# Gives a target of the application side (platform, src/, testing, the app and MCP tests) the
+# shared precompiled header, built once for pelnor_platform and reused by the others. Nearly
+# every file there includes the JSON library, which is most of its text; the slide libraries
+# mostly do not, and loading the header would slow them down, so they go without.
 function(pelnor_precompiled target)
   if(NOT PELNOR_PCH)
     return()
   endif()
-  if(target STREQUAL "pelnor_base")
-    target_precompile_headers(pelnor_base PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/base/precompiled.h>)
+  if(target STREQUAL "pelnor_platform")
+    target_precompile_headers(pelnor_platform PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/base/precompiled.h>)
   else()
-    target_precompile_headers(${target} REUSE_FROM pelnor_base)
+    target_precompile_headers(${target} REUSE_FROM pelnor_platform)
   endif()
 endfunction()
 
@@ -33,7 +36,6 @@ function(pelnor_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  pelnor_precompiled(${name})
 endfunction()
 
 # pelnor_test_labels(<out> <dir>)
@@ -91,7 +93,9 @@ function(pelnor_tests name)
   else()
     target_link_libraries(${name} PRIVATE pelnor_testing_shell ${ARG_LIBS})
   endif()
-  pelnor_precompiled(${name})
+  if(rel MATCHES "^tests/(app|mcp|e2e|shell)(/|$)" OR rel MATCHES "^platform/")
+    pelnor_precompiled(${name})
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "PELNOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
