@@ -49,12 +49,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_fwd.h"
 #include "base/result.h"
 
 namespace base::json {
-
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 inline constexpr int kMaxDepth = 128;
 

@@ -3,7 +3,7 @@
 // fills the hooks once at start-up, before any sign-in; a hook left empty is skipped.
 #include <functional>
 
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::account {
 

@@ -13,7 +13,7 @@
 #include "account/session.h"
 #include "base/result.h"
 #include "base/sync.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::account {
 

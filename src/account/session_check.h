@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::account {
 

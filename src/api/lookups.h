@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "base/json.h"
-#include "platform/shell/app.h"
+#include "base/json_fwd.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::api {
 

@@ -8,7 +8,7 @@
 
 #include "api/router.h"
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::api {
 

@@ -25,7 +25,7 @@
 #include "api/chart_window_records.h"
 #include "api/file_records.h"
 #include "api/inspection_records.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/json_record.h"
 #include "base/result.h"
 

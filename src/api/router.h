@@ -15,7 +15,7 @@
 #include "api/queries.h"
 #include "api/request_records.h"
 #include "base/async.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "platform/shell/app.h"
 
 namespace pelnor::api {

@@ -15,7 +15,7 @@
 
 #include "api/router.h"
 #include "base/async.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::api {
 

@@ -4,7 +4,7 @@
 // The composition root sets the handler at start-up; until then a notice does nothing.
 #include <functional>
 
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::app {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::desktop {
 

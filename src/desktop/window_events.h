@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::desktop {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "documents/chart_settings_catalog.h"
 #include "documents/office_channels.h"
 

@@ -6,6 +6,7 @@
 
 #include "base/encode.h"
 #include "base/fs.h"
+#include "base/json.h"
 
 namespace pelnor::documents {
 

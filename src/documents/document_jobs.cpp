@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "base/text.h"
 #include "base/zip.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/async.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/result.h"
 #include "documents/document_save.h"
 

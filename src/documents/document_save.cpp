@@ -1,6 +1,7 @@
 #include "documents/document_save.h"
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "base/text.h"
 #include "documents/document_jobs.h"
 

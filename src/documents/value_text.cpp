@@ -1,5 +1,6 @@
 #include "documents/value_text.h"
 
+#include "base/json.h"
 #include "documents/xml_attr_escape.h"
 
 namespace pelnor::documents {

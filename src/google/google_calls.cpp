@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/json.h"
+
 namespace pelnor::google {
 namespace {
 

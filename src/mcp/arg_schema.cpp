@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "base/text_scalar.h"

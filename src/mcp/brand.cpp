@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/json.h"
+
 namespace pelnor::mcp {
 
 namespace {

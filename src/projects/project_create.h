@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 #include "projects/workspaces.h"
 
 namespace pelnor::projects {

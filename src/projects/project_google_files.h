@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/result.h"
 #include "google/google_calls.h"
 #include "google/google_error.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 #include "projects/presentations_state.h"
 #include "projects/workspaces.h"
 

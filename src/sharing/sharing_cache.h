@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::sharing {
 

@@ -3,7 +3,7 @@
 // carried to the account service in the background, then the sharing state is synchronised.
 #include <string>
 
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::sharing {
 

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::sharing {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::slides {
 

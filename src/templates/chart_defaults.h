@@ -1,6 +1,6 @@
 #pragma once
 // Chart defaults kept in step with the account service.
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::templates {
 

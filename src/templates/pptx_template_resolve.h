@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::templates {
 

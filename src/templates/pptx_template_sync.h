@@ -4,8 +4,8 @@
 // file as of the last sync, the shared file): download, upload, refresh, conflict or nothing.
 // Shared templates that no space lists any more are then removed with their files. Nothing
 // here fails the run: failures are lines on standard error.
-#include "base/json.h"
-#include "platform/shell/app.h"
+#include "base/json_fwd.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::templates {
 

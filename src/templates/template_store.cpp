@@ -5,6 +5,7 @@
 
 #include "app/app_paths.h"
 #include "base/fs.h"
+#include "platform/shell/app.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_theme_colors.h"
 

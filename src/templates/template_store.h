@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 #include "templates/shared_file.h"
 #include "templates/template_space.h"
 

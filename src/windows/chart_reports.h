@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 #include "windows/app_state.h"
 
 namespace pelnor::windows {

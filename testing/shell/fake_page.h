@@ -15,7 +15,7 @@
 
 #include "base/clock.h"
 #include "platform/driver.h"
-#include "platform/shell/app.h"
+#include "platform/shell/fwd.h"
 
 namespace pelnor::testing {
 

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json.h"
 #include "base/num.h"
 #include "base/text.h"
 

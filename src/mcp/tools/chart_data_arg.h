@@ -4,7 +4,7 @@
 // that carries its data).
 #include <string_view>
 
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "mcp/catalogue/tool_args.h"
 
 namespace pelnor::mcp::tools {

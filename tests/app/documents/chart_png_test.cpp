@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/image.h"
+#include "base/json.h"
 #include "documents/chart_png.h"
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "base/test/fake_clock.h"
 #include "base/fs.h"
 #include "documents/daily_backup.h"

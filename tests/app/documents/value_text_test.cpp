@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tool_environment.h"
+#include "base/json.h"
 #include "documents/value_text.h"
 #include "documents/xml_attr_escape.h"
 #include "testing/temp_home.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "base/test/log_capture.h"
 #include "base/text.h"
 #include "projects/projects_folder.h"
