@@ -35,7 +35,7 @@ struct FakeBridgePeer::Impl {
       reading = false;
       if (ec) {
         ended = true;
-        close_frame = ec == websocket::error::closed;
+        if (ec == websocket::error::closed) close_frame = true;
         return;
       }
       if (ws.got_text()) {
@@ -87,6 +87,7 @@ std::unique_ptr<FakeBridgePeer> FakeBridgePeer::connect(std::uint16_t port, Opti
   impl->ws.control_callback([raw](websocket::frame_type kind, beast::string_view payload) {
     if (kind == websocket::frame_type::ping) raw->pings.emplace_back(payload);
     if (kind == websocket::frame_type::pong) raw->pongs.emplace_back(payload);
+    if (kind == websocket::frame_type::close) raw->close_frame = true;
   });
   return std::unique_ptr<FakeBridgePeer>(new FakeBridgePeer(std::move(impl)));
 }

@@ -170,7 +170,7 @@ struct BridgeSocket::Impl {
       : strand(std::move(strand)), ws(std::move(socket), std::move(leftover)) {}
   SocketStrand strand;
   websocket::stream<ScannedSocket> ws;
-  std::deque<BridgeFrame> control;  // Pongs seen during a read
+  std::function<void(std::string)> pong_hook;
   bool ended = false;
   bool close_sent = false;
 };
@@ -196,23 +196,16 @@ base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand stra
   if (ec) co_return nullptr;
   Impl* raw = impl.get();
   impl->ws.control_callback([raw](websocket::frame_type kind, beast::string_view payload) {
-    if (kind == websocket::frame_type::pong) raw->control.push_back({BridgeFrame::Kind::pong, std::string(payload)});
+    if (kind == websocket::frame_type::pong && raw->pong_hook) raw->pong_hook(std::string(payload));
   });
   co_return std::shared_ptr<BridgeSocket>(new BridgeSocket(std::move(impl)));
 }
 
 base::Task<BridgeFrame> BridgeSocket::read() {
   auto& s = *impl_;
-  if (!s.control.empty()) {
-    BridgeFrame f = std::move(s.control.front());
-    s.control.pop_front();
-    co_return f;
-  }
   if (s.ended) co_return BridgeFrame{};
   beast::flat_buffer buffer;
   beast::error_code ec;
-  // A Pong arriving during the read is reported before the message the read returns; the
-  // control callback only queues it.
   co_await s.ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
   BridgeFrame out;
   if (ec) {
@@ -222,14 +215,10 @@ base::Task<BridgeFrame> BridgeSocket::read() {
     out.kind = text ? BridgeFrame::Kind::text : BridgeFrame::Kind::binary;
     out.data = beast::buffers_to_string(buffer.data());
   }
-  if (!s.control.empty()) {
-    s.control.push_back(std::move(out));
-    BridgeFrame f = std::move(s.control.front());
-    s.control.pop_front();
-    co_return f;
-  }
   co_return out;
 }
+
+void BridgeSocket::on_pong(std::function<void(std::string)> hook) { impl_->pong_hook = std::move(hook); }
 
 base::Task<void> BridgeSocket::write_text(std::string text) {
   auto& s = *impl_;

@@ -5,6 +5,7 @@
 // first bad byte: the envelope reader refuses such a text instead and the connection carries
 // on. Messages up to 16 MiB. All operations run on the socket's own strand.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,10 @@ class BridgeSocket {
 
   const SocketStrand& strand() const;
 
-  // The next frame; `ended` on a Close frame, the end of the stream or a read error (and for
+  // Called on the strand, during a read, for each Pong frame (its bytes): a read completes only
+  // with a message, so Pongs cannot wait for it.
+  void on_pong(std::function<void(std::string)> hook);
+  // The next frame (a message; Pongs go to on_pong); `ended` on a Close frame, the end of the stream or a read error (and for
   // every call after that).
   base::Task<BridgeFrame> read();
   // Writes failures are dropped: a broken socket shows itself on the next read.

@@ -132,7 +132,7 @@ struct BrowserTask {
   BridgeState& state;
   ConnectionLoop& loop;
   std::string connection_id = base::uuid_v4();
-  std::string bridge_id;
+  std::string bridge_id = {};
   bool hello_accepted = false;
   bool registered = false;
   bool ended = false;

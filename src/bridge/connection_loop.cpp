@@ -48,6 +48,12 @@ void ConnectionLoop::start() {
       if (auto self = weak.lock()) self->loop_wake_.notify();
     });
   });
+  socket_->on_pong([weak](std::string data) {
+    if (auto self = weak.lock()) {
+      self->frames_.push_back({BridgeFrame::Kind::pong, std::move(data)});
+      self->loop_wake_.notify();
+    }
+  });
   base::spawn_detached(strand, [](std::shared_ptr<ConnectionLoop> self) -> base::Task<void> {
     co_await self->read_frames();
   }(shared_from_this()), "bridge");
@@ -116,6 +122,7 @@ base::Task<ConnectionLoop::Event> ConnectionLoop::next(bool registered) {
 
 void ConnectionLoop::stop() {
   stopped_ = true;
+  socket_->on_pong(nullptr);
   outbox_->close();
   stop_event_->set();
   reader_wake_.notify();
