@@ -41,7 +41,7 @@ class BridgeSocketTest : public ::testing::Test {
   }
 
   std::unique_ptr<FakeBridgePeer> extension() {
-    auto peer = FakeBridgePeer::connect(acceptor_->port(), {.path = "/mcp/browser/ws"});
+    auto peer = FakeBridgePeer::connect(acceptor_->port(), {.path = "/mcp/browser/ws", .origin = std::nullopt});
     EXPECT_TRUE(peer);
     return peer;
   }
