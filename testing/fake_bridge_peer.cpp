@@ -55,7 +55,7 @@ struct FakeBridgePeer::Impl {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
       io.restart();
-      io.run_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(5)));
+      io.run_one_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(5)));
       if (!ended) start_read();
     }
     return true;
