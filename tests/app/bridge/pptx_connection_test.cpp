@@ -81,6 +81,18 @@ TEST_F(BridgeSocketTest, AddinHelloChecks) {
   }
 }
 
+TEST_F(BridgeSocketTest, AddinHelloWithoutPayloadOrRightTokenClosesSilently) {
+  for (const Json& payload : {Json(nullptr), FakeBridgePeer::addin_hello("wrong", "b"), Json::array({"v", "t"})}) {
+    SCOPED_TRACE(payload.dump());
+    auto peer = addin(kLocalOrigin);
+    peer->send("hello", payload);
+    EXPECT_FALSE(peer->next(1s));
+    EXPECT_TRUE(peer->wait_closed());
+    EXPECT_TRUE(peer->close_frame_seen());
+  }
+  EXPECT_TRUE(state_->pptx_connections.lock_ignoring_poison()->empty());
+}
+
 TEST_F(BridgeSocketTest, AddinPingsOnTheHeartbeatFromSocketStart) {
   auto peer = addin();
   ASSERT_TRUE(clock_.wait_for_waiters(1));  // the heartbeat waits for its second tick
