@@ -1,0 +1,81 @@
+#pragma once
+// The loop every bridge connection runs: a reader of the socket, the connection's outbox and,
+// for the add-in, a heartbeat feed one task that serves one source at a time and finishes
+// every write before it looks again. When several sources are ready, one is picked at random.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <boost/asio/steady_timer.hpp>
+
+#include "base/async.h"
+#include "base/json.h"
+#include "bridge/bridge_socket.h"
+#include "windows/bridge_state.h"
+
+namespace pelnor::bridge {
+
+class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
+ public:
+  struct Event {
+    enum class Kind { frame, outbox, tick };
+    Kind kind = Kind::frame;
+    BridgeFrame frame;
+    base::json::Json message;
+  };
+
+  // `heartbeat`: ticks fall due every `interval` from now, the first at once.
+  ConnectionLoop(std::shared_ptr<BridgeSocket> socket, base::Clock& clock, bool heartbeat,
+                 std::chrono::milliseconds interval = std::chrono::milliseconds(25000));
+  ~ConnectionLoop();
+
+  // Starts the reader (and the heartbeat) on the socket's strand. Call on that strand.
+  void start();
+  // The next source to serve. `registered` opens the outbox and the heartbeat. A frame of
+  // kind `ended` is the last event.
+  base::Task<Event> next(bool registered);
+  // Stops the sources and closes the outbox; the socket is shut down.
+  void stop();
+
+  BridgeSocket& socket() { return *socket_; }
+  const windows::OutboxSender& outbox() const { return outbox_; }
+
+  // Writes one JSON value as a text frame; failures are dropped.
+  base::Task<void> send_json(const base::json::Json& message);
+
+ private:
+  class Wake {
+   public:
+    explicit Wake(const SocketStrand& strand);
+    void notify();
+    base::Task<void> wait();
+    void cancel_all();
+
+   private:
+    boost::asio::steady_timer timer_;
+    bool pending_ = false;
+  };
+
+  base::Task<void> read_frames();
+  base::Task<void> beat();
+
+  std::shared_ptr<BridgeSocket> socket_;
+  base::Clock& clock_;
+  bool heartbeat_;
+  std::chrono::milliseconds interval_;
+  base::SteadyTime started_;
+  windows::OutboxSender outbox_;
+  std::deque<BridgeFrame> frames_;
+  std::uint64_t ticks_due_ = 0;
+  bool stopped_ = false;
+  Wake loop_wake_;
+  Wake reader_wake_;
+  std::shared_ptr<base::AsyncEvent> stop_event_;
+  std::minstd_rand rng_;
+};
+
+}  // namespace pelnor::bridge
