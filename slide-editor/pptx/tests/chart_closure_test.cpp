@@ -122,6 +122,19 @@ TEST(ChartClosure, WalkOrderSharingAndRefusals) {
   EXPECT_TRUE(log.contains("pptx: skipping chart relationship "));
   EXPECT_EQ(log.lines().size(), 5u);
 
+  // Relationship texts: 1 to 4,096 bytes, ampersands allowed, C1 controls refused.
+  Package texts;
+  const std::string longest(kChartRelTextMaxBytes, 'i');
+  auto plain = [](const std::string& id) {
+    return "<Relationship Id=\"" + id + "\" Type=\"t/image\" Target=\"../media/image1.png\"/>";
+  };
+  texts.chart_rels(plain(longest) + plain(longest + "i") +
+                   rel("rIdamp", "http://x/?a=1&amp;b=2", " TargetMode=\"External\"") +
+                   rel("rIdc1", "http://x/\xC2\x85", " TargetMode=\"External\""));
+  log.clear();
+  EXPECT_EQ(ids(texts.closure()), (std::vector<std::string>{longest, "rIdamp"}));
+  EXPECT_TRUE(log.contains("pptx: skipping chart relationship rIdc1"));
+
   // No .rels part: an empty closure.
   Package bare;
   EXPECT_EQ(bare.closure(), model::PartClosure{});
