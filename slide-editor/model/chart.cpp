@@ -2,6 +2,12 @@
 
 namespace quarvelin::model {
 
+bool media_bytes_equal(const MediaBytes& a, const MediaBytes& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return *a == *b;
+}
+
 Chart chart_new_default() {
   Chart chart;
   chart.kind = chart_kind::kClusteredColumn;

@@ -5,6 +5,7 @@
 // overwrite what the chart part states. Held behind a Boxed handle by the
 // shape, so copying the shape copies the chart.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,14 +120,48 @@ struct RawRelationship {
   bool operator==(const RawRelationship&) const = default;
 };
 
+// The bytes of a package part, shared by every holder and never changed (the
+// same type as a media item's bytes).
+using MediaBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// Whether two shared buffers hold the same bytes (no buffer equals only no buffer).
+bool media_bytes_equal(const MediaBytes& a, const MediaBytes& b);
+
+// An immutable text shared by every copy of its holder; compared by content.
+// Reads like an optional text.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}  // NOLINT: implicit
+  SharedText(const char* text) : SharedText(std::string(text)) {}                                 // NOLINT: implicit
+  explicit operator bool() const { return text_ != nullptr; }
+  bool has_value() const { return text_ != nullptr; }
+  const std::string& operator*() const { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+  const std::string& value() const { return *text_; }
+  void reset() { text_.reset(); }
+  // Whether two holders share one buffer (not only equal texts).
+  bool shares_with(const SharedText& other) const { return text_ && text_ == other.text_; }
+  bool operator==(const SharedText& other) const {
+    if (!text_ || !other.text_) return text_ == other.text_;
+    return text_ == other.text_ || *text_ == *other.text_;
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 // A package part that the chart depends on (an embedded workbook, a drawing,
-// an image), with its bytes copied whole.
+// an image). Its bytes are the package's own buffer, shared with every chart
+// that depends on the same part.
 struct ClosurePart {
   std::string name;
   std::string content_type;
-  std::vector<std::uint8_t> data;
+  MediaBytes data;
   std::optional<std::string> text;
-  bool operator==(const ClosurePart&) const = default;
+  bool operator==(const ClosurePart& o) const {
+    return name == o.name && content_type == o.content_type && text == o.text && media_bytes_equal(data, o.data);
+  }
 };
 
 struct PartClosure {
@@ -177,7 +212,7 @@ struct Chart {
   std::optional<std::uint32_t> bin_count;
   bool quartile_inclusive = false;
   PartClosure parts;
-  std::optional<std::string> source_xml;
+  SharedText source_xml;  // the chart part's text, shared by the copies of one read
   bool operator==(const Chart&) const = default;
 };
 

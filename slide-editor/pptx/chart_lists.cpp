@@ -53,7 +53,26 @@ std::vector<std::string> chart_collect_axis_ids(std::span<const PptxXmlNode> plo
   return out;
 }
 
-std::vector<std::string> chart_read_str_points(const PptxXmlElement&) { return {}; }
+std::vector<std::string> chart_read_str_points(const PptxXmlElement& lvl) {
+  constexpr size_t kMaxPoints = 100'000;
+  std::vector<std::string> out;
+  if (const auto count = pptx_xml_attr_i64(lvl, "ptCount")) {
+    out.assign(static_cast<size_t>(std::clamp<int64_t>(*count, 0, kMaxPoints)), std::string());
+  }
+  size_t visited = 0;
+  for (const PptxXmlNode& n : lvl.children) {
+    const PptxXmlElement* pt = n.element();
+    if (!pt || !pptx_xml_is_named(*pt, "pt")) continue;
+    if (visited++ == kMaxPoints) break;
+    const int64_t index = std::max<int64_t>(pptx_xml_attr_i64(*pt, "idx").value_or(0), 0);
+    if (index >= static_cast<int64_t>(kMaxPoints)) continue;
+    const auto at = static_cast<size_t>(index);
+    if (at >= out.size()) out.resize(at + 1);
+    out[at].clear();
+    pptx_xml_collect_text(*pt, out[at]);
+  }
+  return out;
+}
 
 std::vector<std::vector<std::string>> chartex_read_extra_levels(std::span<const PptxXmlNode> str_dim_children,
                                                                 const StrPointsReader& read) {

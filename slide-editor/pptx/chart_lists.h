@@ -37,8 +37,10 @@ std::optional<std::string> chart_first_ax_id(std::span<const AxisRef> axes,
 std::vector<std::string> chart_collect_axis_ids(std::span<const PptxXmlNode> plot_area_children,
                                                 std::span<const AxisRef> axes);
 
-// Reads the point texts of one `lvl` or string cache. The stand-in gives an
-// empty list until the extended chart reader exists.
+// Reads the point texts of one `lvl`: `ptCount` empty texts (at most 100,000),
+// then each `pt` (at most 100,000 visited) placed at its `idx` (indexes above
+// 99,999 skipped), the list lengthened as needed; a later point replaces an
+// earlier one.
 using StrPointsReader = std::function<std::vector<std::string>(const PptxXmlElement&)>;
 std::vector<std::string> chart_read_str_points(const PptxXmlElement& lvl);
 // The `lvl` children of a `strDim` after the first; at most 16.

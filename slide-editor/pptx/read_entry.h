@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ struct ReadContext {
   // Tags parts already read: part key -> their tags.
   std::unordered_map<std::string, std::shared_ptr<const std::vector<model::Tag>>> tags_cache;
   uint64_t tag_budget = 200'000;               // tags this read may still keep
+  // Chart parts already read: reader kind and part key -> the chart with its
+  // closure (none: the part gave no chart). Later frames copy it, sharing its
+  // part bytes and text.
+  std::unordered_map<std::string, std::optional<model::Chart>> chart_cache;
   uint32_t next_id = 1;  // the shared id counter; taking an id adds 1, saturating
   std::unordered_map<std::string, uint32_t> media_link_index;   // link text -> media id
   // Runs that cutting text at line breaks may still add in this read, each

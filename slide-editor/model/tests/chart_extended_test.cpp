@@ -87,7 +87,7 @@ TEST(PrepareSeries, HistogramBecomesAColumnChart) {
   chart.series[0].name = "Ages";
   chart.series[0].label_number_format = "0.0";
   chart.subtotal_points = {1};
-  chart.source_xml = "<chart/>";
+  chart.source_xml = std::string("<chart/>");
   chart.vary_colors = true;
   const Chart out = chart_prepare_series(chart);
   EXPECT_EQ(out.kind, chart_kind::kClusteredColumn);

@@ -37,6 +37,26 @@ void dump_shapes(std::string& out, const std::vector<model::Shape>& shapes, int 
                          t->table.grid.size(), tp.style_id, tp.first_row ? " firstRow" : "",
                          tp.first_col ? " firstCol" : "", tp.last_row ? " lastRow" : "", tp.last_col ? " lastCol" : "",
                          tp.band_row ? " bandRow" : "", tp.band_col ? " bandCol" : "");
+    } else if (const auto* ch = std::get_if<model::ChartShape>(&s.kind)) {
+      const model::Chart& c = *ch->chart;
+      out += fmt::format("{}  chart kind {} series {}", pad, static_cast<int>(c.kind), c.series.size());
+      if (c.title) {
+        std::string title = *c.title;
+        for (size_t at = 0; (at = title.find('\n', at)) != std::string::npos; at += 2) title.replace(at, 1, "\\n");
+        out += " title \"" + title + "\"";
+      }
+      out += '\n';
+      for (const model::ChartSeries& se : c.series) {
+        out += fmt::format("{}    series \"{}\" kind {}{} values {}\n", pad, se.name, static_cast<int>(se.kind),
+                           se.secondary ? " secondary" : "", se.values.size());
+      }
+      for (const model::RawRelationship& r : c.parts.relationships) {
+        out += fmt::format("{}    rel {} {} \"{}\"{}\n", pad, r.id, r.rel_type.substr(r.rel_type.rfind('/') + 1), r.target,
+                           r.external ? " TargetMode=\"External\"" : "");
+      }
+      for (const model::ClosurePart& cp : c.parts.parts) {
+        out += fmt::format("{}    part {} \"{}\" {} bytes\n", pad, cp.name, cp.content_type, cp.data ? cp.data->size() : 0);
+      }
     } else if (const auto* o = std::get_if<model::ObjectFrame>(&s.kind)) {
       out += fmt::format("{}  object \"{}\"", pad, o->label);
       if (o->fallback_picture) out += fmt::format(" preview #{}", *o->fallback_picture);

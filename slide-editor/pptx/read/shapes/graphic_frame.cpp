@@ -1,4 +1,4 @@
-// Graphic frames: tables, and everything else kept as an object frame.
+// Graphic frames: tables, charts, and everything else kept as an object frame.
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -9,6 +9,7 @@
 #include "slide-editor/pptx/kept_xml.h"
 #include "slide-editor/pptx/media_intern.h"
 #include "slide-editor/pptx/opc/relationships.h"
+#include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/pptx/read/shapes/diagram_data.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/shapes/table.h"
@@ -117,6 +118,10 @@ model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, 
   if (data) {
     if (const PptxXmlElement* tbl = pptx_xml_child(*data, "tbl")) {
       shape.kind = model::TableShape{pptx_read_table(ctx, part, *tbl)};
+      return shape;
+    }
+    if (auto chart = pptx_read_chart_frame(ctx, part, *data)) {
+      shape.kind = model::ChartShape{std::move(*chart)};
       return shape;
     }
   }

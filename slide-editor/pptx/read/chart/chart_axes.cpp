@@ -1,0 +1,313 @@
+// Classic charts: value and category axes, text sizes and colour, titles, the
+// point texts of data references and the simple fills of chart shapes.
+#include <algorithm>
+#include <cmath>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/pptx/chart_lists.h"
+#include "slide-editor/pptx/dml_color.h"
+#include "slide-editor/pptx/dml_fill.h"
+#include "slide-editor/pptx/read/chart/chart_reader.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+// The `val` of the first child `name`, parsed as a finite decimal number.
+std::optional<double> child_val_f64(const PptxXmlElement& e, std::string_view name) {
+  const auto v = xml_child_val(e, name);
+  if (!v) return std::nullopt;
+  const auto d = base::parse_decimal_f64(*v);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+bool child_is_true(const PptxXmlElement& e, std::string_view name) {
+  const PptxXmlElement* c = pptx_xml_child(e, name);
+  return c && pptx_xml_attr_bool(*c, "val") == kTrue;
+}
+
+bool ax_pos_vertical(const PptxXmlElement& axis) {
+  const auto pos = xml_child_val(axis, "axPos");
+  return pos && (*pos == "l" || *pos == "r");
+}
+
+std::optional<std::string_view> first_ax_id_val(const PptxXmlElement& axis) { return xml_child_val(axis, "axId"); }
+
+template <class F>
+const PptxXmlElement* first_child_where(const PptxXmlElement& parent, std::string_view name, F&& pred) {
+  for (const PptxXmlNode& n : parent.children) {
+    const PptxXmlElement* e = n.element();
+    if (e && pptx_xml_is_named(*e, name) && pred(*e)) return e;
+  }
+  return nullptr;
+}
+
+const PptxXmlElement* primary_value_axis(const PptxXmlElement& plot_area, const std::optional<std::string>& id) {
+  if (id) {
+    if (const auto* ax = first_child_where(plot_area, "valAx", [&](const PptxXmlElement& e) {
+          const auto v = first_ax_id_val(e);
+          return v && *v == *id;
+        }))
+      return ax;
+  }
+  if (const auto* ax = first_child_where(plot_area, "valAx", ax_pos_vertical)) return ax;
+  const PptxXmlElement* last = nullptr;
+  for (const PptxXmlNode& n : plot_area.children) {
+    if (const PptxXmlElement* e = n.element(); e && pptx_xml_is_named(*e, "valAx")) last = e;
+  }
+  return last;
+}
+
+const PptxXmlElement* category_axis(const PptxXmlElement& plot_area) {
+  if (const auto* ax = pptx_xml_child(plot_area, "catAx")) return ax;
+  if (const auto* ax = pptx_xml_child(plot_area, "dateAx")) return ax;
+  return first_child_where(plot_area, "valAx", [](const PptxXmlElement& e) { return !ax_pos_vertical(e); });
+}
+
+std::optional<std::string> axis_title(const PptxXmlElement& axis) {
+  const PptxXmlElement* title = pptx_xml_child(axis, "title");
+  if (!title) return std::nullopt;
+  return chart_read_title_text(*title).value_or("Axis Title");
+}
+
+void read_scaling_range(const PptxXmlElement& axis, model::ValueAxisSettings& out) {
+  if (const PptxXmlElement* scaling = pptx_xml_child(axis, "scaling")) {
+    out.min = child_val_f64(*scaling, "min");
+    out.max = child_val_f64(*scaling, "max");
+  }
+  out.major_unit = child_val_f64(axis, "majorUnit");
+}
+
+void read_primary_axis(const PptxXmlElement& plot_area, const PptxXmlElement& axis, model::Chart& chart) {
+  chart.major_gridlines = pptx_xml_child(axis, "majorGridlines") != nullptr;
+  chart.minor_gridlines = pptx_xml_child(axis, "minorGridlines") != nullptr;
+  read_scaling_range(axis, chart.primary_axis);
+  chart.value_axis_title = axis_title(axis);
+  if (const PptxXmlElement* scaling = pptx_xml_child(axis, "scaling")) {
+    const auto base = child_val_f64(*scaling, "logBase");
+    if (base && *base >= 2) chart.log_base = base;
+  }
+  chart.primary_number_format = chart_axis_number_format(plot_area, axis);
+  chart.value_axis_deleted = child_is_true(axis, "delete");
+}
+
+void read_secondary_axis(const PptxXmlElement& plot_area, const PptxXmlElement* primary, model::Chart& chart) {
+  const std::optional<std::string_view> ref = primary ? first_ax_id_val(*primary) : std::nullopt;
+  for (const PptxXmlNode& n : plot_area.children) {
+    const PptxXmlElement* ax = n.element();
+    if (!ax || !pptx_xml_is_named(*ax, "valAx")) continue;
+    if (first_ax_id_val(*ax) == ref) continue;
+    if (!ax_pos_vertical(*ax)) continue;
+    read_scaling_range(*ax, chart.secondary_axis);
+    chart.secondary_number_format = chart_axis_number_format(plot_area, *ax);
+    chart.secondary_axis_deleted = child_is_true(*ax, "delete");
+    return;
+  }
+}
+
+std::optional<double> font_size_in(const PptxXmlElement* holder) {
+  if (!holder) return std::nullopt;
+  const PptxXmlElement* tx_pr = pptx_xml_child(*holder, "txPr");
+  return tx_pr ? chart_find_font_size(*tx_pr, 0) : std::nullopt;
+}
+
+std::optional<model::Color> text_color_in(const PptxXmlElement* holder) {
+  if (!holder) return std::nullopt;
+  const PptxXmlElement* tx_pr = pptx_xml_child(*holder, "txPr");
+  return tx_pr ? chart_find_text_color(*tx_pr, 0) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> chart_primary_value_axis_id(const PptxXmlElement& plot_area) {
+  const std::vector<AxisRef> axes = chart_read_axes(plot_area.children);
+  const std::vector<std::string> group_ids = chart_collect_axis_ids(plot_area.children, axes);
+  for (const std::string& id : group_ids) {
+    const PptxXmlElement* ax = first_child_where(plot_area, "valAx", [&](const PptxXmlElement& e) {
+      const auto v = first_ax_id_val(e);
+      return v && *v == id;
+    });
+    if (!ax) continue;
+    if (const auto crosses = xml_child_val(*ax, "crosses"); crosses && *crosses == "max") continue;
+    if (const auto pos = xml_child_val(*ax, "axPos"); pos && (*pos == "t" || *pos == "r")) continue;
+    return id;
+  }
+  if (!group_ids.empty()) return group_ids.front();
+  return std::nullopt;
+}
+
+void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlElement& chart_elem,
+                              const PptxXmlElement& plot_area, const std::optional<std::string>& primary_id,
+                              model::Chart& chart) {
+  const PptxXmlElement* value_axis = primary_value_axis(plot_area, primary_id);
+  if (value_axis) read_primary_axis(plot_area, *value_axis, chart);
+  if (chart.kind == model::chart_kind::kCombo &&
+      std::any_of(chart.series.begin(), chart.series.end(), [](const model::ChartSeries& s) { return s.secondary; })) {
+    read_secondary_axis(plot_area, value_axis, chart);
+  }
+  const PptxXmlElement* cat_axis = category_axis(plot_area);
+  if (cat_axis) {
+    if (const PptxXmlElement* scaling = pptx_xml_child(*cat_axis, "scaling")) {
+      const auto orientation = xml_child_val(*scaling, "orientation");
+      chart.category_axis_reversed = orientation && *orientation == "maxMin";
+    }
+    chart.category_axis_title = axis_title(*cat_axis);
+  }
+  const PptxXmlElement* legend = pptx_xml_child(chart_elem, "legend");
+  for (const PptxXmlElement* holder : {value_axis, cat_axis, legend}) {
+    if ((chart.axis_text_size = font_size_in(holder))) break;
+  }
+  if (!chart.axis_text_size) chart.axis_text_size = font_size_in(&chart_space);
+  if (const PptxXmlElement* title = pptx_xml_child(chart_elem, "title")) {
+    const PptxXmlElement* rich = pptx_xml_child_path(*title, {"tx", "rich"});
+    if (rich) chart.title_text_size = chart_find_font_size(*rich, 0);
+    if (!chart.title_text_size) chart.title_text_size = font_size_in(title);
+  }
+  for (const PptxXmlElement* holder : {value_axis, cat_axis, legend, &chart_space}) {
+    if ((chart.text_color = text_color_in(holder))) break;
+  }
+}
+
+std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsigned depth) {
+  if (depth > kChartTextSearchDepth) return std::nullopt;
+  for (const PptxXmlNode& n : element.children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    if (pptx_xml_is_named(*c, "defRPr") || pptx_xml_is_named(*c, "rPr")) {
+      if (const auto sz = pptx_xml_attr_f64(*c, "sz"); sz && *sz > 0) return std::clamp(*sz / 100.0, 1.0, 400.0);
+    }
+    if (auto found = chart_find_font_size(*c, depth + 1)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<model::Color> chart_find_text_color(const PptxXmlElement& element, unsigned depth) {
+  if (depth > kChartTextSearchDepth) return std::nullopt;
+  for (const PptxXmlNode& n : element.children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    if (pptx_xml_is_named(*c, "defRPr") || pptx_xml_is_named(*c, "rPr")) {
+      if (const auto fill = chart_read_shape_fill(c)) {
+        if (const auto* solid = std::get_if<model::SolidFill>(&*fill)) return solid->color;
+      }
+    }
+    if (auto found = chart_find_text_color(*c, depth + 1)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> chart_read_title_text(const PptxXmlElement& title) {
+  const PptxXmlElement* tx = pptx_xml_child(title, "tx");
+  if (!tx) return std::nullopt;
+  if (const PptxXmlElement* rich = pptx_xml_child(*tx, "rich")) {
+    std::string out;
+    bool first = true;
+    for (const PptxXmlNode& n : rich->children) {
+      const PptxXmlElement* p = n.element();
+      if (!p || !pptx_xml_is_named(*p, "p")) continue;
+      if (!first) out.push_back('\n');
+      first = false;
+      pptx_xml_collect_text(*p, out);
+    }
+    return out;
+  }
+  if (const PptxXmlElement* v = pptx_xml_find_descendant(*tx, "v")) return pptx_xml_text(*v);
+  return std::nullopt;
+}
+
+std::vector<std::string> chart_read_point_texts(const PptxXmlElement& reference, ChartPointBudget& budget) {
+  const size_t limit = static_cast<size_t>(std::min<uint64_t>(budget.left, kChartPointsPerReference));
+  const PptxXmlElement* source = nullptr;
+  for (std::string_view name : {"strCache", "numCache", "strLit", "numLit"}) {
+    if ((source = pptx_xml_find_descendant(reference, name))) break;
+  }
+  std::vector<std::string> out;
+  if (source) {
+    size_t count = 0;
+    if (const PptxXmlElement* pt_count = pptx_xml_child(*source, "ptCount")) {
+      if (const auto v = pptx_xml_attr_i64(*pt_count, "val")) {
+        count = static_cast<size_t>(std::clamp<int64_t>(*v, 0, static_cast<int64_t>(limit)));
+      }
+    }
+    out.assign(count, std::string());
+    size_t visited = 0;
+    for (const PptxXmlNode& n : source->children) {
+      const PptxXmlElement* pt = n.element();
+      if (!pt || !pptx_xml_is_named(*pt, "pt")) continue;
+      if (visited++ == kChartPointsPerReference) break;
+      const uint64_t index = clamp_u32(pptx_xml_attr_i64(*pt, "idx").value_or(0));
+      if (index >= limit) continue;
+      if (index >= out.size()) out.resize(index + 1);
+      const PptxXmlElement* v = pptx_xml_child(*pt, "v");
+      out[index] = v ? pptx_xml_text(*v) : std::string();
+    }
+  } else if (const PptxXmlElement* multi = pptx_xml_find_descendant(reference, "multiLvlStrCache");
+             multi && pptx_xml_child(*multi, "lvl")) {
+    out = xml_collect_text_children(pptx_xml_child(*multi, "lvl")->children, limit);
+  } else if (const PptxXmlElement* v = pptx_xml_child(reference, "v"); v && budget.left > 0) {
+    out.push_back(pptx_xml_text(*v));
+  }
+  budget.left -= std::min<uint64_t>(budget.left, out.size());
+  return out;
+}
+
+std::optional<model::Fill> chart_read_shape_fill(const PptxXmlElement* element) {
+  if (!element) return std::nullopt;
+  for (const PptxXmlNode& n : element->children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    if (pptx_xml_is_named(*c, "noFill")) return model::Fill(model::NoFill{});
+    if (pptx_xml_is_named(*c, "solidFill")) {
+      auto color = dml_read_first_color(*c);
+      if (!color) return std::nullopt;
+      return model::fill_solid(std::move(*color));
+    }
+    if (pptx_xml_is_named(*c, "gradFill")) return model::Fill(dml_read_gradient_fill(*c));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> chart_series_format_code(const PptxXmlElement& series) {
+  const PptxXmlElement* values = pptx_xml_child(series, "val");
+  if (!values) values = pptx_xml_child(series, "yVal");
+  if (!values) return std::nullopt;
+  const PptxXmlElement* cache = pptx_xml_find_descendant(*values, "numCache");
+  if (!cache) return std::nullopt;
+  const PptxXmlElement* code = pptx_xml_child(*cache, "formatCode");
+  if (!code) return std::nullopt;
+  return pptx_xml_text(*code);
+}
+
+std::optional<std::string> chart_axis_number_format(const PptxXmlElement& plot_area, const PptxXmlElement& axis) {
+  const PptxXmlElement* num_fmt = pptx_xml_child(axis, "numFmt");
+  const auto linked = num_fmt ? pptx_xml_attr(*num_fmt, "sourceLinked") : std::nullopt;
+  if (!num_fmt || (linked && *linked == "1")) {
+    const std::optional<std::string_view> axis_id = first_ax_id_val(axis);
+    std::optional<std::string> found;
+    for (const PptxXmlNode& n : plot_area.children) {
+      const PptxXmlElement* group = n.element();
+      if (!group) continue;
+      const bool takes_part = std::any_of(group->children.begin(), group->children.end(), [&](const PptxXmlNode& c) {
+        const PptxXmlElement* e = c.element();
+        if (!e || !pptx_xml_is_named(*e, "axId")) return false;
+        return pptx_xml_attr(*e, "val") == axis_id;
+      });
+      if (!takes_part) continue;
+      for (const PptxXmlNode& c : group->children) {
+        const PptxXmlElement* ser = c.element();
+        if (!ser || !pptx_xml_is_named(*ser, "ser")) continue;
+        if ((found = chart_series_format_code(*ser))) break;
+      }
+      if (found) break;
+    }
+    if (found && !found->empty() && *found != "General") return found;
+  }
+  if (!num_fmt) return std::nullopt;
+  const auto code = pptx_xml_attr(*num_fmt, "formatCode");
+  if (!code) return std::nullopt;
+  return std::string(*code);
+}
+
+}  // namespace quarvelin::pptx

@@ -1,0 +1,353 @@
+// Classic chart parts: chart kind, title, legend, chart groups and their series.
+#include <algorithm>
+#include <cmath>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/pptx/chart_lists.h"
+#include "slide-editor/pptx/dml_color.h"
+#include "slide-editor/pptx/dml_fill.h"
+#include "slide-editor/pptx/read/chart/chart_reader.h"
+#include "slide-editor/pptx/read/markup.h"
+#include "slide-editor/pptx/xml_query.h"
+
+namespace quarvelin::pptx {
+namespace {
+
+namespace kind = model::chart_kind;
+
+std::optional<double> child_val_f64(const PptxXmlElement& e, std::string_view name) {
+  const auto v = xml_child_val(e, name);
+  if (!v) return std::nullopt;
+  const auto d = base::parse_decimal_f64(*v);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+bool child_is_true(const PptxXmlElement& e, std::string_view name) {
+  const PptxXmlElement* c = pptx_xml_child(e, name);
+  return c && pptx_xml_attr_bool(*c, "val") == kTrue;
+}
+
+// A point text trimmed and parsed; only finite numbers count.
+std::optional<double> finite_number(std::string_view text) {
+  const auto d = base::parse_decimal_f64(base::trim(text));
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+
+std::vector<std::optional<double>> finite_numbers(const std::vector<std::string>& texts) {
+  std::vector<std::optional<double>> out;
+  out.reserve(texts.size());
+  for (const std::string& t : texts) out.push_back(finite_number(t));
+  return out;
+}
+
+// The kind code of a chart group element; none for other plot-area children.
+std::optional<model::ChartKind> group_kind(const PptxXmlElement& group) {
+  const std::string_view name = pptx_xml_local_name(group);
+  const std::string_view grouping = xml_child_val(group, "grouping").value_or("clustered");
+  const bool stacked = grouping == "stacked";
+  const bool percent = grouping == "percentStacked";
+  if (name == "barChart" || name == "bar3DChart") {
+    const auto dir = xml_child_val(group, "barDir");
+    const model::ChartKind base = dir && *dir == "bar" ? kind::kClusteredBar : kind::kClusteredColumn;
+    return static_cast<model::ChartKind>(base + (stacked ? 1 : percent ? 2 : 0));
+  }
+  if (name == "lineChart" || name == "line3DChart") {
+    if (stacked || percent) return kind::kStackedLine;
+    const auto marker = xml_child_val(group, "marker");
+    if (!marker || (*marker != "true" && *marker != "1")) return kind::kLine;
+    for (const PptxXmlNode& n : group.children) {
+      const PptxXmlElement* ser = n.element();
+      if (!ser || !pptx_xml_is_named(*ser, "ser")) continue;
+      const PptxXmlElement* symbol = pptx_xml_child_path(*ser, {"marker", "symbol"});
+      const auto val = symbol ? pptx_xml_attr(*symbol, "val") : std::nullopt;
+      if (val && *val == "none") return kind::kLine;
+    }
+    return kind::kLineMarkers;
+  }
+  if (name == "areaChart" || name == "area3DChart") return stacked || percent ? kind::kStackedArea : kind::kArea;
+  if (name == "pieChart" || name == "pie3DChart" || name == "ofPieChart") return kind::kPie;
+  if (name == "doughnutChart") return kind::kDoughnut;
+  if (name == "scatterChart") return kind::kScatter;
+  if (name == "bubbleChart") return kind::kBubble;
+  if (name == "radarChart") {
+    const auto style = xml_child_val(group, "radarStyle");
+    return style && *style == "filled" ? kind::kFilledRadar : kind::kRadar;
+  }
+  if (name == "stockChart") return kind::kStock;
+  if (name == "surfaceChart" || name == "surface3DChart") return kind::kSurface;
+  return std::nullopt;
+}
+
+// The format code of a dLbls/numFmt that does not follow its source.
+std::optional<std::string> label_format_of(const PptxXmlElement& holder) {
+  const PptxXmlElement* num_fmt = pptx_xml_child_path(holder, {"dLbls", "numFmt"});
+  if (!num_fmt) return std::nullopt;
+  const auto linked = pptx_xml_attr(*num_fmt, "sourceLinked");
+  if (linked && *linked == "1") return std::nullopt;
+  const auto code = pptx_xml_attr(*num_fmt, "formatCode");
+  if (!code) return std::nullopt;
+  return std::string(*code);
+}
+
+std::optional<model::Trendline> read_trendline(const PptxXmlElement& e) {
+  static constexpr std::pair<std::string_view, uint8_t> kTypes[] = {
+      {"exp", 0}, {"linear", 1}, {"log", 2}, {"movingAvg", 3}, {"poly", 4}, {"power", 5}};
+  const auto type = xml_child_val(e, "trendlineType");
+  if (!type) return std::nullopt;
+  const auto it = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& p) { return p.first == *type; });
+  if (it == std::end(kTypes)) return std::nullopt;
+  model::Trendline t;
+  t.kind = static_cast<model::TrendlineKind>(it->second);
+  if (const PptxXmlElement* name = pptx_xml_child(e, "name")) {
+    const std::string text(base::trim(text_take_xml_chars(pptx_xml_text(*name), SIZE_MAX)));
+    if (!text.empty()) t.name = text;
+  }
+  const auto int_val = [&](std::string_view child) -> std::optional<int64_t> {
+    const PptxXmlElement* c = pptx_xml_child(e, child);
+    return c ? pptx_xml_attr_i64(*c, "val") : std::nullopt;
+  };
+  if (it->second == 4) {
+    if (const auto order = int_val("order")) t.order = static_cast<uint32_t>(std::clamp<int64_t>(*order, 2, 6));
+  } else if (it->second == 3) {
+    if (const auto period = int_val("period")) t.period = static_cast<uint32_t>(std::clamp<int64_t>(*period, 2, 255));
+  }
+  const auto bounded = [&](std::string_view child) -> std::optional<double> {
+    const auto v = child_val_f64(e, child);
+    if (!v || std::fabs(*v) > 1e12) return std::nullopt;
+    return v;
+  };
+  t.forward = bounded("forward");
+  t.backward = bounded("backward");
+  t.intercept = bounded("intercept");
+  t.display_equation = child_is_true(e, "dispEq");
+  t.display_r_squared = child_is_true(e, "dispRSqr");
+  return t;
+}
+
+std::optional<model::Fill> data_point_fill(const PptxXmlElement& sp_pr) {
+  for (const PptxXmlNode& n : sp_pr.children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    if (pptx_xml_is_named(*c, "noFill")) return model::Fill(model::NoFill{});
+    if (pptx_xml_is_named(*c, "solidFill")) {
+      auto color = dml_read_first_color(*c);
+      if (!color) return std::nullopt;
+      return model::fill_solid(std::move(*color));
+    }
+    if (pptx_xml_is_named(*c, "gradFill")) return model::Fill(dml_read_gradient_fill(*c));
+  }
+  return std::nullopt;
+}
+
+model::ErrorBars read_error_bars(const PptxXmlElement& e, ChartPointBudget& budget) {
+  model::ErrorBars bars = model::error_bars_default();
+  if (const auto t = xml_child_val(e, "errBarType")) bars.bar_type = std::string(*t);
+  if (const auto t = xml_child_val(e, "errValType")) bars.value_type = std::string(*t);
+  bars.value = child_val_f64(e, "val").value_or(1.0);
+  if (const PptxXmlElement* plus = pptx_xml_child(e, "plus")) bars.plus = finite_numbers(chart_read_point_texts(*plus, budget));
+  if (const PptxXmlElement* minus = pptx_xml_child(e, "minus")) {
+    bars.minus = finite_numbers(chart_read_point_texts(*minus, budget));
+  }
+  if (const PptxXmlElement* no_cap = pptx_xml_child(e, "noEndCap")) {
+    const uint8_t v = pptx_xml_attr_bool(*no_cap, "val");
+    bars.end_cap = v == kUnset ? true : v == kFalse;
+  }
+  return bars;
+}
+
+struct GroupInfo {
+  const PptxXmlElement* element = nullptr;
+  model::ChartKind code = 0;
+  bool secondary = false;
+};
+
+model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group, ChartPointBudget& budget,
+                               model::Chart& chart) {
+  model::ChartSeries s;
+  if (const PptxXmlElement* tx = pptx_xml_child(ser, "tx")) {
+    auto texts = chart_read_point_texts(*tx, budget);
+    if (!texts.empty()) s.name = std::move(texts.front());
+  }
+  const PptxXmlElement* sp_pr = pptx_xml_child(ser, "spPr");
+  s.fill = chart_read_shape_fill(sp_pr);
+  if (const PptxXmlElement* ln = sp_pr ? pptx_xml_child(*sp_pr, "ln") : nullptr) {
+    model::LineProps line;
+    if (const auto w = pptx_xml_attr_i64(*ln, "w")) line.width = static_cast<double>(*w) / 12700.0;
+    line.fill = chart_read_shape_fill(ln);
+    s.line = std::move(line);
+  }
+  s.smooth = child_is_true(ser, "smooth");
+  if (const PptxXmlElement* symbol = pptx_xml_child_path(ser, {"marker", "symbol"})) {
+    const auto val = pptx_xml_attr(*symbol, "val");
+    if (val && *val != "none") s.marker_symbol = std::string(*val);
+  }
+  if (const PptxXmlElement* show = pptx_xml_child_path(ser, {"dLbls", "showVal"})) {
+    const uint8_t v = pptx_xml_attr_bool(*show, "val");
+    s.show_labels = v == kTrue ? model::kShowLabelsShown : v == kFalse ? model::kShowLabelsHidden
+                                                                       : model::kShowLabelsNotStated;
+  }
+  size_t examined = 0;
+  for (const PptxXmlNode& n : ser.children) {
+    const PptxXmlElement* t = n.element();
+    if (!t || !pptx_xml_is_named(*t, "trendline")) continue;
+    if (examined++ == kChartMaxTrendlines) break;
+    if (auto line = read_trendline(*t)) s.trendlines.push_back(std::move(*line));
+  }
+  const PptxXmlElement* values = pptx_xml_child(ser, "val");
+  if (!values) values = pptx_xml_child(ser, "yVal");
+  std::optional<std::string> format = label_format_of(ser);
+  if (!format) format = label_format_of(*group.element);
+  if (!format && values) {
+    if (const PptxXmlElement* cache = pptx_xml_find_descendant(*values, "numCache")) {
+      if (const PptxXmlElement* code = pptx_xml_child(*cache, "formatCode")) format = pptx_xml_text(*code);
+    }
+  }
+  if (format && !format->empty()) s.label_number_format = std::move(format);
+  for (const PptxXmlNode& n : ser.children) {
+    const PptxXmlElement* dpt = n.element();
+    if (!dpt || !pptx_xml_is_named(*dpt, "dPt")) continue;
+    const PptxXmlElement* idx = pptx_xml_child(*dpt, "idx");
+    const auto index = idx ? pptx_xml_attr_i64(*idx, "val") : std::nullopt;
+    const PptxXmlElement* dpt_sp = pptx_xml_child(*dpt, "spPr");
+    if (!index || !dpt_sp) continue;
+    if (auto fill = data_point_fill(*dpt_sp)) s.data_points.push_back({clamp_u32(*index), std::move(*fill)});
+  }
+  const bool scatter_like = model::chart_kind_is_scatter_like(group.code);
+  const PptxXmlElement* cat = pptx_xml_child(ser, "cat");
+  if (!cat) cat = pptx_xml_child(ser, "xVal");
+  if (cat) {
+    std::vector<std::string> texts = chart_read_point_texts(*cat, budget);
+    if (scatter_like) {
+      s.x_values.reserve(texts.size());
+      for (const std::string& t : texts) s.x_values.push_back(base::parse_decimal_f64(base::trim(t)));
+    }
+    if (chart.categories.empty()) chart.categories = std::move(texts);
+  }
+  if (values) s.values = finite_numbers(chart_read_point_texts(*values, budget));
+  for (const PptxXmlNode& n : ser.children) {
+    const PptxXmlElement* eb = n.element();
+    if (!eb || !pptx_xml_is_named(*eb, "errBars")) continue;
+    const auto dir = xml_child_val(*eb, "errDir");
+    if (dir && *dir != "y" && scatter_like) continue;
+    s.error_bars = read_error_bars(*eb, budget);
+    break;
+  }
+  if (const PptxXmlElement* bubbles = pptx_xml_child(ser, "bubbleSize")) {
+    s.bubble_sizes = finite_numbers(chart_read_point_texts(*bubbles, budget));
+  }
+  s.kind = group.code;
+  s.secondary = group.secondary;
+  return s;
+}
+
+}  // namespace
+
+std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
+  const PptxXmlElement* chart_elem = pptx_xml_child(chart_space, "chart");
+  const PptxXmlElement* plot_area = chart_elem ? pptx_xml_child(*chart_elem, "plotArea") : nullptr;
+  if (!plot_area) return std::nullopt;
+
+  model::Chart chart = model::chart_new_default();
+  chart.title.reset();
+  chart.legend_position.reset();
+  chart.series.clear();
+  chart.categories.clear();
+  chart.major_gridlines = false;
+
+  chart.style = 2;
+  if (const auto style = xml_child_val(chart_space, "style")) {
+    std::string_view digits = *style;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (const auto v = base::parse_u64(digits); v && *v <= UINT32_MAX) chart.style = static_cast<uint32_t>(*v);
+    }
+  }
+  const PptxXmlElement* title = pptx_xml_child(*chart_elem, "title");
+  if (title) chart.title = chart_read_title_text(*title).value_or("Chart Title");
+  if (child_is_true(*chart_elem, "autoTitleDeleted")) chart.title.reset();
+
+  if (const PptxXmlElement* legend = pptx_xml_child(*chart_elem, "legend")) {
+    chart.legend_position = std::string(xml_child_val(*legend, "legendPos").value_or("r"));
+    chart.legend_overlay = child_is_true(*legend, "overlay");
+  }
+  chart.chart_area_fill = chart_read_shape_fill(pptx_xml_child(chart_space, "spPr"));
+  chart.plot_area_fill = chart_read_shape_fill(pptx_xml_child(*plot_area, "spPr"));
+
+  const std::optional<std::string> primary_id = chart_primary_value_axis_id(*plot_area);
+  const std::vector<AxisRef> axes = chart_read_axes(plot_area->children);
+  std::vector<model::ChartKind> codes;
+  ChartPointBudget budget;
+  for (const PptxXmlNode& n : plot_area->children) {
+    const PptxXmlElement* g = n.element();
+    if (!g) continue;
+    const auto code = group_kind(*g);
+    if (!code) continue;
+    const std::string_view name = pptx_xml_local_name(*g);
+    const bool bar = name == "barChart" || name == "bar3DChart";
+    const PptxXmlElement* vary = pptx_xml_child(*g, "varyColors");
+    const auto vary_val = vary ? pptx_xml_attr(*vary, "val") : std::nullopt;
+    chart.vary_colors = !vary_val || *vary_val == "true" || *vary_val == "1";
+    if (const auto gap = child_val_f64(*g, "gapWidth")) {
+      chart.gap_width = std::clamp(*gap / 100.0, 0.0, 5.0);
+    } else if (bar) {
+      chart.gap_width = 1.5;
+    }
+    if (const auto overlap = child_val_f64(*g, "overlap")) {
+      chart.overlap = std::clamp(*overlap / 100.0, -1.0, 1.0);
+    } else if (bar) {
+      chart.overlap = 0;
+    }
+    if (const auto hole = child_val_f64(*g, "holeSize")) chart.hole_size = std::clamp(*hole / 100.0, 0.0, 0.9);
+    if (const PptxXmlElement* show = pptx_xml_child_path(*g, {"dLbls", "showVal"});
+        show && pptx_xml_attr_bool(*show, "val") == kTrue) {
+      chart.data_labels = true;
+    }
+    if (name == "stockChart") chart.up_down_bars = pptx_xml_child(*g, "upDownBars") != nullptr;
+    codes.push_back(*code);
+    const std::optional<std::string> axis = chart_first_ax_id(axes, g->children);
+    const GroupInfo info{g, *code, axis && axis != primary_id};
+    size_t read = 0;
+    for (const PptxXmlNode& c : g->children) {
+      const PptxXmlElement* ser = c.element();
+      if (!ser || !pptx_xml_is_named(*ser, "ser")) continue;
+      if (read++ == kChartMaxSeriesPerGroup) break;
+      chart.series.push_back(read_series(*ser, info, budget, chart));
+    }
+  }
+  if (codes.empty()) return std::nullopt;
+
+  if (!title && chart.series.size() == 1) {
+    if (const PptxXmlElement* deleted = pptx_xml_child(*chart_elem, "autoTitleDeleted");
+        deleted && pptx_xml_attr_bool(*deleted, "val") == kFalse && !chart.series.front().name.empty()) {
+      chart.title = chart.series.front().name;
+    }
+  }
+  if (std::all_of(codes.begin(), codes.end(), [&](model::ChartKind c) { return c == codes.front(); })) {
+    chart.kind = codes.front();
+    for (model::ChartSeries& s : chart.series) {
+      s.kind = kind::kNone;
+      s.secondary = false;
+    }
+  } else {
+    chart.kind = kind::kCombo;
+  }
+  if (const auto lang = xml_child_val(chart_space, "lang")) chart.language = std::string(*lang);
+  chart_read_axes_and_text(chart_space, *chart_elem, *plot_area, primary_id, chart);
+  return chart;
+}
+
+std::optional<model::Chart> chart_read_part_bytes(std::span<const uint8_t> bytes) {
+  auto root = pptx_xml_parse(bytes);
+  if (!root) return std::nullopt;
+  mc_resolve_alternate_content(*root, 0, nullptr);
+  if (pptx_xml_local_name(*root) != "chartSpace") return std::nullopt;
+  auto chart = chart_read_part(*root);
+  if (!chart) return std::nullopt;
+  chart->source_xml = base::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return chart;
+}
+
+}  // namespace quarvelin::pptx
