@@ -343,6 +343,31 @@ TEST(SmartArtFrames, FallbacksAndMissingPieces) {
   }
 }
 
+TEST(SmartArtFrames, DiagramsInsideDrawingsAreNotExpanded) {
+  // The drawing holds two frames naming its own diagram: expanding them would read the drawing
+  // again at every level, twice as often each time.
+  DiagramFixture f;
+  f.put("ppt/diagrams/data1.xml", data_model(pt("a", "", text_of({"abc"})), cxn("0", "a"), "", kDrawingExt));
+  f.put("ppt/diagrams/_rels/drawing1.xml.rels",
+        fixture::rels({{"rId2", "diagramData", "data1.xml"}, {"rId6", "diagramDrawing", "drawing1.xml"}}));
+  const std::string inner = diagram_frame();
+  const std::string frame_xml = inner.substr(inner.find("<p:graphicFrame>"),
+                                             inner.find("</p:spTree>") - inner.find("<p:graphicFrame>"));
+  f.put("ppt/diagrams/drawing1.xml", drawing(drawing_sp(3, "abc") + frame_xml + frame_xml));
+  ShapeTreeState state;
+  const auto shapes = pptx_read_shape_tree(f.ctx, f.part, state, parse(diagram_frame()), 0);
+  ASSERT_EQ(shapes.size(), 1u);
+  const auto* group = model::shape_group(shapes[0]);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->children.size(), 3u);
+  for (size_t i : {1u, 2u}) {
+    const auto* object = std::get_if<model::ObjectFrame>(&group->children[i].kind);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->label, "SmartArt");
+  }
+  EXPECT_TRUE(shapes[0].smart_art);
+}
+
 TEST(SmartArtDecks, PublicDecks) {
   const auto decks = public_decks();
   if (!decks) GTEST_SKIP() << "shared corpus folder pptx-public is absent; nothing to read";

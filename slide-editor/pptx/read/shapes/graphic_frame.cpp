@@ -170,7 +170,9 @@ model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, 
       return shape;
     }
   }
-  if (data && uri.size() >= 8 && uri.ends_with("/diagram")) {
+  // A diagram drawn inside another diagram's drawing is not expanded: drawings that name
+  // diagrams (their own among them) would otherwise multiply the work at every level.
+  if (data && uri.size() >= 8 && uri.ends_with("/diagram") && !state.renumber_all) {
     if (auto diagram = smartart_frame(ctx, part, shape, *data, depth)) return std::move(*diagram);
   }
   shape.kind = object_frame(ctx, part, frame, data, uri);
