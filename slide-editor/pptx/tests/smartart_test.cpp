@@ -128,6 +128,26 @@ TEST(SmartArt, PointAndNodeLimits) {
   EXPECT_EQ(smartart_read_points(parse(early_doc)).size(), 1u);
 }
 
+TEST(SmartArt, ConnectionAndPictureScanLimits) {
+  // Only the first 8,000 connections are read, whatever their kind.
+  std::string cxns;
+  for (size_t i = 0; i + 1 < kMaxDiagramConnections; ++i) cxns += cxn("0", "a", 0, "presOf");
+  cxns += cxn("0", "a") + cxn("0", "b");
+  EXPECT_EQ(texts(smartart_read_points(parse(data_model(pt("a", "", text_of({"A"})) + pt("b"), cxns)))),
+            (std::vector<std::string>{"A"}));
+
+  // Pictures are looked for in the first 16,000 points only.
+  const auto scan = [](size_t fillers) {
+    std::string points = pt("a");
+    for (size_t i = 0; i < fillers; ++i) points += "<dgm:pt modelId=\"f\" type=\"pres\"/>";
+    points += "<dgm:pt modelId=\"x\" type=\"pres\"><dgm:prSet presAssocID=\"a\"/><dgm:spPr><a:blipFill>"
+              "<a:blip r:embed=\"rId5\"/></a:blipFill></dgm:spPr></dgm:pt>";
+    return smartart_picture_refs(parse(data_model(points, cxn("0", "a")))).size();
+  };
+  EXPECT_EQ(scan(kMaxDiagramPictureScan - 3), 1u);  // doc, a and the fillers before it: 16,000th
+  EXPECT_EQ(scan(kMaxDiagramPictureScan - 2), 0u);
+}
+
 TEST(SmartArt, PictureReferences) {
   const auto pres = [](const std::string& id, const std::string& assoc, const std::string& rid) {
     return "<dgm:pt modelId=\"" + id + "\" type=\"pres\"><dgm:prSet presAssocID=\"" + assoc +
