@@ -77,22 +77,29 @@ struct ShapeStyle {
   bool operator==(const ShapeStyle&) const = default;
 };
 
+// One entry of a diagram's text outline.
 struct SmartArtNode {
   std::string text;
+  std::string title;                     // the node's title text; empty when none
+  std::optional<std::uint32_t> picture;  // media id of the node's picture
+  bool assistant = false;
+  std::uint8_t level = 0;  // 0 to 8
   bool operator==(const SmartArtNode&) const = default;
 };
 
 // What is kept of a diagram besides its drawn shapes (which are the frame's
-// group children).
+// group children): its text outline, the classes of its layout, quick style
+// and colours, and the raw text of those three parts.
 struct SmartArt {
-  bool present = false;
-  std::string layout_type_id;
-  std::string layout_unique_id;
-  std::string layout_category;
+  std::string layout_kind;  // one of the 45 layout kind names
   std::vector<SmartArtNode> nodes;
+  std::string style_kind;  // "", "polished", "inset", ... "intense"
+  std::string color_kind;  // "", "range23".."range56", "accent1".."accent6", "accent1Grad"..
+  std::string layout_id;   // the layout's identifier, else the data model's layout type id
   std::optional<std::string> layout_xml;
-  std::optional<std::string> quick_style_xml;
-  std::optional<std::string> colors_xml;
+  std::optional<std::string> style_xml;
+  std::optional<std::string> color_xml;
+  bool from_data_model = false;  // set by the reader: the record was read from a data model
   bool operator==(const SmartArt&) const = default;
 };
 

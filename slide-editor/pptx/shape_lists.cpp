@@ -18,7 +18,8 @@ std::vector<ParaBuild> timing_read_para_builds(std::span<const PptxXmlNode> bld_
                                     const auto spid = pptx_xml_attr_i64(e, "spid");
                                     if (!spid) return std::nullopt;
                                     return ParaBuild{clamp_u32(*spid),
-                                                     std::string(pptx_xml_attr(e, "grpId").value_or("0"))};
+                                                     std::string(pptx_xml_attr(e, "grpId").value_or("0")),
+                                                     std::string(*pptx_xml_attr(e, "spid"))};
                                   });
 }
 

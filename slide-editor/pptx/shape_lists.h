@@ -20,6 +20,7 @@ namespace quarvelin::pptx {
 struct ParaBuild {
   uint32_t spid = 0;
   std::string grp_id;
+  std::string spid_text;  // the spid as written, which builds are matched by
   bool operator==(const ParaBuild&) const = default;
 };
 

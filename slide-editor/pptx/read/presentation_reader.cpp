@@ -23,6 +23,7 @@
 #include "slide-editor/pptx/read/markup.h"
 #include "slide-editor/pptx/read/raw_parts.h"
 #include "slide-editor/pptx/read/tags.h"
+#include "slide-editor/pptx/read/timing/animation.h"
 #include "slide-editor/pptx/read/timing/transition.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/theme_reader.h"
@@ -342,6 +343,7 @@ void Reader::read_slides(const PartContext& presentation_part) {
     }
     slide->extension_xml = pptx_keep_ext_list(root, part);
     if (const PptxXmlElement* tr = pptx_xml_child(root, "transition")) slide->transition = pptx_read_transition(ctx_, part, *tr);
+    if (const PptxXmlElement* timing = pptx_xml_child(root, "timing")) slide->animations = pptx_read_timing(*timing, state);
     if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
     slide->comments = read_comments(part, presentation_part);
     slide_ids_by_number_[entry.number] = entry.id;

@@ -216,7 +216,7 @@ TEST(PptxShapeLists, TimingMediaAndTableGrid) {
   const PptxXmlElement builds = parse(
       "<p:bldLst><p:bldP spid=\"4\" grpId=\"1\" build=\"p\"/><p:bldP spid=\"5\" build=\"whole\"/><p:bldP spid=\"6\"/>"
       "<p:bldP spid=\"abc\" build=\"p\"/><p:bldP spid=\"7.5\" build=\"p\"/><p:bldGraphic spid=\"8\" build=\"p\"/></p:bldLst>");
-  EXPECT_EQ(timing_read_para_builds(builds.children), (std::vector<ParaBuild>{{4, "1"}, {7, "0"}}));
+  EXPECT_EQ(timing_read_para_builds(builds.children), (std::vector<ParaBuild>{{4, "1", "4"}, {7, "0", "7.5"}}));
 
   struct TimeCase {
     const char* attr;

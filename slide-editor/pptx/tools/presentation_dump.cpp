@@ -66,6 +66,17 @@ void dump_shapes(std::string& out, const std::vector<model::Shape>& shapes, int 
     if (const auto* c = std::get_if<model::CustomGeometry>(&s.geometry)) {
       for (const auto& p : c->paths) out += fmt::format("{}  path {}x{} \"{}\"\n", pad, num(p.width), num(p.height), p.data);
     }
+    if (const auto& d = s.smart_art) {
+      out += fmt::format("{}  smartart kind {} style \"{}\" color \"{}\" layout \"{}\" nodes {}\n", pad, d->layout_kind,
+                         d->style_kind, d->color_kind, d->layout_id, d->nodes.size());
+      for (const model::SmartArtNode& n : d->nodes) {
+        out += fmt::format("{}    node {} \"{}\"", pad, n.level, n.text);
+        if (!n.title.empty()) out += " title \"" + n.title + "\"";
+        if (n.assistant) out += " assistant";
+        if (n.picture) out += fmt::format(" picture #{}", *n.picture);
+        out += '\n';
+      }
+    }
     if (const auto* g = model::shape_group(s)) dump_shapes(out, g->children, indent + 2);
   }
 }
@@ -88,6 +99,15 @@ std::string pptx_dump(const model::Presentation& p) {
     if (const auto& t = s->transition) {
       out += fmt::format("  transition {} \"{}\" {} ms{}\n", t->kind, t->option, t->duration_ms,
                          t->advance_after_ms ? fmt::format(" after {} ms", *t->advance_after_ms) : "");
+    }
+    for (const model::AnimationEffect& a : s->animations) {
+      out += fmt::format("  animation {} \"{}\" class {} on #{} start {} {} ms delay {} ms", a.preset, a.direction,
+                         a.preset_class, a.shape_id, a.node_type, a.duration_ms, a.delay_ms);
+      if (a.repeat_count != 1) out += fmt::format(" repeat {}", a.repeat_count);
+      if (a.paragraph) out += fmt::format(" paragraph {}", *a.paragraph);
+      if (a.by_paragraph) out += " byParagraph";
+      if (a.trigger_shape_id) out += fmt::format(" trigger #{}", *a.trigger_shape_id);
+      out += '\n';
     }
     dump_shapes(out, s->shapes, 2);
     if (!model::text_body_is_empty(s->notes)) out += "  notes \"" + model::text_join_lines(s->notes) + "\"\n";

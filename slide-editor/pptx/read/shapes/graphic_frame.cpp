@@ -1,4 +1,5 @@
-// Graphic frames: tables, charts, and everything else kept as an object frame.
+// Graphic frames: tables, charts, diagrams drawn from their drawing part, and everything else
+// kept as an object frame.
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -10,9 +11,12 @@
 #include "slide-editor/pptx/media_intern.h"
 #include "slide-editor/pptx/opc/relationships.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
+#include "slide-editor/pptx/read/markup.h"
 #include "slide-editor/pptx/read/shapes/diagram_data.h"
 #include "slide-editor/pptx/read/shapes/shape_tree.h"
 #include "slide-editor/pptx/read/shapes/table.h"
+#include "slide-editor/pptx/read/smartart/smartart.h"
+#include "slide-editor/pptx/read/smartart/text_frames.h"
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
@@ -106,10 +110,56 @@ model::ObjectFrame object_frame(ReadContext& ctx, const PartContext& part, const
   return out;
 }
 
+// A diagram: the group of its drawing's shapes, with the record of its data model. None when
+// the data model, the drawing part or its shapes cannot be had.
+std::optional<model::Shape> smartart_frame(ReadContext& ctx, const PartContext& part, const model::Shape& frame_shape,
+                                           const PptxXmlElement& data, unsigned depth) {
+  if (!ctx.package) return std::nullopt;
+  const PptxXmlElement* rel_ids = pptx_xml_child(data, "relIds");
+  const auto dm_id = rel_ids ? pptx_xml_attr(*rel_ids, "r:dm") : std::nullopt;
+  const Relationship* dm_rel = dm_id ? part.rel_by_id(*dm_id) : nullptr;
+  if (!dm_rel) return std::nullopt;
+  const auto data_model = opc_read_xml_part(*ctx.package, dm_rel->resolved);
+  if (!data_model) return std::nullopt;
+  // The drawing is named by the data model but related to the part that holds the frame.
+  const PptxXmlElement* ext = pptx_xml_find_descendant(*data_model, "dataModelExt");
+  const auto drawing_id = ext ? pptx_xml_attr(*ext, "relId") : std::nullopt;
+  const Relationship* drawing_rel = drawing_id ? part.rel_by_id(*drawing_id) : nullptr;
+  if (!drawing_rel) return std::nullopt;
+  auto drawing = pptx_read_part_resolved(*ctx.package, drawing_rel->resolved);
+  if (!drawing) return std::nullopt;
+  const PartContext drawing_part = part_context_build(*ctx.package, drawing_rel->resolved, *drawing);
+  const PptxXmlElement* tree = pptx_xml_child(*drawing, "spTree");
+  if (!tree) return std::nullopt;
+  ShapeTreeState state;
+  state.renumber_all = true;
+  std::vector<model::Shape> shapes = pptx_read_shape_tree(ctx, drawing_part, state, *tree, depth + 1);
+  if (shapes.empty()) return std::nullopt;
+  shapes = smartart_apply_text_frames(ctx, state, *tree, std::move(shapes), depth + 1);
+
+  model::Shape out = frame_shape;
+  model::GroupShape group;
+  group.children = std::move(shapes);
+  group.child_frame = model::Xfrm{};
+  if (out.frame) group.child_frame->cx = out.frame->cx, group.child_frame->cy = out.frame->cy;
+  out.kind = std::move(group);
+  out.smart_art = pptx_read_smartart(ctx, part, *rel_ids, *data_model);
+  if (out.smart_art) {
+    const std::vector<Relationship> data_rels = opc_read_part_rels(*ctx.package, dm_rel->resolved);
+    for (const auto& [index, rid] : smartart_picture_refs(*data_model)) {
+      if (index >= out.smart_art->nodes.size()) continue;
+      const Relationship* rel = relationship_by_id(data_rels, rid);
+      if (!rel || rel->external) continue;
+      out.smart_art->nodes[index].picture = media_intern(ctx, rel->resolved);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
-                                     const PptxXmlElement& frame, unsigned) {
+                                     const PptxXmlElement& frame, unsigned depth) {
   model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(frame, "nvGraphicFramePr"));
   if (const PptxXmlElement* xfrm = pptx_xml_child(frame, "xfrm")) shape.frame = dml_read_xfrm(*xfrm).xfrm;
   const PptxXmlElement* graphic = pptx_xml_child(frame, "graphic");
@@ -124,6 +174,11 @@ model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, 
       shape.kind = model::ChartShape{std::move(*chart)};
       return shape;
     }
+  }
+  // A diagram drawn inside another diagram's drawing is not expanded: drawings that name
+  // diagrams (their own among them) would otherwise multiply the work at every level.
+  if (data && uri.size() >= 8 && uri.ends_with("/diagram") && !state.renumber_all) {
+    if (auto diagram = smartart_frame(ctx, part, shape, *data, depth)) return std::move(*diagram);
   }
   shape.kind = object_frame(ctx, part, frame, data, uri);
   return shape;
