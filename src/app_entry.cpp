@@ -118,7 +118,7 @@ int mcp_print_status(std::span<const std::string> args) {
     write_stderr_line(std::string("Failed to start runtime: ") + e.what());
     return 1;
   }
-  return runtime->block_on(mcp::mcp_doctor_report(json, setup)) ? 0 : 1;
+  return runtime->block_on(mcp::mcp_doctor_report(*runtime, json, setup)) ? 0 : 1;
 }
 
 void mcp_install_hooks() {
