@@ -1,13 +1,10 @@
 #include "mcp/transport.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
 
-#include "base/fs.h"
 #include "base/text.h"
 
 namespace pelnor::mcp {
@@ -29,8 +26,6 @@ bool starts_like_header(std::string_view bytes) {
   const std::size_t n = std::min(bytes.size(), kHeaderName.size());
   return base::equals_ignore_ascii_case(bytes.substr(0, n), kHeaderName.substr(0, n));
 }
-
-enum class LineEnd { line_feed, end_of_input };
 
 // Reads up to and including the next line feed; nothing when the input ended before a byte.
 base::Result<std::optional<std::string>> read_line(BufferedReader& reader) {
@@ -121,28 +116,6 @@ base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& r
 }
 
 }  // namespace
-
-base::Result<std::size_t> FdSource::read(char* into, std::size_t n) {
-  for (;;) {
-    const ssize_t got = ::read(fd_, into, n);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno == EINTR) continue;
-    return base::fail(base::errno_text(errno));
-  }
-}
-
-base::Status FdSink::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(base::errno_text(errno));
-    }
-    if (n == 0) return base::fail("write zero");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 base::Result<bool> BufferedReader::fill() {
   pos_ = 0;
