@@ -211,7 +211,8 @@ TEST_F(HubClientTest, ProbesAndTheFastPath) {
   home_.env().unset("SANDBOX");
   auto unreachable = rt.block_on(hub_probe_port(*client, dead));
   EXPECT_EQ(unreachable.kind, ProbeOutcome::Kind::unreachable);
-  EXPECT_FALSE(unreachable.error.empty());
+  // The system's reason is in the text, so a sandbox's refusal can be told from an absent Hub.
+  EXPECT_NE(unreachable.error.find("Connection refused"), std::string::npos) << unreachable.error;
 }
 
 class HubClientStart : public HubClientTest {
