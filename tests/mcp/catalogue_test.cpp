@@ -257,14 +257,48 @@ TEST_F(ToolList, ChartSettingsLimits) {
   EXPECT_FALSE(schema("apply_house_style").contains("subtitle"));
 }
 
-TEST_F(ToolList, PointerEscapesAndBadPointersInSettings) {
-  Json list = Json::array({mcp_push_tool("format_numbers", "", Json{{"properties", Json{{"a/b", Json::object()}, {"c~d", Json::object()}}}})});
-  // The built-in settings name none of these keys; this only shows that odd keys and pointers do
-  // not disturb the pass.
-  tool_schemas_apply_settings(list);
-  EXPECT_EQ(list[0]["inputSchema"]["properties"]["a/b"], Json::object());
+TEST_F(ToolList, SettingsPointersAndWrites) {
+  auto setting = [](std::string type, std::vector<std::string> mcp) {
+    documents::SettingDef def;
+    def.type = std::move(type);
+    def.mcp = std::move(mcp);
+    return def;
+  };
+  documents::SettingsFile settings;
+  auto escaped = setting("string", {"t:/properties/a~1b", "t:/properties/c~0d"});
+  escaped.max_length = 5;
+  auto skipped = setting("string", {"no colon", "t:properties/a~1b", "t:/properties/missing", "t:/properties/n",
+                                    "other:/properties/a~1b", "t:/properties/c~2"});
+  skipped.max_length = 1;
+  auto choice = setting("enum", {"t:/properties/e"});
+  choice.options = std::vector<std::string>{"z", "a"};
+  choice.aliases = std::map<std::string, std::string>{{"b", "a"}, {"B", "z"}, {"a1", "a"}};
+  auto first = setting("string", {"t:/properties/f"});
+  first.max_length = 32;
+  auto last = setting("string", {"t:/properties/f"});
+  last.max_length = 29;
+  auto colour = setting("string", {"t:/properties/f"});
+  colour.format = "color";
+  colour.max_length = 3;
+  settings.settings = {escaped, skipped, choice, first, last, colour};
+
+  Json list = Json::array({mcp_push_tool("t", "", Json{{"properties", Json{{"a/b", Json::object()},
+                                                                          {"c~d", Json::object()},
+                                                                          {"n", 5},
+                                                                          {"e", Json::object()},
+                                                                          {"f", Json::object()}}}})});
+  tool_schemas_apply_settings(list, settings);
+  const Json& props = list[0]["inputSchema"]["properties"];
+  EXPECT_EQ(props["a/b"], (Json{{"maxLength", 5}}));
+  EXPECT_EQ(props["c~d"], (Json{{"maxLength", 5}}));
+  EXPECT_EQ(props["n"], 5);
+  EXPECT_FALSE(props.contains("missing"));
+  EXPECT_EQ(props["e"]["enum"], (Json{"z", "a", "B", "a1", "b"}));
+  // Later settings replace earlier keys; a colour sets a pattern and no length.
+  EXPECT_EQ(props["f"], (Json{{"maxLength", 29}, {"pattern", "^(transparent|#?[0-9a-fA-F]{6})$"}}));
+
   Json empty = Json::array();
-  tool_schemas_apply_settings(empty);
+  tool_schemas_apply_settings(empty, settings);
   EXPECT_TRUE(empty.empty());
 }
 

@@ -151,9 +151,11 @@ void mcp_set_tool_catalogue_for_tests(std::optional<Json> descriptors) {
   g_catalogue_override = std::move(descriptors);
 }
 
-void tool_schemas_apply_settings(Json& list) {
+void tool_schemas_apply_settings(Json& list) { tool_schemas_apply_settings(list, documents::chart_settings_policy()); }
+
+void tool_schemas_apply_settings(Json& list, const documents::SettingsFile& settings) {
   if (!list.is_array() || list.empty()) return;
-  for (const documents::SettingDef& def : documents::chart_settings_policy().settings) {
+  for (const documents::SettingDef& def : settings.settings) {
     for (const std::string& location : def.mcp) {
       const std::size_t colon = location.find(':');
       if (colon == std::string::npos) continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "documents/chart_settings_catalog.h"
 
 namespace pelnor::mcp::catalogue {
 
@@ -25,8 +26,10 @@ base::json::Json mcp_push_tool(std::string name, std::string description, base::
 base::json::Json mcp_tool_catalogue();
 void mcp_set_tool_catalogue_for_tests(std::optional<base::json::Json> descriptors);
 
-// Adds the chart-settings limits to the schemas of the list, in place.
+// Adds the chart-settings limits to the schemas of the list, in place: those of the built-in
+// chart-settings catalogue, or of the given settings.
 void tool_schemas_apply_settings(base::json::Json& list);
+void tool_schemas_apply_settings(base::json::Json& list, const documents::SettingsFile& settings);
 
 base::json::Json mcp_all_tools();
 base::json::Json mcp_tools_list();
