@@ -1,5 +1,5 @@
 #pragma once
-// Chart type names: a spec's "type" written in its canonical spelling, whatever its case.
+// Chart type names: a chart's "type" written in its canonical spelling, whatever its case.
 #include <array>
 #include <string_view>
 
