@@ -18,7 +18,12 @@ packages=(
   libcairo2-dev
   openssl
   libpugixml-dev  # the XML benchmark's reference parser only; never linked into the product
+  procps  # /bin/ps: the MCP adapter names the processes above it
 )
+# The real MCP client test needs a node of 18 or newer; without one, Debian's.
+if ! command -v node >/dev/null 2>&1 || (($(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0) < 18)); then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,4 +38,11 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The real MCP client for the adapter's end-to-end test (test only), pinned by its lock file.
+mcp_client="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/mcp_client"
+if command -v npm >/dev/null 2>&1 && [[ -f "$mcp_client/package-lock.json" ]] &&
+  ! [[ "$mcp_client/node_modules/.package-lock.json" -nt "$mcp_client/package-lock.json" ]]; then
+  (cd "$mcp_client" && npm ci --silent --no-audit --no-fund)
 fi

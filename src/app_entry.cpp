@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,11 @@
 #include "desktop/tray.h"
 #include "desktop/window_events.h"
 #include "mcp/doctor.h"
+#include "mcp/catalogue/tool_list.h"
+#include "mcp/methods.h"
 #include "mcp/stdio.h"
+#include "mcp/tools/ancestors.h"
+#include "mcp/tools/router.h"
 #include "platform/driver.h"
 #include "platform/single_instance.h"
 #include "slides/hvslide_protocol.h"
@@ -112,7 +118,17 @@ int mcp_print_status(std::span<const std::string> args) {
     write_stderr_line(std::string("Failed to start runtime: ") + e.what());
     return 1;
   }
-  return runtime->block_on(mcp::mcp_doctor_report(json, setup)) ? 0 : 1;
+  return runtime->block_on(mcp::mcp_doctor_report(*runtime, json, setup)) ? 0 : 1;
+}
+
+void mcp_install_hooks() {
+  mcp::McpHooks hooks;
+  hooks.tools_list = [] { return mcp::catalogue::mcp_tools_list(); };
+  hooks.call_tool = [](mcp::HubClient& hub, std::string name, nlohmann::json arguments) {
+    return mcp::tools::mcp_call_tool(hub, std::move(name), std::move(arguments));
+  };
+  hooks.client_parent_process = [] { return mcp::tools::mcp_client_parent_process(); };
+  mcp::mcp_set_hooks(std::move(hooks));
 }
 
 int mcp_run_stdio_adapter() {
@@ -125,7 +141,10 @@ int mcp_run_stdio_adapter() {
     write_stderr_line(std::string("[mcp-adapter] failed to start runtime: ") + e.what());
     return 1;
   }
-  base::Status served = runtime->block_on(mcp::mcp_stdio_serve());
+  // A host that closes its end of the pipe gives "stdout write error: ...", not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  mcp_install_hooks();
+  base::Status served = runtime->block_on(mcp::mcp_stdio_serve(*runtime));
   runtime->stop();
   if (!served) {
     write_stderr_line("[mcp-adapter] fatal: " + served.error());

@@ -29,6 +29,9 @@ RunMode choose_run_mode(std::span<const std::string> args);
 int mcp_print_status(std::span<const std::string> args);
 // Runs the adapter until its input ends; gives the exit code.
 int mcp_run_stdio_adapter();
+// Hands the MCP server the tool list, the tool router and the ancestor names of the folders
+// above it.
+void mcp_install_hooks();
 
 // Seams for tests of the Hub's start: each replaces one step of the assembly.
 struct HubAssemblyHooks {

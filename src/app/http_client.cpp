@@ -6,6 +6,7 @@
 #include <array>
 #include <mutex>
 
+#include "base/fs.h"
 #include "base/text.h"
 
 namespace pelnor::app {
@@ -97,7 +98,17 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   if (shared_) curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
 
   CURLcode code = curl_easy_perform(curl);
-  if (code != CURLE_OK) return base::fail(error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code));
+  if (code != CURLE_OK) {
+    std::string text = error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code);
+    // The system's own reason (a sandbox's "Operation not permitted", say) when curl's text
+    // leaves it out: callers tell a refusal from an absent server by it.
+    long os_errno = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0) {
+      const std::string reason = base::errno_text(static_cast<int>(os_errno));
+      if (text.find(reason) == std::string::npos) text += ": " + reason;
+    }
+    return base::fail(std::move(text));
+  }
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);

@@ -3,12 +3,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mcp/diagnostics.h"
+
 namespace pelnor::mcp {
 
 std::string mcp_locate_app_binary() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("pelnor") : path.string();
+  if (!ec && !path.empty()) return path.string();
+  for (const std::string& candidate : mcp_install_dirs()) {
+    if (std::filesystem::symlink_status(candidate, ec).type() != std::filesystem::file_type::not_found && !ec) {
+      return candidate;
+    }
+  }
+  return "pelnor";
 }
 
 std::string agent_connection_help_text(std::string_view binary) {

@@ -6,7 +6,8 @@
 
 namespace pelnor::mcp {
 
-// The running executable's path.
+// The running executable's path; else the first installed copy that exists; else "pelnor",
+// which relies on the search path.
 std::string mcp_locate_app_binary();
 std::string agent_connection_help_text(std::string_view binary);
 

@@ -1,0 +1,99 @@
+#include "mcp/diagnostics.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/mcp_token.h"
+#include "base/text.h"
+#include "mcp/hub_client.h"
+
+namespace pelnor::mcp {
+
+namespace {
+
+std::optional<std::string> env_text(const char* name) {
+  const char* raw = std::getenv(name);
+  if (raw == nullptr || !base::is_valid_utf8(raw)) return std::nullopt;
+  return std::string(raw);
+}
+
+bool entry_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+}  // namespace
+
+std::vector<std::string> mcp_install_dirs() {
+  constexpr std::string_view kFolder = "Pelnor";
+  constexpr std::string_view kFile = "pelnor";
+  std::vector<std::string> out;
+  auto add = [&](const std::filesystem::path& base) { out.push_back((base / kFolder / kFile).string()); };
+  if (auto local = env_text("LOCALAPPDATA")) {
+    add(*local);
+    add(std::filesystem::path(*local) / "Programs");
+  }
+  if (auto pf = env_text("PROGRAMFILES")) add(*pf);
+  if (auto pf86 = env_text("ProgramFiles(x86)")) add(*pf86);
+  return out;
+}
+
+bool mcp_detect_sandbox() {
+  for (const char* name : {"CODEX_SANDBOX", "CODEX_THREAD_ID", "CHATGPT_LOCAL_WORKSPACE", "CURSOR_SANDBOX", "SANDBOX",
+                           "APP_SANDBOX_CONTAINER_ID"}) {
+    if (std::getenv(name) != nullptr) return true;
+  }
+  return false;
+}
+
+bool mcp_classify_network_error(std::string_view error) {
+  const std::string lower = base::ascii_lower(error);
+  for (std::string_view phrase :
+       {"operation not permitted", "permission denied", "not permitted", "network is unreachable", "blocked"}) {
+    if (lower.find(phrase) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool mcp_autolaunch_disabled() {
+  const char* raw = std::getenv("HALVESTROM_MCP_NO_AUTOLAUNCH");
+  if (raw == nullptr) return false;
+  const std::string_view v(raw);
+  return v == "1" || v == "true";
+}
+
+std::string mcp_port_file_status() {
+  std::string out = "\ndiagnostics:";
+  const auto port_file = mcp_port_file_path();
+  out += "\n  port_file: " + (port_file ? port_file->string() : std::string("<unresolvable>"));
+  const auto port = mcp_read_port_file();
+  out += "\n  port: " + (port ? std::to_string(*port) : std::string("absent/empty (Hub has not published a port)"));
+  out += std::string("\n  mcp_token: ") + (app::mcp_token_read() ? "present" : "absent");
+  out += "\n  install: ";
+  const auto candidates = mcp_install_dirs();
+  std::string installed;
+  for (const auto& c : candidates) {
+    if (entry_exists(c)) {
+      installed = c;
+      break;
+    }
+  }
+  if (!installed.empty()) {
+    out += installed;
+  } else {
+    out += "not found — searched ";
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += candidates[i];
+    }
+  }
+  out += "\n  autolaunch: ";
+  out += mcp_autolaunch_disabled() ? "disabled (HALVESTROM_MCP_NO_AUTOLAUNCH=1)"
+                                   : "enabled — the adapter starts Hub itself on the first call that needs it";
+  out += "\n  note: no manual launch or file hunting needed — report this block instead.";
+  return out;
+}
+
+}  // namespace pelnor::mcp

@@ -1,0 +1,454 @@
+#include "mcp/hub_client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_paths.h"
+#include "app/mcp_token.h"
+#include "base/fs.h"
+#include "base/text.h"
+#include "mcp/debug_log.h"
+#include "mcp/diagnostics.h"
+#include "mcp/launch.h"
+
+namespace pelnor::mcp {
+
+namespace {
+
+using base::json::Json;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kSmallFileCap = 64 * 1024;
+constexpr std::int64_t kStaleLockMs = 30'000;
+constexpr auto kPortWait = 30s;
+constexpr auto kAdoptWait = 3s;
+constexpr auto kPollInterval = 100ms;
+
+long long elapsed_ms(base::Clock& clock, base::SteadyTime start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
+}
+
+std::string url_for(std::uint16_t port, std::string_view path) {
+  return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
+}
+
+// "0100007F:1F90" style local address of /proc/net/tcp: the port in hex after the colon.
+std::optional<std::uint16_t> hex_port(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view hex = address.substr(colon + 1);
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+  if (ec != std::errc() || end != hex.data() + hex.size() || value > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+// Steps of the token's way: only a listener of this user gets a request.
+std::optional<std::string> refuse_foreign(std::uint16_t port) { return foreign_listener_error(port); }
+
+// Not a coroutine: the request is owned by the blocking job, never by a coroutine frame.
+base::Task<base::Result<app::HttpResponse>> send_request(HubClient& hub, std::shared_ptr<const app::HttpRequest> request) {
+  return hub.runtime().run_blocking([&hub, request] { return hub.http().send(*request); });
+}
+
+std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, std::string url,
+                                                    const std::optional<Json>& body) {
+  auto request = std::make_shared<app::HttpRequest>();
+  request->method = method;
+  request->url = std::move(url);
+  request->timeout = kHubRequestTimeout;
+  if (body) {
+    request->body = base::json::write(*body);
+    request->headers.emplace_back("Content-Type", "application/json");
+  }
+  if (auto token = app::mcp_token_read()) request->headers.emplace_back("X-Halvestrom-Token", *token);
+  return request;
+}
+
+base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
+                                        std::optional<Json> body) {
+  const base::SteadyTime start = hub.clock().now();
+  if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
+  auto reply = co_await send_request(hub, make_request(method, url_for(port, path), body));
+  if (!reply) co_return base::fail("request to " + path + " failed: " + reply.error());
+  auto out = hub_read_reply(*reply, path);
+  mcp_debug_log_timing(method, path, start, hub.clock());
+  co_return out;
+}
+
+}  // namespace
+
+base::Task<void> AsyncMutex::lock() {
+  auto wait = try_lock_or_wait();
+  if (wait) co_await wait->wait();
+}
+
+std::shared_ptr<base::AsyncEvent> AsyncMutex::try_lock_or_wait() {
+  std::lock_guard l(mutex_);
+  if (!locked_) {
+    locked_ = true;
+    return nullptr;
+  }
+  auto ev = std::make_shared<base::AsyncEvent>();
+  waiters_.push_back(ev);
+  return ev;
+}
+
+void AsyncMutex::unlock() {
+  std::shared_ptr<base::AsyncEvent> next;
+  {
+    std::lock_guard l(mutex_);
+    if (waiters_.empty()) {
+      locked_ = false;
+      return;
+    }
+    next = waiters_.front();
+    waiters_.pop_front();
+  }
+  next->set();  // ownership passes to the next waiter
+}
+
+HubClient::HubClient(base::Runtime& runtime) : runtime_(runtime), http_(app::ConnectionReuse::kept) {}
+
+std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime) { return std::make_unique<HubClient>(runtime); }
+
+std::optional<std::filesystem::path> mcp_port_file_path() {
+  auto home = app::product_home_dir();
+  if (!home) return std::nullopt;
+  return *home / "mcp-port";
+}
+
+std::optional<std::uint16_t> mcp_parse_port_text(std::string_view text) {
+  text = base::trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::optional<std::uint16_t> mcp_read_port_file() {
+  auto path = mcp_port_file_path();
+  if (!path) return std::nullopt;
+  auto bytes = base::read_file_bounded(*path, kSmallFileCap);
+  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
+  return mcp_parse_port_text(*bytes);
+}
+
+std::optional<unsigned> loopback_listener_uid(std::uint16_t port) {
+  auto table = base::read_file_bounded("/proc/net/tcp", 16 * 1024 * 1024);
+  if (!table) return std::nullopt;
+  std::istringstream lines(*table);
+  std::string line;
+  std::getline(lines, line);  // the column titles
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
+    if (state != "0A") continue;  // LISTEN
+    const std::string_view host = std::string_view(local).substr(0, local.find(':'));
+    if (host != "0100007F" && host != "00000000") continue;
+    if (hex_port(local) != port) continue;
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(uid.data(), uid.data() + uid.size(), value);
+    if (ec != std::errc()) continue;
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> foreign_listener_error(std::uint16_t port) {
+  auto uid = loopback_listener_uid(port);
+  if (!uid || *uid == ::geteuid()) return std::nullopt;
+  return "127.0.0.1:" + std::to_string(port) + " is served by another user's process (uid " + std::to_string(*uid) + ")";
+}
+
+namespace {
+std::shared_ptr<const app::HttpRequest> probe_request(std::uint16_t port) {
+  auto request = std::make_shared<app::HttpRequest>();
+  request->url = url_for(port, "/mcp/port");
+  request->timeout = kHubProbeTimeout;
+  return request;
+}
+}  // namespace
+
+base::Task<ProbeOutcome> hub_probe_port(HubClient& hub, std::uint16_t port) {
+  if (auto foreign = foreign_listener_error(port)) {
+    co_return ProbeOutcome{.kind = ProbeOutcome::Kind::unreachable, .status = 0, .error = *foreign};
+  }
+  auto reply = co_await send_request(hub, probe_request(port));
+  if (!reply) {
+    const bool denied = mcp_classify_network_error(reply.error()) || mcp_detect_sandbox();
+    co_return ProbeOutcome{.kind = denied ? ProbeOutcome::Kind::denied : ProbeOutcome::Kind::unreachable,
+                           .status = 0,
+                           .error = reply.error()};
+  }
+  const auto status = static_cast<std::uint16_t>(reply->status);
+  if (reply->status >= 200 && reply->status <= 299) co_return ProbeOutcome{.kind = ProbeOutcome::Kind::ok, .status = status, .error = {}};
+  co_return ProbeOutcome{.kind = ProbeOutcome::Kind::status, .status = status, .error = {}};
+}
+
+base::Task<bool> hub_health_probe(HubClient& hub, std::uint16_t port) {
+  const base::SteadyTime start = hub.clock().now();
+  const ProbeOutcome outcome = co_await hub_probe_port(hub, port);
+  const std::string p = std::to_string(port);
+  const std::string ms = std::to_string(elapsed_ms(hub.clock(), start));
+  switch (outcome.kind) {
+    case ProbeOutcome::Kind::ok:
+      co_return true;
+    case ProbeOutcome::Kind::unreachable:
+      mcp_debug_log("health probe " + p + " unreachable after " + ms + "ms: " + outcome.error);
+      break;
+    case ProbeOutcome::Kind::denied:
+      mcp_debug_log("health probe " + p + " blocked after " + ms + "ms: " + outcome.error);
+      break;
+    case ProbeOutcome::Kind::status:
+      mcp_debug_log("health probe " + p + " answered HTTP " + std::to_string(outcome.status) + " after " + ms + "ms");
+      break;
+  }
+  co_return false;
+}
+
+std::optional<std::filesystem::path> mcp_launch_lock_path() {
+  auto home = app::product_home_dir();
+  if (!home) return std::nullopt;
+  return *home / "mcp-launch.lock";
+}
+
+namespace {
+
+// The lock's time stamp: its second line, trimmed, "+" and decimal digits, up to 128 bits.
+std::optional<unsigned __int128> lock_stamp(std::string_view text) {
+  const std::size_t lf = text.find('\n');
+  if (lf == std::string_view::npos) return std::nullopt;
+  std::string_view second = text.substr(lf + 1);
+  second = second.substr(0, second.find('\n'));
+  second = base::trim(second);
+  if (!second.empty() && second.front() == '+') second.remove_prefix(1);
+  if (second.empty()) return std::nullopt;
+  unsigned __int128 value = 0;
+  constexpr unsigned __int128 kMax = ~static_cast<unsigned __int128>(0);
+  for (char c : second) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (value > (kMax - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+bool mcp_launch_lock_try_acquire(std::int64_t now_ms) {
+  auto path = mcp_launch_lock_path();
+  if (!path) return true;
+  const std::string content = std::to_string(::getpid()) + "\n" + std::to_string(now_ms) + "\n";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    base::UniqueFd fd(::open(path->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.get() >= 0) {
+      (void)base::write_all(fd.get(), content);
+      return true;
+    }
+    if (errno != EEXIST) return true;
+    if (attempt == 1) return false;
+    auto text = base::read_file_bounded(*path, kSmallFileCap);
+    std::optional<unsigned __int128> stamp;
+    if (text) stamp = lock_stamp(*text);
+    if (stamp && now_ms >= 0) {
+      const auto now = static_cast<unsigned __int128>(now_ms);
+      const bool stale = now > *stamp && now - *stamp > static_cast<unsigned __int128>(kStaleLockMs);
+      if (!stale) return false;
+    }
+    ::unlink(path->c_str());
+  }
+  return false;
+}
+
+void mcp_launch_lock_release() {
+  if (auto path = mcp_launch_lock_path()) ::unlink(path->c_str());
+}
+
+namespace {
+
+std::string exit_status_text(int code) {
+  if (code < 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(code));
+    return std::string("exit code: 0x") + buf;
+  }
+  return "exit code: " + std::to_string(code);
+}
+
+// Steps 6 to 8 of a start: wait for a port that answers, adopt a hand-over, or give up.
+base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::optional<platform::ChildProcess>& child) {
+  base::Clock& clock = hub.clock();
+  const base::SteadyTime start = clock.now();
+  std::optional<std::uint16_t> seen;
+  std::optional<int> exit_code;
+  for (;;) {
+    if (clock.now() - start >= kPortWait) {
+      std::string stage =
+          seen ? "Hub published port " + std::to_string(*seen) +
+                     " but never answered its health check (stage: port published, bridge not serving)"
+               : "Hub was launched but never published a port within " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kPortWait).count()) +
+                     "s (stage: no port file — the app is still starting, or it opened a window that is waiting for "
+                     "input)";
+      co_return base::fail(stage +
+                           ". Ask the user to open Halvestrom from the Start menu once, then retry. Do not launch it "
+                           "yourself." +
+                           mcp_port_file_status());
+    }
+    if (auto port = mcp_read_port_file()) {
+      seen = port;
+      if (co_await hub_health_probe(hub, *port)) {
+        mcp_debug_log("hub serving on " + std::to_string(*port) + " after " + std::to_string(elapsed_ms(clock, start)) +
+                      "ms");
+        co_return *port;
+      }
+    }
+    if (child) {
+      auto exited = child->try_wait();
+      if (exited && *exited) {
+        exit_code = **exited;
+        break;
+      }
+    }
+    co_await base::sleep(clock, kPollInterval);
+  }
+  const base::SteadyTime exited_at = clock.now();
+  for (;;) {
+    if (clock.now() - exited_at >= kAdoptWait) {
+      co_return base::fail("Halvestrom exited " + std::to_string(elapsed_ms(clock, start)) + "ms after launch (" +
+                           exit_status_text(*exit_code) +
+                           ") without serving the MCP bridge. Ask the user to open Halvestrom from the Start menu "
+                           "once, then retry. " +
+                           mcp_port_file_status());
+    }
+    if (auto port = mcp_read_port_file()) {
+      if (co_await hub_health_probe(hub, *port)) {
+        mcp_debug_log("adopted the Hub this launch handed off to");
+        co_return *port;
+      }
+    }
+    co_await base::sleep(clock, kPollInterval);
+  }
+}
+
+base::Task<base::Result<std::uint16_t>> ensure_running_locked(HubClient& hub) {
+  if (auto port = mcp_read_port_file()) {
+    if (co_await hub_health_probe(hub, *port)) co_return *port;
+  }
+  if (mcp_autolaunch_disabled()) {
+    co_return base::fail(
+        "Hub is not running and auto-launch is disabled (HALVESTROM_MCP_NO_AUTOLAUNCH=1). Ask the user to open "
+        "Halvestrom, then retry." +
+        mcp_port_file_status());
+  }
+  std::optional<platform::ChildProcess> child;
+  const bool took_lock = mcp_launch_lock_try_acquire(hub.clock().unix_ms());
+  if (took_lock) {
+    if (auto path = mcp_port_file_path()) {
+      base::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    }
+    mcp_debug_log("Hub not running — launching Halvestrom…");
+    auto launched = hub_launch_app();
+    if (!launched) {
+      mcp_launch_lock_release();
+      co_return base::fail(launched.error() + mcp_port_file_status());
+    }
+    child.emplace(std::move(*launched));
+  } else {
+    mcp_debug_log("another process is launching Hub — waiting for it");
+  }
+  const base::SteadyTime start = hub.clock().now();
+  auto outcome = co_await wait_for_hub(hub, child);
+  if (child) child->detach();  // the Hub runs on by itself
+  if (took_lock) mcp_launch_lock_release();
+  const std::string ms = std::to_string(elapsed_ms(hub.clock(), start));
+  if (outcome) {
+    mcp_debug_log("hub ready on port " + std::to_string(*outcome) + " after " + ms + "ms");
+  } else {
+    mcp_debug_log("hub never became ready (" + ms + "ms)");
+  }
+  co_return outcome;
+}
+
+}  // namespace
+
+base::Task<base::Result<std::uint16_t>> hub_ensure_running(HubClient& hub) {
+  if (auto port = mcp_read_port_file()) {
+    if (co_await hub_health_probe(hub, *port)) co_return *port;
+  }
+  co_await hub.launch_mutex().lock();
+  base::Result<std::uint16_t> out = base::fail("");
+  try {
+    out = co_await ensure_running_locked(hub);
+  } catch (...) {
+    hub.launch_mutex().unlock();
+    throw;
+  }
+  hub.launch_mutex().unlock();
+  co_return out;
+}
+
+base::Task<base::Result<Json>> hub_get_json(HubClient& hub, std::uint16_t port, std::string path) {
+  co_return co_await hub_call(hub, port, "GET", std::move(path), std::nullopt);
+}
+
+base::Task<base::Result<Json>> hub_post_json(HubClient& hub, std::uint16_t port, std::string path, Json body) {
+  co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body));
+}
+
+base::Result<Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path) {
+  if (reply.status >= 200 && reply.status <= 299) {
+    auto parsed = base::json::parse(reply.body);
+    if (!parsed) return base::fail("invalid JSON from " + std::string(path) + ": " + parsed.error());
+    return *parsed;
+  }
+  const std::string body = base::utf8_lossy(reply.body);
+  const bool blank = base::trim(body).empty();
+  const bool auth = reply.status == 401 || reply.status == 403;
+  std::string guidance;
+  bool diagnostics = false;
+  if (reply.status == 404 && blank) {
+    guidance = " Hub bridge route missing — update Hub, or confirm Hub (not only the docs site) is running.";
+    diagnostics = true;
+  } else if (auth && body.find("not_authenticated") != std::string::npos) {
+    guidance =
+        " Hub login gate rejected this — sign in inside Hub (not Cursor mcp_auth), then retry. list_charts can succeed "
+        "while create_chart is blocked.";
+    diagnostics = true;
+  } else if (auth && blank) {
+    guidance =
+        " Auth rejected — the adapter reads ~/.halvestrom/mcp-token automatically; check that it and Hub use the same "
+        "HALVESTROM_HOME, then restart Hub.";
+    diagnostics = true;
+  } else if (auth) {
+    diagnostics = true;
+  } else if (base::ascii_lower(body).find("not connected") != std::string::npos) {
+    guidance =
+        " No PowerPoint or Slides add-in is connected. To edit a .pptx file on disk without PowerPoint, call open_file, "
+        "then file_tools and file_call.";
+  }
+  return base::fail("HTTP " + std::to_string(reply.status) + " " + std::string(app::http_reason_phrase(reply.status)) +
+                    " from " + std::string(path) + ": " + body + guidance +
+                    (diagnostics ? mcp_port_file_status() : std::string()));
+}
+
+void mcp_debug_log_timing(std::string_view method, std::string_view path, base::SteadyTime start, base::Clock& clock) {
+  if (!mcp_debug_enabled()) return;
+  const std::string_view bare = path.substr(0, path.find('?'));
+  mcp_debug_log(std::string(method) + " " + std::string(bare) + " — " + std::to_string(elapsed_ms(clock, start)) + "ms");
+}
+
+}  // namespace pelnor::mcp

@@ -1,0 +1,99 @@
+#pragma once
+// The MCP side's connection to the Hub's local HTTP API: finding the Hub by its port file,
+// probing it, starting it (once per machine) when none answers, and the two calls that every
+// tool body makes. Failures are texts written for an assistant.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/http_client.h"
+#include "base/async.h"
+#include "base/json.h"
+#include "base/result.h"
+
+namespace pelnor::mcp {
+
+// A mutex for coroutines: a waiting task suspends instead of blocking its thread.
+class AsyncMutex {
+ public:
+  base::Task<void> lock();
+  void unlock();
+
+ private:
+  std::shared_ptr<base::AsyncEvent> try_lock_or_wait();
+  std::mutex mutex_;
+  bool locked_ = false;
+  std::deque<std::shared_ptr<base::AsyncEvent>> waiters_;
+};
+
+// The context of every call from the MCP side to the Hub: one HTTP client (requests run on
+// the runtime's blocking pool) and the launch mutex that lets one call at a time start the Hub.
+class HubClient {
+ public:
+  explicit HubClient(base::Runtime& runtime);
+  base::Runtime& runtime() { return runtime_; }
+  base::Clock& clock() { return runtime_.clock(); }
+  app::HttpClient& http() { return http_; }
+  AsyncMutex& launch_mutex() { return launch_mutex_; }
+
+ private:
+  base::Runtime& runtime_;
+  app::HttpClient http_;
+  AsyncMutex launch_mutex_;
+};
+
+std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime);
+
+// Time limits of the Hub calls; tests shorten none of them but may read them.
+inline constexpr std::chrono::milliseconds kHubRequestTimeout{60'000};
+inline constexpr std::chrono::milliseconds kHubProbeTimeout{800};
+
+// "mcp-port" in the product home, or nothing when the home cannot be resolved.
+std::optional<std::filesystem::path> mcp_port_file_path();
+// A port file's text as a port: trimmed, optional "+", decimal 1..65535.
+std::optional<std::uint16_t> mcp_parse_port_text(std::string_view text);
+// The published port, or nothing. Never starts anything.
+std::optional<std::uint16_t> mcp_read_port_file();
+
+// The owner of the loopback listener on `port` as /proc/net/tcp tells it; nothing when /proc
+// cannot be read or no listener is found.
+std::optional<unsigned> loopback_listener_uid(std::uint16_t port);
+// Nothing when the listener on `port` is ours (or cannot be told), else the refusal text
+// "127.0.0.1:<port> is served by another user's process (uid <n>)". The token and requests
+// go only to a listener of this user.
+std::optional<std::string> foreign_listener_error(std::uint16_t port);
+
+struct ProbeOutcome {
+  enum class Kind { ok, status, unreachable, denied };
+  Kind kind = Kind::unreachable;
+  std::uint16_t status = 0;
+  std::string error;
+};
+
+base::Task<ProbeOutcome> hub_probe_port(HubClient& hub, std::uint16_t port);
+base::Task<bool> hub_health_probe(HubClient& hub, std::uint16_t port);
+
+// The launch lock "mcp-launch.lock" in the product home.
+std::optional<std::filesystem::path> mcp_launch_lock_path();
+// True when this process may start the Hub. `now_ms` is the wall clock in ms since the epoch.
+bool mcp_launch_lock_try_acquire(std::int64_t now_ms);
+void mcp_launch_lock_release();
+
+// A port of a Hub that has just answered, or the message for the assistant.
+base::Task<base::Result<std::uint16_t>> hub_ensure_running(HubClient& hub);
+
+// GET / POST to http://127.0.0.1:<port><path> with the token header when there is a token.
+base::Task<base::Result<base::json::Json>> hub_get_json(HubClient& hub, std::uint16_t port, std::string path);
+base::Task<base::Result<base::json::Json>> hub_post_json(HubClient& hub, std::uint16_t port, std::string path,
+                                                         base::json::Json body);
+// A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...".
+base::Result<base::json::Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path);
+void mcp_debug_log_timing(std::string_view method, std::string_view path, base::SteadyTime start,
+                          base::Clock& clock);
+
+}  // namespace pelnor::mcp

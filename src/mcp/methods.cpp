@@ -1,0 +1,150 @@
+#include "mcp/methods.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "base/text.h"
+#include "documents/builtin_docs.h"
+#include "mcp/brand.h"
+#include "mcp/debug_log.h"
+#include "mcp/guides.h"
+
+namespace pelnor::mcp {
+
+namespace {
+
+using base::json::Json;
+
+std::atomic<bool> g_client_seen_reported{false};
+std::mutex g_hooks_mutex;
+McpHooks g_hooks;
+
+McpHooks hooks() {
+  std::lock_guard l(g_hooks_mutex);
+  return g_hooks;
+}
+
+Json unknown_tool_result(const std::string& name) {
+  return Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Unknown tool: " + name}}})}, {"isError", true}};
+}
+
+Json initialize_result() {
+  return Json{{"protocolVersion", "2024-11-05"},
+              {"capabilities", Json{{"tools", Json::object()}, {"resources", Json::object()}}},
+              {"serverInfo", Json{{"name", "pelnor"}, {"version", "0.1.0"}}},
+              {"instructions", mcp_initialize_instructions()}};
+}
+
+base::Task<void> report_client(const Json& message, HubClient& hub, const McpHooks& h) {
+  std::string client_name;
+  if (const Json* name = base::json::find(message, {"params", "clientInfo", "name"}); name && name->is_string()) {
+    client_name = name->get<std::string>();
+  }
+  std::string ancestors;
+  if (h.client_parent_process) {
+    ancestors = co_await hub.runtime().run_blocking([&h] { return h.client_parent_process(); });
+  }
+  const auto port = mcp_read_port_file();
+  if (!port) co_return;
+  // The answer and any failure are of no interest: the report is a courtesy to the Hub.
+  Json body = Json::object();
+  body["clientName"] = client_name;
+  body["ancestors"] = ancestors;
+  (void)co_await hub_post_json(hub, *port, "/mcp/client_seen", std::move(body));
+}
+
+}  // namespace
+
+void mcp_set_hooks(McpHooks h) {
+  std::lock_guard l(g_hooks_mutex);
+  g_hooks = std::move(h);
+}
+
+void mcp_client_seen_reset_for_tests() { g_client_seen_reported.store(false); }
+
+Json jsonrpc_result_reply(const Json& id, Json result) {
+  Json out = Json::object();
+  out["jsonrpc"] = "2.0";
+  out["id"] = id;
+  out["result"] = std::move(result);
+  return out;
+}
+
+Json jsonrpc_error_reply(const Json& id, std::int64_t code, std::string message) {
+  return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", Json{{"code", code}, {"message", std::move(message)}}}};
+}
+
+std::string mcp_initialize_instructions() { return mcp_join_instructions(documents::builtin_project_tools()); }
+
+std::string mcp_join_instructions(const Json& project_tools) {
+  std::string text(mcp_instructions());
+  text += "\n\n";
+  if (const Json* extra = base::json::find(project_tools, {"instructions"}); extra && extra->is_string()) {
+    text += extra->get<std::string>();
+  }
+  return mcp_brand_text(text);
+}
+
+base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {
+  auto parsed = base::json::parse(base::trim(text));
+  if (!parsed) {
+    mcp_debug_log("parse error: " + parsed.error());
+    co_return jsonrpc_error_reply(nullptr, -32700, "Parse error");
+  }
+  const Json& message = *parsed;
+  const McpHooks h = hooks();
+  const bool is_object = message.is_object();
+  if (is_object && message.contains("method") && !g_client_seen_reported.exchange(true)) {
+    co_await report_client(message, hub, h);
+  }
+  const bool has_id = is_object && message.contains("id");
+  const Json id = has_id ? message.at("id") : Json(nullptr);
+  std::string method;
+  if (is_object) {
+    if (auto it = message.find("method"); it != message.end() && it->is_string()) method = it->get<std::string>();
+  }
+  Json params = nullptr;
+  if (is_object) {
+    if (auto it = message.find("params"); it != message.end()) params = *it;
+  }
+
+  if (method == "initialize") co_return jsonrpc_result_reply(id, initialize_result());
+  if (method == "notifications/initialized" || method == "initialized") co_return std::nullopt;
+  if (!has_id) co_return std::nullopt;
+  if (method == "ping") co_return jsonrpc_result_reply(id, Json::object());
+  if (method == "tools/list") {
+    Json tools = h.tools_list ? h.tools_list() : Json::array();
+    co_return jsonrpc_result_reply(id, Json{{"tools", mcp_brand_json(tools)}});
+  }
+  if (method == "tools/call") {
+    std::string name;
+    Json arguments = Json::object();
+    if (params.is_object()) {
+      if (auto it = params.find("name"); it != params.end() && it->is_string()) name = it->get<std::string>();
+      if (auto it = params.find("arguments"); it != params.end()) arguments = *it;
+    }
+    Json result;
+    if (h.call_tool) {
+      result = co_await h.call_tool(hub, name, std::move(arguments));
+    } else {
+      result = unknown_tool_result(name);
+    }
+    co_return jsonrpc_result_reply(id, std::move(result));
+  }
+  if (method == "resources/list") {
+    co_return jsonrpc_result_reply(id, Json{{"resources", mcp_brand_json(mcp_guide_resources())}});
+  }
+  if (method == "resources/read") {
+    std::string uri;
+    if (params.is_object()) {
+      if (auto it = params.find("uri"); it != params.end() && it->is_string()) uri = it->get<std::string>();
+    }
+    auto guide = mcp_read_guide_resource(uri);
+    if (!guide) co_return jsonrpc_error_reply(id, -32602, "Unknown resource: " + uri);
+    Json content{{"uri", uri}, {"mimeType", "text/markdown"}, {"text", mcp_brand_text(*guide)}};
+    co_return jsonrpc_result_reply(id, Json{{"contents", Json::array({std::move(content)})}});
+  }
+  co_return jsonrpc_error_reply(id, -32601, "Method not found: " + method);
+}
+
+}  // namespace pelnor::mcp

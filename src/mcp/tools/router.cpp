@@ -1,0 +1,62 @@
+#include "mcp/tools/router.h"
+
+#include <map>
+#include <mutex>
+
+#include "mcp/arg_schema.h"
+#include "mcp/catalogue/chart_types.h"
+#include "mcp/catalogue/tool_list.h"
+#include "mcp/catalogue/tool_table.h"
+
+namespace pelnor::mcp::tools {
+
+namespace {
+
+using base::json::Json;
+
+std::mutex g_bodies_mutex;
+std::map<std::string, ToolBody, std::less<>> g_bodies;
+
+ToolBody body_of(std::string_view name) {
+  std::lock_guard l(g_bodies_mutex);
+  auto it = g_bodies.find(name);
+  return it == g_bodies.end() ? ToolBody() : it->second;
+}
+
+}  // namespace
+
+void mcp_register_tool_body(std::string name, ToolBody body) {
+  std::lock_guard l(g_bodies_mutex);
+  if (body) {
+    g_bodies[std::move(name)] = std::move(body);
+  } else {
+    g_bodies.erase(name);
+  }
+}
+
+Json tool_text_result(std::string text, bool is_error) {
+  Json item = Json::object();
+  item["type"] = "text";
+  item["text"] = std::move(text);
+  Json out = Json::object();
+  out["content"] = Json::array({std::move(item)});
+  out["isError"] = is_error;
+  return out;
+}
+
+base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
+  catalogue::chart_type_canonicalize(arguments);
+  if (!catalogue::mcp_tool_offered(name)) co_return tool_text_result("Unknown tool: " + name, true);
+  const std::optional<Json> schema = catalogue::mcp_tool_input_schema(name);
+  if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, name, arguments)) {
+    co_return tool_text_result(*refused, true);
+  }
+  if (auto refused = catalogue::mcp_check_chart_ref_capability(name, arguments)) {
+    co_return tool_text_result(*refused, true);
+  }
+  ToolBody body = body_of(name);
+  if (!body) co_return tool_text_result("Unknown tool: " + name, true);
+  co_return co_await body(hub, arguments);
+}
+
+}  // namespace pelnor::mcp::tools

@@ -1,0 +1,183 @@
+#include "mcp/transport.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "base/text.h"
+
+namespace pelnor::mcp {
+
+namespace {
+
+constexpr std::string_view kHeaderName = "content-length";
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_blank_line(std::string_view line) {
+  for (char c : line) {
+    if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')) return false;
+  }
+  return true;
+}
+
+bool starts_like_header(std::string_view bytes) {
+  const std::size_t n = std::min(bytes.size(), kHeaderName.size());
+  return base::equals_ignore_ascii_case(bytes.substr(0, n), kHeaderName.substr(0, n));
+}
+
+// Reads up to and including the next line feed; nothing when the input ended before a byte.
+base::Result<std::optional<std::string>> read_line(BufferedReader& reader) {
+  std::string line;
+  for (;;) {
+    if (reader.buffered() == 0) {
+      const bool more = BASE_TRY(reader.fill());
+      if (!more) {
+        if (line.empty()) return std::nullopt;
+        return line;
+      }
+    }
+    std::string_view chunk = reader.peek();
+    const std::size_t lf = chunk.find('\n');
+    const std::size_t take = lf == std::string_view::npos ? chunk.size() : lf + 1;
+    if (line.size() + take > kMaxMessageBytes) {
+      return base::fail("line exceeds " + std::to_string(kMaxMessageBytes) + " bytes");
+    }
+    line.append(chunk.substr(0, take));
+    reader.consume(take);
+    if (lf != std::string_view::npos) return line;
+  }
+}
+
+// The value of a Content-Length header: an unsigned decimal, optionally with "+".
+base::Result<std::uint64_t> parse_content_length(std::string_view value) {
+  value = base::trim(value);
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  if (value.empty()) return base::fail("cannot parse integer from empty string");
+  for (char c : value) {
+    if (c < '0' || c > '9') return base::fail("invalid digit found in string");
+  }
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec == std::errc::result_out_of_range) return base::fail("number too large to fit in target type");
+  if (ec != std::errc() || end != value.data() + value.size()) return base::fail("invalid digit found in string");
+  return n;
+}
+
+base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader& reader) {
+  std::optional<std::uint64_t> length;
+  for (;;) {
+    auto line = read_line(reader);
+    if (!line) return base::fail("stdin header read error: " + line.error());
+    if (!*line) return base::fail("stdin closed while reading Content-Length headers");
+    if (!base::is_valid_utf8(**line)) return base::fail("stdin header read error: stream did not contain valid UTF-8");
+    std::string_view text = **line;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    if (text.empty()) break;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (!base::equals_ignore_ascii_case(text.substr(0, colon), kHeaderName)) continue;
+    auto value = parse_content_length(text.substr(colon + 1));
+    if (!value) return base::fail("invalid Content-Length: " + value.error());
+    length = *value;
+  }
+  if (!length) return base::fail("Content-Length framing missing Content-Length header");
+  if (*length > kMaxMessageBytes) {
+    return base::fail("invalid Content-Length: " + std::to_string(*length) + " exceeds " +
+                      std::to_string(kMaxMessageBytes));
+  }
+  std::string body;
+  body.reserve(static_cast<std::size_t>(*length));
+  while (body.size() < *length) {
+    if (reader.buffered() == 0) {
+      auto more = reader.fill();
+      if (!more) return base::fail("stdin body read error: " + more.error());
+      if (!*more) return base::fail("stdin body read error: failed to fill whole buffer");
+    }
+    std::string_view chunk = reader.peek();
+    const std::size_t take = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(*length) - body.size());
+    body.append(chunk.substr(0, take));
+    reader.consume(take);
+  }
+  if (!base::is_valid_utf8(body)) return base::fail("stdin body utf-8 error: stream did not contain valid UTF-8");
+  return IncomingMessage{std::move(body), MessageFraming::header};
+}
+
+base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& reader) {
+  for (;;) {
+    auto line = read_line(reader);
+    if (!line) return base::fail("stdin read error: " + line.error());
+    if (!*line) return std::nullopt;
+    if (!base::is_valid_utf8(**line)) return base::fail("stdin read error: stream did not contain valid UTF-8");
+    if (is_blank_line(**line)) continue;
+    return IncomingMessage{std::move(**line), MessageFraming::line};
+  }
+}
+
+}  // namespace
+
+base::Result<bool> BufferedReader::fill() {
+  pos_ = 0;
+  end_ = 0;
+  return fill_more();
+}
+
+base::Result<bool> BufferedReader::fill_more() {
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buf_.size()) return false;
+  const std::size_t got = BASE_TRY(source_.read(buf_.data() + end_, buf_.size() - end_));
+  end_ += got;
+  return got > 0;
+}
+
+base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader) {
+  // Separators between messages.
+  for (;;) {
+    if (reader.buffered() == 0) {
+      auto more = reader.fill();
+      if (!more) return base::fail("stdin read error: " + more.error());
+      if (!*more) return std::nullopt;
+    }
+    if (!is_separator(reader.peek().front())) break;
+    reader.consume(1);
+  }
+  // A header block is recognised by its first 14 bytes. When fewer have arrived and they could
+  // still be the start of "Content-Length", wait for more rather than take the block for a line
+  // (no JSON text starts with a letter of that name).
+  while (reader.buffered() < kHeaderName.size() && starts_like_header(reader.peek())) {
+    auto more = reader.fill_more();
+    if (!more) return base::fail("stdin read error: " + more.error());
+    if (!*more) break;
+  }
+  const std::string_view head = reader.peek();
+  if (head.size() >= kHeaderName.size() && base::equals_ignore_ascii_case(head.substr(0, 14), kHeaderName)) {
+    return read_header_message(reader);
+  }
+  return read_line_message(reader);
+}
+
+std::string mcp_frame_reply(std::string_view body, MessageFraming framing) {
+  std::string out;
+  if (framing == MessageFraming::header) {
+    out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    out.append(body);
+  } else {
+    out.reserve(body.size() + 1);
+    out.append(body);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+base::Status mcp_stdio_write_message(ByteSink& out, std::string_view body, MessageFraming framing) {
+  if (auto w = out.write(mcp_frame_reply(body, framing)); !w) return base::fail("stdout write error: " + w.error());
+  if (auto f = out.flush(); !f) return base::fail("stdout flush error: " + f.error());
+  return {};
+}
+
+}  // namespace pelnor::mcp

@@ -1,0 +1,99 @@
+#pragma once
+// Framing of MCP messages on a byte stream: a message is either one line of text or a block of
+// header lines (one of them Content-Length) followed by exactly that many bytes of body. The
+// framing is decided per message, and a reply goes out in the framing of its request.
+//
+// The reader is blocking: the adapter runs it on the runtime's blocking pool, because standard
+// input may be a file or /dev/null, which an event loop cannot watch.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace pelnor::mcp {
+
+enum class MessageFraming { header, line };
+
+struct IncomingMessage {
+  std::string text;
+  MessageFraming framing = MessageFraming::line;
+};
+
+// The largest body or line accepted: a size above it is refused before anything is allocated.
+inline constexpr std::uint64_t kMaxMessageBytes = 64ull * 1024 * 1024;
+
+// Where bytes come from: a read of up to `n` bytes, giving how many arrived (0 at the end of
+// input) or the system's error text.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual base::Result<std::size_t> read(char* into, std::size_t n) = 0;
+};
+
+// Where replies go: the whole text or the system's error text ("write zero" when nothing was
+// accepted).
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual base::Status write(std::string_view bytes) = 0;
+  virtual base::Status flush() = 0;
+};
+
+// Reads from a file descriptor (standard input), retrying interrupted reads.
+class FdSource final : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  base::Result<std::size_t> read(char* into, std::size_t n) override;
+
+ private:
+  int fd_;
+};
+
+// Writes to a file descriptor (standard output); nothing is buffered, so flush has no work.
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  base::Status write(std::string_view bytes) override;
+  base::Status flush() override { return {}; }
+
+ private:
+  int fd_;
+};
+
+// An 8192-byte buffer over a source. Bytes buffered but not consumed belong to the next message.
+class BufferedReader {
+ public:
+  static constexpr std::size_t kCapacity = 8192;
+  explicit BufferedReader(ByteSource& source) : source_(source) {}
+
+  std::size_t buffered() const { return end_ - pos_; }
+  std::string_view peek() const { return {buf_.data() + pos_, end_ - pos_}; }
+  void consume(std::size_t n) { pos_ += n; }
+  // Refills an empty buffer: false at the end of input.
+  base::Result<bool> fill();
+  // Reads more bytes after those buffered (moving them to the front first): false at the end of
+  // input or when the buffer is full.
+  base::Result<bool> fill_more();
+
+ private:
+  ByteSource& source_;
+  std::array<char, kCapacity> buf_{};
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+// One message, or nothing at the end of input between messages, or the fatal error text.
+base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader);
+
+// The reply text in its framing: "Content-Length: <n>\r\n\r\n<body>" or "<body>\n".
+std::string mcp_frame_reply(std::string_view body, MessageFraming framing);
+
+// Writes and flushes one framed reply; errors are "stdout write error: ..." and
+// "stdout flush error: ...".
+base::Status mcp_stdio_write_message(ByteSink& out, std::string_view body, MessageFraming framing);
+
+}  // namespace pelnor::mcp

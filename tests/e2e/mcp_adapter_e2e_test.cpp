@@ -1,0 +1,161 @@
+// The real executable as an MCP adapter: how its session ends, and how it finds and starts the
+// Hub in evaluation mode.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "base/async.h"
+#include "base/fs.h"
+#include "mcp/hub_client.h"
+#include "mcp/launch.h"
+#include "platform/child_process.h"
+#include "testing/files.h"
+#include "testing/temp_home.h"
+
+namespace pelnor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Run {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `pelnor --mcp` on `input` in evaluation mode in `home`, auto-launch off.
+Run run_adapter(const fs::path& home, const std::string& input) {
+  const fs::path in = home / "stdin.txt", out = home / "stdout.txt", err = home / "stderr.txt";
+  testing::write_bytes(in, input);
+  base::UniqueFd in_fd(::open(in.c_str(), O_RDONLY | O_CLOEXEC));
+  base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  base::UniqueFd err_fd(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  std::vector<std::string> env;
+  for (auto& e : platform::current_environment()) {
+    if (!e.starts_with("HALVESTROM_")) env.push_back(std::move(e));
+  }
+  env.push_back("HALVESTROM_EVAL=1");
+  env.push_back("HALVESTROM_HOME=" + home.string());
+  env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
+  platform::SpawnOptions options;
+  options.argv = {PELNOR_BINARY, "--mcp"};
+  options.env = env;
+  options.stdin_fd = in_fd.get();
+  options.stdout_fd = out_fd.get();
+  options.stderr_fd = err_fd.get();
+  auto child = platform::spawn_process(options);
+  if (!child) return {};
+  Run run;
+  run.code = child->wait();
+  run.out = testing::read_bytes(out);
+  run.err = testing::read_bytes(err);
+  return run;
+}
+
+class McpAdapterE2e : public ::testing::Test {
+ protected:
+  testing::TempDir home_;
+};
+
+TEST_F(McpAdapterE2e, SessionEnds) {
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+  const std::string pong = R"({"id":1,"jsonrpc":"2.0","result":{})";
+  auto clean = run_adapter(home_.path(), ping + "\nContent-Length: 40\r\n\r\n" + ping);
+  EXPECT_EQ(clean.code, 0);
+  EXPECT_EQ(clean.out, pong + "}\nContent-Length: 36\r\n\r\n" + pong + "}");
+  EXPECT_EQ(clean.err, "");
+
+  auto cut = run_adapter(home_.path(), ping + "\nContent-Length: 40\r\n");
+  EXPECT_EQ(cut.code, 1);
+  EXPECT_EQ(cut.out, pong + "}\n");
+  EXPECT_EQ(cut.err, "[mcp-adapter] fatal: stdin closed while reading Content-Length headers\n");
+
+  auto bad = run_adapter(home_.path(), "Content-Length: -40\r\n\r\n");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "[mcp-adapter] fatal: invalid Content-Length: invalid digit found in string\n");
+
+  auto empty = run_adapter(home_.path(), "");
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_EQ(empty.out + empty.err, "");
+}
+
+// Process ids of Hubs of this test: the real executable with this home in its environment.
+std::vector<pid_t> hubs_of(const fs::path& home) {
+  std::vector<pid_t> out;
+  const std::string marker = "HALVESTROM_HOME=" + home.string();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid()) continue;
+    std::error_code e2;
+    if (fs::read_symlink(entry.path() / "exe", e2) != fs::path(PELNOR_BINARY)) continue;
+    const std::string environ = testing::read_bytes(entry.path() / "environ");
+    std::size_t at = 0;
+    bool mine = false;
+    while (at < environ.size()) {
+      const std::size_t end = environ.find('\0', at);
+      if (std::string_view(environ).substr(at, end - at) == marker) mine = true;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    if (mine) out.push_back(pid);
+  }
+  return out;
+}
+
+class McpAdapterE2eStart : public McpAdapterE2e {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"HALVESTROM_MCP_NO_AUTOLAUNCH", "HALVESTROM_MCP_MODE", "HALVESTROM_MCP_DEBUG"}) env_.unset(v);
+    env_.set("HALVESTROM_EVAL", "1");
+    env_.set("HALVESTROM_HOME", home_.path().string());
+    mcp::mcp_set_running_executable_for_tests(PELNOR_BINARY);
+  }
+  void TearDown() override {
+    mcp::mcp_set_running_executable_for_tests(std::nullopt);
+    for (pid_t pid : hubs_of(home_.path())) ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && !hubs_of(home_.path()).empty(); ++i) std::this_thread::sleep_for(100ms);
+  }
+  static base::Result<std::uint16_t> ensure() {
+    base::Runtime rt;
+    auto hub = mcp::hub_client_new(rt);
+    return rt.block_on(mcp::hub_ensure_running(*hub));
+  }
+  testing::ScopedEnv env_;
+};
+
+TEST_F(McpAdapterE2eStart, TwoCallersStartOneHub) {
+  // A pipe of the caller's (inheritable, like a host's pipe to an adapter) must not reach the Hub.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto first = std::async(std::launch::async, ensure);
+  auto second = std::async(std::launch::async, ensure);
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(hubs_of(home_.path()).size(), 1u);
+  EXPECT_FALSE(fs::exists(home_.path() / "mcp-launch.lock"));
+  // The caller's end closed: the reader sees the end although the started Hub runs on.
+  ::close(fds[1]);
+  char c;
+  EXPECT_EQ(::read(fds[0], &c, 1), 0);
+  ::close(fds[0]);
+  EXPECT_EQ(hubs_of(home_.path()).size(), 1u);
+  // A later call finds it on the fast path.
+  EXPECT_EQ(ensure().value(), *a);
+}
+
+}  // namespace
+}  // namespace pelnor

@@ -1,0 +1,141 @@
+// Framing of the adapter's messages on standard input and output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_entry.h"
+#include "mcp/methods.h"
+#include "mcp_test_support.h"
+#include "testing/temp_home.h"
+
+namespace pelnor::mcp {
+namespace {
+
+using test::serve;
+
+const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";  // 40 bytes
+const std::string kPong = R"({"id":1,"jsonrpc":"2.0","result":{}})";      // 36 bytes
+
+std::string header(std::string_view length_line, std::string_view body) {
+  return std::string(length_line) + "\r\n\r\n" + std::string(body);
+}
+
+class McpTransport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+    mcp_install_hooks();
+  }
+  testing::TempHome home_;
+  base::Runtime rt_;
+};
+
+TEST_F(McpTransport, AnswersInTheFramingOfEachMessage) {
+  ASSERT_EQ(kPing.size(), 40u);
+  ASSERT_EQ(kPong.size(), 36u);
+  const std::string framed_pong = "Content-Length: 36\r\n\r\n" + kPong;
+  struct Case {
+    const char* what;
+    std::vector<std::string> input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"line", {kPing + "\n"}, kPong + "\n"},
+      {"line at the end of input", {kPing}, kPong + "\n"},
+      {"header", {header("Content-Length: 40", kPing)}, framed_pong},
+      {"header name in mixed case, value between blanks", {header("cOnTeNt-LeNgTh:   40  ", kPing)}, framed_pong},
+      {"leading plus", {header("Content-Length: +40", kPing)}, framed_pong},
+      {"the last Content-Length counts", {"Content-Length: 7\r\nContent-Type: x\r\nContent-Length: 40\r\n\r\n" + kPing},
+       framed_pong},
+      {"separators between messages", {"\r\n \t\n" + kPing + "\n\r\n  \r\n" + header("Content-Length: 40", kPing) + "\n\n"},
+       kPong + "\n" + framed_pong},
+      {"line then header then line", {kPing + "\n" + header("Content-Length: 40", kPing) + kPing + "\n"},
+       kPong + "\n" + framed_pong + kPong + "\n"},
+      {"header split over reads", {"Cont", "ent-Length: 40\r", "\n\r\n", kPing.substr(0, 9), kPing.substr(9)}, framed_pong},
+      {"blank line messages are skipped", {kPing + "\n \t \n" + kPing + "\n"}, kPong + "\n" + kPong + "\n"},
+  };
+  for (const auto& c : cases) {
+    auto served = serve(rt_, c.input);
+    EXPECT_TRUE(served.status.has_value()) << c.what << ": " << served.status.error();
+    EXPECT_EQ(served.out, c.output) << c.what;
+  }
+}
+
+TEST_F(McpTransport, FramingFaultsEndTheSession) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string error;
+    std::string output;  // replies written before the fault
+  };
+  const Case cases[] = {
+      {"blank before the colon", header("Content-Length : 40", kPing),
+       "Content-Length framing missing Content-Length header", ""},
+      {"minus sign", header("Content-Length: -40", kPing), "invalid Content-Length: invalid digit found in string", ""},
+      {"letter after the digits", header("Content-Length: 40x", kPing),
+       "invalid Content-Length: invalid digit found in string", ""},
+      {"empty value", header("Content-Length:", kPing), "invalid Content-Length: cannot parse integer from empty string",
+       ""},
+      {"beyond 64 bits", header("Content-Length: 18446744073709551616", kPing),
+       "invalid Content-Length: number too large to fit in target type", ""},
+      {"one byte above the limit", header("Content-Length: 67108865", ""),
+       "invalid Content-Length: 67108865 exceeds 67108864", ""},
+      {"end inside the header block", kPing + "\nContent-Length: 40\r\n",
+       "stdin closed while reading Content-Length headers", kPong + "\n"},
+      {"end inside the body", header("Content-Length: 40", kPing.substr(0, 20)),
+       "stdin body read error: failed to fill whole buffer", ""},
+      {"body not UTF-8", header("Content-Length: 2", "\xff\xfe"),
+       "stdin body utf-8 error: stream did not contain valid UTF-8", ""},
+      {"line not UTF-8", "\"\xc3\x28\"\n", "stdin read error: stream did not contain valid UTF-8", ""},
+  };
+  for (const auto& c : cases) {
+    auto served = serve(rt_, {c.input});
+    ASSERT_FALSE(served.status.has_value()) << c.what;
+    EXPECT_EQ(served.status.error(), c.error) << c.what;
+    EXPECT_EQ(served.out, c.output) << c.what;
+  }
+}
+
+TEST_F(McpTransport, TwoObjectsOnOneLineAreOneMessageThatFailsToParse) {
+  auto served = serve(rt_, {kPing + kPing + "\n"});
+  ASSERT_TRUE(served.status.has_value());
+  EXPECT_EQ(served.out, R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"
+                        "\n");
+}
+
+TEST_F(McpTransport, WriteFailureEndsTheSession) {
+  test::ChunkSource in({kPing + "\n"});
+  test::StringSink sink;
+  sink.refuse = true;
+  auto hub = hub_client_new(rt_);
+  auto status = rt_.block_on(mcp_stdio_serve(rt_, in, sink, *hub));
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error(), "stdout write error: Broken pipe (os error 32)");
+}
+
+// A header block whose first read brings only "Content" is not taken for a line: the reader
+// waits for the rest of the name.
+TEST_F(McpTransport, HeaderNameArrivingLaterIsStillAHeader) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([fd = fds[1]] {
+    const std::string first = "Content";
+    const std::string rest = "-Length: 40\r\n\r\n" + kPing;
+    (void)!::write(fd, first.data(), first.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (void)!::write(fd, rest.data(), rest.size());
+    ::close(fd);
+  });
+  FdSource in(fds[0]);
+  auto served = serve(rt_, in);
+  writer.join();
+  ::close(fds[0]);
+  ASSERT_TRUE(served.status.has_value()) << served.status.error();
+  EXPECT_EQ(served.out, "Content-Length: 36\r\n\r\n" + kPong);
+}
+
+}  // namespace
+}  // namespace pelnor::mcp
