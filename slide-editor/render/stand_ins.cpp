@@ -9,9 +9,6 @@ std::optional<Box> render_table(RenderState&, RenderCanvas&, const FieldContext&
 
 void render_chart_frame(RenderCanvas&, const model::ColorContext&, const model::Chart&, const Affine&, double, double) {}
 
-void render_shape_text(RenderState&, RenderCanvas&, const FieldContext&, const model::ColorContext&,
-                       const model::Shape&, const Affine&, double, double, const ShapeAnimState&, std::uint32_t) {}
-
 std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t>, std::uint32_t) {
   return std::nullopt;
 }

@@ -29,12 +29,6 @@ std::optional<Box> render_table(RenderState& state, RenderCanvas& canvas, const 
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h);
 
-// Steps 11 and 12 of a shape: its text, WordArt or placeholder prompt, and the placeholder
-// frame and icon.
-void render_shape_text(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                       const model::ColorContext& colors, const model::Shape& shape, const Affine& transform, double w,
-                       double h, const ShapeAnimState& anim, std::uint32_t depth);
-
 // A metafile picture rasterised at `size_class` pixels, straight RGBA; none until metafile
 // playback is drawn (such pictures show the missing-picture box meanwhile).
 std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class);
