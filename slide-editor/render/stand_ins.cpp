@@ -9,8 +9,5 @@ std::optional<Box> render_table(RenderState&, RenderCanvas&, const FieldContext&
 
 void render_chart_frame(RenderCanvas&, const model::ColorContext&, const model::Chart&, const Affine&, double, double) {}
 
-std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t>, std::uint32_t) {
-  return std::nullopt;
-}
 
 }  // namespace quarvelin::render

@@ -29,8 +29,5 @@ std::optional<Box> render_table(RenderState& state, RenderCanvas& canvas, const 
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h);
 
-// A metafile picture rasterised at `size_class` pixels, straight RGBA; none until metafile
-// playback is drawn (such pictures show the missing-picture box meanwhile).
-std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class);
 
 }  // namespace quarvelin::render
