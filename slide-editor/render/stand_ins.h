@@ -1,6 +1,6 @@
 #pragma once
-// Drawing of kinds whose own code comes later: tables, charts, text, metafile pictures. Each has
-// its final signature and draws nothing yet.
+// Drawing of kinds whose own code comes later: chart frames. It has its final signature and
+// draws nothing yet.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,11 +20,6 @@ namespace quarvelin::render {
 
 struct FieldContext;
 struct ShapeAnimState;
-
-// The table's drawn rectangle in frame points, or none.
-std::optional<Box> render_table(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                                const model::ColorContext& colors, const model::Table& table, const Affine& transform,
-                                double w, double h, bool editing);
 
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h);
