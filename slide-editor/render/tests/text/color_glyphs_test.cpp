@@ -153,3 +153,29 @@ TEST(ColorGlyphs, DrawGlyphFallsBackToTheOutlineWithoutARecord) {
 
 }  // namespace
 }  // namespace quarvelin::render
+
+namespace quarvelin::render {
+namespace {
+
+TEST(SweepGradientPaint, AFullTurnCoversEveryAngleWithItsStops) {
+  RenderCanvas canvas(64, 64);
+  GradientPaint sweep;
+  sweep.kind = GradientPaint::Kind::sweep;
+  sweep.start = {32, 32};
+  sweep.start_angle = 0;
+  sweep.end_angle = 360.0f * 0.017453292f;
+  sweep.stops = {{0, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 1}}, {1, {0, 0, 1, 1}}};
+  canvas_set_gradient_paint(canvas, sweep);
+  canvas_fill_rect(canvas, 0, 0, 64, 64);
+  const CanvasPixels px = canvas.finish();
+  // y down: angles run clockwise on screen from +x.
+  EXPECT_GT(testing::pixel_at(px, 62, 33).r, 200) << "just past the start";
+  EXPECT_GT(testing::pixel_at(px, 2, 32).g, 200) << "half a turn";
+  EXPECT_GT(testing::pixel_at(px, 62, 30).b, 200) << "just before the full turn";
+  for (std::uint32_t y = 0; y < 64; y += 7) {
+    for (std::uint32_t x = 0; x < 64; x += 7) EXPECT_EQ(testing::pixel_at(px, x, y).a, 255) << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace quarvelin::render
