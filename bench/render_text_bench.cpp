@@ -108,13 +108,13 @@ fonts::FaceHandle color_face(const char* file) {
       .value_or(nullptr);
 }
 
-void BM_ColorGlyph(benchmark::State& state, const char* file) {
+void BM_ColorGlyph(benchmark::State& state, const char* file, char32_t letter) {
   const fonts::FaceHandle face = color_face(file);
   if (!face) {
     state.SkipWithError("no colour font");
     return;
   }
-  const std::uint32_t glyph = fonts::font_face_glyph_for_char(*face, U'C');
+  const std::uint32_t glyph = fonts::font_face_glyph_for_char(*face, letter);
   bool drawn = false;
   for (auto _ : state) {
     render::RenderCanvas canvas(128, 128);
@@ -123,8 +123,8 @@ void BM_ColorGlyph(benchmark::State& state, const char* file) {
   }
   state.counters["painted"] = drawn ? 1 : 0;
 }
-BENCHMARK_CAPTURE(BM_ColorGlyph, v1_sweep, "ColorTest1.ttf")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ColorGlyph, v0_layers, "ColorTest0.ttf")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ColorGlyph, v1_sweep, "ColorTest1.ttf", U'C')->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ColorGlyph, v0_layers, "ColorTest0.ttf", U'A')->Unit(benchmark::kMicrosecond);
 
 void BM_RenderTable20x10(benchmark::State& state) {
   model::Table table;
@@ -160,7 +160,7 @@ void BM_MetafileText1000(benchmark::State& state) {
     metafile::TextCommand cmd;
     cmd.item = static_cast<std::size_t>(i);
     cmd.origin = {double(i % 10) * 100, double(i / 10) * 10};
-    commands.push_back(cmd);
+    commands.emplace_back(std::in_place_type<metafile::TextCommand>, cmd);
   }
   for (auto _ : state) {
     auto image = render::render_metafile_drawing(drawing, 1000,
