@@ -59,20 +59,115 @@ cairo_filter_t to_cairo(Sampling s) {
 
 cairo_operator_t to_cairo(const std::optional<BlendMode>& blend) {
   if (!blend) return CAIRO_OPERATOR_OVER;
-  if (blend->compose == Compose::source_in) return CAIRO_OPERATOR_IN;
-  if (blend->compose == Compose::destination_in) return CAIRO_OPERATOR_DEST_IN;
-  if (blend->compose == Compose::destination_out) return CAIRO_OPERATOR_DEST_OUT;
+  switch (blend->compose) {
+    case Compose::source_over: break;
+    case Compose::source_in: return CAIRO_OPERATOR_IN;
+    case Compose::destination_in: return CAIRO_OPERATOR_DEST_IN;
+    case Compose::destination_out: return CAIRO_OPERATOR_DEST_OUT;
+    case Compose::clear: return CAIRO_OPERATOR_CLEAR;
+    case Compose::copy: return CAIRO_OPERATOR_SOURCE;
+    case Compose::destination: return CAIRO_OPERATOR_DEST;
+    case Compose::destination_over: return CAIRO_OPERATOR_DEST_OVER;
+    case Compose::source_out: return CAIRO_OPERATOR_OUT;
+    case Compose::source_atop: return CAIRO_OPERATOR_ATOP;
+    case Compose::destination_atop: return CAIRO_OPERATOR_DEST_ATOP;
+    case Compose::xor_: return CAIRO_OPERATOR_XOR;
+    case Compose::plus: return CAIRO_OPERATOR_ADD;
+  }
   switch (blend->mix) {
     case Mix::normal: return CAIRO_OPERATOR_OVER;
     case Mix::multiply: return CAIRO_OPERATOR_MULTIPLY;
     case Mix::screen: return CAIRO_OPERATOR_SCREEN;
     case Mix::darken: return CAIRO_OPERATOR_DARKEN;
     case Mix::lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case Mix::overlay: return CAIRO_OPERATOR_OVERLAY;
+    case Mix::color_dodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case Mix::color_burn: return CAIRO_OPERATOR_COLOR_BURN;
+    case Mix::hard_light: return CAIRO_OPERATOR_HARD_LIGHT;
+    case Mix::soft_light: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case Mix::difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case Mix::exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case Mix::hue: return CAIRO_OPERATOR_HSL_HUE;
+    case Mix::saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case Mix::color: return CAIRO_OPERATOR_HSL_COLOR;
+    case Mix::luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
   }
   return CAIRO_OPERATOR_OVER;
 }
 
 double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; }
+
+// The colour of a stop list at t (stops in the order given, offsets clamped).
+PaintColor stops_color_at(const std::vector<GradientStopPaint>& stops, double t) {
+  if (stops.empty()) return {0, 0, 0, 0};
+  if (t <= unit(stops.front().offset)) return stops.front().color;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    const double a = unit(stops[i - 1].offset), b = unit(stops[i].offset);
+    if (t <= b) {
+      const double u = b > a ? (t - a) / (b - a) : 1.0;
+      const auto mix = [&](float x, float y) { return static_cast<float>(x + (y - x) * u); };
+      const PaintColor& p = stops[i - 1].color;
+      const PaintColor& q = stops[i].color;
+      return {mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b), mix(p.a, q.a)};
+    }
+  }
+  return stops.back().color;
+}
+
+// The extend mode applied to the position along the sweep.
+double sweep_position(double t, Extend extend) {
+  if (!std::isfinite(t)) return 0;
+  switch (extend) {
+    case Extend::repeat: return t - std::floor(t);
+    case Extend::reflect: {
+      const double m = t - 2 * std::floor(t / 2);
+      return m <= 1 ? m : 2 - m;
+    }
+    default: return std::clamp(t, 0.0, 1.0);
+  }
+}
+
+// A sweep as a mesh of narrow sectors about its centre, reaching past every corner of the
+// canvas in paint coordinates; within a sector colours are interpolated.
+cairo_pattern_t* sweep_mesh(const GradientPaint& g, const cairo_matrix_t& device_to_paint, std::uint32_t w,
+                            std::uint32_t h) {
+  constexpr int kSectors = 360;
+  constexpr double kTurn = 6.283185307179586;
+  const double cx = g.start.x, cy = g.start.y;
+  double radius = 1;
+  for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {double(w), 0.0}, {0.0, double(h)}, {double(w), double(h)}}) {
+    double px = dx, py = dy;
+    cairo_matrix_transform_point(&device_to_paint, &px, &py);
+    radius = std::max(radius, std::hypot(px - cx, py - cy));
+  }
+  radius = std::isfinite(radius) ? radius * 1.01 / std::cos(kTurn / kSectors / 2) + 1 : 1e6;
+  const double a0 = g.start_angle, a1 = g.end_angle;
+  const double span = a1 - a0;
+  const auto color_at = [&](double angle) {
+    // Angles are taken from the start angle going round, so a full turn covers every stop.
+    const double t = std::abs(span) > 1e-12 ? (angle - a0) / span : (angle >= a0 ? 1.0 : 0.0);
+    return stops_color_at(g.stops, sweep_position(t, g.extend));
+  };
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  for (int i = 0; i < kSectors; ++i) {
+    const double s0 = a0 + kTurn * i / kSectors, s1 = a0 + kTurn * (i + 1) / kSectors;
+    // Colours at angles past the end wrap to the angle below the start for pad and none.
+    const auto angle_for = [&](double a) { return span >= 0 || a <= a0 ? a : a - kTurn; };
+    const PaintColor c0 = color_at(angle_for(s0)), c1 = color_at(angle_for(s1));
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, cx, cy);
+    cairo_mesh_pattern_line_to(mesh, cx + radius * std::cos(s0), cy + radius * std::sin(s0));
+    cairo_mesh_pattern_line_to(mesh, cx + radius * std::cos(s1), cy + radius * std::sin(s1));
+    cairo_mesh_pattern_line_to(mesh, cx, cy);
+    const PaintColor corners[4] = {c0, c0, c1, c1};
+    for (unsigned k = 0; k < 4; ++k) {
+      cairo_mesh_pattern_set_corner_color_rgba(mesh, k, unit(corners[k].r), unit(corners[k].g), unit(corners[k].b),
+                                               unit(corners[k].a));
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+  return mesh;
+}
 
 // Reflecting along one axis while repeating along the other has no single extend mode: the
 // tile is doubled with its mirror image along the reflecting axis and then repeated.
@@ -278,18 +373,22 @@ bool RenderCanvas::apply_paint() {
 
   if (const auto* g = std::get_if<GradientPaint>(&paint_)) {
     cairo_pattern_t* pattern = nullptr;
-    if (g->kind == GradientPaint::Kind::linear) {
+    if (g->kind == GradientPaint::Kind::sweep) {
+      pattern = sweep_mesh(*g, device_to_paint, width_, height_);
+    } else if (g->kind == GradientPaint::Kind::linear) {
       pattern = cairo_pattern_create_linear(g->start.x, g->start.y, g->end.x, g->end.y);
     } else {
       const double r0 = std::isfinite(g->start_radius) ? std::max(0.0, double{g->start_radius}) : 0.0;
       const double r1 = std::isfinite(g->end_radius) ? std::max(0.0, double{g->end_radius}) : 0.0;
       pattern = cairo_pattern_create_radial(g->start.x, g->start.y, r0, g->end.x, g->end.y, r1);
     }
-    for (const auto& stop : g->stops) {
-      cairo_pattern_add_color_stop_rgba(pattern, unit(stop.offset), unit(stop.color.r), unit(stop.color.g),
-                                        unit(stop.color.b), unit(stop.color.a));
+    if (g->kind != GradientPaint::Kind::sweep) {
+      for (const auto& stop : g->stops) {
+        cairo_pattern_add_color_stop_rgba(pattern, unit(stop.offset), unit(stop.color.r), unit(stop.color.g),
+                                          unit(stop.color.b), unit(stop.color.a));
+      }
+      cairo_pattern_set_extend(pattern, to_cairo(g->extend));
     }
-    cairo_pattern_set_extend(pattern, to_cairo(g->extend));
     cairo_pattern_set_matrix(pattern, &device_to_paint);
     const bool ok = cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
     if (ok) cairo_set_source(cr, pattern);

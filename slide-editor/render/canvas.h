@@ -56,16 +56,20 @@ struct GradientStopPaint {
   bool operator==(const GradientStopPaint&) const = default;
 };
 
-// Linear from start to end, or radial from (start, start_radius) to (end, end_radius);
-// geometry in paint coordinates (mapped by the paint transform, then the transform).
+// Linear from start to end, radial from (start, start_radius) to (end, end_radius), or a
+// sweep about start from start_angle to end_angle (radians, clockwise on a y-down canvas);
+// geometry in paint coordinates (mapped by the paint transform, then the transform). A sweep
+// is drawn as a mesh of narrow sectors with the extend mode applied to the angle.
 struct GradientPaint {
-  enum class Kind : std::uint8_t { linear, radial } kind = Kind::linear;
+  enum class Kind : std::uint8_t { linear, radial, sweep } kind = Kind::linear;
   Point start;
   Point end;
   float start_radius = 0;
   float end_radius = 0;
   std::vector<GradientStopPaint> stops;
   Extend extend = Extend::pad;
+  float start_angle = 0;
+  float end_angle = 0;
   bool operator==(const GradientPaint&) const = default;
 };
 
@@ -112,9 +116,19 @@ struct StrokeSettings {
   bool operator==(const StrokeSettings&) const = default;
 };
 
-enum class Mix : std::uint8_t { normal, multiply, screen, darken, lighten };
+// W3C compositing: a separable or non-separable mix and a Porter-Duff operator. The canvas
+// draws each pair as one rasteriser operator: a compose other than source_over wins, with
+// its mix left normal.
+enum class Mix : std::uint8_t {
+  normal, multiply, screen, darken, lighten,
+  overlay, color_dodge, color_burn, hard_light, soft_light, difference, exclusion,
+  hue, saturation, color, luminosity,
+};
 // destination_in keeps what lies below where the layer covers it; destination_out removes it there.
-enum class Compose : std::uint8_t { source_over, source_in, destination_in, destination_out };
+enum class Compose : std::uint8_t {
+  source_over, source_in, destination_in, destination_out,
+  clear, copy, destination, destination_over, source_out, source_atop, destination_atop, xor_, plus,
+};
 struct BlendMode {
   Mix mix = Mix::normal;
   Compose compose = Compose::source_over;

@@ -11,6 +11,7 @@
 #include "slide-editor/render/extrusion.h"
 #include "slide-editor/render/scene3d.h"
 #include "slide-editor/render/stand_ins.h"
+#include "slide-editor/render/table/table.h"
 
 namespace quarvelin::render {
 
@@ -180,8 +181,27 @@ void render_ink(RenderState& state, RenderCanvas& canvas, const model::InkShape&
 }  // namespace
 
 FieldContext field_context_new(const model::Presentation& presentation, const SlideRenderOptions& options,
-                               std::uint64_t slide_index) {
-  return {&presentation, &options, slide_index};
+                               std::uint64_t slide_index, const base::Clock& clock) {
+  FieldContext fields;
+  fields.presentation = &presentation;
+  fields.options = &options;
+  fields.slide_index = slide_index;
+  std::uint32_t number = 0xFFFFFFFFu;
+  if (slide_index <= 0xFFFFFFFFu) {
+    const std::uint64_t sum = slide_index + std::uint64_t{presentation.first_slide_number};
+    if (sum <= 0xFFFFFFFFu) number = static_cast<std::uint32_t>(sum);
+  }
+  fields.slide_number = number;
+  fields.footer_text = presentation.header_footer.footer_text;
+  fields.date_text = options.date_text;
+  if (options.date_time) {
+    const LocalDateTime& t = *options.date_time;
+    const auto u = [](int v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
+    fields.date_time = fonts::DateTimeParts{t.year, u(t.month), u(t.day), u(t.hour), u(t.minute), u(t.second)};
+  } else {
+    fields.date_time = fonts::now_local_datetime(clock);
+  }
+  return fields;
 }
 
 Affine shadow_skew_transform(const model::Shadow& shadow, double w, double h) {

@@ -2,7 +2,12 @@
 // One slide composed: canvas, background, the master's and layout's own shapes, then the
 // slide's shape tree (groups with their fills and shadows, animation layers, ink).
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "base/clock.h"
+#include "slide-editor/fonts/text/fields.h"
 
 #include "slide-editor/model/color_context.h"
 #include "slide-editor/model/presentation.h"
@@ -12,14 +17,21 @@
 
 namespace quarvelin::render {
 
-// What text fields need during one render.
+// What the drawing of one slide render shares: the presentation and options it draws with,
+// and what text fields need (see render/text/fields.h).
 struct FieldContext {
   const model::Presentation* presentation = nullptr;
   const SlideRenderOptions* options = nullptr;
   std::uint64_t slide_index = 0;
+  std::string footer_text;
+  std::optional<std::string> date_text;
+  std::optional<fonts::DateTimeParts> date_time;
+  std::uint32_t slide_number = 0;
 };
+// Made once at the start of a slide render; the date and time are the options' fixed one or
+// the clock's local time now.
 FieldContext field_context_new(const model::Presentation& presentation, const SlideRenderOptions& options,
-                               std::uint64_t slide_index);
+                               std::uint64_t slide_index, const base::Clock& clock = base::real_clock());
 
 CanvasPixels render_slide_canvas(RenderState& state, const model::Presentation& presentation,
                                  const model::Slide& slide, std::uint64_t index, const SlideRenderOptions& options);

@@ -18,6 +18,8 @@
 #include "slide-editor/render/margin.h"
 #include "slide-editor/render/outline.h"
 #include "slide-editor/render/stand_ins.h"
+#include "slide-editor/render/text/prompts.h"
+#include "slide-editor/render/text/shape_text.h"
 
 namespace quarvelin::render {
 
@@ -482,9 +484,16 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
       model::BlipFill poster;
       poster.media = media->poster_id;
       render_blip(canvas, presentation, poster, box, T, std::nullopt);
+      if (!media->is_video) {
+        canvas_set_transform(canvas, T);
+        draw_media_icon(canvas, false, box);
+      }
     } else if (media->is_video) {
       canvas_set_solid_paint(canvas, paint_color_with_opacity(model::rgba(20, 20, 24), 1));
       canvas_fill_rect(canvas, 0, 0, w, h);
+      draw_media_icon(canvas, true, box);
+    } else {
+      draw_media_icon(canvas, false, box);
     }
   } else if (const auto* object = std::get_if<model::ObjectFrame>(&shape.kind); object != nullptr && object->fallback_picture) {
     canvas_set_transform(canvas, T);
@@ -571,9 +580,7 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
   if (fx != nullptr && fx->inner_shadow) draw_inner_shadow(canvas, fx_in, *fx->inner_shadow);
 
   // Steps 11 and 12: text, prompts, placeholder frames.
-  if (!(shape.text && options.editing_text_shape == shape.id)) {
-    render_shape_text(state, canvas, fields, colors, shape, T, w, h, anim, depth);
-  }
+  render_shape_text(state, canvas, fields, colors, shape, T, w, h, anim, depth);
 }
 
 }  // namespace quarvelin::render

@@ -2,18 +2,7 @@
 
 namespace quarvelin::render {
 
-std::optional<Box> render_table(RenderState&, RenderCanvas&, const FieldContext&, const model::ColorContext&,
-                                const model::Table&, const Affine&, double, double, bool) {
-  return std::nullopt;
-}
-
 void render_chart_frame(RenderCanvas&, const model::ColorContext&, const model::Chart&, const Affine&, double, double) {}
 
-void render_shape_text(RenderState&, RenderCanvas&, const FieldContext&, const model::ColorContext&,
-                       const model::Shape&, const Affine&, double, double, const ShapeAnimState&, std::uint32_t) {}
-
-std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t>, std::uint32_t) {
-  return std::nullopt;
-}
 
 }  // namespace quarvelin::render

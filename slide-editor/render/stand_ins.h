@@ -1,6 +1,6 @@
 #pragma once
-// Drawing of kinds whose own code comes later: tables, charts, text, metafile pictures. Each has
-// its final signature and draws nothing yet.
+// Drawing of kinds whose own code comes later: chart frames. It has its final signature and
+// draws nothing yet.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,22 +21,8 @@ namespace quarvelin::render {
 struct FieldContext;
 struct ShapeAnimState;
 
-// The table's drawn rectangle in frame points, or none.
-std::optional<Box> render_table(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                                const model::ColorContext& colors, const model::Table& table, const Affine& transform,
-                                double w, double h, bool editing);
-
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h);
 
-// Steps 11 and 12 of a shape: its text, WordArt or placeholder prompt, and the placeholder
-// frame and icon.
-void render_shape_text(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                       const model::ColorContext& colors, const model::Shape& shape, const Affine& transform, double w,
-                       double h, const ShapeAnimState& anim, std::uint32_t depth);
-
-// A metafile picture rasterised at `size_class` pixels, straight RGBA; none until metafile
-// playback is drawn (such pictures show the missing-picture box meanwhile).
-std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class);
 
 }  // namespace quarvelin::render

@@ -8,6 +8,7 @@
 #include "base/num.h"
 #include "slide-editor/metafile/dib.h"
 #include "slide-editor/metafile/sniff.h"
+#include "slide-editor/render/metafile/metafile_picture.h"
 #include "slide-editor/render/stand_ins.h"
 
 namespace quarvelin::render {

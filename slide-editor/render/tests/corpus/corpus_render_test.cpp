@@ -39,7 +39,7 @@ std::string read_all(const fs::path& p) {
 }
 
 // Runs pelnor-render with an argument vector (no shell), its output in files beside the PNGs.
-RunResult run_tool(const fs::path& deck, const fs::path& outdir) {
+RunResult run_tool(const fs::path& deck, const fs::path& outdir, char** env = environ) {
   fs::create_directories(outdir);
   const fs::path out_file = outdir / "stdout.txt", err_file = outdir / "stderr.txt";
   posix_spawn_file_actions_t actions;
@@ -50,7 +50,7 @@ RunResult run_tool(const fs::path& deck, const fs::path& outdir) {
   std::string width = "--width", px = "1280", stats = "--stats";
   char* argv[] = {tool.data(), deck_arg.data(), out_arg.data(), width.data(), px.data(), stats.data(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, env);
   posix_spawn_file_actions_destroy(&actions);
   RunResult result;
   if (spawned != 0) {
@@ -124,6 +124,57 @@ TEST(RenderCorpus, EveryReadablePublicDeckRendersEverySlideAtItsCanvasSize) {
   std::cout << fmt::format("rendered {} decks ({} slides), {} unreadable; pictures in {}\n", rendered, slides,
                            unreadable, out_root.string());
   EXPECT_GT(rendered, 0);
+}
+
+// Decks with text, tables and fields, drawn on the font database's fixture fonts (never the
+// machine's): every slide renders, and each deck shows dark ink somewhere (its text).
+TEST(RenderCorpus, TextDecksRenderOnTheFixtureFonts) {
+  const auto shared = pelnor::testing::shared_corpus_dir();
+  if (!shared || !fs::is_directory(*shared / "pptx-public")) {
+    GTEST_SKIP() << "shared corpus folder pptx-public is absent; no deck to render";
+  }
+  const fs::path corpus = *shared / "pptx-public";
+  std::vector<std::string> env_text = {std::string("WINDIR=") + FONTS_FIXTURE_TREE, "HOME=/nonexistent"};
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  struct Deck {
+    const char* name;
+    bool has_text;  // table_test's cells are empty
+  };
+  const Deck decks[] = {{"table_test", false},         {"table_test2", true},   {"table-with-theme", true},
+                        {"table-with-no-theme", true}, {"highlight-test-case", true}, {"with_japanese", true},
+                        {"45541_Footer", true},        {"layouts", true}};
+  for (const auto& [name, has_text] : decks) {
+    const fs::path deck = corpus / (std::string(name) + ".pptx");
+    if (!fs::exists(deck)) {
+      ADD_FAILURE() << deck << " is missing from the corpus";
+      continue;
+    }
+    const fs::path outdir = fs::path(RENDER_CORPUS_OUT) / "text" / name;
+    fs::remove_all(outdir);
+    const RunResult run = run_tool(deck, outdir, env.data());
+    if (run.exit_code == 2 && run.err.find("package reader not built yet") != std::string::npos) {
+      GTEST_SKIP() << "the package reader of this build is not built yet; nothing to render";
+    }
+    ASSERT_EQ(run.exit_code, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.err.find("could not be drawn"), std::string::npos) << name << ": " << run.err;
+    bool ink = false;
+    for (const auto& e : fs::directory_iterator(outdir)) {
+      if (e.path().extension() != ".png" || ink) continue;
+      const std::string png = read_all(e.path());
+      const auto image = base::decode_image(
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+      if (!image) continue;
+      for (std::size_t i = 0; i + 3 < image->rgba.size() && !ink; i += 4) {
+        const int lum = (image->rgba[i] * 3 + image->rgba[i + 1] * 6 + image->rgba[i + 2]) / 10;
+        ink = image->rgba[i + 3] > 200 && lum < 96;
+      }
+    }
+    if (has_text) {
+      EXPECT_TRUE(ink) << name << " shows no dark ink on any slide";
+    }
+  }
 }
 
 }  // namespace

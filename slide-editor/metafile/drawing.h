@@ -1,0 +1,152 @@
+#pragma once
+// The drawing a parsed metafile picture becomes, and what playback hands the renderer: items
+// in the picture's own drawing space, then canvas commands in destination pixels.
+//
+// Until playback of records is built, `metafile_parse` answers NotMetafile for every input
+// and `metafile_play_cropped` gives no commands; the renderer's drawers are exercised with
+// hand-built drawings and command lists meanwhile.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quarvelin::metafile {
+
+// Red, green, blue, alpha; straight alpha.
+using Color = std::array<std::uint8_t, 4>;
+
+// A path element in drawing space (move, line, cubic, close).
+struct PathElementF {
+  enum class Kind : std::uint32_t { move_to = 0, line_to = 1, curve_to = 2, close = 3 };
+  Kind kind = Kind::close;
+  std::array<std::array<float, 2>, 3> points{};
+};
+
+struct ClipRectF {
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+
+// A pattern in drawing space, shared by every item filled with it and never changed.
+struct PatternPaint {
+  std::vector<std::uint8_t> pixels;  // width x height x 4, straight RGBA, top row first
+  std::uint32_t width = 0, height = 0;
+  float cell_width = 0, cell_height = 0;
+  float origin_x = 0, origin_y = 0;
+};
+
+// One text output. A glyph at text-space (u, v) lies at origin + u x_axis + v y_axis.
+struct MetafileText {
+  std::string text;
+  std::vector<float> advances;  // one per character, or empty
+  std::string face;
+  float height = 0;  // < 0 character height, > 0 cell height, 0 default
+  float width = 0;   // average character width, 0 default
+  std::uint16_t weight = 400;
+  bool italic = false, underline = false, strike_out = false;
+  std::uint8_t charset = 0;
+  std::optional<std::vector<ClipRectF>> clip;
+  std::array<double, 2> x_axis{1, 0}, y_axis{0, 1}, origin{0, 0};
+  std::optional<ClipRectF> rect;
+  Color text_colour{0, 0, 0, 255};
+  bool background_opaque = false;
+  Color background_colour{255, 255, 255, 255};
+  std::uint8_t h_align = 0;  // 0 left, 1 centre, 2 right
+  std::uint8_t v_align = 0;  // 0 top, 1 baseline, 2 bottom
+};
+
+struct PathItem {
+  std::vector<PathElementF> path;
+  std::optional<Color> fill;
+  bool even_odd = false;
+  std::optional<std::pair<Color, float>> stroke;
+  std::optional<std::vector<ClipRectF>> clip;
+};
+struct BitmapItem {
+  std::uint32_t width = 0, height = 0;
+  float x = 0, y = 0, w = 0, h = 0;
+  std::optional<std::vector<ClipRectF>> clip;
+  std::vector<std::uint8_t> pixels;
+};
+struct PatternFillItem {
+  std::vector<PathElementF> path;
+  std::shared_ptr<const PatternPaint> pattern;
+  bool even_odd = false;
+  std::optional<std::vector<ClipRectF>> clip;
+};
+struct TextItem {
+  MetafileText text;  // its clip is the item's clip
+};
+using DrawItem = std::variant<PathItem, BitmapItem, PatternFillItem, TextItem>;
+
+// Items in painting order; width and height finite and not negative.
+struct MetafileDrawing {
+  std::vector<DrawItem> items;
+  float width = 0, height = 0;
+};
+
+struct RgbaBitmap {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+enum class MetafileError : std::uint8_t { NotMetafile = 0, BadHeader = 1, NoRecords = 2 };
+
+// A path in destination pixels: move, line, quadratic, cubic and close elements.
+struct CanvasPathElement {
+  enum class Kind : std::uint8_t { move_to, line_to, quad_to, cubic_to, close };
+  Kind kind = Kind::close;
+  std::array<std::array<double, 2>, 3> points{};
+};
+using CanvasPath = std::vector<CanvasPathElement>;
+// [a, b, c, d, e, f]: x' = a x + c y + e, y' = b x + d y + f.
+using Affine6 = std::array<double, 6>;
+
+struct PathCommand {
+  std::optional<std::pair<Color, double>> stroke;  // colour, width in pixels
+  CanvasPath path;
+  std::optional<CanvasPath> clip;
+  std::optional<Color> fill;
+  bool even_odd = false;
+};
+struct ImageCommand {
+  std::optional<CanvasPath> clip;
+  std::size_t item = 0;  // position of the Bitmap item
+  std::array<double, 4> rect{};
+};
+struct PatternFillCommand {
+  CanvasPath path;
+  std::optional<CanvasPath> clip;
+  std::size_t item = 0;  // position of the PatternFill item
+  bool even_odd = false;
+  Affine6 pattern_transform{1, 0, 0, 1, 0, 0};  // pattern pixels to destination pixels
+};
+struct TextCommand {
+  std::optional<std::array<double, 4>> rect;
+  std::optional<CanvasPath> clip;
+  std::size_t item = 0;  // position of the Text item
+  std::array<double, 2> x_axis{1, 0}, y_axis{0, 1}, origin{0, 0};
+};
+using CanvasCommand = std::variant<PathCommand, ImageCommand, PatternFillCommand, TextCommand>;
+
+// Limits of a bitmap taken for drawing.
+inline constexpr std::uint32_t kMaxBitmapSide = 30'000;
+
+// The pixels of a Bitmap item whose sides are 1..30000 and whose pixel length is exactly
+// width x height x 4; they are moved out of the item either way (a refused bitmap's pixels
+// are freed). Nothing, and no change, for other items.
+std::optional<RgbaBitmap> bitmap_take_rgba(DrawItem& item);
+
+// The drawing of EMF, EMF+ or WMF bytes (record playback is not built yet: NotMetafile).
+std::variant<MetafileDrawing, MetafileError> metafile_parse(std::span<const std::uint8_t> bytes);
+
+// The drawing placed into the destination rectangle after cutting the crop fractions away,
+// as canvas commands in item order (no commands until record playback is built).
+std::vector<CanvasCommand> metafile_play_cropped(const MetafileDrawing& drawing, const std::array<double, 4>& dest,
+                                                 const std::array<float, 4>& crop);
+
+}  // namespace quarvelin::metafile

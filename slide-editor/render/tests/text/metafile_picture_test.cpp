@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "slide-editor/render/metafile/metafile_picture.h"
+#include "slide-editor/render/tests/support/render_fixtures.h"
+#include "slide-editor/render/tests/text/text_support.h"
+
+namespace quarvelin::render {
+namespace {
+
+using metafile::CanvasPath;
+using metafile::CanvasPathElement;
+using testing::count_of;
+using testing::ops_of;
+using Kind = CanvasOp::Kind;
+
+CanvasPath rect(double x0, double y0, double x1, double y1) {
+  using K = CanvasPathElement::Kind;
+  return {{K::move_to, {{{x0, y0}}}}, {K::line_to, {{{x1, y0}}}}, {K::line_to, {{{x1, y1}}}},
+          {K::line_to, {{{x0, y1}}}}, {K::close, {}}};
+}
+
+TEST(MetafilePixelSize, LongerSideFollowsTheSizeClassWithinItsLimits) {
+  using Size = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+  struct Case {
+    float w, h;
+    std::uint32_t n;
+    Size want;
+  };
+  const std::vector<Case> cases = {
+      {10, 10, 0, Size{{16, 16}}},       {10, 10, 16, Size{{16, 16}}},   {10, 10, 100000, Size{{8192, 8192}}},
+      {200, 100, 64, Size{{64, 32}}},    {1, 10000, 1024, Size{{1, 1024}}}, {0, 10, 64, std::nullopt},
+      {10, NAN, 64, std::nullopt},       {-5, 10, 64, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(metafile_pixel_size(c.w, c.h, c.n), c.want) << c.w << "x" << c.h << " @" << c.n;
+}
+
+base::Image render_commands(std::vector<metafile::CanvasCommand> commands, float w = 16, float h = 16,
+                            metafile::MetafileDrawing drawing = {}) {
+  drawing.width = w, drawing.height = h;
+  auto image = render_metafile_drawing(std::move(drawing), 16,
+                                       [&](const metafile::MetafileDrawing&, const std::array<double, 4>&) {
+                                         return commands;
+                                       });
+  EXPECT_TRUE(image.has_value());
+  return image.value_or(base::Image{});
+}
+
+std::array<int, 4> px(const base::Image& img, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * img.width + x) * 4;
+  return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]};
+}
+
+TEST(MetafilePicture, HalfTransparentPixelsComeOutStraight) {
+  metafile::PathCommand fill;
+  fill.path = rect(0, 0, 16, 16);
+  fill.fill = metafile::Color{255, 0, 0, 128};
+  const base::Image img = render_commands({fill});
+  ASSERT_EQ(img.width, 16u);
+  EXPECT_EQ(px(img, 8, 8), (std::array<int, 4>{255, 0, 0, 128}));
+}
+
+TEST(MetafilePicture, OverlappingClipRectanglesShowTheirUnionAfterAnEvenOddFill) {
+  metafile::PathCommand evenodd;
+  evenodd.path = rect(0, 0, 1, 1);
+  evenodd.fill = metafile::Color{0, 0, 255, 255};
+  evenodd.even_odd = true;
+  metafile::PathCommand clipped;
+  clipped.path = rect(0, 0, 16, 16);
+  clipped.fill = metafile::Color{0, 255, 0, 255};
+  CanvasPath clip = rect(2, 2, 10, 10);
+  const CanvasPath second = rect(6, 6, 14, 14);
+  clip.insert(clip.end(), second.begin(), second.end());
+  clipped.clip = clip;
+  const base::Image img = render_commands({evenodd, clipped});
+  EXPECT_EQ(px(img, 8, 8), (std::array<int, 4>{0, 255, 0, 255})) << "where the rectangles overlap";
+  EXPECT_EQ(px(img, 3, 3), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(px(img, 12, 3)[3], 0) << "outside both";
+}
+
+TEST(MetafileDrawers, ThinPensDrawOnePixelWide) {
+  CanvasLog log;
+  RenderCanvas canvas(8, 8, &log);
+  metafile::PathCommand pen;
+  pen.path = rect(1, 1, 5, 5);
+  pen.stroke = std::pair{metafile::Color{0, 0, 0, 255}, 0.2};
+  draw_metafile_fill_stroke(canvas, pen);
+  ASSERT_EQ(count_of(log, Kind::stroke_path), 1u);
+  EXPECT_EQ(ops_of(log, Kind::set_stroke)[0]->stroke.width, 1.0);
+  EXPECT_EQ(count_of(log, Kind::fill_path), 0u);
+}
+
+TEST(MetafileDrawers, SmallBrushesFillWithTheirAverageColour) {
+  auto pattern = std::make_shared<metafile::PatternPaint>();
+  pattern->width = 2, pattern->height = 1;
+  pattern->pixels = {255, 0, 0, 255, 0, 0, 255, 85};  // red opaque, blue a third
+  auto clear = std::make_shared<metafile::PatternPaint>(*pattern);
+  clear->pixels = {255, 0, 0, 0, 0, 255, 0, 0};
+  metafile::MetafileDrawing drawing;
+  drawing.items.push_back(metafile::PatternFillItem{{}, pattern, false, {}});
+  drawing.items.push_back(metafile::PatternFillItem{{}, clear, false, {}});
+  drawing.items.push_back(metafile::TextItem{});
+  struct Case {
+    std::size_t item;
+    double scale;
+    bool tiled;
+    PaintColor average;
+  };
+  const std::vector<Case> cases = {
+      {0, 1.49, false, {(255 * 255 / 340) / 255.0f, 0, (255 * 85 / 340) / 255.0f, (340 / 2) / 255.0f}},
+      {0, 1.5, true, {}},
+      {1, 1.0, false, {0, 0, 0, 0}},
+  };
+  BrushCache cache;
+  for (const auto& c : cases) {
+    CanvasLog log;
+    RenderCanvas canvas(8, 8, &log);
+    metafile::PatternFillCommand cmd;
+    cmd.path = rect(0, 0, 8, 8);
+    cmd.item = c.item;
+    cmd.pattern_transform = {c.scale, 0, 0, c.scale, 0, 0};
+    fill_metafile_brush(canvas, cmd, drawing, cache);
+    const auto& paint = ops_of(log, Kind::set_paint).at(0)->paint;
+    EXPECT_EQ(std::holds_alternative<ImagePaint>(paint), c.tiled) << c.scale;
+    if (!c.tiled) {
+      EXPECT_EQ(std::get<PaintColor>(paint), c.average) << c.scale;
+    }
+  }
+  EXPECT_EQ(cache.size(), 2u);
+  CanvasLog none;
+  RenderCanvas canvas(8, 8, &none);
+  metafile::PatternFillCommand wrong;
+  wrong.item = 2;  // a text item, not a brush
+  fill_metafile_brush(canvas, wrong, drawing, cache);
+  EXPECT_TRUE(none.empty());
+}
+
+struct TextDraw {
+  CanvasLog log;
+};
+
+TextDraw draw_text(metafile::MetafileText text, Affine T = Affine{}) {
+  TextDraw out;
+  RenderCanvas canvas(64, 64, &out.log);
+  draw_metafile_text(canvas, text, T);
+  return out;
+}
+
+metafile::MetafileText record(std::string text, float height = -20) {
+  metafile::MetafileText t;
+  t.text = std::move(text);
+  t.face = "Layout Test";
+  t.height = height;
+  t.v_align = 1;  // baseline
+  return t;
+}
+
+// The x of the first glyph fill's first point, and its scale (font units to pixels).
+std::pair<double, double> first_glyph(const TextDraw& d) {
+  const auto fills = ops_of(d.log, Kind::fill_path);
+  EXPECT_FALSE(fills.empty());
+  if (fills.empty()) return {0, 0};
+  const Path& p = fills[0]->path;
+  // Layout test glyphs are the box (50, 0)-(450, 700): the first point is (50, 0) scaled.
+  double minx = 1e300, maxx = -1e300;
+  for (const auto& s : p) {
+    if (s.kind == geom::SegmentKind::close) continue;
+    minx = std::min(minx, s.end().x), maxx = std::max(maxx, s.end().x);
+  }
+  return {minx, (maxx - minx) / 400};
+}
+
+TEST(MetafileText, EmSizeFromTheHeight) {
+  struct Case {
+    float height;
+    double em;
+  };
+  // Cell height 10 over ascent + descent 1000 (win metrics 800 + 200): em 10.
+  for (const auto& c : {Case{-20, 20}, Case{0, 12}, Case{10, 10}}) {
+    const auto [x, scale] = first_glyph(draw_text(record("A", c.height)));
+    EXPECT_NEAR(scale, c.em / 1000, 1e-9) << c.height;
+    EXPECT_NEAR(x, 50 * c.em / 1000, 1e-9) << c.height;
+  }
+}
+
+TEST(MetafileText, AdvancesStretchAndAlignment) {
+  struct Case {
+    const char* name;
+    std::vector<float> dx;
+    float width;
+    std::uint8_t align;
+    double second_x;  // left edge of the second glyph's box
+  };
+  // Em 20: glyphs 10 wide with their box 1 in; the font's average character width sets the
+  // natural width that a requested width stretches from (x 20 at most, x 0.05 at least).
+  const auto face = testing::layout_test_face();
+  const double natural = face->raw.avg_char_width.value_or(500) * 0.02;
+  const double twice = std::clamp(2 * natural / natural, 0.05, 20.0);
+  const std::vector<Case> cases = {
+      {"shaped advances", {}, 0, 0, 11},
+      {"dx list", {30, 30}, 0, 0, 31},
+      {"dx one short is ignored", {30}, 0, 0, 11},
+      {"stretch doubled", {}, static_cast<float>(2 * natural), 0, 11 * twice},
+      {"stretch clamped at 20", {}, static_cast<float>(1000 * natural), 0, 11 * 20},
+      {"shrink clamped at 0.05", {}, static_cast<float>(0.001 * natural), 0, 11 * 0.05},
+      {"centred", {}, 0, 1, 11 - 10},
+      {"right", {}, 0, 2, 11 - 20},
+  };
+  for (const auto& c : cases) {
+    metafile::MetafileText t = record("AA");
+    t.advances = c.dx;
+    t.width = c.width;
+    t.h_align = c.align;
+    const TextDraw d = draw_text(t, Affine{1, 0, 0, 1, 0, 32});
+    const auto fills = ops_of(d.log, Kind::fill_path);
+    ASSERT_EQ(fills.size(), 2u) << c.name;
+    double minx = 1e300;
+    for (const auto& s : fills[1]->path) {
+      if (s.kind != geom::SegmentKind::close) minx = std::min(minx, s.end().x);
+    }
+    EXPECT_NEAR(minx, c.second_x, 1e-4) << c.name;
+  }
+}
+
+TEST(MetafileText, WeightsAndFaces) {
+  struct Case {
+    std::uint16_t weight;
+    std::string_view style;
+    bool stroked;
+  };
+  for (const auto& c : {Case{599, "Regular", false}, Case{600, "Bold", true}}) {
+    EXPECT_EQ(metafile_text_style(c.weight, false), c.style);
+    metafile::MetafileText t = record("A");
+    t.weight = c.weight;
+    const TextDraw d = draw_text(t);
+    // The layout test font has no bold face: the regular one found gets the stroke.
+    EXPECT_EQ(count_of(d.log, Kind::stroke_path) == 1, c.stroked) << c.weight;
+  }
+  EXPECT_EQ(metafile_text_style(700, true), "Bold Italic");
+  metafile::MetafileText unnamed = record("A");
+  unnamed.face = "  ";
+  EXPECT_EQ(count_of(draw_text(unnamed).log, Kind::fill_path), 1u) << "an empty face name draws in the default face";
+}
+
+TEST(MetafileText, DecorationsNeedText) {
+  metafile::MetafileText t = record("");
+  t.underline = true;
+  t.strike_out = true;
+  EXPECT_EQ(count_of(draw_text(t).log, Kind::fill_rect), 0u);
+  t.text = "AB";
+  const TextDraw d = draw_text(t);
+  const auto rects = ops_of(d.log, Kind::fill_rect);
+  ASSERT_EQ(rects.size(), 2u);
+  // Underline at -100 units, 50 thick, em 20: y from 1.5 to 2.5 below the baseline.
+  EXPECT_NEAR(rects[0]->rect[1], 1.5, 1e-9);
+  EXPECT_NEAR(rects[0]->rect[3], 2.5, 1e-9);
+  EXPECT_NEAR(rects[0]->rect[2], 20, 1e-9);
+}
+
+}  // namespace
+}  // namespace quarvelin::render
