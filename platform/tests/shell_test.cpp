@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json.h"
 #include "base/log.h"
 #include "base/test/log_capture.h"
 #include "platform/shell/script.h"
@@ -475,7 +476,7 @@ TEST(Shell, PagesEmitEventsToNativeListenersAndOtherPages) {
   ASSERT_TRUE(app.create_window(win("popover-menu-1")));
   std::vector<std::string> heard;
   app.listen("ping", [&](const std::string& e, const Json& p, const std::string& from) {
-    heard.push_back(e + ":" + p.dump() + ":" + from);
+    heard.push_back(e + ":" + base::json::write(p) + ":" + from);
   });
   auto popover = FakePage::attach_label(app, "popover-*");
   auto page = FakePage::attach_label(app, "main");

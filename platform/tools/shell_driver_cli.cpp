@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/json.h"
 #include "platform/driver.h"
 
 using base::json::Json;
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "error: %s\n", answer.error().c_str());
       return false;
     }
-    std::cout << answer->dump(2) << std::endl;
+    std::cout << base::json::write(*answer, base::json::Style::pretty) << std::endl;
     return true;
   };
   if (argc == 2) {
@@ -50,13 +51,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "expected key=value, got %s\n", kv.c_str());
       return 2;
     }
-    Json value = Json::parse(kv.substr(eq + 1), nullptr, false);
-    request[kv.substr(0, eq)] = value.is_discarded() ? Json(kv.substr(eq + 1)) : value;
+    auto value = base::json::parse(kv.substr(eq + 1));
+    request[kv.substr(0, eq)] = value ? *std::move(value) : Json(kv.substr(eq + 1));
   }
   if (!send(request)) return 1;
   if (request["op"] == "subscribe") {
     while (true) {
-      if (auto event = (*client)->next_event(std::chrono::hours(1))) std::cout << event->dump() << std::endl;
+      if (auto event = (*client)->next_event(std::chrono::hours(1))) std::cout << base::json::write(*event) << std::endl;
     }
   }
   return 0;
