@@ -121,7 +121,9 @@ base::Task<ApiResult<void>> chart_window_wait_ready(platform::AppHandle app, std
   if (*ready) co_return ApiResult<void>{};
   if (!window_open(app, label)) co_return failure(404, fmt::format("chart {} is not open", label));
   const std::uint64_t limit = limit_ms ? std::max<std::uint64_t>(*limit_ms, 1) : kReadyLimitDefaultMs;
-  while (clock.now() - start < std::chrono::milliseconds(limit)) {
+  // Clamped for the clock's arithmetic only (a century); the message names the limit asked.
+  const auto span = std::chrono::milliseconds(std::min<std::uint64_t>(limit, 3'155'760'000'000ull));
+  while (clock.now() - start < span) {
     ready = ready_flag(*state, label);
     if (!ready) co_return std::unexpected(ready.error());
     if (*ready) co_return ApiResult<void>{};
