@@ -101,9 +101,12 @@ TEST_F(ChartOps, ReadyWaitEndsByFlagChartDataOrFailure) {
       return app::hub_runtime().async().block_on(chart_window_wait_ready(app(), c.label, 600000));
     });
     ASSERT_TRUE(clock_.wait_for_waiters(others + 1));
+    std::this_thread::sleep_for(100ms);  // another task of the Hub may have been the waiter seen
     c.change();
-    clock_.advance(50ms);
-    while (done.wait_for(0ms) != std::future_status::ready) app_->pump(5ms);
+    while (done.wait_for(0ms) != std::future_status::ready) {
+      clock_.advance(50ms);
+      app_->pump(5ms);
+    }
     auto got = done.get();
     EXPECT_EQ(got.has_value(), !c.failure) << c.label;
     if (c.failure && !got) {
