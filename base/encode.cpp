@@ -106,6 +106,44 @@ std::optional<std::string> base64url_decode(std::string_view text) {
   return decode_unpadded(body, kUrlTable);
 }
 
+Result<std::string> base64_decode_explained(std::string_view text) {
+  auto value = [](unsigned char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  const std::size_t n = text.size();
+  std::size_t pad = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '=') {
+      // Padding: one or two "=" closing the last group of four, after at least two symbols.
+      if (pad == 0 && (n % 4 != 0 || i + 2 < n || i % 4 < 2)) return fail(fmt::format("invalid padding at offset {}", i));
+      ++pad;
+      continue;
+    }
+    if (value(c) < 0) return fail(fmt::format("invalid character 0x{:02x} at offset {}", c, i));
+    if (pad != 0) return fail(fmt::format("invalid padding at offset {}", i - 1));
+  }
+  if (n % 4 != 0) return fail(fmt::format("invalid length {}, not a multiple of 4", n));
+  if (pad != 0) {
+    const std::size_t last = n - pad - 1;
+    const int mask = pad == 1 ? 0x3 : 0xF;
+    if ((value(static_cast<unsigned char>(text[last])) & mask) != 0)
+      return fail(fmt::format("non-zero unused bits at offset {}", last));
+  }
+  auto decoded = base64_decode(text);
+  if (!decoded) return fail("invalid base64");  // the checks above leave nothing for this
+  return std::move(*decoded);
+}
+
+std::string hex_prefix(std::string_view bytes, std::size_t count) {
+  return hex_encode(bytes.substr(0, std::min(count, bytes.size())));
+}
+
 std::string hex_encode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

@@ -22,7 +22,14 @@ std::optional<std::string> base64_decode(std::string_view text);
 // URL-safe: padding optional, but when present it must be complete.
 std::optional<std::string> base64url_decode(std::string_view text);
 
+// The standard decoder's rules, with the reason of a refusal naming the first bad position:
+// "invalid character 0x21 at offset 4", "invalid padding at offset 6", "invalid length 5, not a
+// multiple of 4", "non-zero unused bits at offset 2".
+Result<std::string> base64_decode_explained(std::string_view text);
+
 std::string hex_encode(std::string_view bytes);
+// hex_encode of the first `count` bytes (of all of them when there are fewer).
+std::string hex_prefix(std::string_view bytes, std::size_t count);
 // Either letter case; nothing for an odd length or a non-hex character.
 std::optional<std::string> hex_decode(std::string_view text);
 

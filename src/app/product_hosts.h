@@ -13,6 +13,9 @@ inline constexpr std::string_view kMakerSite = "pelnor.example";
 inline constexpr std::string_view kMakerAcceptance = "acceptance.pelnor.example";
 inline constexpr std::string_view kAccountService = "hub.pelnor.example";
 inline constexpr std::string_view kAccountServiceAcceptance = "hub.acceptance.pelnor.example";
+// The link that has PowerPoint open the add-in's install template from the add-in store.
+inline constexpr std::string_view kPowerPointInstallLink =
+    "ms-powerpoint:ofe|u|https://pelnor.example/addin/install-template.pptx";
 inline constexpr std::string_view kAiServiceFirst = "ai-one.example";
 inline constexpr std::string_view kAiServiceSecond = "ai-two.example";
 inline constexpr std::string_view kGoogleFontsStylesheets = "fonts.googleapis.com";

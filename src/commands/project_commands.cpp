@@ -48,8 +48,6 @@ void register_project_commands(CommandTable& table) {
     BASE_TRY_VOID(projects::remove_workspace_google_file(id, ref));
     return Json(nullptr);
   });
-  table.add("workspace_presentation_templates", CommandKind::Sync,
-            [](Invocation& call) -> Outcome { return projects::workspace_presentation_templates(call.app()); });
   table.add("add_workspace_google_file", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("workspaceId"));
     const std::string link = BASE_TRY(call.args().text("link"));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/hub_runtime.h"
+#include "commands/command_rows.h"
 
 namespace pelnor::commands {
 
@@ -53,6 +54,19 @@ void CommandTable::add_deferred(std::string name, DeferredBody body) {
 
 bool CommandTable::contains(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 
+std::vector<std::string_view> CommandTable::names() const {
+  std::vector<std::string_view> out;
+  out.reserve(commands_.size());
+  for (const auto& [name, entry] : commands_) out.push_back(name);
+  return out;
+}
+
+std::optional<CommandKind> CommandTable::kind(std::string_view name) const {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) return std::nullopt;
+  return it->second.kind;
+}
+
 bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequest& request) const {
   auto it = commands_.find(std::string_view(request.name));
   if (it == commands_.end()) return false;
@@ -61,7 +75,7 @@ bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequ
     entry.deferred(std::make_shared<Invocation>(app, std::move(request)));
     return true;
   }
-  if (entry.kind == CommandKind::Sync) {
+  if (entry.kind != CommandKind::Async) {
     Invocation call(app, std::move(request));
     call.answer(entry.body(call));
     return true;
@@ -85,6 +99,15 @@ const CommandTable& command_table() {
     register_project_commands(t);
     register_sharing_commands(t);
     register_project_file_commands(t);
+    register_inline_commands(t);
+    register_drag_export_commands(t);
+    for (std::string_view name : t.names()) {
+      if (find_command_row(name) == nullptr) {
+        std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),
+                     name.data());
+        std::abort();
+      }
+    }
     return t;
   }();
   return table;

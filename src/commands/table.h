@@ -4,10 +4,12 @@
 // function in this folder; `command_table` calls them in the order listed below.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "base/result.h"
 #include "commands/args.h"
@@ -57,6 +59,7 @@ class Invocation {
 enum class CommandKind {
   Sync,   // runs on the thread that delivered the call and answers before returning
   Async,  // runs as a task on the Hub runtime; the dispatcher returns at once
+  Inline, // carried out by the dispatcher itself on the delivering thread
 };
 
 using Body = std::function<Outcome(Invocation&)>;
@@ -71,6 +74,10 @@ class CommandTable {
   void add_deferred(std::string name, DeferredBody body);
   bool contains(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
+  // The bound names, in no particular order.
+  std::vector<std::string_view> names() const;
+  // The kind a name is bound with, or nothing.
+  std::optional<CommandKind> kind(std::string_view name) const;
 
   // Runs a known command and gives true; gives false for an unknown name, leaving the
   // request unanswered (the shell then answers "Command <name> not found").
@@ -101,8 +108,13 @@ void register_project_create_commands(CommandTable& table);
 void register_project_commands(CommandTable& table);
 void register_sharing_commands(CommandTable& table);
 void register_project_file_commands(CommandTable& table);
+// The six commands the dispatcher carries out itself, and the drag-out of a chart picture.
+void register_inline_commands(CommandTable& table);
+void register_drag_export_commands(CommandTable& table);
 
-// The full table of this build, built on first use.
+// The full table of this build, built on first use. Every binding must name a row of
+// commands/command_rows.h: one that does not is a programming fault and aborts at start.
+// Rows nobody binds are answered like unknown names.
 const CommandTable& command_table();
 
 // The shell's own-command handler.

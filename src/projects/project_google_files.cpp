@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
+#include "google/gslides_text.h"
 #include "projects/hub_project_links.h"
 #include "projects/workspaces.h"
 #include "templates/template_space.h"
@@ -124,12 +125,7 @@ std::optional<std::string> deck_blank_layout_id(const Json& presentation) {
   auto layouts = presentation.find("layouts");
   if (layouts == presentation.end() || !layouts->is_array()) return std::nullopt;
   for (const Json& layout : *layouts) {
-    if (!layout.is_object()) continue;
-    const auto properties = layout.find("layoutProperties");
-    if (properties == layout.end()) continue;
-    const auto name = text_member(*properties, "name");
-    if (!name || base::ascii_lower(*name) != "blank") continue;
-    if (auto id = text_member(layout, "objectId")) return id;
+    if (auto id = google::gslides_blank_layout_id(layout)) return id;
   }
   return std::nullopt;
 }

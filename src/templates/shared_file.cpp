@@ -1,6 +1,7 @@
 #include "templates/shared_file.h"
 
 #include "base/json.h"
+#include "templates/origin.h"
 
 namespace pelnor::templates {
 
@@ -26,17 +27,20 @@ std::string shared_file_to_text(const SharedFile& file, json::Style style) {
 base::Result<SharedFile> json_read(json::Source& in, json::Tag<SharedFile>) {
   static const auto record = json::Record<SharedFile>("SharedFile")
                                  .required("space", &SharedFile::space)
-                                 .optional("can_edit", &SharedFile::can_edit)
-                                 .optional("version", &SharedFile::version)
-                                 .optional("sha256", &SharedFile::sha256)
-                                 .optional("file_version", &SharedFile::file_version)
-                                 .optional("guide_version", &SharedFile::guide_version)
-                                 .optional("unsynced_copy", &SharedFile::unsynced_copy);
+                                 .required("can_edit", &SharedFile::can_edit)
+                                 .required("version", &SharedFile::version)
+                                 .optional("sha256", &SharedFile::sha256, json::Presence::optional_trailing)
+                                 .optional("file_version", &SharedFile::file_version, json::Presence::optional_trailing)
+                                 .optional("guide_version", &SharedFile::guide_version, json::Presence::optional_trailing)
+                                 .optional("unsynced_copy", &SharedFile::unsynced_copy, json::Presence::optional_trailing);
   return record.read(in);
 }
 
 base::Result<SharedFile> shared_file_from_text(std::string_view text) {
-  return json::read_text<SharedFile>(text);
+  auto in = json::text_source(text, {.max_depth = kStoredRecordDepth});
+  SharedFile out = BASE_TRY(json_read(*in, json::Tag<SharedFile>{}));
+  BASE_TRY_VOID(in->finish());
+  return out;
 }
 
 bool template_id_valid(std::string_view id) {

@@ -13,7 +13,8 @@
 namespace pelnor::templates {
 
 // Written with its keys in this order: space, can_edit, version, sha256, file_version,
-// guide_version, unsynced_copy (left out when absent). Readers skip other keys.
+// guide_version, unsynced_copy (left out when absent). Readers skip other keys; space, can_edit
+// and version are required, the others may be left out (also off the end of the array form).
 struct SharedFile {
   TemplateSpace space;
   bool can_edit = false;

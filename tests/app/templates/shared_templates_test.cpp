@@ -78,7 +78,7 @@ TEST(SharedTemplates, ShareRecordKeepsItsKeyOrderInEveryForm) {
   EXPECT_EQ(shared_file_from_text(shared_file_to_text(file, base::json::Style::pretty)), file);
 
   const auto extra = shared_file_from_text(
-      R"({"later":[1,{"a":2}],"space":{"type":"organization","id":"o","name":"Org","x":1},"version":5})");
+      R"({"later":[1,{"a":2}],"space":{"type":"organization","id":"o","name":"Org","x":1},"can_edit":false,"version":5})");
   ASSERT_TRUE(extra.has_value()) << extra.error();
   EXPECT_EQ(*extra, (SharedFile{{"organization", "o", "Org"}, false, 5, "", 0, 0, {}}));
   EXPECT_EQ(shared_file_from_text(R"({"version":1})").error(), "missing field `space` at line 1 column 13");

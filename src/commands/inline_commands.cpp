@@ -1,0 +1,157 @@
+#include "commands/inline_commands.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/product_hosts.h"
+#include "base/log.h"
+#include "commands/table.h"
+#include "documents/file_reveal.h"
+#include "platform/opener.h"
+#include "projects/presentations_state.h"
+#include "projects/project_google_files.h"
+#include "projects/recent_files.h"
+#include "templates/template_store.h"
+#include "windows/app_state.h"
+#include "windows/chart_windows.h"
+
+#ifndef PELNOR_RESOURCES_DIR
+#define PELNOR_RESOURCES_DIR "/usr/local/share/pelnor/resources"
+#endif
+
+namespace pelnor::commands {
+
+namespace fs = std::filesystem;
+
+void remove_recent_presentation(const platform::AppHandle& app, std::string_view preview_ref) {
+  const std::string_view id = projects::recent_ref_key(preview_ref);
+  if (auto guard = projects::presentations_state().lock()) {
+    projects::PresentationsData& data = **guard;
+    std::vector<projects::RecentEntry>& entries = projects::recent_entries_loaded(data.recent);
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const projects::RecentEntry& e) { return e.id == id; });
+    if (it != entries.end()) {
+      if (!it->path.empty() && data.active_path == it->path) data.active_path.reset();
+      entries.erase(it);
+    }
+    projects::recent_store_save(entries);
+  }
+  (void)app.emit("recent-presentations-changed", Json(nullptr));
+}
+
+base::Status pptx_template_reveal_unsynced_copy(const platform::AppHandle& app, std::string_view id) {
+  const templates::PptxTemplate found = BASE_TRY(templates::pptx_template_find(app, id));
+  if (!found.shared_file || !found.shared_file->unsynced_copy) return base::fail("Hub kept no copy of this template aside.");
+  if (!documents::reveal_in_explorer(*found.shared_file->unsynced_copy))
+    return base::fail("Could not show the file in File Explorer");
+  return {};
+}
+
+bool shell_open_target(std::string_view target) {
+  // A link names its scheme before any "/"; everything else is a file.
+  const auto colon = target.find(':');
+  const bool link = colon != std::string_view::npos && colon > 1 && target.substr(0, colon).find('/') == std::string_view::npos;
+  auto opener = platform::opener();
+  return link ? opener->open_url(target).has_value() : opener->open_path(target).has_value();
+}
+
+std::vector<fs::path> install_guide_folders() {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) out.push_back(exe.parent_path() / "resources");
+  out.emplace_back(PELNOR_RESOURCES_DIR);
+  return out;
+}
+
+base::Status powerpoint_install_guide_open(std::span<const fs::path> folders) {
+  if (shell_open_target(app::kPowerPointInstallLink)) return {};
+  for (const fs::path& folder : folders) {
+    const fs::path guide = folder / kInstallGuideFile;
+    std::error_code ec;
+    if (!fs::is_regular_file(guide, ec)) continue;
+    if (shell_open_target(guide.string())) return {};
+    return base::fail("failed to open install guide");
+  }
+  return base::fail("PowerPoint install guide is not in this Hub build.");
+}
+
+namespace {
+
+Outcome popover_log(Invocation& call) {
+  const std::string level = BASE_TRY(call.args().text("level"));
+  const std::string message = BASE_TRY(call.args().text("message"));
+  // One event per line: the house logger writes a line feed inside the message as "\n".
+  base::log("popover:" + call.request().window_label, level + ": " + message);
+  return Json(nullptr);
+}
+
+// The popover's position next to its anchor. Until placement inside the monitor's work area
+// exists, the anchor point is scaled by the parent window's factor and the size is as asked.
+base::Result<std::pair<platform::LogicalPosition, platform::LogicalSize>> popover_place(
+    const platform::AppHandle& app, const windows::PopoverAnchor& anchor, double width, double height) {
+  auto parent = app.window(anchor.parent);
+  if (!parent) return base::fail("popover parent not found: " + anchor.parent);
+  const double scale = parent->scale_factor().value_or(1.0);
+  return std::pair{platform::LogicalPosition{anchor.x * scale, anchor.y * scale}, platform::LogicalSize{width, height}};
+}
+
+Outcome resize_popover(Invocation& call) {
+  const double width = BASE_TRY(call.args().number("width"));
+  const double height = BASE_TRY(call.args().number("height"));
+  const platform::Window window = BASE_TRY(call.window());
+  const std::string& label = window.label();
+  const platform::AppHandle& app = call.app();
+
+  if (windows::popover_is_persistent(app, label)) {
+    bool prewarmed = false;
+    if (auto guard = windows::hidden_popovers().lock()) prewarmed = (*guard)->contains(label);
+    if (prewarmed) return Json(nullptr);  // made ahead of use: it stays hidden until asked for
+    if (auto shown = window.show(); !shown) return base::fail("failed to show panel: " + shown.error());
+    if (auto focused = window.set_focus(); !focused) return base::fail("failed to focus panel: " + focused.error());
+    return Json(nullptr);
+  }
+
+  std::optional<windows::PopoverAnchor> anchor;
+  if (auto state = app.try_state<windows::AppState>()) {
+    if (auto guard = state->popover_anchors.lock()) {
+      if (auto it = (*guard)->find(label); it != (*guard)->end()) anchor = it->second;
+    }
+  }
+  if (!anchor) return base::fail("no anchor recorded for popover: " + label);
+
+  const auto [position, size] =
+      BASE_TRY(popover_place(app, *anchor, std::max(width, 1.0), std::max(height, 1.0)));
+  if (auto moved = window.set_position(position); !moved) return base::fail("failed to position popover: " + moved.error());
+  if (auto sized = window.set_size(size); !sized) return base::fail("failed to size popover: " + sized.error());
+  if (window.exists()) {
+    if (auto decorated = window.is_decorated(); decorated && !*decorated) (void)window.set_rounded_corners(true);
+  }
+  if (auto shown = window.show(); !shown) return base::fail("failed to show popover: " + shown.error());
+  if (auto focused = window.set_focus(); !focused) return base::fail("failed to focus popover: " + focused.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_inline_commands(CommandTable& table) {
+  table.add("popover_log", CommandKind::Inline, popover_log);
+  table.add("resize_popover", CommandKind::Inline, resize_popover);
+  table.add("remove_recent_presentation", CommandKind::Inline, [](Invocation& call) -> Outcome {
+    const std::string ref = BASE_TRY(call.args().text("previewRef"));
+    remove_recent_presentation(call.app(), ref);
+    return Json(nullptr);
+  });
+  table.add("pptx_templates_reveal_unsynced", CommandKind::Inline, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("id"));
+    BASE_TRY_VOID(pptx_template_reveal_unsynced_copy(call.app(), id));
+    return Json(nullptr);
+  });
+  table.add("workspace_presentation_templates", CommandKind::Inline,
+            [](Invocation& call) -> Outcome { return projects::workspace_presentation_templates(call.app()); });
+  table.add("open_powerpoint_install_guide", CommandKind::Inline, [](Invocation&) -> Outcome {
+    BASE_TRY_VOID(powerpoint_install_guide_open(install_guide_folders()));
+    return Json(nullptr);
+  });
+}
+
+}  // namespace pelnor::commands
