@@ -4,10 +4,12 @@
 // attributes in document order (duplicates kept, namespace declarations as
 // ordinary attributes) and children in document order.
 //
-// Storage is compact: an element's name and attributes live in one packed byte
-// string (short elements need no heap block at all), and text nodes are plain
-// strings. A 96 MiB part may hold 4,000,000 elements or tens of millions of
-// attributes, so no name or value gets a string of its own.
+// Storage is compact: an element's name and attributes live in one packed run
+// of bytes, and text nodes are plain strings. A 96 MiB part may hold 4,000,000
+// elements or tens of millions of attributes, so no name or value gets a string
+// of its own. The packed runs of one parse (or one copy) share blocks that live
+// as long as any element using them, so elements moved out of a tree stay valid
+// after the tree is gone.
 #include <cstdint>
 #include <expected>
 #include <iterator>
@@ -27,6 +29,7 @@ struct PptxXmlAttr {
 };
 
 class PptxXmlNode;
+struct PptxXmlStore;
 
 class PptxXmlElement {
  public:
@@ -74,17 +77,24 @@ class PptxXmlElement {
   // Copies are deep and moves cheap; copying and releasing work without
   // recursion, so trees of any depth (edited ones included) are safe.
   PptxXmlElement(const PptxXmlElement& other);
-  PptxXmlElement(PptxXmlElement&&) noexcept = default;
+  PptxXmlElement(PptxXmlElement&& other) noexcept
+      : children(std::move(other.children)), packed_(other.packed_), store_(other.store_) {
+    other.children.clear();
+    other.packed_ = kEmptyPacked;
+    other.store_ = nullptr;
+  }
   PptxXmlElement& operator=(const PptxXmlElement& other);
-  PptxXmlElement& operator=(PptxXmlElement&&) noexcept = default;
-  ~PptxXmlElement();
+  PptxXmlElement& operator=(PptxXmlElement&& other) noexcept;
+  ~PptxXmlElement() {
+    if (store_ || !children.empty()) release();
+  }
 
   // The qualified name as written ("p:sp").
   std::string_view name() const;
   // The (name, value) pairs in document order.
   AttrRange attrs() const;
-  // Appends an attribute; callers edit copies, not parsed trees, so this may
-  // repack the element.
+  // Appends an attribute; callers edit copies, not parsed trees, so this
+  // repacks the element into a block of its own.
   void add_attr(std::string_view name, std::string_view value);
 
   // Text nodes and child elements in document order; edit in place freely.
@@ -92,8 +102,16 @@ class PptxXmlElement {
 
  private:
   friend class XmlTreeBuilder;
-  std::string packed_;  // varint name length, name, varint count, then per attribute
-                        // varint length and bytes of the name, then of the value
+  friend class XmlTreeRelease;
+  // An empty name and no attributes.
+  static constexpr char kEmptyPacked[2] = {0, 0};
+  // Frees the children and drops the references to packed bytes.
+  void release();
+
+  // Varint name length, name, varint count, then per attribute varint length
+  // and bytes of the name, then of the value.
+  const char* packed_;
+  PptxXmlStore* store_ = nullptr;  // owns packed_'s bytes (one reference); none for a constant
 };
 
 // A node of the tree: an element or a text.
