@@ -70,9 +70,9 @@ size_t packed_size(const char* packed) {
 
 // ---- packed storage ----
 
-// A chain of byte blocks holding packed runs. The first block counts the
-// elements (and the arena filling it) that still use the chain; the last one
-// out frees every block.
+// A chain of byte blocks holding packed runs and child lists. The first block
+// counts the elements and lists (and the arena filling it) that still use the
+// chain; the last one out frees every block.
 struct PptxXmlStore {
   std::atomic<size_t> refs{1};
   PptxXmlStore* next = nullptr;
@@ -108,6 +108,34 @@ class PackedArena {
   ~PackedArena() {
     if (head_) PptxXmlStore::release(head_, reserved_ + 1);
   }
+
+  // Memory for a child list: word-aligned, after a header word holding the
+  // list's reference to the chain.
+  void* allocate_list(size_t bytes) {
+    PptxXmlStore* const owner = take_ref();
+    constexpr size_t kAlign = alignof(void*);
+    const size_t need = bytes + kListHeader;
+    auto pad = [&] { return (kAlign - reinterpret_cast<uintptr_t>(at_) % kAlign) % kAlign; };
+    if (!head_ || static_cast<size_t>(end_ - at_) < need + pad()) grow(need);
+    at_ += pad();
+    std::memcpy(at_, &owner, kListHeader);
+    void* list = at_ + kListHeader;
+    at_ += need;
+    return list;
+  }
+
+  // One reference to the chain for a child list.
+  PptxXmlStore* take_ref() {
+    if (!head_) grow(0);
+    if (reserved_ == 0) {
+      head_->refs.fetch_add(kBatch, std::memory_order_relaxed);
+      reserved_ = kBatch;
+    }
+    --reserved_;
+    return head_;
+  }
+
+  static constexpr size_t kListHeader = sizeof(PptxXmlStore*);
 
   // Copies the run in and returns where it now lives; `store` gets its reference.
   const char* put(std::string_view run, PptxXmlStore*& store) {
@@ -159,6 +187,40 @@ class PackedArena {
   size_t reserved_ = 0;
   size_t next_block_;
 };
+
+// The arena giving child lists their memory while a parse closes an element.
+thread_local PackedArena* t_list_arena = nullptr;
+
+class ListArenaScope {
+ public:
+  explicit ListArenaScope(PackedArena& arena) { t_list_arena = &arena; }
+  ListArenaScope(const ListArenaScope&) = delete;
+  ListArenaScope& operator=(const ListArenaScope&) = delete;
+  ~ListArenaScope() { t_list_arena = nullptr; }
+};
+
+}  // namespace
+
+void* pptx_xml_list_allocate(size_t bytes) {
+  if (t_list_arena) return t_list_arena->allocate_list(bytes);
+  char* p = static_cast<char*>(::operator new(bytes + PackedArena::kListHeader));
+  const PptxXmlStore* const none = nullptr;
+  std::memcpy(p, &none, sizeof none);
+  return p + PackedArena::kListHeader;
+}
+
+void pptx_xml_list_deallocate(void* list) noexcept {
+  char* p = static_cast<char*>(list) - PackedArena::kListHeader;
+  PptxXmlStore* owner;
+  std::memcpy(&owner, p, sizeof owner);
+  if (owner) {
+    PptxXmlStore::release(owner, 1);
+  } else {
+    ::operator delete(p);
+  }
+}
+
+namespace {
 
 // One element's run in a block of its own.
 const char* put_alone(std::string_view run, PptxXmlStore*& store) {
@@ -269,10 +331,10 @@ void PptxXmlElement::release() {
   // Leaves and texts, most of any tree, are freed in place with their list.
   XmlTreeRelease drop;
   drop.take(*this);
-  std::vector<std::vector<PptxXmlNode>> pending;
+  std::vector<PptxXmlChildren> pending;
   pending.push_back(std::move(children));
   while (!pending.empty()) {
-    std::vector<PptxXmlNode> list = std::move(pending.back());
+    PptxXmlChildren list = std::move(pending.back());
     pending.pop_back();
     for (PptxXmlNode& n : list) {
       PptxXmlElement* e = n.element();
@@ -360,6 +422,8 @@ class XmlTreeBuilder {
   }
 
   bool valid(std::string_view bytes) const { return document_utf8_ || base::is_valid_utf8(bytes); }
+
+  PackedArena& arena() { return arena_; }
 
  private:
   static constexpr size_t kVarintMax = 10;
@@ -709,12 +773,16 @@ class TreeStack {
   // Character data of the innermost element, appended to its pending text.
   std::string& text() { return text_; }
 
-  void close() {
+  // The closed element's child list gets its memory from `arena`.
+  void close(PackedArena& arena) {
     flush_text();
     Open top = std::move(open_.back());
     open_.pop_back();
     const auto first = nodes_.begin() + static_cast<std::ptrdiff_t>(top.mark);
-    top.element.children.reserve(static_cast<size_t>(nodes_.end() - first));
+    if (first != nodes_.end()) {
+      ListArenaScope scope(arena);
+      top.element.children.reserve(static_cast<size_t>(nodes_.end() - first));
+    }
     top.element.children.insert(top.element.children.end(), std::make_move_iterator(first),
                                 std::make_move_iterator(nodes_.end()));
     nodes_.erase(first, nodes_.end());
@@ -770,7 +838,7 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
         tree.add(builder.build(t));
         break;
       case TokenKind::EndTag:
-        if (!tree.empty()) tree.close();
+        if (!tree.empty()) tree.close(builder.arena());
         break;
       case TokenKind::Text:
         if (tree.empty() || !builder.valid(t.text)) break;
@@ -796,7 +864,7 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
       case TokenKind::Doctype:
         break;
       case TokenKind::End:
-        while (!tree.empty()) tree.close();
+        while (!tree.empty()) tree.close(builder.arena());
         if (!tree.has_root()) return std::unexpected(malformed("no root element"));
         return tree.take_root();
     }

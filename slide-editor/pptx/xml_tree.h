@@ -31,6 +31,33 @@ struct PptxXmlAttr {
 class PptxXmlNode;
 struct PptxXmlStore;
 
+// Memory of child lists (defined with the tree).
+void* pptx_xml_list_allocate(size_t bytes);
+void pptx_xml_list_deallocate(void* list) noexcept;
+
+// The allocator of child lists. A parse gives each list memory in the tree's
+// shared blocks, and the list holds one reference to them in a word before its
+// first node, so it stays valid wherever it is moved. Lists that grow later,
+// copies and lists made by callers get heap memory.
+template <class T>
+struct PptxXmlChildAllocator {
+  using value_type = T;
+
+  PptxXmlChildAllocator() noexcept = default;
+  template <class U>
+  PptxXmlChildAllocator(const PptxXmlChildAllocator<U>&) noexcept {}
+
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= alignof(void*));
+    return static_cast<T*>(pptx_xml_list_allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { pptx_xml_list_deallocate(p); }
+
+  friend bool operator==(PptxXmlChildAllocator, PptxXmlChildAllocator) noexcept { return true; }
+};
+
+using PptxXmlChildren = std::vector<PptxXmlNode, PptxXmlChildAllocator<PptxXmlNode>>;
+
 class PptxXmlElement {
  public:
   class AttrIterator {
@@ -98,7 +125,7 @@ class PptxXmlElement {
   void add_attr(std::string_view name, std::string_view value);
 
   // Text nodes and child elements in document order; edit in place freely.
-  std::vector<PptxXmlNode> children;
+  PptxXmlChildren children;
 
  private:
   friend class XmlTreeBuilder;

@@ -420,6 +420,44 @@ TEST(PptxXmlTree, ElementsOutliveTheTreeTheyCameFrom) {
   EXPECT_TRUE(halves[0].children.empty());
 }
 
+TEST(PptxXmlTree, ChildListsOutliveTheTreeAndGrowWhenEdited) {
+  // A list taken out on its own (texts only, or with elements that leave it
+  // afterwards) keeps its memory after the tree is gone.
+  PptxXmlChildren texts;
+  PptxXmlChildren mixed;
+  PptxXmlChildren copied;
+  {
+    PptxXmlElement tree = parse_ok("<r><a>some text long enough for the heap</a><b><c/>tail<d k=\"v\"/></b></r>");
+    texts = std::move(tree.children[0].element()->children);
+    mixed = std::move(tree.children[1].element()->children);
+    copied = mixed;
+  }
+  std::erase_if(mixed, [](const PptxXmlNode& n) { return n.is_element(); });
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(*texts[0].text(), "some text long enough for the heap");
+  ASSERT_EQ(mixed.size(), 1u);
+  EXPECT_EQ(*mixed[0].text(), "tail");
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_EQ(write(*copied[2].element()), "<d k=\"v\"/>");
+
+  // Parsed lists grow, shrink, swap and are assigned over, in place and across
+  // trees, as any list does.
+  PptxXmlElement one = parse_ok("<r><a/><b/></r>");
+  PptxXmlElement two = parse_ok("<s>x<c/></s>");
+  for (int i = 0; i < 40; ++i) one.children.emplace_back(PptxXmlElement("n"));
+  one.children.insert(one.children.begin(), PptxXmlNode(std::string("head")));
+  one.children.erase(one.children.begin() + 3, one.children.end());
+  one.children.shrink_to_fit();
+  EXPECT_EQ(write(one), "<r>head<a/><b/></r>");
+  std::swap(one.children, two.children);
+  EXPECT_EQ(write(one), "<r>x<c/></r>");
+  EXPECT_EQ(write(two), "<s>head<a/><b/></s>");
+  two.children = one.children;
+  one = PptxXmlElement();
+  two.children.emplace_back(std::string("end"));
+  EXPECT_EQ(write(two), "<s>x<c/>end</s>");
+}
+
 TEST(PptxXmlParse, EntityDeclarationsHaveNoEffect) {
   // Only the predefined and numeric references resolve: declared entities
   // vanish, nothing is expanded and nothing is opened.
