@@ -149,7 +149,7 @@ std::string xml_children_to_strings(std::span<const PptxXmlNode> nodes, std::spa
   });
 }
 
-void pptx_xml_drop_data_model_exts(std::vector<PptxXmlNode>& nodes) {
+void pptx_xml_drop_data_model_exts(PptxXmlChildren& nodes) {
   std::erase_if(nodes, [](const PptxXmlNode& n) {
     const PptxXmlElement* e = n.element();
     return e && pptx_xml_is_named(*e, "ext") && pptx_xml_find_descendant(*e, "dataModelExt", 0) != nullptr;

@@ -45,7 +45,7 @@ std::string xml_children_to_strings(std::span<const PptxXmlNode> nodes, std::spa
 inline constexpr std::string_view kGuidesExtUri = "{521415D9-36F7-43E2-AB2F-B90AF26B5E84}";
 
 // Removes every `ext` element that has a `dataModelExt` descendant.
-void pptx_xml_drop_data_model_exts(std::vector<PptxXmlNode>& nodes);
+void pptx_xml_drop_data_model_exts(PptxXmlChildren& nodes);
 
 // Copies of the attributes named "xmlns" or beginning "xmlns:", in order.
 std::vector<NsDecl> pptx_xml_ns_decls(const PptxXmlElement& e);

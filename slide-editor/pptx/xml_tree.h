@@ -4,10 +4,12 @@
 // attributes in document order (duplicates kept, namespace declarations as
 // ordinary attributes) and children in document order.
 //
-// Storage is compact: an element's name and attributes live in one packed byte
-// string (short elements need no heap block at all), and text nodes are plain
-// strings. A 96 MiB part may hold 4,000,000 elements or tens of millions of
-// attributes, so no name or value gets a string of its own.
+// Storage is compact: an element's name and attributes live in one packed run
+// of bytes, and text nodes are plain strings. A 96 MiB part may hold 4,000,000
+// elements or tens of millions of attributes, so no name or value gets a string
+// of its own. The packed runs of one parse (or one copy) share blocks that live
+// as long as any element using them, so elements moved out of a tree stay valid
+// after the tree is gone.
 #include <cstdint>
 #include <expected>
 #include <iterator>
@@ -27,6 +29,34 @@ struct PptxXmlAttr {
 };
 
 class PptxXmlNode;
+struct PptxXmlStore;
+
+// Memory of child lists (defined with the tree).
+void* pptx_xml_list_allocate(size_t bytes);
+void pptx_xml_list_deallocate(void* list) noexcept;
+
+// The allocator of child lists. A parse gives each list memory in the tree's
+// shared blocks, and the list holds one reference to them in a word before its
+// first node, so it stays valid wherever it is moved. Lists that grow later,
+// copies and lists made by callers get heap memory.
+template <class T>
+struct PptxXmlChildAllocator {
+  using value_type = T;
+
+  PptxXmlChildAllocator() noexcept = default;
+  template <class U>
+  PptxXmlChildAllocator(const PptxXmlChildAllocator<U>&) noexcept {}
+
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= alignof(void*));
+    return static_cast<T*>(pptx_xml_list_allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { pptx_xml_list_deallocate(p); }
+
+  friend bool operator==(PptxXmlChildAllocator, PptxXmlChildAllocator) noexcept { return true; }
+};
+
+using PptxXmlChildren = std::vector<PptxXmlNode, PptxXmlChildAllocator<PptxXmlNode>>;
 
 class PptxXmlElement {
  public:
@@ -74,26 +104,41 @@ class PptxXmlElement {
   // Copies are deep and moves cheap; copying and releasing work without
   // recursion, so trees of any depth (edited ones included) are safe.
   PptxXmlElement(const PptxXmlElement& other);
-  PptxXmlElement(PptxXmlElement&&) noexcept = default;
+  PptxXmlElement(PptxXmlElement&& other) noexcept
+      : children(std::move(other.children)), packed_(other.packed_), store_(other.store_) {
+    other.children.clear();
+    other.packed_ = kEmptyPacked;
+    other.store_ = nullptr;
+  }
   PptxXmlElement& operator=(const PptxXmlElement& other);
-  PptxXmlElement& operator=(PptxXmlElement&&) noexcept = default;
-  ~PptxXmlElement();
+  PptxXmlElement& operator=(PptxXmlElement&& other) noexcept;
+  ~PptxXmlElement() {
+    if (store_ || !children.empty()) release();
+  }
 
   // The qualified name as written ("p:sp").
   std::string_view name() const;
   // The (name, value) pairs in document order.
   AttrRange attrs() const;
-  // Appends an attribute; callers edit copies, not parsed trees, so this may
-  // repack the element.
+  // Appends an attribute; callers edit copies, not parsed trees, so this
+  // repacks the element into a block of its own.
   void add_attr(std::string_view name, std::string_view value);
 
   // Text nodes and child elements in document order; edit in place freely.
-  std::vector<PptxXmlNode> children;
+  PptxXmlChildren children;
 
  private:
   friend class XmlTreeBuilder;
-  std::string packed_;  // varint name length, name, varint count, then per attribute
-                        // varint length and bytes of the name, then of the value
+  friend class XmlTreeRelease;
+  // An empty name and no attributes.
+  static constexpr char kEmptyPacked[2] = {0, 0};
+  // Frees the children and drops the references to packed bytes.
+  void release();
+
+  // Varint name length, name, varint count, then per attribute varint length
+  // and bytes of the name, then of the value.
+  const char* packed_;
+  PptxXmlStore* store_ = nullptr;  // owns packed_'s bytes (one reference); none for a constant
 };
 
 // A node of the tree: an element or a text.

@@ -97,7 +97,7 @@ void mc_resolve_alternate_content(PptxXmlElement& e, unsigned depth, const std::
     if (const PptxXmlElement* c = n.element(); c && pptx_xml_is_named(*c, "AlternateContent")) any = true;
   }
   if (any) {
-    std::vector<PptxXmlNode> rebuilt;
+    decltype(e.children) rebuilt;
     rebuilt.reserve(e.children.size());
     for (PptxXmlNode& n : e.children) {
       PptxXmlElement* block = n.element();

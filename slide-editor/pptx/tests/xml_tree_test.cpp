@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "base/text.h"
+#include "base/xml.h"
 
 #include "slide-editor/pptx/tests/xml_fixtures.h"
 #include "slide-editor/pptx/xml_query.h"
@@ -217,6 +223,239 @@ TEST(PptxXmlTree, DeepTreesCopyAndFreeWithoutTrouble) {
   copy.children.front().element()->children.clear();
   EXPECT_EQ(write(small), "<a x=\"1\"><b>t</b></a>");
   EXPECT_EQ(write(copy), "<a x=\"1\" y=\"2\"><b/></a>");
+}
+
+// A canonical text of a tree: names, attributes and the exact text nodes.
+void dump(const PptxXmlElement& e, std::string& out) {
+  out += "<";
+  out += e.name();
+  for (const PptxXmlAttr a : e.attrs()) out += " " + std::string(a.name) + "=[" + std::string(a.value) + "]";
+  out += ">";
+  for (const PptxXmlNode& n : e.children) {
+    if (const std::string* t = n.text()) {
+      out += "'" + *t + "'";
+    } else {
+      dump(*n.element(), out);
+    }
+  }
+  out += "</>";
+}
+
+// The same document read the plain way: the general tokenizer in its lenient
+// setting, one piece at a time, into the same canonical text (or its error).
+std::string reference_dump(std::string_view bytes) {
+  namespace xml = base::xml;
+  struct Node {
+    std::string head;
+    std::string text;
+    bool is_text = false;
+    std::vector<Node> kids;
+  };
+  const auto lossy = [](std::string_view s) {
+    std::string out;
+    xml::append_utf8_lossy(out, s);
+    return out;
+  };
+  const auto add_text = [](Node& to, const std::string& text) {
+    if (text.empty()) return;
+    if (to.kids.empty() || !to.kids.back().is_text) {
+      to.kids.emplace_back();
+      to.kids.back().is_text = true;
+    }
+    to.kids.back().text += text;
+  };
+  std::string storage;
+  xml::Tokenizer tokens(xml::decode_document(bytes, storage), xml::TokenizerOptions::lenient());
+  std::vector<Node> open;
+  std::optional<Node> root;
+  const auto close = [&] {
+    Node done = std::move(open.back());
+    open.pop_back();
+    if (open.empty()) {
+      root = std::move(done);
+    } else {
+      open.back().kids.push_back(std::move(done));
+    }
+  };
+  for (;;) {
+    auto t = tokens.next();
+    if (!t) return "error: " + t.error();
+    if (t->kind == xml::TokenKind::End) break;
+    switch (t->kind) {
+      case xml::TokenKind::StartTag:
+      case xml::TokenKind::EmptyTag: {
+        if (root) break;
+        Node n;
+        n.head = lossy(t->name);
+        for (const auto& a : t->attributes) {
+          n.head += " " + lossy(a.name) + "=[" +
+                    xml::normalize_attribute_value(a.raw_value).value_or(lossy(a.raw_value)) + "]";
+        }
+        open.push_back(std::move(n));
+        if (t->kind == xml::TokenKind::EmptyTag) close();
+        break;
+      }
+      case xml::TokenKind::EndTag:
+        if (!open.empty()) close();
+        break;
+      case xml::TokenKind::Text:
+        if (!open.empty() && base::is_valid_utf8(t->text)) {
+          std::string s;
+          xml::append_normalized_line_ends(s, t->text);
+          add_text(open.back(), s);
+        }
+        break;
+      case xml::TokenKind::CData:
+        if (!open.empty()) {
+          std::string s;
+          xml::append_normalized_line_ends(s, lossy(t->text));
+          add_text(open.back(), s);
+        }
+        break;
+      case xml::TokenKind::Reference:
+        if (!open.empty()) {
+          if (const auto c = xml::resolve_reference(t->name)) {
+            std::string s;
+            base::append_utf8(s, *c);
+            add_text(open.back(), s);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  while (!open.empty()) close();
+  if (!root) return "error: no root element";
+  std::string out;
+  const auto write = [&](const auto& self, const Node& n) -> void {
+    out += "<" + n.head + ">";
+    for (const Node& k : n.kids) {
+      if (k.is_text) {
+        out += "'" + k.text + "'";
+      } else {
+        self(self, k);
+      }
+    }
+    out += "</>";
+  };
+  write(write, *root);
+  return out;
+}
+
+std::string parse_dump(std::string_view bytes) {
+  auto r = pptx_xml_parse(bytes);
+  if (!r) return "error: " + r.error().message;
+  std::string out;
+  dump(*r, out);
+  return out;
+}
+
+TEST(PptxXmlParse, ReadsAsTheGeneralTokenizerDoes) {
+  // Hand-picked documents first, then random edits of them: every tree (text
+  // nodes included) and every error text with its byte offset must match.
+  const std::vector<std::string> seeds = {
+      "<?xml version=\"1.0\"?>\r\n<p:sld xmlns:p=\"u\"><p:sp a='1' b=\"x&amp;y\"><a:t>one &lt; two</a:t>"
+      "<!-- c --><![CDATA[<raw>]]><?pi body?></p:sp>\n</p:sld>",
+      "<!DOCTYPE d [<!ENTITY e \"x\"> <!-- ] --> ]><d>&e;&#65;&#x42;\r\r\n</d>",
+      "<e a=1 b c='2' =\"x\" d=\"unclosed /></e>",
+      "<a><b></c>\xC3\xA9\xFF<\xFFx v=\"\xE2\x82\"/></a></a>tail<z/>",
+      "<a\t x = \"1\"\n/><b/ >",
+      "<a/><",
+      "<a></ a>",
+      "<a>x & y</a>",
+      "<a b=\"1\"",
+      "<a></a",
+      "<?>",
+      "<a><?x",
+      "<!x>",
+  };
+  for (const std::string& s : seeds) EXPECT_EQ(parse_dump(s), reference_dump(s)) << s;
+
+  std::mt19937 random(34);
+  const std::string alphabet = "<>/=\"'&;!?-[] \r\n\tab#x\xC3\xA9\xFF";
+  for (int round = 0; round < 20'000; ++round) {
+    std::string s = seeds[random() % seeds.size()];
+    for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+      const size_t at = random() % (s.size() + 1);
+      const char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+        case 1: if (at < s.size()) s.erase(at, 1); break;
+        default: if (at < s.size()) s[at] = c; break;
+      }
+    }
+    ASSERT_EQ(parse_dump(s), reference_dump(s)) << s;
+  }
+}
+
+TEST(PptxXmlTree, ElementsOutliveTheTreeTheyCameFrom) {
+  PptxXmlElement kept;
+  PptxXmlElement copied;
+  {
+    PptxXmlElement tree = parse_ok("<r><a n=\"first value\"><b x=\"inner\">t</b></a><c/></r>");
+    copied = *tree.children[0].element();
+    kept = std::move(*tree.children[0].element());
+    // Moving an element out of its own children leaves a sound element.
+    PptxXmlElement& c = *tree.children[1].element();
+    c.children.emplace_back(PptxXmlElement("d"));
+    c = std::move(*c.children[0].element());
+    EXPECT_EQ(write(c), "<d/>");
+    EXPECT_EQ(write(*tree.children[0].element()), "</>");  // the moved-from element is empty
+  }
+  EXPECT_EQ(write(kept), "<a n=\"first value\"><b x=\"inner\">t</b></a>");
+  EXPECT_EQ(write(copied), write(kept));
+
+  // Trees built by one parse and released on other threads.
+  PptxXmlElement big = parse_ok(fixtures::flat_document(20'000));
+  std::vector<PptxXmlElement> halves(2);
+  for (size_t i = 0; i < big.children.size(); ++i) {
+    halves[i % 2].children.push_back(std::move(big.children[i]));
+  }
+  big = PptxXmlElement();
+  std::thread one([&] { halves[0] = PptxXmlElement(); });
+  std::thread two([&] { halves[1] = PptxXmlElement(); });
+  one.join();
+  two.join();
+  EXPECT_TRUE(halves[0].children.empty());
+}
+
+TEST(PptxXmlTree, ChildListsOutliveTheTreeAndGrowWhenEdited) {
+  // A list taken out on its own (texts only, or with elements that leave it
+  // afterwards) keeps its memory after the tree is gone.
+  PptxXmlChildren texts;
+  PptxXmlChildren mixed;
+  PptxXmlChildren copied;
+  {
+    PptxXmlElement tree = parse_ok("<r><a>some text long enough for the heap</a><b><c/>tail<d k=\"v\"/></b></r>");
+    texts = std::move(tree.children[0].element()->children);
+    mixed = std::move(tree.children[1].element()->children);
+    copied = mixed;
+  }
+  std::erase_if(mixed, [](const PptxXmlNode& n) { return n.is_element(); });
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(*texts[0].text(), "some text long enough for the heap");
+  ASSERT_EQ(mixed.size(), 1u);
+  EXPECT_EQ(*mixed[0].text(), "tail");
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_EQ(write(*copied[2].element()), "<d k=\"v\"/>");
+
+  // Parsed lists grow, shrink, swap and are assigned over, in place and across
+  // trees, as any list does.
+  PptxXmlElement one = parse_ok("<r><a/><b/></r>");
+  PptxXmlElement two = parse_ok("<s>x<c/></s>");
+  for (int i = 0; i < 40; ++i) one.children.emplace_back(PptxXmlElement("n"));
+  one.children.insert(one.children.begin(), PptxXmlNode(std::string("head")));
+  one.children.erase(one.children.begin() + 3, one.children.end());
+  one.children.shrink_to_fit();
+  EXPECT_EQ(write(one), "<r>head<a/><b/></r>");
+  std::swap(one.children, two.children);
+  EXPECT_EQ(write(one), "<r>x<c/></r>");
+  EXPECT_EQ(write(two), "<s>head<a/><b/></s>");
+  two.children = one.children;
+  one = PptxXmlElement();
+  two.children.emplace_back(std::string("end"));
+  EXPECT_EQ(write(two), "<s>x<c/>end</s>");
 }
 
 TEST(PptxXmlParse, EntityDeclarationsHaveNoEffect) {
