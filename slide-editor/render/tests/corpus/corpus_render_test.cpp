@@ -5,16 +5,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "base/image.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/model/inheritance.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/render/tools/render_deck.h"
 #include "testing/temp_home.h"
 
 extern char** environ;
@@ -76,6 +85,150 @@ RunResult run_tool(const fs::path& deck, const fs::path& outdir, char** env = en
   return result;
 }
 
+// ---- Text boxes of a slide and the ink drawn inside them -------------------------------------
+
+// A rectangle of slide space (points) that should hold drawn text.
+struct TextBox {
+  std::string what;                         // shape name, or shape name and cell
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // bounding box on the slide
+  std::optional<model::Rgba> text_color;    // colour of its first visible run, when known
+};
+
+// Maps a shape's own box into slide space: a group maps its child frame onto its frame.
+struct Placement {
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  std::array<double, 4> box(const model::Xfrm& f) const {
+    // The bounding box of the frame turned by its rotation.
+    const double cx = f.x + f.cx / 2, cy = f.y + f.cy / 2;
+    const double t = f.rotation * 0.017453292519943295;
+    const double hw = (std::abs(std::cos(t)) * f.cx + std::abs(std::sin(t)) * f.cy) / 2;
+    const double hh = (std::abs(std::sin(t)) * f.cx + std::abs(std::cos(t)) * f.cy) / 2;
+    const double ax = ox + (cx - hw) * sx, bx = ox + (cx + hw) * sx;
+    const double ay = oy + (cy - hh) * sy, by = oy + (cy + hh) * sy;
+    return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  }
+};
+
+bool has_visible_text(const model::TextBody& body) {
+  for (const auto& p : body.paragraphs) {
+    for (const auto& r : p.runs) {
+      if (std::any_of(r.text.begin(), r.text.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); })) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void collect_text_boxes(const model::ColorContext& ctx, std::span<const model::Shape> shapes, const Placement& at,
+                        std::vector<TextBox>& out, int depth = 0) {
+  if (depth > 32) return;
+  for (const auto& shape : shapes) {
+    if (shape.hidden) continue;
+    const model::Xfrm frame = model::shape_effective_xfrm(ctx, shape);
+    if (const auto* group = model::shape_group(shape)) {
+      const model::Xfrm child = group->child_frame.value_or(model::Xfrm{0, 0, frame.cx, frame.cy});
+      Placement inner = at;
+      const double kx = child.cx > 0 ? frame.cx / child.cx : 1, ky = child.cy > 0 ? frame.cy / child.cy : 1;
+      inner.ox = at.ox + (frame.x - child.x * kx) * at.sx;
+      inner.oy = at.oy + (frame.y - child.y * ky) * at.sy;
+      inner.sx = at.sx * kx;
+      inner.sy = at.sy * ky;
+      collect_text_boxes(ctx, group->children, inner, out, depth + 1);
+      continue;
+    }
+    if (const auto* table = std::get_if<model::TableShape>(&shape.kind)) {
+      // Cells at their grid columns and row heights (rows taller than their stored height push
+      // the ones below down, so only cells of the first rows are sure to sit in place; the
+      // criterion tolerates a shift of a few pixels inside a cell).
+      const auto& t = table->table;
+      double y = frame.y;
+      for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        double x = frame.x;
+        for (std::size_t c = 0; c < t.rows[r].cells.size() && c < t.grid.size(); ++c) {
+          const auto& cell = t.rows[r].cells[c];
+          double w = 0, h = 0;
+          for (std::size_t k = c; k < c + std::max<std::uint32_t>(cell.grid_span, 1) && k < t.grid.size(); ++k) {
+            w += t.grid[k];
+          }
+          for (std::size_t k = r; k < r + std::max<std::uint32_t>(cell.row_span, 1) && k < t.rows.size(); ++k) {
+            h += t.rows[k].height;
+          }
+          if (!cell.h_merge && !cell.v_merge && has_visible_text(cell.text_body)) {
+            const auto b = at.box(model::Xfrm{x, y, w, h});
+            out.push_back({fmt::format("{} cell {},{}", shape.name, r + 1, c + 1), b[0], b[1], b[2], b[3], {}});
+          }
+          x += t.grid[c];
+        }
+        y += t.rows[r].height;
+      }
+      continue;
+    }
+    if (!shape.text || !has_visible_text(*shape.text)) continue;
+    std::optional<model::Rgba> color;
+    for (const auto& p : shape.text->paragraphs) {
+      for (const auto& run : p.runs) {
+        if (color || run.text.empty()) continue;
+        color = model::text_run_color(ctx, model::text_resolve_run_props(ctx, shape, p, run));
+      }
+    }
+    const auto b = at.box(frame);
+    out.push_back({shape.name, b[0], b[1], b[2], b[3], color});
+  }
+}
+
+int channel_distance(std::uint32_t a, std::uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return d;
+}
+
+enum class Ink { drawn, missing, same_colour, off_canvas };
+
+// Text is drawn in a box when enough of its pixels stand apart from the box's most common colour
+// (its background). A box whose text has that very colour cannot show it and is excused.
+Ink ink_in_box(const base::Image& image, double scale, const TextBox& box) {
+  constexpr int kInset = 2, kTolerance = 48, kMinInkPixels = 12;
+  const auto clampi = [](double v, std::uint32_t hi) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(hi)));
+  };
+  const std::uint32_t x0 = clampi(std::floor(box.x0 * scale) + kInset, image.width);
+  const std::uint32_t x1 = clampi(std::ceil(box.x1 * scale) - kInset, image.width);
+  const std::uint32_t y0 = clampi(std::floor(box.y0 * scale) + kInset, image.height);
+  const std::uint32_t y1 = clampi(std::ceil(box.y1 * scale) - kInset, image.height);
+  if (x1 <= x0 + 2 || y1 <= y0 + 2) return Ink::off_canvas;
+  const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+    return std::uint32_t{image.rgba[i]} | std::uint32_t{image.rgba[i + 1]} << 8 | std::uint32_t{image.rgba[i + 2]} << 16;
+  };
+  std::unordered_map<std::uint32_t, std::size_t> counts;
+  for (std::uint32_t y = y0; y < y1; ++y) {
+    for (std::uint32_t x = x0; x < x1; ++x) ++counts[pixel(x, y)];
+  }
+  const std::uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  std::size_t ink = 0;
+  for (const auto& [colour, n] : counts) {
+    if (channel_distance(colour, background) > kTolerance) ink += n;
+  }
+  if (ink >= kMinInkPixels) return Ink::drawn;
+  if (box.text_color && channel_distance(*box.text_color & 0xFFFFFF, background) <= kTolerance) return Ink::same_colour;
+  return Ink::missing;
+}
+
+std::optional<model::Presentation> read_deck(const fs::path& deck, std::string& error) {
+  const std::string bytes = read_all(deck);
+  auto read = package_deck_reader()(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!read) {
+    error = read.error();
+    return std::nullopt;
+  }
+  return std::move(*read);
+}
+
 TEST(RenderCorpus, EveryReadablePublicDeckRendersEverySlideAtItsCanvasSize) {
   const auto corpus = pelnor::testing::shared_corpus_dir();
   if (!corpus || !fs::is_directory(*corpus / "pptx-public")) {
@@ -127,7 +280,8 @@ TEST(RenderCorpus, EveryReadablePublicDeckRendersEverySlideAtItsCanvasSize) {
 }
 
 // Decks with text, tables and fields, drawn on the font database's fixture fonts (never the
-// machine's): every slide renders, and each deck shows dark ink somewhere (its text).
+// machine's): every slide renders, and on every slide each shape and table cell holding text
+// shows ink inside its box.
 TEST(RenderCorpus, TextDecksRenderOnTheFixtureFonts) {
   const auto shared = pelnor::testing::shared_corpus_dir();
   if (!shared || !fs::is_directory(*shared / "pptx-public")) {
@@ -159,20 +313,47 @@ TEST(RenderCorpus, TextDecksRenderOnTheFixtureFonts) {
     }
     ASSERT_EQ(run.exit_code, 0) << name << ": " << run.err;
     EXPECT_EQ(run.err.find("could not be drawn"), std::string::npos) << name << ": " << run.err;
-    bool ink = false;
-    for (const auto& e : fs::directory_iterator(outdir)) {
-      if (e.path().extension() != ".png" || ink) continue;
-      const std::string png = read_all(e.path());
+    // Every slide: the text of each text box and table cell is drawn inside it.
+    std::string error;
+    const auto presentation = read_deck(deck, error);
+    ASSERT_TRUE(presentation) << name << ": " << error;
+    const double scale = 1280.0 / presentation->slide_width;
+    int boxes = 0, drawn = 0, excused = 0;
+    for (std::size_t i = 0; i < presentation->slides.size(); ++i) {
+      const auto& slide = *presentation->slides[i];
+      const auto ctx = model::color_context_for_slide(*presentation, slide);
+      if (!ctx) continue;
+      std::vector<TextBox> text_boxes;
+      collect_text_boxes(*ctx, slide.shapes, Placement{}, text_boxes);
+      if (text_boxes.empty()) continue;
+      const std::string png = read_all(outdir / fmt::format("slide-{:03}.png", i + 1));
       const auto image = base::decode_image(
           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
-      if (!image) continue;
-      for (std::size_t i = 0; i + 3 < image->rgba.size() && !ink; i += 4) {
-        const int lum = (image->rgba[i] * 3 + image->rgba[i + 1] * 6 + image->rgba[i + 2]) / 10;
-        ink = image->rgba[i + 3] > 200 && lum < 96;
+      ASSERT_TRUE(image) << name << " slide " << i + 1 << " is no picture";
+      for (const auto& box : text_boxes) {
+        switch (ink_in_box(*image, scale, box)) {
+          case Ink::off_canvas:
+            continue;
+          case Ink::drawn:
+            ++drawn;
+            break;
+          case Ink::same_colour:
+            ++excused;
+            break;
+          case Ink::missing:
+            ADD_FAILURE() << name << " slide " << i + 1 << ": no text drawn in \"" << box.what << "\" at ("
+                          << box.x0 << ", " << box.y0 << ") - (" << box.x1 << ", " << box.y1 << ") pt";
+            break;
+        }
+        ++boxes;
       }
     }
+    std::cout << fmt::format("{}: {} text boxes, {} with ink, {} in their background's colour\n", name, boxes, drawn,
+                             excused);
     if (has_text) {
-      EXPECT_TRUE(ink) << name << " shows no dark ink on any slide";
+      EXPECT_GT(drawn, 0) << name << " shows no text box with ink";
+    } else {
+      EXPECT_EQ(boxes, 0) << name << ": its table cells were expected empty";
     }
   }
 }
