@@ -215,7 +215,8 @@ class ColorGlyphPainter {
     std::vector<GradientStopPaint> out;
     out.reserve(line.stops.size());
     for (const ColrStop& stop : line.stops) {
-      out.push_back({static_cast<float>(std::clamp(stop.offset, 0.0, 1.0)), palette_color(stop.palette_index, stop.alpha)});
+      out.push_back(
+          {static_cast<float>(std::clamp(stop.offset, 0.0, 1.0)), palette_color(stop.palette_index, stop.alpha)});
     }
     return out;
   }
