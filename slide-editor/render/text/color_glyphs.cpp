@@ -3,12 +3,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_COLOR_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <optional>
 #include <vector>
 
+#include "slide-editor/render/text/colr_paint.h"
 #include "slide-editor/render/text/text_draw.h"
 
 namespace quarvelin::render {
@@ -22,14 +26,28 @@ constexpr std::uint32_t kMaxPaintNodes = 65'536;
 constexpr std::size_t kMaxLayerStack = 64;
 constexpr std::size_t kFaceCacheSize = 8;
 
-double fixed(FT_Fixed v) { return static_cast<double>(v) / 65536.0; }
-
 // One FreeType library and a few faces per thread, over the font database's bytes.
+// Version 1 paint graphs are read by our own reader over a copy of the COLR table: the
+// FreeType build in use may leave its version 1 interface out, while layers and palettes come
+// through it everywhere.
 struct FtFace {
   std::uint32_t id = 0;
   fonts::FontData data;  // keeps the bytes alive
   FT_Face face = nullptr;
+  std::vector<std::uint8_t> colr;
+  std::optional<ColrV1Table> colr_v1;  // over `colr`
 };
+
+void load_colr(FtFace& f) {
+  FT_ULong size = 0;
+  if (FT_Load_Sfnt_Table(f.face, TTAG_COLR, 0, nullptr, &size) != 0 || size == 0) return;
+  f.colr.resize(size);
+  if (FT_Load_Sfnt_Table(f.face, TTAG_COLR, 0, f.colr.data(), &size) != 0) {
+    f.colr.clear();
+    return;
+  }
+  f.colr_v1 = ColrV1Table::open(f.colr);
+}
 
 struct FtThread {
   FT_Library library = nullptr;
@@ -41,11 +59,11 @@ struct FtThread {
     for (auto& f : faces) FT_Done_Face(f.face);
     if (library != nullptr) FT_Done_FreeType(library);
   }
-  FT_Face get(const fonts::FontFace& face) {
+  const FtFace* get(const fonts::FontFace& face) {
     for (auto it = faces.begin(); it != faces.end(); ++it) {
       if (it->id == face.id) {
         faces.splice(faces.begin(), faces, it);
-        return it->face;
+        return &*it;
       }
     }
     if (library == nullptr || face.data.bytes.empty()) return nullptr;
@@ -54,18 +72,17 @@ struct FtThread {
                            static_cast<FT_Long>(face.data.bytes.size()), static_cast<FT_Long>(face.index), &ft) != 0) {
       return nullptr;
     }
-    // Scale 1: clip boxes come back in 26.6 font units.
-    if (ft->units_per_EM > 0) FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(ft->units_per_EM) * 64, 72, 72);
     if (faces.size() >= kFaceCacheSize) {
       FT_Done_Face(faces.back().face);
       faces.pop_back();
     }
-    faces.push_front({face.id, face.data, ft});
-    return ft;
+    faces.push_front({face.id, face.data, ft, {}, std::nullopt});
+    load_colr(faces.front());
+    return &faces.front();
   }
 };
 
-FT_Face ft_face_for(const fonts::FontFace& face) {
+const FtFace* ft_face_for(const fonts::FontFace& face) {
   thread_local FtThread thread;
   return thread.get(face);
 }
@@ -104,17 +121,17 @@ BlendMode composite_blend(FT_Composite_Mode mode) {
   }
 }
 
-Extend extend_of(FT_PaintExtend e) {
-  if (e == FT_COLR_PAINT_EXTEND_REPEAT) return Extend::repeat;
-  if (e == FT_COLR_PAINT_EXTEND_REFLECT) return Extend::reflect;
+Extend extend_of(std::uint8_t e) {
+  if (e == 1) return Extend::repeat;
+  if (e == 2) return Extend::reflect;
   return Extend::pad;
 }
 
 class ColorGlyphPainter {
  public:
-  ColorGlyphPainter(RenderCanvas& canvas, const fonts::FontFace& face, FT_Face ft, const Affine& base,
-                    model::Rgba foreground)
-      : canvas_(canvas), face_(face), ft_(ft), base_(base), foreground_(foreground) {
+  ColorGlyphPainter(RenderCanvas& canvas, const fonts::FontFace& face, FT_Face ft, const ColrV1Table* colr,
+                    const Affine& base, model::Rgba foreground)
+      : canvas_(canvas), face_(face), colr_(colr), base_(base), foreground_(foreground) {
     FT_Palette_Data data;
     FT_Color* palette = nullptr;
     if (FT_Palette_Data_Get(ft, &data) == 0 && data.num_palettes > 0 && FT_Palette_Select(ft, 0, &palette) == 0 &&
@@ -179,155 +196,139 @@ class ColorGlyphPainter {
   }
 
   // The walk over a version 1 paint graph; false when it fails or passes a limit.
-  bool walk(FT_OpaquePaint opaque, int nesting, int chain) {
+  bool walk(std::uint32_t offset, int nesting, int chain) {
+    if (colr_ == nullptr) return false;
     if (++nodes_ > kMaxPaintNodes || nesting > kMaxPaintNesting || chain > kMaxGlyphClipChain) return false;
-    for (const FT_Byte* on_path : path_) {
-      if (on_path == opaque.p) return false;  // a cycle
+    for (const std::uint32_t on_path : path_) {
+      if (on_path == offset) return false;  // a cycle
     }
-    FT_COLR_Paint paint;
-    if (FT_Get_Paint(ft_, opaque, &paint) == 0) return false;
-    path_.push_back(opaque.p);
-    const bool ok = walk_paint(paint, nesting, chain);
+    const std::optional<ColrPaint> paint = colr_->paint(offset);
+    if (!paint) return false;
+    path_.push_back(offset);
+    const bool ok = walk_paint(*paint, nesting, chain);
     path_.pop_back();
     return ok;
   }
 
  private:
-  std::vector<GradientStopPaint> stops(FT_ColorLine& line) {
+  std::vector<GradientStopPaint> stops(const ColrColorLine& line) const {
     std::vector<GradientStopPaint> out;
-    FT_ColorStop stop;
-    while (out.size() < 1024 && FT_Get_Colorline_Stops(ft_, &stop, &line.color_stop_iterator) != 0) {
-      const double offset = static_cast<double>(stop.stop_offset) / 16384.0;
-      out.push_back({static_cast<float>(std::clamp(offset, 0.0, 1.0)),
-                     palette_color(stop.color.palette_index, static_cast<double>(stop.color.alpha) / 16384.0)});
+    out.reserve(line.stops.size());
+    for (const ColrStop& stop : line.stops) {
+      out.push_back(
+          {static_cast<float>(std::clamp(stop.offset, 0.0, 1.0)), palette_color(stop.palette_index, stop.alpha)});
     }
     return out;
   }
 
-  bool walk_child(FT_OpaquePaint child, const Affine& m, int nesting, int chain) {
+  bool walk_child(std::uint32_t child, const Affine& m, int nesting, int chain) {
     push_transform(m);
     const bool ok = walk(child, nesting + 1, chain);
     pop_transform();
     return ok;
   }
 
-  bool walk_paint(FT_COLR_Paint& paint, int nesting, int chain) {
-    switch (paint.format) {
-      case FT_COLR_PAINTFORMAT_COLR_LAYERS: {
-        FT_OpaquePaint layer{nullptr, 1};
-        FT_LayerIterator it = paint.u.colr_layers.layer_iterator;
-        std::uint32_t count = 0;
-        while (FT_Get_Paint_Layers(ft_, &it, &layer) != 0) {
-          if (++count > kMaxPaintNodes || !walk(layer, nesting + 1, chain)) return false;
+  bool walk_paint(const ColrPaint& paint, int nesting, int chain) {
+    using Kind = ColrPaint::Kind;
+    switch (paint.kind) {
+      case Kind::layers: {
+        for (std::uint32_t i = 0; i < paint.num_layers; ++i) {
+          const std::optional<std::uint32_t> layer = colr_->layer(paint.first_layer + i);
+          if (!layer || !walk(*layer, nesting + 1, chain)) return false;
         }
         return true;
       }
-      case FT_COLR_PAINTFORMAT_SOLID:
-        fill_with(palette_color(paint.u.solid.color.palette_index,
-                                static_cast<double>(paint.u.solid.color.alpha) / 16384.0));
+      case Kind::solid:
+        fill_with(palette_color(paint.palette_index, paint.alpha));
         return true;
-      case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT: {
-        auto& g = paint.u.linear_gradient;
+      case Kind::linear: {
         GradientPaint p;
         p.kind = GradientPaint::Kind::linear;
-        p.start = {fixed(g.p0.x), fixed(g.p0.y)};
-        p.end = {fixed(g.p1.x), fixed(g.p1.y)};
-        p.stops = stops(g.colorline);
-        p.extend = extend_of(g.colorline.extend);
+        p.start = {paint.x0, paint.y0};
+        p.end = {paint.x1, paint.y1};
+        p.stops = stops(paint.line);
+        p.extend = extend_of(paint.line.extend);
         fill_with(p);
         return true;
       }
-      case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: {
-        auto& g = paint.u.radial_gradient;
+      case Kind::radial: {
         GradientPaint p;
         p.kind = GradientPaint::Kind::radial;
-        p.start = {fixed(g.c0.x), fixed(g.c0.y)};
-        p.end = {fixed(g.c1.x), fixed(g.c1.y)};
-        p.start_radius = static_cast<float>(std::max(fixed(g.r0), 0.0));
-        p.end_radius = static_cast<float>(std::max(fixed(g.r1), 0.0));
-        p.stops = stops(g.colorline);
-        p.extend = extend_of(g.colorline.extend);
+        p.start = {paint.x0, paint.y0};
+        p.end = {paint.x1, paint.y1};
+        p.start_radius = static_cast<float>(paint.r0);
+        p.end_radius = static_cast<float>(paint.r1);
+        p.stops = stops(paint.line);
+        p.extend = extend_of(paint.line.extend);
         fill_with(p);
         return true;
       }
-      case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT: {
-        auto& g = paint.u.sweep_gradient;
+      case Kind::sweep: {
         GradientPaint p;
         p.kind = GradientPaint::Kind::sweep;
-        p.start = {fixed(g.center.x), fixed(g.center.y)};
-        p.start_angle = static_cast<float>(fixed(g.start_angle) * 180.0) * 0.017453292f;
-        p.end_angle = static_cast<float>(fixed(g.end_angle) * 180.0) * 0.017453292f;
-        p.stops = stops(g.colorline);
-        p.extend = extend_of(g.colorline.extend);
+        p.start = {paint.center_x, paint.center_y};
+        p.start_angle = static_cast<float>(paint.start_angle * 180.0) * 0.017453292f;
+        p.end_angle = static_cast<float>(paint.end_angle * 180.0) * 0.017453292f;
+        p.stops = stops(paint.line);
+        p.extend = extend_of(paint.line.extend);
         fill_with(p);
         return true;
       }
-      case FT_COLR_PAINTFORMAT_GLYPH: {
-        clip_to_glyph(paint.u.glyph.glyphID);
+      case Kind::glyph: {
+        clip_to_glyph(paint.glyph);
         // Nested glyph clips count against their own, longer chain: past 64 they clip nothing.
-        const bool ok = walk(paint.u.glyph.paint, nesting, chain + 1);
+        const bool ok = walk(paint.child, nesting, chain + 1);
         pop_clip();
         return ok;
       }
-      case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
-        FT_OpaquePaint root{nullptr, 0};
-        if (FT_Get_Color_Glyph_Paint(ft_, paint.u.colr_glyph.glyphID, FT_COLOR_NO_ROOT_TRANSFORM, &root) == 0) {
-          return false;
-        }
-        return walk(root, nesting + 1, chain);
+      case Kind::colr_glyph: {
+        const std::optional<std::uint32_t> root = colr_->root_paint(paint.glyph);
+        return root && walk(*root, nesting + 1, chain);
       }
-      case FT_COLR_PAINTFORMAT_TRANSFORM: {
-        const auto& a = paint.u.transform.affine;
-        return walk_child(paint.u.transform.paint,
-                          Affine{fixed(a.xx), fixed(a.yx), fixed(a.xy), fixed(a.yy), fixed(a.dx), fixed(a.dy)}, nesting,
+      case Kind::transform:
+        return walk_child(paint.child, Affine{paint.xx, paint.yx, paint.xy, paint.yy, paint.dx, paint.dy}, nesting,
                           chain);
+      case Kind::translate:
+        return walk_child(paint.child, Affine{1, 0, 0, 1, paint.dx, paint.dy}, nesting, chain);
+      case Kind::scale: {
+        const double sx = paint.scale_x, sy = paint.scale_y, cx = paint.center_x, cy = paint.center_y;
+        return walk_child(paint.child, Affine{sx, 0, 0, sy, cx - sx * cx, cy - sy * cy}, nesting, chain);
       }
-      case FT_COLR_PAINTFORMAT_TRANSLATE:
-        return walk_child(paint.u.translate.paint,
-                          Affine{1, 0, 0, 1, fixed(paint.u.translate.dx), fixed(paint.u.translate.dy)}, nesting, chain);
-      case FT_COLR_PAINTFORMAT_SCALE: {
-        const auto& s = paint.u.scale;
-        const double sx = fixed(s.scale_x), sy = fixed(s.scale_y), cx = fixed(s.center_x), cy = fixed(s.center_y);
-        return walk_child(s.paint, Affine{sx, 0, 0, sy, cx - sx * cx, cy - sy * cy}, nesting, chain);
+      case Kind::rotate: {
+        const double a = paint.angle * 3.141592653589793, c = std::cos(a), s = std::sin(a);
+        const double cx = paint.center_x, cy = paint.center_y;
+        return walk_child(paint.child, Affine{c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy}, nesting, chain);
       }
-      case FT_COLR_PAINTFORMAT_ROTATE: {
-        const auto& r = paint.u.rotate;
-        const double a = fixed(r.angle) * 3.141592653589793, c = std::cos(a), s = std::sin(a);
-        const double cx = fixed(r.center_x), cy = fixed(r.center_y);
-        return walk_child(r.paint, Affine{c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy}, nesting, chain);
+      case Kind::skew: {
+        const double tx = std::tan(paint.skew_x * 3.141592653589793);
+        const double ty = std::tan(paint.skew_y * 3.141592653589793);
+        const double cx = paint.center_x, cy = paint.center_y;
+        return walk_child(paint.child, Affine{1, ty, -tx, 1, tx * cy, -ty * cx}, nesting, chain);
       }
-      case FT_COLR_PAINTFORMAT_SKEW: {
-        const auto& k = paint.u.skew;
-        const double tx = std::tan(fixed(k.x_skew_angle) * 3.141592653589793);
-        const double ty = std::tan(fixed(k.y_skew_angle) * 3.141592653589793);
-        const double cx = fixed(k.center_x), cy = fixed(k.center_y);
-        return walk_child(k.paint, Affine{1, ty, -tx, 1, tx * cy, -ty * cx}, nesting, chain);
-      }
-      case FT_COLR_PAINTFORMAT_COMPOSITE: {
-        auto& c = paint.u.composite;
+      case Kind::composite: {
         push_layer(FT_COLR_COMPOSITE_SRC_OVER);
-        bool ok = walk(c.backdrop_paint, nesting + 1, chain);
+        bool ok = walk(paint.backdrop, nesting + 1, chain);
         if (ok) {
-          push_layer(c.composite_mode);
-          ok = walk(c.source_paint, nesting + 1, chain);
+          push_layer(static_cast<FT_Composite_Mode>(paint.composite_mode));
+          ok = walk(paint.child, nesting + 1, chain);
           pop_layer();
         }
         pop_layer();
         return ok;
       }
-      default: return false;
     }
+    return false;
   }
 
   RenderCanvas& canvas_;
   const fonts::FontFace& face_;
-  FT_Face ft_;
+  const ColrV1Table* colr_;
   Affine base_;
   model::Rgba foreground_;
   std::vector<model::Rgba> palette_;
   std::vector<Affine> transforms_{Affine{}};
   std::vector<bool> layers_;
-  std::vector<const FT_Byte*> path_;
+  std::vector<std::uint32_t> path_;
   std::uint32_t nodes_ = 0;
 };
 
@@ -335,20 +336,21 @@ class ColorGlyphPainter {
 
 bool draw_color_glyph(RenderCanvas& canvas, const fonts::FontFace& face, std::uint32_t glyph_id,
                       const Affine& glyph_transform, double s, model::Rgba foreground, double opacity) {
-  FT_Face ft = ft_face_for(face);
-  if (ft == nullptr) return false;
+  const FtFace* cached = ft_face_for(face);
+  if (cached == nullptr) return false;
+  FT_Face ft = cached->face;
+  const ColrV1Table* colr = cached->colr_v1 ? &*cached->colr_v1 : nullptr;
   FT_LayerIterator layers{};
   FT_UInt layer_glyph = 0, color_index = 0;
   const bool v0 = FT_Get_Color_Glyph_Layer(ft, glyph_id, &layer_glyph, &color_index, &layers) != 0;
-  FT_OpaquePaint root{nullptr, 0};
-  const bool v1 = !v0 && FT_Get_Color_Glyph_Paint(ft, glyph_id, FT_COLOR_NO_ROOT_TRANSFORM, &root) != 0;
-  if (!v0 && !v1) return false;
+  const std::optional<std::uint32_t> root = v0 || colr == nullptr ? std::nullopt : colr->root_paint(glyph_id);
+  if (!v0 && !root) return false;
 
   const Affine base = glyph_transform.after(Affine{s, 0, 0, -s, 0, 0});
   canvas_push_layer(canvas, {.opacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0))});
   bool drawn = false;
   {
-    ColorGlyphPainter painter(canvas, face, ft, base, foreground);
+    ColorGlyphPainter painter(canvas, face, ft, colr, base, foreground);
     if (v0) {
       std::uint32_t count = 0;
       do {
@@ -358,17 +360,11 @@ bool draw_color_glyph(RenderCanvas& canvas, const fonts::FontFace& face, std::ui
       } while (++count < kMaxPaintNodes && FT_Get_Color_Glyph_Layer(ft, glyph_id, &layer_glyph, &color_index, &layers) != 0);
       drawn = true;
     } else {
-      FT_ClipBox clip;
-      const bool clipped = FT_Get_Color_Glyph_ClipBox(ft, glyph_id, &clip) != 0;
-      if (clipped) {
-        const double xs[4] = {clip.bottom_left.x / 64.0, clip.top_left.x / 64.0, clip.top_right.x / 64.0,
-                              clip.bottom_right.x / 64.0};
-        const double ys[4] = {clip.bottom_left.y / 64.0, clip.top_left.y / 64.0, clip.top_right.y / 64.0,
-                              clip.bottom_right.y / 64.0};
-        painter.clip_to_box(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
+      if (const std::optional<ColrClipBox> clip = colr->clip_box(glyph_id)) {
+        painter.clip_to_box(std::min(clip->x0, clip->x1), std::min(clip->y0, clip->y1), std::max(clip->x0, clip->x1),
+                            std::max(clip->y0, clip->y1));
       }
-      drawn = painter.walk(root, 0, 0);
+      drawn = painter.walk(*root, 0, 0);
     }
   }  // the painter pops whatever the walk left open
   canvas_pop_layer(canvas);

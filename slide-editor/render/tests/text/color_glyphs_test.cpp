@@ -45,16 +45,6 @@ ColorDraw draw(const fonts::FaceHandle& face, char32_t c, model::Rgba foreground
 
 testing::Pixel px(const ColorDraw& d, int x, int y) { return testing::pixel_at(d.pixels, x, y); }
 
-// Whether the FreeType in use reads the version 1 paints of the fixture (2.12.1 as packaged
-// here finds none in the fixture that fontTools 4.38 writes, while it reads version 0).
-bool freetype_reads_v1_fixture() {
-  const auto face = color_face("ColorTest1.ttf");
-  return face && draw(face, U'E').drawn;
-}
-#define SKIP_WITHOUT_V1()                                                                                 \
-  if (!freetype_reads_v1_fixture()) GTEST_SKIP() << "this FreeType reads no version 1 paint from the "   \
-                                                    "fixture font; the paint-graph walk is not exercised"
-
 TEST(ColorGlyphs, VersionZeroLayersPaintInOneGroupWithTheTextColourFor0xFFFF) {
   const auto face = color_face("ColorTest0.ttf");
   ASSERT_TRUE(face);
@@ -80,7 +70,6 @@ TEST(ColorGlyphs, FacesWithoutColourRecordsReportNothingDrawn) {
 }
 
 TEST(ColorGlyphs, VersionOneClipBoxesBoundThePaint) {
-  SKIP_WITHOUT_V1();
   const auto face = color_face("ColorTest1.ttf");
   ASSERT_TRUE(face);
   const ColorDraw d = draw(face, U'A');
@@ -90,7 +79,6 @@ TEST(ColorGlyphs, VersionOneClipBoxesBoundThePaint) {
 }
 
 TEST(ColorGlyphs, SeventyNestedClipsPushSixtyFour) {
-  SKIP_WITHOUT_V1();
   const auto face = color_face("ColorTest1.ttf");
   const ColorDraw d = draw(face, U'B');
   ASSERT_TRUE(d.drawn);
@@ -102,7 +90,6 @@ TEST(ColorGlyphs, SeventyNestedClipsPushSixtyFour) {
 }
 
 TEST(ColorGlyphs, AFullTurnSweepCoversEveryAngle) {
-  SKIP_WITHOUT_V1();
   const auto face = color_face("ColorTest1.ttf");
   const ColorDraw d = draw(face, U'C');
   ASSERT_TRUE(d.drawn);
@@ -113,8 +100,11 @@ TEST(ColorGlyphs, AFullTurnSweepCoversEveryAngle) {
   EXPECT_EQ(sweep->kind, GradientPaint::Kind::sweep);
   EXPECT_FLOAT_EQ(sweep->end_angle - sweep->start_angle, 360.0f * 0.017453292f);
   // Counter-clockwise from +x in font space: right of the centre red, above it (a quarter
-  // turn) between red and green, left of it green, below it between green and blue.
-  const testing::Pixel right = px(d, 60, 32), left = px(d, 4, 32);
+  // turn) between red and green, left of it green, below it between green and blue. The
+  // centre sits on the line between rows 31 and 32: row 32 right of it is at 359 degrees.
+  const testing::Pixel right = px(d, 60, 31), left = px(d, 4, 32);
+  EXPECT_TRUE(testing::near(px(d, 32, 4), {128, 128, 0, 255}, 4)) << testing::describe(px(d, 32, 4));
+  EXPECT_TRUE(testing::near(px(d, 60, 32), {0, 0, 255, 255}, 4)) << testing::describe(px(d, 60, 32));
   EXPECT_GT(right.r, 200) << testing::describe(right);
   EXPECT_GT(left.g, 200) << testing::describe(left);
   for (int y = 2; y < 62; y += 6) {
@@ -123,7 +113,6 @@ TEST(ColorGlyphs, AFullTurnSweepCoversEveryAngle) {
 }
 
 TEST(ColorGlyphs, CompositeModesBecomeBlendLayers) {
-  SKIP_WITHOUT_V1();
   const auto face = color_face("ColorTest1.ttf");
   const ColorDraw d = draw(face, U'D');
   ASSERT_TRUE(d.drawn);
@@ -135,6 +124,16 @@ TEST(ColorGlyphs, CompositeModesBecomeBlendLayers) {
   // Blue multiplied over red is black on the left half; red alone on the right.
   EXPECT_TRUE(testing::near(px(d, 10, 32), {0, 0, 0, 255}, 3)) << testing::describe(px(d, 10, 32));
   EXPECT_TRUE(testing::near(px(d, 50, 32), {255, 0, 0, 255}, 3)) << testing::describe(px(d, 50, 32));
+}
+
+TEST(ColorGlyphs, VersionOneTranslatesInFontUnitsAndPaintsTheTextColourFor0xFFFF) {
+  const auto face = color_face("ColorTest1.ttf");
+  const ColorDraw d = draw(face, U'E');
+  ASSERT_TRUE(d.drawn);
+  // The half-width box moved 100 units right: x from 6.4 to 38.4 px.
+  EXPECT_TRUE(testing::near(px(d, 20, 32), {128, 128, 128, 255}, 3)) << testing::describe(px(d, 20, 32));
+  EXPECT_EQ(px(d, 3, 32).a, 0);
+  EXPECT_EQ(px(d, 50, 32).a, 0);
 }
 
 TEST(ColorGlyphs, DrawGlyphFallsBackToTheOutlineWithoutARecord) {
