@@ -8,7 +8,7 @@
 #include "base/encode.h"
 #include "documents/package_helpers.h"
 #include "google/gslides_text.h"
-#include "mcp/tools/string_pieces.h"
+#include "mcp/tools/thumbnail_lines.h"
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"
 

@@ -12,10 +12,8 @@
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
-namespace {
 
-// The `val` of the first child `name`, parsed as a finite decimal number.
-std::optional<double> child_val_f64(const PptxXmlElement& e, std::string_view name) {
+std::optional<double> chart_child_val_f64(const PptxXmlElement& e, std::string_view name) {
   const auto v = xml_child_val(e, name);
   if (!v) return std::nullopt;
   const auto d = base::parse_decimal_f64(*v);
@@ -23,10 +21,12 @@ std::optional<double> child_val_f64(const PptxXmlElement& e, std::string_view na
   return d;
 }
 
-bool child_is_true(const PptxXmlElement& e, std::string_view name) {
+bool chart_child_is_true(const PptxXmlElement& e, std::string_view name) {
   const PptxXmlElement* c = pptx_xml_child(e, name);
   return c && pptx_xml_attr_bool(*c, "val") == kTrue;
 }
+
+namespace {
 
 bool ax_pos_vertical(const PptxXmlElement& axis) {
   const auto pos = xml_child_val(axis, "axPos");
@@ -74,10 +74,10 @@ std::optional<std::string> axis_title(const PptxXmlElement& axis) {
 
 void read_scaling_range(const PptxXmlElement& axis, model::ValueAxisSettings& out) {
   if (const PptxXmlElement* scaling = pptx_xml_child(axis, "scaling")) {
-    out.min = child_val_f64(*scaling, "min");
-    out.max = child_val_f64(*scaling, "max");
+    out.min = chart_child_val_f64(*scaling, "min");
+    out.max = chart_child_val_f64(*scaling, "max");
   }
-  out.major_unit = child_val_f64(axis, "majorUnit");
+  out.major_unit = chart_child_val_f64(axis, "majorUnit");
 }
 
 void read_primary_axis(const PptxXmlElement& plot_area, const PptxXmlElement& axis, model::Chart& chart) {
@@ -86,11 +86,11 @@ void read_primary_axis(const PptxXmlElement& plot_area, const PptxXmlElement& ax
   read_scaling_range(axis, chart.primary_axis);
   chart.value_axis_title = axis_title(axis);
   if (const PptxXmlElement* scaling = pptx_xml_child(axis, "scaling")) {
-    const auto base = child_val_f64(*scaling, "logBase");
+    const auto base = chart_child_val_f64(*scaling, "logBase");
     if (base && *base >= 2) chart.log_base = base;
   }
   chart.primary_number_format = chart_axis_number_format(plot_area, axis);
-  chart.value_axis_deleted = child_is_true(axis, "delete");
+  chart.value_axis_deleted = chart_child_is_true(axis, "delete");
 }
 
 void read_secondary_axis(const PptxXmlElement& plot_area, const PptxXmlElement* primary, model::Chart& chart) {
@@ -102,7 +102,7 @@ void read_secondary_axis(const PptxXmlElement& plot_area, const PptxXmlElement* 
     if (!ax_pos_vertical(*ax)) continue;
     read_scaling_range(*ax, chart.secondary_axis);
     chart.secondary_number_format = chart_axis_number_format(plot_area, *ax);
-    chart.secondary_axis_deleted = child_is_true(*ax, "delete");
+    chart.secondary_axis_deleted = chart_child_is_true(*ax, "delete");
     return;
   }
 }

@@ -16,18 +16,6 @@ namespace {
 
 namespace kind = model::chart_kind;
 
-std::optional<double> child_val_f64(const PptxXmlElement& e, std::string_view name) {
-  const auto v = xml_child_val(e, name);
-  if (!v) return std::nullopt;
-  const auto d = base::parse_decimal_f64(*v);
-  if (!d || !std::isfinite(*d)) return std::nullopt;
-  return d;
-}
-
-bool child_is_true(const PptxXmlElement& e, std::string_view name) {
-  const PptxXmlElement* c = pptx_xml_child(e, name);
-  return c && pptx_xml_attr_bool(*c, "val") == kTrue;
-}
 
 // A point text trimmed and parsed; only finite numbers count.
 std::optional<double> finite_number(std::string_view text) {
@@ -115,15 +103,15 @@ std::optional<model::Trendline> read_trendline(const PptxXmlElement& e) {
     if (const auto period = int_val("period")) t.period = static_cast<uint32_t>(std::clamp<int64_t>(*period, 2, 255));
   }
   const auto bounded = [&](std::string_view child) -> std::optional<double> {
-    const auto v = child_val_f64(e, child);
+    const auto v = chart_child_val_f64(e, child);
     if (!v || std::fabs(*v) > 1e12) return std::nullopt;
     return v;
   };
   t.forward = bounded("forward");
   t.backward = bounded("backward");
   t.intercept = bounded("intercept");
-  t.display_equation = child_is_true(e, "dispEq");
-  t.display_r_squared = child_is_true(e, "dispRSqr");
+  t.display_equation = chart_child_is_true(e, "dispEq");
+  t.display_r_squared = chart_child_is_true(e, "dispRSqr");
   return t;
 }
 
@@ -146,7 +134,7 @@ model::ErrorBars read_error_bars(const PptxXmlElement& e, ChartPointBudget& budg
   model::ErrorBars bars = model::error_bars_default();
   if (const auto t = xml_child_val(e, "errBarType")) bars.bar_type = std::string(*t);
   if (const auto t = xml_child_val(e, "errValType")) bars.value_type = std::string(*t);
-  bars.value = child_val_f64(e, "val").value_or(1.0);
+  bars.value = chart_child_val_f64(e, "val").value_or(1.0);
   if (const PptxXmlElement* plus = pptx_xml_child(e, "plus")) bars.plus = finite_numbers(chart_read_point_texts(*plus, budget));
   if (const PptxXmlElement* minus = pptx_xml_child(e, "minus")) {
     bars.minus = finite_numbers(chart_read_point_texts(*minus, budget));
@@ -179,7 +167,7 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     line.fill = chart_read_shape_fill(ln);
     s.line = std::move(line);
   }
-  s.smooth = child_is_true(ser, "smooth");
+  s.smooth = chart_child_is_true(ser, "smooth");
   if (const PptxXmlElement* symbol = pptx_xml_child_path(ser, {"marker", "symbol"})) {
     const auto val = pptx_xml_attr(*symbol, "val");
     if (val && *val != "none") s.marker_symbol = std::string(*val);
@@ -267,11 +255,11 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
   }
   const PptxXmlElement* title = pptx_xml_child(*chart_elem, "title");
   if (title) chart.title = chart_read_title_text(*title).value_or("Chart Title");
-  if (child_is_true(*chart_elem, "autoTitleDeleted")) chart.title.reset();
+  if (chart_child_is_true(*chart_elem, "autoTitleDeleted")) chart.title.reset();
 
   if (const PptxXmlElement* legend = pptx_xml_child(*chart_elem, "legend")) {
     chart.legend_position = std::string(xml_child_val(*legend, "legendPos").value_or("r"));
-    chart.legend_overlay = child_is_true(*legend, "overlay");
+    chart.legend_overlay = chart_child_is_true(*legend, "overlay");
   }
   chart.chart_area_fill = chart_read_shape_fill(pptx_xml_child(chart_space, "spPr"));
   chart.plot_area_fill = chart_read_shape_fill(pptx_xml_child(*plot_area, "spPr"));
@@ -290,17 +278,17 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
     const PptxXmlElement* vary = pptx_xml_child(*g, "varyColors");
     const auto vary_val = vary ? pptx_xml_attr(*vary, "val") : std::nullopt;
     chart.vary_colors = !vary_val || *vary_val == "true" || *vary_val == "1";
-    if (const auto gap = child_val_f64(*g, "gapWidth")) {
+    if (const auto gap = chart_child_val_f64(*g, "gapWidth")) {
       chart.gap_width = std::clamp(*gap / 100.0, 0.0, 5.0);
     } else if (bar) {
       chart.gap_width = 1.5;
     }
-    if (const auto overlap = child_val_f64(*g, "overlap")) {
+    if (const auto overlap = chart_child_val_f64(*g, "overlap")) {
       chart.overlap = std::clamp(*overlap / 100.0, -1.0, 1.0);
     } else if (bar) {
       chart.overlap = 0;
     }
-    if (const auto hole = child_val_f64(*g, "holeSize")) chart.hole_size = std::clamp(*hole / 100.0, 0.0, 0.9);
+    if (const auto hole = chart_child_val_f64(*g, "holeSize")) chart.hole_size = std::clamp(*hole / 100.0, 0.0, 0.9);
     if (const PptxXmlElement* show = pptx_xml_child_path(*g, {"dLbls", "showVal"});
         show && pptx_xml_attr_bool(*show, "val") == kTrue) {
       chart.data_labels = true;

@@ -51,6 +51,11 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space);
 
 // ---- Axes, texts, references and fills of classic charts ------------------------------------
 // The primary value-axis id of a plot area, from its value axes and groups.
+// The `val` of the first child `name`, parsed as a finite decimal number; whether the first
+// child `name` has a true `val`.
+std::optional<double> chart_child_val_f64(const PptxXmlElement& e, std::string_view name);
+bool chart_child_is_true(const PptxXmlElement& e, std::string_view name);
+
 std::optional<std::string> chart_primary_value_axis_id(const PptxXmlElement& plot_area);
 // Reads the primary, secondary and category axes, the body and title font sizes
 // and the text colour into the chart (after its kind and series are known).

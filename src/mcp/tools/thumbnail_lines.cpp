@@ -1,4 +1,4 @@
-#include "mcp/tools/string_pieces.h"
+#include "mcp/tools/thumbnail_lines.h"
 
 #include "base/text.h"
 
