@@ -134,6 +134,12 @@ draw::Path square_path(double x0, double y0, double x1, double y1, bool fill, bo
   return p;
 }
 
+draw::Text text_a() {
+  draw::Text t;
+  t.text.text = "a";
+  return t;
+}
+
 TEST(ClipPolygon, CommandsCutToPolygon) {
   const auto square = rect_to_polygon(0, 0, 10, 10);
   // Inside: one unchanged command.
@@ -152,9 +158,9 @@ TEST(ClipPolygon, CommandsCutToPolygon) {
   EXPECT_TRUE(clip_command_to_polygon(square_path(20, 20, 30, 30, true, true), square).empty());
   // Fewer than 3 points drops everything, text included.
   const ClipPolygon two{{0, 0}, {1, 1}};
-  EXPECT_TRUE(clip_command_to_polygon(draw::Text{{.text = "a"}, {}}, two).empty());
+  EXPECT_TRUE(clip_command_to_polygon(text_a(), two).empty());
   // Text is kept, its rectangle narrowed to the polygon's box.
-  draw::Text text{{.text = "a"}, {}};
+  draw::Text text = text_a();
   text.text.rect = ClipRectF{-5, 2, 5, 20};
   auto kept = clip_command_to_polygon(text, square);
   ASSERT_EQ(kept.size(), 1u);
