@@ -89,6 +89,117 @@ struct MetafileDrawing {
   float width = 0, height = 0;
 };
 
+// ---- Record space: what the player records while records are played ----
+
+struct PointD {
+  double x = 0, y = 0;
+  friend bool operator==(const PointD&, const PointD&) = default;
+};
+
+// A path element in record space (move, line, cubic, close), 64-bit coordinates.
+struct PathElement {
+  enum class Kind : std::uint8_t { move_to = 0, line_to = 1, curve_to = 2, close = 3 };
+  Kind kind = Kind::close;
+  std::array<PointD, 3> points{};  // move/line: [0]; curve: control, control, end
+
+  static PathElement move(double x, double y) { return {Kind::move_to, {PointD{x, y}, {}, {}}}; }
+  static PathElement line(double x, double y) { return {Kind::line_to, {PointD{x, y}, {}, {}}}; }
+  static PathElement curve(PointD c1, PointD c2, PointD end) { return {Kind::curve_to, {c1, c2, end}}; }
+  static PathElement close_path() { return {}; }
+  friend bool operator==(const PathElement&, const PathElement&) = default;
+};
+using Path = std::vector<PathElement>;
+
+struct ClipRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  friend bool operator==(const ClipRect&, const ClipRect&) = default;
+};
+
+// The most rectangles one clip list holds.
+inline constexpr std::size_t kMaxClipRects = 64;
+
+// Unbounded (nothing clipped) or a list of rectangles whose union is visible; an empty list
+// shows nothing. The list is immutable and shared: every command recorded under one clip
+// holds the same list.
+class ClipRegion {
+ public:
+  ClipRegion() = default;  // unbounded
+  static ClipRegion unbounded() { return {}; }
+  static ClipRegion of(std::vector<ClipRect> rects) {
+    ClipRegion r;
+    r.rects_ = std::make_shared<const std::vector<ClipRect>>(std::move(rects));
+    return r;
+  }
+  bool is_unbounded() const { return rects_ == nullptr; }
+  bool is_empty_list() const { return rects_ != nullptr && rects_->empty(); }
+  // The rectangles; empty when unbounded (ask is_unbounded first).
+  std::span<const ClipRect> rects() const {
+    return rects_ ? std::span<const ClipRect>(*rects_) : std::span<const ClipRect>();
+  }
+  // The shared list itself, for telling whether two regions share storage.
+  const std::vector<ClipRect>* list_identity() const { return rects_.get(); }
+  friend bool operator==(const ClipRegion& a, const ClipRegion& b) {
+    if (a.is_unbounded() || b.is_unbounded()) return a.is_unbounded() == b.is_unbounded();
+    return *a.rects_ == *b.rects_;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<ClipRect>> rects_;
+};
+
+// Straight RGBA pixels, top row first. `bottom_up`: the DIB stored its rows last row first
+// (read by the crop step as a source rectangle given from the bottom up).
+struct DecodedBitmap {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+  bool bottom_up = false;
+};
+
+// A pattern in record space, shared by the commands that fill with it and never changed.
+// Pixel (0, 0) sits at the record-space origin and repeats both ways; one pixel is
+// `cell` record units wide and high.
+struct PatternImage {
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t width = 0, height = 0;
+  double cell = 1.0;
+};
+
+namespace draw {
+struct Path {
+  metafile::Path path;
+  std::optional<Color> fill;
+  bool even_odd = false;
+  std::optional<std::pair<Color, double>> stroke;  // colour, width in record units
+  ClipRegion clip;
+};
+struct PatternFill {
+  metafile::Path path;
+  std::shared_ptr<const PatternImage> pattern;
+  bool even_odd = false;
+  ClipRegion clip;
+};
+struct Bitmap {
+  DecodedBitmap bitmap;
+  double x = 0, y = 0, w = 0, h = 0;  // pixel (0, 0) at (x, y); w, h the extent
+  ClipRegion clip;
+};
+struct Text {
+  MetafileText text;
+  ClipRegion clip;
+};
+}  // namespace draw
+
+// A command the player records, in record space.
+using DrawCommand = std::variant<draw::Path, draw::PatternFill, draw::Bitmap, draw::Text>;
+
+inline const ClipRegion& command_clip(const DrawCommand& c) {
+  return std::visit([](const auto& v) -> const ClipRegion& { return v.clip; }, c);
+}
+inline ClipRegion& command_clip(DrawCommand& c) {
+  return std::visit([](auto& v) -> ClipRegion& { return v.clip; }, c);
+}
+
 struct RgbaBitmap {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> pixels;

@@ -94,32 +94,32 @@ TEST(DibDecode, ReadsEachDepthBottomUpAndTopDown) {
   auto bmp = dib_decode(h24, bits24, false);
   ASSERT_TRUE(bmp);
   EXPECT_TRUE(bmp->bottom_up);
-  EXPECT_EQ(bmp->rgba, (Bytes{9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
+  EXPECT_EQ(bmp->pixels, (Bytes{9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
 
   // 1 bit with a two-entry table, top-down.
   const Bytes h1 = dib_header(3, -1, 1, 0, 2);
   bmp = dib_decode(h1, Bytes{0b10100000, 0, 0, 0}, false);
   ASSERT_TRUE(bmp);
   EXPECT_FALSE(bmp->bottom_up);
-  EXPECT_EQ(bmp->rgba, (Bytes{30, 20, 10, 255, 0, 0, 0, 255, 30, 20, 10, 255}));
+  EXPECT_EQ(bmp->pixels, (Bytes{30, 20, 10, 255, 0, 0, 0, 255, 30, 20, 10, 255}));
 
   // 4 bits: an index past the table is black.
   const Bytes h4 = dib_header(2, 1, 4, 0, 2);
   bmp = dib_decode(h4, Bytes{0x1F, 0, 0, 0}, false);
   ASSERT_TRUE(bmp);
-  EXPECT_EQ(bmp->rgba, (Bytes{30, 20, 10, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(bmp->pixels, (Bytes{30, 20, 10, 255, 0, 0, 0, 255}));
 
   // 16 bits, 5-5-5: full red is 255.
   const Bytes h16 = dib_header(1, 1, 16);
   bmp = dib_decode(h16, Bytes{0x00, 0x7C, 0, 0}, false);
   ASSERT_TRUE(bmp);
-  EXPECT_EQ(bmp->rgba, (Bytes{255, 0, 0, 255}));
+  EXPECT_EQ(bmp->pixels, (Bytes{255, 0, 0, 255}));
 
   // 32 bits: alpha only when asked for.
   const Bytes h32 = dib_header(1, 1, 32);
   const Bytes px{0x30, 0x20, 0x10, 0x80};
-  EXPECT_EQ(dib_decode(h32, px, false)->rgba, (Bytes{0x10, 0x20, 0x30, 255}));
-  EXPECT_EQ(dib_decode(h32, px, true)->rgba, (Bytes{0x10, 0x20, 0x30, 0x80}));
+  EXPECT_EQ(dib_decode(h32, px, false)->pixels, (Bytes{0x10, 0x20, 0x30, 255}));
+  EXPECT_EQ(dib_decode(h32, px, true)->pixels, (Bytes{0x10, 0x20, 0x30, 0x80}));
 }
 
 TEST(DibDecode, RefusesShortDataAndHugePictures) {

@@ -181,7 +181,7 @@ std::optional<base::Image> decode_bmp(std::span<const std::uint8_t> bytes) {
                      dib[55] == 0xFF;
   auto decoded = metafile::dib_decode(dib.first(bits_at - 14), bytes.subspan(bits_at), alpha);
   if (!decoded) return std::nullopt;
-  return base::Image{decoded->width, decoded->height, std::move(decoded->rgba)};
+  return base::Image{decoded->width, decoded->height, std::move(decoded->pixels)};
 }
 
 bool fits(std::uint64_t w, std::uint64_t h) { return w > 0 && h > 0 && w * h * 4 <= kPictureByteLimit; }
