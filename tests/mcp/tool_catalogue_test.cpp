@@ -429,17 +429,18 @@ TEST(CatalogueArgs, EdgeCases) {
 }
 
 TEST(CatalogueArgs, MessagesNameThePlace) {
-  const auto house = check("create_chart", {{"house_style", {{"titel", {{"fontSize", 9}}}}}});
-  ASSERT_TRUE(house);
-  EXPECT_TRUE(house->starts_with("[create_chart]")) << *house;
-  EXPECT_NE(house->find("house_style"), std::string::npos) << *house;
-  EXPECT_NE(house->find("\"title\""), std::string::npos) << *house;
-  const auto kind = check("create_chart", {{"annotations", Json::array({{{"kind", "arrow"}}})}});
-  ASSERT_TRUE(kind);
-  EXPECT_NE(kind->find("annotations[0].kind"), std::string::npos) << *kind;
+  // The full section schemas stand behind the shortened create_chart of tools/list.
+  EXPECT_EQ(check("create_chart", {{"house_style", {{"titel", {{"fontSize", 9}}}}}}),
+            "[create_chart] unknown key \"house_style.titel\". Did you mean \"title\"? Accepted keys: axisLabels, "
+            "dataLabels, fontFamily, footnote, legend, palette, subtitle, title, totals.");
+  EXPECT_EQ(check("create_chart", {{"annotations", Json::array({{{"kind", "arrow"}}})}}),
+            "[create_chart] argument \"annotations[0].kind\" has unsupported value \"arrow\". Did you mean one of "
+            "\"levelArrow\", \"differenceArrow\"? Accepted: cagr, levelArrow, differenceArrow, horizontalLine.");
   const auto recipe = check("get_recipe", {{"id", "pl-bridges"}});
   ASSERT_TRUE(recipe);
-  EXPECT_NE(recipe->find("pl-bridge"), std::string::npos) << *recipe;
+  EXPECT_TRUE(recipe->starts_with("[get_recipe] argument \"id\" has unsupported value \"pl-bridges\". Did you mean "
+                                  "\"pl-bridge\"? Accepted: pl-bridge, revenue-bridge, pl-cascade,"))
+      << *recipe;
 }
 
 // The validator of the MCP client SDK reaches the same verdicts, except where the check by
