@@ -132,13 +132,13 @@ TEST_F(ToolList, TitlesAndHints) {
 
 TEST_F(ToolList, ProjectToolsFollowTheCatalogueAndAllAreOffered) {
   Json list = mcp_tools_list();
-  ASSERT_EQ(list.size(), 30u);
-  EXPECT_EQ(list[0]["name"], "get_project_settings");
-  EXPECT_EQ(list[21]["name"], "list_files");
-  EXPECT_EQ(list[29]["name"], "write_markdown");
+  ASSERT_EQ(list.size(), 70u);
+  EXPECT_EQ(list[40]["name"], "get_project_settings");
+  EXPECT_EQ(list[61]["name"], "list_files");
+  EXPECT_EQ(list[69]["name"], "write_markdown");
   for (const Json& t : list) EXPECT_EQ(t["inputSchema"]["type"], "object");
   env_.set("HALVESTROM_ENV", "acceptance");
-  EXPECT_EQ(mcp_tools_list().size(), 30u);
+  EXPECT_EQ(mcp_tools_list().size(), 73u);
   EXPECT_TRUE(tool_names_project("leave_project"));
   EXPECT_TRUE(tool_names_office("list_files"));
   EXPECT_FALSE(tool_names_office("List_files"));

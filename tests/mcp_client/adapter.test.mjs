@@ -95,11 +95,14 @@ async function scenario(makeTransport) {
     await client.ping();
 
     const { tools } = await client.listTools();
-    assert.equal(tools.length, 30);
-    assert.equal(tools[0].name, 'get_project_settings');
-    assert.equal(tools[20].name, 'show_project_page');
-    assert.equal(tools[21].name, 'list_files');
-    assert.equal(tools[29].name, 'write_markdown');
+    assert.equal(tools.length, 70);
+    assert.equal(tools[0].name, 'list_charts');
+    assert.equal(tools[39].name, 'close_file');
+    assert.ok(!tools.some((t) => t.name === 'create_and_export_chart_png' || t.name === 'place_chart'));
+    assert.equal(tools[40].name, 'get_project_settings');
+    assert.equal(tools[60].name, 'show_project_page');
+    assert.equal(tools[61].name, 'list_files');
+    assert.equal(tools[69].name, 'write_markdown');
     for (const t of tools) assert.equal(t.inputSchema.type, 'object', t.name);
 
     const { resources } = await client.listResources();

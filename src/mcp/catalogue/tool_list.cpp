@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "documents/builtin_docs.h"
 #include "documents/chart_settings_catalog.h"
+#include "mcp/catalogue/catalogue.h"
 #include "mcp/catalogue/tool_table.h"
 
 namespace pelnor::mcp::catalogue {
@@ -143,7 +144,7 @@ Json mcp_push_tool(std::string name, std::string description, Json input_schema)
 Json mcp_tool_catalogue() {
   std::lock_guard l(g_catalogue_mutex);
   if (g_catalogue_override) return *g_catalogue_override;
-  return Json::array();
+  return build_tool_catalogue();
 }
 
 void mcp_set_tool_catalogue_for_tests(std::optional<Json> descriptors) {

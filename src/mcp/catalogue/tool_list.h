@@ -21,8 +21,8 @@ bool project_tool_is_read_only(std::string_view name);
 
 base::json::Json mcp_push_tool(std::string name, std::string description, base::json::Json input_schema);
 
-// The chart, presentation and file tools' descriptors, in catalogue order. Until the catalogue
-// is built this list is empty; tests may put a list of their own in its place.
+// The chart, presentation and file tools' descriptors, in catalogue order, built anew on every
+// call; tests may put a list of their own in its place.
 base::json::Json mcp_tool_catalogue();
 void mcp_set_tool_catalogue_for_tests(std::optional<base::json::Json> descriptors);
 
