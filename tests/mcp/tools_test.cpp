@@ -116,6 +116,12 @@ class HubToolCallsPng : public ToolRouter {
                            });
   }
   base::Result<std::string> make(Json chart) { return rt_.block_on(mcp_create_and_export_chart_png(rt_, std::move(chart))); }
+  // The smallest chart the tool's schema accepts, plus the given members.
+  static Json pie(Json extra = Json::object()) {
+    Json chart{{"type", "pie"}, {"categories", {"A", "B"}}, {"series", Json::array({Json{{"name", "S"}, {"values", {1, 2}}}})}};
+    chart.update(extra);
+    return chart;
+  }
 
   std::shared_ptr<std::vector<Json>> seen_;
   std::shared_ptr<std::vector<Json>> closed_;
@@ -124,7 +130,7 @@ class HubToolCallsPng : public ToolRouter {
 TEST_F(HubToolCallsPng, BuildsReadsDeletesAndCloses) {
   creator("status: written\n   chart_ref: chart-7  \r\npng_path: x", true);
   const std::string mine = (home_.home() / "mine.png").string();
-  auto png = make(Json{{"type", "pie"}, {"surface", "ce"}, {"show", true}, {"file_path", mine}});
+  auto png = make(pie({{"surface", "ce"}, {"show", true}, {"file_path", mine}}));
   ASSERT_TRUE(png) << png.error();
   EXPECT_EQ(*png, "UE5HREFUQQ==");
   ASSERT_EQ(seen_->size(), 1u);
@@ -147,17 +153,17 @@ TEST_F(HubToolCallsPng, FailuresAndTheirCleanUp) {
   EXPECT_TRUE(seen_->empty());
 
   creator("chart_ref: chart-1", false);
-  auto unread = make(Json{{"type", "pie"}});
+  auto unread = make(pie());
   ASSERT_FALSE(unread);
   EXPECT_TRUE(unread.error().starts_with("The chart was built but its picture could not be read: "));
   EXPECT_EQ(closed_->size(), 1u);
 
   creator("no reference here", true);
-  EXPECT_TRUE(make(Json{{"type", "pie"}}).has_value());
+  EXPECT_TRUE(make(pie()).has_value());
   EXPECT_EQ(closed_->size(), 1u);
 
   creator("export failed", true, true);
-  EXPECT_EQ(make(Json{{"type", "pie"}}).error(), "export failed");
+  EXPECT_EQ(make(pie()).error(), "export failed");
   EXPECT_EQ(closed_->size(), 1u);
 }
 
