@@ -183,8 +183,10 @@ void tool_schemas_apply_settings(Json& list, const documents::SettingsFile& sett
   }
 }
 
-Json mcp_all_tools() {
-  Json list = mcp_tool_catalogue();
+namespace {
+
+// The catalogue followed by the project, office and workspace tools, with the chart-settings limits.
+Json complete_tool_list(Json list) {
   if (!list.is_array()) return list;
   const Json& doc = documents::builtin_project_tools();
   for (std::string_view group : {"tools", "office_tools", "workspace_tools"}) {
@@ -200,6 +202,25 @@ Json mcp_all_tools() {
   }
   tool_schemas_apply_settings(list);
   return list;
+}
+
+// Everything the full list is made of is built in and never changes while the program runs, so
+// it is built once; a test list standing in is completed afresh on every call.
+const Json& builtin_tool_list() {
+  static const Json list = complete_tool_list(build_tool_catalogue());
+  return list;
+}
+
+std::optional<Json> tool_list_override() {
+  std::lock_guard l(g_catalogue_mutex);
+  return g_catalogue_override;
+}
+
+}  // namespace
+
+Json mcp_all_tools() {
+  if (auto list = tool_list_override()) return complete_tool_list(std::move(*list));
+  return builtin_tool_list();
 }
 
 Json mcp_tools_list() {
@@ -253,13 +274,15 @@ Json mcp_tools_list() {
 }
 
 std::optional<Json> mcp_tool_input_schema(std::string_view name) {
-  Json all = mcp_all_tools();
-  if (!all.is_array()) return std::nullopt;
-  for (Json& entry : all) {
+  std::optional<Json> override_list = tool_list_override();
+  const Json all = override_list ? complete_tool_list(std::move(*override_list)) : Json();
+  const Json& list = override_list ? all : builtin_tool_list();
+  if (!list.is_array()) return std::nullopt;
+  for (const Json& entry : list) {
     if (json_get_str(entry, "name") != name) continue;
     auto it = entry.find("inputSchema");
     if (it == entry.end()) continue;
-    return std::move(*it);
+    return *it;
   }
   return std::nullopt;
 }

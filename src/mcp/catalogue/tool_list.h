@@ -1,7 +1,8 @@
 #pragma once
 // The tools/list answer and the one form in which every MCP tool is described: name, title,
 // description, input schema and behaviour hints. The full list (catalogue, then the project,
-// office and workspace tools) is built anew for every request and every schema lookup.
+// office and workspace tools) is built once from the built-in documents; a test list standing
+// in for the catalogue is completed afresh on every call.
 #include <optional>
 #include <string>
 #include <string_view>
