@@ -97,7 +97,9 @@ TEST(FallbackFaces, TextPresentationAvoidsColourFaces) {
   for (std::u32string cluster : {std::u32string(U"\u263A\uFE0E"), std::u32string(U"#\uFE0F\u20E3")}) {
     FaceHandle face = fallback(*db, cluster, {carlito});
     EXPECT_FALSE(font_face_has_color_glyphs(*face));
-    if (!cluster_covered_by(*carlito, cluster)) EXPECT_TRUE(cluster_covered_by(*face, cluster));
+    if (!cluster_covered_by(*carlito, cluster)) {
+      EXPECT_TRUE(cluster_covered_by(*face, cluster));
+    }
   }
   // A plain U+263A is no emoji cluster: never the colour face.
   EXPECT_FALSE(font_face_has_color_glyphs(*fallback(*db, U"\u263A", {carlito})));

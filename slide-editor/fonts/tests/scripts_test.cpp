@@ -15,7 +15,9 @@ TEST(CharacterScripts, TableIsSortedWithoutOverlaps) {
   ASSERT_EQ(ranges.size(), 59u);
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     EXPECT_LE(ranges[i].first, ranges[i].last);
-    if (i > 0) EXPECT_LT(ranges[i - 1].last, ranges[i].first) << i;
+    if (i > 0) {
+      EXPECT_LT(ranges[i - 1].last, ranges[i].first) << i;
+    }
   }
 }
 
