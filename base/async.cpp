@@ -20,7 +20,7 @@ constexpr auto kNoTimeout = std::chrono::hours(24 * 365 * 100);
 // of leaking a cycle through the awaiting coroutine.
 struct AsyncEvent::Waiter {
   ~Waiter() {
-    if (!finished && manual != nullptr) manual->end_wait();
+    if (!finished && manual != nullptr) manual->end_wait(deadline);
   }
   std::move_only_function<void(bool)> complete;
   std::optional<asio::steady_timer> timer;
@@ -51,7 +51,7 @@ void AsyncEvent::set() {
 void AsyncEvent::finish(const std::shared_ptr<Waiter>& w, bool was_set) {
   if (w->finished) return;
   w->finished = true;
-  if (w->manual != nullptr) w->manual->end_wait();
+  if (w->manual != nullptr) w->manual->end_wait(w->deadline);
   w->timer->cancel();
   std::erase_if(waiters_, [&](const std::weak_ptr<Waiter>& x) { return x.expired() || x.lock() == w; });
   w->complete(was_set);
@@ -66,8 +66,12 @@ void AsyncEvent::arm_fake(const std::shared_ptr<Waiter>& w) {
     if (w->clock->now() >= w->deadline) {
       self->finish(w, false);
     } else if (w->manual->auto_advance() && SteadyClock::now() - w->real_start >= w->manual->auto_advance_grace()) {
-      w->manual->advance_to(w->deadline);
-      self->finish(w, false);
+      w->manual->advance_toward(w->deadline);
+      if (w->clock->now() >= w->deadline) {
+        self->finish(w, false);
+      } else {
+        self->arm_fake(w);  // an earlier wait is due first
+      }
     } else {
       self->arm_fake(w);
     }
@@ -92,8 +96,8 @@ void AsyncEvent::start_wait(const Executor& ex, Clock* clock, std::optional<Dura
     w->manual = clock->manual_time();
   }
   if (w->manual != nullptr) {
-    w->manual->begin_wait();
     w->deadline = clock->now() + *timeout;
+    w->manual->begin_wait(w->deadline);
     w->real_start = SteadyClock::now();
     arm_fake(w);
   } else {

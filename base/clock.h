@@ -15,16 +15,20 @@ using SteadyTime = SteadyClock::time_point;
 using Duration = SteadyClock::duration;
 
 // What the async runtime needs of a clock whose time moves only when a test says so, to
-// serve waits on it (base/async.h): it counts them and, when it advances on its own, lets a
-// wait that stayed idle for the grace period jump the time to its deadline.
+// serve waits on it (base/async.h): it keeps track of them and their deadlines and, when it
+// advances on its own, lets a wait that stayed idle for the grace period move the time toward
+// its deadline.
 class ManualTime {
  public:
-  virtual void begin_wait() const = 0;
-  virtual void end_wait() const = 0;
+  virtual void begin_wait(SteadyTime deadline) const = 0;
+  virtual void end_wait(SteadyTime deadline) const = 0;
   virtual bool auto_advance() const = 0;
   virtual std::chrono::milliseconds auto_advance_grace() const = 0;
   // Moves time forward to `t` if it is later than now.
   virtual void advance_to(SteadyTime t) = 0;
+  // Moves time forward to `t`, or to the earliest deadline of the waits in progress when that
+  // comes first: time never jumps past another wait's deadline before that wait has ended.
+  virtual void advance_toward(SteadyTime t) = 0;
 
  protected:
   ~ManualTime() = default;

@@ -11,9 +11,12 @@ namespace {
 constexpr auto kFakePoll = std::chrono::milliseconds(1);
 
 struct WaiterCount {
-  explicit WaiterCount(std::atomic<int>& n) : n_(n) { ++n_; }
-  ~WaiterCount() { --n_; }
-  std::atomic<int>& n_;
+  WaiterCount(const FakeClock& clock, SteadyTime deadline) : clock_(clock), deadline_(deadline) {
+    clock_.begin_wait(deadline_);
+  }
+  ~WaiterCount() { clock_.end_wait(deadline_); }
+  const FakeClock& clock_;
+  SteadyTime deadline_;
 };
 
 }  // namespace
@@ -46,6 +49,26 @@ void FakeClock::advance_to(SteadyTime t) {
   }
 }
 
+void FakeClock::advance_toward(SteadyTime t) {
+  {
+    std::lock_guard l(deadlines_mutex_);
+    if (!deadlines_.empty()) t = std::min(t, *deadlines_.begin());
+  }
+  advance_to(t);
+}
+
+void FakeClock::begin_wait(SteadyTime deadline) const {
+  std::lock_guard l(deadlines_mutex_);
+  deadlines_.insert(deadline);
+  ++waiters_;
+}
+
+void FakeClock::end_wait(SteadyTime deadline) const {
+  std::lock_guard l(deadlines_mutex_);
+  if (auto it = deadlines_.find(deadline); it != deadlines_.end()) deadlines_.erase(it);
+  --waiters_;
+}
+
 void FakeClock::set_unix_ms(int64_t ms) { unix_ms_ = ms; }
 
 void FakeClock::set_auto_advance(bool on, std::chrono::milliseconds grace) {
@@ -54,8 +77,8 @@ void FakeClock::set_auto_advance(bool on, std::chrono::milliseconds grace) {
 }
 
 void FakeClock::sleep_for(Duration d) {
-  WaiterCount count(waiters_);
   const auto deadline = now() + d;
+  WaiterCount count(*this, deadline);
   if (auto_) {
     advance_to(deadline);
     return;
@@ -68,16 +91,30 @@ void FakeClock::sleep_for(Duration d) {
 
 bool FakeClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                            const std::function<bool()>& done) {
-  WaiterCount count(waiters_);
+  WaiterCount count(*this, deadline);
   auto idle_since = SteadyClock::now();
   for (;;) {
     if (done()) return true;
     if (now() >= deadline) return false;
     if (auto_ && SteadyClock::now() - idle_since >= auto_advance_grace()) {
-      advance_to(deadline);
-      return done();
+      advance_toward(deadline);
+      if (now() >= deadline) return done();
     }
     if (cv.wait_for(lock, kFakePoll) == std::cv_status::no_timeout) idle_since = SteadyClock::now();
+  }
+}
+
+bool FakeClock::wait_for_rearm(int n, std::chrono::milliseconds real_timeout) const {
+  const auto end = SteadyClock::now() + real_timeout;
+  for (;;) {
+    bool due = false;
+    {
+      std::lock_guard l(deadlines_mutex_);
+      due = !deadlines_.empty() && *deadlines_.begin() <= now();
+    }
+    if (!due && waiters_.load() >= n) return true;
+    if (SteadyClock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 

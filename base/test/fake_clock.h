@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 #include "base/clock.h"
 
@@ -14,7 +16,8 @@ namespace base {
 //   waiting, so the deadline is computed before the jump;
 // - automatically (set_auto_advance(true)): a sleep moves the clock by its length and returns
 //   at once, and a wait that stays unfinished for a short real grace period (the rest of the
-//   program had time to answer) jumps the clock to its deadline.
+//   program had time to answer) moves the clock to its deadline, or first to an earlier wait's
+//   deadline: time never skips a wait in progress.
 class FakeClock final : public Clock, public ManualTime {
  public:
   // Time starts at an arbitrary steady point and at 2023-11-14T22:13:20Z on the wall clock.
@@ -35,14 +38,20 @@ class FakeClock final : public Clock, public ManualTime {
   // Moves time forward to `t` if it is later than now (used by automatic advance).
   void advance_to(SteadyTime t) override;
 
+  void advance_toward(SteadyTime t) override;
+
   // Number of sleeps and waits in progress on this clock.
   int waiters() const { return waiters_.load(); }
   // Blocks (in real time, at most `real_timeout`) until at least n sleeps or waits are in
   // progress; returns whether they are.
   bool wait_for_waiters(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
+  // Blocks (in real time, at most `real_timeout`) until every wait whose deadline has passed
+  // has ended, then until at least n are in progress again: after an advance, the code woken
+  // by it has done its turn and waits anew. Returns whether both happened.
+  bool wait_for_rearm(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
   // For waits built outside this class (the async runtime's timers): counted by waiters().
-  void begin_wait() const override { ++waiters_; }
-  void end_wait() const override { --waiters_; }
+  void begin_wait(SteadyTime deadline) const override;
+  void end_wait(SteadyTime deadline) const override;
 
  private:
   std::atomic<int64_t> steady_ns_;
@@ -50,6 +59,8 @@ class FakeClock final : public Clock, public ManualTime {
   std::atomic<bool> auto_{false};
   std::atomic<int64_t> grace_ms_{20};
   mutable std::atomic<int> waiters_{0};
+  mutable std::mutex deadlines_mutex_;
+  mutable std::multiset<SteadyTime> deadlines_;  // of the sleeps and waits in progress
 };
 
 }  // namespace base

@@ -80,4 +80,35 @@ TEST(Clock, FakeClockAutoAdvanceRunsLongWaitsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - real_start, 5s);
 }
 
+// A long wait that grows tired first must not carry time past a shorter wait in progress:
+// each wait wakes at its own deadline, in order, and a test can wait for the woken code.
+TEST(Clock, FakeClockAutoAdvanceNeverSkipsAnEarlierWait) {
+  base::FakeClock clock;
+  const auto start = clock.now();
+  std::mutex m;
+  std::condition_variable cv;
+  auto waiter = [&](std::chrono::seconds d) {
+    return std::async(std::launch::async, [&, d] {
+      std::unique_lock lock(m);
+      clock.wait_for(lock, cv, d, [] { return false; });
+      return clock.now() - start;
+    });
+  };
+  auto long_wait = waiter(600s);
+  ASSERT_TRUE(clock.wait_for_waiters(1));
+  auto short_wait = waiter(2s);
+  ASSERT_TRUE(clock.wait_for_waiters(2));
+  clock.set_auto_advance(true, 5ms);
+  EXPECT_EQ(short_wait.get(), 2s);
+  EXPECT_EQ(long_wait.get(), 600s);
+
+  clock.set_auto_advance(false);
+  auto due = waiter(1s);
+  ASSERT_TRUE(clock.wait_for_waiters(1));
+  clock.advance(1s);
+  EXPECT_TRUE(clock.wait_for_rearm(0));
+  EXPECT_EQ(clock.waiters(), 0);
+  EXPECT_EQ(due.get(), 601s);
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ class HubFixture : public ::testing::Test {
   void advance(std::chrono::milliseconds d, int waiters = 1) {
     ASSERT_TRUE(clock_.wait_for_waiters(waiters));
     clock_.advance(d);
+    ASSERT_TRUE(clock_.wait_for_rearm(0));  // every wait the jump made due has woken
     settle();
   }
   // Gives woken background threads real time to act, then runs the loop's queue.

@@ -117,6 +117,7 @@ TEST_F(HubStart, PortFileIsRepublishedEveryFiveSeconds) {
   advance(4900ms, 3);
   EXPECT_FALSE(std::filesystem::exists(port_file()));
   advance(100ms, 3);
+  ASSERT_TRUE(clock_.wait_for_rearm(3));  // the refresh has run and waits for the next turn
   EXPECT_EQ(read_file(port_file()), ours);
 
   // Another instance's port, or nonsense, is replaced at the next refresh; our own port with
@@ -124,11 +125,13 @@ TEST_F(HubStart, PortFileIsRepublishedEveryFiveSeconds) {
   for (std::string content : {"1\n", "0\n", "-5\n", "65536\n", "abc", ""}) {
     std::ofstream(port_file(), std::ios::trunc) << content;
     advance(5s, 3);
+    ASSERT_TRUE(clock_.wait_for_rearm(3));
     EXPECT_EQ(read_file(port_file()), ours) << content;
   }
   const std::string padded = " +" + std::to_string(state()->mcp_port.load()) + " \n";
   std::ofstream(port_file(), std::ios::trunc) << padded;
   advance(5s, 3);
+  ASSERT_TRUE(clock_.wait_for_rearm(3));
   EXPECT_EQ(read_file(port_file()), padded);
 }
 

@@ -46,6 +46,9 @@ class ChartOps : public testing_hub::HubFixture {
 };
 
 TEST_F(ChartOps, ReadyWaitEndsByFlagChartDataOrFailure) {
+  // The ready wait polls with sleeps, which move the clock by themselves; the Hub's own timers
+  // must not move it while a case measures how long its wait took.
+  clock_.set_auto_advance(true, std::chrono::hours(1));
   make_window(kChart);
   make_window("chart-drawn");
   make_window("chart-null");
