@@ -14,6 +14,8 @@
 
 namespace quarvelin::pptx {
 
+class XmlTreeRelease;
+
 namespace {
 
 constexpr size_t kMaxElements = 4'000'000;
@@ -199,7 +201,50 @@ class ListArenaScope {
   ~ListArenaScope() { t_list_arena = nullptr; }
 };
 
+// Gathers the references dropped while a tree is released.
+thread_local XmlTreeRelease* t_release = nullptr;
+
 }  // namespace
+
+// Releases the references of many elements and child lists, one atomic
+// operation per run of them sharing a chain. While a tree is released, child
+// lists freed on this thread hand their references here too.
+class XmlTreeRelease {
+ public:
+  XmlTreeRelease() : outer_(t_release) { t_release = this; }
+  XmlTreeRelease(const XmlTreeRelease&) = delete;
+  XmlTreeRelease& operator=(const XmlTreeRelease&) = delete;
+  ~XmlTreeRelease() {
+    t_release = outer_;
+    flush();
+  }
+
+  void take(PptxXmlElement& e) {
+    if (!e.store_) return;
+    drop(e.store_);
+    e.store_ = nullptr;
+    e.packed_ = PptxXmlElement::kEmptyPacked;
+  }
+
+  void drop(PptxXmlStore* store) {
+    if (store != store_) {
+      flush();
+      store_ = store;
+    }
+    ++count_;
+  }
+
+ private:
+  void flush() {
+    if (store_) PptxXmlStore::release(store_, count_);
+    store_ = nullptr;
+    count_ = 0;
+  }
+
+  XmlTreeRelease* outer_;
+  PptxXmlStore* store_ = nullptr;
+  size_t count_ = 0;
+};
 
 void* pptx_xml_list_allocate(size_t bytes) {
   if (t_list_arena) return t_list_arena->allocate_list(bytes);
@@ -213,10 +258,12 @@ void pptx_xml_list_deallocate(void* list) noexcept {
   char* p = static_cast<char*>(list) - PackedArena::kListHeader;
   PptxXmlStore* owner;
   std::memcpy(&owner, p, sizeof owner);
-  if (owner) {
-    PptxXmlStore::release(owner, 1);
-  } else {
+  if (!owner) {
     ::operator delete(p);
+  } else if (t_release) {
+    t_release->drop(owner);
+  } else {
+    PptxXmlStore::release(owner, 1);
   }
 }
 
@@ -230,37 +277,6 @@ const char* put_alone(std::string_view run, PptxXmlStore*& store) {
 }
 
 }  // namespace
-
-// Releases the references of many elements, one atomic operation per run of
-// elements sharing a chain.
-class XmlTreeRelease {
- public:
-  XmlTreeRelease() = default;
-  XmlTreeRelease(const XmlTreeRelease&) = delete;
-  XmlTreeRelease& operator=(const XmlTreeRelease&) = delete;
-  ~XmlTreeRelease() { flush(); }
-
-  void take(PptxXmlElement& e) {
-    if (!e.store_) return;
-    if (e.store_ != store_) {
-      flush();
-      store_ = e.store_;
-    }
-    ++count_;
-    e.store_ = nullptr;
-    e.packed_ = PptxXmlElement::kEmptyPacked;
-  }
-
- private:
-  void flush() {
-    if (store_) PptxXmlStore::release(store_, count_);
-    store_ = nullptr;
-    count_ = 0;
-  }
-
-  PptxXmlStore* store_ = nullptr;
-  size_t count_ = 0;
-};
 
 // ---- element storage ----
 
@@ -328,7 +344,8 @@ void PptxXmlElement::release() {
   }
   // Free child lists from a work list so that a deep tree never recurses: a list
   // is freed only once every element in it has handed its own children over.
-  // Leaves and texts, most of any tree, are freed in place with their list.
+  // Leaves and texts, most of any tree, are freed in place with their list, and
+  // the references the elements and lists held are dropped in runs.
   XmlTreeRelease drop;
   drop.take(*this);
   std::vector<PptxXmlChildren> pending;
@@ -748,7 +765,7 @@ class LenientScanner {
 // two nodes gathers in one buffer and becomes one text node of its exact size.
 class TreeStack {
  public:
-  TreeStack() {
+  explicit TreeStack(PackedArena& arena) : arena_(arena) {
     nodes_.reserve(1024);
     open_.reserve(kMaxOpen);
   }
@@ -773,14 +790,14 @@ class TreeStack {
   // Character data of the innermost element, appended to its pending text.
   std::string& text() { return text_; }
 
-  // The closed element's child list gets its memory from `arena`.
-  void close(PackedArena& arena) {
+  // The closed element's child list gets its memory from the arena.
+  void close() {
     flush_text();
     Open top = std::move(open_.back());
     open_.pop_back();
     const auto first = nodes_.begin() + static_cast<std::ptrdiff_t>(top.mark);
     if (first != nodes_.end()) {
-      ListArenaScope scope(arena);
+      ListArenaScope scope(arena_);
       top.element.children.reserve(static_cast<size_t>(nodes_.end() - first));
     }
     top.element.children.insert(top.element.children.end(), std::make_move_iterator(first),
@@ -804,6 +821,7 @@ class TreeStack {
     text_.clear();
   }
 
+  PackedArena& arena_;
   std::vector<PptxXmlNode> nodes_;
   std::vector<Open> open_;
   std::optional<PptxXmlElement> root_;
@@ -818,7 +836,7 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
   const std::string_view text = base::xml::decode_document(bytes, storage);
   LenientScanner tokens(text);
   XmlTreeBuilder builder(document_is_utf8(text), text.size());
-  TreeStack tree;
+  TreeStack tree(builder.arena());
   size_t count = 0;
   base::xml::Token t;
 
@@ -838,7 +856,7 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
         tree.add(builder.build(t));
         break;
       case TokenKind::EndTag:
-        if (!tree.empty()) tree.close(builder.arena());
+        if (!tree.empty()) tree.close();
         break;
       case TokenKind::Text:
         if (tree.empty() || !builder.valid(t.text)) break;
@@ -864,7 +882,7 @@ std::expected<PptxXmlElement, PptxError> pptx_xml_parse(std::string_view bytes) 
       case TokenKind::Doctype:
         break;
       case TokenKind::End:
-        while (!tree.empty()) tree.close(builder.arena());
+        while (!tree.empty()) tree.close();
         if (!tree.has_root()) return std::unexpected(malformed("no root element"));
         return tree.take_root();
     }
