@@ -1,5 +1,6 @@
 // The public sample metafiles: loose EMF and WMF files and those inside the sample decks.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "base/zip.h"
 #include "slide-editor/metafile/drawing.h"
+#include "slide-editor/metafile/dump.h"
 #include "slide-editor/metafile/sniff.h"
 #include "testing/temp_home.h"
 
@@ -107,6 +109,31 @@ TEST(MetafileCorpus, KnownPictures) {
   const Sample* eof_only = find(*samples, "bug65228.pptx!");
   ASSERT_NE(eof_only, nullptr);
   EXPECT_EQ(eof_only->bytes.size(), 188u);
+}
+
+// Every sample's text form against its reviewed golden file; METAFILE_UPDATE_GOLDENS=1 rewrites
+// the files instead (review the differences before committing them).
+TEST(MetafileCorpus, DumpsMatchGoldens) {
+  const auto samples = corpus_samples();
+  if (!samples) GTEST_SKIP() << "shared corpus folder pptx-public is absent; nothing to read";
+  const fs::path dir = pelnor::testing::source_dir() / "slide-editor" / "metafile" / "tests" / "golden";
+  const bool update = std::getenv("METAFILE_UPDATE_GOLDENS") != nullptr;
+  for (const auto& s : *samples) {
+    std::string file = s.name;
+    std::replace(file.begin(), file.end(), '!', '_');
+    std::replace(file.begin(), file.end(), '/', '_');
+    const fs::path golden = dir / (file + ".txt");
+    const std::string dump = metafile_dump_text(s.bytes);
+    if (update) {
+      fs::create_directories(dir);
+      std::ofstream(golden, std::ios::binary) << dump;
+      continue;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "no golden for " << s.name << " at " << golden;
+    const std::string want{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(dump, want) << s.name;
+  }
 }
 
 }  // namespace
