@@ -238,6 +238,31 @@ TEST(EmfReader, StopsAtTheCommandLimitUnderOneSharedClip) {
   for (const auto& cmd : played.player.commands) ASSERT_EQ(command_clip(cmd).list_identity(), shared);
 }
 
+// The player's limits reached through records: object slots, saved states, the path bracket.
+TEST(EmfReader, PlayerLimitsThroughRecords) {
+  const auto slots = play(emf_file({emr_create_pen(4095, 0, 1, 0), emr_create_pen(4096, 0, 1, 0)}));
+  EXPECT_EQ(slots.player.objects.size(), 4096u);
+  EXPECT_TRUE(std::holds_alternative<PenState>(slots.player.objects[4095]));
+
+  Bytes saves = EmfHeader{}.bytes();
+  const Bytes save = EmfRecord(33).done(), after = emr_rectangle(0, 0, 5, 5);
+  for (int i = 0; i < 1025; ++i) saves.insert(saves.end(), save.begin(), save.end());
+  saves.insert(saves.end(), after.begin(), after.end());
+  const auto saved = play(saves);
+  EXPECT_EQ(saved.player.saved_dcs.size(), kMaxSavedDcs);
+  EXPECT_TRUE(saved.player.stop);
+  EXPECT_TRUE(saved.player.commands.empty());  // the walk ended at the 1025th SaveDC
+
+  // A bracket keeps at most 2,000,000 elements: one polyline of 2,000,000 points fills it.
+  EmfRecord big(6);
+  big.zeros(16).u32(2'000'000);
+  big.zeros(std::size_t{8} * 2'000'000);
+  Bytes bracket = EmfHeader{}.bytes();
+  for (const Bytes& r : {EmfRecord(59).done(), big.done(), emr_two(54, 1, 1)}) bracket.insert(bracket.end(), r.begin(), r.end());
+  const auto filled = play(bracket);
+  EXPECT_EQ(filled.player.path.size(), kMaxBracketElements);
+}
+
 // ---- Object, text, bitmap and clip records ----
 
 TEST(EmfRecords, Pens) {
