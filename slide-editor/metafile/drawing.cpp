@@ -1,5 +1,10 @@
 #include "slide-editor/metafile/drawing.h"
 
+#include "slide-editor/metafile/assembly.h"
+#include "slide-editor/metafile/le_bytes.h"
+#include "slide-editor/metafile/parse.h"
+#include "slide-editor/metafile/readers.h"
+
 namespace quarvelin::metafile {
 
 std::optional<RgbaBitmap> bitmap_take_rgba(DrawItem& item) {
@@ -13,13 +18,39 @@ std::optional<RgbaBitmap> bitmap_take_rgba(DrawItem& item) {
   return RgbaBitmap{w, h, std::move(pixels)};
 }
 
-std::variant<MetafileDrawing, MetafileError> metafile_parse(std::span<const std::uint8_t>) {
-  return MetafileError::NotMetafile;
+MetafileKind metafile_kind(std::span<const std::uint8_t> bytes) {
+  const ByteReader r(bytes);
+  if (r.size() < 4) return MetafileKind::none;
+  const std::uint32_t first = r.u32(0);
+  if (first == 1 && r.size() >= 44) return r.u32(40) == 0x464D4520 ? MetafileKind::emf : MetafileKind::none;
+  if (first == 0x9AC6CDD7) return MetafileKind::wmf;
+  const std::uint16_t type = r.u16(0), version = r.u16(4);
+  if ((type == 1 || type == 2) && r.u16(2) == 9 && r.size() >= 6 && (version == 0x0100 || version == 0x0300)) {
+    return MetafileKind::wmf;
+  }
+  return MetafileKind::none;
 }
 
-std::vector<CanvasCommand> metafile_play_cropped(const MetafileDrawing&, const std::array<double, 4>&,
-                                                 const std::array<float, 4>&) {
-  return {};
+std::expected<MetafileDrawing, MetafileError> metafile_parse_in(std::span<const std::uint8_t> bytes,
+                                                                PlaybackContext& context) {
+  const MetafileKind kind = metafile_kind(bytes);
+  if (kind == MetafileKind::none) return std::unexpected(MetafileError::NotMetafile);
+  auto played = kind == MetafileKind::emf ? emf_read(bytes, context) : wmf_read(bytes, context);
+  if (!played) return std::unexpected(played.error());
+  std::vector<DrawCommand> commands;
+  PictureFrame frame;
+  {
+    // Saved states, objects, path and clip go before assembly.
+    PlayedPicture picture = std::move(*played);
+    commands = std::move(picture.player.commands);
+    frame = picture.frame;
+  }
+  return assemble_drawing(std::move(commands), frame);
+}
+
+std::expected<MetafileDrawing, MetafileError> metafile_parse(std::span<const std::uint8_t> bytes) {
+  PlaybackContext context;
+  return metafile_parse_in(bytes, context);
 }
 
 }  // namespace quarvelin::metafile

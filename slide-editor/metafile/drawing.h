@@ -1,12 +1,9 @@
 #pragma once
 // The drawing a parsed metafile picture becomes, and what playback hands the renderer: items
 // in the picture's own drawing space, then canvas commands in destination pixels.
-//
-// Until playback of records is built, `metafile_parse` answers NotMetafile for every input
-// and `metafile_play_cropped` gives no commands; the renderer's drawers are exercised with
-// hand-built drawings and command lists meanwhile.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,7 +26,35 @@ struct PathElementF {
 
 struct ClipRectF {
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  friend bool operator==(const ClipRectF&, const ClipRectF&) = default;
 };
+
+// An optional value that is never changed once made and may be shared by many holders (the
+// clip of every command recorded under one clip is one value). Compares by value.
+template <class T>
+class Shared {
+ public:
+  Shared() = default;
+  Shared(std::nullopt_t) {}
+  Shared(T value) : p_(std::make_shared<const T>(std::move(value))) {}
+  explicit Shared(std::shared_ptr<const T> p) : p_(std::move(p)) {}
+  explicit operator bool() const { return p_ != nullptr; }
+  bool has_value() const { return p_ != nullptr; }
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_.get(); }
+  // The shared value itself, for telling whether two holders share it.
+  const T* identity() const { return p_.get(); }
+  friend bool operator==(const Shared& a, const Shared& b) {
+    if (!a.p_ || !b.p_) return !a.p_ && !b.p_;
+    return *a.p_ == *b.p_;
+  }
+
+ private:
+  std::shared_ptr<const T> p_;
+};
+
+// A clip in drawing space: absent (nothing clipped) or the rectangles whose union is visible.
+using ClipListF = Shared<std::vector<ClipRectF>>;
 
 // A pattern in drawing space, shared by every item filled with it and never changed.
 struct PatternPaint {
@@ -49,7 +74,7 @@ struct MetafileText {
   std::uint16_t weight = 400;
   bool italic = false, underline = false, strike_out = false;
   std::uint8_t charset = 0;
-  std::optional<std::vector<ClipRectF>> clip;
+  ClipListF clip;
   std::array<double, 2> x_axis{1, 0}, y_axis{0, 1}, origin{0, 0};
   std::optional<ClipRectF> rect;
   Color text_colour{0, 0, 0, 255};
@@ -64,19 +89,19 @@ struct PathItem {
   std::optional<Color> fill;
   bool even_odd = false;
   std::optional<std::pair<Color, float>> stroke;
-  std::optional<std::vector<ClipRectF>> clip;
+  ClipListF clip;
 };
 struct BitmapItem {
   std::uint32_t width = 0, height = 0;
   float x = 0, y = 0, w = 0, h = 0;
-  std::optional<std::vector<ClipRectF>> clip;
+  ClipListF clip;
   std::vector<std::uint8_t> pixels;
 };
 struct PatternFillItem {
   std::vector<PathElementF> path;
   std::shared_ptr<const PatternPaint> pattern;
   bool even_odd = false;
-  std::optional<std::vector<ClipRectF>> clip;
+  ClipListF clip;
 };
 struct TextItem {
   MetafileText text;  // its clip is the item's clip
@@ -212,6 +237,7 @@ struct CanvasPathElement {
   enum class Kind : std::uint8_t { move_to, line_to, quad_to, cubic_to, close };
   Kind kind = Kind::close;
   std::array<std::array<double, 2>, 3> points{};
+  friend bool operator==(const CanvasPathElement&, const CanvasPathElement&) = default;
 };
 using CanvasPath = std::vector<CanvasPathElement>;
 // [a, b, c, d, e, f]: x' = a x + c y + e, y' = b x + d y + f.
@@ -220,25 +246,25 @@ using Affine6 = std::array<double, 6>;
 struct PathCommand {
   std::optional<std::pair<Color, double>> stroke;  // colour, width in pixels
   CanvasPath path;
-  std::optional<CanvasPath> clip;
+  Shared<CanvasPath> clip;  // one closed rectangle per visible rectangle
   std::optional<Color> fill;
   bool even_odd = false;
 };
 struct ImageCommand {
-  std::optional<CanvasPath> clip;
+  Shared<CanvasPath> clip;  // one closed rectangle per visible rectangle
   std::size_t item = 0;  // position of the Bitmap item
   std::array<double, 4> rect{};
 };
 struct PatternFillCommand {
   CanvasPath path;
-  std::optional<CanvasPath> clip;
+  Shared<CanvasPath> clip;  // one closed rectangle per visible rectangle
   std::size_t item = 0;  // position of the PatternFill item
   bool even_odd = false;
   Affine6 pattern_transform{1, 0, 0, 1, 0, 0};  // pattern pixels to destination pixels
 };
 struct TextCommand {
   std::optional<std::array<double, 4>> rect;
-  std::optional<CanvasPath> clip;
+  Shared<CanvasPath> clip;  // one closed rectangle per visible rectangle
   std::size_t item = 0;  // position of the Text item
   std::array<double, 2> x_axis{1, 0}, y_axis{0, 1}, origin{0, 0};
 };
@@ -252,11 +278,11 @@ inline constexpr std::uint32_t kMaxBitmapSide = 30'000;
 // are freed). Nothing, and no change, for other items.
 std::optional<RgbaBitmap> bitmap_take_rgba(DrawItem& item);
 
-// The drawing of EMF, EMF+ or WMF bytes (record playback is not built yet: NotMetafile).
-std::variant<MetafileDrawing, MetafileError> metafile_parse(std::span<const std::uint8_t> bytes);
+// The drawing of EMF (with EMF+) or WMF bytes.
+std::expected<MetafileDrawing, MetafileError> metafile_parse(std::span<const std::uint8_t> bytes);
 
-// The drawing placed into the destination rectangle after cutting the crop fractions away,
-// as canvas commands in item order (no commands until record playback is built).
+// The drawing placed into the destination rectangle (x0, y0, x1, y1) after cutting the crop
+// fractions (left, top, right, bottom) away, as canvas commands in item order.
 std::vector<CanvasCommand> metafile_play_cropped(const MetafileDrawing& drawing, const std::array<double, 4>& dest,
                                                  const std::array<float, 4>& crop);
 

@@ -45,13 +45,5 @@ TEST(BitmapTakeRgba, MovesMatchingPixelsOutAndFreesRefusedOnes) {
   EXPECT_EQ(std::get<PathItem>(path).fill, (Color{1, 2, 3, 4}));
 }
 
-TEST(MetafileParse, AnswersNotMetafileUntilPlaybackExists) {
-  const std::vector<std::uint8_t> emf_start = {1, 0, 0, 0};
-  const auto parsed = metafile_parse(emf_start);
-  ASSERT_TRUE(std::holds_alternative<MetafileError>(parsed));
-  EXPECT_EQ(std::get<MetafileError>(parsed), MetafileError::NotMetafile);
-  EXPECT_TRUE(metafile_play_cropped(MetafileDrawing{{}, 10, 10}, {0, 0, 10, 10}, {0, 0, 0, 0}).empty());
-}
-
 }  // namespace
 }  // namespace quarvelin::metafile

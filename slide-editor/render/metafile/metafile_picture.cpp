@@ -183,7 +183,7 @@ void draw_metafile_text_item(RenderCanvas& canvas, const metafile::TextCommand& 
 void draw_metafile_command(RenderCanvas& canvas, const metafile::CanvasCommand& command,
                            const metafile::MetafileDrawing& drawing, std::span<const PixmapPtr> pixmaps,
                            BrushCache& cache) {
-  const std::optional<CanvasPath>& clip = std::visit([](const auto& c) -> const auto& { return c.clip; }, command);
+  const auto& clip = std::visit([](const auto& c) -> const auto& { return c.clip; }, command);
   canvas_set_transform(canvas, Affine{});
   if (clip) {
     // Clip rectangles may overlap: the non-zero rule keeps their union whatever the last
@@ -222,9 +222,8 @@ std::optional<base::Image> render_metafile_drawing(metafile::MetafileDrawing dra
 
 std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class) {
   auto parsed = metafile::metafile_parse(bytes);
-  auto* drawing = std::get_if<metafile::MetafileDrawing>(&parsed);
-  if (drawing == nullptr) return std::nullopt;
-  return render_metafile_drawing(std::move(*drawing), size_class);
+  if (!parsed) return std::nullopt;
+  return render_metafile_drawing(std::move(*parsed), size_class);
 }
 
 std::string_view metafile_text_style(std::uint16_t weight, bool italic) {
