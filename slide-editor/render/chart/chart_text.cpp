@@ -45,11 +45,13 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
     p.end_run_props = run;
     for (auto& r : p.runs) r.props = run;
   }
-  static const model::Shape kOwner = model::shape_new_default();
+  // The layout reads the body properties through the owning shape, so the shape holds the body.
+  model::Shape owner = model::shape_new_default();
+  owner.text = std::move(body);
   fonts::TextLayoutOptions options;
   options.box = {box.x0, box.y0, box.x1, box.y1};
   options.field_provider = fonts::chart_field_text;
-  const fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, kOwner, body, options);
+  const fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
   draw_text_layout(canvas, layout, box, transform, {});
 }
 
