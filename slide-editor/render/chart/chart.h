@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "slide-editor/model/chart.h"
@@ -35,6 +36,10 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
 
 // The base text size: the chart's own, else min(w, h) / 22 within 7..18.
 double chart_base_text_size(const model::Chart& chart, double w, double h);
+
+// A tick label of the x axis of scatter charts: the integer when v is within 1e-9 of one, else
+// one decimal (the exact binary value rounded, ties to even); -0 prints "0".
+std::string chart_x_axis_label(double v);
 
 using ValueToPosition = std::function<double(double)>;
 

@@ -121,13 +121,17 @@ void split_label_once(std::string& label) {
   label = base::from_utf32(u.substr(0, *best)) + "\n" + base::from_utf32(u.substr(*best + 1));
 }
 
-std::string scatter_x_text(double v) {
+}  // namespace
+
+std::string chart_x_axis_label(double v) {
   const double r = std::round(v);
   if (std::abs(v - r) < 1e-9) return base::format_i64(base::saturating_cast<std::int64_t>(r));
   std::string text = base::format_f64_fixed_exact(v, 1);
   if (text == "-0.0") text = "0";
   return text;
 }
+
+namespace {
 
 struct ChartScene {
   RenderCanvas& canvas;
@@ -304,7 +308,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     for (std::int64_t i = 0; i <= xcount; ++i) {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
       const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
-      render_chart_text(sc.canvas, sc.colors, sc.T, scatter_x_text(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s}, s,
+      render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s}, s,
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
   } else if (f.horizontal) {

@@ -26,7 +26,10 @@ ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder) {
 void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                        std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
                        model::Rgba color, bool bold) {
-  if (t_recorder) t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
+  if (t_recorder) {
+    t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
+    return;
+  }
   model::TextBody body = model::text_body_from_str(text);
   auto& bp = body.body_props;
   bp.left_inset = bp.top_inset = bp.right_inset = bp.bottom_inset = 0.0;

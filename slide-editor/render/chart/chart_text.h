@@ -32,8 +32,9 @@ struct ChartTextCall {
   bool bold = false;
   Affine transform;
 };
-// Test seam: every render_chart_text call of this thread is handed to the recorder before it
-// is drawn. None by default; returns the previous one.
+// Test seam: while set, every render_chart_text call of this thread is handed to the recorder
+// in place of being drawn, so layouts can be checked without fonts. None by default; returns
+// the previous one.
 using ChartTextRecorder = std::function<void(const ChartTextCall&)>;
 ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder);
 

@@ -9,6 +9,7 @@
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/chartex/chartex.h"
 
 namespace quarvelin::render {
 
@@ -16,22 +17,14 @@ namespace {
 
 namespace ck = model::chart_kind;
 using model::Rgba;
-using ColorOf = std::function<Rgba(std::size_t)>;
-
-struct Scene {
-  RenderCanvas& canvas;
-  const model::ColorContext& colors;
-  const model::Chart& chart;
-  const Affine& T;
-  double s;
-  Rgba text;
-};
+using ColorOf = ChartColorOf;
+using Scene = ChartexScene;
 
 double width_of(const Box& b) { return b.x1 - b.x0; }
 double height_of(const Box& b) { return b.y1 - b.y0; }
 
 void outline(const Scene& sc, const Box& b, double width) {
-  chart_stroke_path(sc.canvas, sc.T, rect_path(b.x0, b.y0, b.x1, b.y1), kChartWhite, chart_stroke(width));
+  chart_stroke_path(sc.canvas, sc.transform, rect_path(b.x0, b.y0, b.x1, b.y1), kChartWhite, chart_stroke(width));
 }
 
 // ---- Funnel -----------------------------------------------------------------------------------
@@ -52,15 +45,17 @@ void render_funnel(const Scene& sc, const Box& plot, const std::vector<double>& 
   for (std::size_t i = 0; i < v.size(); ++i) {
     const double top = plot.y0 + static_cast<double>(i) * h;
     const double b = v[i] / m * A * 0.5;
-    chart_fill_rect(sc.canvas, sc.T, cx - b, top + 0.05 * h, cx + b, top + 0.95 * h, color);
+    chart_fill_rect(sc.canvas, sc.transform, cx - b, top + 0.05 * h, cx + b, top + 0.95 * h, color);
     if (i < chart.categories.size()) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, chart.categories[i], {plot.x0, top, u - 0.4 * s, top + h}, s,
+      render_chart_text(sc.canvas, sc.colors, sc.transform, chart.categories[i], {plot.x0, top, u - 0.4 * s, top + h}, s,
                         ChartAlign::right, ChartAnchor::middle, sc.text, false);
     }
-    render_chart_text(sc.canvas, sc.colors, sc.T, chart_label_text(chart, chart.series[0], v[i]),
+    render_chart_text(sc.canvas, sc.colors, sc.transform, chart_label_text(chart, chart.series[0], v[i]),
                       {cx - 60, top, cx + 60, top + h}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
   }
 }
+
+}  // namespace
 
 // ---- Treemap ----------------------------------------------------------------------------------
 
@@ -70,13 +65,13 @@ void render_treemap_flat(const Scene& sc, const Box& plot, const std::vector<dou
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Box& r = rects[i];
     if (!(width_of(r) * height_of(r) > 0)) continue;
-    chart_fill_rect(sc.canvas, sc.T, r.x0, r.y0, r.x1, r.y1, chart_auto_color(sc.colors, sc.chart, i));
+    chart_fill_rect(sc.canvas, sc.transform, r.x0, r.y0, r.x1, r.y1, chart_auto_color(sc.colors, sc.chart, i));
     outline(sc, r, 1.5);
     std::string label = i < sc.chart.categories.size() ? sc.chart.categories[i] : std::string();
     if (values_shown) label += "\n" + chart_label_text(sc.chart, sc.chart.series[0], v[i]);
     const Box lb{r.x0 + 0.3 * s, r.y0 + 0.3 * s, r.x1 - 0.3 * s, r.y1 - 0.3 * s};
     if (width_of(lb) > s && height_of(lb) > s) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, lb, s, ChartAlign::left, ChartAnchor::top, kChartWhite, false);
+      render_chart_text(sc.canvas, sc.colors, sc.transform, label, lb, s, ChartAlign::left, ChartAnchor::top, kChartWhite, false);
     }
   }
 }
@@ -93,11 +88,11 @@ void render_treemap_nodes(const Scene& sc, const std::vector<model::HierarchyNod
     if (!(width_of(r) * height_of(r) > 0)) continue;
     const auto& node = nodes[i];
     const Rgba color = color_of(i);
-    chart_fill_rect(sc.canvas, sc.T, r.x0, r.y0, r.x1, r.y1, color);
+    chart_fill_rect(sc.canvas, sc.transform, r.x0, r.y0, r.x1, r.y1, color);
     if (!node.children.empty()) {
       const double hb = std::min(1.5 * s, 0.3 * height_of(r));
       if (width_of(r) > 2 * s && hb > 0.8 * s) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, node.label, {r.x0 + 0.3 * s, r.y0, r.x1 - 0.3 * s, r.y0 + hb}, s,
+        render_chart_text(sc.canvas, sc.colors, sc.transform, node.label, {r.x0 + 0.3 * s, r.y0, r.x1 - 0.3 * s, r.y0 + hb}, s,
                           ChartAlign::left, ChartAnchor::middle, kChartWhite, true);
       }
       const Rgba tint = chart_lighten(color, std::min(0.8, 0.12 * static_cast<double>(depth + 1)));
@@ -110,7 +105,7 @@ void render_treemap_nodes(const Scene& sc, const std::vector<model::HierarchyNod
       if (values_shown) label += "\n" + chart_label_text(sc.chart, sc.chart.series[0], node.value);
       const Box lb{r.x0 + 0.3 * s, r.y0 + 0.3 * s, r.x1 - 0.3 * s, r.y1 - 0.3 * s};
       if (width_of(lb) > s && height_of(lb) > s) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, lb, 0.9 * s, ChartAlign::left, ChartAnchor::top,
+        render_chart_text(sc.canvas, sc.colors, sc.transform, label, lb, 0.9 * s, ChartAlign::left, ChartAnchor::top,
                           kChartWhite, false);
       }
     }
@@ -119,11 +114,15 @@ void render_treemap_nodes(const Scene& sc, const std::vector<model::HierarchyNod
 
 // ---- Sunburst ---------------------------------------------------------------------------------
 
+namespace {
+
 void sector(const Scene& sc, Point c, double ri, double ro, double a, double w, Rgba color) {
   const Path path = chart_sector_path(c, ri, ro, a, w);
-  chart_fill_path(sc.canvas, sc.T, path, color);
-  chart_stroke_path(sc.canvas, sc.T, path, kChartWhite, chart_stroke(1.5));
+  chart_fill_path(sc.canvas, sc.transform, path, color);
+  chart_stroke_path(sc.canvas, sc.transform, path, kChartWhite, chart_stroke(1.5));
 }
+
+}  // namespace
 
 void render_sunburst_rings(const Scene& sc, const Box& plot, const std::vector<double>& v) {
   const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
@@ -140,17 +139,12 @@ void render_sunburst_rings(const Scene& sc, const Box& plot, const std::vector<d
     sector(sc, c, r, R, a, w, chart_auto_color(sc.colors, sc.chart, i));
     if (i < sc.chart.categories.size() && w > 0.25) {
       const Point p{c.x + rho * std::cos(a + w / 2), c.y + rho * std::sin(a + w / 2)};
-      render_chart_text(sc.canvas, sc.colors, sc.T, sc.chart.categories[i], {p.x - 50, p.y - s, p.x + 50, p.y + s}, s,
+      render_chart_text(sc.canvas, sc.colors, sc.transform, sc.chart.categories[i], {p.x - 50, p.y - s, p.x + 50, p.y + s}, s,
                         ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
     }
     a += w;
   }
 }
-
-struct SunburstGeometry {
-  Point c;
-  double r0 = 0, rw = 0;
-};
 
 void render_sunburst_levels(const Scene& sc, const std::vector<model::HierarchyNode>& nodes, double a, double W,
                             std::size_t level, const SunburstGeometry& g, const ColorOf& color_of) {
@@ -165,11 +159,11 @@ void render_sunburst_levels(const Scene& sc, const std::vector<model::HierarchyN
     const double w = node.value / total * W;
     if (!(w > 0)) continue;
     const Rgba color = color_of(i);
-    sector(sc, g.c, ri, ro, a, w, color);
+    sector(sc, g.centre, ri, ro, a, w, color);
     if (mid * w > 2.5 * s && !node.label.empty()) {
-      const Point p{g.c.x + mid * std::cos(a + w / 2), g.c.y + mid * std::sin(a + w / 2)};
+      const Point p{g.centre.x + mid * std::cos(a + w / 2), g.centre.y + mid * std::sin(a + w / 2)};
       const double hw = std::max(0.48 * g.rw, s);
-      render_chart_text(sc.canvas, sc.colors, sc.T, node.label, {p.x - hw, p.y - s, p.x + hw, p.y + s}, 0.9 * s,
+      render_chart_text(sc.canvas, sc.colors, sc.transform, node.label, {p.x - hw, p.y - s, p.x + hw, p.y + s}, 0.9 * s,
                         ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
     }
     if (!node.children.empty()) {
@@ -179,6 +173,8 @@ void render_sunburst_levels(const Scene& sc, const std::vector<model::HierarchyN
     a += w;
   }
 }
+
+namespace {
 
 // ---- Region map -------------------------------------------------------------------------------
 
@@ -219,14 +215,14 @@ void render_region_map(const Scene& sc, const Box& plot) {
       const double y = plot.y0 + static_cast<double>(k / cols) * chh;
       const Box tile{x + 1.5, y + 1.5, x + cw - 1.5, y + chh - 1.5};
       const double ratio = p.value ? (*p.value - lo) / range : 0;
-      chart_fill_rect(sc.canvas, sc.T, tile.x0, tile.y0, tile.x1, tile.y1,
+      chart_fill_rect(sc.canvas, sc.transform, tile.x0, tile.y0, tile.x1, tile.y1,
                       p.value ? color_at(base::clamp_f64(ratio, 0, 1)) : chart_rgba(0xD9, 0xD9, 0xD9));
       std::string label = p.label;
       if (chart.data_labels && p.value) label += "\n" + chart_label_text(chart, chart.series[0], *p.value);
       const Rgba label_color = p.value && ratio > 0.55 ? kChartWhite : sc.text;
       const Box lb{tile.x0 + 0.25 * s, tile.y0 + 0.25 * s, tile.x1 - 0.25 * s, tile.y1 - 0.25 * s};
       if (width_of(lb) > s && height_of(lb) > 0.8 * s) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, lb, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
+        render_chart_text(sc.canvas, sc.colors, sc.transform, label, lb, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
                           label_color, false);
       }
     }
@@ -236,17 +232,17 @@ void render_region_map(const Scene& sc, const Box& plot) {
     const double L = (plot.x0 + plot.x1) / 2 - w / 2, R = L + w;
     const double T = b + 0.6 * s, B = T + 0.8 * s;
     for (int k = 0; k < 48; ++k) {
-      chart_fill_rect(sc.canvas, sc.T, L + k * w / 48, T, std::min(L + (k + 1) * w / 48 + 0.5, R), B,
+      chart_fill_rect(sc.canvas, sc.transform, L + k * w / 48, T, std::min(L + (k + 1) * w / 48 + 0.5, R), B,
                       color_at(std::min(k / 47.0, 1.0)));
     }
-    render_chart_text(sc.canvas, sc.colors, sc.T, chart_label_text(chart, chart.series[0], lo),
+    render_chart_text(sc.canvas, sc.colors, sc.transform, chart_label_text(chart, chart.series[0], lo),
                       {L - 8 * s, T - 0.2 * s, L - 0.4 * s, B + 0.2 * s}, s, ChartAlign::right, ChartAnchor::middle,
                       sc.text, false);
-    render_chart_text(sc.canvas, sc.colors, sc.T, chart_label_text(chart, chart.series[0], hi),
+    render_chart_text(sc.canvas, sc.colors, sc.transform, chart_label_text(chart, chart.series[0], hi),
                       {R + 0.4 * s, T - 0.2 * s, R + 8 * s, B + 0.2 * s}, s, ChartAlign::left, ChartAnchor::middle,
                       sc.text, false);
   }
-  render_chart_text(sc.canvas, sc.colors, sc.T, "Map preview unavailable: regions shown as tiles",
+  render_chart_text(sc.canvas, sc.colors, sc.transform, "Map preview unavailable: regions shown as tiles",
                     {plot.x0, plot.y1 - 1.4 * s, plot.x1, plot.y1}, 0.85 * s, ChartAlign::centre, ChartAnchor::middle,
                     chart_lighten(sc.text, 0.4), false);
 }
@@ -338,7 +334,7 @@ void render_chartex_chart(RenderCanvas& canvas, const model::ColorContext& color
         for (const auto& node : nodes) total += node.value;
         if (!(total > 0)) break;
         SunburstGeometry g;
-        g.c = {(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
+        g.centre = {(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
         const double R = std::min(width_of(plot), height_of(plot)) * 0.5 * 0.95;
         g.r0 = 0.2 * R;
         g.rw = (R - g.r0) / D;
