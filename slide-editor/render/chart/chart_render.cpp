@@ -81,6 +81,17 @@ struct AxisFrame {
     const double c = base::clamp_f64(v, lo, hi);
     return y1 - (y1 - y0) * (c - lo) / std::max(hi - lo, 1e-9);
   }
+  // The value's position without the clamp to the scale (log values floored as the mapping does).
+  double unclamped_position(double v, bool on_secondary) const {
+    if (on_secondary && secondary) {
+      return y1 - (y1 - y0) * (v - secondary->min) / std::max(secondary->max - secondary->min, 1e-9);
+    }
+    if (primary.log) {
+      v = std::max(std::log(std::max(v, 2.2250738585072014e-308)) / std::log(primary.log_base), primary.minimum - 1);
+    }
+    const double t = (v - primary.minimum) / primary.span;
+    return horizontal ? x0 + (x1 - x0) * t : y1 - (y1 - y0) * t;
+  }
   double map(double v, bool on_secondary) const {
     return on_secondary && secondary ? secondary_position(v) : value_to_position(v);
   }
@@ -588,12 +599,17 @@ void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
       Point last_end, prev;
       bool have_end = false, have_prev = false;
       for (const auto& cp : curve) {
-        const auto mapped = chart_value_to_axis_position(plot, f.band, placement, f.horizontal, bounds, on_secondary,
-                                                         {cp.x, cp.y}, range, f.primary);
-        if (!mapped) {
+        // The helper places the point along the category axis; along the value axis it would
+        // clamp the value into the scale, which would lay an escaping curve along the plot's edge
+        // instead of letting the clip below cut it there.
+        auto mapped = chart_value_to_axis_position(plot, f.band, placement, f.horizontal, bounds, on_secondary,
+                                                   {cp.x, cp.y}, range, f.primary);
+        const double along = f.unclamped_position(cp.y, on_secondary);
+        if (!mapped || !std::isfinite(along)) {
           have_prev = false;
           continue;
         }
+        (f.horizontal ? mapped->x : mapped->y) = along;
         if (have_prev) {
           if (const auto piece = clip_segment(prev, *mapped, f.x0, f.y0, f.x1, f.y1)) {
             if (have_end && std::abs(piece->a.x - last_end.x) < 0.6 && std::abs(piece->a.y - last_end.y) < 0.6) {
