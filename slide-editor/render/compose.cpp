@@ -10,6 +10,7 @@
 #include "slide-editor/render/shape.h"
 #include "slide-editor/render/extrusion.h"
 #include "slide-editor/render/scene3d.h"
+#include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/stand_ins.h"
 #include "slide-editor/render/table/table.h"
 

@@ -2,7 +2,6 @@
 
 namespace quarvelin::render {
 
-void render_chart_frame(RenderCanvas&, const model::ColorContext&, const model::Chart&, const Affine&, double, double) {}
 
 
 }  // namespace quarvelin::render

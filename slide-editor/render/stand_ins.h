@@ -1,6 +1,5 @@
 #pragma once
-// Drawing of kinds whose own code comes later: chart frames. It has its final signature and
-// draws nothing yet.
+// Drawing of kinds whose own code comes later (none at present).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,8 +20,6 @@ namespace quarvelin::render {
 struct FieldContext;
 struct ShapeAnimState;
 
-void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
-                        const Affine& transform, double w, double h);
 
 
 }  // namespace quarvelin::render

@@ -1,0 +1,129 @@
+// Chart drawing figures (milliseconds, no assertions): each chart of the public chart decks drawn
+// alone at 2 pixels per point (mean, max and which), then large charts built in code: 12 series
+// x 1,000 categories with labels, a 100,000-point line, a 2,000-leaf treemap and a three-level
+// sunburst. Fonts come from WINDIR as in the renderer; point it at the fixture tree for figures
+// that do not depend on the machine. Pin it: taskset -c 2 ./bench/render_charts_bench
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "slide-editor/model/inheritance.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/model/theme.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/tools/render_deck.h"
+
+namespace fs = std::filesystem;
+using namespace quarvelin;
+
+namespace {
+
+double time_ms(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double draw_ms(const model::ColorContext& colors, const model::Chart& chart, double w, double h) {
+  render::RenderCanvas canvas(static_cast<std::uint32_t>(std::clamp(w * 2, 1.0, 16000.0)),
+                              static_cast<std::uint32_t>(std::clamp(h * 2, 1.0, 16000.0)));
+  return time_ms([&] { render::render_chart_frame(canvas, colors, chart, render::Affine{2, 0, 0, 2, 0, 0}, w, h); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path corpus = argc > 1 ? fs::path(argv[1]) : fs::path(CHART_BENCH_CORPUS);
+  const char* decks[] = {"bar-chart", "line-chart", "radar-chart", "chart-picture-bg", "chart-slide-bg",
+                         "aascu.org_workarea_downloadasset.aspx_id=5864"};
+  std::vector<std::pair<std::string, double>> times;
+  for (const char* name : decks) {
+    const fs::path path = corpus / (std::string(name) + ".pptx");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string bytes = s.str();
+    auto deck = render::package_deck_reader()(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!deck) continue;
+    for (std::size_t i = 0; i < deck->slides.size(); ++i) {
+      const auto ctx = model::color_context_for_slide(*deck, *deck->slides[i]);
+      if (!ctx) continue;
+      for (const auto& shape : deck->slides[i]->shapes) {
+        const auto* chart = std::get_if<model::ChartShape>(&shape.kind);
+        if (chart == nullptr) continue;
+        const model::Xfrm f = model::shape_effective_xfrm(*ctx, shape);
+        times.emplace_back(std::string(name) + " slide " + std::to_string(i + 1), draw_ms(*ctx, *chart->chart, f.cx, f.cy));
+      }
+    }
+  }
+  if (times.empty()) {
+    std::printf("no chart decks at %s\n", corpus.c_str());
+  } else {
+    double sum = 0;
+    auto worst = times.front();
+    for (const auto& t : times) {
+      sum += t.second;
+      if (t.second > worst.second) worst = t;
+    }
+    std::printf("%zu corpus charts: mean %.2f ms, max %.2f ms (%s)\n", times.size(), sum / times.size(), worst.second,
+                worst.first.c_str());
+  }
+
+  model::ColorContext colors;
+  colors.scheme = model::theme_default().color_scheme;
+  {
+    model::Chart c = model::chart_new_default();
+    c.data_labels = true;
+    for (int k = 0; k < 1000; ++k) c.categories.push_back("C" + std::to_string(k));
+    for (int j = 0; j < 12; ++j) {
+      model::ChartSeries s;
+      s.name = "Series " + std::to_string(j);
+      for (int k = 0; k < 1000; ++k) s.values.push_back((k * 7 + j * 13) % 100);
+      c.series.push_back(std::move(s));
+    }
+    std::printf("12 series x 1,000 categories with labels: %.1f ms\n", draw_ms(colors, c, 720, 405));
+  }
+  {
+    model::Chart c = model::chart_new_default();
+    c.kind = model::chart_kind::kLine;
+    model::ChartSeries s;
+    for (int k = 0; k < 100000; ++k) s.values.push_back((k * 37) % 1000);
+    c.series.push_back(std::move(s));
+    std::printf("100,000-point line: %.1f ms\n", draw_ms(colors, c, 720, 405));
+  }
+  {
+    model::Chart c = model::chart_new_default();
+    c.kind = model::chart_kind::kTreemap;
+    model::ChartSeries s;
+    for (int k = 0; k < 2000; ++k) {
+      s.values.push_back(1 + k % 50);
+      c.categories.push_back("Leaf " + std::to_string(k));
+    }
+    c.series.push_back(std::move(s));
+    std::printf("2,000-leaf treemap: %.1f ms\n", draw_ms(colors, c, 720, 405));
+  }
+  {
+    model::Chart c = model::chart_new_default();
+    c.kind = model::chart_kind::kSunburst;
+    model::ChartSeries s;
+    std::vector<std::string> middle, top;
+    for (int k = 0; k < 200; ++k) {
+      s.values.push_back(1 + k % 9);
+      c.categories.push_back("Leaf " + std::to_string(k));
+      middle.push_back("Group " + std::to_string(k / 10));
+      top.push_back("Region " + std::to_string(k / 50));
+    }
+    c.series.push_back(std::move(s));
+    c.category_levels = {middle, top};
+    std::printf("three-level sunburst (200 leaves): %.1f ms\n", draw_ms(colors, c, 720, 405));
+  }
+  return 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The chart renderer: one chart of the model drawn into its graphic frame. Geometry is in
+// chart-frame units (points from the frame's top-left corner, y down); the frame transform
+// maps them to the canvas. Formatting a number that its format cannot render throws
+// RenderFailure, which fails the slide; nothing else here reports anything.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "slide-editor/model/chart.h"
+#include "slide-editor/model/chart_axis.h"
+#include "slide-editor/model/chart_extended.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/render/canvas.h"
+#include "slide-editor/render/chart/chart_text.h"
+
+namespace quarvelin::render {
+
+// Per series, one optional statistics record per category.
+using BoxWhiskerInput = std::vector<std::vector<std::optional<model::BoxStats>>>;
+
+struct BoxWhiskerPrepared {
+  model::Chart chart;
+  BoxWhiskerInput stats;
+};
+// A clustered-column copy over the distinct categories whose values reach the whisker tops
+// and outliers, with a rounded-down axis minimum for negative data; and the statistics.
+BoxWhiskerPrepared boxwhisker_prepare(const model::Chart& chart);
+
+void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, double w, double h);
+void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                  const Affine& transform, double w, double h, const BoxWhiskerInput* box_whisker);
+
+// The base text size: the chart's own, else min(w, h) / 22 within 7..18.
+double chart_base_text_size(const model::Chart& chart, double w, double h);
+
+// A tick label of the x axis of scatter charts: the integer when v is within 1e-9 of one, else
+// one decimal (the exact binary value rounded, ties to even); -0 prints "0".
+std::string chart_x_axis_label(double v);
+
+using ValueToPosition = std::function<double(double)>;
+
+void render_stock_category_marks(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                                 const Affine& transform, double centre, double width, std::size_t index,
+                                 const ValueToPosition& value_to_position);
+void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, const Box& plot, double s, model::Rgba text_color);
+void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                      const Affine& transform, const Box& plot, double s);
+void render_box_whisker_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                               const BoxWhiskerInput& input, const Affine& transform, const Box& plot, double width,
+                               bool horizontal, const ValueToPosition& value_to_position);
+
+// The extended kinds without axes: funnel, treemap, sunburst and region map (kinds 23..26).
+void render_chartex_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                          const Affine& transform, const Box& plot, double s, model::Rgba text_color);
+
+// Squarified layout: one rectangle per value in input order, largest values placed first;
+// values of 0 (and every value when the total or the area is not positive) get the empty box.
+std::vector<Box> treemap_squarify(const std::vector<double>& values, const Box& rect);
+
+std::size_t chart_hierarchy_depth(const std::vector<model::HierarchyNode>& nodes);
+
+}  // namespace quarvelin::render

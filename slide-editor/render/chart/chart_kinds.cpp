@@ -1,0 +1,285 @@
+// The painters of the chart kinds that draw their own marks: pie and doughnut, radar, stock
+// marks and box-and-whisker series, and the preparation of box-and-whisker charts.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_paint.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+namespace ck = model::chart_kind;
+using model::Rgba;
+
+Path line_path(Point a, Point b) { return {geom::PathSegment::move_to(a), geom::PathSegment::line_to(b)}; }
+
+std::optional<double> value_at(const model::ChartSeries& s, std::size_t i) {
+  return i < s.values.size() ? s.values[i] : std::nullopt;
+}
+
+}  // namespace
+
+// ---- Pie and doughnut ----------------------------------------------------------------------
+
+void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                      const Affine& T, const Box& plot, double s) {
+  if (chart.series.empty() || chart.series[0].values.empty()) return;
+  const auto& first = chart.series[0];
+  std::vector<double> values;
+  double total = 0;
+  for (const auto& v : first.values) {
+    values.push_back(v && *v > 0 ? *v : 0);
+    total += values.back();
+  }
+  if (!(total > 0)) return;
+  const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
+  const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
+  double a = -M_PI / 2;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double sweep = values[i] / total * 2 * M_PI;
+    const Path path = chart_sector_path(c, 0, r, a, sweep);
+    std::optional<Rgba> color;
+    for (const auto& p : first.data_points) {
+      if (p.index == i) {
+        color = chart_solid_color(colors, p.fill);
+        break;
+      }
+    }
+    chart_fill_path(canvas, T, path, color.value_or(chart_auto_color(colors, chart, i)));
+    chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(1.0));
+    if (chart.data_labels) {
+      const double mid = a + sweep / 2;
+      const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
+      render_chart_text(canvas, colors, T, chart_label_text(chart, first, values[i]), {p.x - 30, p.y - 10, p.x + 30, p.y + 10},
+                        s, ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
+    }
+    a += sweep;
+  }
+  if (chart.kind == ck::kDoughnut) {
+    chart_fill_path(canvas, T, chart_circle_path(c, r * base::clamp_f64(chart.hole_size, 0.1, 0.9)), kChartWhite);
+  }
+}
+
+// ---- Stock marks ----------------------------------------------------------------------------
+
+void render_stock_category_marks(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                                 const Affine& T, double centre, double width, std::size_t index,
+                                 const ValueToPosition& to_position) {
+  const auto values = chart_collect_category_values(chart.series, index);
+  if (values.size() < 2) return;
+  double high = std::numeric_limits<double>::lowest(), low = std::numeric_limits<double>::max();
+  for (const double v : values) {
+    if (std::isnan(v)) continue;
+    high = std::max(high, v);
+    low = std::min(low, v);
+  }
+  const StrokeSettings thin = chart_stroke(1.0);
+  chart_stroke_path(canvas, T, line_path({centre, to_position(high)}, {centre, to_position(low)}), kChartDarkGrey, thin);
+  const auto open = value_at(chart.series.front(), index);
+  const auto close = value_at(chart.series.back(), index);
+  if (!close) return;
+  if (chart.up_down_bars && chart.series.size() >= 4) {
+    if (!open) return;
+    const double top = to_position(std::max(*open, *close));
+    const double bottom0 = to_position(std::min(*open, *close));
+    const double half = width * 0.4 * 0.5;
+    const double x0 = centre - half, x1 = centre + half, y1 = std::max(bottom0, top + 1.0);
+    chart_fill_rect(canvas, T, x0, top, x1, y1, *close >= *open ? kChartWhite : kChartDarkGrey);
+    chart_stroke_path(canvas, T, rect_path(x0, top, x1, y1), kChartDarkGrey, thin);
+    return;
+  }
+  const std::size_t last = chart.series.size() - 1;
+  const Rgba color = chart_line_color(colors, chart, chart.series.back(), last);
+  const double y = to_position(*close);
+  chart_stroke_path(canvas, T, line_path({centre - 0.12 * width, y}, {centre + 0.12 * width, y}), color,
+                    chart_stroke(2.5));
+}
+
+// ---- Radar -----------------------------------------------------------------------------------
+
+void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& T, const Box& plot, double s, Rgba text) {
+  std::size_t n = chart.categories.size();
+  for (const auto& ser : chart.series) n = std::max(n, ser.values.size());
+  if (n < 3) return;
+  const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
+  const double R = std::max(0.5 * std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) - 1.9 * s, s);
+  const double nd = static_cast<double>(n);
+  const auto angle = [&](double i) { return i * 2 * M_PI / nd - M_PI / 2; };
+  const auto at = [&](double r, double t) { return Point{c.x + r * std::cos(t), c.y + r * std::sin(t)}; };
+  model::ChartAxisScale scale{0, 1, 0.2};
+  if (const auto sc = model::chart_value_axis_scale(chart, false, 5)) scale = *sc;
+  const double range = std::max(scale.max - scale.min, 1e-9);
+  const std::int64_t rings = std::clamp(
+      base::saturating_cast<std::int64_t>(std::round((scale.max - scale.min) / std::max(scale.major_unit, 1e-12))),
+      std::int64_t{1}, std::int64_t{20});
+  const double rd = static_cast<double>(rings);
+  const StrokeSettings grid = chart_stroke(0.75);
+  if (chart.major_gridlines) {
+    for (std::int64_t k = 1; k <= rings; ++k) {
+      Path ring;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Point p = at(R * static_cast<double>(k) / rd, angle(static_cast<double>(i)));
+        ring.push_back(i == 0 ? geom::PathSegment::move_to(p) : geom::PathSegment::line_to(p));
+      }
+      ring.push_back(geom::PathSegment::close());
+      chart_stroke_path(canvas, T, ring, kChartGridGrey, grid);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = angle(static_cast<double>(i));
+    chart_stroke_path(canvas, T, line_path(c, at(R, t)), kChartGridGrey, grid);
+    if (i >= chart.categories.size()) continue;
+    const Point p = at(R + 1.3 * s, t);
+    const double W = static_cast<double>(base::scalar_count(chart.categories[i])) * 0.55 * s + s;
+    double x = 0;
+    ChartAlign align = ChartAlign::centre;
+    if (std::abs(p.x - c.x) < s) {
+      x = p.x - W / 2;
+    } else if (p.x > c.x) {
+      x = p.x - 0.3 * s, align = ChartAlign::left;
+    } else {
+      x = p.x - W + 0.3 * s, align = ChartAlign::right;
+    }
+    render_chart_text(canvas, colors, T, chart.categories[i], {x, p.y - 0.7 * s, x + W, p.y + 0.7 * s}, s, align,
+                      ChartAnchor::middle, text, false);
+  }
+  if (!chart.value_axis_deleted) {
+    for (std::int64_t k = 0; k <= rings; ++k) {
+      const double v = scale.min + scale.major_unit * static_cast<double>(k);
+      const Point p = at(R * static_cast<double>(k) / rd, -M_PI / 2);
+      const std::string label = chart_axis_text(chart, false, v);
+      const double W = static_cast<double>(base::scalar_count(label)) * 0.55 * s + 0.4 * s;
+      render_chart_text(canvas, colors, T, label, {p.x - W - 0.3 * s, p.y - 0.6 * s, p.x - 0.3 * s, p.y + 0.6 * s},
+                        0.9 * s, ChartAlign::right, ChartAnchor::middle, text, false);
+    }
+  }
+  for (std::size_t j = 0; j < chart.series.size(); ++j) {
+    const auto& ser = chart.series[j];
+    const auto pts = radar_collect_points(ser, scale.min, c, R, n, range, 0, n);
+    Path poly;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      poly.push_back(i == 0 ? geom::PathSegment::move_to(pts[i]) : geom::PathSegment::line_to(pts[i]));
+    poly.push_back(geom::PathSegment::close());
+    if (chart.kind == ck::kFilledRadar) {
+      chart_fill_path(canvas, T, poly, chart_scale_alpha(chart_fill_color(colors, chart, ser, j), 0.75));
+    } else {
+      const Rgba color = chart_line_color(colors, chart, ser, j);
+      double width = 2.25;
+      if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
+      chart_stroke_path(canvas, T, poly, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
+      if (ser.marker_symbol && *ser.marker_symbol != "none") {
+        for (const Point& p : pts) chart_fill_path(canvas, T, chart_circle_path(p, 3.5), color);
+      }
+    }
+    if (chart.data_labels || ser.show_labels == model::kShowLabelsShown) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto v = value_at(ser, i);
+        if (!v) continue;
+        const Point p = pts[i];
+        render_chart_text(canvas, colors, T, chart_label_text(chart, ser, *v), {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
+                          0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text, false);
+      }
+    }
+  }
+}
+
+// ---- Box and whisker ------------------------------------------------------------------------
+
+void render_box_whisker_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                               const BoxWhiskerInput& input, const Affine& T, const Box& plot, double w,
+                               bool horizontal, const ValueToPosition& to_position) {
+  const double gap = base::clamp_f64(chart.gap_width, 0, 5);
+  const double group = w / (gap + 1);
+  const double lead = (w - group) * 0.5;
+  const double slot = group / static_cast<double>(std::max<std::size_t>(input.size(), 1));
+  const double cap = 0.2 * slot;
+  const double e = base::clamp_f64(0.08 * slot, 1.5, 5);
+  const auto pt = [&](double a, double b) { return horizontal ? Point{b, a} : Point{a, b}; };
+  const double origin = horizontal ? plot.y0 : plot.x0;
+  const StrokeSettings stroke = chart_stroke(1.25);
+  for (std::size_t j = 0; j < input.size(); ++j) {
+    const Rgba color = chart_auto_color(colors, chart, j);
+    for (std::size_t m = 0; m < input[j].size(); ++m) {
+      if (!input[j][m]) continue;
+      const auto& st = *input[j][m];
+      const double start = origin + static_cast<double>(m) * w + lead + static_cast<double>(j) * slot;
+      const double left = start + 0.1 * slot, right = start + 0.9 * slot, mid = (left + right) / 2;
+      const double q1 = to_position(st.q1), q3 = to_position(st.q3);
+      const Point b0 = pt(left, std::min(q1, q3)), b1 = pt(right, std::max(q1, q3));
+      const Box box{std::min(b0.x, b1.x), std::min(b0.y, b1.y), std::max(b0.x, b1.x), std::max(b0.y, b1.y)};
+      chart_fill_rect(canvas, T, box.x0, box.y0, box.x1, box.y1, color);
+      const double hy = to_position(st.whisker_high), ly = to_position(st.whisker_low), my = to_position(st.median);
+      Path whiskers;
+      const auto seg = [&](Point a, Point b) {
+        whiskers.push_back(geom::PathSegment::move_to(a));
+        whiskers.push_back(geom::PathSegment::line_to(b));
+      };
+      seg(pt(mid, q3), pt(mid, hy));
+      seg(pt(mid - cap, hy), pt(mid + cap, hy));
+      seg(pt(mid, q1), pt(mid, ly));
+      seg(pt(mid - cap, ly), pt(mid + cap, ly));
+      seg(pt(left, my), pt(right, my));
+      chart_stroke_path(canvas, T, whiskers, kChartDarkGrey, stroke);
+      chart_stroke_path(canvas, T, rect_path(box.x0, box.y0, box.x1, box.y1), kChartDarkGrey, stroke);
+      const double cy = to_position(st.mean);
+      Path cross;
+      cross.push_back(geom::PathSegment::move_to(pt(mid - e, cy - e)));
+      cross.push_back(geom::PathSegment::line_to(pt(mid + e, cy + e)));
+      cross.push_back(geom::PathSegment::move_to(pt(mid - e, cy + e)));
+      cross.push_back(geom::PathSegment::line_to(pt(mid + e, cy - e)));
+      chart_stroke_path(canvas, T, cross, kChartDarkGrey, stroke);
+      for (const double o : st.outliers) {
+        const Path circle = chart_circle_path(pt(mid, to_position(o)), e);
+        chart_fill_path(canvas, T, circle, color);
+        chart_stroke_path(canvas, T, circle, kChartDarkGrey, stroke);
+      }
+    }
+  }
+}
+
+BoxWhiskerPrepared boxwhisker_prepare(const model::Chart& chart) {
+  model::BoxPlotData data = model::chart_distinct_categories(chart);
+  BoxWhiskerPrepared out{chart, std::move(data.series)};
+  model::Chart& drawn = out.chart;
+  drawn.categories = data.labels;
+  drawn.kind = ck::kClusteredColumn;
+  const std::size_t count = std::min(drawn.series.size(), out.stats.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::optional<double>> values;
+    for (std::size_t l = 0; l < data.labels.size(); ++l) {
+      const auto& st = l < out.stats[i].size() ? out.stats[i][l] : std::nullopt;
+      if (!st) {
+        values.push_back(std::nullopt);
+        continue;
+      }
+      double top = st->whisker_high;
+      for (const double o : st->outliers) top = std::max(top, o);
+      values.push_back(top);
+    }
+    drawn.series[i].values = std::move(values);
+  }
+  double lowest = std::numeric_limits<double>::infinity();
+  for (const auto& series : out.stats) {
+    for (const auto& st : series) {
+      if (!st) continue;
+      lowest = base::nan_min(lowest, st->whisker_low);
+      for (const double o : st->outliers) lowest = base::nan_min(lowest, o);
+    }
+  }
+  if (std::isfinite(lowest) && lowest < 0 && !drawn.primary_axis.min) {
+    // p is 0 for a subnormal lowest value (its power of ten underflows): no minimum then.
+    const double p = std::pow(10.0, std::floor(std::log10(std::abs(lowest))));
+    const double minimum = std::floor(lowest / p) * p;
+    if (p > 0 && std::isfinite(minimum)) drawn.primary_axis.min = minimum;
+  }
+  return out;
+}
+
+}  // namespace quarvelin::render

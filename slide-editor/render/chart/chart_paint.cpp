@@ -1,0 +1,90 @@
+#include "slide-editor/render/chart/chart_paint.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/num.h"
+#include "slide-editor/geom/shape_geometry.h"
+#include "slide-editor/render/fills.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+constexpr double kChartArcTolerance = 0.1;
+
+std::uint32_t channel(model::Rgba c, int shift) { return (c >> shift) & 0xFFu; }
+
+}  // namespace
+
+model::Rgba chart_lighten(model::Rgba color, double f) {
+  auto step = [&](std::uint32_t c) {
+    const double v = base::round_half_away((255.0 - c) * f + c);
+    return static_cast<std::uint32_t>(base::clamp_f64(v, 0, 255));
+  };
+  return chart_rgba(step(channel(color, 0)), step(channel(color, 8)), step(channel(color, 16)), 255);
+}
+
+model::Rgba chart_scale_alpha(model::Rgba color, double f) {
+  const double a = base::clamp_f64(base::round_half_away(channel(color, 24) * f), 0, 255);
+  return (color & 0x00FFFFFFu) | (static_cast<std::uint32_t>(a) << 24);
+}
+
+StrokeSettings chart_stroke(double width, std::vector<double> dashes) {
+  return StrokeSettings{.width = width,
+                        .join = LineJoin::round,
+                        .miter_limit = 4,
+                        .start_cap = LineCap::round,
+                        .end_cap = LineCap::round,
+                        .dashes = std::move(dashes),
+                        .dash_offset = 0};
+}
+
+void chart_fill_rect(RenderCanvas& canvas, const Affine& transform, double x0, double y0, double x1, double y1,
+                     model::Rgba color) {
+  canvas_set_transform(canvas, transform);
+  canvas_set_solid_paint(canvas, paint_color_with_opacity(color, 1.0));
+  canvas_fill_rect(canvas, x0, y0, x1, y1);
+}
+
+void chart_fill_path(RenderCanvas& canvas, const Affine& transform, const Path& path, model::Rgba color) {
+  canvas_set_transform(canvas, transform);
+  canvas_set_solid_paint(canvas, paint_color_with_opacity(color, 1.0));
+  canvas_fill_path(canvas, path);
+}
+
+void chart_stroke_path(RenderCanvas& canvas, const Affine& transform, const Path& path, model::Rgba color,
+                       const StrokeSettings& stroke) {
+  canvas_set_transform(canvas, transform);
+  canvas_set_solid_paint(canvas, paint_color_with_opacity(color, 1.0));
+  canvas_set_stroke(canvas, stroke);
+  canvas_stroke_path(canvas, path);
+}
+
+Path chart_circle_path(Point centre, double radius) {
+  Path path;
+  path.push_back(geom::PathSegment::move_to({centre.x + radius, centre.y}));
+  geom::path_arc_append(path, centre, radius, radius, 0, 2 * M_PI, kChartArcTolerance);
+  path.push_back(geom::PathSegment::close());
+  return path;
+}
+
+Path chart_sector_path(Point centre, double ri, double ro, double a, double w) {
+  Path path;
+  const auto at = [&](double r, double t) { return Point{centre.x + r * std::cos(t), centre.y + r * std::sin(t)}; };
+  if (ri > 0) {
+    path.push_back(geom::PathSegment::move_to(at(ri, a)));
+    path.push_back(geom::PathSegment::line_to(at(ro, a)));
+    geom::path_arc_append(path, centre, ro, ro, a, w, kChartArcTolerance);
+    path.push_back(geom::PathSegment::line_to(at(ri, a + w)));
+    geom::path_arc_append(path, centre, ri, ri, a + w, -w, kChartArcTolerance);
+  } else {
+    path.push_back(geom::PathSegment::move_to(centre));
+    path.push_back(geom::PathSegment::line_to(at(ro, a)));
+    geom::path_arc_append(path, centre, ro, ro, a, w, kChartArcTolerance);
+  }
+  path.push_back(geom::PathSegment::close());
+  return path;
+}
+
+}  // namespace quarvelin::render

@@ -1,0 +1,38 @@
+#pragma once
+// The few drawing steps every chart painter repeats: solid fills and strokes in chart-frame
+// units, with the frame transform set before each one, and the colour arithmetic of charts.
+#include <cstdint>
+#include <vector>
+
+#include "slide-editor/model/color.h"
+#include "slide-editor/render/canvas.h"
+
+namespace quarvelin::render {
+
+inline constexpr model::Rgba chart_rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255) {
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+inline constexpr model::Rgba kChartWhite = 0xFFFFFFFFu;
+inline constexpr model::Rgba kChartDarkGrey = chart_rgba(64, 64, 64);
+inline constexpr model::Rgba kChartGridGrey = chart_rgba(217, 217, 217);
+
+// Each of red, green and blue moved the fraction f of the way to 255 (rounded half away from
+// zero), alpha 255.
+model::Rgba chart_lighten(model::Rgba color, double f);
+// The alpha byte scaled by f, rounded half away from zero, kept within 0..255.
+model::Rgba chart_scale_alpha(model::Rgba color, double f);
+
+// Round joins and caps, miter limit 4, the given dashes.
+StrokeSettings chart_stroke(double width, std::vector<double> dashes = {});
+void chart_fill_rect(RenderCanvas& canvas, const Affine& transform, double x0, double y0, double x1, double y1,
+                     model::Rgba color);
+void chart_fill_path(RenderCanvas& canvas, const Affine& transform, const Path& path, model::Rgba color);
+void chart_stroke_path(RenderCanvas& canvas, const Affine& transform, const Path& path, model::Rgba color,
+                       const StrokeSettings& stroke);
+// A closed circle of cubic arcs, flattening tolerance 0.1.
+Path chart_circle_path(Point centre, double radius);
+// The closed ring sector (inner radius ri, outer ro) from angle a through sweep w; ri = 0 gives
+// a pie slice from the centre.
+Path chart_sector_path(Point centre, double ri, double ro, double a, double w);
+
+}  // namespace quarvelin::render

@@ -1,0 +1,818 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/model/chart_axis.h"
+#include "slide-editor/model/chart_extended.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/model/trendline.h"
+#include "slide-editor/model/trendline_label.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/fills.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+namespace ck = model::chart_kind;
+using model::Rgba;
+
+constexpr Rgba kDefaultText = chart_rgba(0x59, 0x59, 0x59);
+constexpr Rgba kMinorGrid = chart_rgba(0xF2, 0xF2, 0xF2);
+constexpr Rgba kMajorGrid = chart_rgba(0xD9, 0xD9, 0xD9);
+constexpr Rgba kBaseLine = chart_rgba(0xBF, 0xBF, 0xBF);
+constexpr Rgba kConnector = chart_rgba(0xA6, 0xA6, 0xA6);
+constexpr Rgba kTrendColors[4] = {chart_rgba(0x22, 0x22, 0x22), chart_rgba(0xB0, 0x30, 0x30),
+                                  chart_rgba(0x1A, 0x5C, 0x7A), chart_rgba(0xA0, 0x68, 0x00)};
+constexpr std::size_t kMaxTrendlines = 8;
+
+bool bar_kind_code(model::ChartKind k) { return k <= 5 || k == 19 || k == 20 || k == 22; }
+
+std::int64_t clamped_count(double raw, std::int64_t lo, std::int64_t hi) {
+  return std::clamp(base::saturating_cast<std::int64_t>(raw), lo, hi);
+}
+std::int64_t tick_count(double lo, double hi, double unit) {
+  return clamped_count(std::round((hi - lo) / std::max(unit, 1e-12)), 1, 50);
+}
+
+const model::Presentation& presentation_of(const model::ColorContext& colors) {
+  static const model::Presentation kNone;
+  return colors.presentation ? *colors.presentation : kNone;
+}
+
+void fill_area(RenderCanvas& canvas, const model::ColorContext& colors, const model::Fill& fill, const Affine& T,
+               double x0, double y0, double x1, double y1) {
+  fill_path_with_fill(canvas, colors, fill, std::nullopt, rect_path(x0, y0, x1, y1), Box{x0, y0, x1, y1}, T,
+                      model::PathFillMode::norm, 1.0, presentation_of(colors));
+}
+
+std::optional<double> value_at(const model::ChartSeries& s, std::size_t i) {
+  return i < s.values.size() ? s.values[i] : std::nullopt;
+}
+
+// ---- Axis frame ---------------------------------------------------------------------------
+
+struct ErrorBarMark {
+  double centre = 0, low = 0, high = 0, half = 0;
+  bool caps = false;
+};
+
+struct AxisFrame {
+  int bar_kind = -1;  // none
+  bool horizontal = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ValueAxisMapping primary;
+  std::optional<model::ChartAxisScale> secondary;
+  std::optional<model::ChartAxisScale> xscale;
+  std::uint64_t n = 1;
+  double forward = 0, backward = 0, band = 0;
+  bool reversed = false;
+  double base_position = 0;
+
+  double value_to_position(double v) const { return value_axis_position(primary, v); }
+  double secondary_position(double v) const {
+    const double lo = secondary->min, hi = secondary->max;
+    const double c = base::clamp_f64(v, lo, hi);
+    return y1 - (y1 - y0) * (c - lo) / std::max(hi - lo, 1e-9);
+  }
+  // The value's position without the clamp to the scale (log values floored as the mapping does).
+  double unclamped_position(double v, bool on_secondary) const {
+    if (on_secondary && secondary) {
+      return y1 - (y1 - y0) * (v - secondary->min) / std::max(secondary->max - secondary->min, 1e-9);
+    }
+    if (primary.log) {
+      v = std::max(std::log(std::max(v, 2.2250738585072014e-308)) / std::log(primary.log_base), primary.minimum - 1);
+    }
+    const double t = (v - primary.minimum) / primary.span;
+    return horizontal ? x0 + (x1 - x0) * t : y1 - (y1 - y0) * t;
+  }
+  double map(double v, bool on_secondary) const {
+    return on_secondary && secondary ? secondary_position(v) : value_to_position(v);
+  }
+  double start() const { return horizontal ? y0 : x0; }
+  double leading_index(std::size_t i) const {
+    const double k = static_cast<double>(i);
+    return reversed ? static_cast<double>(n) - 1 - k + forward : k + backward;
+  }
+  double category_centre(std::size_t i) const { return start() + (leading_index(i) + 0.5) * band; }
+};
+
+int find_bar_kind(const model::Chart& chart) {
+  if (chart.kind != ck::kCombo) return bar_kind_code(chart.kind) && !chart.series.empty() ? chart.kind : -1;
+  for (const auto& s : chart.series) {
+    if (bar_kind_code(s.kind)) return s.kind;
+    if (s.kind == ck::kCombo || s.kind == ck::kNone) return 0;
+  }
+  return -1;
+}
+
+bool series_scatter(const model::Chart& chart, const model::ChartSeries& s) {
+  if (chart.kind == ck::kCombo) return s.kind == ck::kScatter || s.kind == ck::kBubble;
+  return chart.kind == ck::kScatter || chart.kind == ck::kBubble;
+}
+
+void split_label_once(std::string& label) {
+  const std::u32string u = base::to_utf32(label);
+  const std::size_t n = u.size();
+  if (n == 0) return;
+  const std::size_t middle = n / 2;
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!base::is_white_space(u[i])) continue;
+    const std::size_t d = i > middle ? i - middle : middle - i;
+    if (!best || d < (*best > middle ? *best - middle : middle - *best)) best = i;
+  }
+  if (!best || *best == 0 || *best == n - 1) return;
+  label = base::from_utf32(u.substr(0, *best)) + "\n" + base::from_utf32(u.substr(*best + 1));
+}
+
+}  // namespace
+
+std::string chart_x_axis_label(double v) {
+  const double r = std::round(v);
+  if (std::abs(v - r) < 1e-9) return base::format_i64(base::saturating_cast<std::int64_t>(r));
+  std::string text = base::format_f64_fixed_exact(v, 1);
+  if (text == "-0.0") text = "0";
+  return text;
+}
+
+namespace {
+
+struct ChartScene {
+  RenderCanvas& canvas;
+  const model::ColorContext& colors;
+  const model::Chart& chart;
+  const Affine& T;
+  double s;
+  Rgba text;
+};
+
+AxisFrame layout_axes(const ChartScene& sc, Box box) {
+  const auto& chart = sc.chart;
+  const double s = sc.s;
+  double left = box.x0, top = box.y0, right = box.x1, bottom = box.y1;
+  AxisFrame f;
+  f.bar_kind = find_bar_kind(chart);
+  f.horizontal = chart.kind == 3 || chart.kind == 4 || chart.kind == 5 ||
+                 (chart.kind == ck::kCombo && f.bar_kind >= 3 && f.bar_kind <= 5);
+
+  // Axis titles.
+  const auto* bottom_title = f.horizontal ? &chart.value_axis_title : &chart.category_axis_title;
+  const auto* left_title = f.horizontal ? &chart.category_axis_title : &chart.value_axis_title;
+  if (*bottom_title && !(*bottom_title)->empty()) {
+    render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
+                      ChartAlign::centre, ChartAnchor::bottom, sc.text, true);
+    bottom -= 1.9 * s;
+  }
+  if (*left_title && !(*left_title)->empty()) {
+    const double half = (bottom - top) / 2;
+    // A quarter turn against the clock about the centre of the title band.
+    const Affine turn{0, -1, 1, 0, left + 0.8 * s, (top + bottom) / 2};
+    const Affine rotated = sc.T.after(turn);
+    render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
+                      ChartAlign::centre, ChartAnchor::middle, sc.text, true);
+    left += 1.9 * s;
+  }
+
+  // Scales.
+  const double raw_n = f.horizontal ? std::floor((right - left - 4.5 * s) / (6 * s))
+                                    : std::floor((bottom - top - 1.8 * s) / (1.9 * s));
+  const auto N = static_cast<std::uint32_t>(clamped_count(raw_n, 2, 12));
+  model::ChartAxisScale scale;
+  bool log = false;
+  const double log_base = chart.log_base.value_or(10);
+  if (const auto l = model::axis_log_scale(chart, N)) {
+    scale = *l;
+    log = true;
+  } else if (const auto p = model::chart_value_axis_scale(chart, false, N)) {
+    scale = *p;
+  } else {
+    scale = model::axis_nice_scale(0, 1, {}, N, true);
+  }
+  if (!f.horizontal) f.secondary = model::chart_value_axis_scale(chart, true, N);
+  const std::int64_t count = tick_count(scale.min, scale.max, scale.major_unit);
+  const std::vector<double> ticks = chart_axis_range_values(log, log_base, scale.min, scale.major_unit, 0, count);
+
+  // Bands and the plot rectangle.
+  double value_band = 4.5 * s;
+  if (!f.horizontal) {
+    value_band = chart.value_axis_deleted
+                     ? 0.5 * s
+                     : std::min(std::max(1.5 * s, chart_axis_label_width(false, {}, ticks, chart, s)),
+                                0.3 * (right - left));
+  }
+  const bool secondary_labels = f.secondary && !chart.secondary_axis_deleted;
+  double secondary_band = 0;
+  if (secondary_labels) {
+    const SecondaryAxisTicks t{f.secondary->min, f.secondary->max, f.secondary->major_unit};
+    secondary_band = std::min(std::max(1.5 * s, chart_axis_label_width(true, t, {}, chart, s)), 0.3 * (right - left));
+  }
+  const double bottom_band = f.horizontal ? 1.6 * s : 1.8 * s;
+  f.x0 = left + value_band;
+  f.y0 = top;
+  f.x1 = right - secondary_band;
+  f.y1 = bottom - bottom_band;
+  const double L = left, R = right;
+  f.primary = ValueAxisMapping{.log = log,
+                               .log_base = log_base,
+                               .minimum = scale.min,
+                               .maximum = scale.max,
+                               .horizontal = f.horizontal,
+                               .plot = {f.x0, f.y0, f.x1, f.y1},
+                               .span = std::max(scale.max - scale.min, 1e-9)};
+
+  if (chart.plot_area_fill) fill_area(sc.canvas, sc.colors, *chart.plot_area_fill, sc.T, f.x0, f.y0, f.x1, f.y1);
+
+  const auto grid_line = [&](Path& path, double p) {
+    if (f.horizontal) {
+      path.push_back(geom::PathSegment::move_to({p, f.y0}));
+      path.push_back(geom::PathSegment::line_to({p, f.y1}));
+    } else {
+      path.push_back(geom::PathSegment::move_to({f.x0, p}));
+      path.push_back(geom::PathSegment::line_to({f.x1, p}));
+    }
+  };
+  if (chart.minor_gridlines) {
+    const double m = std::max(scale.major_unit / 5, 1e-12);
+    const std::int64_t minor = clamped_count(std::round(f.primary.span / m), 1, 500);
+    Path path;
+    for (std::int64_t i = 0; i <= minor; ++i) {
+      if (i % 5 == 0) continue;
+      const double u = scale.min + static_cast<double>(i) * m;
+      grid_line(path, f.value_to_position(log ? std::pow(log_base, u) : u));
+    }
+    chart_stroke_path(sc.canvas, sc.T, path, kMinorGrid, chart_stroke(0.75));
+  }
+  for (const double t : ticks) {
+    const double p = f.value_to_position(t);
+    const std::string label = chart.value_axis_deleted ? std::string() : chart_axis_text(chart, false, t);
+    if (f.horizontal) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
+                        ChartAlign::centre, ChartAnchor::top, sc.text, false);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right,
+                        ChartAnchor::middle, sc.text, false);
+    }
+    if (chart.major_gridlines) {
+      Path path;
+      grid_line(path, p);
+      chart_stroke_path(sc.canvas, sc.T, path, kMajorGrid, chart_stroke(0.75));
+    }
+  }
+  if (secondary_labels) {
+    const std::int64_t count2 = tick_count(f.secondary->min, f.secondary->max, f.secondary->major_unit);
+    for (std::int64_t i = 0; i <= count2; ++i) {
+      const double v = f.secondary->min + static_cast<double>(i) * f.secondary->major_unit;
+      const double y = f.secondary_position(v);
+      render_chart_text(sc.canvas, sc.colors, sc.T, chart_axis_text(chart, true, v), {f.x1 + 0.4 * s, y - s, R, y + s},
+                        s, ChartAlign::left, ChartAnchor::middle, sc.text, false);
+    }
+  }
+
+  // Categories, forecast extents and the band.
+  std::size_t n = chart.categories.size();
+  for (const auto& ser : chart.series) n = std::max(n, ser.values.size());
+  f.n = std::max<std::size_t>(n, 1);
+  if (chart.kind != ck::kScatter && chart.kind != ck::kBubble) {
+    for (const auto& ser : chart.series) {
+      if (chart.kind == ck::kCombo && (ser.kind == ck::kScatter || ser.kind == ck::kBubble)) continue;
+      const std::size_t count_t = std::min(ser.trendlines.size(), kMaxTrendlines);
+      for (std::size_t t = 0; t < count_t; ++t) {
+        const auto& tl = ser.trendlines[t];
+        if (tl.kind == model::TrendlineKind::kMovingAverage) continue;
+        if (tl.forward && std::isfinite(*tl.forward) && *tl.forward > 0)
+          f.forward = std::max(f.forward, std::min(*tl.forward, 3.0));
+        if (tl.backward && std::isfinite(*tl.backward) && *tl.backward > 0)
+          f.backward = std::max(f.backward, std::min(*tl.backward, 3.0));
+      }
+    }
+  }
+  const double slots = static_cast<double>(f.n) + f.backward + f.forward;
+  f.band = (f.horizontal ? f.y1 - f.y0 : f.x1 - f.x0) / slots;
+  f.reversed = f.horizontal ? !chart.category_axis_reversed : chart.category_axis_reversed;
+
+  // The x scale of scatter charts.
+  if (!f.horizontal) {
+    bool scatter_chart = chart.kind == ck::kScatter || chart.kind == ck::kBubble;
+    if (chart.kind == ck::kCombo) {
+      scatter_chart = std::all_of(chart.series.begin(), chart.series.end(), [](const model::ChartSeries& ser) {
+        return ser.kind == ck::kScatter || ser.kind == ck::kBubble;
+      });
+    }
+    if (scatter_chart) {
+      const XValueRange xr = chart_x_value_range(chart.series, {});
+      if (xr.found) {
+        const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
+        f.xscale = model::axis_nice_scale(std::min(xr.min, 0.0), xr.max, {}, target, false);
+      }
+    }
+  }
+  if (f.xscale) {
+    const auto& xs = *f.xscale;
+    const std::int64_t xcount = tick_count(xs.min, xs.max, xs.major_unit);
+    for (std::int64_t i = 0; i <= xcount; ++i) {
+      const double v = xs.min + static_cast<double>(i) * xs.major_unit;
+      const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
+      render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s}, s,
+                        ChartAlign::centre, ChartAnchor::top, sc.text, false);
+    }
+  } else if (f.horizontal) {
+    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
+      const double c = f.category_centre(i);
+      render_chart_text(sc.canvas, sc.colors, sc.T, chart.categories[i], {L, c - s, f.x0 - 0.4 * s, c + s}, s,
+                        ChartAlign::right, ChartAnchor::middle, sc.text, false);
+    }
+  } else {
+    bool wrap = false;
+    for (const auto& c : chart.categories) {
+      if (static_cast<double>(base::scalar_count(c)) * 0.5 * s > f.band) wrap = true;
+    }
+    const double k = wrap ? 2.8 : 1.6;
+    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
+      std::string label = chart.categories[i];
+      if (wrap) split_label_once(label);
+      const double c = f.category_centre(i);
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - f.band / 2, f.y1 + 3, c + f.band / 2, f.y1 + k * s}, s,
+                        ChartAlign::centre, ChartAnchor::top, sc.text, false);
+    }
+  }
+
+  const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
+  f.base_position = f.value_to_position(base_value);
+  return f;
+}
+
+// ---- Bars -----------------------------------------------------------------------------------
+
+void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
+  if (f.bar_kind < 0) return;
+  const auto& chart = sc.chart;
+  const double s = sc.s;
+  const auto selected = chart_collect_series_by_kind(chart);
+  const auto stats = chart_collect_series_stats(selected);
+  const double k = static_cast<double>(std::max<std::size_t>(selected.size(), 1));
+  const bool stacked = f.bar_kind == 1 || f.bar_kind == 2 || f.bar_kind == 4 || f.bar_kind == 5;
+  const bool percent = f.bar_kind == 2 || f.bar_kind == 5;
+  const bool waterfall = f.bar_kind == ck::kWaterfall;
+  const double overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
+  const double gap = base::clamp_f64(chart.gap_width, 0, 5);
+  const double barW = f.band / ((k - (k - 1) * overlap) + gap);
+  const double step = (1 - overlap) * barW;
+  const double g = (f.band - ((k - 1) * step + barW)) / 2;
+  const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
+                                                            : std::vector<model::WaterfallStep>{};
+  const bool combo = chart.kind == ck::kCombo;
+
+  for (std::size_t c = 0; c < f.n; ++c) {
+    double positive = 0, negative = 0, total = 0;
+    if (percent) {
+      for (const auto& sel : selected) total += std::abs(value_at(*sel.series, c).value_or(0));
+      total = std::max(total, 1e-9);
+    }
+    for (std::size_t j = 0; j < selected.size(); ++j) {
+      const auto& ser = *selected[j].series;
+      const std::size_t index = selected[j].position;
+      double v = value_at(ser, c).value_or(0);
+      if (percent) v /= total;
+      double low = 0, high = 0;
+      if (waterfall) {
+        if (c < steps.size()) low = steps[c].start, high = steps[c].end;
+      } else if (!stacked) {
+        low = std::min(v, 0.0), high = std::max(v, 0.0);
+      } else if (v >= 0) {
+        low = positive, high = positive + v, positive = high;
+      } else {
+        low = negative + v, high = negative, negative = low;
+      }
+      const bool on_secondary = combo && ser.secondary && f.secondary;
+      const double lead = f.start() + f.leading_index(c) * f.band + g + (stacked ? 0 : static_cast<double>(j) * step);
+      const double pl = f.map(low, on_secondary), ph = f.map(high, on_secondary);
+      double ax, ay, bx, by;
+      if (f.horizontal) ax = pl, ay = lead, bx = ph, by = lead + barW;
+      else ax = lead, ay = ph, bx = lead + barW, by = pl;
+      const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+
+      Rgba color = 0;
+      const auto point = std::find_if(ser.data_points.begin(), ser.data_points.end(),
+                                      [&](const model::ChartDataPoint& p) { return p.index == c; });
+      if (waterfall) {
+        const bool subtotal = std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) !=
+                              chart.subtotal_points.end();
+        color = chart_auto_color(sc.colors, chart, subtotal ? 2 : (high < low ? 1 : 0));
+      } else if (point != ser.data_points.end()) {
+        const auto own = chart_solid_color(sc.colors, point->fill);
+        color = own ? *own : chart_fill_color(sc.colors, chart, ser, index);
+      } else if (chart.vary_colors && chart.series.size() == 1 && !ser.fill) {
+        color = chart_auto_color(sc.colors, chart, c);
+      } else {
+        color = chart_fill_color(sc.colors, chart, ser, index);
+      }
+      chart_fill_rect(sc.canvas, sc.T, x0, y0, x1, y1, color);
+
+      if (waterfall && !f.horizontal && c + 1 < f.n) {
+        const double p = f.value_to_position(high);
+        const Path line{geom::PathSegment::move_to({x1, p}), geom::PathSegment::line_to({x1 + f.band - barW, p})};
+        chart_stroke_path(sc.canvas, sc.T, line, kConnector, chart_stroke(0.75));
+      }
+      if (ser.error_bars && j < stats.size()) {
+        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, v < 0 ? low : high)) {
+          marks.push_back({lead + barW / 2, f.map(e->first, on_secondary), f.map(e->second, on_secondary),
+                           std::min(barW, 0.8 * s) / 2, ser.error_bars->end_cap});
+        }
+      }
+      if (chart.data_labels) {
+        const std::string label = chart_label_text(chart, ser, value_at(ser, c).value_or(0));
+        if (f.horizontal) {
+          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
+                            ChartAnchor::middle, sc.text, false);
+        } else {
+          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x0 - 10, y0 - 1.4 * s, x1 + 10, y0}, 0.9 * s,
+                            ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
+        }
+      }
+    }
+  }
+}
+
+// ---- Lines, areas and scatter ---------------------------------------------------------------
+
+void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
+  const auto& chart = sc.chart;
+  const bool combo = chart.kind == ck::kCombo;
+  std::vector<double> sums(f.n, 0.0);
+  for (std::size_t index = 0; index < chart.series.size(); ++index) {
+    const auto& ser = chart.series[index];
+    const model::ChartKind k = combo ? ser.kind : chart.kind;
+    if (combo && (k == ck::kCombo || k == ck::kNone)) continue;
+    if (k <= 5 || k == 17 || k == 19 || k == 20 || k == 22) continue;
+    const bool on_secondary = combo && ser.secondary && f.secondary;
+    const bool area = k == 9 || k == 10 || k == 16;
+    const Rgba color = area ? chart_fill_color(sc.colors, chart, ser, index) : chart_line_color(sc.colors, chart, ser, index);
+    const bool scatter = k == 13 || k == 14;
+    const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
+    // A scatter series with x values in a chart without an x scale has nowhere to go.
+    if (scatter && has_x && !f.xscale) continue;
+    std::vector<Point> pts;
+    for (std::size_t i = 0; i < f.n; ++i) {
+      const auto value = value_at(ser, i);
+      if (!value) continue;
+      double v = *value;
+      if (k == 8 || k == 10) {
+        v += sums[i];
+        sums[i] = v;
+      }
+      double x = 0;
+      if (scatter && f.xscale) {
+        const double xspan = std::max(f.xscale->max - f.xscale->min, 1e-9);
+        if (has_x) {
+          const auto xv = i < ser.x_values.size() ? ser.x_values[i] : std::nullopt;
+          if (!xv) continue;
+          x = f.x0 + (f.x1 - f.x0) * (*xv - f.xscale->min) / xspan;
+        } else {
+          x = f.x0 + (f.x1 - f.x0) * (static_cast<double>(i + 1) - f.xscale->min) / xspan;
+        }
+      } else {
+        x = f.category_centre(i);
+      }
+      const double y = f.map(v, on_secondary);
+      if (ser.error_bars) {
+        if (const auto e = model::error_bars_for_series(*ser.error_bars, ser.values, i, v)) {
+          marks.push_back({x, f.map(e->first, on_secondary), f.map(e->second, on_secondary), 0.4 * sc.s,
+                           ser.error_bars->end_cap});
+        }
+      }
+      pts.push_back({x, y});
+    }
+    if (pts.empty()) continue;
+    Path path{geom::PathSegment::move_to(pts[0])};
+    const std::size_t m = pts.size();
+    if (ser.smooth && !area && m > 2) {
+      for (std::size_t i = 0; i + 1 < m; ++i) {
+        const Point prev = pts[i == 0 ? 0 : i - 1], a = pts[i], b = pts[i + 1], next = pts[std::min(i + 2, m - 1)];
+        const Point c1{a.x + (b.x - prev.x) / 6, a.y + (b.y - prev.y) / 6};
+        const Point c2{b.x - (next.x - a.x) / 6, b.y - (next.y - a.y) / 6};
+        path.push_back(geom::PathSegment::cubic_to(c1, c2, b));
+      }
+    } else {
+      for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
+    }
+    if (area) {
+      Path fill = path;
+      fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
+      fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      fill.push_back(geom::PathSegment::close());
+      chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
+      continue;
+    }
+    if (k != 13) {
+      double width = 2.25;
+      if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
+      chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
+    }
+    if (k == 7 || k == 13 || k == 14) {
+      for (const Point& p : pts) chart_fill_path(sc.canvas, sc.T, chart_circle_path(p, 3.5), color);
+    }
+  }
+}
+
+// ---- Trendlines, error bars and the base line ----------------------------------------------
+
+struct Clipped {
+  Point a, b;
+};
+// Parametric clipping of a segment to the rectangle; nothing when no part of it is inside.
+std::optional<Clipped> clip_segment(Point a, Point b, double x0, double y0, double x1, double y1) {
+  double t0 = 0, t1 = 1;
+  const double d[2] = {b.x - a.x, b.y - a.y};
+  const double lo[2] = {x0, y0}, hi[2] = {x1, y1}, p[2] = {a.x, a.y};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (std::abs(d[axis]) < 1e-12) {
+      if (p[axis] < lo[axis] || p[axis] > hi[axis]) return std::nullopt;
+      continue;
+    }
+    double ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return std::nullopt;
+  }
+  return Clipped{{a.x + t0 * d[0], a.y + t0 * d[1]}, {a.x + t1 * d[0], a.y + t1 * d[1]}};
+}
+
+double box_clearance(const std::vector<Point>& pts, double bx, double by, double w, double h) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Point& p : pts) {
+    const double dx = std::max({bx - p.x, 0.0, p.x - (bx + w)});
+    const double dy = std::max({by - p.y, 0.0, p.y - (by + h)});
+    best = std::min(best, std::hypot(dx, dy));
+  }
+  return best;
+}
+
+void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
+  const auto& chart = sc.chart;
+  const double s = sc.s;
+  std::size_t label_k = 0;
+  const bool combo = chart.kind == ck::kCombo;
+  for (const auto& ser : chart.series) {
+    if (ser.trendlines.empty()) continue;
+    const bool scatter = series_scatter(chart, ser);
+    const bool on_secondary = combo && ser.secondary;
+    std::vector<double> xs, ys;
+    for (std::size_t i = 0; i < f.n; ++i) {
+      const auto y = value_at(ser, i);
+      if (!y || !std::isfinite(*y)) continue;
+      double x = static_cast<double>(i + 1);
+      if (scatter) {
+        const auto xv = i < ser.x_values.size() ? ser.x_values[i] : std::nullopt;
+        if (!xv || !std::isfinite(*xv)) continue;
+        x = *xv;
+      }
+      xs.push_back(x);
+      ys.push_back(*y);
+    }
+    NumericX bounds;
+    if (scatter && f.xscale) {
+      bounds = {true, f.xscale->min, f.xscale->max};
+    } else if (scatter && !xs.empty()) {
+      bounds = {true, *std::min_element(xs.begin(), xs.end()), *std::max_element(xs.begin(), xs.end())};
+    }
+    const PlotRect plot{f.x0, f.y0, f.x1, f.y1};
+    const CategoryPlacement placement{f.reversed, f.n, f.backward, f.forward};
+    const SecondaryRange range = f.secondary ? SecondaryRange{true, f.secondary->min, f.secondary->max}
+                                             : SecondaryRange{};
+    const std::size_t count = std::min(ser.trendlines.size(), kMaxTrendlines);
+    for (std::size_t p = 0; p < count; ++p) {
+      const auto& tl = ser.trendlines[p];
+      const auto fit = model::trendline_fit(tl, xs, ys);
+      if (!fit) continue;
+      const auto [from, to] = model::trendline_x_extent(*fit, tl.forward, tl.backward);
+      const auto curve = model::trendline_curve_points(*fit, from, to);
+      Path path;
+      std::vector<Point> recorded;
+      Point last_end, prev;
+      bool have_end = false, have_prev = false;
+      for (const auto& cp : curve) {
+        // The helper places the point along the category axis; along the value axis it would
+        // clamp the value into the scale, which would lay an escaping curve along the plot's edge
+        // instead of letting the clip below cut it there.
+        auto mapped = chart_value_to_axis_position(plot, f.band, placement, f.horizontal, bounds, on_secondary,
+                                                   {cp.x, cp.y}, range, f.primary);
+        const double along = f.unclamped_position(cp.y, on_secondary);
+        if (!mapped || !std::isfinite(along)) {
+          have_prev = false;
+          continue;
+        }
+        (f.horizontal ? mapped->x : mapped->y) = along;
+        if (have_prev) {
+          if (const auto piece = clip_segment(prev, *mapped, f.x0, f.y0, f.x1, f.y1)) {
+            if (have_end && std::abs(piece->a.x - last_end.x) < 0.6 && std::abs(piece->a.y - last_end.y) < 0.6) {
+              path.push_back(geom::PathSegment::line_to(piece->b));
+            } else {
+              path.push_back(geom::PathSegment::move_to(piece->a));
+              path.push_back(geom::PathSegment::line_to(piece->b));
+            }
+            last_end = piece->b;
+            have_end = true;
+            if (recorded.size() < 64) {
+              recorded.push_back(piece->a);
+              recorded.push_back(piece->b);
+            }
+          }
+        }
+        prev = *mapped;
+        have_prev = true;
+      }
+      if (path.empty()) continue;
+      chart_stroke_path(sc.canvas, sc.T, path, kTrendColors[p % 4], chart_stroke(1.6, {6, 3.5}));
+      const std::string label = model::trendline_label_text(tl, *fit);
+      if (label.empty()) continue;
+      const double lines = 1 + static_cast<double>(std::count(label.begin(), label.end(), '\n'));
+      const double h = lines * 1.3 * s + 2;
+      const double w = std::min(std::max(48.0, 0.62 * s * static_cast<double>(text_longest_line_chars(label, 0))),
+                                0.72 * (f.x1 - f.x0));
+      const double kk = static_cast<double>(label_k);
+      const double yB = std::max(f.y1 - h - 4 - (h + 2) * kk, f.y0 + 4);
+      const double yT = std::min(yB, f.y0 + 4 + (h + 2) * kk);
+      const double xL = f.x0 + 4, xR = std::max(f.x1 - w - 4, f.x0 + 4);
+      const Point candidates[4] = {{xL, yT}, {xR, yT}, {xL, yB}, {xR, yB}};
+      Point chosen = candidates[0];
+      if (!recorded.empty()) {
+        double best = box_clearance(recorded, chosen.x, chosen.y, w, h);
+        for (int c = 1; c < 4; ++c) {
+          const double clearance = box_clearance(recorded, candidates[c].x, candidates[c].y, w, h);
+          if (clearance > best) best = clearance, chosen = candidates[c];
+        }
+      }
+      chart_fill_rect(sc.canvas, sc.T, chosen.x, chosen.y, chosen.x + w, chosen.y + h, kChartWhite);
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {chosen.x, chosen.y, chosen.x + w, chosen.y + h},
+                        base::clamp_f64(0.9 * s, 8, 13), ChartAlign::left, ChartAnchor::top, sc.text, false);
+      ++label_k;
+    }
+  }
+}
+
+void render_error_bars(const ChartScene& sc, const AxisFrame& f, const std::vector<ErrorBarMark>& marks) {
+  if (marks.empty()) return;
+  Path path;
+  const auto line = [&](double a0, double b0, double a1, double b1) {
+    // (a, b) are (category axis, value axis) coordinates.
+    if (f.horizontal) {
+      path.push_back(geom::PathSegment::move_to({b0, a0}));
+      path.push_back(geom::PathSegment::line_to({b1, a1}));
+    } else {
+      path.push_back(geom::PathSegment::move_to({a0, b0}));
+      path.push_back(geom::PathSegment::line_to({a1, b1}));
+    }
+  };
+  for (const auto& m : marks) {
+    line(m.centre, m.low, m.centre, m.high);
+    if (m.caps) {
+      line(m.centre - m.half, m.low, m.centre + m.half, m.low);
+      line(m.centre - m.half, m.high, m.centre + m.half, m.high);
+    }
+  }
+  chart_stroke_path(sc.canvas, sc.T, path, sc.text, chart_stroke(0.75));
+}
+
+void render_base_line(const ChartScene& sc, const AxisFrame& f) {
+  const double p = f.base_position;
+  const Path path = f.horizontal
+                        ? Path{geom::PathSegment::move_to({p, f.y0}), geom::PathSegment::line_to({p, f.y1})}
+                        : Path{geom::PathSegment::move_to({f.x0, p}), geom::PathSegment::line_to({f.x1, p})};
+  chart_stroke_path(sc.canvas, sc.T, path, kBaseLine, chart_stroke(0.75));
+}
+
+// ---- Frame layout ------------------------------------------------------------------------------
+
+std::vector<ChartLegendEntry> legend_entries(const model::ColorContext& colors, const model::Chart& chart) {
+  switch (chart.kind) {
+    case ck::kWaterfall:
+    case ck::kPie:
+    case ck::kDoughnut: return chart_kind_legend_entries(colors, chart, {});
+    case ck::kTreemap:
+    case ck::kSunburst: {
+      const auto roots = model::chart_hierarchy_build(chart);
+      return chart_kind_legend_entries(colors, chart, roots);
+    }
+    case ck::kFunnel:
+    case ck::kRegionMap: return {};
+    default: return chart_series_legend_entries(chart.series, 0, chart, colors);
+  }
+}
+
+}  // namespace
+
+double chart_base_text_size(const model::Chart& chart, double w, double h) {
+  if (chart.axis_text_size) return *chart.axis_text_size;
+  return base::clamp_f64(std::min(w, h) / 22, 7, 18);
+}
+
+void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                  const Affine& T, double w, double h, const BoxWhiskerInput* box_whisker) {
+  const Rgba text = chart.text_color ? model::color_resolve(colors, *chart.text_color) : kDefaultText;
+  if (chart.chart_area_fill) fill_area(canvas, colors, *chart.chart_area_fill, T, 0, 0, w, h);
+  const double s = chart_base_text_size(chart, w, h);
+  const ChartScene sc{canvas, colors, chart, T, s, text};
+
+  double top = 0.04 * h;
+  if (chart.title) {
+    const double ts = chart.title_text_size.value_or(1.4 * s);
+    render_chart_text(canvas, colors, T, *chart.title, {0, top, w, top + 1.3 * ts}, ts, ChartAlign::centre,
+                      ChartAnchor::top, text, false);
+    top += 1.7 * ts;
+  }
+  const auto entries = legend_entries(colors, chart);
+  double left = 0.04 * w, right = 0.96 * w, bottom = 0.96 * h;
+  if (!entries.empty() && chart.legend_position) {
+    const std::string& pos = *chart.legend_position;
+    const bool vertical = pos == "tr" || pos == "r" || pos == "l";
+    const auto widths = chart_estimate_label_widths(entries, s);
+    double W = 0, H = 0;
+    if (vertical) {
+      W = std::min(*std::max_element(widths.begin(), widths.end()), 0.4 * w);
+      H = static_cast<double>(entries.size()) * 1.5 * s;
+    } else {
+      double sum = 0;
+      for (const double x : widths) sum += x;
+      W = std::min(sum, 0.9 * w);
+      H = 1.4 * s;
+    }
+    const double gap = 0.5 * s;
+    double y = std::max(top, (top + bottom) / 2 - H / 2);
+    double x = right - W;
+    double nl = left, nt = top, nr = right, nb = bottom;
+    if (pos == "tr") {
+      y = top, nr = x - gap;
+    } else if (pos == "t") {
+      x = (left + right) / 2 - W / 2, y = top, nt = top + H + gap;
+    } else if (pos == "l") {
+      x = left, nl = left + W + gap;
+    } else if (pos == "b") {
+      x = (left + right) / 2 - W / 2, y = bottom - H, nb = bottom - H - gap;
+    } else {
+      nr = x - gap;
+    }
+    if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
+    for (const auto& e : entries) {
+      chart_fill_rect(canvas, T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
+      const double L = 0.55 * s * static_cast<double>(base::scalar_count(e.label)) + s;
+      render_chart_text(canvas, colors, T, e.label, {x + s, y, x + s + L, y + 1.3 * s}, s, ChartAlign::left,
+                        ChartAnchor::middle, text, false);
+      if (vertical) y += 1.5 * s;
+      else x += L + 0.6 * s;
+    }
+  }
+  const Box plot{left, top, right, bottom};
+  switch (chart.kind) {
+    case ck::kPie:
+    case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s); return;
+    case ck::kFunnel:
+    case ck::kTreemap:
+    case ck::kSunburst:
+    case ck::kRegionMap: render_chartex_chart(canvas, colors, chart, T, plot, s, text); return;
+    case ck::kRadar:
+    case ck::kFilledRadar: render_radar_chart(canvas, colors, chart, T, plot, s, text); return;
+    default: break;
+  }
+  const AxisFrame f = layout_axes(sc, plot);
+  const ValueToPosition to_position = [&f](double v) { return f.value_to_position(v); };
+  if (box_whisker) {
+    render_box_whisker_series(canvas, colors, chart, *box_whisker, T, {f.x0, f.y0, f.x1, f.y1}, f.band, f.horizontal,
+                              to_position);
+    return;
+  }
+  std::vector<ErrorBarMark> marks;
+  render_bars(sc, f, marks);
+  if (chart.kind == ck::kStock) {
+    for (std::size_t c = 0; c < f.n; ++c) {
+      render_stock_category_marks(canvas, colors, chart, T, f.x0 + (static_cast<double>(c) + 0.5) * f.band, f.band, c,
+                                  to_position);
+    }
+  }
+  render_lines(sc, f, marks);
+  render_trendlines(sc, f);
+  render_error_bars(sc, f, marks);
+  render_base_line(sc, f);
+}
+
+void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, double w, double h) {
+  if (chart.kind == ck::kHistogram || chart.kind == ck::kPareto) {
+    const model::Chart prepared = model::chart_prepare_series(chart);
+    render_chart(canvas, colors, prepared, transform, w, h, nullptr);
+  } else if (chart.kind == ck::kBoxWhisker) {
+    const BoxWhiskerPrepared prepared = boxwhisker_prepare(chart);
+    render_chart(canvas, colors, prepared.chart, transform, w, h, &prepared.stats);
+  } else {
+    render_chart(canvas, colors, chart, transform, w, h, nullptr);
+  }
+}
+
+}  // namespace quarvelin::render

@@ -1,0 +1,149 @@
+#include "slide-editor/render/chart/chart_text.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "slide-editor/fonts/text/fields.h"
+#include "slide-editor/fonts/text/layout.h"
+#include "slide-editor/model/chart_axis.h"
+#include "slide-editor/model/vocabulary.h"
+#include "slide-editor/render/text/text_draw.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+thread_local ChartTextRecorder t_recorder;
+
+}  // namespace
+
+ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder) {
+  return std::exchange(t_recorder, std::move(recorder));
+}
+
+void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                       std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                       model::Rgba color, bool bold) {
+  if (t_recorder) {
+    t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
+    return;
+  }
+  model::TextBody body = model::text_body_from_str(text);
+  auto& bp = body.body_props;
+  bp.left_inset = bp.top_inset = bp.right_inset = bp.bottom_inset = 0.0;
+  bp.wrap = model::TextWrap::kNone;
+  bp.anchor = static_cast<model::TextAnchor>(anchor);
+  model::RunProps run;
+  // The layout keeps sizes within 1..4000 points; NaN or out-of-range sizes are kept there.
+  run.size = base::clamp_f64(size, 1, 4000);
+  run.bold = bold;
+  run.fill = model::fill_solid(model::Color::srgb(color));
+  for (auto& p : body.paragraphs) {
+    p.props.margin_left = 0.0;
+    p.props.indent = 0.0;
+    p.props.bullet = model::Bullet{model::bullet::None{}};
+    p.props.alignment = static_cast<model::TextAlign>(align);
+    p.end_run_props = run;
+    for (auto& r : p.runs) r.props = run;
+  }
+  // The layout reads the body properties through the owning shape, so the shape holds the body.
+  model::Shape owner = model::shape_new_default();
+  owner.text = std::move(body);
+  fonts::TextLayoutOptions options;
+  options.box = {box.x0, box.y0, box.x1, box.y1};
+  options.field_provider = fonts::chart_field_text;
+  const fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
+  draw_text_layout(canvas, layout, box, transform, {});
+}
+
+std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill) {
+  if (!fill) return std::nullopt;
+  if (const auto* solid = std::get_if<model::SolidFill>(&*fill)) return model::color_resolve(colors, solid->color);
+  return std::nullopt;
+}
+
+model::Rgba chart_line_color(const model::ColorContext& colors, const model::Chart& chart,
+                             const model::ChartSeries& series, std::uint64_t index) {
+  if (series.line) {
+    if (const auto c = chart_solid_color(colors, series.line->fill)) return *c;
+  }
+  if (const auto c = chart_solid_color(colors, series.fill)) return *c;
+  return chart_auto_color(colors, chart, index);
+}
+
+model::Rgba chart_fill_color(const model::ColorContext& colors, const model::Chart& chart,
+                             const model::ChartSeries& series, std::uint64_t index) {
+  if (const auto c = chart_solid_color(colors, series.fill)) return *c;
+  return chart_auto_color(colors, chart, index);
+}
+
+std::vector<ChartLegendEntry> chart_series_legend_entries(std::span<const model::ChartSeries> series,
+                                                          std::uint64_t first, const model::Chart& chart,
+                                                          const model::ColorContext& colors) {
+  std::vector<ChartLegendEntry> out;
+  out.reserve(series.size());
+  for (std::size_t j = 0; j < series.size(); ++j) {
+    const auto& s = series[j];
+    const std::uint64_t k = first + j;
+    bool filled = false;
+    model::ChartKind kind = chart.kind;
+    if (chart.kind == model::chart_kind::kCombo) {
+      if (s.kind == model::chart_kind::kCombo || s.kind == model::chart_kind::kNone) filled = true;
+      else kind = s.kind;
+    }
+    if (!filled) filled = kind <= 5 || kind == 9 || kind == 10 || kind == 16 || kind == 19 || kind == 20 || kind == 22;
+    out.push_back({s.name, filled ? chart_fill_color(colors, chart, s, k) : chart_line_color(colors, chart, s, k)});
+  }
+  return out;
+}
+
+XValueRange chart_x_value_range(std::span<const model::ChartSeries> series, XValueRange range) {
+  for (const auto& s : series) {
+    for (const auto& x : s.x_values) {
+      if (!x || !std::isfinite(*x)) continue;
+      if (!range.found) {
+        range = {true, *x, *x};
+      } else {
+        range.min = std::min(range.min, *x);
+        range.max = std::max(range.max, *x);
+      }
+    }
+  }
+  return range;
+}
+
+std::string chart_axis_text(const model::Chart& chart, bool secondary, double value) {
+  auto text = model::chart_format_axis_value(chart, secondary, value);
+  if (!text) throw RenderFailure("chart axis label: " + text.error());
+  return std::move(*text);
+}
+
+std::string chart_label_text(const model::Chart& chart, const model::ChartSeries& series, double value) {
+  auto text = model::chart_format_label_value(chart, series, value);
+  if (!text) throw RenderFailure("chart data label: " + text.error());
+  return std::move(*text);
+}
+
+std::size_t chart_max_label_chars(std::span<const double> values, const model::Chart& chart, bool secondary,
+                                  std::size_t start) {
+  std::size_t best = start;
+  for (const double v : values) best = std::max(best, base::scalar_count(chart_axis_text(chart, secondary, v)));
+  return best;
+}
+
+std::size_t text_longest_line_chars(std::string_view text, std::size_t start) {
+  std::size_t best = start;
+  while (!text.empty()) {
+    const auto lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    best = std::max(best, base::scalar_count(line));
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return best;
+}
+
+}  // namespace quarvelin::render

@@ -1,0 +1,74 @@
+#pragma once
+// Chart text and the small measures the chart layout takes from it: one piece of text drawn
+// in a rectangle through the slide text layout, the legend entries of series, the x range of
+// scatter charts and character counts of labels.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "slide-editor/model/chart.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/render/canvas.h"
+#include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/fills.h"
+
+namespace quarvelin::render {
+
+enum class ChartAlign : std::uint8_t { left = 0, centre = 1, right = 2 };
+enum class ChartAnchor : std::uint8_t { top = 0, middle = 1, bottom = 2 };
+
+// One call of render_chart_text as a recorder sees it.
+struct ChartTextCall {
+  std::string text;
+  Box box;
+  double size = 0;
+  ChartAlign align = ChartAlign::left;
+  ChartAnchor anchor = ChartAnchor::top;
+  model::Rgba color = 0;
+  bool bold = false;
+  Affine transform;
+};
+// Test seam: while set, every render_chart_text call of this thread is handed to the recorder
+// in place of being drawn, so layouts can be checked without fonts. None by default; returns
+// the previous one.
+using ChartTextRecorder = std::function<void(const ChartTextCall&)>;
+ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder);
+
+// The text laid out like shape text (no insets, no wrapping, no bullets) in the rectangle.
+void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                       std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                       model::Rgba color, bool bold);
+
+// The colour of a solid fill, resolved; nothing for any other fill.
+std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill);
+// A series outline's solid colour, else its fill's solid colour, else the automatic colour.
+model::Rgba chart_line_color(const model::ColorContext& colors, const model::Chart& chart,
+                             const model::ChartSeries& series, std::uint64_t index);
+// A series fill's solid colour, else the automatic colour.
+model::Rgba chart_fill_color(const model::ColorContext& colors, const model::Chart& chart,
+                             const model::ChartSeries& series, std::uint64_t index);
+
+std::vector<ChartLegendEntry> chart_series_legend_entries(std::span<const model::ChartSeries> series,
+                                                          std::uint64_t first, const model::Chart& chart,
+                                                          const model::ColorContext& colors);
+
+struct XValueRange {
+  bool found = false;
+  double min = 0, max = 0;
+};
+XValueRange chart_x_value_range(std::span<const model::ChartSeries> series, XValueRange start);
+
+// The longest formatted axis value (scalar values); throws RenderFailure when a format fails.
+std::size_t chart_max_label_chars(std::span<const double> values, const model::Chart& chart, bool secondary,
+                                  std::size_t start);
+std::size_t text_longest_line_chars(std::string_view text, std::size_t start);
+
+// Formatting that fails the slide: a number format the model cannot apply throws RenderFailure.
+std::string chart_axis_text(const model::Chart& chart, bool secondary, double value);
+std::string chart_label_text(const model::Chart& chart, const model::ChartSeries& series, double value);
+
+}  // namespace quarvelin::render

@@ -1,0 +1,113 @@
+// Charts on slides: the renderer's entry draws them, a format that cannot render fails the
+// slide, pixel probes confirm the canvas path; and the legend-entry and measure helpers.
+#include <gtest/gtest.h>
+
+#include "base/test/log_capture.h"
+#include "chart_support.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_text.h"
+#include "slide-editor/render/render.h"
+#include "slide-editor/render/tests/support/render_fixtures.h"
+
+namespace quarvelin::render {
+namespace {
+
+using namespace chart_testing;
+namespace ck = model::chart_kind;
+
+model::Shape chart_shape(std::uint32_t id, model::Chart chart) {
+  model::Shape s;
+  s.id = id;
+  s.frame = model::Xfrm{80, 40, 400, 300};
+  s.kind = model::ChartShape{std::move(chart)};
+  return s;
+}
+
+SlideRenderOptions at_scale(double scale) {
+  SlideRenderOptions options;
+  options.scale = scale;
+  return options;
+}
+
+TEST(ChartSlide, ColumnsReachThePixels) {
+  auto chart = bare_chart(ck::kClusteredColumn, {{4.0, 8.0}});
+  chart.series[0].fill = solid(0xFF0000C0u);  // red 0xC0
+  chart.primary_axis = {0, 10, 5};
+  const auto deck = testing::deck_with({chart_shape(2, chart)});
+  const auto slide = render_slide_rgba(deck, 0, at_scale(1));
+  ASSERT_FALSE(slide.failed);
+  // Frame 400 x 300 at (80, 40): plot rows 12 .. 282.6 - 24.5; the second column stands at
+  // about three quarters of the width and reaches 0.8 of the scale.
+  const int base = 40 + static_cast<int>(300 * 0.96 - 1.8 * 300 / 22);
+  EXPECT_TRUE(testing::near(testing::pixel_at(slide, 80 + 300, base - 20), {0xC0, 0, 0, 255}, 4))
+      << testing::describe(testing::pixel_at(slide, 80 + 300, base - 20));
+  EXPECT_EQ(testing::pixel_at(slide, 80 + 300, 40 + 20), (testing::Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(testing::pixel_at(slide, 10, 10), (testing::Pixel{255, 255, 255, 255}));
+}
+
+TEST(ChartSlide, AnAxisFormatThatCannotRenderFailsOnlyItsSlide) {
+  auto chart = bare_chart(ck::kClusteredColumn, {{1.0, 2.0}});
+  chart.primary_number_format = "0." + std::string(65536, '0');
+  auto deck = testing::deck_with({chart_shape(2, chart)});
+  chart.primary_number_format.reset();
+  deck.slides.push_back(testing::deck_with({chart_shape(2, chart)}).slides[0]);
+  base::LogCapture capture;
+  const auto failed = render_slide_rgba(deck, 0, at_scale(0.5));
+  EXPECT_TRUE(failed.failed);
+  EXPECT_EQ(testing::pixel_at(failed, 200, 100), (testing::Pixel{255, 255, 255, 255}));
+  EXPECT_TRUE(capture.contains("[quarvelin_render] rendering slide 0 panicked; showing a blank slide"));
+  EXPECT_FALSE(render_slide_rgba(deck, 1, at_scale(0.5)).failed);
+}
+
+TEST(ChartLegendEntries, FilledKindsTakeTheFillOthersTheOutline) {
+  const auto colors = theme_colors();
+  model::ChartSeries s;
+  s.name = "S";
+  s.fill = solid(0xFFFF0000u);                                  // blue
+  s.line = model::LineProps{};
+  s.line->fill = solid(0xFF0000FFu);                            // red
+  model::ChartSeries bare;
+  bare.name = "T";
+  const std::vector<model::ChartSeries> series{s, bare};
+  auto chart = bare_chart(ck::kClusteredColumn, {});
+  auto e = chart_series_legend_entries(series, 3, chart, colors);
+  EXPECT_EQ(e[0].color, 0xFFFF0000u);
+  EXPECT_EQ(e[1].color, chart_auto_color(colors, chart, 4));
+  chart.kind = ck::kLine;
+  EXPECT_EQ(chart_series_legend_entries(series, 0, chart, colors)[0].color, 0xFF0000FFu);
+  chart.kind = ck::kCombo;
+  auto combo = series;
+  combo[0].kind = ck::kLine;
+  combo[1] = s;
+  combo[1].kind = ck::kNone;
+  e = chart_series_legend_entries(combo, 0, chart, colors);
+  EXPECT_EQ(e[0].color, 0xFF0000FFu);
+  EXPECT_EQ(e[1].color, 0xFFFF0000u);
+  EXPECT_EQ(e[1].label, "S");
+}
+
+TEST(ChartLegendEntries, MeasuresAndRanges) {
+  model::ChartSeries s;
+  s.x_values = {std::nullopt, std::numeric_limits<double>::infinity(), std::nan("")};
+  const std::vector<model::ChartSeries> series{s};
+  EXPECT_FALSE(chart_x_value_range(series, {}).found);
+  auto t = series;
+  t[0].x_values.push_back(-2.0);
+  t[0].x_values.push_back(5.0);
+  const auto r = chart_x_value_range(t, {});
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.min, -2);
+  EXPECT_EQ(r.max, 5);
+  const struct {
+    const char* text;
+    std::size_t start, want;
+  } lines[] = {{"ab\r\ncde\n", 0, 3}, {"ab\r\ncde\n", 5, 5}, {"", 0, 0}, {"\xc3\xa9t\xc3\xa9", 0, 3}, {"a\n\nbb", 0, 2}};
+  for (const auto& c : lines) EXPECT_EQ(text_longest_line_chars(c.text, c.start), c.want) << c.text;
+  const model::Chart chart = bare_chart(ck::kClusteredColumn, {});
+  EXPECT_EQ(chart_max_label_chars({}, chart, false, 4), 4u);
+  const double values[] = {5, 1000, -12.5};
+  EXPECT_EQ(chart_max_label_chars(values, chart, false, 0), 5u);
+}
+
+}  // namespace
+}  // namespace quarvelin::render
