@@ -49,10 +49,11 @@ base::Task<std::optional<OAuthTokens>> refresh_when_due(base::Runtime& rt, const
   auto fresh = oauth_tokens_from_response(*reply, tokens, rt.clock().unix_ms() / 1000);
   if (!fresh) co_return std::nullopt;
   secret.oauth = *fresh;
-  co_await rt.run_blocking([id, secret]() mutable {
+  auto store = [id, secret]() mutable {
     connector_secrets_set(id, std::move(secret));
     return 0;
-  });
+  };
+  co_await rt.run_blocking(std::move(store));
   co_return std::move(*fresh);
 }
 
@@ -77,7 +78,9 @@ base::Task<base::Result<std::shared_ptr<ConnectorSession>>> connector_connect(Co
   }
   if (refusal) co_return base::fail(*refusal);
 
-  Secret secret = co_await rt.run_blocking([id] { return connector_secrets_get(id); });
+  // (Lambdas with captures are named before co_await: g++ 12 destroys such temporaries twice.)
+  auto read_secret = [id] { return connector_secrets_get(id); };
+  Secret secret = co_await rt.run_blocking(std::move(read_secret));
   ConnectorResult<std::shared_ptr<ConnectorSession>> made = std::unexpected(ConnectorError::message(""));
   if (connector.kind == ConnectorKind::stdio) {
     if (!connector.command) co_return base::fail("This connector has no command.");

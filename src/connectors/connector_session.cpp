@@ -488,14 +488,15 @@ base::Task<void> connector_session_stop(ConnectorsState& state, std::string id) 
     stdio->stdin_stream.close(ec);
   }
   // The killed child is reaped on the blocking pool; it exits at once.
-  co_await removed->runtime->run_blocking([stdio] {
+  auto reap = [stdio] {
     std::lock_guard l(stdio->child_mutex);
     if (stdio->child.pid() > 0 && !stdio->reaped) {
       (void)stdio->child.wait();
       stdio->reaped = true;
     }
     return 0;
-  });
+  };
+  co_await removed->runtime->run_blocking(std::move(reap));
 }
 
 }  // namespace pelnor::connectors
