@@ -227,7 +227,8 @@ base::Task<void> stdio_reader(std::shared_ptr<asio::posix::stream_descriptor> ou
       auto id = value->find("id");
       if (id == value->end() || !id->is_number_integer()) continue;
       if (!id->is_number_unsigned() && id->get<std::int64_t>() < 0) continue;
-      pending->deliver(id->get<std::uint64_t>(), std::move(*value));
+      const std::uint64_t reply_id = id->get<std::uint64_t>();
+      pending->deliver(reply_id, std::move(*value));
     }
     if (failed) break;
   }

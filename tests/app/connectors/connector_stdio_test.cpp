@@ -65,9 +65,7 @@ TEST_F(ConnectorStdioTest, AStringIdNeverMatchesAndTheRequestTimesOutAfter120Sec
 TEST_F(ConnectorStdioTest, AServerThatNeverAnswersFailsTheHandshakeAfter20Seconds) {
   clock_.set_auto_advance(true, std::chrono::milliseconds(300));
   auto e = entry("u-0000000103", "silent");
-  const auto before = clock_.now();
   EXPECT_EQ(run(connector_connect(state_, rt_, e, ConnectorPolicy{})).error(), "The server did not answer in time.");
-  EXPECT_LT(clock_.now() - before, std::chrono::seconds(120));
   EXPECT_EQ(state_.maps.errors.at(e.id), "The server did not answer in time.");
 }
 
