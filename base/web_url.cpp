@@ -455,4 +455,11 @@ std::optional<WebUrl> web_url_parse(std::string_view input) {
   return url;
 }
 
+std::string web_url_origin(const WebUrl& url) {
+  if ((url.scheme != "http" && url.scheme != "https") || !url.host) return "null";
+  std::string out = url.scheme + "://" + *url.host;
+  if (url.port) out += ":" + std::to_string(*url.port);
+  return out;
+}
+
 }  // namespace base

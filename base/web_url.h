@@ -26,4 +26,8 @@ struct WebUrl {
 // Parses an absolute URL; nothing on failure.
 std::optional<WebUrl> web_url_parse(std::string_view input);
 
+// The origin's ASCII serialisation: "scheme://host" with ":port" when the port is not the
+// scheme's default, for http and https; "null" for a URL without a tuple origin.
+std::string web_url_origin(const WebUrl& url);
+
 }  // namespace base

@@ -18,10 +18,52 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  HttpResponse* response = nullptr;
+  bool headers_done = false;  // the final answer's header block ended
+  bool too_large = false;
+};
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* out = static_cast<std::string*>(user);
-  out->append(data, size * count);
-  return size * count;
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->request->max_body && t->response->body.size() + n > *t->request->max_body) {
+    t->too_large = true;
+    return 0;  // curl stops with a write error
+  }
+  t->response->body.append(data, n);
+  return n;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new status line: an interim (1xx) or redirect answer's headers are dropped.
+    t->response->headers.clear();
+    t->headers_done = false;
+    return n;
+  }
+  if (line.empty()) {
+    t->headers_done = true;
+    return n;
+  }
+  if (!t->request->want_headers) return n;
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return n;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  t->response->headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->request->cancel && t->request->cancel->load() ? 1 : 0;
 }
 
 std::string lower_ascii(std::string_view s) {
@@ -83,8 +125,16 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  Transfer transfer{&request, &response};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  if (request.cancel) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   if (request.method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (request.method != "GET" || request.body) {
@@ -100,12 +150,21 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
     std::string text = error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code);
+    if (transfer.too_large) text = "the answer is larger than " + std::to_string(*request.max_body) + " bytes";
+    if (code == CURLE_ABORTED_BY_CALLBACK) text = "the request was cancelled";
     // The system's own reason (a sandbox's "Operation not permitted", say) when curl's text
     // leaves it out: callers tell a refusal from an absent server by it.
     long os_errno = 0;
     if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0) {
       const std::string reason = base::errno_text(static_cast<int>(os_errno));
       if (text.find(reason) == std::string::npos) text += ": " + reason;
+    }
+    long got = 0;
+    if (request.split_body_failure && transfer.headers_done &&
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &got) == CURLE_OK && got != 0) {
+      response.status = static_cast<int>(got);
+      response.body_error = std::move(text);
+      return response;
     }
     return base::fail(std::move(text));
   }
@@ -123,6 +182,13 @@ HttpClient& shared_http_client() {
 HttpLimits& http_limits() {
   static HttpLimits limits;
   return limits;
+}
+
+std::optional<std::string> http_header(const HttpResponse& response, std::string_view name) {
+  const std::string wanted = lower_ascii(name);
+  for (const auto& [key, value] : response.headers)
+    if (lower_ascii(key) == wanted) return value;
+  return std::nullopt;
 }
 
 bool http_method_valid(std::string_view method) {

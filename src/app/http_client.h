@@ -3,7 +3,9 @@
 // `shared_http_client` is the process-wide client: connections and TLS sessions are reused
 // across requests, each request has a 60 s limit, TLS checks use the system's certificates.
 // A fresh client shares nothing. Header values may hold secrets: nothing here logs them.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +24,28 @@ struct HttpRequest {
   std::optional<std::string> body;
   // No limit when absent.
   std::optional<std::chrono::milliseconds> timeout;
+  // Keep the final answer's headers in HttpResponse::headers.
+  bool want_headers = false;
+  // A body longer than this fails the request ("the answer is larger than N bytes").
+  std::optional<std::uint64_t> max_body;
+  // Set from any thread to abandon the request; it then fails with "the request was cancelled".
+  std::shared_ptr<const std::atomic<bool>> cancel;
+  // When the status and headers arrived but the body could not be read in full, answer them
+  // with `body_error` set instead of failing the whole request.
+  bool split_body_failure = false;
 };
 
 struct HttpResponse {
   int status = 0;
   std::string body;
+  // The final answer's headers in arrival order, names as sent (with `want_headers`).
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Why the body could not be read (with `split_body_failure`); `body` then holds what came.
+  std::optional<std::string> body_error;
 };
+
+// The first header of that name (compared without regard to ASCII case), or nothing.
+std::optional<std::string> http_header(const HttpResponse& response, std::string_view name);
 
 // Whether a client keeps connections, TLS sessions and DNS answers for its later requests.
 enum class ConnectionReuse { fresh, kept };
