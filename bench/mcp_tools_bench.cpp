@@ -15,7 +15,8 @@ using base::json::Json;
 const std::string& big_result_text() {
   static const std::string text = [] {
     Json rows = Json::array();
-    for (int i = 0; base::json::write(rows).size() < 5'000'000; ++i) {
+    // The size is measured once per thousand rows, not after every row.
+    for (int i = 0; i % 1000 != 0 || base::json::write(rows).size() < 5'000'000; ++i) {
       rows.push_back({{"label", "Category " + std::to_string(i)}, {"value", i * 1.25}, {"flags", {true, false}}});
     }
     return base::json::write(Json{{"status", "ok"}, {"rows", rows}});
