@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/text_truncate.h"
 #include "base/text_scalar.h"
 
 #include <unicode/locid.h>
@@ -151,6 +152,14 @@ std::size_t scalar_byte_offset(std::string_view s, std::size_t n) {
 
 std::string_view take_scalars(std::string_view s, std::size_t n) { return s.substr(0, scalar_byte_offset(s, n)); }
 std::string_view drop_scalars(std::string_view s, std::size_t n) { return s.substr(scalar_byte_offset(s, n)); }
+
+std::string text_truncate_ellipsis(std::string_view s, std::size_t n) {
+  const std::size_t cut = scalar_byte_offset(s, n);
+  if (cut >= s.size()) return std::string(s);
+  std::string out(s.substr(0, cut));
+  out += "\u2026";
+  return out;
+}
 
 std::size_t utf16_length(std::string_view s) {
   std::size_t n = 0;

@@ -101,9 +101,25 @@ void FakeAccountService::script(std::string method, std::string path, Script scr
   scripts_[{std::move(method), std::move(path)}] = std::move(script);
 }
 
+void FakeAccountService::enqueue(std::string method, std::string path, Script script) {
+  std::lock_guard lock(mutex_);
+  queues_[{std::move(method), std::move(path)}].push_back(std::move(script));
+}
+
 void FakeAccountService::clear_scripts() {
   std::lock_guard lock(mutex_);
   scripts_.clear();
+  queues_.clear();
+}
+
+void FakeAccountService::set_gate(Handler gate) {
+  std::lock_guard lock(mutex_);
+  gate_ = std::move(gate);
+}
+
+void FakeAccountService::set_fallback(std::optional<Reply> reply) {
+  std::lock_guard lock(mutex_);
+  fallback_ = std::move(reply);
 }
 
 void FakeAccountService::revoke(std::string token) {
@@ -194,19 +210,53 @@ void FakeAccountService::serve(int fd) {
     if (!open) break;
     request.body = buffer.substr(0, length);
     buffer.erase(0, length);
+    if (auto q = request.target.find('?'); q != std::string::npos) {
+      std::string_view query = std::string_view(request.target).substr(q + 1);
+      std::size_t at = 0;
+      while (at <= query.size()) {
+        const auto amp = std::min(query.find('&', at), query.size());
+        const auto piece = query.substr(at, amp - at);
+        const auto eq = piece.find('=');
+        if (!piece.empty()) {
+          request.query.emplace(base::percent_decode_lossy(piece.substr(0, eq)),
+                                eq == std::string_view::npos ? std::string() : base::percent_decode_lossy(piece.substr(eq + 1)));
+        }
+        at = amp + 1;
+      }
+    }
+    if (auto parsed = base::json::parse(request.body)) request.json = std::move(*parsed);
 
     std::optional<Script> scripted;
+    std::optional<Reply> gated;
+    Handler gate;
     {
       std::lock_guard lock(mutex_);
-      if (!request.path.starts_with("/__fake/")) log_.push_back(request);
+      if (!request.path.starts_with("/__fake/")) {
+        log_.push_back(request);
+        gate = gate_;
+      }
+    }
+    if (gate) gated = gate(request);
+    if (!gated) {
+      std::lock_guard lock(mutex_);
       for (const auto& key : {std::pair{request.method, request.path}, std::pair{std::string("*"), request.path}})
-        if (auto it = scripts_.find(key); it != scripts_.end()) {
-          scripted = it->second;
+        if (auto it = queues_.find(key); it != queues_.end() && !it->second.empty()) {
+          scripted = std::move(it->second.front());
+          it->second.pop_front();
           break;
         }
+      if (!scripted) {
+        for (const auto& key : {std::pair{request.method, request.path}, std::pair{std::string("*"), request.path}})
+          if (auto it = scripts_.find(key); it != scripts_.end()) {
+            scripted = it->second;
+            break;
+          }
+      }
     }
     Reply reply;
-    if (scripted) {
+    if (gated) {
+      reply = std::move(*gated);
+    } else if (scripted) {
       if (scripted->delay.count() > 0) {
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, scripted->delay, [&] { return stopping_; });
@@ -249,6 +299,10 @@ FakeAccountService::Reply FakeAccountService::handle(const Request& request) {
   }
   for (const auto& handler : handlers)
     if (auto reply = handler(request)) return std::move(*reply);
+  {
+    std::lock_guard lock(mutex_);
+    if (fallback_) return *fallback_;
+  }
   if (request.path == "/api/validate-token") {
     auto auth = request.header("authorization").value_or("");
     std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 // clear (scripts and log); requests (GET: the log with headers and bodies).
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/json.h"
 
 namespace pelnor::testing {
 
@@ -34,6 +37,8 @@ class FakeAccountService {
     std::string path;
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::map<std::string, std::string> query;  // decoded; a name given twice keeps the first value
+    std::optional<base::json::Json> json;      // the body when it is JSON
     std::optional<std::string> header(const std::string& lower_name) const;
   };
   struct User {
@@ -70,7 +75,17 @@ class FakeAccountService {
 
   // Scripts a method ("*" for any) and path (without query); later scripts replace earlier ones.
   void script(std::string method, std::string path, Script script);
+  // Queues one reply for a method ("*" for any) and path; queued replies are used up in order
+  // before the path's script applies. The method's own queue is asked before "*"'s.
+  void enqueue(std::string method, std::string path, Script script);
+  // Clears the scripts and the queues.
   void clear_scripts();
+  // Asked before queues and scripts for every request but the control routes: a reply it gives
+  // is sent as it is (a gate such as a token check).
+  void set_gate(Handler gate);
+  // The reply when neither a queue, a script nor a handler answered, in place of the built-in
+  // routes.
+  void set_fallback(std::optional<Reply> reply);
   void revoke(std::string token);
   // The session the exchange hands out.
   void set_user(User user);
@@ -96,6 +111,9 @@ class FakeAccountService {
   std::vector<std::thread> workers_;
   std::vector<int> open_fds_;
   std::map<std::pair<std::string, std::string>, Script> scripts_;
+  std::map<std::pair<std::string, std::string>, std::deque<Script>> queues_;
+  Handler gate_;
+  std::optional<Reply> fallback_;
   std::vector<Request> log_;
   std::vector<Handler> handlers_;
   std::vector<std::string> revoked_;

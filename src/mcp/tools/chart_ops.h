@@ -1,0 +1,44 @@
+#pragma once
+// The one road by which chart operations reach the Hub: a POST to /mcp/op per operation, the
+// report the assistant reads (a reading operation's details as pretty JSON, an editing
+// operation's report line by line), and runs of prepared steps summed up one line per step.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/async.h"
+#include "base/json.h"
+#include "mcp/hub_client.h"
+#include "mcp/tools/chart_op_report.h"
+#include "mcp/tools/setup_ops.h"
+#include "mcp/tools/tool_result.h"
+
+namespace pelnor::mcp::tools {
+
+// One operation: {"args", "defer_place", "op", "window_label"} to /mcp/op, then its report.
+// A failed request gives hub_post_json's text as an error.
+base::Task<ChartOpReply> tool_apply_ops(HubClient& hub, std::string op, std::string chart_ref, base::json::Json args,
+                                        std::uint16_t port, bool defer_place);
+
+// tool_apply_ops with defer_place false.
+base::Task<ChartToolOutcome> tool_apply_ops_future(HubClient& hub, std::string op, std::string chart_ref,
+                                                   base::json::Json args, std::uint16_t port);
+
+// A whole chart-operation tool call: "chart_ref" from the arguments, the Hub running, then the
+// operation with the whole arguments object.
+base::Task<ChartToolOutcome> tool_run_chart_op(HubClient& hub, std::string op, base::json::Json args);
+
+struct ChartOpSummary {
+  std::vector<std::string> lines;
+  std::optional<std::string> failure;
+  std::size_t applied = 0;  // steps applied fully
+};
+
+// Runs the steps in order, one request each, and sums each up in one line plus its warnings;
+// stops at the first step that fails outright.
+base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps, HubClient& hub, std::string chart_ref,
+                                                 std::uint16_t port, bool defer_place);
+
+}  // namespace pelnor::mcp::tools

@@ -1,0 +1,33 @@
+#pragma once
+// One prepared chart operation, and the set-up operations a new chart's specification asks
+// for ("setup", "house_style", "style_series", "axes", "axis_breaks", "furniture",
+// "number_formats", "annotations", "text_boxes", "layout"), in the order they are applied.
+//
+// Other names of ChartOpStep in older notes: ChartSetupOp (its `op` is the tool name there).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace pelnor::mcp::tools {
+
+struct ChartOpStep {
+  std::string label;      // how the step is named in reports
+  std::string op;         // the chart operation (the chart-op tool's name)
+  base::json::Json args;  // its arguments, without "chart_ref"
+};
+using ChartSetupOp = ChartOpStep;
+
+// The set-up operations of a chart specification; empty for a non-object or a spec without
+// any of the keys. The spec is not changed: everything in the list is a copy.
+std::vector<ChartOpStep> chart_setup_batch_ops(const base::json::Json& spec);
+
+// Appends {key, tool, copy of spec[key]} when spec[key] is an object.
+void setup_op_from_object(const base::json::Json& spec, std::string_view key, std::string_view tool,
+                          std::vector<ChartOpStep>& ops);
+
+// Copies of the array's object elements, in order; empty for anything but an array.
+std::vector<base::json::Json> json_array_objects(const base::json::Json& array);
+
+}  // namespace pelnor::mcp::tools

@@ -1,0 +1,99 @@
+#include "mcp/tools/tool_result.h"
+
+#include <algorithm>
+
+#include "base/encode.h"
+#include "base/fs.h"
+#include "base/text.h"
+
+namespace pelnor::mcp::tools {
+
+namespace {
+
+using base::json::Json;
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+Json text_part(std::string text) {
+  Json part = Json::object();
+  part["type"] = "text";
+  part["text"] = std::move(text);
+  return part;
+}
+
+Json image_part(std::string data) {
+  Json part = Json::object();
+  part["type"] = "image";
+  part["data"] = std::move(data);
+  part["mimeType"] = "image/png";
+  return part;
+}
+
+Json result_of(Json content, bool is_error) {
+  Json out = Json::object();
+  out["content"] = std::move(content);
+  out["isError"] = is_error;
+  return out;
+}
+
+// The name a picture line gives, untrimmed (the caption keeps it so), or nothing.
+std::optional<std::string_view> picture_name(std::string_view line) {
+  line = base::trim(line);
+  for (std::string_view prefix : {std::string_view("thumbnail_png: "), std::string_view("image_png: ")}) {
+    if (line.starts_with(prefix)) return line.substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Json mcp_text_result(std::string text, bool is_error) {
+  return result_of(Json::array({text_part(std::move(text))}), is_error);
+}
+
+Json mcp_image_result(std::string data, std::string caption) {
+  return result_of(Json::array({image_part(std::move(data)), text_part(std::move(caption))}), false);
+}
+
+Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures) {
+  Json content = Json::array({text_part(std::string(text))});
+  std::size_t attached = 0;
+  std::size_t start = 0;
+  while (start < text.size() && attached < kMaxResultPictures) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const auto name = picture_name(line);
+    if (!name) continue;
+    const std::string_view path = base::trim(*name);
+    if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
+    auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
+    if (!bytes || !std::string_view(*bytes).starts_with(kPngSignature)) continue;
+    content.push_back(text_part("thumbnail " + std::string(*name) + ":"));
+    content.push_back(image_part(base::base64_encode(*bytes)));
+    ++attached;
+  }
+  return result_of(std::move(content), false);
+}
+
+Json mcp_outcome_result(const ChartToolOutcome& outcome) {
+  if (outcome.pictures.empty() || outcome.is_error) return mcp_text_result(outcome.text, outcome.is_error);
+  return mcp_result_with_thumbnails(outcome.text, outcome.pictures);
+}
+
+std::string result_text_add_duration(std::string_view text, std::uint64_t elapsed_ms) {
+  if (base::trim_start(text).starts_with('{')) {
+    auto value = base::json::parse(text);
+    if (!value || !value->is_object()) return std::string(text);
+    (*value)["duration_ms"] = elapsed_ms;
+    return base::json::write(*value);
+  }
+  std::string out(text);
+  out += "\nduration_ms: ";
+  out += std::to_string(elapsed_ms);
+  return out;
+}
+
+}  // namespace pelnor::mcp::tools
