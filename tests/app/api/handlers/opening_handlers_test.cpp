@@ -109,15 +109,13 @@ TEST_F(ChartHandlersOpening, CreateWaitsForTheSaveOrTheClose) {
 
   auto closing = send_async("POST", "/mcp/create", "{}");
   std::optional<platform::Window> second;
-  while (!(second = window_with_prefix("chart-")) || second->label() == window->label()) {
+  while (!second) {
     app_->pump(5ms);
-    second.reset();
     for (const auto& w : app().windows())
       if (w.label().starts_with("chart-") && w.label() != window->label()) second = w;
-    if (second) break;
   }
   EXPECT_EQ(boot_payload(second->label()).at("initialCd"), Json::object());
-  while (state()->pending_mcp_requests.lock_ignoring_poison()->empty()) app_->pump(5ms);
+  while (!state()->pending_mcp_requests.lock_ignoring_poison()->contains(second->label())) app_->pump(5ms);
   ASSERT_TRUE(second->destroy().has_value());
   EXPECT_EQ(finish(closing).body, R"({"cancelled":true})");
 }

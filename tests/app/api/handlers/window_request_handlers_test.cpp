@@ -41,11 +41,13 @@ class ChartHandlersRequests : public ChartHandlers {
   }
   // The page answers `event` by calling `command` with the payload's request id and `args`.
   static testing::FakePage::Reaction answer(std::string event, std::string command, Json args) {
-    return {std::move(event), std::move(command), [args](const Json& p) {
+    return {std::move(event), std::move(command),
+            [args](const Json& p) {
               Json a = args;
               a["requestId"] = p.at("requestId");
               return a;
-            }};
+            },
+            0ms, true};
   }
 };
 
@@ -251,11 +253,11 @@ TEST_F(ChartHandlersRequests, SvgExportAndSaveWaitForThePage) {
   EXPECT_EQ(ce.body, "window not found");
 
   // Save: the target path as the page receives it.
-  page->clear();
-  page->react({"halvestrom:mcp-save-png", "report_mcp_export_result", [](const Json& p) {
-                 return Json{{"requestId", p.at("requestId")}, {"pngPath", p.at("filePath")}};
-               }});
-  const std::string exports = (home_.home() / ".halvestrom").string();
+  const testing::FakePage::Reaction echo_path{"halvestrom:mcp-save-png", "report_mcp_export_result",
+                                              [](const Json& p) {
+                                                return Json{{"requestId", p.at("requestId")}, {"pngPath", p.at("filePath")}};
+                                              },
+                                              0ms, true};
   struct Case {
     std::string body;
     std::optional<std::string> path;  // none: a new chart-save file
@@ -267,6 +269,7 @@ TEST_F(ChartHandlersRequests, SvgExportAndSaveWaitForThePage) {
       {Json{{"window_label", kChart}, {"file_path", "  /tmp/a b.png \n"}}.dump(), "/tmp/a b.png"},
   };
   for (const Case& c : cases) {
+    page->react(echo_path);
     const Json reply = json_of(post("/mcp/save", c.body));
     EXPECT_EQ(reply.at("status"), "saved") << c.body;
     const std::string path = reply.at("png_path");
