@@ -18,7 +18,10 @@ Reply reply_of(const ApiResult<base::json::Json>& result) {
 
 base::Task<std::optional<ApiFailure>> session_refusal(platform::AppHandle app) {
   // The check may ask the account service over the network: off the async workers.
-  auto checked = co_await app::hub_runtime().async().run_blocking([app] { return account::session_require_valid(app); });
+  // Named before it is awaited: g++ 12 may destroy the temporaries of a co_await expression twice.
+  auto check = [app] { return account::session_require_valid(app); };
+  auto checking = app::hub_runtime().async().run_blocking(std::move(check));
+  auto checked = co_await std::move(checking);
   if (checked) co_return std::nullopt;
   co_return ApiFailure{checked.error().status, std::move(checked.error().body)};
 }

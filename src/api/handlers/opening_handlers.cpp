@@ -36,7 +36,8 @@ ApiResult<std::string> open_window(const platform::AppHandle& app, Json boot_pay
 }
 
 base::Task<ApiResult<Json>> create_async(platform::AppHandle app, CreateBody body) {
-  if (auto refused = co_await session_refusal(app)) co_return std::unexpected(*refused);
+  auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
   const std::string surface = base::ascii_lower(body.surface.value_or(std::string(app::HUB_SURFACE)));
   if (surface == "ce" || surface == "pptx") {
     auto bridge = chart_surfaces().bridge;
@@ -86,21 +87,26 @@ base::Task<ApiResult<Json>> create_or_edit(platform::AppHandle app, Json boot_pa
 
 // The chart data of a chart picture: (500, the reader's text) or (400, "no chart data found in png").
 base::Task<ApiResult<Json>> picture_chart_data(std::string path) {
-  auto read = co_await app::hub_runtime().async().run_blocking([path] { return documents::chart_png_read_file(path); });
+  auto read_file = [path] { return documents::chart_png_read_file(path); };
+  auto reading = app::hub_runtime().async().run_blocking(std::move(read_file));
+  auto read = co_await std::move(reading);
   if (!read) co_return api_failure(500, read.error());
   if (!*read) co_return api_failure(400, "no chart data found in png");
   co_return std::move(**read);
 }
 
 base::Task<ApiResult<Json>> create(platform::AppHandle app, CreateBody body) {
-  if (auto refused = co_await session_refusal(app)) co_return std::unexpected(*refused);
+  auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
   auto waited = create_or_edit(app, windows::chart_boot_payload_for_picture(chosen_chart_data(body), std::nullopt));
   co_return co_await std::move(waited);
 }
 
 base::Task<ApiResult<Json>> edit(platform::AppHandle app, EditBody body) {
-  if (auto refused = co_await session_refusal(app)) co_return std::unexpected(*refused);
-  auto chart = co_await picture_chart_data(body.file_path);
+  auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
+  auto reading = picture_chart_data(body.file_path);
+  auto chart = co_await std::move(reading);
   if (!chart) co_return std::unexpected(chart.error());
   auto waited = create_or_edit(app, windows::chart_boot_payload_for_picture(std::move(*chart), body.file_path));
   co_return co_await std::move(waited);
@@ -108,7 +114,8 @@ base::Task<ApiResult<Json>> edit(platform::AppHandle app, EditBody body) {
 
 // A picture in a new shown window, recorded as the window's saved picture.
 base::Task<ApiResult<std::string>> open_picture(platform::AppHandle app, std::string path) {
-  auto chart = co_await picture_chart_data(path);
+  auto reading = picture_chart_data(path);
+  auto chart = co_await std::move(reading);
   if (!chart) co_return std::unexpected(chart.error());
   const std::string path_text = base::utf8_lossy(path);
   auto label = open_window(app, windows::chart_boot_payload_for_picture(*chart, path_text), true, true);
@@ -120,27 +127,32 @@ base::Task<ApiResult<std::string>> open_picture(platform::AppHandle app, std::st
 }
 
 base::Task<ApiResult<Json>> open_async(platform::AppHandle app, OpenBody body) {
-  if (auto refused = co_await session_refusal(app)) co_return std::unexpected(*refused);
+  auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
   std::string path;
   if (body.file_path) {
     path = *body.file_path;
   } else {
-    auto picked = co_await app::hub_runtime().async().run_blocking([app] {
+    auto ask = [app] {
       platform::FileDialog dialog;
       dialog.kind = platform::DialogKind::OpenFile;
       dialog.filters = {{"Halvestrom PNG", {"png"}}};
       return app.file_dialog_blocking(std::move(dialog));
-    });
+    };
+    auto asking = app::hub_runtime().async().run_blocking(std::move(ask));
+    auto picked = co_await std::move(asking);
     if (!picked || picked->empty()) co_return Json{{"cancelled", true}};
     path = picked->front();
   }
-  auto label = co_await open_picture(app, path);
+  auto opening = open_picture(app, path);
+  auto label = co_await std::move(opening);
   if (!label) co_return std::unexpected(label.error());
   co_return Json{{"file_path", base::utf8_lossy(path)}, {"status", "saved"}, {"window_label", *label}};
 }
 
 base::Task<ApiResult<Json>> edit_async(platform::AppHandle app, EditBody body) {
-  auto label = co_await open_picture(app, body.file_path);
+  auto opening = open_picture(app, body.file_path);
+  auto label = co_await std::move(opening);
   if (!label) co_return std::unexpected(label.error());
   co_return Json{{"status", "unsaved"}, {"window_label", *label}};
 }

@@ -47,7 +47,9 @@ Json windows_list(const platform::AppHandle& app) {
 // ---- /mcp/get ----
 
 base::Task<ApiResult<std::optional<Json>>> picture_read(std::string path) {
-  auto read = co_await app::hub_runtime().async().run_blocking([path] { return documents::chart_png_read_file(path); });
+  auto read_file = [path] { return documents::chart_png_read_file(path); };
+  auto reading = app::hub_runtime().async().run_blocking(std::move(read_file));
+  auto read = co_await std::move(reading);
   if (!read) co_return std::unexpected(ApiFailure{500, read.error()});
   co_return std::move(*read);
 }
@@ -55,7 +57,8 @@ base::Task<ApiResult<std::optional<Json>>> picture_read(std::string path) {
 base::Task<Reply> chart_get(platform::AppHandle app, ChartGetQuery query) {
   if (!query.window_label) {
     if (!query.path) co_return failure_reply(400, "path is required");
-    auto read = co_await picture_read(*query.path);
+    auto reading = picture_read(*query.path);
+    auto read = co_await std::move(reading);
     if (!read) co_return failure_reply(read.error().status, read.error().message);
     if (!*read) co_return failure_reply(400, "no chart data found in png");
     co_return chart_get_reply(ChartGetReply{"saved", std::nullopt, std::nullopt, base::utf8_lossy(*query.path),
@@ -91,7 +94,8 @@ base::Task<Reply> chart_get(platform::AppHandle app, ChartGetQuery query) {
   if (saved->cancelled) {
     co_return chart_get_reply(ChartGetReply{"cancelled", *label, std::nullopt, std::nullopt, std::move(chart_data)});
   }
-  auto read = co_await picture_read(*saved->path);
+  auto reading = picture_read(*saved->path);
+  auto read = co_await std::move(reading);
   if (!read) co_return failure_reply(read.error().status, read.error().message);
   co_return chart_get_reply(ChartGetReply{dirty ? "unsaved" : "saved", *label, std::nullopt, *saved->path,
                                           *read ? std::move(**read) : std::move(chart_data)});

@@ -121,7 +121,8 @@ base::Task<ApiResult<Json>> op_on_file_chart(platform::AppHandle app, ChartRefKi
 }
 
 base::Task<ApiResult<Json>> op(platform::AppHandle app, OpBody body) {
-  if (auto refused = co_await session_refusal(app)) co_return std::unexpected(*refused);
+  auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
   if (mcp::catalogue::mcp_tool_spec(body.op) != nullptr && !mcp::catalogue::mcp_tool_offered(body.op)) {
     co_return api_failure(404, "Unknown tool: " + body.op);
   }
@@ -253,7 +254,8 @@ base::Task<ApiResult<Json>> export_svg(platform::AppHandle app, ExportSvgBody bo
 base::Task<ApiResult<Json>> save(platform::AppHandle app, WindowActionBody body) {
   const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
   if (is_file_kind(ref.kind)) {
-    if (auto refused = co_await session_refusal(app)) co_return std::unexpected(*refused);
+    auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
     const ChartSurfaces surfaces = chart_surfaces();
     auto service = ref.kind == ChartRefKind::pptx_file ? surfaces.pptx_file : surfaces.gslides;
     auto committing = service->commit_keeping_session(app, std::string(base::trim(body.window_label)));

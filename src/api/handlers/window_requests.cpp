@@ -192,13 +192,15 @@ std::string apply_script(const Json& chart_data, const Json& chart_patch, std::s
 base::Task<ApiResult<std::string>> chart_window_svg_export(platform::AppHandle app, std::string label,
                                                            std::optional<std::string> file_path) {
   if (!window_open(app, label)) co_return failure(404, "window not found");
-  auto ready = co_await mcp_chart_ready_state(app, label, kReadyLimitForRequestMs);
+  auto waiting = mcp_chart_ready_state(app, label, kReadyLimitForRequestMs);
+  auto ready = co_await std::move(waiting);
   if (!ready) co_return std::unexpected(ready.error());
   const std::string request_id = windows::new_uuid();
   Json payload = svg_export_payload(request_id, file_path);
   std::string script = svg_export_script(payload);
-  auto waited = co_await export_request(app, label, request_id, "halvestrom:mcp-export-svg", std::move(payload),
-                                        std::move(script));
+  auto exporting = export_request(app, label, request_id, "halvestrom:mcp-export-svg", std::move(payload),
+                                  std::move(script));
+  auto waited = co_await std::move(exporting);
   switch (waited.end) {
     case ExportEnd::answered_with_path: co_return std::move(waited.path);
     case ExportEnd::lock_failed: co_return failure(500, "failed to lock pending mcp exports");
@@ -213,8 +215,9 @@ base::Task<ApiResult<std::string>> chart_window_save_png(platform::AppHandle app
   const std::string request_id = windows::new_uuid();
   Json payload = save_png_payload(request_id, file_path);
   std::string script = save_png_script(payload);
-  auto waited = co_await export_request(app, label, request_id, "halvestrom:mcp-save-png", std::move(payload),
-                                        std::move(script));
+  auto saving = export_request(app, label, request_id, "halvestrom:mcp-save-png", std::move(payload),
+                               std::move(script));
+  auto waited = co_await std::move(saving);
   switch (waited.end) {
     case ExportEnd::answered_with_path: co_return std::move(waited.path);
     case ExportEnd::lock_failed: co_return failure(500, "failed to lock pending mcp exports");

@@ -60,7 +60,7 @@ TEST_F(ChartHandlersState, ChartStateFollowsTheRecordsAndThePicture) {
 }
 
 TEST_F(ChartHandlersState, ClientSightingsRecordKnownClientsOnce) {
-  auto page = testing::FakePage::attach(app(), {"main", {}});
+  auto page = chart_page("chart-listener");
   struct Case {
     const char* body;
     std::optional<const char*> id;
