@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "account/account_hooks.h"
+#include "api/handlers/chart_handlers.h"
 #include "api/mcp_http.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
@@ -35,7 +36,7 @@ bool silent_boot_requested(std::span<const std::string> args) {
 
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
-  BASE_TRY_VOID(api::mcp_http_serve(app));
+  BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.
   runtime.spawn([] {

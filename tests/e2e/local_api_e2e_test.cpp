@@ -93,9 +93,9 @@ TEST_F(LocalApi, EvaluationHubAnswersWithItsGuardsAndReaders) {
   EXPECT_EQ(load.status, 422);
   EXPECT_TRUE(load.body.starts_with(kFit + "invalid length 0, expected struct FileLoadBody with 2 elements"))
       << load.body;
-  const auto op = json_post("/mcp/op", R"({"window_label":"chart-1","op":"setTitle","args":{}})");
-  EXPECT_EQ(op.status, 501);
-  EXPECT_EQ(op.body, "handle_mcp_op is not built yet");
+  const auto place = json_post("/mcp/place_chart", R"({"window_label":"chart-1"})");
+  EXPECT_EQ(place.status, 501);
+  EXPECT_EQ(place.body, "handle_mcp_place_chart is not built yet");
 
   const std::string extension = "chrome-extension://pelnohbekjaaaaaaaaaaaaaaaaaaaaaa";
   const auto preflight = http_request(port_, "OPTIONS", "/mcp/create", {{"Origin", extension}});

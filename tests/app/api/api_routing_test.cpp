@@ -224,9 +224,9 @@ TEST_F(ApiBuiltinRoutes, PortDevRefusalsAndUnbuiltHandlers) {
     EXPECT_EQ(a.header("Content-Type"), "text/plain; charset=utf-8");
   }
   // A route whose handler this Hub lacks answers 501 once guards and body reading passed.
-  const Answer windows = hub("GET", "/mcp/windows", std::nullopt);
-  EXPECT_EQ(windows.status, 501);
-  EXPECT_EQ(windows.body, "handle_mcp_windows is not built yet");
+  const Answer sessions = hub("GET", "/mcp/file/sessions", std::nullopt);
+  EXPECT_EQ(sessions.status, 501);
+  EXPECT_EQ(sessions.body, "handle_mcp_file_sessions is not built yet");
   EXPECT_EQ(hub("POST", "/mcp/client_seen", "{").status, 400);
 }
 

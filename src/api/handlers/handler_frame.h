@@ -1,0 +1,40 @@
+#pragma once
+// What the chart handlers share: the reply of a body's result, the account check run on the
+// blocking pool, the record a route was given, and the small map updates every opener makes.
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "api/chart_ops.h"
+#include "api/http_types.h"
+#include "api/router.h"
+#include "base/async.h"
+#include "base/json.h"
+#include "platform/shell/app.h"
+
+namespace pelnor::api::handlers {
+
+std::unexpected<ApiFailure> api_failure(int status, std::string message);
+
+// 200 with the value, or the failure as plain text.
+Reply reply_of(const ApiResult<base::json::Json>& result);
+
+// The account check; nothing when the caller may go on, else the 401 refusal.
+base::Task<std::optional<ApiFailure>> session_refusal(platform::AppHandle app);
+
+template <class Record>
+const Record& record_of(const ApiCall& call) {
+  return std::get<Record>(*call.record);
+}
+
+// A window with this label exists now.
+bool window_exists(const platform::AppHandle& app, const std::string& label);
+
+// Stores {no paths, not cancelled} in "mcp results" and the chart data in "mcp chart data" for
+// a window handed out by the local API; one lock after the other. A png path is recorded when
+// the window shows a saved picture. Failures: (500, "failed to lock mcp results"),
+// (500, "failed to lock mcp chart data").
+ApiResult<void> record_handed_window(const platform::AppHandle& app, const std::string& label,
+                                     std::optional<std::string> png_path, base::json::Json chart_data);
+
+}  // namespace pelnor::api::handlers

@@ -1,0 +1,395 @@
+// Routes that talk to the page of a chart window (or hand the chart to its bridge, file or deck
+// surface): wait_ready, op, export_png, export_svg, save, save_as, close and apply.
+#include <filesystem>
+#include <system_error>
+
+#include "api/bridge_access.h"
+#include "api/handlers/chart_handlers.h"
+#include "api/handlers/handler_frame.h"
+#include "api/handlers/surfaces.h"
+#include "api/handlers/window_requests.h"
+#include "api/lookups.h"
+#include "app/chart_ref.h"
+#include "app/chart_surface.h"
+#include "app/hub_runtime.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "google/gslides_chart_ref.h"
+#include "mcp/catalogue/tool_table.h"
+#include "pptx_file/chart_ref.h"
+#include "windows/app_state.h"
+#include "windows/chart_save.h"
+#include "windows/chart_windows.h"
+
+namespace pelnor::api::handlers {
+namespace {
+
+using app::ChartRefKind;
+using base::json::Json;
+namespace fs = std::filesystem;
+
+// A file or deck chart: its canonical reference and its surface, or the parser's 400.
+struct FileChart {
+  std::shared_ptr<FileCharts> service;
+  std::string ref;
+  std::string_view surface;
+};
+ApiResult<FileChart> file_chart(ChartRefKind kind, std::string_view reference) {
+  const ChartSurfaces surfaces = chart_surfaces();
+  if (kind == ChartRefKind::pptx_file) {
+    auto parsed = pptx_file::pptx_file_chart_ref_parse(reference);
+    if (!parsed) return api_failure(400, parsed.error());
+    return FileChart{surfaces.pptx_file, pptx_file::pptx_file_chart_ref_text(*parsed), "pptx_file"};
+  }
+  auto parsed = google::gslides_chart_ref_parse(reference);
+  if (!parsed) return api_failure(400, parsed.error());
+  return FileChart{surfaces.gslides, google::gslides_chart_ref_text(*parsed), "gslides"};
+}
+
+bool is_file_kind(ChartRefKind kind) { return kind == ChartRefKind::pptx_file || kind == ChartRefKind::gslides; }
+bool is_bridge_kind(ChartRefKind kind) { return kind == ChartRefKind::ce || kind == ChartRefKind::pptx; }
+
+Json ready_reply(const ReadyAnswer& ready) {
+  return Json{{"ok", true},           {"status", "ready"},          {"reason", ready.reason},
+              {"revision", ready.revision}, {"waited_ms", ready.waited_ms}};
+}
+
+// ---- /mcp/wait_ready ----
+
+base::Task<ApiResult<Json>> wait_ready(platform::AppHandle app, WaitReadyQuery query) {
+  const app::ClassifiedChartRef ref = app::chart_ref_classify(query.window_label);
+  const std::uint64_t limit = query.timeout_ms ? std::max<std::uint64_t>(*query.timeout_ms, 1) : kReadyLimitDefaultMs;
+  if (is_bridge_kind(ref.kind)) {
+    auto waited = chart_surfaces().bridge->wait_ready(app, ref.kind, query.window_label, ref.rest, limit);
+    co_return co_await std::move(waited);
+  }
+  if (is_file_kind(ref.kind)) {
+    auto chart = file_chart(ref.kind, query.window_label);
+    if (!chart) co_return std::unexpected(chart.error());
+    auto opening = chart->service->open_chart(app, chart->ref);
+    auto label = co_await std::move(opening);
+    if (!label) co_return std::unexpected(label.error());
+    auto waiting = mcp_chart_ready_state(app, *label, query.timeout_ms);
+    auto ready = co_await std::move(waiting);
+    if (!ready) co_return std::unexpected(ready.error());
+    Json reply = ready_reply(*ready);
+    reply["chart_ref"] = query.window_label;
+    reply["surface"] = chart->surface;
+    co_return reply;
+  }
+  auto waiting = mcp_chart_ready_state(app, ref.rest, query.timeout_ms);
+  auto ready = co_await std::move(waiting);
+  if (!ready) co_return std::unexpected(ready.error());
+  Json reply = ready_reply(*ready);
+  reply["surface"] = app::HUB_SURFACE;
+  reply["window_label"] = ref.rest;
+  co_return reply;
+}
+
+// ---- /mcp/op ----
+
+std::string chart_op_error_text(const std::optional<std::string>& error) { return error ? *error : "chart op failed"; }
+
+bool resize_asked(const windows::WindowOpResult& report) {
+  return report.resize_width && report.resize_height && *report.resize_width >= 1.0 && *report.resize_height >= 1.0;
+}
+
+base::Task<ApiResult<Json>> op_on_file_chart(platform::AppHandle app, ChartRefKind kind, OpBody body) {
+  auto chart = file_chart(kind, body.window_label);
+  if (!chart) co_return std::unexpected(chart.error());
+  const bool read_only = mcp_op_is_read_only(body.op);
+  if (body.op == "get_chart_data" && !chart->service->session_open(app, chart->ref)) {
+    auto reading = chart->service->get_chart_data(app, chart->ref);
+    auto data = co_await std::move(reading);
+    if (!data) co_return std::unexpected(data.error());
+    co_return Json{{"ok", true}, {"status", "unchanged"}, {"surface", chart->surface}, {"details", std::move(*data)}};
+  }
+  auto opening = chart->service->open_chart(app, chart->ref);
+  auto label = co_await std::move(opening);
+  if (!label) co_return std::unexpected(label.error());
+  auto sending = chart_window_op_send(app, *label, body.op, body.args);
+  auto report = co_await std::move(sending);
+  if (!report) co_return std::unexpected(report.error());
+  if (!report->ok) co_return api_failure(500, chart_op_error_text(report->error));
+  if (resize_asked(*report)) (void)windows::chart_window_resize(app, *label, *report->resize_width, *report->resize_height);
+  const bool unchanged = read_only || mcp_op_result_skipped(report->details);
+  if (!unchanged) chart->service->mark_dirty(chart->ref);
+  co_return Json{{"ok", true},
+                 {"status", unchanged ? "unchanged" : "unwritten"},
+                 {"surface", chart->surface},
+                 {"details", report->details ? *report->details : Json(nullptr)}};
+}
+
+base::Task<ApiResult<Json>> op(platform::AppHandle app, OpBody body) {
+  auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
+  if (mcp::catalogue::mcp_tool_spec(body.op) != nullptr && !mcp::catalogue::mcp_tool_offered(body.op)) {
+    co_return api_failure(404, "Unknown tool: " + body.op);
+  }
+  const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
+  if (is_bridge_kind(ref.kind)) {
+    auto sent = chart_surfaces().bridge->op(app, ref.kind, ref.rest, std::move(body));
+    co_return co_await std::move(sent);
+  }
+  if (is_file_kind(ref.kind)) {
+    auto done = op_on_file_chart(app, ref.kind, std::move(body));
+    co_return co_await std::move(done);
+  }
+  auto sending = chart_window_op_send(app, ref.rest, body.op, std::move(body.args));
+  auto report = co_await std::move(sending);
+  if (!report) co_return std::unexpected(report.error());
+  if (!report->ok) co_return api_failure(500, chart_op_error_text(report->error));
+  Json resized = nullptr;
+  if (resize_asked(*report)) {
+    const double width = *report->resize_width;
+    const double height = *report->resize_height;
+    if (auto done = windows::chart_window_resize(app, ref.rest, width, height); done) {
+      resized = Json{{"window_width", width},
+                     {"window_height", height},
+                     {"note", "window includes Hub chrome; canvas is chart content size"}};
+    } else {
+      base::log("mcp_http", "resize_window_inner failed: " + done.error());
+    }
+  }
+  co_return Json{{"ok", true},
+                 {"status", "unsaved"},
+                 {"surface", app::HUB_SURFACE},
+                 {"resized", std::move(resized)},
+                 {"details", report->details ? std::move(*report->details) : Json(nullptr)}};
+}
+
+// ---- /mcp/export_png and /mcp/export_svg ----
+
+// The checks of a picture's target path, in order; the canonical parent joined with the name.
+ApiResult<std::string> export_path_checked(const std::string& as_sent) {
+  const auto refuse = [&](std::string_view reason) { return api_failure(400, "file_path " + as_sent + ": " + std::string(reason)); };
+  const fs::path path(as_sent);
+  if (!path.is_absolute()) return refuse("must be absolute");
+  if (!base::equals_ignore_ascii_case(path.extension().string(), ".png")) return refuse("must end in .png");
+  if (!path.has_parent_path() || !path.has_filename() || path.parent_path() == path) return refuse("has no directory");
+  std::error_code ec;
+  const fs::path parent = fs::canonical(path.parent_path(), ec);
+  if (ec || !fs::is_directory(parent, ec)) return refuse("its directory does not exist");
+  const fs::path target = parent / path.filename();
+  const fs::file_status status = fs::symlink_status(target, ec);
+  if (fs::exists(status) && (fs::is_directory(status) || fs::is_symlink(status))) {
+    return refuse("exists and is not a regular file");
+  }
+  return base::utf8_lossy(target.string());
+}
+
+Json png_reply(const windows::WindowExportResult& report) {
+  const auto number = [](const std::optional<std::uint32_t>& v) { return v ? Json(*v) : Json(nullptr); };
+  return Json{{"ok", true},
+              {"png_path", *report.png_path},
+              {"width", number(report.width)},
+              {"height", number(report.height)},
+              {"canvas_width", number(report.canvas_width)},
+              {"canvas_height", number(report.canvas_height)}};
+}
+
+base::Task<ApiResult<Json>> export_png(platform::AppHandle app, ExportBody body) {
+  std::optional<std::string> target;
+  if (body.file_path && !body.file_path->empty()) {
+    auto checked = export_path_checked(*body.file_path);
+    if (!checked) co_return std::unexpected(checked.error());
+    target = std::move(*checked);
+  }
+  const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
+  if (is_bridge_kind(ref.kind)) {
+    auto exported = chart_surfaces().bridge->export_png(app, ref.kind, ref.rest, body, target);
+    co_return co_await std::move(exported);
+  }
+  std::string label = ref.rest;
+  std::optional<FileChart> chart;
+  if (is_file_kind(ref.kind)) {
+    auto parsed = file_chart(ref.kind, body.window_label);
+    if (!parsed) co_return std::unexpected(parsed.error());
+    chart = std::move(*parsed);
+    auto opening = chart->service->open_chart(app, chart->ref);
+    auto opened = co_await std::move(opening);
+    if (!opened) co_return std::unexpected(opened.error());
+    label = std::move(*opened);
+  }
+  const std::optional<double> scale =
+      body.scale_factor ? std::optional<double>(static_cast<double>(*body.scale_factor)) : std::nullopt;
+  auto rendering = chart_window_png_export(app, label, target.value_or(""), scale, body.background_color, body.dimensions);
+  auto report = co_await std::move(rendering);
+  if (!report) co_return std::unexpected(report.error());
+  Json reply = png_reply(*report);
+  if (!chart) {
+    reply["surface"] = app::HUB_SURFACE;
+    co_return reply;
+  }
+  reply.erase("canvas_width");
+  reply.erase("canvas_height");
+  reply["surface"] = chart->surface;
+  reply["note"] = chart->surface == "gslides" ? "rendered at the image's frame, as update_presentation would write it"
+                                              : "rendered at the picture's frame, as update_presentation would write it";
+  co_return reply;
+}
+
+// A file or deck reference becomes its hidden window's label; anything else is a label as sent.
+base::Task<ApiResult<std::string>> target_resolve(platform::AppHandle app, std::string reference) {
+  const app::ClassifiedChartRef ref = app::chart_ref_classify(reference);
+  if (!is_file_kind(ref.kind)) co_return reference;
+  auto chart = file_chart(ref.kind, reference);
+  if (!chart) co_return std::unexpected(chart.error());
+  auto opening = chart->service->open_chart(app, chart->ref);
+  co_return co_await std::move(opening);
+}
+
+base::Task<ApiResult<Json>> export_svg(platform::AppHandle app, ExportSvgBody body) {
+  auto resolving = target_resolve(app, body.window_label);
+  auto label = co_await std::move(resolving);
+  if (!label) co_return std::unexpected(label.error());
+  auto exporting = chart_window_svg_export(app, *label, body.file_path);
+  auto path = co_await std::move(exporting);
+  if (!path) co_return std::unexpected(path.error());
+  co_return Json{{"ok", true}, {"svg_path", std::move(*path)}};
+}
+
+// ---- /mcp/save and /mcp/save_as ----
+
+base::Task<ApiResult<Json>> save(platform::AppHandle app, WindowActionBody body) {
+  const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
+  if (is_file_kind(ref.kind)) {
+    auto checking = session_refusal(app);
+  if (auto refused = co_await std::move(checking)) co_return std::unexpected(*refused);
+    const ChartSurfaces surfaces = chart_surfaces();
+    auto service = ref.kind == ChartRefKind::pptx_file ? surfaces.pptx_file : surfaces.gslides;
+    auto committing = service->commit_keeping_session(app, std::string(base::trim(body.window_label)));
+    auto written = co_await std::move(committing);
+    if (!written) co_return std::unexpected(written.error());
+    co_return Json{{"ok", true},
+                   {"status", "written"},
+                   {"surface", ref.kind == ChartRefKind::pptx_file ? "pptx_file" : "gslides"},
+                   {"result", std::move(*written)}};
+  }
+  const std::string& label = body.window_label;
+  if (!window_exists(app, label)) co_return api_failure(404, "window not found");
+  auto waiting = mcp_chart_ready_state(app, label, kReadyLimitForRequestMs);
+  auto ready = co_await std::move(waiting);
+  if (!ready) co_return std::unexpected(ready.error());
+  std::string target;
+  if (body.file_path && !base::trim(*body.file_path).empty()) {
+    target = std::string(base::trim(*body.file_path));
+  } else {
+    auto made = windows::chart_save_path_new();
+    if (!made) co_return api_failure(500, made.error());
+    target = base::utf8_lossy(*made);
+  }
+  auto saving = chart_window_save_png(app, label, std::move(target));
+  auto saved = co_await std::move(saving);
+  if (!saved) co_return std::unexpected(saved.error());
+  co_return Json{{"ok", true}, {"png_path", std::move(*saved)}, {"status", "saved"}};
+}
+
+base::Task<ApiResult<Json>> save_as(platform::AppHandle app, WindowActionBody body) {
+  auto window = app.window(body.window_label);
+  if (!window || !window->exists()) co_return api_failure(404, "window not found");
+  (void)window->eval(std::string(kSaveAsScript));
+  co_return Json{{"ok", true}};
+}
+
+// ---- /mcp/close ----
+
+base::Task<ApiResult<Json>> close(platform::AppHandle app, WindowActionBody body) {
+  const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
+  if (is_bridge_kind(ref.kind)) {
+    auto closing = chart_surfaces().bridge->close(app, ref.kind, ref.rest);
+    co_return co_await std::move(closing);
+  }
+  if (is_file_kind(ref.kind)) {
+    auto chart = file_chart(ref.kind, ref.rest);
+    if (!chart) co_return std::unexpected(chart.error());
+    const bool discarded = chart->service->session_close(app, chart->ref);
+    co_return Json{{"ok", true}, {"surface", chart->surface}, {"discarded_session", discarded}};
+  }
+  auto closed = windows::chart_window_force_close(app, ref.rest);
+  if (!closed) {
+    co_return api_failure(closed.error().find("window not found") != std::string::npos ? 404 : 500, closed.error());
+  }
+  co_return Json{{"ok", true}, {"surface", app::HUB_SURFACE}};
+}
+
+// ---- /mcp/apply ----
+
+std::string key_list(const Json& value) {
+  if (!value.is_object()) return "<non-object>";
+  std::string keys;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (!keys.empty()) keys += ",";
+    keys += it.key();
+  }
+  return keys;
+}
+
+void apply_debug(std::string_view text) {
+  if (mcp_debug_enabled()) base::log("mcp_http", text);
+}
+
+base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
+  const Json chart_data = body.chart_data ? *body.chart_data : Json(nullptr);
+  const Json chart_patch = body.chart_patch ? *body.chart_patch : Json(nullptr);
+  if (chart_data.is_null() && chart_patch.is_null()) co_return api_failure(400, "chart_data or chart_patch is required");
+  const std::string& label = body.window_label;
+  if (mcp_debug_enabled()) {
+    apply_debug("route_apply start window_label=" + label + " keys=" + key_list(body.chart_data ? chart_data : chart_patch));
+  }
+  const std::string request_id = windows::new_uuid();
+  auto state = windows::app_state(app);
+  if (!chart_data.is_null()) {
+    auto data = state->mcp_chart_data.lock();
+    if (!data) co_return api_failure(500, "failed to lock mcp chart data");
+    (**data)[label] = chart_data;
+  }
+  {
+    auto ready = state->mcp_ready.lock();
+    if (!ready) co_return api_failure(500, "failed to lock mcp ready map");
+    (**ready)[label] = false;
+  }
+  bool applied = false;
+  if (auto window = app.window(label); window && window->exists()) {
+    apply_debug("route_apply window found, emitting event");
+    (void)app.emit_to(label, "halvestrom:mcp-apply-chart", apply_payload(chart_data, chart_patch, request_id));
+    (void)window->eval(apply_script(chart_data, chart_patch, request_id));
+    apply_debug("route_apply fallback eval injected");
+    applied = true;
+  } else {
+    apply_debug("route_apply window NOT found");
+  }
+  apply_debug(std::string("route_apply done applied=") + (applied ? "true" : "false"));
+  co_return Json{{"ok", true}, {"status", "unsaved"}, {"applied", applied}};
+}
+
+template <class Record>
+Handler route(base::Task<ApiResult<Json>> (*body)(platform::AppHandle, Record)) {
+  return [body](ApiCall call) -> base::Task<Reply> {
+    auto done = body(call.app, record_of<Record>(call));
+    co_return reply_of(co_await std::move(done));
+  };
+}
+
+}  // namespace
+
+base::Task<ApiResult<std::string>> mcp_chart_target_resolve(platform::AppHandle app, std::string reference) {
+  auto resolving = target_resolve(std::move(app), std::move(reference));
+  co_return co_await std::move(resolving);
+}
+
+void bind_window_request_handlers(HandlerTable& table) {
+  table["handle_mcp_wait_ready"] = [](ApiCall call) -> base::Task<Reply> {
+    auto done = wait_ready(call.app, std::get<WaitReadyQuery>(call.query));
+    co_return reply_of(co_await std::move(done));
+  };
+  table["handle_mcp_op"] = route<OpBody>(&op);
+  table["handle_mcp_export_png"] = route<ExportBody>(&export_png);
+  table["handle_mcp_export_svg"] = route<ExportSvgBody>(&export_svg);
+  table["handle_mcp_save"] = route<WindowActionBody>(&save);
+  table["handle_mcp_save_as"] = route<WindowActionBody>(&save_as);
+  table["handle_mcp_close"] = route<WindowActionBody>(&close);
+  table["handle_mcp_apply"] = route<ApplyBody>(&apply);
+}
+
+}  // namespace pelnor::api::handlers
