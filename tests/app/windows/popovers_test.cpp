@@ -203,7 +203,7 @@ TEST_F(Popovers, OpenedPopoverIsPlacedAndShownWhenItsPageAsksForItsSize) {
   const std::string label = opened.value().get<std::string>();
   EXPECT_TRUE(label.starts_with("popover-menu-"));
   EXPECT_FALSE(window_state(label).visible);
-  EXPECT_EQ(events(label, kPopoverPayloadEvent), std::vector<Json>{Json{{"items", 3}}});
+  EXPECT_EQ(events(label, kPopoverPayloadEvent), (std::vector<Json>{Json{{"items", 3}}}));
   EXPECT_TRUE(log.contains("[popover] open kind=menu persistent=false at (11,0) -> " + label));
   EXPECT_EQ(invoke("get_popover_payload", Json::object(), label).value(), (Json{{"items", 3}}));
 
@@ -235,7 +235,7 @@ TEST_F(Popovers, TwoPagesShareTheKindsWindowAndActionsGoToTheLatestOpener) {
   EXPECT_EQ(invoke("popover_action", Json{{"action", Json{{"pick", 1}}}, {"keepOpen", true}}, label).value(), Json(nullptr));
   EXPECT_TRUE(window_state(label).visible);
   // Sent to every page, the parent among them.
-  EXPECT_EQ(events("second", kPopoverActionEvent), std::vector<Json>{Json{{"pick", 1}}});
+  EXPECT_EQ(events("second", kPopoverActionEvent), (std::vector<Json>{Json{{"pick", 1}}}));
   EXPECT_EQ(events("first", kPopoverActionEvent).size(), 1u);
   invoke("popover_action", Json{{"action", 2}}, label);  // keepOpen absent hides it
   EXPECT_FALSE(window_state(label).visible);
