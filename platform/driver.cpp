@@ -204,6 +204,36 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     script.inject_fault(text_of(a, "operation"), label.empty() ? "*" : label, text_of(a, "text"), times);
     return Json(nullptr);
   }
+  if (op == "monitors") {
+    // {"monitors": [{"name", "x", "y", "width", "height", "work": [x, y, width, height], "scale"}]};
+    // a monitor without "work" has the whole display as its work area.
+    const auto list = a.find("monitors");
+    if (list == a.end() || !list->is_array()) return base::fail("monitors needs a `monitors` list");
+    auto number = [](const Json& o, const char* key, double fallback) {
+      const auto it = o.find(key);
+      return it != o.end() && it->is_number() ? it->get<double>() : fallback;
+    };
+    std::vector<Monitor> monitors;
+    for (const Json& m : *list) {
+      if (!m.is_object()) return base::fail("each monitor is an object");
+      Monitor out;
+      out.name = text_of(m, "name");
+      out.position = {number(m, "x", 0), number(m, "y", 0)};
+      out.size = {number(m, "width", 0), number(m, "height", 0)};
+      out.work_position = out.position;
+      out.work_size = out.size;
+      if (const auto work = m.find("work"); work != m.end() && work->is_array() && work->size() == 4) {
+        for (const Json& v : *work)
+          if (!v.is_number()) return base::fail("a monitor's `work` holds four numbers");
+        out.work_position = {(*work)[0].get<double>(), (*work)[1].get<double>()};
+        out.work_size = {(*work)[2].get<double>(), (*work)[3].get<double>()};
+      }
+      out.scale_factor = number(m, "scale", 1);
+      monitors.push_back(std::move(out));
+    }
+    script.set_monitors(std::move(monitors));
+    return Json(nullptr);
+  }
   if (op == "clear_faults") {
     script.clear_faults();
     return Json(nullptr);

@@ -14,6 +14,7 @@
 #include "templates/template_store.h"
 #include "windows/app_state.h"
 #include "windows/chart_windows.h"
+#include "windows/popovers.h"
 
 #ifndef PELNOR_RESOURCES_DIR
 #define PELNOR_RESOURCES_DIR "/usr/local/share/pelnor/resources"
@@ -85,16 +86,6 @@ Outcome popover_log(Invocation& call) {
   return Json(nullptr);
 }
 
-// The popover's position next to its anchor. Until placement inside the monitor's work area
-// exists, the anchor point is scaled by the parent window's factor and the size is as asked.
-base::Result<std::pair<platform::LogicalPosition, platform::LogicalSize>> popover_place(
-    const platform::AppHandle& app, const windows::PopoverAnchor& anchor, double width, double height) {
-  auto parent = app.window(anchor.parent);
-  if (!parent) return base::fail("popover parent not found: " + anchor.parent);
-  const double scale = parent->scale_factor().value_or(1.0);
-  return std::pair{platform::LogicalPosition{anchor.x * scale, anchor.y * scale}, platform::LogicalSize{width, height}};
-}
-
 Outcome resize_popover(Invocation& call) {
   const double width = BASE_TRY(call.args().number("width"));
   const double height = BASE_TRY(call.args().number("height"));
@@ -119,13 +110,13 @@ Outcome resize_popover(Invocation& call) {
   }
   if (!anchor) return base::fail("no anchor recorded for popover: " + label);
 
-  const auto [position, size] =
-      BASE_TRY(popover_place(app, *anchor, std::max(width, 1.0), std::max(height, 1.0)));
+  const windows::PopoverPlacement placed =
+      BASE_TRY(windows::popover_place(app, *anchor, std::max(width, 1.0), std::max(height, 1.0)));
+  const platform::LogicalPosition position{static_cast<double>(placed.x), static_cast<double>(placed.y)};
+  const platform::LogicalSize size{static_cast<double>(placed.width), static_cast<double>(placed.height)};
   if (auto moved = window.set_position(position); !moved) return base::fail("failed to position popover: " + moved.error());
   if (auto sized = window.set_size(size); !sized) return base::fail("failed to size popover: " + sized.error());
-  if (window.exists()) {
-    if (auto decorated = window.is_decorated(); decorated && !*decorated) (void)window.set_rounded_corners(true);
-  }
+  if (auto decorated = window.is_decorated(); decorated && !*decorated) windows::window_round_corners(window);
   if (auto shown = window.show(); !shown) return base::fail("failed to show popover: " + shown.error());
   if (auto focused = window.set_focus(); !focused) return base::fail("failed to focus popover: " + focused.error());
   return Json(nullptr);

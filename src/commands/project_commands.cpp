@@ -61,10 +61,11 @@ void register_project_commands(CommandTable& table) {
     return projects::create_workspace_google_file(id, kind, std::move(title), std::move(template_name));
   });
   table.add("copy_workspace_google_deck", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::vector<uint32_t> keep = BASE_TRY(call.args().u32_list("keep"));
+    // Read in the row's order, so that the first bad argument is the one reported.
     const std::string id = BASE_TRY(call.args().text("workspaceId"));
     const std::string source = BASE_TRY(call.args().text("source"));
     const std::string title = BASE_TRY(call.args().text("title"));
+    const std::vector<uint32_t> keep = BASE_TRY(call.args().u32_list("keep"));
     return projects::copy_workspace_google_deck(id, source, title, keep);
   });
 

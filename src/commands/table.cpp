@@ -85,6 +85,11 @@ bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequ
   return true;
 }
 
+// Families bound by this folder's newer files.
+void register_popover_commands(CommandTable& table);
+void register_hub_commands(CommandTable& table);
+void register_live_presentation_commands(CommandTable& table);
+
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
@@ -101,6 +106,9 @@ const CommandTable& command_table() {
     register_project_file_commands(t);
     register_inline_commands(t);
     register_drag_export_commands(t);
+    register_popover_commands(t);
+    register_hub_commands(t);
+    register_live_presentation_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

@@ -90,6 +90,12 @@ TEST_F(HubStart, SetUpPublishesThePortAndOpensThePanelAfterAHundredMilliseconds)
   ASSERT_TRUE(st.has_value());
   EXPECT_EQ(st->page.path, "control-panel.html");
   EXPECT_EQ(st->page.status, 200);
+  // Sized to the primary work area (1920 x 1040); its page shows it once it knows its size.
+  EXPECT_EQ(st->size, (platform::LogicalSize{1400, 1040}));
+  EXPECT_EQ(st->position, (platform::LogicalPosition{260, 0}));
+  EXPECT_FALSE(st->visible);
+  ASSERT_TRUE(invoke("resize_popover", base::json::Json{{"width", 10}, {"height", 10}}, panel->label()).ok);
+  st = panel->state();
   EXPECT_TRUE(st->visible);
   EXPECT_TRUE(st->focused);
   // A window without an icon of its own shows the default one.
@@ -172,6 +178,7 @@ TEST_F(HubStart, SecondLaunchRefreshesThePortFileAndShowsTheHubUnlessSilent) {
   second_instance_handler(app(), {"pelnor"}, "/");
   auto panel = window_with_prefix("popover-control-panel-");
   ASSERT_TRUE(panel.has_value());
+  ASSERT_TRUE(invoke("resize_popover", base::json::Json{{"width", 10}, {"height", 10}}, panel->label()).ok);
   EXPECT_TRUE(panel->state()->visible);
 }
 

@@ -87,8 +87,20 @@ TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
         for (const Json& w : windows(*d)) {
           if (w["label"].get<std::string>().starts_with("popover-control-panel-")) panel = w;
         }
-        // The panel is made first and shown a moment later: wait for the shown one.
-        return !panel.is_null() && panel["visible"] == true;
+        return !panel.is_null();
+      },
+      5s));
+  // The panel is made hidden; its page asks to be shown once it knows its size.
+  ASSERT_TRUE(d->request(Json{{"op", "invoke"},
+                              {"name", "resize_popover"},
+                              {"label", panel["label"]},
+                              {"args", Json{{"width", 960}, {"height", 560}}}}));
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const Json& w : windows(*d)) {
+          if (w["label"] == panel["label"]) panel = w;
+        }
+        return panel["visible"] == true;
       },
       5s));
   EXPECT_EQ(panel["page"], "control-panel.html");

@@ -194,8 +194,9 @@ TEST_F(DispatcherInline, ResizePopoverPlacesAnchoredPopoversAndLeavesPrewarmedPa
 
   EXPECT_EQ(invoke("resize_popover", {{"width", 0}, {"height", -5}}, "popover-menu-1").json, "null");
   EXPECT_EQ(popover.inner_size().value(), (platform::LogicalSize{1, 1}));
-  const double scale = app().window("parent-window")->scale_factor().value_or(1.0);
-  EXPECT_EQ(popover.outer_position().value(), (platform::LogicalPosition{10 * scale, 20 * scale}));
+  // Next to the anchor, measured from the parent's client area (scale 1 on the default display).
+  const platform::LogicalPosition parent = app().window("parent-window")->outer_position().value();
+  EXPECT_EQ(popover.outer_position().value(), (platform::LogicalPosition{parent.x + 10, parent.y + 20}));
   EXPECT_TRUE(popover.is_visible().value());
   EXPECT_TRUE(popover.is_focused().value());
 

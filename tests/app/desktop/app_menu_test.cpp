@@ -13,6 +13,7 @@
 #include "tests/app/chart_png_fixture.h"
 #include "tests/app/hub_fixture.h"
 #include "windows/chart_windows.h"
+#include "windows/popovers.h"
 
 using namespace pelnor::app;
 using namespace pelnor::desktop;
@@ -219,6 +220,7 @@ TEST_F(AppMenuTest, PopoverWindowsAreOnePerKind) {
   EXPECT_TRUE(menu->created);
   EXPECT_TRUE(menu->label.starts_with("popover-menu-"));
   EXPECT_EQ(app().window(menu->label)->state()->page.path, "popover.html");
+  EXPECT_FALSE(app().window(menu->label)->state()->visible);  // until its page asks to be shown
   auto again = popover_window_create(app(), "Menu", PopoverSettings{});  // any other kind is "menu"
   ASSERT_TRUE(again.has_value());
   EXPECT_FALSE(again->created);
@@ -231,8 +233,9 @@ TEST_F(AppMenuTest, PopoverWindowsAreOnePerKind) {
   auto refused = popover_window_create(app(), "connections", PopoverSettings{});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "failed to create popover window: shell refuses: no room");
-  state()->popover_windows.poison();
+  popover_create_lock().poison();
   EXPECT_EQ(popover_window_create(app(), "menu", PopoverSettings{}).error(), "popover ensure lock poisoned!");
+  popover_create_lock().clear_poison();
 }
 
 TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
@@ -246,6 +249,9 @@ TEST_F(AppMenuTest, AiConnectionsPanelIsMadeOnceThenReused) {
   EXPECT_EQ(st->page.path, "connections.html");
   EXPECT_EQ(state()->popover_payloads.lock_ignoring_poison()->at(panel->label()), Json({{"kind", "connections"}}));
   EXPECT_TRUE(state()->persistent_popovers.lock_ignoring_poison()->contains(panel->label()));
+  EXPECT_FALSE(st->visible);
+  ASSERT_TRUE(invoke("resize_popover", Json{{"width", 10}, {"height", 10}}, panel->label()).ok);
+  EXPECT_TRUE(panel->state()->visible);
   ASSERT_TRUE(panel->hide().has_value());
   click("tray_ai_connections");
   int panels = 0;

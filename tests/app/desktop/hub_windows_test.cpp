@@ -29,6 +29,11 @@ TEST_F(HubWindows, ShowOpensThePanelWhenNothingIsOpen) {
   hub_show(app());
   auto panel = window_with_prefix("popover-control-panel-");
   ASSERT_TRUE(panel.has_value());
+  // Sized to the primary work area (1920 x 1040), and shown once its page asks to be.
+  EXPECT_EQ(panel->state()->size, (platform::LogicalSize{1400, 1040}));
+  EXPECT_EQ(panel->state()->position, (platform::LogicalPosition{260, 0}));
+  EXPECT_FALSE(visible(panel->label()));
+  ASSERT_TRUE(invoke("resize_popover", base::json::Json{{"width", 10}, {"height", 10}}, panel->label()).ok);
   EXPECT_TRUE(visible(panel->label()));
   EXPECT_TRUE(focused(panel->label()));
   // A second show reuses it.

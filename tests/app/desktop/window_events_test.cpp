@@ -156,31 +156,33 @@ TEST_F(WindowEventsTest, SecondPromptEndsTheFirstWait) {
 TEST_F(WindowEventsTest, PopoversHideOnCloseAndFocusLossAndGoWithTheLastWindow) {
   start();
   make_window("chart-parent");
-  make_window("popover-note-1");
-  make_window("popover-menu-2");
-  {
-    auto anchors = state()->popover_anchors.lock_ignoring_poison();
-    (*anchors)["popover-note-1"] = PopoverAnchor{"chart-parent", 0, 0};
-    (*anchors)["popover-menu-2"] = PopoverAnchor{"chart-gone", 0, 0};
-  }
-  state()->persistent_popovers.lock_ignoring_poison()->insert("popover-note-1");
+  // Opened and shown as pages do it: the records are those the commands keep.
+  const auto open = [&](std::string kind, bool persistent) {
+    const Json request{{"kind", kind}, {"x", 5}, {"y", 5}, {"payload", nullptr}, {"persistent", persistent}};
+    const std::string label = invoke("open_popover", Json{{"request", request}}, "chart-parent").value().get<std::string>();
+    EXPECT_TRUE(invoke("resize_popover", Json{{"width", 100}, {"height", 50}}, label).ok);
+    EXPECT_TRUE(app().window(label)->state()->visible);
+    return label;
+  };
+  const std::string panel = open("spreadsheet", true);
+  const std::string menu = open("menu", false);
   auto dismissals = [&] {
     int n = 0;
     for (auto& [event, payload] : script().event_log("chart-parent")) n += event == kPopoverDismissedEvent;
     return n;
   };
   // Persistent: a close hides it and tells the pages, its parent being there.
-  ASSERT_TRUE(script().request_close("popover-note-1").has_value());
+  ASSERT_TRUE(script().request_close(panel).has_value());
   settle();
-  ASSERT_TRUE(exists("popover-note-1"));
-  EXPECT_FALSE(app().window("popover-note-1")->state()->visible);
+  ASSERT_TRUE(exists(panel));
+  EXPECT_FALSE(app().window(panel)->state()->visible);
   EXPECT_EQ(dismissals(), 1);
-  // Non-persistent: focus loss hides it; its parent is gone, so nothing is sent.
-  ASSERT_TRUE(app().window("popover-menu-2")->set_focus().has_value());
+  // Non-persistent: focus loss hides it and tells its parent.
+  ASSERT_TRUE(app().window(menu)->set_focus().has_value());
   ASSERT_TRUE(app().window("chart-parent")->set_focus().has_value());
   settle();
-  EXPECT_FALSE(app().window("popover-menu-2")->state()->visible);
-  EXPECT_EQ(dismissals(), 1);
+  EXPECT_FALSE(app().window(menu)->state()->visible);
+  EXPECT_EQ(dismissals(), 2);
 
   // The last ordinary windows go: every popover but the control panel goes with them.
   for (const std::string& label : app().window_labels()) {
@@ -190,8 +192,9 @@ TEST_F(WindowEventsTest, PopoversHideOnCloseAndFocusLossAndGoWithTheLastWindow) 
   for (const std::string& label : app().window_labels()) {
     EXPECT_TRUE(label.starts_with("popover-control-panel-")) << label;
   }
-  EXPECT_FALSE(state()->popover_anchors.lock_ignoring_poison()->contains("popover-note-1"));
-  EXPECT_FALSE(state()->persistent_popovers.lock_ignoring_poison()->contains("popover-note-1"));
+  EXPECT_FALSE(state()->popover_anchors.lock_ignoring_poison()->contains(panel));
+  EXPECT_FALSE(state()->persistent_popovers.lock_ignoring_poison()->contains(panel));
+  EXPECT_FALSE(state()->popover_windows.lock_ignoring_poison()->contains("menu"));
 }
 
 TEST_F(WindowEventsTest, QuitWithNothingUnsavedClosesAndExits) {

@@ -390,18 +390,27 @@ TEST_F(ProjectGoogleFiles, CommandArguments) {
     return testing::call_command(table, app.handle(), std::move(name), std::move(body)).value().get<std::string>();
   };
   const std::string prefix = "invalid args `keep` for command `copy_workspace_google_deck`: ";
-  // `keep` is read first.
-  EXPECT_EQ(call("copy_workspace_google_deck", Json::object()),
+  // Arguments are read in the row's order: `workspaceId`, `source`, `title`, then `keep`.
+  EXPECT_EQ(call("copy_workspace_google_deck", Json{{"workspaceId", 1}, {"keep", "x"}}),
+            "invalid args `workspaceId` for command `copy_workspace_google_deck`: invalid type: integer `1`, "
+            "expected a string");
+  EXPECT_EQ(call("copy_workspace_google_deck", Json{{"workspaceId", "p"}, {"source", "s"}}),
+            "invalid args `title` for command `copy_workspace_google_deck`: command copy_workspace_google_deck "
+            "missing required key title");
+  const Json named{{"workspaceId", "p"}, {"source", "s"}, {"title", "t"}};
+  auto with_keep = [&](Json keep) {
+    Json body = named;
+    body["keep"] = std::move(keep);
+    return body;
+  };
+  EXPECT_EQ(call("copy_workspace_google_deck", named),
             prefix + "command copy_workspace_google_deck missing required key keep");
-  EXPECT_EQ(call("copy_workspace_google_deck", Json{{"keep", Json::array({1, -1})}}),
+  EXPECT_EQ(call("copy_workspace_google_deck", with_keep(Json::array({1, -1}))),
             prefix + "invalid value: integer `-1`, expected u32");
-  EXPECT_EQ(call("copy_workspace_google_deck", Json{{"keep", Json::array({1.5})}}),
+  EXPECT_EQ(call("copy_workspace_google_deck", with_keep(Json::array({1.5}))),
             prefix + "invalid type: floating point `1.5`, expected u32");
-  EXPECT_EQ(call("copy_workspace_google_deck", Json{{"keep", Json::array({4294967296ull})}}),
+  EXPECT_EQ(call("copy_workspace_google_deck", with_keep(Json::array({4294967296ull}))),
             prefix + "invalid value: integer `4294967296`, expected u32");
-  EXPECT_EQ(call("copy_workspace_google_deck", Json{{"keep", Json::array({4294967295ull})}}),
-            "invalid args `workspaceId` for command `copy_workspace_google_deck`: command copy_workspace_google_deck "
-            "missing required key workspaceId");
   EXPECT_EQ(call("create_workspace_google_file", Json{{"workspaceId", "p"}, {"kind", "docs"}, {"title", 3}}),
             "invalid args `title` for command `create_workspace_google_file`: invalid type: integer `3`, expected a "
             "string");
