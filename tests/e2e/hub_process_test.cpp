@@ -185,10 +185,24 @@ TEST_F(HubProcess, SecondLaunchHandsOverOutsideEvaluationMode) {
 
   Process second({}, env, logs_.path());
   EXPECT_EQ(second.wait(10s), 0) << second.stderr_text();
+  // The hand-over opens the control panel; its page asks to be shown once it knows its size.
+  Json panel;
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const Json& w : windows(*d)) {
+          if (w["label"].get<std::string>().starts_with("popover-control-panel-")) panel = w;
+        }
+        return !panel.is_null();
+      },
+      5s));
+  ASSERT_TRUE(d->request(Json{{"op", "invoke"},
+                              {"name", "resize_popover"},
+                              {"label", panel["label"]},
+                              {"args", Json{{"width", 960}, {"height", 560}}}}));
   EXPECT_TRUE(eventually(
       [&] {
         for (const Json& w : windows(*d)) {
-          if (w["label"].get<std::string>().starts_with("popover-control-panel-") && w["visible"] == true) return true;
+          if (w["label"] == panel["label"] && w["visible"] == true) return true;
         }
         return false;
       },
