@@ -1,6 +1,7 @@
 #include "mcp/hub_client.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -263,6 +264,13 @@ bool mcp_launch_lock_try_acquire(std::int64_t now_ms) {
     auto text = base::read_file_bounded(*path, kSmallFileCap);
     std::optional<unsigned __int128> stamp;
     if (text) stamp = lock_stamp(*text);
+    if (text && text->empty()) {
+      // A lock whose holder has created it but not yet written it reads empty: its age is
+      // the file's own, so only one left empty long ago counts as stale.
+      struct stat st {};
+      if (::stat(path->c_str(), &st) != 0) continue;  // released meanwhile: try again
+      if (st.st_mtime >= 0) stamp = static_cast<unsigned __int128>(st.st_mtime) * 1000;
+    }
     if (stamp && now_ms >= 0) {
       const auto now = static_cast<unsigned __int128>(now_ms);
       const bool stale = now > *stamp && now - *stamp > static_cast<unsigned __int128>(kStaleLockMs);

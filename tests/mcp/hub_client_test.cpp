@@ -18,6 +18,13 @@
 namespace pelnor::mcp {
 namespace {
 
+app::HttpResponse http_reply(int status, std::string body) {
+  app::HttpResponse reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
 using base::json::Json;
 
 class HubClientTest : public ::testing::Test {
@@ -88,6 +95,15 @@ TEST_F(HubClientPorts, LaunchLockStamps) {
       EXPECT_EQ(after, c.content) << c.what;
     }
   }
+  // An empty lock is one its holder has just created and not yet written: as old as the file.
+  testing::write_bytes(file("mcp-launch.lock"), "");
+  const auto written = std::filesystem::last_write_time(file("mcp-launch.lock"));
+  const std::int64_t file_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+  EXPECT_FALSE(mcp_launch_lock_try_acquire(file_ms + 1000)) << "an empty lock written a second ago";
+  EXPECT_EQ(testing::read_bytes(file("mcp-launch.lock")), "");
+  EXPECT_TRUE(mcp_launch_lock_try_acquire(file_ms + 31'000)) << "an empty lock left 31 s ago";
+
   mcp_launch_lock_release();
   EXPECT_FALSE(std::filesystem::exists(file("mcp-launch.lock")));
   EXPECT_TRUE(mcp_launch_lock_try_acquire(now));
@@ -135,14 +151,14 @@ TEST_F(HubClientTest, ReplyGuidance) {
       {599, "", "HTTP 599 <unknown status code> from /mcp/wait_ready?label=a&t=5: "},
   };
   for (const auto& c : cases) {
-    auto out = hub_read_reply(app::HttpResponse{c.status, c.body}, "/mcp/wait_ready?label=a&t=5");
+    auto out = hub_read_reply(http_reply(c.status, c.body), "/mcp/wait_ready?label=a&t=5");
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), c.error) << c.status << " " << c.body;
   }
-  auto empty = hub_read_reply(app::HttpResponse{200, ""}, "/p");
+  auto empty = hub_read_reply(http_reply(200, ""), "/p");
   ASSERT_FALSE(empty);
   EXPECT_TRUE(empty.error().starts_with("invalid JSON from /p: EOF while parsing a value")) << empty.error();
-  EXPECT_EQ(hub_read_reply(app::HttpResponse{201, "{\"a\":1}"}, "/p").value(), (Json{{"a", 1}}));
+  EXPECT_EQ(hub_read_reply(http_reply(201, "{\"a\":1}"), "/p").value(), (Json{{"a", 1}}));
 }
 
 TEST_F(HubClientTest, CallsCarryTheTokenOnlyWhenThereIsOne) {
