@@ -19,22 +19,9 @@ constexpr std::string_view kExportTail =
     ";let n=0;const max=120;const t=setInterval(function(){try{if(typeof window.__halvestromExportPng==='function')"
     "{window.__halvestromExportPng(p);clearInterval(t);return;}}catch(_e){}n++;if(n>=max)clearInterval(t);},100);})();";
 
-std::unexpected<ApiFailure> failure(int status, std::string message) {
-  return std::unexpected(ApiFailure{status, std::move(message)});
-}
-
-bool window_open(const platform::AppHandle& app, const std::string& label) {
-  auto w = app.window(label);
-  return w && w->exists();
-}
-
-// The ready flag last reported; a label without one is not ready.
-ApiResult<bool> ready_flag(windows::AppState& state, const std::string& label) {
-  auto guard = state.mcp_ready.lock();
-  if (!guard) return failure(500, "failed to lock mcp ready map");
-  auto it = (*guard)->find(label);
-  return it != (*guard)->end() && it->second;
-}
+std::unexpected<ApiFailure> failure(int status, std::string message) { return api_failure(status, std::move(message)); }
+bool window_open(const platform::AppHandle& app, const std::string& label) { return chart_window_is_open(app, label); }
+ApiResult<bool> ready_flag(windows::AppState& state, const std::string& label) { return chart_ready_flag(state, label); }
 
 // Keeps one request in its pending map for as long as its waiter lives: whatever way the wait
 // ends (answer, time-out, closed slot, the task dropped), the entry goes, if it is still ours.
@@ -77,6 +64,18 @@ class PendingEntry {
 };
 
 }  // namespace
+
+bool chart_window_is_open(const platform::AppHandle& app, const std::string& label) {
+  auto w = app.window(label);
+  return w && w->exists();
+}
+
+ApiResult<bool> chart_ready_flag(windows::AppState& state, const std::string& label) {
+  auto guard = state.mcp_ready.lock();
+  if (!guard) return api_failure(500, "failed to lock mcp ready map");
+  auto it = (*guard)->find(label);
+  return it != (*guard)->end() && it->second;
+}
 
 Json chart_op_payload(std::string_view op, const Json& args, std::string_view request_id) {
   Json payload = Json::object();

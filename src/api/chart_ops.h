@@ -27,6 +27,16 @@ struct ApiFailure {
 template <class T>
 using ApiResult = std::expected<T, ApiFailure>;
 
+inline std::unexpected<ApiFailure> api_failure(int status, std::string message) {
+  return std::unexpected(ApiFailure{status, std::move(message)});
+}
+
+// Whether a window of that label is open.
+bool chart_window_is_open(const platform::AppHandle& app, const std::string& label);
+// The ready flag last reported; a label without one is not ready. (500, "failed to lock mcp
+// ready map") when the map is poisoned.
+ApiResult<bool> chart_ready_flag(windows::AppState& state, const std::string& label);
+
 inline constexpr std::uint64_t kReadyLimitDefaultMs = 15000;
 inline constexpr std::uint64_t kReadyLimitForRequestMs = 20000;
 inline constexpr std::chrono::milliseconds kReadyPoll{50};

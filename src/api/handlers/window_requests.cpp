@@ -28,21 +28,9 @@ constexpr std::string_view kApplyTail =
     "window.__halvestromApplyChartData==='function'){const ok=window.__halvestromApplyChartData(p.chartData,r); "
     "if(ok){clearInterval(t); return;}}}catch(_e){} n++; if(n>=max) clearInterval(t);}, 100);})();";
 
-std::unexpected<ApiFailure> failure(int status, std::string message) {
-  return std::unexpected(ApiFailure{status, std::move(message)});
-}
-
-bool window_open(const platform::AppHandle& app, const std::string& label) {
-  auto w = app.window(label);
-  return w && w->exists();
-}
-
-ApiResult<bool> ready_flag(windows::AppState& state, const std::string& label) {
-  auto guard = state.mcp_ready.lock();
-  if (!guard) return failure(500, "failed to lock mcp ready map");
-  auto it = (*guard)->find(label);
-  return it != (*guard)->end() && it->second;
-}
+std::unexpected<ApiFailure> failure(int status, std::string message) { return api_failure(status, std::move(message)); }
+bool window_open(const platform::AppHandle& app, const std::string& label) { return chart_window_is_open(app, label); }
+ApiResult<bool> ready_flag(windows::AppState& state, const std::string& label) { return chart_ready_flag(state, label); }
 
 std::uint64_t elapsed_ms(base::Clock& clock, base::SteadyTime start) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
