@@ -51,6 +51,35 @@ class HubProcess : public ::testing::Test {
     auto w = d.request(Json{{"op", "windows"}});
     return w ? *w : Json::array();
   }
+  // Waits for the control panel, asks for its size as its page would (it is made hidden and
+  // shown once its page knows its size), and gives the panel's record once it is visible, or
+  // null.
+  static Json show_control_panel(platform::ShellDriverClient& d) {
+    Json panel;
+    const bool made = eventually(
+        [&] {
+          for (const Json& w : windows(d)) {
+            if (w["label"].get<std::string>().starts_with("popover-control-panel-")) panel = w;
+          }
+          return !panel.is_null();
+        },
+        5s);
+    if (!made || !d.request(Json{{"op", "invoke"},
+                                 {"name", "resize_popover"},
+                                 {"label", panel["label"]},
+                                 {"args", Json{{"width", 960}, {"height", 560}}}})) {
+      return nullptr;
+    }
+    const bool shown = eventually(
+        [&] {
+          for (const Json& w : windows(d)) {
+            if (w["label"] == panel["label"]) panel = w;
+          }
+          return panel["visible"] == true;
+        },
+        5s);
+    return shown ? panel : Json(nullptr);
+  }
 
   testing::TempDir home_;
   testing::TempDir logs_;
@@ -81,28 +110,8 @@ TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
   ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
   auto d = driver(home_.path() / "shell-driver.sock");
   ASSERT_TRUE(d);
-  Json panel;
-  ASSERT_TRUE(eventually(
-      [&] {
-        for (const Json& w : windows(*d)) {
-          if (w["label"].get<std::string>().starts_with("popover-control-panel-")) panel = w;
-        }
-        return !panel.is_null();
-      },
-      5s));
-  // The panel is made hidden; its page asks to be shown once it knows its size.
-  ASSERT_TRUE(d->request(Json{{"op", "invoke"},
-                              {"name", "resize_popover"},
-                              {"label", panel["label"]},
-                              {"args", Json{{"width", 960}, {"height", 560}}}}));
-  ASSERT_TRUE(eventually(
-      [&] {
-        for (const Json& w : windows(*d)) {
-          if (w["label"] == panel["label"]) panel = w;
-        }
-        return panel["visible"] == true;
-      },
-      5s));
+  const Json panel = show_control_panel(*d);
+  ASSERT_FALSE(panel.is_null());
   EXPECT_EQ(panel["page"], "control-panel.html");
   EXPECT_EQ(panel["status"], 200);
   EXPECT_EQ(panel["visible"], true);
@@ -185,28 +194,8 @@ TEST_F(HubProcess, SecondLaunchHandsOverOutsideEvaluationMode) {
 
   Process second({}, env, logs_.path());
   EXPECT_EQ(second.wait(10s), 0) << second.stderr_text();
-  // The hand-over opens the control panel; its page asks to be shown once it knows its size.
-  Json panel;
-  ASSERT_TRUE(eventually(
-      [&] {
-        for (const Json& w : windows(*d)) {
-          if (w["label"].get<std::string>().starts_with("popover-control-panel-")) panel = w;
-        }
-        return !panel.is_null();
-      },
-      5s));
-  ASSERT_TRUE(d->request(Json{{"op", "invoke"},
-                              {"name", "resize_popover"},
-                              {"label", panel["label"]},
-                              {"args", Json{{"width", 960}, {"height", 560}}}}));
-  EXPECT_TRUE(eventually(
-      [&] {
-        for (const Json& w : windows(*d)) {
-          if (w["label"] == panel["label"] && w["visible"] == true) return true;
-        }
-        return false;
-      },
-      5s));
+  // The hand-over opens the control panel.
+  EXPECT_FALSE(show_control_panel(*d).is_null());
   EXPECT_TRUE(first.running());
   first.signal(SIGTERM);
   EXPECT_EQ(first.wait(10s), 0);
