@@ -5,7 +5,7 @@
 
 #include "base/encode.h"
 #include "base/text_truncate.h"
-#include "mcp/tools/chart_spec.h"
+#include "mcp/tools/chart_house_style.h"
 #include "mcp/tools/check_report.h"
 #include "mcp/tools/setup_ops.h"
 #include "mcp/tools/tool_args.h"
@@ -305,7 +305,7 @@ TEST(CheckReport, RecipeNotes) {
 
 // ---- chart spec helpers ----
 
-TEST(ChartSpecHelpers, HouseStyleMerge) {
+TEST(ChartHouseStyle, HouseStyleMerge) {
   struct Case {
     const char* spec;
     const char* style;  // nullptr: no house style
@@ -341,7 +341,7 @@ TEST(ChartSpecHelpers, HouseStyleMerge) {
   }
 }
 
-TEST(ChartSpecHelpers, SeriesDataLabels) {
+TEST(ChartHouseStyle, SeriesDataLabels) {
   using Set = std::set<std::string>;
   struct Case {
     const char* data;

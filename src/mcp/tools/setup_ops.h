@@ -1,5 +1,5 @@
 #pragma once
-// One prepared chart operation, and the set-up operations a new chart's specification asks
+// One prepared chart operation, and the set-up operations a new chart's description asks
 // for ("setup", "house_style", "style_series", "axes", "axis_breaks", "furniture",
 // "number_formats", "annotations", "text_boxes", "layout"), in the order they are applied.
 //
@@ -19,12 +19,12 @@ struct ChartOpStep {
 };
 using ChartSetupOp = ChartOpStep;
 
-// The set-up operations of a chart specification; empty for a non-object or a spec without
-// any of the keys. The spec is not changed: everything in the list is a copy.
-std::vector<ChartOpStep> chart_setup_batch_ops(const base::json::Json& spec);
+// The set-up operations of a chart description; empty for a non-object or a chart without
+// any of the keys. The chart is not changed: everything in the list is a copy.
+std::vector<ChartOpStep> chart_setup_batch_ops(const base::json::Json& chart);
 
-// Appends {key, tool, copy of spec[key]} when spec[key] is an object.
-void setup_op_from_object(const base::json::Json& spec, std::string_view key, std::string_view tool,
+// Appends {key, tool, copy of chart[key]} when chart[key] is an object.
+void setup_op_from_object(const base::json::Json& chart, std::string_view key, std::string_view tool,
                           std::vector<ChartOpStep>& ops);
 
 // Copies of the array's object elements, in order; empty for anything but an array.

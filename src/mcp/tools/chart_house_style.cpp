@@ -1,4 +1,4 @@
-#include "mcp/tools/chart_spec.h"
+#include "mcp/tools/chart_house_style.h"
 
 #include "mcp/tools/tool_args.h"
 
@@ -8,12 +8,12 @@ namespace {
 
 using base::json::Json;
 
-void add_palette_colours(Json& spec, const Json& house_style) {
+void add_palette_colours(Json& chart, const Json& house_style) {
   const Json* palette = base::json::find(house_style, {"palette"});
   const std::size_t colours = palette && palette->is_array() ? palette->size() : 0;
-  const Json* series = base::json::find(spec, {"series"});
+  const Json* series = base::json::find(chart, {"series"});
   const std::size_t n = series && series->is_array() ? series->size() : 0;
-  if (n == 0 || colours == 0 || spec.contains("style_series")) return;
+  if (n == 0 || colours == 0 || chart.contains("style_series")) return;
   for (const Json& s : *series) {
     if (s.is_object() && s.contains("color")) return;
   }
@@ -24,15 +24,15 @@ void add_palette_colours(Json& spec, const Json& house_style) {
     entry["color"] = (*palette)[i % colours];
     entries.push_back(std::move(entry));
   }
-  spec["style_series"] = std::move(entries);
+  chart["style_series"] = std::move(entries);
 }
 
 }  // namespace
 
-void chart_spec_apply_house_style(Json& spec, const Json* house_style) {
-  if (!spec.is_object() || !house_style || !house_style->is_object()) return;
-  if (!spec.contains("house_style")) spec["house_style"] = Json::object();
-  Json& target = spec["house_style"];
+void chart_spec_apply_house_style(Json& chart, const Json* house_style) {
+  if (!chart.is_object() || !house_style || !house_style->is_object()) return;
+  if (!chart.contains("house_style")) chart["house_style"] = Json::object();
+  Json& target = chart["house_style"];
   if (!target.is_object()) return;
   for (const auto& [name, value] : house_style->items()) {
     auto existing = target.find(name);
@@ -44,7 +44,7 @@ void chart_spec_apply_house_style(Json& spec, const Json* house_style) {
       }
     }
   }
-  add_palette_colours(spec, *house_style);
+  add_palette_colours(chart, *house_style);
 }
 
 std::set<std::string> series_data_labels(const Json& chart_data) {
