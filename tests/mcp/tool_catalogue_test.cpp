@@ -2,6 +2,7 @@
 // argument check of calls against them, and the tools/list reply built from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "mcp/brand.h"
 #include "mcp/catalogue/catalogue.h"
 #include "mcp/catalogue/chart_types.h"
+#include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/schemas.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/tools/router.h"
@@ -178,10 +180,19 @@ TEST_F(ToolCatalogue, InputSchemaGoldens) {
   const Json all = mcp_all_tools();
   for (const char* name : {"get_chart_layout", "get_active_chart", "set_chart_furniture", "set_layout", "style_series",
                            "configure_axes", "apply_house_style", "edit_chart", "create_chart", "open_file",
-                           "file_tools", "save_file", "close_file", "file_call", "get_recipe"}) {
+                           "file_tools", "save_file", "close_file", "file_call", "get_recipe", "setup_chart_type",
+                           "manage_text_boxes", "manage_annotations", "manage_axis_breaks", "update_presentation",
+                           "create_and_export_chart_png"}) {
     expect_golden(std::string(name) + ".json", entry(all, name)["inputSchema"]);
   }
   expect_golden("create_chart.listed.json", entry(mcp_tools_list(), "create_chart")["inputSchema"]);
+  expect_golden("update_presentation.listed.json", entry(mcp_tools_list(), "update_presentation")["inputSchema"]);
+  expect_golden("gslides_editor_profile.json", gslides_editor_profile());
+  // The whole tools/list answer as the adapter sends it, in both environments.
+  expect_golden("tools_list.production.json", Json{{"tools", mcp_brand_json(mcp_tools_list())}});
+  env_.set("HALVESTROM_ENV", "acceptance");
+  expect_golden("tools_list.acceptance.json", Json{{"tools", mcp_brand_json(mcp_tools_list())}});
+  env_.unset("HALVESTROM_ENV");
 
   // Pins that the goldens must never lose.
   const Json layout = entry(all, "get_chart_layout")["inputSchema"];
@@ -205,6 +216,81 @@ TEST_F(ToolCatalogue, InputSchemaGoldens) {
             R"({"description":"Longest edge in px of the returned image (default 640). Smaller = fewer tokens.",)"
             R"("maximum":2048,"minimum":128,"type":"integer"})");
   EXPECT_EQ(entry(all, "configure_axes")["inputSchema"]["properties"]["yAxisMin"], (Json{{"type", {"number", "null"}}}));
+  // Fractional bounds stay fractional, 1.0 included; the integer bound 0 stays an integer.
+  const Json pie = entry(all, "setup_chart_type")["inputSchema"]["properties"]["pie"]["properties"];
+  EXPECT_TRUE(base::json::write(pie["size"]).ends_with(R"("maximum":1.0,"minimum":0.1,"type":"number"})"));
+  EXPECT_TRUE(base::json::write(pie["holeSize"]).ends_with(R"("maximum":0.95,"minimum":0,"type":"number"})"));
+  const Json box = entry(all, "manage_text_boxes")["inputSchema"]["properties"]["leftXPercentage"];
+  EXPECT_TRUE(base::json::write(box).ends_with(R"("maximum":1.0,"minimum":0.0,"type":"number"})"));
+  EXPECT_EQ(entry(all, "manage_annotations")["inputSchema"]["properties"]["startCategory"]["type"],
+            (Json{"string", "integer"}));
+}
+
+TEST_F(ToolCatalogue, UpdatePresentationAsListed) {
+  const Json full = entry(mcp_all_tools(), "update_presentation")["inputSchema"];
+  const Json listed = entry(mcp_tools_list(), "update_presentation")["inputSchema"];
+  const Json& item = full["properties"]["edits"]["items"]["properties"];
+  const Json& listed_item = listed["properties"]["edits"]["items"]["properties"];
+  ASSERT_EQ(item.size(), 28u);
+  const std::vector<std::string> doc_fields = {"style", "kind", "bold", "italic", "underline", "font",
+                                               "size", "color", "find", "replace", "text", "index",
+                                               "start_index", "end_index", "width_pt", "height_pt",
+                                               "from_chart_ref"};
+  for (const auto& [key, schema] : item.items()) {
+    const bool doc_field = std::find(doc_fields.begin(), doc_fields.end(), key) != doc_fields.end();
+    EXPECT_EQ(schema.contains("description"), key != "match_case") << key;
+    Json expected = schema;
+    if (doc_field) expected.erase("description");
+    EXPECT_EQ(listed_item[key], expected) << key;
+  }
+  EXPECT_EQ(listed["properties"]["file_path"], full["properties"]["file_path"]);
+  // The op enum: the slide operations, then the Google Doc operations.
+  EXPECT_EQ(item["op"]["enum"], (Json{"add_slide", "duplicate_slide", "delete_slide", "move_slide", "replace_all_text",
+                                      "replace_range", "insert_text", "delete_range", "insert_chart",
+                                      "set_paragraph_style", "format_text", "set_bullets"}));
+  EXPECT_EQ(item["op"]["description"].get<std::string>().find(std::string(SLIDE_OPERATION_TEXT) +
+                                                               " Google Doc operation (with document_url;"),
+            0u);
+  EXPECT_EQ(item["ops"]["description"],
+            std::string(CHART_EDIT_OPS_TEXT) + " " + std::string(SLIDE_EDIT_OPS_TEXT));
+  EXPECT_EQ(item["index"]["type"], (Json{"integer", "string"}));
+  EXPECT_EQ(item["layout"]["type"], (Json{"string", "integer"}));
+  EXPECT_EQ(full["required"], Json::array({"edits"}));
+  EXPECT_FALSE(base::json::write(full).contains("\"default\""));
+}
+
+TEST(CatalogueSchemas, GoogleSlidesEditorProfile) {
+  const Json profile = gslides_editor_profile();
+  EXPECT_EQ(profile["kind"], "gslides");
+  EXPECT_EQ(profile["version"], 5);
+  EXPECT_EQ(profile["noun"], "deck");
+  ASSERT_EQ(profile["instructions"].size(), 6u);
+  const std::string first = profile["instructions"][0].get<std::string>();
+  EXPECT_EQ(first.find("{file_name}"), first.rfind("{file_name}"));
+  EXPECT_NE(first.find("{file_name}"), std::string::npos);
+  EXPECT_EQ(tool_function_names(profile["tools"]), (std::vector<std::string>{"read_slides", "render_slide", "edit_slides"}));
+  for (const Json& tool : profile["tools"]) {
+    EXPECT_EQ(tool["type"], "function");
+    EXPECT_FALSE(tool["function"]["parameters"].contains("additionalProperties")) << tool;
+  }
+  const Json& read = profile["tools"][0]["function"]["parameters"];
+  ASSERT_TRUE(read.contains("required"));
+  EXPECT_EQ(read["required"], Json::array());
+  EXPECT_EQ(profile["tools"][1]["function"]["parameters"]["required"], Json::array({"slide"}));
+  const Json& edit = profile["tools"][2]["function"]["parameters"];
+  EXPECT_EQ(edit["required"], Json::array({"edits"}));
+  const Json& item = edit["properties"]["edits"]["items"];
+  EXPECT_EQ(item["additionalProperties"], false);
+  EXPECT_EQ(item["properties"].size(), 9u);
+  EXPECT_EQ(item["properties"]["ops"]["items"]["additionalProperties"], true);
+  EXPECT_EQ(item["properties"]["chart_data"]["additionalProperties"], true);
+  EXPECT_EQ(item["properties"]["op"]["enum"], (Json{"add_slide", "duplicate_slide", "delete_slide", "move_slide"}));
+  EXPECT_EQ(item["properties"]["op"]["description"], std::string(SLIDE_OPERATION_TEXT));
+  // Every edit key of edit_slides is one update_presentation takes, with the same type.
+  const Json update = *mcp_tool_input_schema("update_presentation");
+  for (const auto& [key, schema] : item["properties"].items()) {
+    EXPECT_EQ(update["properties"]["edits"]["items"]["properties"][key]["type"], schema["type"]) << key;
+  }
 }
 
 TEST(CatalogueSchemas, FreshValuesEveryBuild) {
@@ -218,7 +304,32 @@ TEST(CatalogueSchemas, FreshValuesEveryBuild) {
   EXPECT_NE(axes["properties"]["axes"]["items"]["properties"]["title"]["description"], "changed");
   // The create tools' "surface" names the Hub surface first.
   EXPECT_EQ(tool_schema_create_chart()["properties"]["surface"]["enum"], (Json{"hub", "ce", "pptx"}));
-  EXPECT_EQ(gslides_editor_profile()["tools"].size(), 3u);
+  EXPECT_EQ(tool_schema_create_and_export_chart_png()["properties"]["surface"]["enum"], (Json{"hub", "ce"}));
+  for (const auto build : {tool_schema_setup_chart_type, tool_schema_manage_text_boxes, tool_schema_manage_annotations,
+                           tool_schema_manage_axis_breaks, tool_schema_update_presentation,
+                           tool_schema_create_and_export_chart_png, gslides_editor_profile}) {
+    Json once = build();
+    EXPECT_EQ(once, build());
+    once["changed"] = true;
+    EXPECT_FALSE(build().contains("changed"));
+  }
+  // The sections carry the tools' schemas without chart_ref; "action" no longer required.
+  const Json sections = tool_schema_chart_setup_properties();
+  EXPECT_EQ(sections["setup"]["required"], Json::array());
+  EXPECT_FALSE(sections["setup"]["properties"].contains("chart_ref"));
+  EXPECT_EQ(sections["setup"]["properties"]["pie"], tool_schema_setup_chart_type()["properties"]["pie"]);
+  for (const char* name : {"annotations", "text_boxes", "axis_breaks"}) {
+    const Json& items = sections[name]["items"];
+    EXPECT_EQ(items["required"], Json::array()) << name;
+    EXPECT_TRUE(items["properties"].contains("action")) << name;
+    EXPECT_FALSE(items["properties"].contains("chart_ref")) << name;
+  }
+  // create_and_export_chart_png: its own fifteen properties and the twelve sections.
+  const Json png = tool_schema_create_and_export_chart_png();
+  EXPECT_EQ(png["properties"].size(), 27u);
+  EXPECT_EQ(png["required"], (Json{"type", "categories", "series"}));
+  EXPECT_EQ(png["additionalProperties"], false);
+  for (const auto& [name, section] : sections.items()) EXPECT_EQ(png["properties"][name], section) << name;
 }
 
 TEST(CatalogueSchemas, WithoutChartRef) {
@@ -237,24 +348,43 @@ TEST(CatalogueSchemas, WithoutChartRef) {
 
 // ---- the argument check ----
 
-// The verdict the tools/call router gives before the tool body: canonical type, then the check
-// against the full schema.
-std::optional<std::string> check(std::string_view tool, Json arguments) {
+// The parameters of a function tool of the Google Slides editor profile ("gslides:<name>"), or
+// the full input schema of a catalogue tool.
+std::optional<Json> schema_of(std::string_view tool) {
+  if (!tool.starts_with("gslides:")) return mcp_tool_input_schema(tool);
+  const Json profile = gslides_editor_profile();
+  for (const Json& entry : profile["tools"]) {
+    if (entry["function"]["name"].get<std::string>() == tool.substr(8)) return entry["function"]["parameters"];
+  }
+  return std::nullopt;
+}
+
+// The arguments as the router checks them: canonical type, flat slide edits nested.
+Json prepared(std::string_view tool, Json arguments) {
   chart_type_canonicalize(arguments);
-  const auto schema = mcp_tool_input_schema(tool);
+  if (tool == "update_presentation") presentation_edits_nest_ops(arguments);
+  return arguments;
+}
+
+// The verdict the tools/call router gives before the tool body.
+std::optional<std::string> check(std::string_view tool, Json arguments) {
+  const auto schema = schema_of(tool);
   EXPECT_TRUE(schema) << tool;
   if (!schema) return "no schema";
-  return arg_schema_validate(&*schema, tool, arguments);
+  return arg_schema_validate(&*schema, tool, prepared(tool, std::move(arguments)));
 }
 
 struct ArgCase {
   const char* tool;
   Json arguments;
   bool passes;
+  // The client's validator refuses what the check lets through: the check applies nothing of an
+  // item schema but a single type (no bounds, no type lists).
+  bool stricter_client = false;
 };
 
 // One row per edge case of the schemas: the call and whether the check lets it through.
-const std::vector<ArgCase>& arg_cases() {
+const std::vector<ArgCase>& catalogue_cases() {
   static const std::vector<ArgCase> cases = [] {
   const Json ref{{"chart_ref", "chart-1"}};
   const auto with = [&](Json extra) {
@@ -406,12 +536,291 @@ const std::vector<ArgCase>& arg_cases() {
   return cases;
 }
 
-TEST(CatalogueArgs, EdgeCases) {
-  for (const ArgCase& c : arg_cases()) {
+void expect_verdicts(const std::vector<ArgCase>& cases) {
+  for (const ArgCase& c : cases) {
     const auto verdict = check(c.tool, c.arguments);
     EXPECT_EQ(!verdict.has_value(), c.passes)
         << c.tool << " " << base::json::write(c.arguments) << ": " << verdict.value_or("passed");
   }
+}
+
+Json with_ref(Json extra) {
+  Json out{{"chart_ref", "chart-1"}};
+  for (auto& [k, v] : extra.items()) out[k] = v;
+  return out;
+}
+
+Json parsed(std::string_view text) {
+  auto value = base::json::parse(text);
+  EXPECT_TRUE(value) << text;
+  return value ? *value : Json();
+}
+
+// clang-format off
+const std::vector<ArgCase>& update_presentation_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const auto edits = [](std::string_view list) { return Json{{"edits", parsed(list)}}; };
+    return std::vector<ArgCase>{
+        {"update_presentation", edits(R"([{"chart_ref": "pptx-file:a/1/2"}])"), true},
+        {"update_presentation", Json{{"file_path", "/d/a.pptx"}}, false},
+        {"update_presentation", Json{{"edits", parsed(R"([{"slide": 1, "ops": []}])")}, {"chart_ref", "chart-1"}}, false},
+        {"update_presentation", edits(R"([{"slide": 0, "ops": []}])"), false},
+        {"update_presentation", edits(R"([{"op": "move_slide", "slide": 2, "position": 0}])"), false},
+        {"update_presentation", edits(R"([{"slide_id": 5, "ops": []}])"), true},
+        {"update_presentation", edits(R"([{"slide_id": "g2f1c_0", "ops": [{"op": "anything", "x": 1}]}])"), true},
+        {"update_presentation", edits(R"([{"slide_id": 1.5}])"), false},
+        {"update_presentation", edits(R"([{"op": "duplicate_slide", "slide_id": 5}])"), true},
+        // A flat slide edit passes once nested; without a slide its keys are no edit keys.
+        {"update_presentation", edits(R"([{"slide_id": 5, "op": "set_text", "shape": "title", "text": "Q3"}])"), true},
+        {"update_presentation", edits(R"([{"op": "set_text", "shape": "title", "text": "Q3"}])"), false},
+        {"update_presentation", edits(R"([{"slide": 1, "tool": "edit_chart"}])"), false},
+        {"update_presentation", edits(R"([{"op": "format_text", "start_index": 1, "end_index": "end", "bold": true,
+                                           "size": 13.5, "color": "1B7A6E"}])"), true},
+        {"update_presentation", edits(R"([{"op": "insert_text", "index": "end", "text": "x"}])"), true},
+        {"update_presentation", edits(R"([{"op": "insert_text", "index": 2.5, "text": "x"}])"), false},
+        {"update_presentation", edits(R"([{"op": "set_bullets", "kind": "dashes"}])"), false},
+        {"update_presentation", edits(R"([{"op": "set_paragraph_style", "style": "Anything at all"}])"), true},
+        {"update_presentation", edits(R"([{"op": "merge_cells"}])"), false},
+        {"update_presentation", edits(R"([{"op": "add_slide", "layout": 3, "position": 2}])"), true},
+        {"update_presentation", edits(R"([{"op": "add_slide", "layout": "Title Only"}])"), true},
+        {"update_presentation", edits(R"([{"op": "insert_chart", "chart": {"anything": [1]}, "width_pt": -4}])"), true},
+        {"update_presentation", edits(R"([{"chart_ref": "x", "chart_data": {"free": true}}])"), true},
+        {"update_presentation", edits(R"([{"chart_ref": "x", "chart_data": "{}"}])"), false},
+        {"update_presentation", Json{{"edits", parsed(R"([{"slide": 1}])")}, {"dry_run", "yes"}}, false},
+        {"update_presentation", Json{{"edits", parsed(R"([{"slide": 1}])")}, {"thumbnails", false}, {"check", true},
+                                     {"show", false}, {"preview_ref", "pptx-file:1"}}, true},
+        {"update_presentation", edits(R"([{"op": "replace_all_text", "find": "a", "replace": "b", "match_case": 1}])"), false},
+    };
+  }();
+  return cases;
+}
+
+const std::vector<ArgCase>& setup_chart_type_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const auto setup = [](std::string_view extra) { return with_ref(parsed(extra)); };
+    return std::vector<ArgCase>{
+        {"setup_chart_type", with_ref(Json::object()), true},
+        {"setup_chart_type", setup(R"({"type": "pie"})"), false},
+        {"setup_chart_type", setup(R"({"categories": ["a"]})"), false},
+        {"setup_chart_type", setup(R"({"waterfall": {"totals": [{"columnIndex": 4, "isTotal": true, "showSegments": true, "startBar": false}], "connectors": true}})"), true},
+        {"setup_chart_type", setup(R"({"waterfall": {"totals": [{"columnIndex": 4}]}})"), false},
+        {"setup_chart_type", setup(R"({"waterfall": {"totals": [{"isTotal": true}]}})"), false},
+        {"setup_chart_type", setup(R"({"waterfall": {"totals": [{"columnIndex": -1, "isTotal": true}]}})"), false},
+        {"setup_chart_type", setup(R"({"waterfall": {"totals": [{"columnIndex": 1, "isTotal": true, "color": "red"}]}})"), false},
+        {"setup_chart_type", setup(R"({"waterfall": {"colors": {"increase": "#0a0", "decrease": "#a00", "total": "#333"}}})"), true},
+        {"setup_chart_type", setup(R"({"waterfall": {"colors": {"start": "#333"}}})"), false},
+        {"setup_chart_type", setup(R"({"pie": {"scaleFactor": 0.1, "size": 1, "innerRadiusRatio": 0, "holeSize": 0.95}})"), true},
+        {"setup_chart_type", setup(R"({"pie": {"scaleFactor": 0.05}})"), false},
+        {"setup_chart_type", setup(R"({"pie": {"size": 1.2}})"), false},
+        {"setup_chart_type", setup(R"({"pie": {"innerRadiusRatio": 0.96}})"), false},
+        {"setup_chart_type", setup(R"({"pie": {"holeSize": -0.1}})"), false},
+        {"setup_chart_type", setup(R"({"pie": {"explode": ["North", 2], "labelPosition": "outside"}})"), true},
+        // The check leaves items of a type list unchecked; the chart page judges a fractional index.
+        {"setup_chart_type", setup(R"({"pie": {"explode": [1.5]}})"), true, true},
+        {"setup_chart_type", setup(R"({"pie": {"labelPosition": "center"}})"), false},
+        {"setup_chart_type", setup(R"({"combo": {"seriesTypes": [{"type": "line"}], "barLayout": "clustered", "rightAxisSeries": ["Margin", 0]}})"), true},
+        {"setup_chart_type", setup(R"({"combo": {"seriesTypes": [{"name": "A", "type": "area"}]}})"), false},
+        {"setup_chart_type", setup(R"({"combo": {"seriesTypes": [{"index": -1, "type": "bar"}]}})"), false},
+        {"setup_chart_type", setup(R"({"combo": {"seriesTypes": [{"name": "A"}]}})"), false},
+        {"setup_chart_type", setup(R"({"combo": {"barLayout": "overlapped"}})"), false},
+        {"setup_chart_type", setup(R"({"waterfall": {"totals": []}, "combo": {"seriesTypes": [], "rightAxisSeries": []}, "pie": {"explode": []}})"), true},
+    };
+  }();
+  return cases;
+}
+
+const std::vector<ArgCase>& text_boxes_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const auto box = [](std::string_view extra) { return with_ref(parsed(extra)); };
+    return std::vector<ArgCase>{
+        {"manage_text_boxes", box(R"({"text": "x"})"), false},
+        {"manage_text_boxes", box(R"({"action": "hide"})"), false},
+        {"manage_text_boxes", box(R"({"action": "add"})"), true},
+        {"manage_text_boxes", box(R"({"action": "update"})"), true},
+        {"manage_text_boxes", box(R"({"action": "add", "text": "Peak", "leftXPercentage": 0, "topYPercentage": 1})"), true},
+        {"manage_text_boxes", box(R"({"action": "add", "leftXPercentage": -0.1})"), false},
+        {"manage_text_boxes", box(R"({"action": "add", "topYPercentage": 1.5})"), false},
+        {"manage_text_boxes", box(R"({"action": "add", "width": -20, "fontSize": 0.5})"), true},
+        {"manage_text_boxes", box(R"({"action": "add", "textAlign": "justify"})"), false},
+        {"manage_text_boxes", box(R"({"action": "add", "positionRelativeTo": "plotArea"})"), false},
+        {"manage_text_boxes", box(R"({"action": "add", "positionRelativeTo": "fullChart", "textAlign": "right", "visible": false, "backgroundColor": "transparent", "fontFamily": "Inter", "fontColor": "#111", "id": "b1"})"), true},
+        {"manage_text_boxes", box(R"({"action": "add", "logo": "/tmp/a.png"})"), false},
+    };
+  }();
+  return cases;
+}
+
+const std::vector<ArgCase>& annotations_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const auto note = [](std::string_view extra) { return with_ref(parsed(extra)); };
+    return std::vector<ArgCase>{
+        {"manage_annotations", note(R"({"kind": "cagr"})"), false},
+        {"manage_annotations", note(R"({"action": "add", "kind": "bracket"})"), false},
+        {"manage_annotations", note(R"({"action": "add", "kind": "cagr", "startCategory": "2019", "endCategory": 4})"), true},
+        {"manage_annotations", note(R"({"action": "add", "kind": "cagr", "startCategory": 1.5})"), false},
+        {"manage_annotations", note(R"({"action": "add", "kind": "cagr", "endCategory": true})"), false},
+        {"manage_annotations", note(R"({"action": "add", "kind": "differenceArrow"})"), true},
+        {"manage_annotations", note(R"({"action": "add", "seriesIndex": -1})"), false},
+        {"manage_annotations", note(R"({"action": "add", "startSeriesIndex": -1})"), false},
+        {"manage_annotations", note(R"({"action": "add", "endSeriesIndex": -1})"), false},
+        {"manage_annotations", note(R"({"action": "add", "seriesIndex": 0, "startSeriesName": "A", "endSeriesIndex": 2})"), true},
+        {"manage_annotations", note(R"({"action": "add", "dashStyle": "dashdot"})"), false},
+        {"manage_annotations", note(R"({"action": "add", "rangeAxis": "secondary"})"), false},
+        {"manage_annotations", note(R"({"action": "add", "kind": "horizontalLine", "value": 17, "rangeAxis": "secondaryRange", "dashStyle": "dotted", "width": 1.5, "color": "#999", "label": "Median"})"), true},
+        {"manage_annotations", note(R"({"action": "add", "text": "Callout"})"), false},
+        {"manage_annotations", note(R"({"action": "remove", "id": "a1"})"), true},
+    };
+  }();
+  return cases;
+}
+
+const std::vector<ArgCase>& axis_breaks_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const auto brk = [](std::string_view extra) { return with_ref(parsed(extra)); };
+    return std::vector<ArgCase>{
+        {"manage_axis_breaks", brk(R"({"action": "clear"})"), true},
+        {"manage_axis_breaks", brk(R"({"action": "list"})"), false},
+        {"manage_axis_breaks", brk(R"({"domainStart": 5})"), false},
+        {"manage_axis_breaks", brk(R"({"action": "remove"})"), true},
+        {"manage_axis_breaks", brk(R"({"action": "add", "domainStart": 5, "domainEnd": 40, "gapPixels": 20})"), true},
+        {"manage_axis_breaks", brk(R"({"action": "add", "domainStart": "5"})"), false},
+        {"manage_axis_breaks", brk(R"({"action": "add", "style": "zigzag"})"), false},
+        {"manage_axis_breaks", brk(R"({"action": "add", "coverageMode": "plot"})"), false},
+        {"manage_axis_breaks", brk(R"({"action": "update", "id": "b1", "style": "slashPair", "coverageMode": "fullWidth"})"), true},
+        {"manage_axis_breaks", brk(R"({"action": "add", "axis": "primaryRange"})"), false},
+    };
+  }();
+  return cases;
+}
+
+const std::vector<ArgCase>& create_and_export_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const auto call = [](std::string_view extra) {
+      Json out = parsed(R"({"type": "line", "categories": ["2023", "2024"], "series": [{"name": "A", "values": [1, 2]}]})");
+      const Json more = parsed(extra);
+      for (const auto& [k, v] : more.items()) out[k] = v;
+      return out;
+    };
+    return std::vector<ArgCase>{
+        {"create_and_export_chart_png", call("{}"), true},
+        {"create_and_export_chart_png", parsed(R"({"recipe": "pl-bridge"})"), false},
+        {"create_and_export_chart_png", parsed(R"({"recipe": "pl-bridge", "type": "waterfall", "categories": []})"), false},
+        {"create_and_export_chart_png", call(R"({"recipe": "pl-bridge", "type": " Waterfall "})"), true},
+        {"create_and_export_chart_png", call(R"({"scale_factor": 0})"), false},
+        {"create_and_export_chart_png", call(R"({"scale_factor": 9})"), false},
+        {"create_and_export_chart_png", call(R"({"scale_factor": 1})"), true},
+        {"create_and_export_chart_png", call(R"({"scale_factor": 8})"), true},
+        {"create_and_export_chart_png", call(R"({"scale_factor": 2.5})"), false},
+        {"create_and_export_chart_png", call(R"({"surface": "pptx"})"), false},
+        {"create_and_export_chart_png", call(R"({"surface": "hub", "show": true})"), true},
+        {"create_and_export_chart_png", call(R"({"surface": "ce"})"), true},
+        {"create_and_export_chart_png", call(R"({"aspect_ratio": "16:9"})"), true},
+        {"create_and_export_chart_png", call(R"({"aspect_ratio": 1.5})"), true},
+        {"create_and_export_chart_png", call(R"({"aspect_ratio": [16, 9]})"), false},
+        {"create_and_export_chart_png", call(R"({"aspect_ratio": {"w": 16}})"), false},
+        {"create_and_export_chart_png", call(R"({"dimensions": {"width": 800}})"), true},
+        {"create_and_export_chart_png", call(R"({"dimensions": {"width": 800, "depth": 2}})"), false},
+        {"create_and_export_chart_png", call(R"({"chart_data": {"chartType": "line"}})"), false},
+        {"create_and_export_chart_png", call(R"({"chart_data_path": "/tmp/chart.json"})"), false},
+        {"create_and_export_chart_png", call(R"({"file_path": "/tmp/a.png", "background_color": "#fff", "title": "T",
+                                                 "subtitle": "S", "footnote": "F", "colors": ["#123456"]})"), true},
+        {"create_and_export_chart_png", call(R"({"pptx_connection_id": "p1"})"), false},
+        {"create_and_export_chart_png", call(R"({"axes": []})"), false},
+    };
+  }();
+  return cases;
+}
+
+// The same entries as styling sections of create_chart and create_and_export_chart_png.
+const std::vector<ArgCase>& section_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    const Json base = parsed(R"({"type": "line", "categories": ["a"], "series": [{"name": "A", "values": [1]}]})");
+    std::vector<ArgCase> out;
+    const std::pair<const char*, bool> rows[] = {
+        {R"({"setup": {"waterfall": {"totals": [{"columnIndex": 4, "isTotal": true}]}}})", true},
+        {R"({"setup": {"waterfall": {"totals": [{"columnIndex": -1, "isTotal": true}]}}})", false},
+        {R"({"setup": {"pie": {"size": 1, "holeSize": 0.95}}})", true},
+        {R"({"setup": {"pie": {"scaleFactor": 0.05}}})", false},
+        {R"({"setup": {"pie": {"innerRadiusRatio": 0.96}}})", false},
+        {R"({"setup": {"combo": {"seriesTypes": [{"type": "area"}]}}})", false},
+        {R"({"setup": {"type": "pie"}})", false},
+        {R"({"text_boxes": [{"text": "Peak", "leftXPercentage": 1, "topYPercentage": 0}]})", true},
+        {R"({"text_boxes": [{"action": "list"}]})", true},
+        {R"({"text_boxes": [{"text": "Peak", "leftXPercentage": -0.1}]})", false},
+        {R"({"text_boxes": [{"text": "Peak", "topYPercentage": 1.5}]})", false},
+        {R"({"annotations": [{"kind": "cagr", "startCategory": "a", "endCategory": 0}]})", true},
+        {R"({"annotations": [{"kind": "cagr", "startCategory": 1.5}]})", false},
+        {R"({"annotations": [{"kind": "levelArrow", "seriesIndex": -1}]})", false},
+        {R"({"annotations": [{"kind": "ribbon"}]})", false},
+        {R"({"axis_breaks": [{"domainStart": 5, "domainEnd": 40, "gapPixels": 20}]})", true},
+        {R"({"axis_breaks": [{"action": "clear"}]})", true},
+        {R"({"axis_breaks": [{"action": "list"}]})", false},
+        {R"({"axis_breaks": [{"style": "zigzag"}]})", false},
+    };
+    for (const char* tool : {"create_chart", "create_and_export_chart_png"}) {
+      for (const auto& [extra, passes] : rows) {
+        Json arguments = base;
+        const Json more = parsed(extra);
+        for (const auto& [k, v] : more.items()) arguments[k] = v;
+        out.push_back({tool, std::move(arguments), passes});
+      }
+    }
+    return out;
+  }();
+  return cases;
+}
+
+// The parameters of the Google Slides editor's function tools. Nothing checks calls against
+// them (edit_slides becomes update_presentation), but an assistant's validator reads them.
+const std::vector<ArgCase>& editor_profile_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    return std::vector<ArgCase>{
+        {"gslides:read_slides", Json::object(), true},
+        {"gslides:read_slides", parsed(R"({"slides": [1, 3]})"), true},
+        {"gslides:read_slides", parsed(R"({"slides": [0]})"), true, true},  // item bounds: the client's only
+        {"gslides:read_slides", parsed(R"({"format": "text"})"), true},
+        {"gslides:render_slide", Json::object(), false},
+        {"gslides:render_slide", parsed(R"({"slide": 2, "shape": "g1_3"})"), true},
+        {"gslides:render_slide", parsed(R"({"slide": 0})"), false},
+        {"gslides:edit_slides", parsed(R"({"edits": []})"), false},
+        {"gslides:edit_slides", parsed(R"({"edits": [{"op": "duplicate_slide", "slide_id": "g2f1c_0"},
+                                                     {"slide_id": "g2f1c_0", "ops": [{"op": "set_text", "shape": "title", "text": "Q3"}]}]})"), true},
+        {"gslides:edit_slides", parsed(R"({"edits": [{"op": "insert_text", "index": 1, "text": "x"}]})"), false},
+        {"gslides:edit_slides", parsed(R"({"edits": [{"slide": 1, "ops": [{"op": "insert_chart", "chart": {}}]}]})"), true},
+        {"gslides:edit_slides", parsed(R"({"edits": [{"op": "insert_chart", "chart": {}}]})"), false},
+        {"gslides:edit_slides", parsed(R"({"edits": [{"chart_ref": "gslides:x/y", "chart_data": {"any": 1}, "ops": []}]})"), true},
+        {"gslides:edit_slides", parsed(R"({"edits": [{"op": "add_slide", "layout": 2, "position": 0}]})"), false},
+    };
+  }();
+  return cases;
+}
+// clang-format on
+
+// Every table of cases, as the client validator sees them.
+const std::vector<ArgCase>& arg_cases() {
+  static const std::vector<ArgCase> cases = [] {
+    std::vector<ArgCase> out = catalogue_cases();
+    for (const auto* table : {&update_presentation_cases(), &setup_chart_type_cases(), &text_boxes_cases(),
+                              &annotations_cases(), &axis_breaks_cases(), &create_and_export_cases(),
+                              &section_cases(), &editor_profile_cases()}) {
+      out.insert(out.end(), table->begin(), table->end());
+    }
+    return out;
+  }();
+  return cases;
+}
+
+TEST(CatalogueArgs, UpdatePresentationSchema) { expect_verdicts(update_presentation_cases()); }
+TEST(CatalogueArgs, SetupChartTypeSchema) { expect_verdicts(setup_chart_type_cases()); }
+TEST(CatalogueArgs, TextBoxesSchema) { expect_verdicts(text_boxes_cases()); }
+TEST(CatalogueArgs, AnnotationsSchema) { expect_verdicts(annotations_cases()); }
+TEST(CatalogueArgs, AxisBreaksSchema) { expect_verdicts(axis_breaks_cases()); }
+TEST(CatalogueArgs, CreateAndExportSchema) { expect_verdicts(create_and_export_cases()); }
+TEST(CatalogueArgs, SectionsOfTheCreateTools) { expect_verdicts(section_cases()); }
+TEST(CatalogueArgs, EditorProfileParameters) { expect_verdicts(editor_profile_cases()); }
+
+TEST(CatalogueArgs, EdgeCases) {
+  expect_verdicts(catalogue_cases());
   const auto with = [](Json extra) {
     Json out{{"chart_ref", "chart-1"}};
     for (auto& [k, v] : extra.items()) out[k] = v;
@@ -444,10 +853,12 @@ TEST(CatalogueArgs, MessagesNameThePlace) {
 }
 
 // The validator of the MCP client SDK reaches the same verdicts, except where the check by
-// design enforces less: string lengths, uniqueItems and the bounds of items of a simple type.
+// design enforces less: string lengths, uniqueItems, the bounds of items of a simple type and
+// items whose type is a list.
 bool documented_difference(const ArgCase& c) {
   const std::string_view tool(c.tool);
-  return (tool == "inspect_presentation" && c.arguments.contains("slides")) || tool == "create_presentation" ||
+  return c.stricter_client || (tool == "inspect_presentation" && c.arguments.contains("slides")) ||
+         tool == "create_presentation" ||
          (tool == "set_chart_furniture" && c.arguments.contains("dataLabelParts") && c.passes);
 }
 
@@ -460,13 +871,15 @@ TEST(CatalogueArgs, SameVerdictsAsTheClientValidator) {
   testing::TempDir dir;
   Json schemas = Json::object();
   for (const Json& t : mcp_all_tools()) schemas[t["name"].get<std::string>()] = t["inputSchema"];
+  const Json profile = gslides_editor_profile();
+  for (const Json& t : profile["tools"]) {
+    schemas["gslides:" + t["function"]["name"].get<std::string>()] = t["function"]["parameters"];
+  }
   Json listed = Json::array();
   for (const Json& t : mcp_brand_json(mcp_tools_list())) listed.push_back(t["inputSchema"]);
   Json cases = Json::array();
   for (const ArgCase& c : arg_cases()) {
-    Json arguments = c.arguments;
-    chart_type_canonicalize(arguments);
-    cases.push_back(Json{{"tool", c.tool}, {"arguments", std::move(arguments)}});
+    cases.push_back(Json{{"tool", c.tool}, {"arguments", prepared(c.tool, c.arguments)}});
   }
   const auto job = dir.path() / "job.json";
   const auto out = dir.path() / "out.json";
@@ -479,7 +892,7 @@ TEST(CatalogueArgs, SameVerdictsAsTheClientValidator) {
   text << in.rdbuf();
   auto reply = base::json::parse(text.str());
   ASSERT_TRUE(reply) << text.str();
-  EXPECT_EQ((*reply)["compiled"], 74);
+  EXPECT_EQ((*reply)["compiled"], 77);
   EXPECT_EQ((*reply)["listed"], 70);
   const Json& verdicts = (*reply)["verdicts"];
   ASSERT_EQ(verdicts.size(), arg_cases().size());
@@ -527,6 +940,9 @@ TEST_F(ToolCatalogue, ListedToolsByEnvironment) {
   EXPECT_EQ(listed["house_style"]["additionalProperties"], true);
   EXPECT_EQ(listed["chart_template"], entry(all, "create_chart")["inputSchema"]["properties"]["chart_template"]);
   EXPECT_EQ(mcp_tool_input_schema("create_chart")->at("properties").at("house_style").at("additionalProperties"), false);
+  EXPECT_EQ(mcp_tool_input_schema("create_chart")->at("properties").at("setup"),
+            tool_schema_chart_setup_properties()["setup"]);
+  EXPECT_EQ(mcp_tool_input_schema("create_and_export_chart_png"), tool_schema_create_and_export_chart_png());
 }
 
 TEST_F(ToolCatalogue, SettingsLimitsOnTheRealSchemas) {
@@ -600,6 +1016,26 @@ TEST_F(CatalogueRouter, TypeCaseAndRefusalBeforeTheBody) {
   const Json misspelt = call("create_chart", Json{{"type", "line"}, {"house_style", {{"titel", Json::object()}}}});
   EXPECT_EQ(misspelt["isError"], true);
   EXPECT_EQ(ran_->size(), 1u);
+}
+
+TEST_F(CatalogueRouter, FlatSlideEditsNestedBeforeTheCheck) {
+  auto seen = std::make_shared<std::vector<Json>>();
+  tools::mcp_register_tool_body("update_presentation", [seen](HubClient&, const Json& args) -> base::Task<Json> {
+    seen->push_back(args);
+    co_return tools::tool_text_result("ran", false);
+  });
+  const Json flat = call("update_presentation",
+                         Json{{"file_path", "/d/a.pptx"},
+                              {"edits", Json::array({{{"slide_id", 5}, {"op", "set_text"}, {"shape", "title"},
+                                                      {"text", "Q3"}}})}});
+  EXPECT_EQ(flat["isError"], false) << flat;
+  ASSERT_EQ(seen->size(), 1u);
+  EXPECT_EQ(seen->back()["edits"],
+            Json::array({{{"slide_id", 5}, {"ops", Json::array({{{"op", "set_text"}, {"shape", "title"}, {"text", "Q3"}}})}}}));
+  const Json loose = call("update_presentation", Json{{"edits", Json::array({{{"op", "set_text"}, {"text", "Q3"}}})}});
+  EXPECT_EQ(loose["isError"], true);
+  EXPECT_EQ(seen->size(), 1u);
+  tools::mcp_register_tool_body("update_presentation", {});
 }
 
 }  // namespace

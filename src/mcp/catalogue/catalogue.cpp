@@ -342,11 +342,11 @@ Json build_tool_catalogue() {
       "Add, update, remove, clear or list story annotations. action=list returns ids+kinds+anchors (no mutation). "
       "action=add returns the new id. differenceArrow and cagr are bar/segment brackets (clusteredBar, stackedBar, "
       "stackedBar100, waterfall, combo, barMekko) and are refused on line, area and pie charts: use levelArrow or "
-      "horizontalLine there. Clustered combo brackets take independent start and end series endpoints "
-      "(startSeriesName/startSeriesIndex, endSeriesName/endSeriesIndex), including two bars of one category. "
+      "horizontalLine instead. Clustered combo brackets support independent startSeriesName/startSeriesIndex and "
+      "endSeriesName/endSeriesIndex endpoints, including two bars in the same category. "
       "levelArrow is a side bracket between two categories on one series (line, area, combo and the bar family); "
       "horizontalLine is a y value on any chart with a continuous range axis (not pie). A non-empty label replaces the "
-      "auto delta. Free-text callouts belong to manage_text_boxes.",
+      "auto delta. Free-text callouts belong in manage_text_boxes.",
       tool_schema_manage_annotations());
   add("manage_axis_breaks",
       "Add/update/remove/clear a broken y-axis (skipped domain range on the primary range axis), for a source chart "
@@ -362,7 +362,7 @@ Json build_tool_catalogue() {
       "Add, update, remove, clear or list free-text callout boxes (cd.multilines). action=add returns id + the full "
       "text_boxes list \u2014 keep that id for update/remove. action=list returns every box with its id and position "
       "without changing anything; action=clear removes every free-text box. Position with "
-      "leftXPercentage/topYPercentage (0\u20131). Plain text is wrapped in a font tag; HTML is taken unchanged. "
+      "leftXPercentage/topYPercentage (0\u20131). Plain text is wrapped in a font tag; HTML accepted as-is. "
       "backgroundColor defaults to light gray. Logos and images are not supported.",
       tool_schema_manage_text_boxes());
   add("set_layout",
@@ -392,7 +392,7 @@ Json build_tool_catalogue() {
       "open tab and leave the window where it is. No PowerPoint needed.\n"
       "Mix two kinds of edit freely. (1) Chart edits { chart_ref, chart_data | chart_data_path, ops: [{ tool, args }] "
       "} re-render a Halvestrom chart found by list_charts or inspect_presentation; an edit with only chart_ref writes "
-      "the edits already made with the mutation tools. (2) Slide edits { slide | slide_id, ops: [{ op, ... }] } change "
+      "edits already made with the mutation tools. (2) Slide edits { slide | slide_id, ops: [{ op, ... }] } change "
       "shapes (their ops are listed under ops in the schema), and { op: add_slide | duplicate_slide | delete_slide | "
       "move_slide, ... } changes slides; add_slide and duplicate_slide take ops for the new slide.\n"
       "Call inspect_presentation first for shape ids, frames and layouts; address shapes by id or name (the name "

@@ -4,65 +4,14 @@
 
 #include "app/chart_surface.h"
 #include "mcp/catalogue/chart_types.h"
+#include "mcp/catalogue/schema_build.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/recipes.h"
 
 namespace pelnor::mcp::catalogue {
 
-namespace {
-
 using base::json::Json;
-
-Json typed(std::string_view type) { return Json{{"type", std::string(type)}}; }
-
-Json typed(std::string_view type, std::string_view description) {
-  return Json{{"type", std::string(type)}, {"description", std::string(description)}};
-}
-
-Json nullable(std::string_view type) { return Json{{"type", Json::array({std::string(type), "null"})}}; }
-
-Json nullable(std::string_view type, std::string_view description) {
-  Json out = nullable(type);
-  out["description"] = std::string(description);
-  return out;
-}
-
-Json string_enum(std::initializer_list<std::string_view> values) {
-  Json list = Json::array();
-  for (std::string_view v : values) list.push_back(std::string(v));
-  return Json{{"type", "string"}, {"enum", std::move(list)}};
-}
-
-Json string_enum(std::initializer_list<std::string_view> values, std::string_view description) {
-  Json out = string_enum(values);
-  out["description"] = std::string(description);
-  return out;
-}
-
-Json bounded(std::string_view type, int minimum, int maximum) {
-  return Json{{"type", std::string(type)}, {"minimum", minimum}, {"maximum", maximum}};
-}
-
-Json array_of(Json items) { return Json{{"type", "array"}, {"items", std::move(items)}}; }
-
-Json closed(Json properties) {
-  return Json{{"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
-}
-
-Json closed(Json properties, std::initializer_list<std::string_view> required) {
-  Json out = closed(std::move(properties));
-  Json list = Json::array();
-  for (std::string_view r : required) list.push_back(std::string(r));
-  out["required"] = std::move(list);
-  return out;
-}
-
-Json open_object() { return Json{{"type", "object"}, {"additionalProperties", true}}; }
-
-// A property of a schema that only outlines its tool: a type when one is known, else none.
-Json untyped() { return Json::object(); }
-
-}  // namespace
+using namespace schema_build;
 
 // ---- shared pieces ----
 
@@ -605,107 +554,6 @@ Json tool_schema_chart_setup_properties() {
       "Canvas / margins / orientation \u2014 same shape as set_layout (minus chart_ref). Applied last so margins "
       "account for the finished furniture.");
   return map;
-}
-
-// ---- outlines ----
-
-Json tool_schema_setup_chart_type() {
-  return closed(Json{{"chart_ref", typed("string")},
-                     {"waterfall", open_object()},
-                     {"combo", open_object()},
-                     {"pie", open_object()}},
-                {"chart_ref"});
-}
-
-Json tool_schema_manage_text_boxes() {
-  return closed(Json{{"chart_ref", typed("string")},
-                     {"action", string_enum({"add", "update", "remove", "clear", "list"})},
-                     {"id", untyped()},
-                     {"text", untyped()},
-                     {"leftXPercentage", untyped()},
-                     {"topYPercentage", untyped()},
-                     {"positionRelativeTo", string_enum({"drawableChartArea", "fullChart"})},
-                     {"width", untyped()},
-                     {"fontSize", untyped()},
-                     {"fontFamily", untyped()},
-                     {"fontColor", untyped()},
-                     {"backgroundColor", untyped()},
-                     {"textAlign", string_enum({"left", "center", "right"})},
-                     {"visible", untyped()}},
-                {"chart_ref", "action"});
-}
-
-Json tool_schema_manage_annotations() {
-  Json props{{"chart_ref", typed("string")},
-             {"action", string_enum({"add", "update", "remove", "clear", "list"})},
-             {"kind", string_enum({"cagr", "levelArrow", "differenceArrow", "horizontalLine"})}};
-  for (const char* name : {"id", "startCategory", "endCategory", "seriesName", "seriesIndex", "startSeriesName",
-                           "startSeriesIndex", "endSeriesName", "endSeriesIndex", "label", "color", "width", "dashStyle",
-                           "value", "rangeAxis"}) {
-    props[name] = untyped();
-  }
-  return closed(std::move(props), {"chart_ref", "action"});
-}
-
-Json tool_schema_manage_axis_breaks() {
-  return closed(Json{{"chart_ref", typed("string")},
-                     {"action", string_enum({"add", "update", "remove", "clear"})},
-                     {"id", untyped()},
-                     {"domainStart", untyped()},
-                     {"domainEnd", untyped()},
-                     {"gapPixels", untyped()},
-                     {"style", string_enum({"wave", "slashPair"})},
-                     {"coverageMode", string_enum({"local", "fullWidth"})}},
-                {"chart_ref", "action"});
-}
-
-Json tool_schema_update_presentation() {
-  Json edits = array_of(open_object());
-  edits["minItems"] = 1;
-  return closed(
-      Json{{"file_path", typed("string", "Absolute path to the .pptx file. Optional when the edits' chart_refs identify it.")},
-           {"preview_ref", typed("string")},
-           {"presentation_url", presentation_url_schema()},
-           {"document_url", document_url_schema()},
-           {"thumbnails", typed("boolean", "Google Slides: after a write, attach a rendered image of each changed slide "
-                                           "(at most 3). Default true; set false to skip.")},
-           {"edits", std::move(edits)},
-           {"dry_run", typed("boolean", "Render and check without writing the file; returns preview_png per chart. "
-                                        "Default false.")},
-           {"check", typed("boolean", "Run check_chart on every edited chart and report defects. Default true.")},
-           {"show", typed("boolean", "After writing, show the deck in Hub's presentation view. Default false.")}},
-      {"edits"});
-}
-
-Json tool_schema_create_and_export_chart_png() {
-  Json props{{"type", chart_type_property()},
-             {"categories", untyped()},
-             {"series", series_schema()},
-             {"chart_data", chart_data_property()}};
-  Json sections = tool_schema_chart_setup_properties();
-  for (auto& [name, section] : sections.items()) props[name] = std::move(section);
-  Json out{{"type", "object"}, {"properties", std::move(props)}, {"additionalProperties", true}};
-  out["required"] = Json::array({"type", "categories", "series"});
-  return out;
-}
-
-Json gslides_editor_profile() {
-  const auto tool = [](const char* name, const char* description) {
-    return Json{{"type", "function"},
-                {"function", {{"name", name}, {"description", description}, {"parameters", open_object()}}}};
-  };
-  return Json{{"kind", "gslides"},
-              {"version", 5},
-              {"noun", "deck"},
-              {"instructions", Json::array({"Read the deck with read_slides before editing it.",
-                                            "Use render_slide to see a slide as Google renders it.",
-                                            "Change the deck with edit_slides; one call writes all its edits.",
-                                            "Address shapes by the ids that read_slides lists.",
-                                            "Slide operations are edits of their own.",
-                                            "Charts keep their chart data when written."})},
-              {"tools", Json::array({tool("read_slides", "Read the slides of the deck."),
-                                     tool("render_slide", "Render one slide as an image."),
-                                     tool("edit_slides", "Edit the deck: slide, shape and chart edits.")})}};
 }
 
 }  // namespace pelnor::mcp::catalogue

@@ -81,16 +81,26 @@ base::json::Json schema_without_chart_ref(base::json::Json schema, std::initiali
 // The twelve sections, keyed by property name.
 base::json::Json tool_schema_chart_setup_properties();
 
-// ---- schemas with only their outline so far: the top-level properties and enums, nested
-// objects open, so that no valid call is refused ----
+// ---- the chart set-up, annotation, text-box, axis-break and one-call export tools ----
 
 base::json::Json tool_schema_setup_chart_type();
 base::json::Json tool_schema_manage_text_boxes();
 base::json::Json tool_schema_manage_annotations();
 base::json::Json tool_schema_manage_axis_breaks();
-base::json::Json tool_schema_update_presentation();
+// Without "chart_data" or "chart_data_path": the chart is always made from its own arguments.
 base::json::Json tool_schema_create_and_export_chart_png();
-// The Google Slides editor tool set: {"kind", "version", "noun", "instructions", "tools"}.
+
+// ---- presentations ----
+
+// The edits of a .pptx file, a Google Slides deck or a Google Doc: chart edits, slide edits,
+// slide operations and Google Doc operations in one edit object.
+base::json::Json tool_schema_update_presentation();
+// The Google Slides editor tool set: {"kind", "version", "noun", "instructions", "tools"}, the
+// tools read_slides, render_slide and edit_slides in that order. "{file_name}" in the first
+// instruction is left for the caller to fill in.
 base::json::Json gslides_editor_profile();
+// {"type": "function", "function": {"name", "description", "parameters"}}.
+base::json::Json function_tool_entry(std::string_view name, std::string_view description,
+                                     base::json::Json parameters);
 
 }  // namespace pelnor::mcp::catalogue

@@ -5,6 +5,7 @@
 
 #include "mcp/arg_schema.h"
 #include "mcp/catalogue/chart_types.h"
+#include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/catalogue/tool_table.h"
 
@@ -46,6 +47,7 @@ Json tool_text_result(std::string text, bool is_error) {
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
   catalogue::chart_type_canonicalize(arguments);
+  if (name == "update_presentation") catalogue::presentation_edits_nest_ops(arguments);
   if (!catalogue::mcp_tool_offered(name)) co_return tool_text_result("Unknown tool: " + name, true);
   const std::optional<Json> schema = catalogue::mcp_tool_input_schema(name);
   if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, name, arguments)) {

@@ -2,22 +2,18 @@
 // One prepared chart operation, and the set-up operations a new chart's description asks
 // for ("setup", "house_style", "style_series", "axes", "axis_breaks", "furniture",
 // "number_formats", "annotations", "text_boxes", "layout"), in the order they are applied.
-//
-// Other names of ChartOpStep in older notes: ChartSetupOp (its `op` is the tool name there).
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json.h"
+#include "mcp/catalogue/chart_op_step.h"
 
 namespace pelnor::mcp::tools {
 
-struct ChartOpStep {
-  std::string label;      // how the step is named in reports
-  std::string op;         // the chart operation (the chart-op tool's name)
-  base::json::Json args;  // its arguments, without "chart_ref"
-};
-using ChartSetupOp = ChartOpStep;
+// The checked batches of chart operations give the same steps.
+using catalogue::ChartOpStep;
+using catalogue::ChartSetupOp;
 
 // The set-up operations of a chart description; empty for a non-object or a chart without
 // any of the keys. The chart is not changed: everything in the list is a copy.
