@@ -333,8 +333,8 @@ Json build_tool_catalogue() {
       "(or categoryColors aimed at point labels) to recolour one bubble; get_chart_state lists both.",
       tool_schema_style_series());
   add("setup_chart_type",
-      "Chart-type setup packs: waterfall, combo, pie/donut. Does not change the chart type or its data: that is "
-      "edit_chart { type, categories, series }. Pie/donut: scaleFactor/size (overall radius), "
+      "Chart-type setup packs: waterfall, combo, pie/donut; the tool does not change the chart type or its data: "
+      "that is edit_chart { type, categories, series }. Pie/donut: scaleFactor/size (overall radius), "
       "innerRadiusRatio/holeSize (donut hole), explode (slice names or indices), labelPosition. Only provided sections "
       "are applied.",
       tool_schema_setup_chart_type());
