@@ -1,12 +1,15 @@
 // The tool catalogue as every tool call meets it: the full list built anew and one input
 // schema looked up in it (create_chart's, the largest), and the tools/list reply as it is sent
-// (after the brand rewrite), with its size in bytes as a counter.
+// (after the brand rewrite), with its size in bytes as a counter; and a batch of 50 chart
+// operations checked against their tools' full schemas, one lookup per operation.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "mcp/brand.h"
+#include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 
 namespace {
@@ -40,5 +43,23 @@ void BM_ToolsListReply(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ToolsListReply)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartOpsValidateBatch(benchmark::State& state) {
+  const Json kinds[] = {
+      Json{{"tool", "edit_chart"}, {"args", {{"type", "LINE"}, {"categories", {"2023", "2024"}}}}},
+      Json{{"tool", "format_numbers"}, {"args", {{"target", "yAxis"}, {"prefix", "$"}, {"decimals", 1}}}},
+      Json{{"tool", "set_chart_furniture"}, {"args", {{"dataLabels", true}, {"legendPosition", "bottom"}}}},
+      Json{{"tool", "configure_axes"}, {"args", {{"axes", Json::array({{{"target", "domain"}, {"title", "Year"}}})}}}},
+      Json{{"tool", "setup_chart_type"}, {"args", {{"pie", {{"scaleFactor", 0.8}, {"explode", {0, "B"}}}}}}},
+  };
+  std::vector<Json> batch;
+  for (int i = 0; i < 50; ++i) batch.push_back(kinds[i % 5]);
+  for (auto _ : state) {
+    auto steps = catalogue::chart_ops_validate_batch(batch, "ops");
+    if (!steps || steps->size() != 50) state.SkipWithError("the batch did not pass");
+    benchmark::DoNotOptimize(steps);
+  }
+}
+BENCHMARK(BM_ChartOpsValidateBatch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
