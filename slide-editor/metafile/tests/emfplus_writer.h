@@ -140,7 +140,7 @@ inline Bytes plus_string_format(std::uint32_t flags, std::uint32_t align, std::u
 // Images: raw pixels (rows as given, after the palette of indexed formats), a compressed
 // file, or a metafile.
 inline Bytes raw_image(std::int32_t w, std::int32_t h, std::int32_t stride, std::uint32_t format, const Bytes& rows,
-                       std::initializer_list<std::uint32_t> palette = {}, bool with_palette = false) {
+                       const std::vector<std::uint32_t>& palette = {}, bool with_palette = false) {
   Fields f;
   f.u32(0xDBC01002).u32(1).i32(w).i32(h).i32(stride).u32(format).u32(0);
   if (with_palette || palette.size() != 0) {
