@@ -235,7 +235,9 @@ TEST(PlusImages, DrawingPictures) {
                             draw_image(0, 2, {5, 5, 1, 1}, {50, 0, 100, 50})});
   ASSERT_EQ(c.size(), drawing->items.size());
   const double m11 = 200.0 / drawing->width, m22 = 100.0 / drawing->height;
-  for (const auto& cmd : c) EXPECT_FALSE(command_clip(cmd).is_empty_list());
+  // The items' own clips are not carried over: only the player's (here none) applies.
+  EXPECT_TRUE(std::get<PathItem>(drawing->items[0]).clip);
+  for (const auto& cmd : c) EXPECT_TRUE(command_clip(cmd).is_unbounded());
   const auto* line = std::get_if<draw::Path>(&c[0]);
   ASSERT_NE(line, nullptr);
   ASSERT_TRUE(line->stroke);
