@@ -35,6 +35,16 @@ std::expected<MetafileDrawing, MetafileError> metafile_parse_in(std::span<const 
                                                                 PlaybackContext& context) {
   const MetafileKind kind = metafile_kind(bytes);
   if (kind == MetafileKind::none) return std::unexpected(MetafileError::NotMetafile);
+  // An outermost picture gets the tree its nested pictures share.
+  std::optional<PictureTree> own_tree;
+  if (context.tree == nullptr) context.tree = &own_tree.emplace();
+  struct Forget {
+    PlaybackContext& context;
+    const PictureTree* own;
+    ~Forget() {
+      if (context.tree == own) context.tree = nullptr;
+    }
+  } forget{context, own_tree ? &*own_tree : nullptr};
   auto played = kind == MetafileKind::emf ? emf_read(bytes, context) : wmf_read(bytes, context);
   if (!played) return std::unexpected(played.error());
   std::vector<DrawCommand> commands;

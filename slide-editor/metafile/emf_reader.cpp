@@ -212,10 +212,13 @@ std::expected<PlayedPicture, MetafileError> emf_read(std::span<const std::uint8_
     frame.size = {br - bl, bb - bt};
   }
 
+  PictureTree own_tree;
+  PictureTree& tree = context.tree ? *context.tree : own_tree;
   PlayerState s = new_player(context);
+  s.tree = &tree;
   if (proper_bounds) s.bounds = ClipRect{bl, bt, br, bb};
   if (has_scale) s.mapping.px_per_mm = px_per_mm;
-  const auto plus = emfplus_state_new();
+  const auto plus = emfplus_state_new(tree);
   if (frame.kind != FrameKind::NoFrame) plus->picture_rect = {frame.origin.x, frame.origin.y, frame.size.x, frame.size.y};
 
   std::uint64_t offset = std::max<std::uint64_t>(r.u32(4), 88), processed = 0;
@@ -229,6 +232,7 @@ std::expected<PlayedPicture, MetafileError> emf_read(std::span<const std::uint8_
     if (s.stop) break;
     offset += size;
   }
+  s.tree = nullptr;  // the tree may end with this call
   if (processed == 0) return std::unexpected(MetafileError::NoRecords);
   return PlayedPicture{std::move(s), frame};
 }

@@ -33,7 +33,7 @@ PlayerState::PlayerState(RecordBudget& budget) : budget_(&budget) {}
 
 void create_object(PlayerState& s, bool indexed, std::uint32_t index, GdiObject object) {
   if (const auto* b = std::get_if<BrushState>(&object); b != nullptr && b->pattern) {
-    if (!s.budget().charge_bytes(b->pattern->pixels.size())) {
+    if (!charge_player_bytes(s, b->pattern->pixels.size())) {
       s.stop = true;
       return;
     }
@@ -164,11 +164,6 @@ void draw_device_path(PlayerState& s, Path device, bool fill, bool stroke) {
 }
 
 bool continues_figure(const PlayerState& s) { return s.in_path && !s.path.empty(); }
-
-Path rect_path(double x0, double y0, double x1, double y1) {
-  return {PathElement::move(x0, y0), PathElement::line(x1, y0), PathElement::line(x1, y1), PathElement::line(x0, y1),
-          PathElement::close_path()};
-}
 
 Path map_path(const MappingState& m, Path p) {
   for (auto& e : p) e = map_path_element(m, e);
@@ -402,10 +397,29 @@ std::uint64_t command_cost(const DrawCommand& c) {
 }
 }  // namespace
 
+bool charge_player_bytes(PlayerState& s, std::uint64_t cost) {
+  if (s.tree == nullptr || &s.tree->record == &s.budget()) return s.budget().charge_bytes(cost);
+  if (!s.tree->record.charge_bytes(cost)) return false;
+  if (s.budget().charge_bytes(cost)) return true;
+  s.tree->record.bytes -= cost;
+  return false;
+}
+
+bool player_discards(const PlayerState& s) {
+  return s.clip.is_empty_list() || (s.clip_polygon && s.clip_polygon->size() < 3);
+}
+
 void push_command(PlayerState& s, DrawCommand command) {
   if (s.clip.is_empty_list()) return;
   command_clip(command) = s.clip;  // shares the one immutable list
-  if (!s.budget().charge_command(command_cost(command))) {
+  const std::uint64_t cost = command_cost(command);
+  RecordBudget* tree = s.tree != nullptr && &s.tree->record != &s.budget() ? &s.tree->record : nullptr;
+  if (tree != nullptr && !tree->charge_command(cost)) {
+    s.stop = true;
+    return;
+  }
+  if (!s.budget().charge_command(cost)) {
+    if (tree != nullptr) --tree->commands, tree->bytes -= cost;
     s.stop = true;
     return;
   }

@@ -3,7 +3,10 @@
 // and modes, mapping, current position, path bracket, rectangle clip and saved states; and
 // the operations that turn shapes, fills, bitmaps and texts into recorded commands under
 // fixed limits.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +43,32 @@ struct RecordBudget {
   bool charge_bytes(std::uint64_t cost);
   // Charges one command of `cost` bytes; false (nothing charged) past either limit.
   bool charge_command(std::uint64_t cost);
+};
+
+// What one outermost picture and every picture nested in it use together. Every player of the
+// tree charges `record` besides its own budget; sampled fills and replayed items of nested
+// pictures are counted as work, so that drawing that is clipped away still ends.
+inline constexpr std::uint64_t kMaxTreeSamples = 134'217'728;
+inline constexpr std::uint64_t kMaxTreeReplayedItems = 2'000'000;
+inline constexpr std::uint64_t kImageBudgetBytes = 160'000'000;
+struct PictureTree {
+  RecordBudget record;
+  std::uint64_t max_samples = kMaxTreeSamples, samples = 0;
+  std::uint64_t max_replayed = kMaxTreeReplayedItems, replayed = 0;
+  // Bytes that decoded EMF+ bitmaps of the tree may still use.
+  std::uint64_t image_budget = kImageBudgetBytes;
+  // How many nested pictures are being parsed right now (0 while the outermost one is).
+  std::uint32_t picture_depth = 0;
+
+  // Charges `n` units of work; false, with the counter at its bound, when they do not fit.
+  static bool charge_work(std::uint64_t& counter, std::uint64_t max, std::uint64_t n) {
+    if (n > max - std::min(counter, max)) {
+      counter = max;
+      return false;
+    }
+    counter += n;
+    return true;
+  }
 };
 
 enum Rop2 : std::uint32_t { kR2XorPen = 7, kR2MaskPen = 9, kR2Nop = 11, kR2CopyPen = 13 };
@@ -147,6 +176,8 @@ class PlayerState {
   Color xor_colour{0, 0, 0, 0};
   bool in_path = false;
   bool stop = false;
+  // The picture tree this player belongs to, charged besides its own budget; none alone.
+  PictureTree* tree = nullptr;
 
  private:
   std::unique_ptr<RecordBudget> own_budget_;
@@ -184,6 +215,28 @@ void intersect_clip_rect(PlayerState& s, double left, double top, double right, 
 void select_clip_rects(PlayerState& s, std::span<const ClipRect> rects, std::uint32_t mode);
 void record_command(PlayerState& s, DrawCommand command);
 void push_command(PlayerState& s, DrawCommand command);
+// Charges bytes to the player's budget and its tree's; false (nothing charged) past either.
+bool charge_player_bytes(PlayerState& s, std::uint64_t cost);
+// Whether every command recorded now would be dropped: the rectangle clip is an empty list or
+// the polygon clip has fewer than 3 points.
+bool player_discards(const PlayerState& s);
+
+// ---- Services for EMF+ playback ----
+
+// The logical-to-device mapping as a matrix (exact, the mapping being affine).
+WorldTransform mapping_affine(const MappingState& m);
+Path rect_path(double x0, double y0, double x1, double y1);
+// One curve per (control, control, end) triple.
+void append_curve_triples(Path& path, std::span<const std::array<PointD, 3>> triples);
+// Records a PatternFill of the logical path with the pattern (nothing under two elements).
+void fill_with_pattern(PlayerState& s, Path logical, std::shared_ptr<const PatternImage> pattern);
+// A device point to a colour; called once per cell of the sampled image.
+using ColourFunction = std::function<Color(double, double)>;
+// Records a PatternFill of the logical path with an image of at most 129 x 129 samples of `f`
+// over the path's device bounds.
+void fill_with_colour_function(PlayerState& s, Path logical, const ColourFunction& f);
+void set_brush(PlayerState& s, BrushState brush);
+void set_text_state(PlayerState& s, Color text_colour, const FontSpec& font, std::uint32_t text_align);
 
 // Text placement.
 inline constexpr std::uint32_t kEtoOpaque = 0x0002, kEtoClipped = 0x0004;

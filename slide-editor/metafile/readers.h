@@ -29,11 +29,13 @@ struct PlayedPicture {
   PictureFrame frame;
 };
 
-// What playing one picture may use: the nesting depth of the picture tree and the budget its
-// recorded commands are charged to (none: the player's own per-picture budget).
+// What playing one picture may use: the budget its recorded commands are charged to (none: the
+// player's own per-picture budget) and the picture tree it belongs to (none: the picture is an
+// outermost one and gets a tree of its own), whose nesting depth and shared budgets nested
+// pictures see.
 struct PlaybackContext {
-  std::uint32_t depth = 0;
   RecordBudget* budget = nullptr;
+  PictureTree* tree = nullptr;
 };
 
 // BadHeader or NoRecords on failure.

@@ -161,7 +161,9 @@ std::expected<PlayedPicture, MetafileError> wmf_read(std::span<const std::uint8_
   }
   if (!r.has(h, 4) || r.u16(h + 2) < 9) return std::unexpected(MetafileError::BadHeader);
 
+  PictureTree own_tree;
   PlayerState s = context.budget ? PlayerState(*context.budget) : PlayerState();
+  s.tree = context.tree ? context.tree : &own_tree;
   if (natural) {
     s.mapping.map_mode = kMmAnisotropic;
     s.mapping.window_org = {box.l, box.t};
@@ -188,6 +190,7 @@ std::expected<PlayedPicture, MetafileError> wmf_read(std::span<const std::uint8_
     }
     offset += 2 * words;
   }
+  s.tree = nullptr;  // the tree may end with this call
   if (processed == 0) return std::unexpected(MetafileError::NoRecords);
 
   PictureFrame frame;
