@@ -134,21 +134,22 @@ void adopt(const platform::AppHandle& app, const fs::path& path, const Json& rep
     base::log(kTag, records.error());
     return;
   }
+  bool overtaken = false;
+  bool written = false;
   {
     auto lock = chart_templates_lock().lock_ignoring_poison();
-    if (chart_templates_changes().load() == changes_before) {
+    overtaken = chart_templates_changes().load() != changes_before;
+    if (!overtaken) {
       StoreFile file = StoreFile::read(path);
       chart_templates_adopt_remote(file.store, std::move(*records), user_id);
-      if (auto written = file.write(); !written) {
-        base::log(kTag, written.error());
-      } else {
-        broadcast_changed(app);
-      }
-      return;
+      auto status = file.write();
+      if (!status) base::log(kTag, status.error());
+      written = status.has_value();
     }
   }
+  if (written) broadcast_changed(app);
   // A command wrote meanwhile: its changes are sent first.
-  chart_defaults_sync_schedule(app);
+  if (overtaken) chart_defaults_sync_schedule(app);
 }
 
 void conflict(const platform::AppHandle& app, const fs::path& path, const ChartTemplatesStore& snapshot,
@@ -173,6 +174,8 @@ void conflict(const platform::AppHandle& app, const fs::path& path, const ChartT
 
   bool schedule = false;
   bool kept_changes = false;
+  bool adopted = false;
+  uint64_t conflict_version = 0;
   {
     auto lock = chart_templates_lock().lock_ignoring_poison();
     StoreFile file = StoreFile::read(path);
@@ -189,19 +192,14 @@ void conflict(const platform::AppHandle& app, const fs::path& path, const ChartT
         base::log(kTag, written.error());
         return;
       }
-      broadcast_changed(app);
+      adopted = true;
       if (conflicting) {
-        uint64_t version = 0;
         for (const ChartTemplate& t : file.store.templates) {
           if (t.id == *conflicting) {
-            version = t.version;
+            conflict_version = t.version;
             break;
           }
         }
-        OrderedJson payload = OrderedJson::object();
-        payload["id"] = *conflicting;
-        payload["version"] = version;
-        (void)app.emit_ordered("chart-templates-conflict", payload);
       }
       if (!dropped.empty()) base::logf(kTag, "refused again; local changes dropped: {}", dropped);
       schedule = kept_changes;
@@ -209,6 +207,16 @@ void conflict(const platform::AppHandle& app, const fs::path& path, const ChartT
       chart_templates_apply_versions(file.store, *records);
       if (auto written = file.write(); !written) base::log(kTag, written.error());
       schedule = true;
+    }
+  }
+  // The pages are told outside the lock: a listener may call a command.
+  if (adopted) {
+    broadcast_changed(app);
+    if (conflicting) {
+      OrderedJson payload = OrderedJson::object();
+      payload["id"] = *conflicting;
+      payload["version"] = conflict_version;
+      (void)app.emit_ordered("chart-templates-conflict", payload);
     }
   }
   if (!schedule) return;
@@ -374,6 +382,7 @@ void chart_defaults_sync(platform::AppHandle app) {
 
   ChartTemplatesStore snapshot;
   uint64_t changes_before = 0;
+  bool switched_owner = false;
   {
     auto lock = chart_templates_lock().lock_ignoring_poison();
     StoreFile file = StoreFile::read(*path);
@@ -382,10 +391,11 @@ void chart_defaults_sync(platform::AppHandle app) {
       base::log(kTag, switched.error());
       return;
     }
-    if (*switched == OwnerSwitch::changed) broadcast_changed(app);
+    switched_owner = *switched == OwnerSwitch::changed;
     snapshot = file.store;
     changes_before = chart_templates_changes().load();
   }
+  if (switched_owner) broadcast_changed(app);
 
   const bool second_refusal = conflict_retry().exchange(false);
   auto reply = chart_templates_has_pending(snapshot)

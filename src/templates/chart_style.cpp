@@ -95,7 +95,8 @@ std::optional<int64_t> integer_value(const Json& value) {
     number = value.get<double>();
   } else if (value.is_string()) {
     const std::string_view text = base::trim(value.get_ref<const std::string&>());
-    if (text.empty()) return std::nullopt;
+    // The grammar of from_chars: no leading "+".
+    if (text.empty() || text.front() == '+') return std::nullopt;
     auto parsed = base::parse_decimal_f64(text);
     if (!parsed) return std::nullopt;
     number = *parsed;

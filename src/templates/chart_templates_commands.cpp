@@ -51,8 +51,8 @@ ChartTemplate new_set(std::string name, Json style, std::string thumbnail) {
 enum class Change { none, write };
 using Edit = std::function<base::Result<Change>(ChartTemplatesStore&)>;
 
-// The frame every command shares: the store read and changed under the lock, written, the pages
-// told, then (after the lock) `after` and a sync a second later.
+// The frame every command shares: the store read, changed and written under the lock; then the
+// pages told (outside the lock: a listener may call a command), `after`, and a sync a second later.
 base::Result<ChartTemplatesList> run(const platform::AppHandle& app, const Edit& edit,
                                      const std::function<void()>& after = {}) {
   ChartTemplatesList reply;
@@ -64,9 +64,9 @@ base::Result<ChartTemplatesList> run(const platform::AppHandle& app, const Edit&
     if (change == Change::none) return view_of(file.store);
     ++chart_templates_changes();
     BASE_TRY_VOID(file.write());
-    (void)app.emit("chart-templates-changed", nullptr);
     reply = view_of(file.store);
   }
+  (void)app.emit("chart-templates-changed", nullptr);
   if (after) after();
   chart_defaults_sync_schedule(app);
   return reply;
