@@ -2,7 +2,8 @@
 // Chart defaults against the fake account service: a model of its chart-defaults routes (the
 // signed-in user, the list, the sync with versions, a 409 for a stale shared set and a 422 for a
 // new set whose id it already holds), an application signed in against it with a main window
-// whose events are kept, and the Hub's waits on a fake clock.
+// whose events are kept, the Hub projects of the sharing model beside it, and the Hub's waits on a
+// fake clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "testing/eventually.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
+#include "testing/fake_hub_projects.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
@@ -198,6 +200,8 @@ class ChartDefaultsFixture : public ::testing::Test {
   testing::TempHome home_;
   FakeAccountService fake_;
   FakeChartDefaults service_{fake_};
+  // The Hub projects with their sets answer beside the chart-defaults routes.
+  testing::FakeHubProjects hub_{fake_};
   base::FakeClock clock_;
   app::HubRuntime runtime_{clock_};
   app::ScopedHubRuntime scoped_{runtime_};
