@@ -15,8 +15,10 @@
 #include "desktop/tray.h"
 #include "desktop/window_raise.h"
 #include "google/google_tokens.h"
+#include "sharing/sharing_cache.h"
 #include "sharing/sharing_sync.h"
 #include "templates/chart_defaults.h"
+#include "templates/chart_defaults_lookup.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -71,6 +73,7 @@ void layer_hooks_install() {
     sharing::sharing_sync_in_background(app);
   };
   hooks.signed_out = google::google_token_cache_clear;
+  templates::set_shared_chart_defaults_finder(sharing::sharing_find_remote_set);
   app::set_hub_status_changed_handler(desktop::hub_status_refresh);
 }
 
