@@ -2,6 +2,7 @@
 // exporting pictures, and the chart page's reports. Values the native side supplies (calling
 // window, state) are taken before the arguments, in the order each row gives.
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "projects/presentations_state.h"
 #include "windows/app_state.h"
 #include "windows/chart_open.h"
@@ -70,10 +71,8 @@ void register_chart_pictures(CommandTable& table) {
 }
 
 void register_chart_reports(CommandTable& table) {
-  table.add("get_window_boot", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto state = BASE_TRY(call.state<windows::AppState>());
-    auto window = BASE_TRY(call.window());
-    return Answer(BASE_TRY(windows::get_window_boot(*state, window.label())));
+  bind_wrapper(table, "get_window_boot", [](WrappedCall& call) -> Outcome {
+    return Answer(BASE_TRY(windows::get_window_boot(*call.state<windows::AppState>(), call.window().label())));
   });
   table.add("patch_window_state", CommandKind::Sync, [](Invocation& call) -> Outcome {
     auto state = BASE_TRY(call.state<windows::AppState>());

@@ -1,6 +1,7 @@
 // The commands of the Hub's native face: the hub commands and connection status that pages
 // take, and the context menus they show.
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "desktop/context_menu.h"
 #include "desktop/context_menu_request.h"
 #include "desktop/hub_status.h"
@@ -8,12 +9,12 @@
 namespace pelnor::commands {
 
 void register_hub_status_commands(CommandTable& table) {
-  table.add("take_hub_command", CommandKind::Sync, [](Invocation& call) -> Outcome {
+  bind_wrapper(table, "take_hub_command", [](WrappedCall& call) -> Outcome {
     auto command = desktop::hub_command_take(call.app());
     if (!command) return Answer(Json(nullptr));
     return Answer(OrderedAnswer{desktop::hub_command_json(*command)});
   });
-  table.add("hub_connection_status", CommandKind::Sync, [](Invocation& call) -> Outcome {
+  bind_wrapper(table, "hub_connection_status", [](WrappedCall& call) -> Outcome {
     return Answer(OrderedAnswer{desktop::hub_connection_status(call.app())});
   });
 }

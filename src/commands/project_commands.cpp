@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "projects/file_pickers.h"
 #include "projects/project_google_files.h"
 #include "sharing/project_actions.h"
@@ -17,35 +18,27 @@ Answer optional_text_answer(std::optional<std::string> text) { return text ? Jso
 }  // namespace
 
 void register_project_commands(CommandTable& table) {
-  table.add("list_workspaces", CommandKind::Sync, [](Invocation&) -> Outcome { return sharing::list_workspaces(); });
-  // Async: it may wait for the user in the folder dialog.
-  table.add("add_workspace", CommandKind::Async, [](Invocation& call) -> Outcome {
-    auto name = BASE_TRY(call.args().optional_text("name"));
-    auto root = BASE_TRY(call.args().optional_text("root"));
-    const bool create = BASE_TRY(call.args().optional_boolean("create")).value_or(false);
-    return sharing::add_workspace(call.app(), std::move(name), std::move(root), create);
+  bind_wrapper(table, "list_workspaces", [](WrappedCall&) -> Outcome { return sharing::list_workspaces(); });
+  // Runs as a task: it may wait for the user in the folder dialog.
+  bind_wrapper(table, "add_workspace", [](WrappedCall& call) -> Outcome {
+    return sharing::add_workspace(call.app(), call.optional_text("name"), call.optional_text("root"),
+                                  call.optional_boolean("create").value_or(false));
   });
-  table.add("rename_workspace", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    const std::string name = BASE_TRY(call.args().text("name"));
-    BASE_TRY_VOID(sharing::rename_workspace(call.app(), id, name));
+  bind_wrapper(table, "rename_workspace", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(sharing::rename_workspace(call.app(), call.text("workspaceId"), call.text("name")));
     return Json(nullptr);
   });
-  table.add("remove_workspace", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    BASE_TRY_VOID(sharing::remove_workspace(call.app(), id));
+  bind_wrapper(table, "remove_workspace", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(sharing::remove_workspace(call.app(), call.text("workspaceId")));
     return Json(nullptr);
   });
-  table.add("reveal_workspace", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    BASE_TRY_VOID(sharing::reveal_workspace(id));
+  bind_wrapper(table, "reveal_workspace", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(sharing::reveal_workspace(call.text("workspaceId")));
     return Json(nullptr);
   });
 
-  table.add("remove_workspace_google_file", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    const std::string ref = BASE_TRY(call.args().text("previewRef"));
-    BASE_TRY_VOID(projects::remove_workspace_google_file(id, ref));
+  bind_wrapper(table, "remove_workspace_google_file", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(projects::remove_workspace_google_file(call.text("workspaceId"), call.text("previewRef")));
     return Json(nullptr);
   });
   table.add("add_workspace_google_file", CommandKind::Async, [](Invocation& call) -> Outcome {
@@ -74,7 +67,7 @@ void register_project_commands(CommandTable& table) {
     auto directory = BASE_TRY(call.args().optional_text("directory"));
     return optional_text_answer(projects::pick_project_file(call.app(), std::move(directory)));
   });
-  table.add("pick_workspace_folder", CommandKind::Async, [](Invocation& call) -> Outcome {
+  bind_wrapper(table, "pick_workspace_folder", [](WrappedCall& call) -> Outcome {
     return optional_text_answer(projects::pick_workspace_folder(call.app()));
   });
 }

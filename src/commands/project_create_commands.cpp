@@ -3,6 +3,7 @@
 #include "app/app_paths.h"
 #include "base/fs.h"
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "documents/document_jobs.h"
 #include "documents/document_save.h"
 #include "projects/attachments.h"
@@ -38,36 +39,25 @@ const documents::DocumentServices& save_services() {
 }  // namespace
 
 void register_project_create_commands(CommandTable& table) {
-  table.add("create_workspace_file", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    const std::string kind = BASE_TRY(call.args().text("kind"));
-    const std::string name = BASE_TRY(call.args().text("name"));
-    const auto template_id = BASE_TRY(call.args().optional_text("templateId"));
-    return projects::create_workspace_file(call.app(), id, kind, name, template_id);
+  bind_wrapper(table, "create_workspace_file", [](WrappedCall& call) -> Outcome {
+    return projects::create_workspace_file(call.app(), call.text("workspaceId"), call.text("kind"), call.text("name"),
+                                           call.optional_text("templateId"));
   });
-  table.add("create_workspace_spreadsheet", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    const std::string path = BASE_TRY(call.args().text("path"));
-    return projects::create_workspace_spreadsheet(call.app(), id, path);
+  bind_wrapper(table, "create_workspace_spreadsheet", [](WrappedCall& call) -> Outcome {
+    return projects::create_workspace_spreadsheet(call.app(), call.text("workspaceId"), call.text("path"));
   });
-  table.add("create_workspace_presentation", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    const std::string path = BASE_TRY(call.args().text("path"));
-    const auto template_text = BASE_TRY(call.args().optional_text("template"));
-    return projects::create_workspace_presentation(call.app(), id, path, template_text);
+  bind_wrapper(table, "create_workspace_presentation", [](WrappedCall& call) -> Outcome {
+    return projects::create_workspace_presentation(call.app(), call.text("workspaceId"), call.text("path"),
+                                                   call.optional_text("template"));
   });
-  table.add("add_workspace_attachment", CommandKind::Async, [](Invocation& call) -> Outcome {
+  bind_wrapper(table, "add_workspace_attachment", [](WrappedCall& call) -> Outcome {
     return projects::add_workspace_attachment(call.request().body, call.request().headers);
   });
-  table.add("read_workspace_attachment", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("workspaceId"));
-    const std::string path = BASE_TRY(call.args().text("path"));
-    return to_bytes(BASE_TRY(projects::read_workspace_attachment(id, path)));
+  bind_wrapper(table, "read_workspace_attachment", [](WrappedCall& call) -> Outcome {
+    return to_bytes(BASE_TRY(projects::read_workspace_attachment(call.text("workspaceId"), call.text("path"))));
   });
-  table.add("read_markdown_image", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const std::string reference = BASE_TRY(call.args().text("previewRef"));
-    const std::string src = BASE_TRY(call.args().text("src"));
-    return to_bytes(BASE_TRY(projects::read_markdown_image(reference, src)));
+  bind_wrapper(table, "read_markdown_image", [](WrappedCall& call) -> Outcome {
+    return to_bytes(BASE_TRY(projects::read_markdown_image(call.text("previewRef"), call.text("src"))));
   });
   table.add("save_presentation_file", CommandKind::Async, [](Invocation& call) -> Outcome {
     const auto* bytes = std::get_if<platform::Bytes>(&call.request().body);

@@ -1,5 +1,6 @@
 // Page commands of team sharing: the sharing state, a refresh, and the pass-through call.
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "sharing/sharing_cache.h"
 #include "sharing/sharing_call.h"
 #include "sharing/sharing_sync.h"
@@ -7,7 +8,7 @@
 namespace pelnor::commands {
 
 void register_sharing_commands(CommandTable& table) {
-  table.add("sharing_state", CommandKind::Sync, [](Invocation& call) -> Outcome { return sharing::sharing_state(call.app()); });
+  bind_wrapper(table, "sharing_state", [](WrappedCall& call) -> Outcome { return sharing::sharing_state(call.app()); });
   table.add("sharing_refresh", CommandKind::Async,
             [](Invocation& call) -> Outcome { return sharing::sharing_refresh(call.app()); });
   table.add("sharing_call", CommandKind::Async, [](Invocation& call) -> Outcome {

@@ -6,35 +6,33 @@
 #include "app/native_color.h"
 #include "app/page_crash.h"
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "desktop/window_raise.h"
 
 namespace pelnor::commands {
 
 void register_shell_commands(CommandTable& table) {
-  table.add("store_file", CommandKind::Sync, [](Invocation&) -> Outcome { return app::store_file(); });
-  table.add("hub_instance_name", CommandKind::Sync, [](Invocation&) -> Outcome { return app::hub_instance_name(); });
-  table.add("hub_show_current_window", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    platform::Window window = BASE_TRY(call.window());
+  bind_wrapper(table, "store_file", [](WrappedCall&) -> Outcome { return app::store_file(); });
+  bind_wrapper(table, "hub_instance_name", [](WrappedCall&) -> Outcome { return app::hub_instance_name(); });
+  bind_wrapper(table, "hub_show_current_window", [](WrappedCall& call) -> Outcome {
+    platform::Window window = call.window();
     BASE_TRY_VOID(desktop::hub_show_current_window(window));
     return Json(nullptr);
   });
-  table.add("feature_flags", CommandKind::Sync, [](Invocation&) -> Outcome { return Json(app::feature_flags()); });
-  table.add("clipboard_read_text", CommandKind::Sync, [](Invocation&) -> Outcome {
+  bind_wrapper(table, "feature_flags", [](WrappedCall&) -> Outcome { return Json(app::feature_flags()); });
+  bind_wrapper(table, "clipboard_read_text", [](WrappedCall&) -> Outcome {
     return Json(BASE_TRY(app::clipboard_read_text(*platform::clipboard())));
   });
-  table.add("clipboard_write_text", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    std::string text = BASE_TRY(call.args().text("text"));
-    BASE_TRY_VOID(app::clipboard_write_text(*platform::clipboard(), text));
+  bind_wrapper(table, "clipboard_write_text", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(app::clipboard_write_text(*platform::clipboard(), call.text("text")));
     return Json(nullptr);
   });
   table.add("pick_native_color", CommandKind::Async, [](Invocation& call) -> Outcome {
     auto initial_hex = BASE_TRY(call.args().optional_text("initialHex"));
     return Json(BASE_TRY(app::pick_native_color(initial_hex)));
   });
-  table.add("take_page_crash", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    return Json(app::take_page_crash(call.request().webview_label.empty() ? call.request().window_label
-                                                                      : call.request().webview_label));
-  });
+  bind_wrapper(table, "take_page_crash",
+               [](WrappedCall& call) -> Outcome { return Json(app::take_page_crash(call.webview_label())); });
 }
 
 }  // namespace pelnor::commands

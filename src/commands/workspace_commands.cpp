@@ -1,5 +1,6 @@
 // Page commands of the projects folder, conversations and shared Hub projects.
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "projects/conversations.h"
 #include "projects/hub_project_links.h"
 #include "projects/projects_folder.h"
@@ -7,46 +8,30 @@
 namespace pelnor::commands {
 
 void register_workspace_commands(CommandTable& table) {
-  table.add("projects_folder_get", CommandKind::Sync, [](Invocation&) -> Outcome { return projects::projects_folder_get(); });
-  table.add("projects_folder_set", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    auto path = BASE_TRY(call.args().optional_text("path"));
-    return projects::projects_folder_set(std::move(path));
+  bind_wrapper(table, "projects_folder_get", [](WrappedCall&) -> Outcome { return projects::projects_folder_get(); });
+  bind_wrapper(table, "projects_folder_set",
+               [](WrappedCall& call) -> Outcome { return projects::projects_folder_set(call.optional_text("path")); });
+  bind_wrapper(table, "default_project_folder", [](WrappedCall& call) -> Outcome {
+    return Json(BASE_TRY(projects::default_project_folder(call.text("name"))));
   });
-  table.add("default_project_folder", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string name = BASE_TRY(call.args().text("name"));
-    return Json(BASE_TRY(projects::default_project_folder(name)));
-  });
-  table.add("create_conversation", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string workspace_id = BASE_TRY(call.args().text("workspaceId"));
-    return projects::create_conversation(workspace_id);
-  });
-  table.add("load_conversation", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("conversationId"));
-    return projects::load_conversation(id);
-  });
-  table.add("save_conversation", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("conversationId"));
-    const std::string title = BASE_TRY(call.args().text("title"));
-    Json body = BASE_TRY(call.args().json("body"));
-    BASE_TRY_VOID(projects::save_conversation(id, title, std::move(body)));
+  bind_wrapper(table, "create_conversation",
+               [](WrappedCall& call) -> Outcome { return projects::create_conversation(call.text("workspaceId")); });
+  bind_wrapper(table, "load_conversation",
+               [](WrappedCall& call) -> Outcome { return projects::load_conversation(call.text("conversationId")); });
+  bind_wrapper(table, "save_conversation", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(projects::save_conversation(call.text("conversationId"), call.text("title"), call.value("body")));
     return Json(nullptr);
   });
-  table.add("delete_conversation", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("conversationId"));
-    BASE_TRY_VOID(projects::delete_conversation(id));
+  bind_wrapper(table, "delete_conversation", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(projects::delete_conversation(call.text("conversationId")));
     return Json(nullptr);
   });
-  table.add("set_conversation_merged", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string id = BASE_TRY(call.args().text("conversationId"));
-    auto into = BASE_TRY(call.args().optional_text("into"));
-    BASE_TRY_VOID(projects::set_conversation_merged(id, std::move(into)));
+  bind_wrapper(table, "set_conversation_merged", [](WrappedCall& call) -> Outcome {
+    BASE_TRY_VOID(projects::set_conversation_merged(call.text("conversationId"), call.optional_text("into")));
     return Json(nullptr);
   });
-  table.add("open_shared_project", CommandKind::Sync, [](Invocation& call) -> Outcome {
-    const std::string project_id = BASE_TRY(call.args().text("projectId"));
-    const std::string name = BASE_TRY(call.args().text("name"));
-    auto root = BASE_TRY(call.args().optional_text("root"));
-    return projects::open_shared_project(project_id, name, std::move(root));
+  bind_wrapper(table, "open_shared_project", [](WrappedCall& call) -> Outcome {
+    return projects::open_shared_project(call.text("projectId"), call.text("name"), call.optional_text("root"));
   });
 }
 

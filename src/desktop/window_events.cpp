@@ -7,6 +7,7 @@
 #include "desktop/hub_status.h"
 #include "windows/app_state.h"
 #include "windows/chart_windows.h"
+#include "windows/window_state_lookup.h"
 
 namespace pelnor::desktop {
 
@@ -52,14 +53,12 @@ void close_requested(const platform::AppHandle& app, const platform::Window& win
   }
   if (state->exiting.load()) return;
   bool unsaved = false;
-  {
-    // A poisoned record cannot tell whether the chart was saved: ask as if it were not.
-    auto guard = state->window_states.lock();
-    if (!guard) {
-      unsaved = true;
-    } else if (auto it = (*guard)->find(label); it != (*guard)->end()) {
-      unsaved = it->second.dirty;
-    }
+  // A poisoned record cannot tell whether the chart was saved: ask as if it were not. The
+  // lookup takes the lock over and has released it when it returns.
+  if (auto guard = state->window_states.lock(); !guard) {
+    unsaved = true;
+  } else if (auto recorded = windows::window_state_lookup(std::move(*guard), label)) {
+    unsaved = recorded->dirty;
   }
   event.prevent_close();
   if (unsaved) {
