@@ -118,6 +118,19 @@ bool FakeClock::wait_for_rearm(int n, std::chrono::milliseconds real_timeout) co
   }
 }
 
+bool FakeClock::wait_for_idle(std::chrono::milliseconds real_timeout) const {
+  const auto end = SteadyClock::now() + real_timeout;
+  for (;;) {
+    {
+      // Taking the lock also waits out the unlock of a waiter's last end_wait().
+      std::lock_guard l(deadlines_mutex_);
+      if (waiters_.load() == 0) return true;
+    }
+    if (SteadyClock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 bool FakeClock::wait_for_waiters(int n, std::chrono::milliseconds real_timeout) const {
   const auto end = SteadyClock::now() + real_timeout;
   while (waiters_.load() < n) {

@@ -49,6 +49,10 @@ class FakeClock final : public Clock, public ManualTime {
   // has ended, then until at least n are in progress again: after an advance, the code woken
   // by it has done its turn and waits anew. Returns whether both happened.
   bool wait_for_rearm(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
+  // Blocks (in real time, at most `real_timeout`) until no sleep or wait is in progress and the
+  // last one has let go of the clock: a thread left waiting by a test is done with it, so the
+  // clock may be destroyed. Returns whether that happened.
+  bool wait_for_idle(std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
   // For waits built outside this class (the async runtime's timers): counted by waiters().
   void begin_wait(SteadyTime deadline) const override;
   void end_wait(SteadyTime deadline) const override;

@@ -119,6 +119,9 @@ TEST_F(SessionStore, SilentCredentialStoreFallsBackToTheFileAfterFiveSeconds) {
   clock_.advance(std::chrono::seconds(5));
   loader.join();
   credentials_->release_hang();
+  // The abandoned read is still inside the store's wait on this test's clock: let it finish
+  // before the clock goes away with the test.
+  ASSERT_TRUE(clock_.wait_for_idle());
   EXPECT_EQ(loaded, (Session{"file-tok", std::nullopt, "e@x"}));
   EXPECT_TRUE(log.contains("[session] the OS credential store did not answer within 5s \u2014 it is probably waiting "
                            "for the user to allow access. Falling back to the session file."));
