@@ -85,12 +85,13 @@ Json chart_op_payload(std::string_view op, const Json& args, std::string_view re
   return payload;
 }
 
-Json chart_export_payload(std::string_view request_id, std::string_view file_path, std::optional<double> scale_factor,
+Json chart_export_payload(std::string_view request_id, const std::optional<std::string>& file_path,
+                          std::optional<double> scale_factor,
                           const std::optional<std::string>& background_color,
                           const std::optional<ExportDimensionsBody>& dimensions) {
   Json payload = Json::object();
   payload["requestId"] = std::string(request_id);
-  payload["filePath"] = std::string(file_path);
+  payload["filePath"] = file_path ? Json(*file_path) : Json(nullptr);
   payload["scaleFactor"] = scale_factor ? Json(*scale_factor) : Json(nullptr);
   payload["backgroundColor"] = background_color ? Json(*background_color) : Json(nullptr);
   if (dimensions) {
@@ -169,8 +170,9 @@ base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::Ap
 }
 
 base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
-    platform::AppHandle app, std::string label, std::string file_path, std::optional<double> scale_factor,
-    std::optional<std::string> background_color, std::optional<ExportDimensionsBody> dimensions) {
+    platform::AppHandle app, std::string label, std::optional<std::string> file_path,
+    std::optional<double> scale_factor, std::optional<std::string> background_color,
+    std::optional<ExportDimensionsBody> dimensions) {
   if (!window_open(app, label)) co_return failure(404, "window not found");
   auto ready = co_await chart_window_wait_ready(app, label, kReadyLimitForRequestMs);
   if (!ready) co_return std::unexpected(ready.error());

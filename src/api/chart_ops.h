@@ -57,17 +57,19 @@ base::Task<ApiResult<void>> chart_window_wait_ready(platform::AppHandle app, std
 base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::AppHandle app, std::string label,
                                                                     std::string op, base::json::Json args);
 
-// Has the page write its chart as a PNG to `file_path` (handed on unchanged). Failures: (404,
+// Has the page write its chart as a PNG to `file_path` (handed on unchanged; none is null, and the
+// page picks the place). Failures: (404,
 // "window not found"), those of the ready wait, (500, "failed to lock pending mcp exports"),
 // (500, "png export failed") for an answer without a path or a closed slot, (408, "png export
 // timed out").
 base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
-    platform::AppHandle app, std::string label, std::string file_path, std::optional<double> scale_factor,
-    std::optional<std::string> background_color, std::optional<ExportDimensionsBody> dimensions);
+    platform::AppHandle app, std::string label, std::optional<std::string> file_path,
+    std::optional<double> scale_factor, std::optional<std::string> background_color,
+    std::optional<ExportDimensionsBody> dimensions);
 
 // The payloads and scripts, as the page receives them.
 base::json::Json chart_op_payload(std::string_view op, const base::json::Json& args, std::string_view request_id);
-base::json::Json chart_export_payload(std::string_view request_id, std::string_view file_path,
+base::json::Json chart_export_payload(std::string_view request_id, const std::optional<std::string>& file_path,
                                       std::optional<double> scale_factor,
                                       const std::optional<std::string>& background_color,
                                       const std::optional<ExportDimensionsBody>& dimensions);

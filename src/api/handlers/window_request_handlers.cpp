@@ -213,7 +213,7 @@ base::Task<ApiResult<Json>> export_png(platform::AppHandle app, ExportBody body)
   }
   const std::optional<double> scale =
       body.scale_factor ? std::optional<double>(static_cast<double>(*body.scale_factor)) : std::nullopt;
-  auto rendering = chart_window_png_export(app, label, target.value_or(""), scale, body.background_color, body.dimensions);
+  auto rendering = chart_window_png_export(app, label, target, scale, body.background_color, body.dimensions);
   auto report = co_await std::move(rendering);
   if (!report) co_return std::unexpected(report.error());
   Json reply = png_reply(*report);

@@ -218,6 +218,7 @@ TEST_F(ChartOps, ExportHandsThePayloadOnAndNeedsAPngPath) {
   auto page = chart_page();
   page->react({"halvestrom:mcp-export-png", "report_mcp_export_result", [](const Json& p) {
                  if (p.at("filePath") == "/none") return Json{{"requestId", p.at("requestId")}};
+                 if (p.at("filePath").is_null()) return Json{{"requestId", p.at("requestId")}, {"pngPath", "/picked.png"}};
                  return Json{{"requestId", p.at("requestId")}, {"pngPath", p.at("filePath")}};
                }});
   auto got = run(chart_window_png_export(app(), kChart, "/out/c.png", std::nullopt, "#fff",
@@ -239,6 +240,11 @@ TEST_F(ChartOps, ExportHandsThePayloadOnAndNeedsAPngPath) {
             (ApiFailure{500, "png export failed"}));
   EXPECT_EQ(page->events_named("halvestrom:mcp-export-png").at(1).text.find(R"("dimensions":null)") != std::string::npos,
             true);
+  // No path goes to the page as null, and the page's own choice comes back.
+  auto picked = run(chart_window_png_export(app(), kChart, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(picked.has_value()) << picked.error().message;
+  EXPECT_EQ(picked->png_path, "/picked.png");
+  EXPECT_EQ(page->events_named("halvestrom:mcp-export-png").at(2).payload.at("filePath"), Json(nullptr));
   EXPECT_EQ(run(chart_window_png_export(app(), "chart-none", "/x", std::nullopt, std::nullopt, std::nullopt)).error(),
             (ApiFailure{404, "window not found"}));
   make_window("chart-slow");

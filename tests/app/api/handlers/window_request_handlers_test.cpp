@@ -239,6 +239,12 @@ TEST_F(ChartHandlersRequests, ExportPngChecksThePathFirst) {
   const Answer failed = post("/mcp/export_png", Json{{"window_label", kChart}, {"file_path", ""}}.dump());
   EXPECT_EQ(failed.status, 500);
   EXPECT_EQ(failed.body, "png export failed");
+  page->react(answer("halvestrom:mcp-export-png", "report_mcp_export_result", Json::object()));
+  EXPECT_EQ(post("/mcp/export_png", Json{{"window_label", kChart}}.dump()).status, 500);
+  ASSERT_EQ(page->events_named("halvestrom:mcp-export-png").size(), 2u);
+  for (const auto& event : page->events_named("halvestrom:mcp-export-png")) {
+    EXPECT_EQ(event.payload.at("filePath"), Json(nullptr));  // empty and absent alike
+  }
   EXPECT_EQ(post("/mcp/export_png", R"({"window_label":"ce:1"})").body, "Chrome extension is not connected");
   EXPECT_TRUE(pending_empty());
 }
