@@ -46,6 +46,13 @@ std::string hub_refusal_message(const base::json::Json& reply, std::string_view 
   return take_chars(body_text, 200);
 }
 
+std::vector<std::pair<std::string, std::string>> hub_request_headers(std::string_view token) {
+  return {{"Authorization", "Bearer " + std::string(token)},
+          {"Accept", "application/json"},
+          {"X-Halvestrom-Client", "hub"},
+          {"X-Hub-Brand", "pelnor"}};
+}
+
 base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::string_view method,
                                            std::string_view path, const std::optional<base::json::Json>& body,
                                            bool via_agent) {
@@ -62,10 +69,7 @@ base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::
   request.method = std::string(method);
   request.url = base + std::string(path);
   request.timeout = app::http_limits().shared_request;
-  request.headers = {{"Authorization", "Bearer " + *token},
-                     {"Accept", "application/json"},
-                     {"X-Halvestrom-Client", "hub"},
-                     {"X-Hub-Brand", "pelnor"}};
+  request.headers = hub_request_headers(*token);
   if (via_agent) request.headers.emplace_back("X-Halvestrom-Via-Agent", "1");
   if (body) {
     request.body = base::json::write(*body);

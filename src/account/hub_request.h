@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/json_fwd.h"
 #include "base/result.h"
@@ -17,6 +19,9 @@ namespace pelnor::account {
 // HALVESTROM_URL, else HALVESTROM_HUB_URL (trimmed, trailing "/" removed), else the built-in
 // acceptance or production address.
 std::string hub_base_url();
+
+// The fixed headers of every signed-in request to the account service, in their order.
+std::vector<std::pair<std::string, std::string>> hub_request_headers(std::string_view token);
 
 base::Result<base::json::Json> hub_request(const platform::AppHandle& app, std::string_view method,
                                            std::string_view path, const std::optional<base::json::Json>& body,

@@ -15,6 +15,7 @@
 #include "account/session.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
+#include "base/fifo_mutex.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -36,32 +37,10 @@ namespace {
 
 std::atomic<std::uint64_t> background_requests{0};
 
-// One holder at a time, served in the order of arrival.
-class SyncLock {
- public:
-  void lock() {
-    std::unique_lock l(mutex_);
-    const std::uint64_t ticket = next_++;
-    cv_.wait(l, [&] { return serving_ == ticket; });
-  }
-  void unlock() {
-    {
-      std::lock_guard l(mutex_);
-      ++serving_;
-    }
-    cv_.notify_all();
-  }
 
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0;
-  std::uint64_t serving_ = 0;
-};
-
-SyncLock& sync_lock() {
+base::FifoMutex& sync_lock() {
   // Never destroyed: background runs may still wait for it while the process ends.
-  static SyncLock* lock = new SyncLock();
+  static auto* lock = new base::FifoMutex();
   return *lock;
 }
 

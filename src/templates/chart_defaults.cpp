@@ -11,6 +11,7 @@
 #include "account/session.h"
 #include "app/http_client.h"
 #include "app/hub_runtime.h"
+#include "base/fifo_mutex.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "platform/shell/app.h"
@@ -29,32 +30,10 @@ constexpr std::string_view kTag = "chart-defaults";
 constexpr std::string_view kSignedOut = "signed out";
 constexpr std::size_t kBodyChars = 240;
 
-// One holder at a time, served in the order of arrival.
-class FifoLock {
- public:
-  void lock() {
-    std::unique_lock l(mutex_);
-    const std::uint64_t ticket = next_++;
-    cv_.wait(l, [&] { return serving_ == ticket; });
-  }
-  void unlock() {
-    {
-      std::lock_guard l(mutex_);
-      ++serving_;
-    }
-    cv_.notify_all();
-  }
 
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0;
-  std::uint64_t serving_ = 0;
-};
-
-FifoLock& sync_lock() {
+base::FifoMutex& sync_lock() {
   // Never destroyed: scheduled syncs may still wait for it while the process ends.
-  static auto* lock = new FifoLock();
+  static auto* lock = new base::FifoMutex();
   return *lock;
 }
 
@@ -275,10 +254,7 @@ base::Result<Json> chart_defaults_request(const platform::AppHandle& app, std::s
   request.method = body ? "POST" : "GET";
   request.url = base + std::string(path);
   request.timeout = app::http_limits().shared_request;
-  request.headers = {{"Authorization", "Bearer " + *token},
-                     {"Accept", "application/json"},
-                     {"X-Halvestrom-Client", "hub"},
-                     {"X-Hub-Brand", "pelnor"}};
+  request.headers = account::hub_request_headers(*token);
   if (body) {
     request.body = json::write(*body);
     request.headers.emplace_back("Content-Type", "application/json");
