@@ -177,10 +177,8 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
     if (::stat(path.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
-  if (const int e = fd.close(); e != 0) {
-    // The data reached the disk before the rename (fsync above); a late close error changes nothing.
-    (void)e;
-  }
+  // The data reached the disk before the rename (the fsync above): a late close error changes nothing.
+  (void)fd.close();
   // Make the rename itself durable.
   UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());

@@ -41,7 +41,7 @@ bool known_open_error(const std::string& e) {
 TEST(PptxPackageCorpus, PublicDecksOpenScanWriteAndTakeACharts) {
   const auto decks = public_decks();
   if (decks.empty()) GTEST_SKIP() << "no ../shared/corpus/pptx-public beside the checkout";
-  std::size_t opened = 0, written = 0;
+  std::size_t opened = 0, written = 0, refused = 0, without_pictures = 0;
   const std::string png = fx::chart_png(fx::chart_json());
   const std::string payload = base::base64_encode(testing_hub::codec1_payload(fx::chart_json()));
   for (const auto& deck : decks) {
@@ -71,7 +71,10 @@ TEST(PptxPackageCorpus, PublicDecksOpenScanWriteAndTakeACharts) {
     for (const auto& part : package->parts)
       EXPECT_EQ(pptx_package_bytes(*again, part.name), part.view()) << part.name;
 
-    if (!scan || scan->empty()) continue;
+    if (!scan || scan->empty()) {
+      ++without_pictures;
+      continue;
+    }
     const auto& first = scan->front().picture;
     auto copy = *package;
     const auto put = pptx_replace_chart_picture(copy, first.slide_part, first.shape_id, png, payload, "corpus");
@@ -84,6 +87,7 @@ TEST(PptxPackageCorpus, PublicDecksOpenScanWriteAndTakeACharts) {
                                                   "the picture has no p:nvPr to attach tags to", "slide relationships are not UTF-8"},
           [&](std::string_view text) { return put.error().find(text) != std::string::npos; });
       EXPECT_TRUE(known) << put.error();
+      ++refused;
       continue;
     }
     const auto out = pptx_package_write(copy);
@@ -97,6 +101,8 @@ TEST(PptxPackageCorpus, PublicDecksOpenScanWriteAndTakeACharts) {
   }
   RecordProperty("opened", static_cast<int>(opened));
   RecordProperty("charts_written", static_cast<int>(written));
+  RecordProperty("chart_writes_refused", static_cast<int>(refused));
+  RecordProperty("without_pictures_or_scan", static_cast<int>(without_pictures));
   EXPECT_GT(opened, 0u);
 }
 
