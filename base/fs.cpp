@@ -126,18 +126,18 @@ Status create_dirs(const fs::path& path) {
   return {};
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {
-  if (options.create_parents && !path.filename().empty()) {
-    BASE_TRY_VOID(create_dirs(path.parent_path().empty() ? fs::path(".") : path.parent_path()));
-    options.create_parents = false;
-  }
-  if (auto written = write_file_atomic_errno(path, bytes, options); !written)
-    return fail("cannot write " + path.string() + ": " + errno_text(written.error()));
-  return {};
-}
+namespace {
 
-std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std::string_view bytes,
-                                                 WriteOptions options) {
+// The step of an atomic write that failed, with its errno and the temporary file's path.
+struct AtomicFailure {
+  enum class Step { NoParent, NoName, Folder, Create, Write, Flush, Replace } step;
+  int err = 0;
+  fs::path tmp;
+};
+
+std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested, std::string_view bytes,
+                                                      WriteOptions options) {
+  using Step = AtomicFailure::Step;
   fs::path path = requested;
   if (options.follow_link) {
     std::error_code ec;
@@ -147,44 +147,70 @@ std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std:
       if (!ec && !resolved.empty()) path = std::move(resolved);
     }
   }
-  if (path.filename().empty()) return std::unexpected(EISDIR);
+  if (path.empty() || (path.has_root_path() && path.relative_path().empty()))
+    return std::unexpected(AtomicFailure{Step::NoParent, 0, {}});
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return std::unexpected(AtomicFailure{Step::NoName, 0, {}});
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   if (options.create_parents) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(ec.value());
+    if (ec) return std::unexpected(AtomicFailure{Step::Folder, ec.value(), dir});
   }
-  mode_t mode = options.owner_only ? 0600 : 0644;
-  bool set_mode = options.owner_only;
-  if (options.keep_mode && !options.owner_only) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      mode = st.st_mode & 07777;
-      set_mode = true;
-    }
-  }
-
-  const fs::path tmp = dir / ("." + path.filename().string() + ".tmp-" + random_hex(6));
-  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (fd.get() < 0) return std::unexpected(errno);
-
-  int err = 0;
-  if (set_mode && ::fchmod(fd.get(), mode) != 0) err = errno;
-  if (err == 0) {
-    if (auto w = write_all(fd.get(), bytes); !w) err = w.error();
-  }
-  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-  if (const int e = fd.close(); e != 0 && err == 0) err = e;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
+  // New files are 0644 less the umask (0600 for secrets); a replaced file's permission bits are
+  // kept, except that a secret is never widened.
+  const mode_t mode = options.owner_only ? 0600 : 0644;
+  const fs::path tmp = dir / ("." + path_text(name) + ".halvestrom-" + uuid_v4() + ".tmp");
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (fd.get() < 0) return std::unexpected(AtomicFailure{Step::Create, errno, tmp});
+  const auto failed = [&](Step step, int err) {
+    fd.reset();
     ::unlink(tmp.c_str());
-    return std::unexpected(err);
+    return std::unexpected(AtomicFailure{step, err, tmp});
+  };
+  if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) return failed(Step::Write, errno);
+  if (auto w = write_all(fd.get(), bytes); !w) return failed(Step::Write, w.error());
+  if (::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
+  if (!options.owner_only) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
   }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
+  // The data reached the disk before the rename (the fsync above): a late close error changes nothing.
+  (void)fd.close();
   // Make the rename itself durable.
   UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return {};
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {
+  using Step = AtomicFailure::Step;
+  auto written = write_atomic_steps(path, bytes, options);
+  if (written) return {};
+  const AtomicFailure& f = written.error();
+  switch (f.step) {
+    case Step::NoParent: return fail("the file has no parent directory");
+    case Step::NoName: return fail("the path has no file name");
+    case Step::Folder: return fail("cannot create " + path_text(f.tmp) + ": " + errno_text(f.err));
+    case Step::Create: return fail("could not create " + path_text(f.tmp) + ": " + errno_text(f.err));
+    case Step::Write: return fail("could not write " + path_text(f.tmp) + ": " + errno_text(f.err));
+    case Step::Flush: return fail("could not flush " + path_text(f.tmp) + ": " + errno_text(f.err));
+    case Step::Replace: return fail("could not replace " + path_text(path) + ": " + errno_text(f.err));
+  }
+  return fail("could not replace " + path_text(path));
+}
+
+std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std::string_view bytes,
+                                                 WriteOptions options) {
+  auto written = write_atomic_steps(requested, bytes, options);
+  if (written) return {};
+  const AtomicFailure& f = written.error();
+  if (f.step == AtomicFailure::Step::NoParent || f.step == AtomicFailure::Step::NoName) return std::unexpected(EISDIR);
+  return std::unexpected(f.err);
 }
 
 std::expected<std::string, int> read_file_bounded(const fs::path& path, std::uint64_t max_bytes) {
@@ -312,16 +338,38 @@ std::vector<std::string_view> path_components(std::string_view path) {
   return out;
 }
 
+namespace {
+
+// ".<name>.tmp-<12 hex digits>" (create-new writes) or ".<name>.halvestrom-<uuid>.tmp" (atomic
+// replacements).
+bool is_temporary_name(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  const auto mark = name.rfind(".tmp-");
+  if (mark != std::string_view::npos && mark != 0 && name.size() - mark == 5 + 12 &&
+      name.find_first_not_of("0123456789abcdef", mark + 5) == std::string_view::npos)
+    return true;
+  constexpr std::string_view kTag = ".halvestrom-";
+  if (!name.ends_with(".tmp") || name.size() < 1 + kTag.size() + 36 + 4) return false;
+  const std::string_view uuid = name.substr(name.size() - 4 - 36, 36);
+  if (name.substr(name.size() - 4 - 36 - kTag.size(), kTag.size()) != kTag) return false;
+  if (name.size() - 4 - 36 - kTag.size() < 2) return false;
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? uuid[i] != '-' : std::string_view("0123456789abcdef").find(uuid[i]) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::size_t remove_orphaned_temporaries(const fs::path& folder, std::chrono::seconds min_age) {
   std::size_t removed = 0;
   std::error_code ec;
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const auto mark = name.rfind(".tmp-");
-    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0 || name.size() - mark != 5 + 12)
-      continue;
-    if (name.find_first_not_of("0123456789abcdef", mark + 5) != std::string::npos) continue;
+    if (!is_temporary_name(name)) continue;
     std::error_code fe;
     if (!it->is_regular_file(fe) || fe) continue;
     const auto written = fs::last_write_time(it->path(), fe);

@@ -53,16 +53,20 @@ struct WriteOptions {
   bool owner_only = false;
   // Create missing parent folders; otherwise a missing folder is an error.
   bool create_parents = false;
-  // Give the new file the permission bits of the file it replaces (when there is one).
+  // Kept for callers that name it: the permission bits of a replaced file are always kept.
   bool keep_mode = false;
   // When the target is a symbolic link, replace the file it points to and keep the link;
   // otherwise the link itself is replaced by the new file.
   bool follow_link = false;
 };
 
-// Writes through a temporary file beside the target: write, fsync, rename over the target,
-// fsync of the folder. Readers see the old or the new content, never a mix; the temporary
-// file is removed on failure. Errors read "cannot write <path>: <reason>".
+// Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target: write,
+// fsync, the replaced file's permission bits (a secret stays 0600), rename over the target,
+// fsync of the folder. Readers see the old or the new content, never a mix; the temporary file
+// is removed on every failure. Errors: "the file has no parent directory", "the path has no
+// file name", "could not create <tmp>: <reason>", "could not write <tmp>: <reason>",
+// "could not flush <tmp>: <reason>", "could not replace <path>: <reason>", and with
+// create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, giving the errno of the failed step, for callers with texts of their own.
 std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& path, std::string_view bytes,
@@ -122,7 +126,7 @@ std::optional<std::string> canonical_path_text(std::string_view path);
 std::vector<std::string_view> path_components(std::string_view path);
 
 // Removes what interrupted atomic and create-new writes left in `folder`: files named
-// ".<name>.tmp-<12 hex digits>" last written at least `min_age` ago (younger ones may belong
+// ".<name>.tmp-<12 hex digits>" or ".<name>.halvestrom-<uuid>.tmp" last written at least `min_age` ago (younger ones may belong
 // to a write in progress in another process). Subfolders are not visited; failures are
 // skipped. Gives how many were removed.
 std::size_t remove_orphaned_temporaries(const std::filesystem::path& folder,

@@ -121,7 +121,7 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
 }
 
 std::optional<std::string> ZipArchive::entry_name(std::uint64_t index) const {
-  const char* name = zip_get_name(state_->archive, index, 0);
+  const char* name = zip_get_name(state_->archive, index, state_->limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
   if (!name) return std::nullopt;
   return std::string(name);
 }
@@ -132,7 +132,8 @@ const ZipLimits& ZipArchive::limits() const { return state_->limits; }
 Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(state_->archive, index, 0, &st) != 0) return fail(zip_strerror(state_->archive));
+  const zip_flags_t name_flags = state_->limits.strict_names ? ZIP_FL_ENC_STRICT : 0;
+  if (zip_stat_index(state_->archive, index, name_flags, &st) != 0) return fail(zip_strerror(state_->archive));
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
     return fail(code_text(ZIP_ER_NOPASSWD));
   }
@@ -182,6 +183,34 @@ ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
   return out;
 }
 
+ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap, std::uint64_t reserve) {
+  Text out;
+  auto* file = static_cast<zip_file_t*>(file_.get());
+  if (!file) {
+    out.error = code_text(ZIP_ER_INTERNAL);
+    return out;
+  }
+  const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
+  out.bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, reserve)));
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::vector<std::uint8_t>& chunk = archive_->scratch;
+  chunk.resize(kChunk);
+  while (out.bytes.size() < want) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - out.bytes.size()));
+    const zip_int64_t n = zip_fread(file, chunk.data(), step);
+    if (n < 0) {
+      out.error = zip_file_strerror(file);
+      break;
+    }
+    if (n == 0) break;
+    out.bytes.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
+    archive_->inflated += static_cast<std::uint64_t>(n);
+  }
+  if (out.bytes.capacity() > out.bytes.size() + out.bytes.size() / 4 + 64) out.bytes.shrink_to_fit();
+  file_.reset();
+  return out;
+}
+
 Result<std::string> ZipArchive::read(std::uint64_t index) {
   auto entry = open_entry(index);
   if (!entry) {
@@ -213,6 +242,72 @@ Result<std::string> ZipArchive::read(std::string_view name) {
 }
 
 // ---- writing ----
+
+namespace {
+
+// The bytes a closed buffer source holds.
+Result<std::string> source_bytes(zip_source_t* src) {
+  if (zip_source_open(src) != 0) return fail(zip_error_strerror(zip_source_error(src)));
+  std::string out;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.reserve(static_cast<std::size_t>(st.size));
+  char chunk[64 * 1024];
+  for (;;) {
+    const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
+    if (n < 0) {
+      std::string why = zip_error_strerror(zip_source_error(src));
+      zip_source_close(src);
+      return fail(why);
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  zip_source_close(src);
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
+                                                              const ZipPackageOptions& options) {
+  const auto finishing = [](std::string why) { return std::unexpected(ZipWriteFailure{std::nullopt, std::move(why)}); };
+  if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  zip_error_t error;
+  zip_error_init(&error);
+  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+  if (!buffer) return finishing(error_text(&error));
+  std::unique_ptr<zip_t, ArchiveDiscard> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+  if (!archive) return finishing(error_text(&error));
+  zip_error_fini(&error);
+  zip_source_keep(buffer.get());
+
+  const zip_uint32_t attributes = (0100000u | (options.unix_mode & 07777u)) << 16;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipWriteEntry& entry = entries[i];
+    const auto entry_failure = [&](std::string why) { return std::unexpected(ZipWriteFailure{i, std::move(why)}); };
+    zip_source_t* data = zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
+    if (!data) return entry_failure(zip_strerror(archive.get()));
+    const std::string name(entry.name);
+    const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      return entry_failure(zip_strerror(archive.get()));
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    const zip_uint32_t level = entry.stored ? 0 : static_cast<zip_uint32_t>(options.deflate_level);
+    if (zip_set_file_compression(archive.get(), at, entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, level) != 0 ||
+        zip_file_set_dostime(archive.get(), at, kDosTime, kDosDate, 0) != 0 ||
+        zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_UNIX, attributes) != 0) {
+      return entry_failure(zip_strerror(archive.get()));
+    }
+  }
+  if (zip_close(archive.get()) != 0) return finishing(zip_strerror(archive.get()));
+  archive.release();
+  auto out = source_bytes(buffer.get());
+  if (!out) return finishing(std::move(out.error()));
+  return std::move(*out);
+}
 
 Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries) {
   // The archive library writes nothing for an empty archive; the format's answer is a lone

@@ -24,6 +24,7 @@
 //   "<name>: <message>"                                            read, the library's failure
 //   "could not build the archive: <message>"                       write
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ struct ZipLimits {
   std::uint64_t max_entry_size = 512ull * 1024 * 1024;    // one entry, declared and inflated
   std::uint64_t max_inflated = 4ull * 1024 * 1024 * 1024; // every byte inflated from the archive
   std::uint64_t max_reserve = 16ull * 1024 * 1024;        // initial buffer of one read
+  // Entry names as the format says: UTF-8 when the entry's flag bit 11 is set, else code page
+  // 437 (turned into UTF-8). Otherwise the library guesses the encoding.
+  bool strict_names = false;
 };
 
 // What a bounded read of one entry gave.
@@ -69,6 +73,12 @@ class ZipEntry {
   // first, into a buffer that starts at min(declared size, limits' max_reserve). One call per
   // entry.
   ZipRead read_bounded(std::uint64_t cap);
+  // The same into text, with the buffer pre-sized to min(declared size, reserve).
+  struct Text {
+    std::string bytes;
+    std::optional<std::string> error;
+  };
+  Text read_bounded_text(std::uint64_t cap, std::uint64_t reserve);
 
  private:
   friend class ZipArchive;
@@ -125,5 +135,20 @@ struct ZipWriteEntry {
 // 1980-01-01 00:00:00 and no extra fields, so the output depends on the entries only.
 // An empty list gives the lone end-of-central-directory record.
 Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries);
+
+// Writing a package: deflated entries at `deflate_level`, regular-file attributes with
+// `unix_mode`, the DOS time 1980-01-01 00:00:00, no comments and no extra fields beyond the
+// ZIP64 sizes that an entry above 0xFFFFFFFE bytes needs. A second entry with a name already
+// written is refused. The failure names the entry (its index) or, without one, finishing.
+struct ZipPackageOptions {
+  int deflate_level = 6;
+  std::uint32_t unix_mode = 0644;
+};
+struct ZipWriteFailure {
+  std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
+  std::string reason;                // the archive library's message
+};
+std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
+                                                              const ZipPackageOptions& options = {});
 
 }  // namespace base

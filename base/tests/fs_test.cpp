@@ -49,7 +49,10 @@ TEST(Fs, WriteFileAtomicCreatesFoldersOnlyWhenAsked) {
   const auto file = dir.path() / "a" / "b" / "c.json";
   const auto refused = base::write_file_atomic(file, "{}");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "cannot write " + file.string() + ": No such file or directory");
+  const std::string tmp_start = "could not create " + (dir.path() / "a" / "b" / ".c.json.halvestrom-").string();
+  EXPECT_TRUE(refused.error().starts_with(tmp_start)) << refused.error();
+  EXPECT_TRUE(refused.error().ends_with(".tmp: No such file or directory")) << refused.error();
+  EXPECT_EQ(refused.error().size(), tmp_start.size() + 36 + std::string_view(".tmp: No such file or directory").size());
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
   ASSERT_TRUE(base::write_file_atomic(file, "{}", {.create_parents = true}));
   EXPECT_EQ(base::read_file(file, 10).value(), "{}");
@@ -272,12 +275,15 @@ TEST(FsOrphanedTemporaries, OnlyOldLeftoversOfInterruptedWritesAreRemoved) {
       {".workspaces.json.tmp-0123456789AB", true, false},   // not ours
       {"workspaces.json.tmp-0123456789ab", true, false},    // not hidden
       {"workspaces.json", true, false},
+      {".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", true, true},
+      {".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp2", true, false},
+      {".deck.pptx.halvestrom-0B8F2C1E-5D4A-4C3B-9A2F-1E0D9C8B7A65.tmp", true, false},
   };
   for (const auto& c : cases) {
     std::ofstream(dir / c.name) << "x";
     if (c.old) fs::last_write_time(dir / c.name, old);
   }
-  EXPECT_EQ(base::remove_orphaned_temporaries(dir), 1u);
+  EXPECT_EQ(base::remove_orphaned_temporaries(dir), 2u);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
   EXPECT_TRUE(fs::is_directory(dir / ".sub.json.tmp-0123456789ab"));
   EXPECT_EQ(base::remove_orphaned_temporaries(dir / "missing"), 0u);

@@ -6,6 +6,7 @@
 #include "commands/wrapper.h"
 #include "documents/document_jobs.h"
 #include "documents/document_save.h"
+#include "office/office_saves.h"
 #include "projects/attachments.h"
 #include "projects/document_path.h"
 #include "projects/markdown_images.h"
@@ -16,23 +17,9 @@ namespace {
 
 platform::Bytes to_bytes(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
 
-// The savers the Hub has: Markdown here; the office savers belong to the document editor and
-// refuse until it provides them.
+// The savers of edited documents: Markdown, and the office files of the embedded editors.
 const documents::DocumentServices& save_services() {
-  static const documents::DocumentServices services = [] {
-    documents::DocumentServices s;
-    const auto unavailable = [](const std::filesystem::path& target) -> base::Result<documents::SaveReply> {
-      return base::fail("Hub cannot save " + base::path_text(target.filename()) + " yet.");
-    };
-    s.office_save_xlsx = [unavailable](const std::filesystem::path& t, const std::filesystem::path&, std::string) {
-      return unavailable(t);
-    };
-    const auto office = [unavailable](const std::filesystem::path& t, const std::optional<std::filesystem::path>&,
-                                      const std::filesystem::path&, std::string) { return unavailable(t); };
-    s.office_save_pptx = office;
-    s.office_save_docx = office;
-    return s;
-  }();
+  static const documents::DocumentServices services = office::office_document_services();
   return services;
 }
 

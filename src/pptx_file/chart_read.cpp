@@ -1,0 +1,222 @@
+#include "pptx_file/chart_read.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/encode.h"
+#include "base/text.h"
+#include "documents/chart_png.h"
+#include "pptx_file/xml_events.h"
+
+namespace pelnor::pptx_file {
+
+using base::xml::TokenKind;
+
+namespace {
+
+bool is_tag(const XmlEvent& e) { return e.kind == TokenKind::StartTag || e.kind == TokenKind::EmptyTag; }
+
+// The tags the picture reader cares about while a picture is open.
+void read_picture_tag(SlidePicture& pic, const XmlEvent& e, std::string_view local, std::string_view parent,
+                      std::string_view grandparent) {
+  const bool empty = e.kind == TokenKind::EmptyTag;
+  const auto token = e.token();
+  if (local == "cNvPr" && parent == "nvPicPr") {
+    const auto id = xml_event_attribute(token, "id");
+    pic.id = id ? parse_u32(*id).value_or(0) : 0;
+    pic.name = xml_event_attribute(token, "name").value_or("");
+    pic.descr = xml_event_attribute(token, "descr").value_or("");
+  } else if (local == "blip" && parent == "blipFill") {
+    pic.embed = xml_event_attribute_suffix(token, ":embed");
+    pic.blip = ByteRange{e.start, e.end};
+  } else if (local == "srcRect" && parent == "blipFill") {
+    if (empty) pic.src_rect = ByteRange{e.start, e.end};
+  } else if ((local == "off" || local == "ext") && parent == "xfrm" && grandparent == "spPr") {
+    const char* a = local == "off" ? "x" : "cx";
+    const char* b = local == "off" ? "y" : "cy";
+    const auto x = xml_event_attribute(token, a);
+    const auto y = xml_event_attribute(token, b);
+    const auto px = x ? parse_i64(*x) : std::nullopt;
+    const auto py = y ? parse_i64(*y) : std::nullopt;
+    if (px && py) (local == "off" ? pic.offset : pic.extent) = EmuPoint{*px, *py};
+  } else if (local == "nvPr" && parent == "nvPicPr") {
+    if (empty) pic.nv_pr_empty = ByteRange{e.start, e.end};
+  } else if (local == "custDataLst" && parent == "nvPr") {
+    if (empty) pic.cust_data_empty = ByteRange{e.start, e.end};
+  } else if (local == "tags" && parent == "custDataLst") {
+    pic.tags_rid = xml_event_attribute_suffix(token, ":id");
+  } else if (local == "extLst" && parent == "nvPr") {
+    if (!pic.ext_lst) pic.ext_lst = e.start;
+  }
+}
+
+const EditorRelationship* internal_rel(const std::vector<EditorRelationship>& rels, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& r : rels)
+    if (r.id == *id && !r.external) return &r;
+  return nullptr;
+}
+
+bool png_signature(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == "\x89PNG"; }
+
+}  // namespace
+
+base::Result<std::vector<SlidePicture>> pptx_slide_pictures(std::string_view slide_xml) {
+  std::vector<SlidePicture> out;
+  std::vector<std::string_view> stack;
+  std::optional<SlidePicture> open;
+  std::size_t open_depth = 0;
+  XmlEventReader reader(slide_xml, package_xml_options());
+  const auto at = [&](std::size_t from_top) -> std::string_view {
+    return stack.size() > from_top ? stack[stack.size() - 1 - from_top] : std::string_view();
+  };
+  for (;;) {
+    auto event = reader.next();
+    if (!event) return base::fail("slide XML: " + event.error());
+    const XmlEvent& e = **event;
+    if (e.kind == TokenKind::End) return out;
+    if (is_tag(e)) {
+      const std::string_view local = xml_local_name(e.name);
+      if (local == "pic" && !open) {
+        if (std::ranges::find(stack, std::string_view("Fallback")) == stack.end()) {
+          open.emplace();
+          const auto colon = e.name.find(':');
+          open->prefix = colon == std::string_view::npos ? "" : std::string(e.name.substr(0, colon));
+          open_depth = stack.size();
+          if (e.kind == TokenKind::EmptyTag) {
+            out.push_back(std::move(*open));
+            open.reset();
+          }
+        }
+      } else if (open) {
+        read_picture_tag(*open, e, local, at(0), at(1));
+      }
+      if (e.kind == TokenKind::StartTag) stack.push_back(local);
+    } else if (e.kind == TokenKind::EndTag) {
+      if (!stack.empty()) stack.pop_back();
+      if (!open) continue;
+      const std::string_view local = xml_local_name(e.name);
+      if (local == "pic" && stack.size() == open_depth) {
+        out.push_back(std::move(*open));
+        open.reset();
+      } else if (local == "nvPr" && at(0) == "nvPicPr") {
+        open->nv_pr_end = e.start;
+      } else if (local == "custDataLst" && at(0) == "nvPr") {
+        open->cust_data_end = e.start;
+      }
+    }
+  }
+}
+
+SlideChartPicture slide_chart_picture_build(const SlideEntry& slide, const std::vector<EditorRelationship>& rels,
+                                            const SlidePicture& picture) {
+  SlideChartPicture out;
+  out.slide_part = slide.part;
+  out.slide_number = slide.number;
+  out.slide_id = slide.id;
+  out.shape_id = picture.id;
+  out.name = picture.name;
+  out.descr = picture.descr;
+  if (const auto* media = internal_rel(rels, picture.embed)) out.media = media->target;
+  if (const auto* tags = internal_rel(rels, picture.tags_rid)) out.tags_part = tags->target;
+  if (picture.extent) {
+    const EmuPoint off = picture.offset.value_or(EmuPoint{});
+    out.frame = EmuFrame{off.x, off.y, picture.extent->x, picture.extent->y};
+  }
+  return out;
+}
+
+std::vector<ShapeTag> pptx_read_tags(std::string_view xml) {
+  std::vector<ShapeTag> tags;
+  auto elements = xml_collect_elements(xml, "tag");
+  if (!elements) return tags;
+  for (const auto& attributes : *elements) {
+    const std::string* name = xml_attribute_of(attributes, "name");
+    if (!name) continue;
+    const std::string* val = xml_attribute_of(attributes, "val");
+    tags.push_back({*name, val ? *val : std::string()});
+  }
+  return tags;
+}
+
+base::Result<nlohmann::json> chart_payload_decode_base64(std::string_view payload) {
+  auto bytes = base::base64_decode_explained(base::trim(payload));
+  if (!bytes) return base::fail("payload is not base64: " + bytes.error());
+  return documents::chart_payload_decode(*bytes);
+}
+
+ChartPictureData pptx_picture_chart_data(const PptxPackage& package, const SlideChartPicture& picture) {
+  ChartPictureData out;
+  out.picture = picture;
+  if (picture.tags_part) {
+    const auto bytes = pptx_package_bytes(package, *picture.tags_part);
+    if (bytes && base::is_valid_utf8(*bytes)) {
+      const auto tags = pptx_read_tags(*bytes);
+      bool payload_seen = false;
+      for (const auto& tag : tags) {
+        if (base::equals_ignore_ascii_case(tag.name, "HALVESTROM")) out.marked = true;
+        if (!out.chart_id && base::equals_ignore_ascii_case(tag.name, "HALVESTROMID")) out.chart_id = tag.val;
+        if (!payload_seen && base::equals_ignore_ascii_case(tag.name, "HALVESTROMPAYLOAD")) {
+          payload_seen = true;
+          auto data = chart_payload_decode_base64(tag.val);
+          if (data) {
+            out.data = std::move(*data);
+            out.source = "tags";
+            out.tags_payload = true;
+          } else {
+            out.error = "shape tags: " + data.error();
+          }
+        }
+      }
+    }
+  }
+  if (picture.media) {
+    const auto bytes = pptx_package_bytes(package, *picture.media);
+    if (bytes && png_signature(*bytes)) {
+      auto data = documents::png_chart_data(*bytes);
+      if (!data) {
+        if (!out.error) out.error = "picture: " + data.error();
+      } else if (data->has_value()) {
+        out.png_payload = true;
+        if (!out.data) {
+          out.data = std::move(**data);
+          out.source = "png";
+        }
+      }
+    }
+  }
+  return out;
+}
+
+base::Result<ChartPictureData> pptx_find_picture(const PptxPackage& package, std::uint32_t slide_id,
+                                                 std::uint32_t shape_id) {
+  auto slides = BASE_TRY(pptx_slide_id_list(package));
+  const auto slide = std::ranges::find_if(slides, [&](const SlideEntry& s) { return s.id == slide_id; });
+  if (slide == slides.end())
+    return base::fail(fmt::format("the presentation has no slide with id {} (it may have been deleted).", slide_id));
+  auto rels = BASE_TRY(pptx_part_rels(package, slide->part));
+  auto text = BASE_TRY(pptx_package_text(package, slide->part));
+  auto pictures = BASE_TRY(pptx_slide_pictures(text));
+  for (const auto& pic : pictures)
+    if (pic.id == shape_id) return pptx_picture_chart_data(package, slide_chart_picture_build(*slide, rels, pic));
+  return base::fail(fmt::format("slide {} has no picture with shape id {}.", slide->number, shape_id));
+}
+
+base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package) {
+  auto slides = BASE_TRY(pptx_slide_id_list(package));
+  std::vector<SlideChartPicture> found;
+  for (const auto& slide : slides) {
+    auto rels = BASE_TRY(pptx_part_rels(package, slide.part));
+    auto text = pptx_package_text(package, slide.part);
+    if (!text) continue;
+    auto pictures = BASE_TRY(pptx_slide_pictures(*text));
+    for (const auto& pic : pictures) found.push_back(slide_chart_picture_build(slide, rels, pic));
+  }
+  std::vector<ChartPictureData> out;
+  out.reserve(found.size());
+  for (const auto& pic : found) out.push_back(pptx_picture_chart_data(package, pic));
+  return out;
+}
+
+}  // namespace pelnor::pptx_file

@@ -1,0 +1,328 @@
+#include "pptx_file/package.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+#include <unordered_set>
+
+#include "base/fs.h"
+#include "base/text.h"
+#include "base/zip.h"
+#include "pptx_file/xml_events.h"
+
+namespace pelnor::pptx_file {
+
+namespace fs = std::filesystem;
+using base::xml::TokenKind;
+
+namespace {
+
+constexpr std::string_view kContentTypes = "[Content_Types].xml";
+constexpr std::string_view kPresentation = "ppt/presentation.xml";
+
+// Names whose parts are stored rather than deflated (already compressed media).
+constexpr std::string_view kStoredSuffixes[] = {".png", ".jpg", ".jpeg", ".gif", ".mp4", ".m4a", ".mp3"};
+
+bool stored_part(std::string_view name) {
+  const std::string lower = base::ascii_lower(name);
+  return std::ranges::any_of(kStoredSuffixes, [&](std::string_view s) { return lower.ends_with(s); });
+}
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(sep, start);
+    if (at == std::string_view::npos) {
+      out.push_back(text.substr(start));
+      return out;
+    }
+    out.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+const PptxPart* find_part(const PptxPackage& package, std::string_view name) {
+  for (const auto& part : package.parts)
+    if (part.name == name) return &part;
+  return nullptr;
+}
+
+}  // namespace
+
+base::Result<PptxPackage> pptx_package_open(std::string_view bytes) {
+  base::ZipLimits limits;
+  limits.max_entries = UINT64_MAX;
+  limits.max_entry_size = kMaxPartBytes;
+  limits.max_inflated = UINT64_MAX;
+  limits.strict_names = true;
+  auto zip = base::ZipArchive::open_bytes(bytes, limits);
+  if (!zip) return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
+  const std::uint64_t count = zip->entry_count();
+  if (count > kMaxEntries)
+    return base::fail(
+        fmt::format("the package has {} entries; more than {} is not a presentation Hub opens.", count, kMaxEntries));
+
+  PptxPackage package;
+  std::uint64_t total = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto entry = zip->open_entry(i);
+    if (!entry) return base::fail("unreadable zip entry: " + entry.error());
+    if (entry->is_directory()) continue;
+    std::string name = entry->name();
+    const std::uint64_t allowance = std::min(kMaxPartBytes, kMaxTotalBytes - total);
+    auto got = entry->read_bounded_text(allowance, allowance);
+    if (got.error) return base::fail(fmt::format("could not read {}: {}", name, *got.error));
+    if (got.bytes.size() > allowance)
+      return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part, {} MB in all).", name,
+                                    kMaxPartBytes >> 20, kMaxTotalBytes >> 20));
+    total += got.bytes.size();
+    package.parts.push_back({std::move(name), std::make_shared<const std::string>(std::move(got.bytes))});
+  }
+  if (!find_part(package, kPresentation))
+    return base::fail("the package has no ppt/presentation.xml, so it is not a presentation.");
+  return package;
+}
+
+base::Result<std::string_view> pptx_package_text(const PptxPackage& package, std::string_view name) {
+  const PptxPart* part = find_part(package, name);
+  if (!part) return base::fail(fmt::format("the package has no {}", name));
+  if (!base::is_valid_utf8(part->view())) return base::fail(fmt::format("{} is not UTF-8", name));
+  return part->view();
+}
+
+std::optional<std::string_view> pptx_package_bytes(const PptxPackage& package, std::string_view name) {
+  const PptxPart* part = find_part(package, name);
+  if (!part) return std::nullopt;
+  return part->view();
+}
+
+void pptx_package_put(PptxPackage& package, std::string_view name, std::shared_ptr<const std::string> bytes) {
+  for (auto& part : package.parts) {
+    if (part.name == name) {
+      part.bytes = std::move(bytes);
+      return;
+    }
+  }
+  package.parts.push_back({std::string(name), std::move(bytes)});
+}
+
+void pptx_package_put(PptxPackage& package, std::string_view name, std::string bytes) {
+  pptx_package_put(package, name, std::make_shared<const std::string>(std::move(bytes)));
+}
+
+base::Result<std::string> pptx_package_write(const PptxPackage& package) {
+  std::vector<const PptxPart*> order;
+  order.reserve(package.parts.size());
+  for (const auto& p : package.parts)
+    if (p.name == kContentTypes) order.push_back(&p);
+  for (const auto& p : package.parts)
+    if (p.name != kContentTypes) order.push_back(&p);
+  std::vector<base::ZipWriteEntry> entries;
+  entries.reserve(order.size());
+  for (const PptxPart* p : order) entries.push_back({p->name, p->view(), stored_part(p->name)});
+  auto zip = base::zip_write_package(entries, {.deflate_level = 6, .unix_mode = 0644});
+  if (zip) return std::move(*zip);
+  const auto& failure = zip.error();
+  if (failure.entry) return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name, failure.reason));
+  return base::fail("could not finish the package: " + failure.reason);
+}
+
+std::string pptx_unique_part_name(const PptxPackage& package, std::string_view prefix, std::string_view suffix) {
+  std::unordered_set<std::string> taken;
+  taken.reserve(package.parts.size());
+  for (const auto& p : package.parts) taken.insert(base::ascii_lower(p.name));
+  for (std::uint64_t n = 1;; ++n) {
+    std::string candidate = fmt::format("{}{}{}", prefix, n, suffix);
+    if (!taken.contains(base::ascii_lower(candidate))) return candidate;
+  }
+}
+
+std::string pptx_rels_part_name(std::string_view part) {
+  const auto slash = part.rfind('/');
+  if (slash == std::string_view::npos) return fmt::format("_rels/{}.rels", part);
+  return fmt::format("{}/_rels/{}.rels", part.substr(0, slash), part.substr(slash + 1));
+}
+
+std::string rels_resolve_target(std::string_view source, std::string_view target) {
+  if (target.starts_with('/')) return std::string(target.substr(1));
+  std::vector<std::string_view> parts = split(source, '/');
+  parts.pop_back();
+  for (std::string_view piece : split(target, '/')) {
+    if (piece == ".") continue;
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(piece);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+base::Result<std::vector<EditorRelationship>> rels_parse(std::string_view text, std::string_view source) {
+  auto elements = xml_collect_elements(text, "Relationship");
+  if (!elements) return std::unexpected(std::move(elements.error()));
+  std::vector<EditorRelationship> out;
+  for (const auto& attributes : *elements) {
+    const std::string* id = xml_attribute_of(attributes, "Id");
+    const std::string* target = xml_attribute_of(attributes, "Target");
+    if (!id || !target) continue;
+    EditorRelationship rel;
+    rel.id = *id;
+    if (const std::string* type = xml_attribute_of(attributes, "Type")) rel.rel_type = *type;
+    const std::string* mode = xml_attribute_of(attributes, "TargetMode");
+    rel.external = mode && base::equals_ignore_ascii_case(*mode, "External");
+    rel.target = rel.external ? *target : rels_resolve_target(source, *target);
+    out.push_back(std::move(rel));
+  }
+  return out;
+}
+
+base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& package, std::string_view part) {
+  const std::string rels_name = pptx_rels_part_name(part);
+  const PptxPart* rels = find_part(package, rels_name);
+  if (!rels) return std::vector<EditorRelationship>{};
+  if (!base::is_valid_utf8(rels->view())) return base::fail(fmt::format("{} is not UTF-8", rels_name));
+  return rels_parse(rels->view(), part);
+}
+
+base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package) {
+  auto rels = pptx_part_rels(package, kPresentation);
+  if (!rels) return std::unexpected(std::move(rels.error()));
+  auto text = pptx_package_text(package, kPresentation);
+  if (!text) return std::unexpected(std::move(text.error()));
+  std::vector<SlideEntry> slides;
+  XmlEventReader reader(*text, package_xml_options());
+  for (;;) {
+    auto event = reader.next();
+    if (!event) return base::fail("presentation.xml: " + event.error());
+    const XmlEvent& e = **event;
+    if (e.kind == TokenKind::End) break;
+    if ((e.kind != TokenKind::StartTag && e.kind != TokenKind::EmptyTag) || xml_local_name(e.name) != "sldId") continue;
+    const auto token = e.token();
+    const auto id_text = xml_event_attribute(token, "id");
+    const auto id = id_text ? parse_u32(*id_text) : std::nullopt;
+    const auto rid = xml_event_attribute_suffix(token, ":id");
+    if (!id || !rid) continue;
+    const auto rel = std::ranges::find_if(*rels, [&](const EditorRelationship& r) { return r.id == *rid && !r.external; });
+    if (rel == rels->end()) continue;
+    slides.push_back({rel->target, slides.size() + 1, *id});
+  }
+  return slides;
+}
+
+// ---- reading XML parts ----
+
+base::xml::TokenizerOptions package_xml_options() {
+  base::xml::TokenizerOptions o;
+  o.check_end_tags = true;
+  o.allow_stray_end_tags = false;
+  o.expand_empty_tags = false;
+  o.trim_text = false;
+  o.check_comments = false;
+  o.check_duplicate_attributes = false;
+  o.check_attributes = false;
+  o.references_as_events = false;
+  return o;
+}
+
+std::string_view xml_local_name(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::optional<std::string> xml_event_attribute(const base::xml::Token& tag, std::string_view name) {
+  for (const auto& a : tag.attributes)
+    if (a.name == name) return base::xml::normalize_attribute_value(a.raw_value);
+  return std::nullopt;
+}
+
+std::optional<std::string> xml_event_attribute_suffix(const base::xml::Token& tag, std::string_view suffix) {
+  for (const auto& a : tag.attributes) {
+    if (!a.name.ends_with(suffix)) continue;
+    if (auto value = base::xml::normalize_attribute_value(a.raw_value)) return value;
+  }
+  return std::nullopt;
+}
+
+base::Result<std::vector<XmlAttributes>> xml_collect_elements(std::string_view xml, std::string_view local_name) {
+  std::vector<XmlAttributes> out;
+  XmlEventReader reader(xml, package_xml_options());
+  for (;;) {
+    auto event = reader.next();
+    if (!event) return base::fail("XML: " + event.error());
+    const XmlEvent& e = **event;
+    if (e.kind == TokenKind::End) return out;
+    if ((e.kind != TokenKind::StartTag && e.kind != TokenKind::EmptyTag) || xml_local_name(e.name) != local_name) continue;
+    XmlAttributes attributes;
+    for (const auto& a : e.attributes)
+      if (auto value = base::xml::normalize_attribute_value(a.raw_value))
+        attributes.emplace_back(std::string(a.name), std::move(*value));
+    out.push_back(std::move(attributes));
+  }
+}
+
+const std::string* xml_attribute_of(const XmlAttributes& attributes, std::string_view name) {
+  for (const auto& [n, v] : attributes)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+namespace {
+
+template <class T>
+std::optional<T> parse_decimal(std::string_view text, bool allow_minus) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || (allow_minus && text.front() == '-'))) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // Magnitudes up to 2^63 fit in unsigned 64 bits for the signed case.
+  unsigned __int128 value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > (static_cast<unsigned __int128>(1) << 64)) return std::nullopt;
+  }
+  if constexpr (std::is_signed_v<T>) {
+    const unsigned __int128 limit =
+        negative ? static_cast<unsigned __int128>(std::numeric_limits<T>::max()) + 1 : std::numeric_limits<T>::max();
+    if (value > limit) return std::nullopt;
+    if (negative) return value == limit ? std::numeric_limits<T>::min() : -static_cast<T>(value);
+    return static_cast<T>(value);
+  } else {
+    if (negative || value > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(value);
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_decimal<std::uint32_t>(text, false); }
+std::optional<std::int64_t> parse_i64(std::string_view text) { return parse_decimal<std::int64_t>(text, true); }
+
+// ---- decks on disk ----
+
+base::Result<std::string> read_deck_file(const fs::path& path) {
+  auto bytes = base::read_file_bounded(path, kMaxDeckFileBytes);
+  if (bytes) return std::move(*bytes);
+  const std::string why =
+      bytes.error() == 0 ? "the file is larger than any presentation Hub opens" : base::errno_text(bytes.error());
+  return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
+}
+
+base::Status pptx_package_write_file(const PptxPackage& package, const fs::path& path) {
+  auto bytes = pptx_package_write(package);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return base::write_file_atomic(path, *bytes, {.follow_link = true});
+}
+
+}  // namespace pelnor::pptx_file

@@ -1,0 +1,131 @@
+#pragma once
+// A .pptx held in memory: the ordered list of its parts, read within fixed limits, edited as
+// bytes and text, and written back deterministically. Everything that reads or edits a deck
+// on disk outside the slide renderer works on one of these.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "base/xml.h"
+
+namespace pelnor::pptx_file {
+
+// Opening limits.
+inline constexpr std::uint64_t kMaxEntries = 20000;
+inline constexpr std::uint64_t kMaxPartBytes = 0x20000000;   // 512 MB
+inline constexpr std::uint64_t kMaxTotalBytes = 0x80000000;  // 2048 MB
+// The largest file any whole-deck read takes: no larger file holds a package within the
+// limits above (their parts plus the archive's own records).
+inline constexpr std::uint64_t kMaxDeckFileBytes = kMaxTotalBytes + (64ull << 20);
+
+// One part: its name as stored in the archive and its bytes. The bytes are shared and never
+// changed in place, so a copy of a package copies the list, not the bytes.
+struct PptxPart {
+  std::string name;
+  std::shared_ptr<const std::string> bytes;
+  std::string_view view() const { return bytes ? std::string_view(*bytes) : std::string_view(); }
+};
+
+struct PptxPackage {
+  std::vector<PptxPart> parts;
+};
+
+// One relationship of a part. `target` is the part name an internal target resolves to, or the
+// Target as written for an external one.
+struct EditorRelationship {
+  std::string id;
+  std::string rel_type;
+  std::string target;
+  bool external = false;
+  bool operator==(const EditorRelationship&) const = default;
+};
+
+// One slide of the deck, from ppt/presentation.xml.
+struct SlideEntry {
+  std::string part;
+  std::uint64_t number = 0;  // 1-based among the accepted slides
+  std::uint32_t id = 0;      // the sldId id
+  bool operator==(const SlideEntry&) const = default;
+};
+
+// Opens the bytes of a whole .pptx. Errors: "not a PowerPoint package (.pptx files are zip
+// archives): <why>", "the package has <n> entries; more than 20000 is not a presentation Hub
+// opens.", "unreadable zip entry: <why>", "could not read <part>: <why>", "<part> unpacks to
+// more than Hub opens (512 MB per part, 2048 MB in all).", "the package has no
+// ppt/presentation.xml, so it is not a presentation.".
+base::Result<PptxPackage> pptx_package_open(std::string_view bytes);
+
+// The first part named exactly `name`, as UTF-8 text. Errors: "the package has no <name>",
+// "<name> is not UTF-8".
+base::Result<std::string_view> pptx_package_text(const PptxPackage& package, std::string_view name);
+// The bytes of the first part named exactly `name`, if any.
+std::optional<std::string_view> pptx_package_bytes(const PptxPackage& package, std::string_view name);
+// Replaces the bytes of the first part named `name`, or appends a new part.
+void pptx_package_put(PptxPackage& package, std::string_view name, std::string bytes);
+void pptx_package_put(PptxPackage& package, std::string_view name, std::shared_ptr<const std::string> bytes);
+
+// The ZIP bytes: [Content_Types].xml first, media stored, the rest deflated at level 6, every
+// entry dated 1980-01-01 00:00:00 with mode 0644. Errors: "could not write <part>: <why>",
+// "could not finish the package: <why>".
+base::Result<std::string> pptx_package_write(const PptxPackage& package);
+
+// The first prefix + n + suffix (n = 1, 2, ...) that no part name equals, ASCII case-insensitively.
+std::string pptx_unique_part_name(const PptxPackage& package, std::string_view prefix, std::string_view suffix);
+// ppt/slides/slide1.xml -> ppt/slides/_rels/slide1.xml.rels; a name without folder -> _rels/<name>.rels.
+std::string pptx_rels_part_name(std::string_view part);
+// The relationships of a part, in document order; none when it has no relationships part.
+// Errors: "<rels part> is not UTF-8", "XML: <why>".
+base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& package, std::string_view part);
+// The slides of ppt/presentation.xml in deck order. Errors: those of the two readers above,
+// "presentation.xml: <why>".
+base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package);
+
+// The relationships of a .rels text whose source part is `source`: Relationship elements with
+// an Id and a Target, in document order. Errors: "XML: <why>".
+base::Result<std::vector<EditorRelationship>> rels_parse(std::string_view rels_text, std::string_view source);
+// The package part an internal relationship Target names, seen from `source` ("." and ".."
+// applied, a leading "/" meaning the package root; percent-escapes stay).
+std::string rels_resolve_target(std::string_view source, std::string_view target);
+
+// ---- reading XML parts ----
+
+// The pull parser settings of the package readers: end tags checked, text untrimmed, empty tags
+// as one event, no DTD or entity expansion.
+base::xml::TokenizerOptions package_xml_options();
+// The local name of a tag name (after the prefix and ":").
+std::string_view xml_local_name(std::string_view name);
+
+using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
+// The decoded value of the attribute named exactly `name` of one tag; malformed or undecodable
+// values count as absent.
+std::optional<std::string> xml_event_attribute(const base::xml::Token& tag, std::string_view name);
+// The decoded value of the first attribute whose name ends with `suffix`.
+std::optional<std::string> xml_event_attribute_suffix(const base::xml::Token& tag, std::string_view suffix);
+// The attributes of every start or empty tag with this local name, in document order.
+// Errors: "XML: <why>".
+base::Result<std::vector<XmlAttributes>> xml_collect_elements(std::string_view xml, std::string_view local_name);
+// The value of `name` in one collected attribute list.
+const std::string* xml_attribute_of(const XmlAttributes& attributes, std::string_view name);
+
+// Whole decimal numbers as the markup writes them: an optional "+" (and "-" for signed),
+// digits only, no overflow.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+std::optional<std::int64_t> parse_i64(std::string_view text);
+
+// ---- decks on disk ----
+
+// Reads a deck file whole, refusing anything above kMaxDeckFileBytes. Errors: "Could not read
+// <path>: <why>" ("the file is larger than any presentation Hub opens" for a larger one).
+base::Result<std::string> read_deck_file(const std::filesystem::path& path);
+// Writes the package over `path` in one atomic replacement (a symbolic link at the name is
+// followed, so the file it points to is replaced). Errors: those of pptx_package_write and of
+// the atomic writer.
+base::Status pptx_package_write_file(const PptxPackage& package, const std::filesystem::path& path);
+
+}  // namespace pelnor::pptx_file

@@ -1,0 +1,198 @@
+#include "testing/zip_fixtures.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pelnor::testing {
+
+namespace {
+
+void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xff));
+  out.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xffff);
+  put16(out, v >> 16);
+}
+void put64(std::string& out, std::uint64_t v) {
+  put32(out, static_cast<std::uint32_t>(v));
+  put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint32_t get16(std::string_view s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
+}
+std::uint32_t get32(std::string_view s, std::size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
+
+std::string raw_deflate(std::string_view data) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&z, data.size()) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string raw_inflate(std::string_view data, std::size_t expected) {
+  z_stream z{};
+  inflateInit2(&z, -15);
+  std::string out(expected, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
+std::string deflated_zeros(std::uint64_t count) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buf[1 << 16];
+  std::uint64_t left = count;
+  do {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= n;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (left > 0);
+  deflateEnd(&z);
+  return out;
+}
+
+std::string zip_fixture_bytes(const std::vector<ZipFixtureEntry>& entries) {
+  std::string out;
+  std::string central;
+  bool any64 = false;
+  for (const auto& e : entries) {
+    const std::uint64_t offset = out.size();
+    const std::string stream = e.compressed ? *e.compressed : e.deflate ? raw_deflate(e.data) : e.data;
+    const std::uint32_t crc =
+        e.crc ? *e.crc
+              : static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+    const std::uint64_t size = e.declared_size ? *e.declared_size : e.data.size();
+    const std::uint16_t method = e.method ? *e.method : (e.deflate || e.compressed) ? 8 : 0;
+    any64 = any64 || e.zip64;
+    std::string extra;
+    if (e.zip64) {
+      put16(extra, 0x0001);
+      put16(extra, 16);
+      put64(extra, size);
+      put64(extra, stream.size());
+    }
+    const auto header = [&](std::string& h, bool central_record) {
+      put16(h, e.zip64 ? 45 : 20);  // version needed
+      put16(h, e.flags);
+      put16(h, method);
+      put16(h, 0);       // time
+      put16(h, 0x0021);  // date 1980-01-01
+      put32(h, crc);
+      put32(h, e.zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(stream.size()));
+      put32(h, e.zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size));
+      put16(h, static_cast<std::uint32_t>(e.name.size()));
+      put16(h, static_cast<std::uint32_t>(extra.size()));
+      if (central_record) {
+        put16(h, 0);  // comment
+        put16(h, 0);  // disk
+        put16(h, 0);  // internal attributes
+        put32(h, 0100644u << 16);
+        put32(h, static_cast<std::uint32_t>(offset));
+      }
+      h += e.name;
+      h += extra;
+    };
+    put32(out, 0x04034b50);
+    header(out, false);
+    out += stream;
+    put32(central, 0x02014b50);
+    put16(central, (3 << 8) | 45);  // made by: Unix
+    header(central, true);
+  }
+  const std::uint64_t cd_offset = out.size();
+  out += central;
+  if (any64) {
+    const std::uint64_t z64_offset = out.size();
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, entries.size());
+    put64(out, entries.size());
+    put64(out, central.size());
+    put64(out, cd_offset);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, z64_offset);
+    put32(out, 1);
+  }
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  const std::uint32_t count = entries.size() > 0xFFFF ? 0xFFFF : static_cast<std::uint32_t>(entries.size());
+  put16(out, any64 ? 0xFFFF : count);
+  put16(out, any64 ? 0xFFFF : count);
+  put32(out, static_cast<std::uint32_t>(central.size()));
+  put32(out, static_cast<std::uint32_t>(cd_offset));
+  put16(out, 0);
+  return out;
+}
+
+std::string zip_from_parts(const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::vector<ZipFixtureEntry> entries;
+  entries.reserve(parts.size());
+  for (const auto& [name, data] : parts) {
+    ZipFixtureEntry e;
+    e.name = name;
+    e.data = data;
+    e.deflate = true;
+    entries.push_back(std::move(e));
+  }
+  return zip_fixture_bytes(entries);
+}
+
+std::vector<std::pair<std::string, std::string>> zip_fixture_entries(std::string_view archive) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto eocd = archive.rfind(std::string_view("PK\x05\x06", 4));
+  if (eocd == std::string_view::npos) return out;
+  const std::uint32_t count = get16(archive, eocd + 10);
+  std::size_t at = get32(archive, eocd + 16);
+  for (std::uint32_t i = 0; i < count && at + 46 <= archive.size(); ++i) {
+    const std::uint32_t method = get16(archive, at + 10);
+    const std::uint32_t csize = get32(archive, at + 20);
+    const std::uint32_t usize = get32(archive, at + 24);
+    const std::uint32_t name_len = get16(archive, at + 28);
+    const std::uint32_t extra_len = get16(archive, at + 30);
+    const std::uint32_t comment_len = get16(archive, at + 32);
+    const std::uint32_t local = get32(archive, at + 42);
+    std::string name(archive.substr(at + 46, name_len));
+    const std::size_t data_at = local + 30 + get16(archive, local + 26) + get16(archive, local + 28);
+    const std::string_view stream = archive.substr(data_at, csize);
+    out.emplace_back(std::move(name), method == 8 ? raw_inflate(stream, usize) : std::string(stream));
+    at += 46 + name_len + extra_len + comment_len;
+  }
+  return out;
+}
+
+}  // namespace pelnor::testing

@@ -1,0 +1,369 @@
+#include "pptx_file/package.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "base/fs.h"
+#include "testing/files.h"
+#include "testing/temp_home.h"
+#include "testing/zip_fixtures.h"
+#include "tests/app/pptx_file/deck_fixture.h"
+
+namespace pelnor::pptx_file {
+namespace {
+
+namespace fs = std::filesystem;
+using pelnor::testing::ZipFixtureEntry;
+using pelnor::testing::zip_fixture_bytes;
+namespace fx = pelnor::pptx_fixture;
+
+ZipFixtureEntry entry(std::string name, std::string data = "x") {
+  ZipFixtureEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  return e;
+}
+
+ZipFixtureEntry presentation_entry() { return entry("ppt/presentation.xml", fx::presentation(0)); }
+
+std::vector<std::string> names_of(const PptxPackage& p) {
+  std::vector<std::string> out;
+  for (const auto& part : p.parts) out.push_back(part.name);
+  return out;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(PptxPackageOpen, ReadsPartsInDirectoryOrderAndSkipsFolderEntries) {
+  ZipFixtureEntry deflated = entry("ppt/slides/slide1.xml", std::string(5000, 'a'));
+  deflated.deflate = true;
+  const auto bytes = zip_fixture_bytes({entry("ppt/"), entry("ppt\\media\\"), presentation_entry(), deflated});
+  const auto package = pptx_package_open(bytes);
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_EQ(names_of(*package), (std::vector<std::string>{"ppt/presentation.xml", "ppt/slides/slide1.xml"}));
+  EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), std::string(5000, 'a'));
+}
+
+TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
+  ZipFixtureEntry encrypted = entry("ppt/secret.xml");
+  encrypted.flags = 1;
+  ZipFixtureEntry unknown_method = entry("ppt/odd.bin");
+  unknown_method.method = 97;
+  ZipFixtureEntry bad_crc = entry("ppt/slides/slide1.xml", "content");
+  bad_crc.crc = 0x12345678;
+  ZipFixtureEntry broken = entry("ppt/slides/slide1.xml", "content");
+  broken.compressed = std::string("\xff\xff\xff\xff", 4);
+  broken.declared_size = 7;
+  const struct {
+    std::string bytes;
+    std::string error;  // the whole text, or its start when it ends in ": "
+  } cases[] = {
+      {"not a zip at all", "not a PowerPoint package (.pptx files are zip archives): "},
+      {zip_fixture_bytes({entry("PPT/presentation.xml")}),
+       "the package has no ppt/presentation.xml, so it is not a presentation."},
+      {zip_fixture_bytes({presentation_entry(), encrypted}), "unreadable zip entry: "},
+      {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: "},
+      {zip_fixture_bytes({presentation_entry(), bad_crc}), "could not read ppt/slides/slide1.xml: "},
+      {zip_fixture_bytes({presentation_entry(), broken}), "could not read ppt/slides/slide1.xml: "},
+  };
+  for (const auto& c : cases) {
+    const auto package = pptx_package_open(c.bytes);
+    ASSERT_FALSE(package) << c.error;
+    if (c.error.ends_with(": ")) {
+      EXPECT_TRUE(package.error().starts_with(c.error)) << package.error();
+      EXPECT_GT(package.error().size(), c.error.size()) << "the reader's description is missing";
+    } else {
+      EXPECT_EQ(package.error(), c.error);
+    }
+  }
+}
+
+TEST(PptxPackageOpen, NamesFollowTheUtf8FlagElseCodePage437) {
+  ZipFixtureEntry utf8 = entry("ppt/caf\xc3\xa9.xml");
+  utf8.flags = 1 << 11;
+  ZipFixtureEntry cp437 = entry("ppt/caf\x82.xml");
+  ZipFixtureEntry cp437_looking_utf8 = entry("ppt/x\xc3\xa9.xml");
+  const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), utf8, cp437, cp437_looking_utf8}));
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_EQ(names_of(*package), (std::vector<std::string>{"ppt/presentation.xml", "ppt/caf\xc3\xa9.xml",
+                                                          "ppt/caf\xc3\xa9.xml", "ppt/x\u251c\u2310.xml"}));
+}
+
+TEST(PptxPackageOpen, Zip64AndLyingDeclaredSizes) {
+  ZipFixtureEntry big_header = entry("ppt/slides/slide1.xml", "<p:sld/>");
+  big_header.zip64 = true;
+  ZipFixtureEntry overstated = entry("ppt/media/a.bin", std::string(300, 'q'));
+  overstated.deflate = true;
+  overstated.declared_size = 0xFFFFFFF0;  // pre-sizing stays within the allowance
+  const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), big_header, overstated}));
+  if (package) {
+    EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), "<p:sld/>");
+    EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/a.bin"), std::string(300, 'q'));
+  } else {
+    // A size that disagrees with the stream is a read error of that part, never more memory.
+    EXPECT_TRUE(package.error().starts_with("could not read ppt/media/a.bin: ")) << package.error();
+  }
+  ZipFixtureEntry understated = entry("ppt/media/b.bin", std::string(300, 'q'));
+  understated.deflate = true;
+  understated.declared_size = 10;
+  const auto small = pptx_package_open(zip_fixture_bytes({presentation_entry(), understated}));
+  if (small) EXPECT_LE(pptx_package_bytes(*small, "ppt/media/b.bin")->size(), 300u);
+  else EXPECT_TRUE(small.error().starts_with("could not read ppt/media/b.bin: ")) << small.error();
+}
+
+TEST(PptxPackageOpen, EntryCountLimitCountsFolderEntries) {
+  for (const std::size_t count : {std::size_t{20000}, std::size_t{20001}}) {
+    std::vector<ZipFixtureEntry> entries{presentation_entry()};
+    for (std::size_t i = 1; i < count; ++i) entries.push_back(entry(fmt::format("d{}/", i), ""));
+    const auto package = pptx_package_open(zip_fixture_bytes(entries));
+    if (count == 20000) {
+      ASSERT_TRUE(package) << package.error();
+      EXPECT_EQ(package->parts.size(), 1u);
+    } else {
+      ASSERT_FALSE(package);
+      EXPECT_EQ(package.error(), "the package has 20001 entries; more than 20000 is not a presentation Hub opens.");
+    }
+  }
+}
+
+constexpr std::uint32_t kCrcOf512MbOfZeros = 0x6db88320;
+
+ZipFixtureEntry zeros_entry(std::string name, std::uint64_t size, const std::string& stream) {
+  ZipFixtureEntry e;
+  e.name = std::move(name);
+  e.compressed = stream;
+  e.declared_size = size;
+  e.crc = 0;  // a cap is met before the end, or the test expects the CRC error
+  return e;
+}
+
+TEST(PptxPackageOpenLimits, PartOfExactly512MbOpensOneByteMoreFails) {
+  constexpr std::uint64_t k512 = 0x20000000;
+  {
+    ZipFixtureEntry exact = zeros_entry("ppt/media/zeros.bin", k512, pelnor::testing::deflated_zeros(k512));
+    exact.crc = kCrcOf512MbOfZeros;
+    const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), exact}));
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/zeros.bin")->size(), k512);
+  }
+  const auto over = pptx_package_open(zip_fixture_bytes(
+      {presentation_entry(), zeros_entry("ppt/media/zeros.bin", k512 + 1, pelnor::testing::deflated_zeros(k512 + 1))}));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "ppt/media/zeros.bin unpacks to more than Hub opens (512 MB per part, 2048 MB in all).");
+}
+
+TEST(PptxPackageOpenLimits, TotalOf2048MbFailsOnThePartThatCrossesIt) {
+  constexpr std::uint64_t k512 = 0x20000000;
+  const std::string stream = pelnor::testing::deflated_zeros(k512);
+  std::vector<ZipFixtureEntry> entries{presentation_entry()};
+  // The presentation part counts too, so the fourth 512 MB part already crosses 2048 MB.
+  for (int i = 1; i <= 4; ++i) {
+    auto e = zeros_entry(fmt::format("ppt/media/z{}.bin", i), k512, stream);
+    e.crc = kCrcOf512MbOfZeros;
+    entries.push_back(std::move(e));
+  }
+  const auto package = pptx_package_open(zip_fixture_bytes(entries));
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error(), "ppt/media/z4.bin unpacks to more than Hub opens (512 MB per part, 2048 MB in all).");
+}
+
+TEST(PptxPackageParts, LookupsAreExactAndFirstMatchAndPutReplacesOrAppends) {
+  auto p = fx::package_of({{"ppt/presentation.xml", "one"}, {"a.xml", "first"}, {"a.xml", "second"}, {"bad.xml", "\xff"}});
+  EXPECT_EQ(pptx_package_text(p, "a.xml").value(), "first");
+  EXPECT_EQ(pptx_package_text(p, "A.xml").error(), "the package has no A.xml");
+  EXPECT_EQ(pptx_package_text(p, "bad.xml").error(), "bad.xml is not UTF-8");
+  EXPECT_EQ(pptx_package_bytes(p, "missing"), std::nullopt);
+  const PptxPackage snapshot = p;  // shares the bytes
+  pptx_package_put(p, "a.xml", std::string("third"));
+  pptx_package_put(p, "new.xml", std::string("fresh"));
+  EXPECT_EQ(names_of(p), (std::vector<std::string>{"ppt/presentation.xml", "a.xml", "a.xml", "bad.xml", "new.xml"}));
+  EXPECT_EQ(fx::part_text(p, "a.xml"), "third");
+  EXPECT_EQ(p.parts[2].view(), "second");
+  EXPECT_EQ(fx::part_text(snapshot, "a.xml"), "first");
+  EXPECT_EQ(snapshot.parts[0].bytes, p.parts[0].bytes);
+}
+
+TEST(PptxPackageWrite, OrderMethodsDatesAndModesAsZipinfoReadsThem) {
+  auto p = fx::package_of({{"ppt/presentation.xml", fx::presentation(0)},
+                           {"ppt/media/PHOTO.JPEG", std::string(2000, 'j')},
+                           {"ppt/media/clip.wav", std::string(2000, 'w')},
+                           {"docProps/thumbnail.jpg.bak", std::string(2000, 'b')},
+                           {"ab", "tiny"},
+                           {"[Content_Types].xml", fx::content_types()}});
+  const auto bytes = pptx_package_write(p);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const auto entries = pelnor::testing::zip_fixture_entries(*bytes);
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[0].first, "[Content_Types].xml");
+  EXPECT_EQ(entries[0].second, fx::content_types());
+  EXPECT_EQ(entries[1].first, "ppt/presentation.xml");
+  EXPECT_EQ(entries[2].second, std::string(2000, 'j'));
+
+  pelnor::testing::TempDir dir;
+  const auto file = dir.path() / "deck.pptx";
+  pelnor::testing::write_bytes(file, *bytes);
+  const std::string info = run("zipinfo -v '" + file.string() + "' 2>&1");
+  ASSERT_NE(info.find("Central directory entry #6"), std::string::npos) << info;
+  // Per entry, in order: method, date, mode.
+  const std::vector<std::string> methods = {"deflated", "deflated", "none (stored)", "deflated", "deflated", "deflated"};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    at = info.find(fmt::format("Central directory entry #{}:", i + 1), at);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t next = info.find("Central directory entry #", at + 1);
+    const std::string block = info.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    EXPECT_NE(block.find("compression method:                             " + methods[i]), std::string::npos)
+        << block;
+    EXPECT_NE(block.find("1980 Jan 1 00:00:00"), std::string::npos) << block;
+    EXPECT_NE(block.find("Unix file attributes (100644 octal):"), std::string::npos) << block;
+    EXPECT_NE(block.find("length of extra field:                          0 bytes"), std::string::npos) << block;
+    EXPECT_NE(block.find("There is no file comment."), std::string::npos) << block;
+    at = next == std::string::npos ? info.size() : next;
+  }
+  EXPECT_NE(run("unzip -t '" + file.string() + "' 2>&1").find("No errors detected"), std::string::npos);
+  // The written archive opens to the same parts.
+  const auto again = pptx_package_open(*bytes);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(names_of(*again), (std::vector<std::string>{"[Content_Types].xml", "ppt/presentation.xml",
+                                                        "ppt/media/PHOTO.JPEG", "ppt/media/clip.wav",
+                                                        "docProps/thumbnail.jpg.bak", "ab"}));
+}
+
+TEST(PptxPackageWrite, ADuplicateNameIsRefusedAndTheSameInputGivesTheSameBytes) {
+  const auto p = fx::package_of({{"ppt/presentation.xml", "x"}, {"a.xml", "1"}, {"a.xml", "2"}});
+  const auto bytes = pptx_package_write(p);
+  ASSERT_FALSE(bytes);
+  EXPECT_TRUE(bytes.error().starts_with("could not write a.xml: ")) << bytes.error();
+  const auto once = fx::package_of({{"ppt/presentation.xml", "x"}, {"b.png", "png"}});
+  EXPECT_EQ(pptx_package_write(once).value(), pptx_package_write(once).value());
+}
+
+TEST(PptxPackageNames, UniqueNamesRelsNamesAndTargets) {
+  const auto p = fx::package_of({{"ppt/media/IMAGE1.png", ""}, {"ppt/media/image2.png", ""}});
+  EXPECT_EQ(pptx_unique_part_name(p, "ppt/media/image", ".png"), "ppt/media/image3.png");
+  EXPECT_EQ(pptx_unique_part_name(p, "ppt/tags/tag", ".xml"), "ppt/tags/tag1.xml");
+  EXPECT_EQ(pptx_unique_part_name(p, "ppt/media/Image", ".PNG"), "ppt/media/Image3.PNG");
+  EXPECT_EQ(pptx_rels_part_name("ppt/slides/slide1.xml"), "ppt/slides/_rels/slide1.xml.rels");
+  EXPECT_EQ(pptx_rels_part_name("ppt/presentation.xml"), "ppt/_rels/presentation.xml.rels");
+  EXPECT_EQ(pptx_rels_part_name("top.xml"), "_rels/top.xml.rels");
+  const struct {
+    std::string_view source, target, resolved;
+  } cases[] = {
+      {"ppt/slides/slide1.xml", "../media/image1.png", "ppt/media/image1.png"},
+      {"ppt/slides/slide1.xml", "/ppt/tags/tag1.xml", "ppt/tags/tag1.xml"},
+      {"ppt/slides/slide1.xml", "./a/../b.xml", "ppt/slides/b.xml"},
+      {"ppt/slides/slide1.xml", "../../../../x.xml", "x.xml"},
+      {"ppt/slides/slide1.xml", "../media/a%20b.png", "ppt/media/a%20b.png"},
+      {"ppt/presentation.xml", "slides/slide1.xml", "ppt/slides/slide1.xml"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rels_resolve_target(c.source, c.target), c.resolved) << c.target;
+}
+
+TEST(PptxPackageRels, PartRelationships) {
+  const auto p = fx::package_of(
+      {{"ppt/slides/_rels/slide1.xml.rels",
+        fx::rels("<Relationship Id=\"rId1\" Type=\"t\" Target=\"../media/a.png\"/>"
+                 "<Relationship Id=\"rId2\" Target=\"https://x.test/a?b=1&amp;c=2\" TargetMode=\"external\"/>"
+                 "<Relationship Id=\"rId3\" Type=\"t\"/>"
+                 "<Relationship Type=\"t\" Target=\"x\"/>")},
+       {"ppt/slides/_rels/slide2.xml.rels", "\xff"},
+       {"ppt/slides/_rels/slide3.xml.rels", "<Relationships><Relationship"}});
+  const auto rels = pptx_part_rels(p, "ppt/slides/slide1.xml");
+  ASSERT_TRUE(rels) << rels.error();
+  EXPECT_EQ(*rels, (std::vector<EditorRelationship>{{"rId1", "t", "ppt/media/a.png", false},
+                                                    {"rId2", "", "https://x.test/a?b=1&c=2", true}}));
+  EXPECT_TRUE(pptx_part_rels(p, "ppt/slides/slide9.xml").value().empty());
+  EXPECT_EQ(pptx_part_rels(p, "ppt/slides/slide2.xml").error(), "ppt/slides/_rels/slide2.xml.rels is not UTF-8");
+  EXPECT_TRUE(pptx_part_rels(p, "ppt/slides/slide3.xml").error().starts_with("XML: "));
+}
+
+TEST(PptxPackageSlides, SlideListSkipsWhatItCannotPlace) {
+  const std::string presentation = fmt::format(
+      "{}<p:presentation {}><p:sldIdLst>"
+      "<p:sldId id=\"256\" r:id=\"rId1\"/><p:sldId id=\"-3\" r:id=\"rId2\"/><p:sldId id=\"4294967296\" r:id=\"rId2\"/>"
+      "<p:sldId id=\"300\" r:id=\"rId9\"/><p:sldId id=\"301\" r:id=\"rIdX\"/><p:sldId id=\"302\"/>"
+      "<p:sldId id=\"+4294967295\" r:id=\"rId2\"/></p:sldIdLst></p:presentation>",
+      fx::kDecl, fx::kNs);
+  const auto p = fx::package_of(
+      {{"ppt/presentation.xml", presentation},
+       {"ppt/_rels/presentation.xml.rels",
+        fx::rels(fx::rel("rId1", "slide", "slides/slide1.xml") + fx::rel("rId2", "slide", "slides/slide2.xml") +
+                 "<Relationship Id=\"rIdX\" Type=\"t\" Target=\"http://x\" TargetMode=\"External\"/>")}});
+  const auto slides = pptx_slide_id_list(p);
+  ASSERT_TRUE(slides) << slides.error();
+  EXPECT_EQ(*slides, (std::vector<SlideEntry>{{"ppt/slides/slide1.xml", 1, 256}, {"ppt/slides/slide2.xml", 2, 4294967295u}}));
+  const auto broken = fx::package_of({{"ppt/presentation.xml", "<p:presentation><a></p:presentation>"}});
+  EXPECT_TRUE(pptx_slide_id_list(broken).error().starts_with("presentation.xml: "));
+  EXPECT_EQ(pptx_slide_id_list(fx::package_of({})).error(), "the package has no ppt/presentation.xml");
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::size_t entries_in(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(PptxPackageDisk, WritingKeepsModesFollowsLinksAndLeavesNothingBehind) {
+  pelnor::testing::TempDir dir;
+  const auto deck = fx::package_of(fx::deck({fx::slide("")}, {""}));
+  const fs::path target = dir.path() / "deck.pptx";
+  pelnor::testing::write_bytes(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  ASSERT_TRUE(pptx_package_write_file(deck, target));
+  EXPECT_EQ(mode_of(target), 0444u);
+  EXPECT_EQ(entries_in(dir.path()), 1u);
+  EXPECT_TRUE(pptx_package_open(read_deck_file(target).value()));
+
+  // A link at the name: the file it points to is replaced, the link stays.
+  const fs::path real = dir.path() / "real.pptx";
+  const fs::path link = dir.path() / "link.pptx";
+  pelnor::testing::write_bytes(real, "old");
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(pptx_package_write_file(deck, link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(pptx_package_open(pelnor::testing::read_bytes(real)));
+
+  // Failures: the rename over a folder, a missing folder, no name; no temporary file stays.
+  fs::create_directory(dir.path() / "folder.pptx");
+  pelnor::testing::write_bytes(dir.path() / "folder.pptx" / "inside", "x");
+  const auto over_folder = base::write_file_atomic(dir.path() / "folder.pptx", "x");
+  ASSERT_FALSE(over_folder);
+  EXPECT_TRUE(over_folder.error().starts_with("could not replace " + (dir.path() / "folder.pptx").string() + ": "))
+      << over_folder.error();
+  EXPECT_EQ(entries_in(dir.path()), 4u);
+  EXPECT_TRUE(base::write_file_atomic(dir.path() / "no" / "deck.pptx", "x").error().starts_with(
+      "could not create " + (dir.path() / "no" / ".deck.pptx.halvestrom-").string()));
+  EXPECT_EQ(base::write_file_atomic(dir.path() / "..", "x").error(), "the path has no file name");
+  EXPECT_EQ(base::write_file_atomic("/", "x").error(), "the file has no parent directory");
+  EXPECT_EQ(base::write_file_atomic("", "x").error(), "the file has no parent directory");
+  EXPECT_EQ(entries_in(dir.path()), 4u);
+}
+
+TEST(PptxPackageDisk, WholeDeckReadsAreBounded) {
+  pelnor::testing::TempDir dir;
+  EXPECT_EQ(read_deck_file(dir.path() / "none.pptx").error(),
+            "Could not read " + (dir.path() / "none.pptx").string() + ": No such file or directory");
+  const fs::path sparse = dir.path() / "huge.pptx";
+  { std::ofstream(sparse) << ""; }
+  fs::resize_file(sparse, kMaxDeckFileBytes + 1);  // sparse: no disk used
+  EXPECT_EQ(read_deck_file(sparse).error(),
+            "Could not read " + sparse.string() + ": the file is larger than any presentation Hub opens");
+}
+
+}  // namespace
+}  // namespace pelnor::pptx_file
