@@ -89,6 +89,7 @@ bool CommandTable::dispatch(const platform::AppHandle& app, platform::InvokeRequ
 void register_popover_commands(CommandTable& table);
 void register_hub_commands(CommandTable& table);
 void register_live_presentation_commands(CommandTable& table);
+void register_ai_client_commands(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -109,6 +110,7 @@ const CommandTable& command_table() {
     register_popover_commands(t);
     register_hub_commands(t);
     register_live_presentation_commands(t);
+    register_ai_client_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),
