@@ -297,7 +297,9 @@ TEST_F(AiClientConfig, CodexTomlIsEditedInPlace) {
     auto r = c.connect ? mcp_connect("codex", kExe) : mcp_disconnect("codex");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(read(codex()), c.after);
-    if (auto loaded = tomlkit_load(codex())) EXPECT_EQ(*loaded, c.data);
+    if (auto loaded = tomlkit_load(codex())) {
+      EXPECT_EQ(*loaded, c.data);
+    }
   }
   if (!tomlkit_load(codex())) GTEST_SKIP() << "python3-tomlkit is not installed (scripts/setup.sh installs it)";
 }
