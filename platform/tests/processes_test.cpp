@@ -25,18 +25,18 @@ bool listed(ProcessTable& table, pid_t pid, std::string_view name) {
 TEST(ProcessTable, ListsAProgramByItsExecutableFileNameAndEndsIt) {
   const fs::path dir = fs::temp_directory_path() / ("proc-table-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const fs::path copy = dir / "Cursor.exe";
+  const fs::path copy = dir / "Editor.exe";
   fs::copy_file("/bin/sleep", copy, fs::copy_options::overwrite_existing);
   SpawnOptions options;
   options.argv = {copy.string(), "30"};
   auto child = spawn_process(options);
   ASSERT_TRUE(child) << child.error();
   auto table = system_process_table();
-  EXPECT_TRUE(listed(*table, child->pid(), "Cursor.exe"));
+  EXPECT_TRUE(listed(*table, child->pid(), "Editor.exe"));
   EXPECT_TRUE(listed(*table, ::getpid(), "platform_tests"));
   ASSERT_TRUE(table->terminate(child->pid()));
   EXPECT_EQ(child->wait(), 128 + SIGTERM);
-  EXPECT_FALSE(listed(*table, child->pid(), "Cursor.exe"));
+  EXPECT_FALSE(listed(*table, child->pid(), "Editor.exe"));
   EXPECT_EQ(table->terminate(child->pid()).error(), "No such process");
   EXPECT_FALSE(table->terminate(0));  // never the caller's process group
   fs::remove_all(dir);
@@ -64,7 +64,7 @@ TEST(ProcessTable, FallsBackToTheCommandLineAndSkipsKernelThreads) {
 TEST(ProcessTable, FakeAnswersEndRequestsAsScripted) {
   base::FakeClock clock;
   FakeProcessTable table(clock);
-  const pid_t quits = table.start("Cursor.exe");
+  const pid_t quits = table.start("Editor.exe");
   const pid_t lingers = table.start("Claude.exe", FakeProcessTable::OnTerminate::linger, std::chrono::seconds(2));
   const pid_t ignores = table.start("ChatGPT.exe", FakeProcessTable::OnTerminate::ignore);
   const pid_t refuses = table.start("opencode", FakeProcessTable::OnTerminate::refuse);
@@ -72,7 +72,7 @@ TEST(ProcessTable, FakeAnswersEndRequestsAsScripted) {
   EXPECT_TRUE(table.terminate(lingers));
   EXPECT_TRUE(table.terminate(ignores));
   EXPECT_EQ(table.terminate(refuses).error(), "Operation not permitted");
-  EXPECT_FALSE(listed(table, quits, "Cursor.exe"));
+  EXPECT_FALSE(listed(table, quits, "Editor.exe"));
   EXPECT_TRUE(listed(table, lingers, "Claude.exe"));
   clock.advance(std::chrono::seconds(2));
   EXPECT_FALSE(listed(table, lingers, "Claude.exe"));
