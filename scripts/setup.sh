@@ -20,6 +20,8 @@ packages=(
   libpugixml-dev  # the XML benchmark's reference parser only; never linked into the product
   procps  # /bin/ps: the MCP adapter names the processes above it
   unzip  # zipinfo and unzip -t read back the presentation packages the Hub writes (tests only)
+  libtomlplusplus-dev  # TOML: reading and checking AI assistants' TOML configuration files
+  python3-json5 python3-tomlkit  # tests only: reference readers for the assistants' JSON5 and TOML files
 )
 # The real MCP client test needs a node of 18 or newer; without one, Debian's.
 if ! command -v node >/dev/null 2>&1 || (($(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0) < 18)); then
