@@ -19,12 +19,12 @@ struct Valid {
   const char* name;
   const char* text;
   const char* expected;  // the value as base/json writes it compactly
-  // python3-json5 0.9 refuses or misreads this form, which the specification allows
+  // python3-json5 0.9 refuses or misreads this form, which the JSON5 grammar allows
   // (signed hexadecimal, +Infinity, raw U+2028, escaped surrogate pairs).
   bool reference_differs = false;
 };
 
-// Cases from the JSON5 specification's grammar, each read by the JSON5 reader.
+// Cases from the JSON5 grammar, each read by the JSON5 reader.
 const Valid kValid[] = {
     {"plain JSON still reads", R"({"a": [1, -2, 3.5, true, false, null, "x"]})",
      R"({"a":[1,-2,3.5,true,false,null,"x"]})"},

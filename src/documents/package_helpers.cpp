@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/json.h"
 #include "documents/chart_png.h"
 #include "documents/value_text.h"
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "account/hub_login.h"
+#include "base/encode.h"
 #include "commands/command_rows.h"
 #include "commands/wrapper.h"
 #include "projects/workspaces.h"
@@ -320,6 +321,16 @@ TEST_F(CommandTablesRows, SessionRowsWithoutASignIn) {
   EXPECT_EQ(invoke("hub_session_token", Json::object(), "page").json, "null");
   const platform::Reply status = invoke("hub_session_status", Json::object(), "page");
   EXPECT_EQ(status.json, R"({"signedIn":false,"name":null,"email":null,"degraded":false,"devAuthBypass":false})");
+}
+
+TEST_F(CommandTablesRows, SlideChartDecodeAnswersTheChartDataOrTheDecodersText) {
+  EXPECT_EQ(invoke("slide_chart_decode", Json{{"payload", base::base64_encode(R"({"legacy":1})")}}, "page").value(),
+            (Json{{"legacy", 1}}));
+  EXPECT_TRUE(invoke("slide_chart_decode", Json{{"payload", "cGF5bG9hZA"}}, "page")
+                  .value()
+                  .get<std::string>()
+                  .starts_with("payload is not base64: "));
+  EXPECT_EQ(invoke("slide_chart_decode", Json{{"payload", ""}}, "page").value(), Json("empty chart data payload"));
 }
 
 // Attachments arrive as raw bodies with their project and name in headers and come back raw.
