@@ -15,10 +15,14 @@
 #include "desktop/tray.h"
 #include "desktop/window_raise.h"
 #include "google/google_tokens.h"
+#include "projects/presentations_state.h"
+#include "projects/project_files.h"
 #include "sharing/sharing_cache.h"
 #include "sharing/sharing_sync.h"
+#include "slides/document_preview.h"
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
+#include "templates/template_hooks.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -75,6 +79,16 @@ void layer_hooks_install() {
   hooks.signed_out = google::google_token_cache_clear;
   templates::set_shared_chart_defaults_finder(sharing::sharing_find_remote_set);
   app::set_hub_status_changed_handler(desktop::hub_status_refresh);
+  templates::TemplateHooks template_hooks;
+  template_hooks.open_with_default_app = projects::open_with_default_app;
+  template_hooks.recent_presentations_touch = [](const std::string& path) { projects::recent_presentations_touch(path); };
+  template_hooks.document_preview_open_file = [](const platform::AppHandle& app,
+                                                 const std::string& path) -> base::Result<templates::PreviewOpened> {
+    if (auto refused = slides::document_preview_open_file(app, path, std::nullopt, true)) return base::fail(*refused);
+    const std::string file_path = base::canonical_path_text(path).value_or(path);
+    return templates::PreviewOpened{file_path, "pptx-file:" + file_path};
+  };
+  templates::set_template_hooks(std::move(template_hooks));
 }
 
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,

@@ -13,6 +13,7 @@
 #include "documents/blank_files.h"
 #include "projects/presentations_state.h"
 #include "projects/workspaces.h"
+#include "templates/office_file_templates.h"
 #include "templates/pptx_template_resolve.h"
 #include "templates/template_store.h"
 

@@ -10,7 +10,7 @@ namespace pelnor::templates {
 // two themes).
 std::string_view blank_presentation_bytes();
 
-// The accents of the blank presentation's theme ("#058DC7", …), read once on first use.
+// The accents of the blank presentation's theme ("#4285F4", …), read once on first use.
 const std::vector<std::string>& blank_theme_accents();
 
 }  // namespace pelnor::templates

@@ -1,6 +1,5 @@
 #pragma once
 // Which template a document was made from: one entry of the template catalogue's `origins`.
-// (TemplateOrigin in template_store.h is the in-memory note of a file made from a template.)
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,17 +1,18 @@
 #include "templates/pptx_template_resolve.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "base/text.h"
-#include "templates/blank_presentation.h"
-#include "templates/template_store.h"
+#include "platform/shell/app.h"
+#include "templates/office_new_files.h"
+#include "templates/pptx_templates.h"
+#include "templates/template_hooks.h"
+#include "templates/template_names.h"
+#include "templates/template_origins.h"
 
 namespace pelnor::templates {
 
@@ -20,113 +21,97 @@ namespace json = base::json;
 
 namespace {
 
-constexpr uint64_t kMaxTemplateBytes = 512ull << 20;
-
-std::string quoted_names(const std::vector<PptxTemplate>& templates) {
-  std::string out;
-  for (const auto& t : templates) {
-    if (!out.empty()) out += ", ";
-    out += "\"" + t.name + "\"";
-  }
-  return out;
-}
-
 std::string already_exists(std::string_view path) {
   return std::string(path) + " already exists. Choose another file_path, or pass overwrite: true to replace it.";
 }
 
-// Creates the file only if nothing (not even a link) is at the path yet; false when another
-// writer came first.
-base::Result<bool> write_new_file(const fs::path& path, std::string_view bytes) {
-  if (auto created = base::create_new_file(path, bytes); !created) {
-    if (created.error() == EEXIST) return false;
-    return base::fail(base::errno_text(created.error()));
-  }
-  return true;
+bool same_name(std::string_view a, std::string_view b) {
+  return base::equals_ignore_ascii_case(base::trim(a), base::trim(b));
 }
 
-struct Chosen {
-  PptxTemplate record;
-  std::string bytes;
-};
+base::Result<PptxTemplate> choose(const platform::AppHandle& app, const std::optional<std::string>& text) {
+  if (!text || base::trim(*text).empty()) return blank_pptx_template();
+  const TemplateLists lists = BASE_TRY(template_store(app).load());
+  const auto catalogue = BASE_TRY(pptx_templates_load(app));
+  if (auto found = pptx_template_find_by_name(catalogue, *text)) return std::move(*found);
+  std::string names(kBlankTemplateName);
+  for (const auto& t : catalogue)
+    if (!t.builtin) names += ", " + t.name;
+  const auto named_in = [&](const std::vector<GoogleTemplate>& list) {
+    return std::ranges::any_of(list, [&](const GoogleTemplate& g) { return same_name(g.name, *text); });
+  };
+  for (const auto& [list, what] : {std::pair{&lists.slides, "Google Slides"}, std::pair{&lists.docs, "Google Docs"}}) {
+    if (named_in(*list))
+      return base::fail("\"" + *text + "\" is a " + what +
+                        " template. Leave out file_path to copy it to Google Drive, or use a PowerPoint template: " +
+                        names + ".");
+  }
+  return base::fail("No saved PowerPoint template \"" + *text + "\". Hub has " + names + ".");
+}
 
-base::Result<Chosen> choose(const platform::AppHandle& app, const std::optional<std::string>& text) {
-  if (!text || text->empty()) return Chosen{blank_pptx_template(), std::string(blank_presentation_bytes())};
-  const auto all = BASE_TRY(pptx_templates_load(app));
-  std::vector<PptxTemplate> matches;
-  for (const auto& t : all) {
-    if (base::equals_ignore_ascii_case(t.name, *text)) matches.push_back(t);
+// Writes the new file. Without overwrite only a path that is still free is written: a file that
+// appeared after the existence check is kept.
+base::Status write_presentation(const fs::path& path, const std::string& shown, std::string_view bytes, bool overwrite) {
+  if (overwrite) return base::write_file_atomic(path, bytes);
+  if (auto created = base::create_new_file(path, bytes); !created) {
+    if (created.error() == EEXIST) return base::fail(already_exists(shown));
+    return base::fail("could not create " + shown + ": " + base::errno_text(created.error()));
   }
-  if (matches.empty()) {
-    for (const auto& t : all) {
-      if (t.id == *text) matches.push_back(t);
-    }
-  }
-  if (matches.size() > 1)
-    return base::fail("More than one template is called \"" + *text + "\": " + quoted_names(matches) +
-                      ". Pass the one you mean.");
-  if (matches.empty()) {
-    if (auto lists = template_store(app).load()) {
-      const auto named = [&](const std::vector<GoogleTemplate>& list) {
-        return std::ranges::any_of(list, [&](const auto& g) { return base::equals_ignore_ascii_case(g.name, *text); });
-      };
-      for (const auto& [list, what] : {std::pair{&lists->docs, "Google Docs"}, std::pair{&lists->slides, "Google Slides"}}) {
-        if (named(*list))
-          return base::fail("\"" + *text + "\" is a " + what +
-                            " template. Leave out file_path to copy it to Google Drive, or use a PowerPoint template: " +
-                            quoted_names(all) + ".");
-      }
-    }
-    return base::fail("No saved PowerPoint template \"" + *text + "\". Hub has " + quoted_names(all) + ".");
-  }
-  Chosen chosen{matches.front(), {}};
-  if (chosen.record.builtin) {
-    chosen.bytes = std::string(blank_presentation_bytes());
-    return chosen;
-  }
-  const auto missing = "Hub's copy of \"" + chosen.record.name + "\" is missing. Remove it and add the file again.";
-  const auto file = pptx_template_file_path(app, chosen.record.id);
-  if (!file) return base::fail(missing);
-  auto bytes = base::read_file(*file, kMaxTemplateBytes);
-  if (!bytes) return base::fail(missing);
-  chosen.bytes = std::move(*bytes);
-  return chosen;
+  return {};
 }
 
 }  // namespace
 
+std::optional<PptxTemplate> pptx_template_find_by_name(const std::vector<PptxTemplate>& catalogue,
+                                                       std::string_view name) {
+  for (const auto& t : catalogue)
+    if (same_name(t.name, name)) return t;
+  return std::nullopt;
+}
+
 base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
                                                const std::optional<std::string>& template_text,
                                                std::string_view path_text, bool overwrite, const RecentAdd& add_to_recent) {
-  const fs::path path(path_text);
   const std::string shown(path_text);
-  if (!path.is_absolute()) return base::fail("file_path must be absolute; got " + shown + ".");
-  if (!path.has_filename() || !base::ascii_lower(path.filename().string()).ends_with(".pptx"))
+  const fs::path path(shown);
+  if (!path_text.starts_with('/')) return base::fail("file_path must be absolute; got " + shown + ".");
+  const std::string ext = path.extension().string();
+  if (ext.size() != 5 || !base::equals_ignore_ascii_case(std::string_view(ext).substr(1), "pptx"))
     return base::fail("file_path must end in .pptx; got " + shown + ".");
   std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  if (fs::is_directory(status)) return base::fail(shown + " is a folder.");
-  if (fs::exists(status) && !overwrite) return base::fail(already_exists(shown));
+  if (fs::is_directory(fs::status(path, ec))) return base::fail(shown + " is a folder.");
+  if (!overwrite && fs::exists(fs::symlink_status(path, ec))) return base::fail(already_exists(shown));
 
-  const Chosen chosen = BASE_TRY(choose(app, template_text));
+  const PptxTemplate chosen = BASE_TRY(choose(app, template_text));
+  const std::string bytes = BASE_TRY(pptx_template_bytes(app, chosen));
 
-  const fs::path folder = path.parent_path();
-  if (fs::create_directories(folder, ec); ec)
-    return base::fail("Could not create " + folder.string() + ": " + ec.message());
-  if (overwrite) {
-    if (auto written = base::write_file_atomic(path, chosen.bytes); !written)
-      return base::fail("Could not create " + shown + ": " + written.error());
-  } else {
-    const auto created = write_new_file(path, chosen.bytes);
-    if (!created) return base::fail("Could not create " + shown + ": " + created.error());
-    if (!*created) return base::fail(already_exists(shown));
+  if (const fs::path folder = path.parent_path(); !folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec) return base::fail("Could not create " + base::path_text(folder) + ": " + ec.message());
   }
+  BASE_TRY_VOID(write_presentation(path, shown, bytes, overwrite));
 
-  const fs::path canonical = fs::canonical(path, ec);
-  const std::string file_path = ec ? shown : canonical.string();
-  if (add_to_recent) add_to_recent(file_path);
-  template_store(app).record_origin(file_path, "pptx", chosen.record.id);
-  return json::Json{{"file_path", file_path}, {"slides", chosen.record.slides}, {"template", chosen.record.name}};
+  const std::string key = file_origin_key(shown);
+  if (add_to_recent) add_to_recent(key);
+  template_origin_record(app, "pptx", key, chosen.id);
+  return json::Json{{"file_path", key}, {"slides", chosen.slides}, {"template", chosen.name}};
+}
+
+base::Result<std::optional<json::Json>> pptx_templates_copy(const platform::AppHandle& app, std::string_view id) {
+  const PptxTemplate t = BASE_TRY(pptx_template_find(app, id));
+  platform::FileDialog dialog;
+  dialog.kind = platform::DialogKind::SaveFile;
+  dialog.filters = {{"PowerPoint presentation", {"pptx"}}};
+  dialog.file_name = file_name_sanitize(t.name + " " + template_local_date() + ".pptx");
+  auto chosen = app.file_dialog_blocking(std::move(dialog));
+  if (!chosen || chosen->empty()) return std::nullopt;
+  fs::path path(chosen->front());
+  if (!path.has_extension()) path += ".pptx";
+  const TemplateHooks hooks = template_hooks();
+  json::Json result = BASE_TRY(pptx_template_resolve(app, t.name, base::path_text(path), true,
+                                                     hooks.recent_presentations_touch));
+  BASE_TRY(hooks.document_preview_open_file(app, result["file_path"].get<std::string>()));
+  return result;
 }
 
 }  // namespace pelnor::templates

@@ -1,5 +1,6 @@
 #pragma once
-// Writing a new presentation from a saved PowerPoint template or the built-in Blank.
+// New presentations from PowerPoint templates: every new .pptx is a byte-for-byte copy of a
+// catalogue template (the built-in Blank when none is named) written to a path the caller chose.
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,18 +9,29 @@
 #include "base/json_fwd.h"
 #include "base/result.h"
 #include "platform/shell/fwd.h"
+#include "templates/template_store.h"
 
 namespace pelnor::templates {
 
 // `path` must be absolute, end in .pptx, not be a folder and, unless `overwrite`, not exist.
-// No template means the built-in Blank; otherwise the name of a saved PowerPoint template
-// (ASCII case ignored) or its id. Writes the file (missing folders created), adds it to Recent
-// files (through `add_to_recent`, given the canonical path) and answers {"file_path": canonical
-// path, "slides", "template": the template's name}.
+// No template name means Blank; otherwise the first catalogue entry whose trimmed name equals
+// the trimmed text ignoring ASCII case. Writes the file (missing folders created; without
+// overwrite a file that appears meanwhile is kept and the call fails), hands its path to
+// `add_to_recent`, records its origin and answers {"file_path": its origin key, "slides",
+// "template": the template's name}.
 using RecentAdd = std::function<void(const std::string& file_path)>;
 base::Result<base::json::Json> pptx_template_resolve(const platform::AppHandle& app,
                                                      const std::optional<std::string>& template_text,
                                                      std::string_view path, bool overwrite,
                                                      const RecentAdd& add_to_recent);
+
+// The first catalogue entry whose trimmed name equals the trimmed `name`, ASCII case ignored.
+std::optional<PptxTemplate> pptx_template_find_by_name(const std::vector<PptxTemplate>& catalogue,
+                                                       std::string_view name);
+
+// The copy command: proposes "{name} {date}.pptx", asks where to save it (nothing when
+// cancelled), writes it over any file there and opens it in the preview, whose error is the
+// command's; otherwise the result of `pptx_template_resolve`.
+base::Result<std::optional<base::json::Json>> pptx_templates_copy(const platform::AppHandle& app, std::string_view id);
 
 }  // namespace pelnor::templates

@@ -1,12 +1,13 @@
 #pragma once
-// The template store: the Google Slides and Docs templates, the PowerPoint templates and the
-// Word and Excel templates the Hub keeps, with their files in one templates folder. The
-// application reads it through the managed `TemplateStore` of its handle; when none is
-// managed, a store that starts empty (records kept in memory, files in the app data folder's
-// "templates") stands in. Tests manage their own store over a temporary folder and may
-// subclass it to make loading or saving fail.
+// The template store: the Google Slides and Docs templates, the PowerPoint templates, the Word
+// and Excel templates and the "made from" records, kept in "slide-templates.json" beside the
+// templates folder that holds the template files. The application reads it through the managed
+// `TemplateStore` of its handle; when none is managed, one over the app data folder is made on
+// first use. Tests manage their own store over a temporary folder and may subclass it to make
+// loading or saving fail.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "base/result.h"
 #include "platform/shell/fwd.h"
+#include "templates/origin.h"
 #include "templates/shared_file.h"
 #include "templates/template_space.h"
 
@@ -58,12 +60,13 @@ inline constexpr std::string_view kTemplateNotSaved = "That template is no longe
 struct PptxTemplate {
   std::string id;
   std::string name;
-  std::string file_name;  // "{id}.pptx" in the templates folder; empty for the built-in Blank
+  std::string file_name;  // the file it was added from; its copy is "{id}.pptx" in the templates folder
   uint64_t slides = 0;
   bool builtin = false;
   std::vector<std::string> colors;  // theme accents, "#RRGGBB"
   std::optional<std::string> chart_defaults_id;
   std::optional<SharedFile> shared_file;
+  bool operator==(const PptxTemplate&) const = default;
 };
 
 // A Google Slides ("gslides") or Google Docs ("gdocs") template. `space` is set for a template
@@ -97,12 +100,14 @@ struct SpaceTemplate {
   uint64_t guide_version = 0;
 };
 
-// A Word ("docx") or Excel ("xlsx") template; its file is `file_name` in the templates folder.
+// A Word ("docx") or Excel ("xlsx") template; its file is "{id}.{kind}" in the templates folder,
+// `file_name` the name of the file it was added from.
 struct OfficeTemplate {
   std::string kind;
   std::string id;
   std::string name;
   std::string file_name;
+  bool operator==(const OfficeTemplate&) const = default;
 };
 
 // Any template, as the guide sync sees it.
@@ -114,19 +119,20 @@ struct TemplateEntry {
   uint64_t guide_version = 0;
 };
 
-// A file made from a template.
-struct TemplateOrigin {
-  std::string path;
-  std::string kind;  // "pptx", "docx" or "xlsx"
-  std::string template_id;
-};
-
+// The whole store file: "google_slides", "google_docs", "powerpoint", "excel" and "word" (the
+// last two kept in `office`, each kind in its own order), "blank_chart_defaults_id" and
+// "origins" (at most kMaxOrigins, oldest first).
 struct TemplateLists {
   std::vector<GoogleTemplate> slides;
   std::vector<GoogleTemplate> docs;
   std::vector<PptxTemplate> pptx;  // without the built-in Blank
   std::vector<OfficeTemplate> office;
+  std::optional<std::string> blank_chart_defaults_id;
+  std::vector<Origin> origins;
 };
+
+inline constexpr std::size_t kMaxOrigins = 400;
+inline constexpr std::string_view kTemplateStoreFileName = "slide-templates.json";
 
 // Also the source of the Google template names that the project links show.
 class TemplateStore : public TemplateSource {
@@ -137,28 +143,34 @@ class TemplateStore : public TemplateSource {
   TemplateStore(const TemplateStore&) = delete;
   TemplateStore& operator=(const TemplateStore&) = delete;
 
+  // The templates folder (not created here).
   base::Result<std::filesystem::path> folder() const { return folder_; }
+  // "slide-templates.json" beside the templates folder.
+  base::Result<std::filesystem::path> file_path() const;
 
+  // The store as the file holds it; a missing, unreadable or unparseable file reads as the
+  // empty store and is left as it is.
   virtual base::Result<TemplateLists> load();
+  // Writes the whole store atomically (the folder created when missing). A file that exists
+  // but cannot be parsed is first kept aside; errors: "Could not store templates: <why>".
   virtual base::Status save(const TemplateLists& lists);
 
   base::Result<std::vector<TemplateRef>> slide_templates_load() override;
   base::Result<std::vector<TemplateRef>> doc_templates_load() override;
 
-  // Serialises read-change-write sequences of the operations below.
+  // Serialises read-change-write cycles (`template_store_update`).
   std::mutex& mutex() { return mutex_; }
-
-  // Which template each file made here came from (kept for this run of the program).
-  void record_origin(std::string path, std::string kind, std::string template_id);
-  std::vector<TemplateOrigin> origins() const;
 
  private:
   base::Result<std::filesystem::path> folder_;
-  mutable std::mutex lists_mutex_;
-  TemplateLists lists_;
-  std::vector<TemplateOrigin> origins_;
   std::mutex mutex_;
 };
+
+// One read-change-write cycle under the store's lock: `change` works on what was read and says
+// whether it changed anything; only then is the store written. Never hold it across a dialog
+// or a network call. Errors: the load's, the change's, the save's.
+using TemplateChange = std::function<base::Result<bool>(TemplateLists&)>;
+base::Status template_store_update(const platform::AppHandle& app, const TemplateChange& change);
 
 // The managed store of the application, or the stand-in (made on first use).
 TemplateStore& template_store(const platform::AppHandle& app);
@@ -190,8 +202,5 @@ base::Status google_templates_merge_shared(const platform::AppHandle& app, const
 // Google Slides, Google Docs, then PowerPoint templates (the built-in Blank left out).
 base::Result<std::vector<TemplateEntry>> templates_all_kinds(const platform::AppHandle& app);
 
-// The bytes of a Word ("docx", any kind but "xlsx") or Excel ("xlsx") template's file.
-base::Result<std::string> office_file_template_copy(const platform::AppHandle& app, std::string_view kind,
-                                                    std::string_view id);
 
 }  // namespace pelnor::templates

@@ -4,7 +4,9 @@
 // events are kept.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,15 +34,22 @@ namespace pelnor::template_test {
 
 using base::json::Json;
 
-// A template store whose loading can be made to fail.
+// A template store whose loading can be made to fail, counting its writes.
 class ScriptedTemplateStore : public templates::TemplateStore {
  public:
   using TemplateStore::TemplateStore;
   base::Result<templates::TemplateLists> load() override {
     if (load_error) return base::fail(*load_error);
+    if (on_load) on_load();
     return TemplateStore::load();
   }
+  base::Status save(const templates::TemplateLists& lists) override {
+    ++saves;
+    return TemplateStore::save(lists);
+  }
   std::optional<std::string> load_error;
+  std::function<void()> on_load;  // runs before each load
+  std::atomic<int> saves = 0;
 };
 
 class TemplateFixture : public ::testing::Test {

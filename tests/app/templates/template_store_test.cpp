@@ -1,8 +1,9 @@
 // The template store's services: presentations written from templates, the merge of shared
-// Google templates, Word and Excel template copies, guides and the stand-in store.
+// Google templates, guides and the store the application makes for itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "projects/presentations_state.h"
 #include "projects/recent_files.h"
@@ -70,7 +71,7 @@ TEST_F(TemplateStoreTest, ResolveRefusals) {
   fs::create_directories(out_ / "folder.pptx");
   write(out_ / "taken.pptx", "keep me");
   fs::create_symlink(out_ / "nowhere", out_ / "dangling.pptx");
-  const std::string saved = R"("Blank", "Brand Deck", "Lost")";
+  const std::string saved = "Blank, Brand Deck, Lost";
   struct Case {
     std::optional<std::string> name;
     std::string path;
@@ -78,8 +79,11 @@ TEST_F(TemplateStoreTest, ResolveRefusals) {
   };
   const Case cases[] = {
       {{}, "rel/a.pptx", "file_path must be absolute; got rel/a.pptx."},
+      {"Nope", "a.pptx", "file_path must be absolute; got a.pptx."},
+      {{}, (out_ / "a.potx").string(), "file_path must end in .pptx; got " + (out_ / "a.potx").string() + "."},
       {{}, (out_ / "a.ppt").string(), "file_path must end in .pptx; got " + (out_ / "a.ppt").string() + "."},
       {{}, (out_ / "folder.pptx").string(), (out_ / "folder.pptx").string() + " is a folder."},
+      {"Brand Deck", (out_ / "folder.pptx").string(), (out_ / "folder.pptx").string() + " is a folder."},
       {{}, (out_ / "taken.pptx").string(),
        (out_ / "taken.pptx").string() + " already exists. Choose another file_path, or pass overwrite: true to replace it."},
       {{}, (out_ / "dangling.pptx").string(),
@@ -98,6 +102,8 @@ TEST_F(TemplateStoreTest, ResolveRefusals) {
     ASSERT_FALSE(got.has_value()) << c.path;
     EXPECT_EQ(got.error(), c.error);
   }
+  const auto folder_overwrite = resolve({}, out_ / "folder.pptx", /*overwrite=*/true);
+  EXPECT_EQ(folder_overwrite.error(), (out_ / "folder.pptx").string() + " is a folder.");
   EXPECT_EQ(read(out_ / "taken.pptx"), "keep me");
   EXPECT_FALSE(fs::exists(out_ / "n.pptx"));
   EXPECT_FALSE(fs::exists(out_ / "nowhere"));
@@ -114,7 +120,7 @@ TEST_F(TemplateStoreTest, ResolveWritesTheTemplateAndRecordsIt) {
   EXPECT_EQ(blank->dump(), Json({{"file_path", a}, {"slides", 1}, {"template", "Blank"}}).dump());
   EXPECT_EQ(read(a), std::string(blank_presentation_bytes()));
 
-  const auto named = resolve("brand deck", out_ / "b.PPTX");
+  const auto named = resolve("  brand DECK ", out_ / "b.PPTX");
   ASSERT_TRUE(named.has_value()) << named.error();
   EXPECT_EQ((*named)["template"], "Brand Deck");
   EXPECT_EQ((*named)["slides"], 3);
@@ -129,10 +135,31 @@ TEST_F(TemplateStoreTest, ResolveWritesTheTemplateAndRecordsIt) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].path, (fs::canonical(out_) / "c.pptx").string());
   EXPECT_EQ(entries[2].path, a);
-  const auto origins = store_->origins();
+  const auto origins = lists().origins;
   ASSERT_EQ(origins.size(), 3u);
+  EXPECT_EQ(origins[0].target, a);
+  EXPECT_EQ(origins[0].template_id, "blank");
   EXPECT_EQ(origins[1].template_id, "brand");
   EXPECT_EQ(origins[1].kind, "pptx");
+  EXPECT_EQ(origins[1].target, (fs::canonical(out_) / "b.PPTX").string());
+  EXPECT_EQ(origins[1].at, static_cast<uint64_t>(clock_.unix_ms() / 1000));
+}
+
+TEST_F(TemplateStoreTest, AFileThatAppearsBeforeTheWriteIsKept) {
+  // Someone else makes the file between the existence check and the write (here: while the
+  // template is looked up).
+  fs::create_directories(out_);
+  const fs::path target = out_ / "race.pptx";
+  store_->on_load = [&] {
+    if (!fs::exists(target)) std::ofstream(target) << "made by someone else";
+  };
+  const auto got = resolve("Brand Deck", target);
+  store_->on_load = nullptr;
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), target.string() + " already exists. Choose another file_path, or pass overwrite: true to replace it.");
+  EXPECT_EQ(read(target), "made by someone else");
+  EXPECT_TRUE(recent().empty());
+  EXPECT_TRUE(lists().origins.empty());
 }
 
 TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
@@ -173,30 +200,6 @@ TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
   EXPECT_EQ((*kinds)[5].kind, "pptx");
 }
 
-TEST_F(TemplateStoreTest, OfficeTemplateCopies) {
-  auto all = lists();
-  all.office = {{"xlsx", "x1", "Budget", "x1.xlsx"}, {"docx", "w1", "Letter", "w1.docx"},
-                {"docx", "w2", "Gone", "w2.docx"}, {"docx", "w3", "Escape", "../brand.pptx"}};
-  ASSERT_TRUE(store_->save(all).has_value());
-  write(folder() / "x1.xlsx", "sheet");
-  write(folder() / "w1.docx", "letter");
-  struct Case {
-    std::string kind, id;
-    base::Result<std::string> want;
-  };
-  const std::string saved_no_more = "That template is no longer saved.";
-  const Case cases[] = {
-      {"xlsx", "x1", "sheet"},
-      {"docx", "w1", "letter"},
-      {"word", "w1", "letter"},
-      {"xlsx", "w1", base::fail(saved_no_more)},
-      {"docx", "x1", base::fail(saved_no_more)},
-      {"docx", "w2", base::fail("Hub's copy of \"Gone\" is missing. Remove it and add the file again.")},
-      {"docx", "w3", base::fail("Hub's copy of \"Escape\" is missing. Remove it and add the file again.")},
-  };
-  for (const auto& c : cases) EXPECT_EQ(templates::office_file_template_copy(app(), c.kind, c.id), c.want) << c.id;
-}
-
 TEST_F(TemplateStoreTest, GuidesAreFetchedStoredAndRead) {
   hub_.add_space({"project", "hp-1", "Sales", true, {}});
   testing::FakeHubTemplates::Template t;
@@ -226,7 +229,7 @@ TEST_F(TemplateStoreTest, GuidesAreFetchedStoredAndRead) {
   EXPECT_EQ(events("template-guide-changed")[0].second, Json({{"id", "g-1"}}));
 }
 
-TEST(TemplateStoreStandIn, StartsEmptyInTheAppDataFolder) {
+TEST(TemplateStoreOfTheApp, LivesInTheAppDataFolder) {
   testing::TempHome home;
   auto built = platform::Builder().build(platform::AppContext{});
   ASSERT_TRUE(built.has_value()) << built.error();
@@ -240,6 +243,8 @@ TEST(TemplateStoreStandIn, StartsEmptyInTheAppDataFolder) {
   EXPECT_FALSE(templates::pptx_template_file_path(app, "../abc").has_value());
   EXPECT_EQ(templates::pptx_template_find(app, "abc").error(), "That template is no longer saved.");
   EXPECT_EQ(&templates::template_store(app), &templates::template_store(app));
+  EXPECT_EQ(templates::template_store(app).file_path().value(), home.home() / "app-data" / "slide-templates.json");
+  EXPECT_FALSE(fs::exists(home.home() / "app-data" / "slide-templates.json"));
 }
 
 }  // namespace

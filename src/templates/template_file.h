@@ -1,0 +1,28 @@
+#pragma once
+// The text of "slide-templates.json": the strict reader (any error anywhere makes the whole
+// text unreadable) and the one pretty writer (two-space indent, keys in the records' order,
+// left-out keys not written, no line feed after the final "}").
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "templates/template_store.h"
+
+namespace pelnor::templates {
+
+// The store a text holds, or the reader's message ("missing field `slides` at line 4 column 5").
+// A byte-order mark, anything but whitespace after the value, a duplicate known key and a
+// quoted, negative, fractional or exponent integer are errors; unknown keys are skipped.
+base::Result<TemplateLists> template_file_parse(std::string_view text);
+// The written form. The empty store is six lines.
+std::string template_file_text(const TemplateLists& lists);
+
+// Reads the file; whatever cannot be read or parsed gives the empty store.
+TemplateLists template_store_read(const std::filesystem::path& path);
+// Writes the file with an atomic replace (the folder created when missing). An existing file
+// that cannot be read or parsed is first renamed aside ("<name>.unreadable-<ms>", logged under
+// "[templates]"); if that fails nothing is replaced. Errors: "Could not store templates: <why>".
+base::Status template_store_write(const std::filesystem::path& path, const TemplateLists& lists);
+
+}  // namespace pelnor::templates
