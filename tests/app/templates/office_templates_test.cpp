@@ -8,7 +8,6 @@
 
 #include "base/json.h"
 #include "documents/blank_files.h"
-#include "pptx_fixture.h"
 #include "template_fixture.h"
 #include "templates/office_file_templates.h"
 #include "templates/office_new_files.h"
@@ -79,7 +78,7 @@ TEST_F(OfficeTemplates, AddListFindAndRemove) {
             (std::vector<templates::OfficeTemplate>{*letter}));
   EXPECT_EQ(templates::office_file_template_copy(app(), "xlsx", sheet->id), xlsx());
   EXPECT_EQ(templates::office_file_template_copy(app(), "anything", letter->id), docx());
-  for (const std::string id : {sheet->id, letter->id + " ", std::string("X") + letter->id.substr(1)})
+  for (const std::string& id : {sheet->id, letter->id + " ", std::string("X") + letter->id.substr(1)})
     EXPECT_EQ(templates::office_file_template_find(app(), OfficeFileKind::Word, id).error(),
               "That template is no longer saved.");
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "pptx_file/package.h"
-#include "pptx_fixture.h"
+#include "testing/pptx_fixtures.h"
 #include "template_fixture.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_templates.h"
@@ -13,6 +13,9 @@
 #include "templates/template_names.h"
 
 namespace pelnor::template_test {
+
+using testing::pptx_fixture;
+using testing::PptxFixture;
 namespace {
 
 namespace fs = std::filesystem;

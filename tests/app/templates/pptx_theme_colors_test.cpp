@@ -7,7 +7,7 @@
 
 #include "base/fs.h"
 #include "pptx_file/package.h"
-#include "pptx_fixture.h"
+#include "testing/pptx_fixtures.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_theme_colors.h"
 #include "testing/temp_home.h"
@@ -15,6 +15,9 @@
 using namespace pelnor::templates;
 
 namespace pelnor::template_test {
+
+using testing::pptx_fixture;
+using testing::PptxFixture;
 namespace {
 
 namespace fs = std::filesystem;

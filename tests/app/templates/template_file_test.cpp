@@ -8,7 +8,7 @@
 
 #include "base/json.h"
 #include "documents/blank_files.h"
-#include "pptx_fixture.h"
+#include "testing/pptx_fixtures.h"
 #include "template_fixture.h"
 #include "templates/office_file_templates.h"
 #include "templates/pptx_templates.h"
@@ -17,6 +17,9 @@
 #include "testing/log_capture.h"
 
 namespace pelnor::template_test {
+
+using testing::pptx_fixture;
+using testing::PptxFixture;
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 #pragma once
-// Small presentation packages for the template tests: a number of slides, a theme with the
+// Small presentation packages for tests: a number of slides, a theme with the
 // given colour scheme and fonts, and optionally the template content type.
 #include <string>
 #include <utility>
@@ -7,7 +7,7 @@
 
 #include "testing/zip_fixtures.h"
 
-namespace pelnor::template_test {
+namespace pelnor::testing {
 
 struct PptxFixture {
   int slides = 1;
@@ -60,7 +60,7 @@ inline std::string pptx_fixture(const PptxFixture& f = {}) {
                                                 "</a:clrScheme><a:fontScheme name=\"f\">" + f.fonts +
                                                 "</a:fontScheme></a:themeElements></a:theme>");
   parts.emplace_back("ppt/media/image1.png", "not really a picture");
-  return testing::zip_from_parts(parts);
+  return zip_from_parts(parts);
 }
 
-}  // namespace pelnor::template_test
+}  // namespace pelnor::testing
