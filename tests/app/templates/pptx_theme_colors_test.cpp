@@ -56,9 +56,9 @@ TEST(PptxThemeColors, UnusableColourValuesAreLeftOut) {
       srgb("accent1", "ABC") + srgb("accent2", "ABCDEF12") + srgb("accent3", "12345G") +
       "<a:accent4><a:schemeClr val=\"accent1\"/></a:accent4><a:accent5><a:prstClr val=\"red\"/></a:accent5>"
       "<a:accent6><a:srgbClr val=\" 0a0B0c \"><a:lumMod val=\"50000\"/></a:srgbClr></a:accent6>"
-      // A later accent1 does not replace the first one's empty slot from outside it.
-      + srgb("accent1", "111111");
-  EXPECT_EQ(pptx_theme_colors(pptx_fixture({.scheme = scheme})), (Colours{"#0A0B0C"}));
+      // A later accent1 fills the slot the first one left empty; a later accent6 changes nothing.
+      + srgb("accent1", "111111") + srgb("accent6", "222222");
+  EXPECT_EQ(pptx_theme_colors(pptx_fixture({.scheme = scheme})), (Colours{"#111111", "#0A0B0C"}));
   // The first colour inside a wanted element fills it, at any depth.
   const std::string nested = "<a:accent1><a:x><a:srgbClr val=\"222222\"/></a:x><a:srgbClr val=\"333333\"/></a:accent1>";
   EXPECT_EQ(pptx_theme_colors(pptx_fixture({.scheme = nested})), (Colours{"#222222"}));
