@@ -20,7 +20,7 @@ struct PptxFixture {
   std::string fonts = "<a:majorFont><a:latin typeface=\"Georgia\"/></a:majorFont>";
   // When false the theme hangs off ppt/presentation.xml only.
   bool master_theme = true;
-  std::string theme_xml;  // replaces the whole theme part when set
+  std::string theme_xml = "";  // replaces the whole theme part when set
 };
 
 inline std::string pptx_fixture(const PptxFixture& f = {}) {

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kPresentationPart = "ppt/presentation.xml";
 constexpr std::size_t kMaxFontNameBytes = 80;
+// The slot of a scan while it is outside every wanted element.
+constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
 
 std::optional<std::string> first_theme_of(const PptxPackage& package, std::string_view part) {
   auto rels = pptx_file::pptx_part_rels(package, part);
@@ -84,11 +86,11 @@ std::optional<std::string> theme_color_hex(const xml::Token& element, std::strin
 
 std::vector<std::string> pptx_theme_read(std::string_view theme_xml, const std::vector<std::string_view>& wanted) {
   std::vector<std::optional<std::string>> slots(wanted.size());
-  std::optional<std::size_t> current;
+  std::size_t current = kOutside;
   int depth = 0;
   const bool ok = each_tag(theme_xml, [&](const xml::Token& t) {
     const auto name = pptx_file::xml_local_name(t.name);
-    if (!current) {
+    if (current == kOutside) {
       if (t.kind != xml::TokenKind::StartTag) return;
       const auto it = std::ranges::find(wanted, name);
       if (it == wanted.end()) return;
@@ -97,10 +99,10 @@ std::vector<std::string> pptx_theme_read(std::string_view theme_xml, const std::
       return;
     }
     if (t.kind == xml::TokenKind::EndTag) {
-      if (--depth == 0) current.reset();
+      if (--depth == 0) current = kOutside;
       return;
     }
-    if (!slots[*current]) slots[*current] = theme_color_hex(t, name);
+    if (!slots[current]) slots[current] = theme_color_hex(t, name);
     if (t.kind == xml::TokenKind::StartTag) ++depth;
   });
   std::vector<std::string> out;
@@ -122,11 +124,11 @@ std::optional<std::string> font_name_clean(std::string_view name) {
 
 std::optional<std::string> pptx_theme_font_read(std::string_view theme_xml) {
   std::array<std::optional<std::string>, 2> slots;  // body (minor), title (major)
-  std::optional<std::size_t> current;
+  std::size_t current = kOutside;
   int depth = 0;
   const bool ok = each_tag(theme_xml, [&](const xml::Token& t) {
     const auto name = pptx_file::xml_local_name(t.name);
-    if (!current) {
+    if (current == kOutside) {
       if (t.kind != xml::TokenKind::StartTag) return;
       if (name == "minorFont") current = 0;
       else if (name == "majorFont") current = 1;
@@ -135,11 +137,11 @@ std::optional<std::string> pptx_theme_font_read(std::string_view theme_xml) {
       return;
     }
     if (t.kind == xml::TokenKind::EndTag) {
-      if (--depth == 0) current.reset();
+      if (--depth == 0) current = kOutside;
       return;
     }
-    if (name == "latin" && !slots[*current]) {
-      if (auto face = pptx_file::xml_event_attribute(t, "typeface")) slots[*current] = font_name_clean(*face);
+    if (name == "latin" && !slots[current]) {
+      if (auto face = pptx_file::xml_event_attribute(t, "typeface")) slots[current] = font_name_clean(*face);
     }
     if (t.kind == xml::TokenKind::StartTag) ++depth;
   });

@@ -82,7 +82,7 @@ TEST(TemplatesE2e, TemplatesNewFilesAndOriginsSurviveARestart) {
     if (copied.ok) {
       EXPECT_EQ(copied.value()["file_path"], deck);
     } else {
-      EXPECT_EQ(copied.value(), kNoPreview);
+      EXPECT_EQ(copied.value(), Json(std::string(kNoPreview)));
     }
     EXPECT_TRUE(fs::exists(deck));
     const Json recent = Json::parse(testing::read_bytes(home.path() / "app-data" / "recent-presentations.json"));
@@ -94,7 +94,7 @@ TEST(TemplatesE2e, TemplatesNewFilesAndOriginsSurviveARestart) {
 
     run.save_answer(out / "letter");
     const platform::Reply blank = run.call("docx_create_blank");
-    if (!blank.ok) EXPECT_EQ(blank.value(), kNoPreview);
+    if (!blank.ok) EXPECT_EQ(blank.value(), Json(std::string(kNoPreview)));
     std::vector<std::string> parts;
     for (const auto& [name, bytes] : testing::zip_fixture_entries(testing::read_bytes(out / "letter.docx")))
       parts.push_back(name);
