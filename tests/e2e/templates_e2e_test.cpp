@@ -94,7 +94,9 @@ TEST(TemplatesE2e, TemplatesNewFilesAndOriginsSurviveARestart) {
 
     run.save_answer(out / "letter");
     const platform::Reply blank = run.call("docx_create_blank");
-    if (!blank.ok) EXPECT_EQ(blank.value(), Json(std::string(kNoPreview)));
+    if (!blank.ok) {
+      EXPECT_EQ(blank.value(), Json(std::string(kNoPreview)));
+    }
     std::vector<std::string> parts;
     for (const auto& [name, bytes] : testing::zip_fixture_entries(testing::read_bytes(out / "letter.docx")))
       parts.push_back(name);
