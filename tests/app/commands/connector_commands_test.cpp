@@ -210,7 +210,7 @@ TEST_F(ConnectorsCommandsTable, SignInRefusalsAndAStoreLeftAlone) {
   local.kind = ConnectorKind::stdio;
   local.command = "true";
   store.connectors.push_back(local);
-  store.policy = ConnectorPolicy{true, true, {}, {OrgConnector{3, "Org", url("/docs"), ConnectorAuthKind::none}}, false};
+  store.policy = ConnectorPolicy{true, true, {}, {OrgConnector{.id = 3, .name = "Org", .url = url("/docs")}}, false};
   store.org_prefs["org-3"] = {true, {}, {}};
   ASSERT_TRUE(connectors_store_save(store).has_value());
   EXPECT_EQ(command("connectors_sign_in", {{"id", "u-local"}}).value(), "Only connectors with a URL can sign in.");

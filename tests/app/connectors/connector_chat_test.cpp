@@ -43,7 +43,7 @@ TEST_F(ConnectorsCommandsChat, OfferedConnectorsTheirToolsAndErrors) {
   local.command = "true";
   store.connectors.push_back(local);
   store.policy = ConnectorPolicy{true, false, {}, {OrgConnector{5, "Required", url("/two"), {}, {}, {}, {}, {}, true},
-                                                   OrgConnector{6, "Optional", url("/two")}},
+                                                   OrgConnector{.id = 6, .name = "Optional", .url = url("/two")}},
                                  false};
   store.org_prefs["org-5"] = ConnectorPrefs{false, {}, {}};
   ASSERT_TRUE(connectors_store_save(store).has_value());

@@ -86,7 +86,7 @@ TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
   last_.connectors[0].prefs = {false, {"t1"}, {"t2"}};
   last_.connectors[0].imported_from = "Cursor";
   ASSERT_TRUE(connectors_store_save(last_).has_value());
-  connector_secrets_set(*id, Secret{"secret", {{"B", "kept"}, {"KEY", "typed"}}, OAuthTokens{"at"}});
+  connector_secrets_set(*id, Secret{"secret", {{"B", "kept"}, {"KEY", "typed"}}, OAuthTokens{.access_token = "at"}});
   put_session_and_error(*id);
   ASSERT_TRUE(save({{"id", *id}, {"name", "Search"}, {"kind", "http"}, {"url", "https://search.example/v2"},
                     {"env", {{"B", ""}}}, {"auth", "header"}})
@@ -94,7 +94,7 @@ TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
   EXPECT_EQ(only().prefs, (ConnectorPrefs{false, {"t1"}, {"t2"}}));
   EXPECT_EQ(only().imported_from, "Cursor");
   EXPECT_EQ(only().url, "https://search.example/v2");
-  EXPECT_EQ(connector_secrets_get(*id), (Secret{"secret", {{"B", "kept"}}, OAuthTokens{"at"}}));
+  EXPECT_EQ(connector_secrets_get(*id), (Secret{"secret", {{"B", "kept"}}, OAuthTokens{.access_token = "at"}}));
   {
     auto held = state_.connectors_lock.acquire_blocking();
     EXPECT_FALSE(state_.maps.sessions.contains(*id));
@@ -104,7 +104,7 @@ TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
   }
   // Leaving header authentication drops the header value; the tokens stay.
   ASSERT_TRUE(save({{"id", *id}, {"name", "Search"}, {"kind", "http"}, {"url", "https://search.example/v2"}}).has_value());
-  EXPECT_EQ(connector_secrets_get(*id), (Secret{std::nullopt, {}, OAuthTokens{"at"}}));
+  EXPECT_EQ(connector_secrets_get(*id), (Secret{std::nullopt, {}, OAuthTokens{.access_token = "at"}}));
 }
 
 TEST_F(ConnectorsCommandsSave, KindsIdsAndPolicy) {
@@ -134,7 +134,7 @@ TEST_F(ConnectorsCommandsSave, ToolAndConnectorSwitches) {
   mine.url = "https://mine.example";
   store.connectors.push_back(mine);
   store.policy = ConnectorPolicy{true, true, {}, {OrgConnector{1, "Req", "https://r.example", {}, {}, {}, {}, {}, true},
-                                                  OrgConnector{2, "Opt", "https://o.example"}},
+                                                  OrgConnector{.id = 2, .name = "Opt", .url = "https://o.example"}},
                                  false};
   ASSERT_TRUE(connectors_store_save(store).has_value());
   auto tool = [&](std::string id, std::optional<bool> enabled, std::optional<bool> always) {
@@ -172,7 +172,7 @@ TEST_F(ConnectorsCommandsSave, ToolAndConnectorSwitches) {
 
 TEST_F(ConnectorsCommandsSave, SignOutAndRemoval) {
   ASSERT_TRUE(save({{"id", "u-0000000001"}, {"name", "Mine"}, {"kind", "http"}, {"url", "https://m.example"}}).has_value());
-  connector_secrets_set("u-0000000001", Secret{"h", {{"E", "v"}}, OAuthTokens{"at"}});
+  connector_secrets_set("u-0000000001", Secret{"h", {{"E", "v"}}, OAuthTokens{.access_token = "at"}});
   put_session_and_error("u-0000000001");
   run(connectors_sign_out(state_, rt_, "u-0000000001"));
   EXPECT_EQ(connector_secrets_get("u-0000000001"), (Secret{"h", {{"E", "v"}}, std::nullopt}));
