@@ -6,6 +6,7 @@
 
 #include "../command_call.h"
 #include "../connectors/connectors_fixture.h"
+#include "../connectors/connector_records.h"
 #include "../connectors/test_browser.h"
 #include "base/fs.h"
 #include "base/json.h"
@@ -20,6 +21,7 @@ namespace {
 using namespace connectors;
 using base::json::Json;
 using Reply = testing::FakeAccountService::Reply;
+using Request = testing::FakeAccountService::Request;
 
 class ConnectorsCommandsTable : public ConnectorsFixture {
  protected:
@@ -83,8 +85,10 @@ class ConnectorsCommandsTable : public ConnectorsFixture {
   }
   Json connector_in(const platform::Reply& reply, std::string_view id) {
     EXPECT_TRUE(reply.ok) << reply.json;
-    for (const auto& c : reply.value()["connectors"])
-      if (c["id"] == id) return c;
+    const Json page = reply.value();
+    for (const auto& c : page["connectors"])
+      if (c["id"].get<std::string>() == id) return c;
+    ADD_FAILURE() << "no " << id << " in " << reply.json;
     return nullptr;
   }
   std::string store_text() { return base::read_file(home_.app_data() / "connectors.json", 1 << 20).value_or("(none)"); }
@@ -210,7 +214,7 @@ TEST_F(ConnectorsCommandsTable, SignInRefusalsAndAStoreLeftAlone) {
   local.kind = ConnectorKind::stdio;
   local.command = "true";
   store.connectors.push_back(local);
-  store.policy = ConnectorPolicy{true, true, {}, {OrgConnector{.id = 3, .name = "Org", .url = url("/docs")}}, false};
+  store.policy = ConnectorPolicy{true, true, {}, {org_connector(3, "Org", url("/docs"))}, false};
   store.org_prefs["org-3"] = {true, {}, {}};
   ASSERT_TRUE(connectors_store_save(store).has_value());
   EXPECT_EQ(command("connectors_sign_in", {{"id", "u-local"}}).value(), "Only connectors with a URL can sign in.");
@@ -230,7 +234,9 @@ TEST_F(ConnectorsCommandsTable, SignInRefusalsAndAStoreLeftAlone) {
   browser_->before_follow = [this] {
     ASSERT_TRUE(base::write_file_atomic(home_.app_data() / "connectors.json", "{broken").has_value());
   };
-  ASSERT_TRUE(command("connectors_sign_in", {{"id", "u-0000000002"}}).value().is_object());
+  // The tokens are kept; finding the connector again fails, and nothing replaces the store.
+  EXPECT_EQ(command("connectors_sign_in", {{"id", "u-0000000002"}}).value(), "No such connector.");
+  EXPECT_TRUE(connector_secrets_get("u-0000000002").oauth.has_value());
   EXPECT_FALSE(std::filesystem::exists(home_.app_data() / "connectors.json"));
   int kept = 0;
   for (const auto& e : std::filesystem::directory_iterator(home_.app_data()))

@@ -4,6 +4,7 @@
 #include "base/json.h"
 #include "connectors/connector_chat.h"
 #include "connectors/connector_store.h"
+#include "connector_records.h"
 #include "connectors_fixture.h"
 #include "fake_mcp_server.h"
 
@@ -42,8 +43,8 @@ TEST_F(ConnectorsCommandsChat, OfferedConnectorsTheirToolsAndErrors) {
   local.url.reset();
   local.command = "true";
   store.connectors.push_back(local);
-  store.policy = ConnectorPolicy{true, false, {}, {OrgConnector{5, "Required", url("/two"), {}, {}, {}, {}, {}, true},
-                                                   OrgConnector{.id = 6, .name = "Optional", .url = url("/two")}},
+  store.policy = ConnectorPolicy{true, false, {}, {org_connector(5, "Required", url("/two"), true),
+                                                   org_connector(6, "Optional", url("/two"))},
                                  false};
   store.org_prefs["org-5"] = ConnectorPrefs{false, {}, {}};
   ASSERT_TRUE(connectors_store_save(store).has_value());

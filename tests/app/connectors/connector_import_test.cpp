@@ -149,6 +149,7 @@ TEST_F(ConnectorsCommandsImport, AlreadyAddedMarks) {
 }
 
 TEST_F(ConnectorsCommandsImport, ImportsPickedServers) {
+  home_.env().set("HOME", home_.home().string());
   write_all();
   auto picks = [](std::vector<std::pair<std::string, std::string>> list) {
     std::vector<ImportPick> out;

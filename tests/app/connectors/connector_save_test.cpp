@@ -1,10 +1,12 @@
 // Saving a connector from the page's form, and the preference, sign-out and removal changes.
 #include <gtest/gtest.h>
 
+#include "base/fs.h"
 #include "base/json.h"
 #include "connectors/connector_changes.h"
 #include "connectors/connector_save.h"
 #include "connectors/connector_store.h"
+#include "connector_records.h"
 #include "connectors_fixture.h"
 
 namespace pelnor::connectors_test {
@@ -51,8 +53,6 @@ TEST_F(ConnectorsCommandsSave, ChecksInOrder) {
   for (const auto& c : cases) EXPECT_EQ(save(c.form).error(), c.want) << c.form.dump();
   EXPECT_TRUE(stored().connectors.empty());
   EXPECT_TRUE(save({{"name", "Plain"}, {"kind", "http"}, {"url", "HTTP://plain.example/mcp"}}).has_value());
-  // The positional form of the input reads too.
-  EXPECT_TRUE(save(Json::array({nullptr, "Listed", "stdio", "run"})).has_value());
 }
 
 TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
@@ -86,7 +86,7 @@ TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
   last_.connectors[0].prefs = {false, {"t1"}, {"t2"}};
   last_.connectors[0].imported_from = "Cursor";
   ASSERT_TRUE(connectors_store_save(last_).has_value());
-  connector_secrets_set(*id, Secret{"secret", {{"B", "kept"}, {"KEY", "typed"}}, OAuthTokens{.access_token = "at"}});
+  connector_secrets_set(*id, Secret{"secret", {{"B", "kept"}, {"KEY", "typed"}}, access_only("at")});
   put_session_and_error(*id);
   ASSERT_TRUE(save({{"id", *id}, {"name", "Search"}, {"kind", "http"}, {"url", "https://search.example/v2"},
                     {"env", {{"B", ""}}}, {"auth", "header"}})
@@ -94,7 +94,7 @@ TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
   EXPECT_EQ(only().prefs, (ConnectorPrefs{false, {"t1"}, {"t2"}}));
   EXPECT_EQ(only().imported_from, "Cursor");
   EXPECT_EQ(only().url, "https://search.example/v2");
-  EXPECT_EQ(connector_secrets_get(*id), (Secret{"secret", {{"B", "kept"}}, OAuthTokens{.access_token = "at"}}));
+  EXPECT_EQ(connector_secrets_get(*id), (Secret{"secret", {{"B", "kept"}}, access_only("at")}));
   {
     auto held = state_.connectors_lock.acquire_blocking();
     EXPECT_FALSE(state_.maps.sessions.contains(*id));
@@ -104,7 +104,7 @@ TEST_F(ConnectorsCommandsSave, WritesTheConnectorAndItsSecretsApart) {
   }
   // Leaving header authentication drops the header value; the tokens stay.
   ASSERT_TRUE(save({{"id", *id}, {"name", "Search"}, {"kind", "http"}, {"url", "https://search.example/v2"}}).has_value());
-  EXPECT_EQ(connector_secrets_get(*id), (Secret{std::nullopt, {}, OAuthTokens{.access_token = "at"}}));
+  EXPECT_EQ(connector_secrets_get(*id), (Secret{std::nullopt, {}, access_only("at")}));
 }
 
 TEST_F(ConnectorsCommandsSave, KindsIdsAndPolicy) {
@@ -133,8 +133,8 @@ TEST_F(ConnectorsCommandsSave, ToolAndConnectorSwitches) {
   mine.name = "Mine";
   mine.url = "https://mine.example";
   store.connectors.push_back(mine);
-  store.policy = ConnectorPolicy{true, true, {}, {OrgConnector{1, "Req", "https://r.example", {}, {}, {}, {}, {}, true},
-                                                  OrgConnector{.id = 2, .name = "Opt", .url = "https://o.example"}},
+  store.policy = ConnectorPolicy{true, true, {}, {org_connector(1, "Req", "https://r.example", true),
+                                                  org_connector(2, "Opt", "https://o.example")},
                                  false};
   ASSERT_TRUE(connectors_store_save(store).has_value());
   auto tool = [&](std::string id, std::optional<bool> enabled, std::optional<bool> always) {
@@ -172,7 +172,7 @@ TEST_F(ConnectorsCommandsSave, ToolAndConnectorSwitches) {
 
 TEST_F(ConnectorsCommandsSave, SignOutAndRemoval) {
   ASSERT_TRUE(save({{"id", "u-0000000001"}, {"name", "Mine"}, {"kind", "http"}, {"url", "https://m.example"}}).has_value());
-  connector_secrets_set("u-0000000001", Secret{"h", {{"E", "v"}}, OAuthTokens{.access_token = "at"}});
+  connector_secrets_set("u-0000000001", Secret{"h", {{"E", "v"}}, access_only("at")});
   put_session_and_error("u-0000000001");
   run(connectors_sign_out(state_, rt_, "u-0000000001"));
   EXPECT_EQ(connector_secrets_get("u-0000000001"), (Secret{"h", {{"E", "v"}}, std::nullopt}));

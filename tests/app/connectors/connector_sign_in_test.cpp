@@ -36,7 +36,7 @@ class ConnectorsOAuthSignIn : public ConnectorsFixture {
   }
   base::Result<OAuthTokens> sign_in(std::string url) { return sign_in(SignInRequest{std::move(url), {}, {}, {}}); }
   // The paths of the GET requests the sign-in server saw, in order.
-  std::vector<std::string> gets() const {
+  std::vector<std::string> gets() {
     std::vector<std::string> out;
     for (const auto& r : oauth_.service().requests())
       if (r.method == "GET" && r.path != "/authorize") out.push_back(r.path);
