@@ -1,17 +1,26 @@
 // The connector client: "tools/list" round trips on a running session over stdio (the fixture
 // program) and over loopback HTTP (the fake account service standing in for a server), and
-// reading one "tools/list" page of 10,000 tools.
+// reading one "tools/list" page of 10,000 tools. The page's answers: the connectors state of 50
+// connectors, and the chat's connector list of 50 connectors whose tools are cached.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "base/async.h"
 #include "base/json.h"
+#include "account/session.h"
+#include "connectors/connector_chat.h"
 #include "connectors/connector_connect.h"
+#include "connectors/connector_secrets.h"
 #include "connectors/connector_session.h"
+#include "connectors/connector_store.h"
+#include "connectors/connector_views.h"
+#include "platform/shell/app.h"
 #include "testing/fake_account_service.h"
+#include "testing/temp_home.h"
 
 namespace {
 
@@ -67,5 +76,62 @@ void BM_ReadToolPage10k(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 BENCHMARK(BM_ReadToolPage10k)->Unit(benchmark::kMillisecond);
+
+// 50 user connectors with secrets in file mode, in a home of their own, signed out.
+struct FiftyConnectors {
+  FiftyConnectors() {
+    for (const char* name : {"HALVESTROM_SESSION_TOKEN", "HALVESTROM_SESSION_EMAIL", "HALVESTROM_URL"})
+      home.env().unset(name);
+    home.env().set("HALVESTROM_SESSION_STORE", "file");
+    connectors::connector_secrets_reset();
+    connectors::ConnectorStore store;
+    for (int i = 0; i < 50; ++i) {
+      connectors::StoredConnector c;
+      c.id = "u-" + std::to_string(1000000000 + i);
+      c.name = "Connector " + std::to_string(i);
+      c.url = "https://c" + std::to_string(i) + ".example/mcp";
+      c.auth = connectors::ConnectorAuthKind::header;
+      c.header_name = "X-Key";
+      c.prefs.disabled_tools = {"tool_3"};
+      store.connectors.push_back(c);
+      connectors::connector_secrets_set(c.id, connectors::Secret{"key-" + std::to_string(i), {}, std::nullopt});
+      std::vector<connectors::ConnectorTool> tools;
+      for (int t = 0; t < 10; ++t)
+        tools.push_back({"tool_" + std::to_string(t), "Does thing " + std::to_string(t),
+                         Json{{"type", "object"}, {"properties", {{"q", {{"type", "string"}}}}}}, t % 2 == 0});
+      state.maps.tools[c.id] = std::move(tools);
+    }
+    (void)connectors::connectors_store_save(store);
+    app.emplace(std::move(*platform::Builder()
+                               .manage(std::make_shared<account::SessionState>())
+                               .build(platform::AppContext{})));
+  }
+  ~FiftyConnectors() {
+    rt.stop();
+    connectors::connector_secrets_reset();
+  }
+  testing::TempHome home;
+  connectors::ConnectorsState state;
+  base::Runtime rt{{.worker_threads = 2, .blocking_threads = 2}};
+  std::optional<platform::App> app;
+};
+
+void BM_ConnectorsState50(benchmark::State& state) {
+  FiftyConnectors f;
+  for (auto _ : state) {
+    auto page = f.rt.block_on(connectors::connectors_sync_org(f.state, f.rt, f.app->handle(), false));
+    benchmark::DoNotOptimize(base::json::write(connectors::connectors_state_json(page)));
+  }
+}
+BENCHMARK(BM_ConnectorsState50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChatToolsCached50(benchmark::State& state) {
+  FiftyConnectors f;
+  for (auto _ : state) {
+    auto chat = f.rt.block_on(connectors::connectors_chat_tools(f.state, f.rt, f.app->handle()));
+    benchmark::DoNotOptimize(base::json::write(connectors::chat_connectors_json(chat)));
+  }
+}
+BENCHMARK(BM_ChatToolsCached50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

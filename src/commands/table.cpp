@@ -92,6 +92,9 @@ void register_live_presentation_commands(CommandTable& table);
 void register_chart_template_commands(CommandTable& table);
 void register_ai_client_commands(CommandTable& table);
 void register_template_commands(CommandTable& table);
+void register_connector_commands(CommandTable& table);
+void register_connector_call_command(CommandTable& table);
+void register_connector_sign_in_commands(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -115,6 +118,9 @@ const CommandTable& command_table() {
     register_chart_template_commands(t);
     register_ai_client_commands(t);
     register_template_commands(t);
+    register_connector_commands(t);
+    register_connector_call_command(t);
+    register_connector_sign_in_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

@@ -3,7 +3,10 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/text.h"
 #include "connectors/ai_clients.h"
@@ -429,6 +432,54 @@ std::expected<std::string, TomlEditError> toml_disconnect(std::string_view text)
   toml::table expected = doc;
   expected.get("mcp_servers")->as_table()->erase("pelnor");
   return checked(apply(text, std::move(edits)), expected);
+}
+
+namespace {
+
+base::json::Json toml_to_json(const toml::node& node) {
+  using base::json::Json;
+  if (auto* t = node.as_table()) {
+    Json out = Json::object();
+    for (const auto& [key, value] : *t) out[std::string(key.str())] = toml_to_json(value);
+    return out;
+  }
+  if (auto* a = node.as_array()) {
+    Json out = Json::array();
+    for (const auto& value : *a) out.push_back(toml_to_json(value));
+    return out;
+  }
+  if (auto* v = node.as_string()) return Json(v->get());
+  if (auto* v = node.as_integer()) return Json(v->get());
+  if (auto* v = node.as_floating_point()) return Json(v->get());
+  if (auto* v = node.as_boolean()) return Json(v->get());
+  std::ostringstream text;
+  if (auto* v = node.as_date()) text << *v;
+  if (auto* v = node.as_time()) text << *v;
+  if (auto* v = node.as_date_time()) text << *v;
+  return Json(text.str());
+}
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, base::json::Json>>> toml_mcp_servers(std::string_view text) {
+  auto doc = parse(text);
+  if (!doc) return std::nullopt;
+  const toml::node* servers = doc->get("mcp_servers");
+  if (servers == nullptr || !servers->is_table()) return std::nullopt;
+  struct Found {
+    toml::source_position at;
+    std::string name;
+    base::json::Json value;
+  };
+  std::vector<Found> found;
+  for (const auto& [key, value] : *servers->as_table())
+    found.push_back({key.source().begin, std::string(key.str()), toml_to_json(value)});
+  std::ranges::stable_sort(found, [](const Found& a, const Found& b) {
+    return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+  });
+  std::vector<std::pair<std::string, base::json::Json>> out;
+  for (auto& f : found) out.emplace_back(std::move(f.name), std::move(f.value));
+  return out;
 }
 
 }  // namespace pelnor::connectors

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
 
 #include "base/result.h"
 
@@ -38,6 +42,11 @@ std::expected<std::string, TomlEditError> toml_connect(std::string_view text, st
 // Removes "pelnor" from a "mcp_servers" table, own or foreign; an inline "mcp_servers" or a
 // table without "pelnor" is given back unchanged.
 std::expected<std::string, TomlEditError> toml_disconnect(std::string_view text);
+
+// The entries of the top-level "mcp_servers" table (inline or not) in document order, each
+// value as JSON (tables as objects, arrays, strings, numbers, booleans; dates and times as
+// their TOML text). Nothing when the text does not parse or "mcp_servers" is no table.
+std::optional<std::vector<std::pair<std::string, base::json::Json>>> toml_mcp_servers(std::string_view text);
 
 // A TOML basic string, quotes included.
 std::string toml_basic_string(std::string_view text);

@@ -1,6 +1,7 @@
 #pragma once
 // The user's preferences of a saved connector. Their keys stand in the saved connector's own
 // object: its reader takes them with `.flatten(&StoredConnector::prefs, connector_prefs_record())`.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,11 @@ struct ConnectorPrefs {
 };
 
 const base::json::Record<ConnectorPrefs>& connector_prefs_record();
+
+// A tool switched on or off (`enabled`) and marked always allowed or not (`always_allow`); an
+// absent flag leaves its list alone. Every earlier occurrence of the name goes first, so a name
+// stands at most once, at the end.
+void connector_prefs_apply_tool(ConnectorPrefs& prefs, const std::string& tool, std::optional<bool> enabled,
+                                std::optional<bool> always_allow);
 
 }  // namespace pelnor::connectors

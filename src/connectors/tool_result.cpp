@@ -1,6 +1,56 @@
 #include "connectors/tool_result.h"
 
+#include <nlohmann/json.hpp>
+
+#include "connectors/connector_views.h"
+
 namespace pelnor::connectors {
+
+using base::json::Json;
+
+namespace {
+
+std::optional<std::string> text_member(const Json& object, std::string_view key) {
+  const Json* v = object.is_object() ? base::json::find(object, {key}) : nullptr;
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+}  // namespace
+
+McpToolResult connector_tool_result(const Json& result) {
+  McpToolResult out;
+  std::vector<std::string> parts;
+  const Json* content = result.is_object() ? base::json::find(result, {"content"}) : nullptr;
+  if (content != nullptr && content->is_array()) {
+    for (const Json& element : *content) {
+      const auto type = text_member(element, "type");
+      if (!type) continue;
+      if (*type == "text") {
+        parts.push_back(text_member(element, "text").value_or(""));
+      } else if (*type == "image") {
+        auto data = text_member(element, "data");
+        auto mime = text_member(element, "mimeType");
+        if (data && mime) out.images.push_back({std::move(*mime), std::move(*data)});
+      } else if (*type == "resource") {
+        const Json* resource = base::json::find(element, {"resource"});
+        if (resource != nullptr)
+          if (auto text = text_member(*resource, "text")) parts.push_back(std::move(*text));
+      } else if (*type == "resource_link") {
+        parts.push_back("[resource] " + text_member(element, "uri").value_or(""));
+      }
+    }
+  }
+  if (parts.empty() && result.is_object())
+    if (const Json* structured = base::json::find(result, {"structuredContent"}); structured != nullptr)
+      parts.push_back(base::json::write(*structured));
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : "\n") + parts[i];
+  out.text = connector_tool_text_limit(std::move(text));
+  const Json* is_error = result.is_object() ? base::json::find(result, {"isError"}) : nullptr;
+  out.is_error = is_error != nullptr && is_error->is_boolean() && is_error->get<bool>();
+  return out;
+}
 
 base::json::OrderedJson tool_image_to_json(const ToolImage& image) {
   base::json::OrderedJson out = base::json::OrderedJson::object();

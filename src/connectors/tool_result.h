@@ -20,6 +20,11 @@ struct McpToolResult {
   bool operator==(const McpToolResult&) const = default;
 };
 
+// A connector's "tools/call" result reduced to the Hub's form: its text, image and resource
+// contents (the structured content as compact JSON when it gave no text), the text cut at
+// 24000 characters, and its isError flag.
+McpToolResult connector_tool_result(const base::json::Json& result);
+
 // {"mime","data"}
 base::json::OrderedJson tool_image_to_json(const ToolImage& image);
 // {"text","images":[...],"is_error"}, all three always.
