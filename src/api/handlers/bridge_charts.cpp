@@ -147,135 +147,158 @@ base::Task<ApiResult<BridgeRpcResult>> pptx_place(std::shared_ptr<BridgeState> s
   co_return std::move(*reply);
 }
 
+}  // namespace
+
+base::Task<ApiResult<Json>> bridge_chart_create(std::shared_ptr<BridgeState> state, ChartRefKind kind,
+                                                CreateBody body) {
+  if (kind == ChartRefKind::ce) co_return co_await create_in_tab(std::move(state), std::move(body));
+  co_return co_await create_in_presentation(std::move(state), std::move(body));
+}
+
+base::Task<ApiResult<Json>> bridge_chart_wait_ready(std::shared_ptr<BridgeState> state, ChartRefKind kind,
+                                                    std::string reference, std::string id,
+                                                    std::uint64_t limit_ms) {
+  base::Clock& clock = *state->clock;
+  const bool ce = kind == ChartRefKind::ce;
+  const base::SteadyTime start = clock.now();
+  while (true) {
+    const bool connected = ce ? state->extension_connected.load() : bridge::pptx_addin_connected(*state);
+    if (!connected) co_return api_failure(502, ce ? "Chrome extension bridge is offline" : "PowerPoint bridge is offline");
+    std::optional<bool> ready;
+    if (ce) {
+      for (const auto& s : bridge::bridge_chart_session_records(*state)) {
+        if (s.session_id == id) {
+          ready = s.ready;
+          break;
+        }
+      }
+    } else {
+      for (const auto& s : bridge::pptx_chart_sessions(*state)) {
+        if (s.value("sessionId", "") == id) {
+          ready = s.value("ready", false);
+          break;
+        }
+      }
+    }
+    if (ready == true) {
+      co_return Json{{"ok", true}, {"window_label", reference}, {"chart_ref", reference},
+                     {"surface", std::string(ce ? "ce" : "pptx")}, {"status", "ready"}};
+    }
+    if (!ready && (!ce || !state->bridge_syncing.load())) {
+      co_return api_failure(404, (ce ? "CE session not found: " : "PowerPoint session not found: ") + reference);
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
+    if (static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 0)) >= limit_ms) {
+      co_return api_failure(408, ce ? "CE chart did not become ready in time"
+                                    : "PowerPoint chart did not become ready in time");
+    }
+    co_await base::sleep(clock, kReadyPoll);
+  }
+}
+
+base::Task<ApiResult<Json>> bridge_chart_op(std::shared_ptr<BridgeState> state, ChartRefKind kind, std::string id,
+                                            OpBody body) {
+  const bool ce = kind == ChartRefKind::ce;
+  const bool read = mcp_op_is_read_only(body.op);
+  Json payload{{"op", body.op}, {"args", body.args}};
+  auto reply = co_await bridge_request(state, kind, id, std::string("apply_op"), std::move(payload),
+                                       bridge::kBridgeOpTimeoutMs);
+  if (!reply) co_return std::unexpected(reply.error());
+  if (!reply->ok) co_return api_failure(500, reply->error.value_or("chart op failed"));
+  Json details = reply->details ? *reply->details : Json(nullptr);
+  if (ce) {
+    Json resized(nullptr);
+    if (reply->width && reply->height) {
+      resized = or_null(resized_canvas(*reply, "ce_surface"));
+    } else if (details.is_object() && details.value("note", Json()) == "ce_surface") {
+      resized = Json{{"note", "ce_surface"}, {"canvas", details.value("canvas", Json(nullptr))}};
+    }
+    co_return Json{{"ok", true}, {"status", "unsaved"}, {"surface", "ce"}, {"resized", resized}, {"details", details}};
+  }
+  const bool skipped = mcp_op_result_skipped(reply->details);
+  if (!body.defer_place && !skipped && !read) {
+    auto placed = co_await pptx_place(state, id);
+    if (!placed) co_return std::unexpected(placed.error());
+  }
+  // A read changes nothing to place, so it reports what the Hub's own windows report.
+  const std::string status = skipped ? "unchanged" : body.defer_place ? "staging" : read ? "unchanged" : "placed";
+  co_return Json{{"ok", true},
+                 {"status", status},
+                 {"surface", "pptx"},
+                 {"resized", or_null(resized_canvas(*reply, "pptx_surface"))},
+                 {"details", details}};
+}
+
+base::Task<ApiResult<Json>> bridge_chart_close(std::shared_ptr<BridgeState> state, ChartRefKind kind,
+                                               std::string id) {
+  const bool ce = kind == ChartRefKind::ce;
+  auto reply = co_await bridge_request(state, kind, id, std::string("close_chart"), Json::object(), bridge::kBridgeOpTimeoutMs);
+  if (!reply) co_return std::unexpected(reply.error());
+  // Whatever the answer says, the client has let go of the session.
+  if (ce) {
+    bridge::browser_session_remove(*state, id);
+  } else {
+    bridge::pptx_session_remove(*state, id);
+  }
+  if (!reply->ok) {
+    co_return api_failure(500, reply->error.value_or(ce ? "close CE chart failed" : "close PowerPoint chart failed"));
+  }
+  co_return Json{{"ok", true}, {"surface", std::string(ce ? "ce" : "pptx")}};
+}
+
+base::Task<ApiResult<Json>> bridge_chart_export_png(std::shared_ptr<BridgeState> state, ChartRefKind kind,
+                                                    std::string id, ExportBody body,
+                                                    std::optional<std::string> file_path) {
+  const bool ce = kind == ChartRefKind::ce;
+  Json payload{{"scaleFactor", or_null(body.scale_factor)}, {"backgroundColor", or_null(body.background_color)}};
+  auto reply = co_await bridge_request(state, kind, id, std::string("export_png"), std::move(payload),
+                                       bridge::kBridgeOpTimeoutMs);
+  if (!reply) co_return std::unexpected(reply.error());
+  if (!reply->ok) co_return api_failure(500, reply->error.value_or("png export failed"));
+  if (!reply->file_path) co_return api_failure(500, "png export failed");
+  std::string png_path = *reply->file_path;
+  if (file_path) {
+    // Written whole beside the target and renamed: a link placed at the name meanwhile is
+    // replaced, not followed, and a failed copy leaves no half picture.
+    auto bytes = base::read_file(*reply->file_path, std::uint64_t{1} << 31);
+    base::Status copied = bytes ? base::write_file_atomic(*file_path, *bytes) : base::Status(std::unexpected(bytes.error()));
+    if (!copied) co_return api_failure(500, "failed to copy png to file_path: " + copied.error());
+    png_path = *file_path;
+  }
+  const Json width = or_null(reply->picture_width);
+  const Json height = or_null(reply->picture_height);
+  co_return Json{{"ok", true},
+                 {"png_path", png_path},
+                 {"width", width},
+                 {"height", height},
+                 {"canvas_width", width},
+                 {"canvas_height", height},
+                 {"surface", std::string(ce ? "ce" : "pptx")},
+                 {"note", std::string(ce ? "png_path is on the Hub/MCP machine, not in the browser"
+                                         : "png_path is on the Hub/MCP machine, not in PowerPoint")}};
+}
+
+
+namespace {
+
 class LiveBridge final : public BridgeCharts {
  public:
   base::Task<ApiResult<Json>> create(platform::AppHandle app, ChartRefKind kind, CreateBody body) override {
-    auto state = app_bridge_state(app);
-    if (kind == ChartRefKind::ce) co_return co_await create_in_tab(std::move(state), std::move(body));
-    co_return co_await create_in_presentation(std::move(state), std::move(body));
+    return bridge_chart_create(app_bridge_state(app), kind, std::move(body));
   }
-
   base::Task<ApiResult<Json>> wait_ready(platform::AppHandle app, ChartRefKind kind, std::string reference,
                                          std::string id, std::uint64_t limit_ms) override {
-    auto state = app_bridge_state(app);
-    base::Clock& clock = *state->clock;
-    const bool ce = kind == ChartRefKind::ce;
-    const base::SteadyTime start = clock.now();
-    while (true) {
-      const bool connected = ce ? state->extension_connected.load() : bridge::pptx_addin_connected(*state);
-      if (!connected) co_return api_failure(502, ce ? "Chrome extension bridge is offline" : "PowerPoint bridge is offline");
-      std::optional<bool> ready;
-      if (ce) {
-        for (const auto& s : bridge::bridge_chart_session_records(*state)) {
-          if (s.session_id == id) {
-            ready = s.ready;
-            break;
-          }
-        }
-      } else {
-        for (const auto& s : bridge::pptx_chart_sessions(*state)) {
-          if (s.value("sessionId", "") == id) {
-            ready = s.value("ready", false);
-            break;
-          }
-        }
-      }
-      if (ready == true) {
-        co_return Json{{"ok", true}, {"window_label", reference}, {"chart_ref", reference},
-                       {"surface", std::string(ce ? "ce" : "pptx")}, {"status", "ready"}};
-      }
-      if (!ready && (!ce || !state->bridge_syncing.load())) {
-        co_return api_failure(404, (ce ? "CE session not found: " : "PowerPoint session not found: ") + reference);
-      }
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
-      if (static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 0)) >= limit_ms) {
-        co_return api_failure(408, ce ? "CE chart did not become ready in time"
-                                      : "PowerPoint chart did not become ready in time");
-      }
-      co_await base::sleep(clock, kReadyPoll);
-    }
+    return bridge_chart_wait_ready(app_bridge_state(app), kind, std::move(reference), std::move(id), limit_ms);
   }
-
   base::Task<ApiResult<Json>> op(platform::AppHandle app, ChartRefKind kind, std::string id, OpBody body) override {
-    auto state = app_bridge_state(app);
-    const bool ce = kind == ChartRefKind::ce;
-    const bool read = mcp_op_is_read_only(body.op);
-    Json payload{{"op", body.op}, {"args", body.args}};
-    auto reply = co_await bridge_request(state, kind, id, std::string("apply_op"), std::move(payload),
-                                         bridge::kBridgeOpTimeoutMs);
-    if (!reply) co_return std::unexpected(reply.error());
-    if (!reply->ok) co_return api_failure(500, reply->error.value_or("chart op failed"));
-    Json details = reply->details ? *reply->details : Json(nullptr);
-    if (ce) {
-      Json resized(nullptr);
-      if (reply->width && reply->height) {
-        resized = or_null(resized_canvas(*reply, "ce_surface"));
-      } else if (details.is_object() && details.value("note", Json()) == "ce_surface") {
-        resized = Json{{"note", "ce_surface"}, {"canvas", details.value("canvas", Json(nullptr))}};
-      }
-      co_return Json{{"ok", true}, {"status", "unsaved"}, {"surface", "ce"}, {"resized", resized}, {"details", details}};
-    }
-    const bool skipped = mcp_op_result_skipped(reply->details);
-    if (!body.defer_place && !skipped && !read) {
-      auto placed = co_await pptx_place(state, id);
-      if (!placed) co_return std::unexpected(placed.error());
-    }
-    // A read changes nothing to place, so it reports what the Hub's own windows report.
-    const std::string status = skipped ? "unchanged" : body.defer_place ? "staging" : read ? "unchanged" : "placed";
-    co_return Json{{"ok", true},
-                   {"status", status},
-                   {"surface", "pptx"},
-                   {"resized", or_null(resized_canvas(*reply, "pptx_surface"))},
-                   {"details", details}};
+    return bridge_chart_op(app_bridge_state(app), kind, std::move(id), std::move(body));
   }
-
   base::Task<ApiResult<Json>> close(platform::AppHandle app, ChartRefKind kind, std::string id) override {
-    auto state = app_bridge_state(app);
-    const bool ce = kind == ChartRefKind::ce;
-    auto reply = co_await bridge_request(state, kind, id, std::string("close_chart"), Json::object(), bridge::kBridgeOpTimeoutMs);
-    if (!reply) co_return std::unexpected(reply.error());
-    // Whatever the answer says, the client has let go of the session.
-    if (ce) {
-      bridge::browser_session_remove(*state, id);
-    } else {
-      bridge::pptx_session_remove(*state, id);
-    }
-    if (!reply->ok) {
-      co_return api_failure(500, reply->error.value_or(ce ? "close CE chart failed" : "close PowerPoint chart failed"));
-    }
-    co_return Json{{"ok", true}, {"surface", std::string(ce ? "ce" : "pptx")}};
+    return bridge_chart_close(app_bridge_state(app), kind, std::move(id));
   }
-
   base::Task<ApiResult<Json>> export_png(platform::AppHandle app, ChartRefKind kind, std::string id, ExportBody body,
                                          std::optional<std::string> file_path) override {
-    auto state = app_bridge_state(app);
-    const bool ce = kind == ChartRefKind::ce;
-    Json payload{{"scaleFactor", or_null(body.scale_factor)}, {"backgroundColor", or_null(body.background_color)}};
-    auto reply = co_await bridge_request(state, kind, id, std::string("export_png"), std::move(payload),
-                                         bridge::kBridgeOpTimeoutMs);
-    if (!reply) co_return std::unexpected(reply.error());
-    if (!reply->ok) co_return api_failure(500, reply->error.value_or("png export failed"));
-    if (!reply->file_path) co_return api_failure(500, "png export failed");
-    std::string png_path = *reply->file_path;
-    if (file_path) {
-      // Written whole beside the target and renamed: a link placed at the name meanwhile is
-      // replaced, not followed, and a failed copy leaves no half picture.
-      auto bytes = base::read_file(*reply->file_path, std::uint64_t{1} << 31);
-      base::Status copied = bytes ? base::write_file_atomic(*file_path, *bytes) : base::Status(std::unexpected(bytes.error()));
-      if (!copied) co_return api_failure(500, "failed to copy png to file_path: " + copied.error());
-      png_path = *file_path;
-    }
-    const Json width = or_null(reply->picture_width);
-    const Json height = or_null(reply->picture_height);
-    co_return Json{{"ok", true},
-                   {"png_path", png_path},
-                   {"width", width},
-                   {"height", height},
-                   {"canvas_width", width},
-                   {"canvas_height", height},
-                   {"surface", std::string(ce ? "ce" : "pptx")},
-                   {"note", std::string(ce ? "png_path is on the Hub/MCP machine, not in the browser"
-                                           : "png_path is on the Hub/MCP machine, not in PowerPoint")}};
+    return bridge_chart_export_png(app_bridge_state(app), kind, std::move(id), std::move(body), std::move(file_path));
   }
 };
 
