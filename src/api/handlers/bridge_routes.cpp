@@ -1,7 +1,7 @@
 // Routes of the browser extension and the PowerPoint add-in: their configuration, the session
 // and presentation lists, the Hub's chart windows as they read them, pictures in both
-// directions, and the placement of their charts. The WebSocket upgrades themselves are served
-// where the connection can be handed over.
+// directions, the placement of their charts, and their WebSockets, whose connections are handed
+// to the bridge once the server has checked the upgrade.
 #include <filesystem>
 
 #include "api/bridge_access.h"
@@ -9,11 +9,14 @@
 #include "api/handlers/chart_handlers.h"
 #include "api/handlers/handler_frame.h"
 #include "api/replies.h"
+#include "api/socket_handoff.h"
 #include "app/chart_ref.h"
 #include "base/crypto.h"
 #include "base/fs.h"
 #include "base/text.h"
+#include "bridge/browser_connection.h"
 #include "bridge/live_lists.h"
+#include "bridge/pptx_connection.h"
 #include "bridge/request_routing.h"
 #include "mcp/catalogue/tool_table.h"
 #include "windows/app_state.h"
@@ -177,6 +180,21 @@ base::Task<Reply> place_chart(ApiCall call) {
   co_return reply_of(placed);
 }
 
+// Hands the upgraded connection to the bridge's socket task; it answers the handshake.
+Reply socket_handoff(const platform::AppHandle& app, bool addin) {
+  Reply reply = Reply::bare(101);
+  reply.handoff = std::make_shared<SocketHandoff>();
+  reply.handoff->take = [state = app_bridge_state(app), addin](boost::asio::ip::tcp::socket socket,
+                                                                bridge::UpgradeRequest request, std::string leftover) {
+    if (addin) {
+      bridge::pptx_bridge_serve(state, std::move(socket), std::move(request), std::move(leftover));
+    } else {
+      bridge::browser_bridge_serve(state, std::move(socket), std::move(request), std::move(leftover));
+    }
+  };
+  return reply;
+}
+
 }  // namespace
 
 void bind_bridge_handlers(HandlerTable& table) {
@@ -188,6 +206,8 @@ void bind_bridge_handlers(HandlerTable& table) {
     reply["service"] = "halvestrom-hub-pptx-bridge";
     co_return json_response(reply);
   };
+  table["handle_mcp_browser_ws"] = [](ApiCall call) -> base::Task<Reply> { co_return socket_handoff(call.app, false); };
+  table["handle_mcp_pptx_ws"] = [](ApiCall call) -> base::Task<Reply> { co_return socket_handoff(call.app, true); };
   table["handle_mcp_sessions"] = sessions;
   table["handle_mcp_pptx_sessions"] = pptx_sessions;
   table["handle_mcp_presentations"] = presentations;
