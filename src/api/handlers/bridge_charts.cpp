@@ -40,14 +40,17 @@ std::optional<Json> resized_canvas(const BridgeRpcResult& r, std::string_view no
 }
 
 // Sends a request to the extension session's profile; 502 with the bridge's text when it fails.
+// The session's tab and presentation go along unless the request names the session alone.
 base::Task<ApiResult<BridgeRpcResult>> browser_request(std::shared_ptr<BridgeState> state, std::string id,
                                                        std::string type, Json payload, std::uint64_t timeout_ms) {
+  const bool session_only = type == "export_png";
   if (!state->extension_connected.load()) co_return api_failure(502, "Chrome extension is not connected");
   auto route = bridge::browser_session_find(*state, id);
   if (!route) co_return api_failure(502, route.error());
   payload["sessionId"] = id;
   const std::string request_id = base::uuid_v4();
-  Json message = bridge::bridge_request_message(type, request_id, with_route(std::move(payload), *route));
+  if (!session_only) payload = with_route(std::move(payload), *route);
+  Json message = bridge::bridge_request_message(type, request_id, std::move(payload));
   auto reply = co_await bridge::browser_bridge_rpc(request_id, std::move(message), state, route->bridge_id, timeout_ms);
   if (!reply) co_return api_failure(502, reply.error());
   co_return std::move(*reply);

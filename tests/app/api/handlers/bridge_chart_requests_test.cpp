@@ -268,6 +268,7 @@ TEST_F(BridgeRoutesCharts, AnExportWritesOverALinkPlacedAtTheNameMeanwhile) {
   auto pending = start(bridge_chart_export_png(state_, ChartRefKind::ce, "s1", body, (dir / "chart.png").string()));
   const auto message = next_message(outbox);
   ASSERT_TRUE(message);
+  EXPECT_EQ((*message)["payload"].size(), 4u);  // requestId, sessionId, scaleFactor, backgroundColor
   std::filesystem::create_symlink(elsewhere, dir / "chart.png");
   const std::string id = (*message)["payload"]["requestId"];
   ASSERT_TRUE(bridge::mcp_export_file_path(*state_, dir / "mcp-exports", id, "\x89PNG",
