@@ -1,5 +1,6 @@
 // The extension's and the add-in's routes of a running Hub: configuration, WebSocket, session
 // lists, chart windows, picture uploads and placement.
+#include "base/text.h"
 #include "bridge/request_routing.h"
 #include "testing/fake_bridge_peer.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
