@@ -2,6 +2,7 @@
 // The local API's requests and answers as the guards, the readers and the handlers see them:
 // plain values, with no HTTP library behind them (the server translates at the socket).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace pelnor::api {
+
+struct SocketHandoff;  // api/socket_handoff.h
 
 using Header = std::pair<std::string, std::string>;
 
@@ -39,6 +42,8 @@ struct Reply {
   std::string body;
   // Keep the body's length in Content-Length but send no body (HEAD).
   bool omit_body = false;
+  // A WebSocket route's acceptance: the connection goes to it and nothing is written here.
+  std::shared_ptr<SocketHandoff> handoff;
 
   // Replaces a header of the same name (letter case aside), or appends it.
   void set_header(std::string_view name, std::string value);

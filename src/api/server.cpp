@@ -10,8 +10,11 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "api/socket_handoff.h"
+
 #include <chrono>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace pelnor::api {
@@ -97,6 +100,16 @@ class Connection {
     // temporaries of a co_await expression twice.)
     auto handled = router_.handle(request, [this]() { return read_body(); });
     Reply reply = co_await std::move(handled);
+    if (reply.handoff && reply.handoff->take) {
+      if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        // The socket and what was read past the request go to the WebSocket's server.
+        std::string leftover = beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        reply.handoff->take(stream_.release_socket(), parser_->release(), std::move(leftover));
+        co_return false;
+      }
+      reply = Reply::bare(426);
+    }
 
     // A body that no route read is drained under the cap before the next request, unless the
     // caller waits to be asked for it.

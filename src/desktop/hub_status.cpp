@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/hub_runtime.h"
-#include "desktop/bridge_status.h"
+#include "bridge/bridge_status.h"
 #include "desktop/tray.h"
 #include "windows/app_state.h"
 
@@ -33,8 +33,11 @@ std::optional<T> copy_of(base::Guarded<std::optional<T>>& field) {
 nlohmann::ordered_json status_record(const platform::AppHandle& app) {
   auto charts = windows::chart_windows_list(app);
   auto state = app.try_state<windows::AppState>();
-  if (!state) return bridge_status_build(windows::AppState{}, charts);
-  return bridge_status_build(*state, charts);
+  if (!state) {
+    windows::AppState empty;
+    return bridge::bridge_status_build(empty, charts);
+  }
+  return bridge::bridge_status_build(*state, charts);
 }
 
 void emit_command(const platform::AppHandle& app, const HubCommand& command) {

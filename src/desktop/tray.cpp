@@ -8,7 +8,7 @@
 
 #include "app/app_config.h"
 #include "base/image.h"
-#include "desktop/bridge_status.h"
+#include "bridge/bridge_status.h"
 #include "desktop/hub_status.h"
 #include "windows/app_state.h"
 
@@ -94,8 +94,8 @@ base::Status tray_build(const platform::AppHandle& app) {
   auto settings = BASE_TRY(build_item(app, "tray_settings", "Settings", "failed to build tray Settings item: "));
 
   auto state = app.try_state<windows::AppState>();
-  const auto status = state ? bridge_status_build(*state, windows::chart_windows_list(app))
-                            : bridge_status_build(windows::AppState{}, windows::chart_windows_list(app));
+  windows::AppState empty;
+  const auto status = bridge::bridge_status_build(state ? *state : empty, windows::chart_windows_list(app));
   const bool ready = status["mcpLive"].get<bool>();
   BASE_TRY_CONTEXT(shell_step(app, "menu_item", kTrayStatusItemId), "failed to build tray status item: ");
   auto status_item = platform::MenuItem::icon_item(kTrayStatusItemId, status_text(ready), agent_status_dot(ready));

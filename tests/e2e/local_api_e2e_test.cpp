@@ -94,8 +94,7 @@ TEST_F(LocalApi, EvaluationHubAnswersWithItsGuardsAndReaders) {
   EXPECT_TRUE(load.body.starts_with(kFit + "invalid length 0, expected struct FileLoadBody with 2 elements"))
       << load.body;
   const auto place = json_post("/mcp/place_chart", R"({"window_label":"chart-1"})");
-  EXPECT_EQ(place.status, 501);
-  EXPECT_EQ(place.body, "handle_mcp_place_chart is not built yet");
+  EXPECT_EQ(place.status, 401);  // placing asks for a signed-in account first
 
   const std::string extension = "chrome-extension://pelnohbekjaaaaaaaaaaaaaaaaaaaaaa";
   const auto preflight = http_request(port_, "OPTIONS", "/mcp/create", {{"Origin", extension}});

@@ -6,6 +6,7 @@ void bind_chart_handlers(HandlerTable& table) {
   bind_opening_handlers(table);
   bind_window_request_handlers(table);
   bind_state_handlers(table);
+  bind_bridge_handlers(table);
 }
 
 HandlerTable hub_handlers() {

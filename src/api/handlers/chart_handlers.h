@@ -16,5 +16,8 @@ HandlerTable hub_handlers();
 void bind_opening_handlers(HandlerTable& table);
 void bind_window_request_handlers(HandlerTable& table);
 void bind_state_handlers(HandlerTable& table);
+// The extension's and the add-in's routes (bridge_routes.cpp); after the others, whose window
+// list it reuses.
+void bind_bridge_handlers(HandlerTable& table);
 
 }  // namespace pelnor::api::handlers

@@ -2,40 +2,16 @@
 
 #include <mutex>
 
+#include "api/handlers/bridge_charts.h"
+
 namespace pelnor::api::handlers {
 namespace {
 
 using base::json::Json;
-using app::ChartRefKind;
 
 std::unexpected<ApiFailure> failure(int status, std::string message) {
   return std::unexpected(ApiFailure{status, std::move(message)});
 }
-
-std::string not_connected(ChartRefKind kind) {
-  return kind == ChartRefKind::ce ? "Chrome extension is not connected" : "PowerPoint add-in is not connected";
-}
-
-class UnconnectedBridge final : public BridgeCharts {
- public:
-  base::Task<ApiResult<Json>> create(platform::AppHandle, ChartRefKind kind, CreateBody) override {
-    co_return failure(502, not_connected(kind));
-  }
-  base::Task<ApiResult<Json>> wait_ready(platform::AppHandle, ChartRefKind kind, std::string, std::string,
-                                         std::uint64_t) override {
-    co_return failure(502, kind == ChartRefKind::ce ? "Chrome extension bridge is offline" : "PowerPoint bridge is offline");
-  }
-  base::Task<ApiResult<Json>> op(platform::AppHandle, ChartRefKind kind, std::string, OpBody) override {
-    co_return failure(502, not_connected(kind));
-  }
-  base::Task<ApiResult<Json>> close(platform::AppHandle, ChartRefKind kind, std::string) override {
-    co_return failure(502, not_connected(kind));
-  }
-  base::Task<ApiResult<Json>> export_png(platform::AppHandle, ChartRefKind kind, std::string, ExportBody,
-                                         std::optional<std::string>) override {
-    co_return failure(502, not_connected(kind));
-  }
-};
 
 // No session is ever open; what would need one answers in the server's stand-in form.
 class UnopenedFiles final : public FileCharts {
@@ -64,14 +40,12 @@ std::mutex& surfaces_mutex() {
 }
 
 ChartSurfaces& installed() {
-  static ChartSurfaces s{bridge_charts_unconnected(), file_charts_unopened("pptx_file"),
+  static ChartSurfaces s{bridge_charts_live(), file_charts_unopened("pptx_file"),
                          file_charts_unopened("gslides")};
   return s;
 }
 
 }  // namespace
-
-std::shared_ptr<BridgeCharts> bridge_charts_unconnected() { return std::make_shared<UnconnectedBridge>(); }
 
 std::shared_ptr<FileCharts> file_charts_unopened(std::string_view service_prefix) {
   return std::make_shared<UnopenedFiles>(std::string(service_prefix));
@@ -85,7 +59,7 @@ ChartSurfaces chart_surfaces() {
 void chart_surfaces_set(ChartSurfaces surfaces) {
   std::lock_guard l(surfaces_mutex());
   ChartSurfaces& s = installed();
-  s.bridge = surfaces.bridge ? std::move(surfaces.bridge) : bridge_charts_unconnected();
+  s.bridge = surfaces.bridge ? std::move(surfaces.bridge) : bridge_charts_live();
   s.pptx_file = surfaces.pptx_file ? std::move(surfaces.pptx_file) : file_charts_unopened("pptx_file");
   s.gslides = surfaces.gslides ? std::move(surfaces.gslides) : file_charts_unopened("gslides");
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The chart surfaces that the handlers reach beyond the Hub's own windows: the browser
 // extension and PowerPoint add-in charts (over the bridge) and the charts of .pptx files and
-// Google Slides decks (an editing session with a hidden chart window). Each is an interface
-// whose built-in form answers as the Hub does while nothing is connected or open; the services
-// that own those surfaces install their own through chart_surfaces_set at start-up.
+// Google Slides decks (an editing session with a hidden chart window). Each is an interface;
+// the bridge's built-in form serves the Hub's bridge state, the files' and decks' answer as the
+// Hub does while nothing is open, and the services that own those install theirs through
+// chart_surfaces_set at start-up.
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +75,7 @@ ChartSurfaces chart_surfaces();
 // Installs surfaces; a null member keeps the built-in one.
 void chart_surfaces_set(ChartSurfaces surfaces);
 
-// The built-in forms: nothing connected, no session open.
-std::shared_ptr<BridgeCharts> bridge_charts_unconnected();
+// The built-in form of files and decks: no session open. (The bridge's is bridge_charts_live.)
 std::shared_ptr<FileCharts> file_charts_unopened(std::string_view service_prefix);
 
 }  // namespace pelnor::api::handlers

@@ -75,10 +75,10 @@ TEST_F(HubStatusTest, StatusIsBroadcastEveryTwoSecondsWithItsKeysInOrder) {
   const std::string expected =
       R"({"mcpLive":)" + live +
       R"(,"extensionConnected":false,"slidesTabs":0,"slidesPresentations":[],"slidesProfiles":[],)"
-      R"("chromeRunning":false,"extensionInstalled":false,"chromeManagement":"unmanaged","extensionInstallOffer":"none",)"
-      R"("slidesStatusText":"0 connected presentations","slidesStatusLive":false,"pptxConnected":false,"pptxAddins":0,)"
+      R"("chromeRunning":false,"extensionInstalled":false,"chromeManagement":"unmanaged","extensionInstallOffer":"policy",)"
+      R"("slidesStatusText":"Chrome not running, extension not installed","slidesStatusLive":false,"pptxConnected":false,"pptxAddins":0,)"
       R"("pptxPresentations":0,"pptxPresentationTitles":[],"pptxError":null,"pptxInstalled":false,)"
-      R"("powerpointRunning":false,"pptxStatusText":"0 connected presentations","pptxStatusLive":false,)"
+      R"("powerpointRunning":false,"pptxStatusText":"Add-in not installed","pptxStatusLive":false,)"
       R"("slidesPending":false,"pptxPending":false,"hubCharts":[{"windowLabel":"chart-a","title":"Untitled chart","staged":false}]})";
   EXPECT_EQ(sent[1].text, expected);
 
@@ -108,7 +108,7 @@ TEST_F(HubStatusTest, TheSecureListenersFailureShowsOnThePowerPointLine) {
   start();
   const auto status = [&] { return nlohmann::json::parse(invoke("hub_connection_status", Json::object()).json); };
   EXPECT_TRUE(status()["pptxError"].is_null());
-  EXPECT_EQ(status()["pptxStatusText"], "0 connected presentations");
+  EXPECT_EQ(status()["pptxStatusText"], "Add-in not installed");
   **state()->pptx_tls_status.lock() = "local bridge ports busy";
   EXPECT_EQ(status()["pptxError"], "local bridge ports busy");
   EXPECT_EQ(status()["pptxStatusText"], "PowerPoint unavailable · local bridge ports busy");
