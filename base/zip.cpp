@@ -152,62 +152,49 @@ Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
 
 bool ZipEntry::is_directory() const { return name_.ends_with('/') || name_.ends_with('\\'); }
 
-ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
-  ZipRead out;
+template <class Buffer>
+std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& error, std::uint64_t cap,
+                                  std::uint64_t reserve) {
   auto* file = static_cast<zip_file_t*>(file_.get());
   if (!file) {
-    out.error = code_text(ZIP_ER_INTERNAL);
-    return out;
+    error = code_text(ZIP_ER_INTERNAL);
+    return 0;
   }
   const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
-  out.bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, archive_->limits.max_reserve)));
+  bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, reserve)));
   // Inflate into a scratch block and append, so that the buffer holds only what arrived.
   constexpr std::size_t kChunk = 64 * 1024;
   std::vector<std::uint8_t>& chunk = archive_->scratch;
   chunk.resize(kChunk);
-  while (out.bytes.size() < want) {
-    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - out.bytes.size()));
+  std::uint64_t inflated = 0;
+  while (bytes.size() < want) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - bytes.size()));
     const zip_int64_t n = zip_fread(file, chunk.data(), step);
     if (n < 0) {
-      out.error = zip_file_strerror(file);
+      error = zip_file_strerror(file);
       break;
     }
     if (n == 0) break;
-    out.bytes.insert(out.bytes.end(), chunk.begin(), chunk.begin() + n);
-    out.inflated += static_cast<std::uint64_t>(n);
+    const auto* from = reinterpret_cast<const typename Buffer::value_type*>(chunk.data());
+    bytes.insert(bytes.end(), from, from + n);
+    inflated += static_cast<std::uint64_t>(n);
     archive_->inflated += static_cast<std::uint64_t>(n);
   }
   // A declared size larger than the content must not leave a large unused block behind.
-  if (out.bytes.capacity() > out.bytes.size() + out.bytes.size() / 4 + 64) out.bytes.shrink_to_fit();
+  if (bytes.capacity() > bytes.size() + bytes.size() / 4 + 64) bytes.shrink_to_fit();
   file_.reset();
+  return inflated;
+}
+
+ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
+  ZipRead out;
+  out.inflated = read_into(out.bytes, out.error, cap, archive_ ? archive_->limits.max_reserve : 0);
   return out;
 }
 
 ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap, std::uint64_t reserve) {
   Text out;
-  auto* file = static_cast<zip_file_t*>(file_.get());
-  if (!file) {
-    out.error = code_text(ZIP_ER_INTERNAL);
-    return out;
-  }
-  const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
-  out.bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, reserve)));
-  constexpr std::size_t kChunk = 64 * 1024;
-  std::vector<std::uint8_t>& chunk = archive_->scratch;
-  chunk.resize(kChunk);
-  while (out.bytes.size() < want) {
-    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - out.bytes.size()));
-    const zip_int64_t n = zip_fread(file, chunk.data(), step);
-    if (n < 0) {
-      out.error = zip_file_strerror(file);
-      break;
-    }
-    if (n == 0) break;
-    out.bytes.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
-    archive_->inflated += static_cast<std::uint64_t>(n);
-  }
-  if (out.bytes.capacity() > out.bytes.size() + out.bytes.size() / 4 + 64) out.bytes.shrink_to_fit();
-  file_.reset();
+  read_into(out.bytes, out.error, cap, reserve);
   return out;
 }
 

@@ -82,6 +82,9 @@ class ZipEntry {
 
  private:
   friend class ZipArchive;
+  // The read of both forms into `bytes` (a byte vector or a string); gives the bytes inflated.
+  template <class Buffer>
+  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, std::uint64_t cap, std::uint64_t reserve);
   zip_detail::ArchiveState* archive_ = nullptr;
   std::unique_ptr<void, zip_detail::FileClose> file_;
   std::string name_;

@@ -2,7 +2,6 @@
 // placing 50 chart pictures on it, and the slide map of the largest public deck.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,10 +18,14 @@
 #include "pptx_file/chart_picture.h"
 #include "pptx_file/chart_read.h"
 #include "pptx_file/package.h"
+#include "tests/app/chart_png_fixture.h"
 
 namespace {
 
 namespace pf = pelnor::pptx_file;
+using pelnor::testing_hub::codec1_payload;
+using pelnor::testing_hub::png_chunk;
+using pelnor::testing_hub::png_with;
 
 constexpr int kSlides = 300;
 constexpr std::size_t kMediaBytes = 200u << 20;
@@ -32,32 +35,9 @@ const std::string kNs =
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
     "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
 
-std::string png_chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  const auto n = static_cast<std::uint32_t>(data.size());
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((n >> shift) & 0xff));
-  out.append(type);
-  out.append(data);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((crc >> shift) & 0xff));
-  return out;
-}
-
-std::string codec1(std::string_view json) {
-  uLongf size = compressBound(json.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(json.data()), json.size());
-  out.resize(size);
-  return "\x01" + out;
-}
-
 const std::string kChart = R"({"chartType":"bar","title":"Revenue","seriesData":[["",2021,2022],["Sales",1,2]]})";
 
-std::string chart_png() {
-  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13)) +
-         png_chunk("prIv", codec1(kChart)) + png_chunk("IEND", "");
-}
+std::string chart_png() { return png_with(png_chunk("prIv", codec1_payload(kChart))); }
 
 // The deck's ZIP bytes: 300 slides with some text and one picture each, the pictures'
 // PNG-named media filled with random bytes up to 200 MB in all.
@@ -144,7 +124,7 @@ BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 void BM_FiftyChartWrites(benchmark::State& state) {
   const auto base_package = pf::pptx_package_open(big_deck()).value();
   const std::string png = chart_png();
-  const std::string payload = base::base64_encode(codec1(kChart));
+  const std::string payload = base::base64_encode(codec1_payload(kChart));
   for (auto _ : state) {
     auto package = base_package;
     for (int i = 1; i <= 50; ++i)

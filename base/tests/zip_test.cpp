@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -180,6 +182,35 @@ TEST(Zip, DamagedEntriesGiveTheReadersMessage) {
     EXPECT_EQ(archive->read(0).error(), c.read_error);
   }
   EXPECT_EQ(ZipArchive::open_bytes(std::string_view("PK")).error(), "Not a zip archive");
+}
+
+// The byte and text forms of a bounded read: the same bytes, at most cap + 1 of them, each
+// counted into the archive's total; an entry reads once.
+TEST(Zip, BoundedReadsInBothForms) {
+  const std::string big(200'000, 'x');  // several inflate blocks
+  const std::string zip = write({{"big.txt", big}});
+  auto archive = ZipArchive::open_bytes(zip);
+  ASSERT_TRUE(archive) << archive.error();
+  for (const std::uint64_t cap : {std::uint64_t{10}, std::uint64_t{70'000}, std::uint64_t{1'000'000}}) {
+    SCOPED_TRACE(cap);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(big.size(), cap + 1));
+    auto as_bytes = archive->open_entry(0);
+    ASSERT_TRUE(as_bytes) << as_bytes.error();
+    const auto bytes = as_bytes->read_bounded(cap);
+    EXPECT_FALSE(bytes.error);
+    EXPECT_EQ(bytes.inflated, want);
+    EXPECT_EQ(std::string(bytes.bytes.begin(), bytes.bytes.end()), big.substr(0, want));
+    EXPECT_TRUE(as_bytes->read_bounded(cap).error);
+
+    auto as_text = archive->open_entry(0);
+    ASSERT_TRUE(as_text) << as_text.error();
+    const auto before = archive->inflated();
+    const auto text = as_text->read_bounded_text(cap, 1 << 20);
+    EXPECT_FALSE(text.error);
+    EXPECT_EQ(text.bytes, big.substr(0, want));
+    EXPECT_EQ(archive->inflated() - before, want);
+    EXPECT_TRUE(as_text->read_bounded_text(cap, 1 << 20).error);
+  }
 }
 
 TEST(Zip, OpensFiles) {

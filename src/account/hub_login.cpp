@@ -193,17 +193,6 @@ base::Result<base::UniqueFd> bind_loopback(int& port) {
   return fd;
 }
 
-void open_in_background(std::string url) {
-  try {
-    std::thread([url = std::move(url)] {
-      if (auto opened = open_url_in_browser(url); !opened)
-        base::logf("auth", "hub_login: failed to open browser: {}", opened.error());
-    }).detach();
-  } catch (const std::system_error& e) {
-    base::logf("auth", "hub_login: failed to open browser: {}", e.what());
-  }
-}
-
 }  // namespace
 
 std::string pkce_challenge(std::string_view verifier) {
@@ -293,7 +282,10 @@ base::Result<Session> hub_login_flow(const platform::AppHandle& app, std::string
     if (dropped) dropped->fire();
   }
   (void)app.emit("hub-auth-url", base::json::Json(url));
-  open_in_background(url);
+  // Asked on this thread: the opener only starts the browser, and nothing the sign-in starts
+  // may outlive it.
+  if (auto opened = open_url_in_browser(url); !opened)
+    base::logf("auth", "hub_login: failed to open browser: {}", opened.error());
 
   base::Clock& clock = app::hub_runtime().clock();
   CallbackService service(std::move(listener), state_value, base, cancel);

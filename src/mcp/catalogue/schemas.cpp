@@ -133,35 +133,32 @@ Json dimensions_schema() { return closed(Json{{"width", typed("number")}, {"heig
 
 }  // namespace
 
+Json chart_content_properties() {
+  return Json{{"type", chart_type_property()},
+              {"title", typed("string")},
+              {"subtitle", typed("string")},
+              {"footnote", typed("string")},
+              {"categories", array_of(typed("string"))},
+              {"series", series_schema()},
+              {"colors", array_of(typed("string"))}};
+}
+
 Json tool_schema_edit_chart() {
   Json aspect{{"type", Json::array({"string", "number"})},
               {"description",
                "Width/height ratio: \"16:9\", a positive number, or the same named presets as set_layout.aspectPreset "
                "(wide, square, slide, 4:3, 16:9), each meaning its exact pixels. Omit for the 4:3 default. Windows "
                "wider than the display are reduced to fit."}};
-  return closed(Json{{"chart_ref", typed("string")},
-                     {"type", chart_type_property()},
-                     {"title", typed("string")},
-                     {"subtitle", typed("string")},
-                     {"footnote", typed("string")},
-                     {"categories", array_of(typed("string"))},
-                     {"series", series_schema()},
-                     {"colors", array_of(typed("string"))},
-                     {"dimensions", dimensions_schema()},
-                     {"aspect_ratio", std::move(aspect)}},
-                {"chart_ref"});
+  Json props = chart_content_properties();
+  props["chart_ref"] = typed("string");
+  props["dimensions"] = dimensions_schema();
+  props["aspect_ratio"] = std::move(aspect);
+  return closed(std::move(props), {"chart_ref"});
 }
 
 Json tool_schema_create_chart() {
   const std::string hub(app::HUB_SURFACE);
-  Json props = Json::object();
-  props["type"] = chart_type_property();
-  props["title"] = typed("string");
-  props["subtitle"] = typed("string");
-  props["footnote"] = typed("string");
-  props["categories"] = array_of(typed("string"));
-  props["series"] = series_schema();
-  props["colors"] = array_of(typed("string"));
+  Json props = chart_content_properties();
   props["dimensions"] = dimensions_schema();
   props["aspect_ratio"] = Json{{"type", Json::array({"string", "number"})},
                                {"description",

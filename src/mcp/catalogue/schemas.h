@@ -51,6 +51,9 @@ extern const std::string_view SLIDE_EDIT_OPS_TEXT;
 
 base::json::Json chart_type_property();
 base::json::Json chart_data_property();
+// The chart's content as the chart-making tools take it: type, title, subtitle, footnote,
+// categories, series and colors (a properties object, not wrapped in an object schema).
+base::json::Json chart_content_properties();
 base::json::Json tool_schema_edit_chart();
 base::json::Json tool_schema_create_chart();
 

@@ -185,14 +185,7 @@ Json tool_schema_manage_axis_breaks() {
 
 Json tool_schema_create_and_export_chart_png() {
   const std::string hub(app::HUB_SURFACE);
-  Json props = Json::object();
-  props["type"] = chart_type_property();
-  props["title"] = typed("string");
-  props["subtitle"] = typed("string");
-  props["footnote"] = typed("string");
-  props["categories"] = array_of(typed("string"));
-  props["series"] = series_schema();
-  props["colors"] = array_of(typed("string"));
+  Json props = chart_content_properties();
   props["dimensions"] = closed(Json{{"width", typed("number")}, {"height", typed("number")}});
   props["aspect_ratio"] = either(
       "string", "number",

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "account/hub_login.h"
@@ -333,6 +335,48 @@ TEST_F(HubLogin, CancelTimeOutAndRefusedArguments) {
 
   EXPECT_EQ(hub_login_flow(app(), "http://127.0.0.1:1", std::nullopt).error(),
             "unsupported hub login address: http://127.0.0.1:1");
+}
+
+// An opener that holds the browser's start until the test lets it go.
+class HeldOpener final : public platform::Opener {
+ public:
+  base::Status open_url(std::string_view) override {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_; });
+    return {};
+  }
+  base::Status open_path(std::string_view) override { return {}; }
+  base::Status reveal(std::string_view) override { return {}; }
+  bool wait_entered() {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+// The browser is started within the sign-in: a sign-in that ends leaves nothing behind that
+// still reaches for the opener (the next test's, or none at all).
+TEST_F(HubLogin, EndsOnlyOnceTheBrowserWasAsked) {
+  auto held = std::make_shared<HeldOpener>();
+  platform::set_opener(held);
+  start(fake_.base_url());
+  EXPECT_TRUE(held->wait_entered());
+  hub_cancel_login(app());
+  EXPECT_EQ(result_.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  held->release();
+  EXPECT_EQ(wait_result().error(), "login cancelled");
 }
 
 TEST_F(HubLogin, AFailedStoreStillSignsIn) {
