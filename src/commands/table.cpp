@@ -91,6 +91,7 @@ void register_hub_commands(CommandTable& table);
 void register_live_presentation_commands(CommandTable& table);
 void register_chart_template_commands(CommandTable& table);
 void register_ai_client_commands(CommandTable& table);
+void register_slide_chart_from_spec_command(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -113,6 +114,7 @@ const CommandTable& command_table() {
     register_live_presentation_commands(t);
     register_chart_template_commands(t);
     register_ai_client_commands(t);
+    register_slide_chart_from_spec_command(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

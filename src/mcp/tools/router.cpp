@@ -8,6 +8,9 @@
 #include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/catalogue/tool_table.h"
+#include "mcp/tools/chart_dispatch.h"
+#include "mcp/tools/chart_preview.h"
+#include "mcp/tools/tool_result.h"
 
 namespace pelnor::mcp::tools {
 
@@ -22,6 +25,11 @@ ToolBody body_of(std::string_view name) {
   std::lock_guard l(g_bodies_mutex);
   auto it = g_bodies.find(name);
   return it == g_bodies.end() ? ToolBody() : it->second;
+}
+
+std::uint64_t elapsed_ms(HubClient& hub, base::SteadyTime started) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(hub.clock().now() - started).count();
+  return elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0;
 }
 
 }  // namespace
@@ -46,6 +54,7 @@ Json tool_text_result(std::string text, bool is_error) {
 }
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
+  const base::SteadyTime started = hub.clock().now();
   catalogue::chart_type_canonicalize(arguments);
   if (name == "update_presentation") catalogue::presentation_edits_nest_ops(arguments);
   if (!catalogue::mcp_tool_offered(name)) co_return tool_text_result("Unknown tool: " + name, true);
@@ -56,9 +65,15 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   if (auto refused = catalogue::mcp_check_chart_ref_capability(name, arguments)) {
     co_return tool_text_result(*refused, true);
   }
-  ToolBody body = body_of(name);
-  if (!body) co_return tool_text_result("Unknown tool: " + name, true);
-  co_return co_await body(hub, arguments);
+  if (ToolBody body = body_of(name)) co_return co_await body(hub, arguments);
+  if (name == "render_chart_preview") {
+    base::Result<Json> preview = co_await tool_render_chart_preview(hub, std::move(arguments));
+    if (preview) co_return std::move(*preview);
+    co_return tool_text_result(result_text_add_duration(preview.error(), elapsed_ms(hub, started)), true);
+  }
+  ChartToolOutcome outcome = co_await mcp_dispatch_chart_tool(hub, std::move(name), std::move(arguments));
+  outcome.text = result_text_add_duration(outcome.text, elapsed_ms(hub, started));
+  co_return mcp_outcome_result(outcome);
 }
 
 }  // namespace pelnor::mcp::tools
