@@ -27,11 +27,6 @@ ToolBody body_of(std::string_view name) {
   return it == g_bodies.end() ? ToolBody() : it->second;
 }
 
-std::uint64_t elapsed_ms(HubClient& hub, base::SteadyTime started) {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(hub.clock().now() - started).count();
-  return elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0;
-}
-
 }  // namespace
 
 void mcp_register_tool_body(std::string name, ToolBody body) {
@@ -54,7 +49,6 @@ Json tool_text_result(std::string text, bool is_error) {
 }
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
-  const base::SteadyTime started = hub.clock().now();
   catalogue::chart_type_canonicalize(arguments);
   if (name == "update_presentation") catalogue::presentation_edits_nest_ops(arguments);
   if (!catalogue::mcp_tool_offered(name)) co_return tool_text_result("Unknown tool: " + name, true);
@@ -69,11 +63,9 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   if (name == "render_chart_preview") {
     base::Result<Json> preview = co_await tool_render_chart_preview(hub, std::move(arguments));
     if (preview) co_return std::move(*preview);
-    co_return tool_text_result(result_text_add_duration(preview.error(), elapsed_ms(hub, started)), true);
+    co_return tool_text_result(preview.error(), true);
   }
-  ChartToolOutcome outcome = co_await mcp_dispatch_chart_tool(hub, std::move(name), std::move(arguments));
-  outcome.text = result_text_add_duration(outcome.text, elapsed_ms(hub, started));
-  co_return mcp_outcome_result(outcome);
+  co_return mcp_outcome_result(co_await mcp_dispatch_chart_tool(hub, std::move(name), std::move(arguments)));
 }
 
 }  // namespace pelnor::mcp::tools
