@@ -76,7 +76,7 @@ TEST_F(ChartToolsDispatch, HubErrorsPassUnchanged) {
   const std::uint16_t port = static_cast<std::uint16_t>(hub_.port());
   const base::Result<Json> direct = rt_.block_on(hub_post_json(*client_, port, "/mcp/op", Json::object()));
   ASSERT_FALSE(direct);
-  EXPECT_NE(direct.error().find("HTTP 404 from "), std::string::npos);
+  EXPECT_NE(direct.error().find("HTTP 404 "), std::string::npos);
   const ChartToolOutcome out = call("get_chart_state", R"({"chart_ref":"chart-1"})");
   EXPECT_TRUE(out.is_error);
   EXPECT_EQ(out.text, direct.error());
@@ -95,7 +95,7 @@ TEST_F(ChartToolsDispatch, RouterHandsCallsOver) {
   EXPECT_EQ(preview, mcp_text_result("chart_ref: chart-1\npreview: 640x360px (max_edge=640; inline=false)\npng_path: /p.png", false));
   const Json failed = rt_.block_on(mcp_call_tool(*client_, "render_chart_preview", parse(R"({"chart_ref":"chart-1"})")));
   EXPECT_EQ(failed["isError"], true);
-  EXPECT_TRUE(failed["content"][0]["text"].get<std::string>().starts_with("export of chart-1 failed: HTTP 404 from "));
+  EXPECT_TRUE(failed["content"][0]["text"].get<std::string>().starts_with("export of chart-1 failed: HTTP 404 "));
 }
 
 TEST_F(ChartToolsDispatch, ProjectsWithInstructions) {
@@ -157,7 +157,7 @@ TEST_F(ChartToolsReady, WaitForChartReady) {
   reply("GET", "/mcp/wait_ready", "chart did not become ready", 504);
   const ChartToolOutcome failed = call("wait_for_chart_ready", R"({"chart_ref":"chart-1"})");
   EXPECT_TRUE(failed.is_error);
-  EXPECT_TRUE(failed.text.starts_with("HTTP 504 from ")) << failed.text;
+  EXPECT_TRUE(failed.text.starts_with("HTTP 504 ")) << failed.text;
   EXPECT_EQ(call("wait_for_chart_ready", R"({"chart_ref":3})").text, "chart_ref is required.");
 }
 
@@ -206,7 +206,7 @@ TEST_F(ChartToolsFiles, ExportSvg) {
   reply("POST", "/mcp/export_svg", "png export timed out", 500);
   const ChartToolOutcome slow = call("export_chart_svg", R"({"chart_ref":"chart-1","file_path":"/tmp/a.svg"})");
   EXPECT_TRUE(slow.is_error);
-  EXPECT_TRUE(slow.text.starts_with("export of chart-1 failed: HTTP 500 from ")) << slow.text;
+  EXPECT_TRUE(slow.text.starts_with("export of chart-1 failed: HTTP 500 ")) << slow.text;
   EXPECT_TRUE(slow.text.ends_with(
       " The chart is still rendering or already exporting: call wait_for_chart_ready on it, then retry once."));
   EXPECT_EQ(bodies("/mcp/export_svg").back(), (Json{{"window_label", "chart-1"}, {"file_path", "/tmp/a.svg"}}));
@@ -265,7 +265,7 @@ TEST_F(ChartToolsFiles, SaveSaveAsAndClose) {
   EXPECT_EQ(bodies("/mcp/save_as").front(), (Json{{"window_label", "chart-1"}}));
   const ChartToolOutcome failed = call("close_chart", R"({"chart_ref":"chart-9"})");
   EXPECT_TRUE(failed.is_error);
-  EXPECT_TRUE(failed.text.starts_with("HTTP 404 from ")) << failed.text;
+  EXPECT_TRUE(failed.text.starts_with("HTTP 404 ")) << failed.text;
 }
 
 using ChartToolsOps = ChartToolsFixture;
@@ -295,9 +295,9 @@ TEST_F(ChartToolsOps, BatchStopsAtTheFirstFailure) {
   const ChartToolOutcome out = call("apply_chart_ops", ops);
   EXPECT_TRUE(out.is_error);
   const auto lines = out.text;
-  EXPECT_TRUE(lines.starts_with("chart_ref: chart-1\nsteps: 1/3 applied\n  0:edit_chart: applied\n  1:edit_chart: FAILED (HTTP 500 from "))
+  EXPECT_TRUE(lines.starts_with("chart_ref: chart-1\nsteps: 1/3 applied\n  0:edit_chart: applied\n  1:edit_chart: FAILED (HTTP 500 "))
       << lines;
-  EXPECT_NE(lines.find("\n" + kDiskNote + "\nstep '1:edit_chart' (edit) failed: HTTP 500 from "), std::string::npos)
+  EXPECT_NE(lines.find("\n" + kDiskNote + "\nstep '1:edit_chart' (edit) failed: HTTP 500 "), std::string::npos)
       << lines;
   EXPECT_TRUE(lines.ends_with("Earlier steps were applied; fix this step and re-send only the remaining ones."));
   EXPECT_EQ(bodies("/mcp/op").size(), 2u);

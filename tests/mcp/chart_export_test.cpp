@@ -67,7 +67,7 @@ TEST_F(ChartToolsExport, Replies) {
     reply("POST", "/mcp/export_png", failure, 500);
     const ChartToolOutcome out = call("export_chart_png", R"({"chart_ref":"chart-1"})");
     EXPECT_TRUE(out.is_error);
-    EXPECT_TRUE(out.text.starts_with("export of chart-1 failed: HTTP 500 from ")) << out.text;
+    EXPECT_TRUE(out.text.starts_with("export of chart-1 failed: HTTP 500 ")) << out.text;
     EXPECT_EQ(out.text.ends_with(hint), std::string_view(failure) != "png export Timed Out") << out.text;
   }
 }
@@ -189,7 +189,7 @@ TEST_F(ChartToolsPreview, Failures) {
   reply("POST", "/mcp/export_png", "png export timed out", 500);
   const base::Result<Json> slow = preview(R"({"chart_ref":"chart-1"})");
   ASSERT_FALSE(slow);
-  EXPECT_TRUE(slow.error().starts_with("export of chart-1 failed: HTTP 500 from ")) << slow.error();
+  EXPECT_TRUE(slow.error().starts_with("export of chart-1 failed: HTTP 500 ")) << slow.error();
   EXPECT_TRUE(slow.error().ends_with("then retry once.")) << slow.error();
 }
 

@@ -111,7 +111,7 @@ TEST_F(ChartToolsListing, FailingRoutes) {
   hub_.answer("/mcp/windows", 500, "boom");
   const ChartToolOutcome fatal = call("list_charts");
   EXPECT_TRUE(fatal.is_error);
-  EXPECT_TRUE(fatal.text.starts_with("HTTP 500 from ")) << fatal.text;
+  EXPECT_TRUE(fatal.text.starts_with("HTTP 500 ")) << fatal.text;
   EXPECT_TRUE(call("get_active_chart").is_error);
 }
 

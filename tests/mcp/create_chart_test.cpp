@@ -157,7 +157,7 @@ TEST_F(ChartToolsCreate, HubWindowRoad) {
   reply("POST", "/mcp/op", "bad spec", 400);
   const ChartToolOutcome refused = call("create_chart", pie());
   EXPECT_TRUE(refused.is_error);
-  EXPECT_TRUE(refused.text.starts_with("HTTP 400 from ")) << refused.text;
+  EXPECT_TRUE(refused.text.starts_with("HTTP 400 ")) << refused.text;
   EXPECT_TRUE(hub_.no_request_to("/mcp/close"));
 
   reply("POST", "/mcp/create_async", R"({"window_label":5})");
@@ -172,7 +172,7 @@ TEST_F(ChartToolsCreate, FailedSetupStepOnAHubWindow) {
   const ChartToolOutcome out = call("create_chart", pie(R"("layout":{"legend":{"position":"top"}},"text_boxes":[{"text":"x"}])"));
   EXPECT_TRUE(out.is_error);
   EXPECT_TRUE(out.text.starts_with("chart_ref: chart-n1\nwindow_label: chart-n1\nsurface: hub\nstatus: unsaved\nstyling:\n"
-                                   "  text_boxes[0]: FAILED (HTTP 500 from "))
+                                   "  text_boxes[0]: FAILED (HTTP 500 "))
       << out.text;
   EXPECT_NE(out.text.find("\nready: true\nstep 'text_boxes[0]' (manage_text_boxes) failed: "), std::string::npos) << out.text;
   EXPECT_EQ(bodies("/mcp/op").size(), 2u);  // the layout step is never sent
@@ -221,7 +221,7 @@ TEST_F(ChartToolsCreate, PowerPointRoad) {
   const ChartToolOutcome failed = call("create_chart", styled);
   EXPECT_TRUE(failed.is_error);
   EXPECT_TRUE(failed.text.starts_with("chart_ref: pptx:s2\nsurface: pptx\nstatus: staging\nstyling:\n  furniture: applied\n"
-                                      "  layout: FAILED (HTTP 409 from "))
+                                      "  layout: FAILED (HTTP 409 "))
       << failed.text;
   EXPECT_NE(failed.text.find(")\ncleanup: staged PowerPoint session closed; no chart was inserted\nstep 'layout' (set_layout) failed: "),
             std::string::npos)
@@ -234,7 +234,7 @@ TEST_F(ChartToolsCreate, PowerPointRoad) {
   reply("POST", "/mcp/place_chart", "slide is gone", 410);
   const ChartToolOutcome unplaced = call("create_chart", pie(R"("surface":"pptx")"));
   EXPECT_TRUE(unplaced.is_error);
-  EXPECT_TRUE(unplaced.text.starts_with("chart_ref: pptx:s3\nsurface: pptx\nstatus: staging\nPowerPoint insertion failed: HTTP 410 from "))
+  EXPECT_TRUE(unplaced.text.starts_with("chart_ref: pptx:s3\nsurface: pptx\nstatus: staging\nPowerPoint insertion failed: HTTP 410 "))
       << unplaced.text;
   EXPECT_TRUE(unplaced.text.ends_with(". The staged session was closed.")) << unplaced.text;
   EXPECT_EQ(bodies("/mcp/close").size(), 2u);

@@ -50,7 +50,7 @@ struct Row {
   Body body;
 };
 
-constexpr std::array<Row, 20> kBodies = {{
+constexpr std::array<Row, 19> kBodies = {{
     {"list_charts", tool_list_charts},
     {"get_active_chart", tool_get_active_chart},
     {"list_open_presentations", tool_list_open_presentations},
@@ -70,7 +70,6 @@ constexpr std::array<Row, 20> kBodies = {{
     {"open_presentation_preview", tool_open_presentation_preview},
     {"update_presentation", tool_edit_presentation},
     {"inspect_presentation", tool_inspect_presentation},
-    {"describe_chart_types", nullptr},
 }};
 
 ChartToolOutcome unknown(std::string_view name) { return ChartToolOutcome{"Unknown tool: " + std::string(name), true, {}}; }
@@ -111,7 +110,7 @@ base::Task<ChartToolOutcome> mcp_dispatch_chart_tool(HubClient& hub, std::string
     if (op == name) co_return co_await tool_run_chart_op(hub, std::move(name), std::move(arguments));
   }
   for (const Row& row : kBodies) {
-    if (row.name == name && row.body) co_return co_await row.body(hub, std::move(arguments));
+    if (row.name == name) co_return co_await row.body(hub, std::move(arguments));
   }
   co_return unknown(name);
 }
