@@ -58,7 +58,7 @@ TEST_F(ChartToolsDispatch, RecipesAndChartOperations) {
   EXPECT_EQ(recipe.text, "get_recipe needs id or query.");
 
   reply("POST", "/mcp/op", "{}");
-  reply("POST", "/mcp/op", "{}");
+  reply("POST", "/mcp/op", R"({"details":{"ok":true}})");
   const Json edit_args = parse(R"({"chart_ref":"chart-1","type":" PIE "})");
   EXPECT_FALSE(call("edit_chart", edit_args).is_error);
   EXPECT_FALSE(call("check_chart", R"({"chart_ref":"chart-1"})").is_error);

@@ -178,7 +178,6 @@ TEST_F(ChartToolsPreview, Failures) {
       {R"({"chart_ref":"c","inline":"no"})", R"({"png_path":"/no/such.png"})", 200,
        "failed to read preview png: No such file or directory"},
       {R"({"chart_ref":"c"})", R"({"png_path":5})", 200, "preview export did not return a png_path."},
-      {R"({"chart_ref":5})", "{}", 200, "chart_ref is required."},
   };
   for (const Case& c : cases) {
     reply("POST", "/mcp/export_png", c.reply, c.status);
@@ -186,6 +185,9 @@ TEST_F(ChartToolsPreview, Failures) {
     ASSERT_FALSE(out) << c.args;
     EXPECT_EQ(out.error(), c.error);
   }
+  const base::Result<Json> unnamed = preview(R"({"chart_ref":5})");
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error(), "chart_ref is required.");
   reply("POST", "/mcp/export_png", "png export timed out", 500);
   const base::Result<Json> slow = preview(R"({"chart_ref":"chart-1"})");
   ASSERT_FALSE(slow);

@@ -74,7 +74,7 @@ std::string value_or_empty(const Json& reply, std::string_view key) {
 ChartToolOutcome success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
 ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
-base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, const Json& arguments) {
+base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json arguments) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
   if (!port) co_return failure(port.error());
@@ -122,6 +122,52 @@ std::optional<std::string> file_notes(const Json& files) {
   std::optional<std::string> chrome;
   if (const Json* slides = member(files, "google_slides")) chrome = tool_list_open_in_chrome(*slides);
   return tool_join_notes(std::move(view), std::move(chrome));
+}
+
+// The charts of every surface: live sessions (active ones first), Hub windows, then charts
+// opened from presentation files and decks.
+base::Task<ChartToolOutcome> list_open_charts(HubClient& hub, Json arguments) {
+  auto ensure = hub_ensure_running(hub);
+  base::Result<std::uint16_t> port = co_await std::move(ensure);
+  if (!port) co_return failure(port.error());
+  auto windows_request = hub_get_json(hub, *port, "/mcp/windows");
+  base::Result<Json> windows_reply = co_await std::move(windows_request);
+  if (!windows_reply) co_return failure(windows_reply.error());
+  const std::vector<Json> windows = array_member(*windows_reply, "windows");
+  const Json extension = co_await get_or_empty(hub, *port, "/mcp/sessions");
+  const Json add_in = co_await get_or_empty(hub, *port, "/mcp/pptx/sessions");
+  const Json no_sessions = Json::array();
+  const Json* extension_sessions = member(extension, "sessions");
+  const Json* add_in_sessions = member(add_in, "sessions");
+  const std::vector<Json> sessions =
+      json_arrays_concat(extension_sessions ? *extension_sessions : no_sessions, add_in_sessions ? *add_in_sessions : no_sessions);
+
+  std::vector<std::string> entries;
+  for (const Json& s : sessions) {
+    if (session_is_active(s)) entries.push_back(catalogue::chart_ref_from_session(s));
+  }
+  for (const Json& s : sessions) {
+    if (!session_is_active(s)) entries.push_back(catalogue::chart_ref_from_session(s));
+  }
+  for (const Json* w : catalogue::sort_chart_windows(windows)) entries.push_back(hub_window_text(*w));
+  const Json files = co_await get_or_empty(hub, *port, "/mcp/file/sessions");
+  for (const Json& s : array_member(files, "sessions")) entries.push_back(catalogue::chart_ref_kind_notes(s));
+  if (const Json* slides = member(files, "google_slides")) {
+    for (const Json& s : array_member(*slides, "sessions")) entries.push_back(catalogue::chart_ref_kind_notes(s));
+  }
+  const std::optional<std::string> note = file_notes(files);
+
+  if (entries.empty()) {
+    if (note) co_return success("No charts open in an editor. " + *note);
+    co_return success(
+        "No charts open. Use create_chart on Hub or a connected PowerPoint presentation, open a CE edit session on "
+        "Slides, or pass file_path to list the charts in a .pptx file on disk.");
+  }
+  const std::uint64_t limit = listing_limit(arguments, kHubListingLimit);
+  if (entries.size() > limit) entries.resize(static_cast<std::size_t>(limit));
+  std::string text = joined(entries, "\n\n");
+  if (note) text += "\n\n" + *note;
+  co_return success(std::move(text));
 }
 
 }  // namespace
@@ -186,49 +232,12 @@ std::vector<Json> json_arrays_concat(const Json& first, const Json& second) {
 }
 
 base::Task<ChartToolOutcome> tool_list_charts(HubClient& hub, Json arguments) {
-  if (catalogue::tool_presentation_ref_arg(arguments)) co_return co_await list_presentation_charts(hub, arguments);
-
-  auto ensure = hub_ensure_running(hub);
-  base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
-  auto windows_request = hub_get_json(hub, *port, "/mcp/windows");
-  base::Result<Json> windows_reply = co_await std::move(windows_request);
-  if (!windows_reply) co_return failure(windows_reply.error());
-  const std::vector<Json> windows = array_member(*windows_reply, "windows");
-  const Json extension = co_await get_or_empty(hub, *port, "/mcp/sessions");
-  const Json add_in = co_await get_or_empty(hub, *port, "/mcp/pptx/sessions");
-  const Json no_sessions = Json::array();
-  const Json* extension_sessions = member(extension, "sessions");
-  const Json* add_in_sessions = member(add_in, "sessions");
-  const std::vector<Json> sessions =
-      json_arrays_concat(extension_sessions ? *extension_sessions : no_sessions, add_in_sessions ? *add_in_sessions : no_sessions);
-
-  std::vector<std::string> entries;
-  for (const Json& s : sessions) {
-    if (session_is_active(s)) entries.push_back(catalogue::chart_ref_from_session(s));
+  if (catalogue::tool_presentation_ref_arg(arguments)) {
+    auto listing = list_presentation_charts(hub, std::move(arguments));
+    co_return co_await std::move(listing);
   }
-  for (const Json& s : sessions) {
-    if (!session_is_active(s)) entries.push_back(catalogue::chart_ref_from_session(s));
-  }
-  for (const Json* w : catalogue::sort_chart_windows(windows)) entries.push_back(hub_window_text(*w));
-  const Json files = co_await get_or_empty(hub, *port, "/mcp/file/sessions");
-  for (const Json& s : array_member(files, "sessions")) entries.push_back(catalogue::chart_ref_kind_notes(s));
-  if (const Json* slides = member(files, "google_slides")) {
-    for (const Json& s : array_member(*slides, "sessions")) entries.push_back(catalogue::chart_ref_kind_notes(s));
-  }
-  const std::optional<std::string> note = file_notes(files);
-
-  if (entries.empty()) {
-    if (note) co_return success("No charts open in an editor. " + *note);
-    co_return success(
-        "No charts open. Use create_chart on Hub or a connected PowerPoint presentation, open a CE edit session on "
-        "Slides, or pass file_path to list the charts in a .pptx file on disk.");
-  }
-  const std::uint64_t limit = listing_limit(arguments, kHubListingLimit);
-  if (entries.size() > limit) entries.resize(static_cast<std::size_t>(limit));
-  std::string text = joined(entries, "\n\n");
-  if (note) text += "\n\n" + *note;
-  co_return success(std::move(text));
+  auto listing = list_open_charts(hub, std::move(arguments));
+  co_return co_await std::move(listing);
 }
 
 base::Task<ChartToolOutcome> tool_get_active_chart(HubClient& hub, Json) {
