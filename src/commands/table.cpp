@@ -95,6 +95,7 @@ void register_template_commands(CommandTable& table);
 void register_connector_commands(CommandTable& table);
 void register_connector_call_command(CommandTable& table);
 void register_connector_sign_in_commands(CommandTable& table);
+void register_slide_chart_from_spec_command(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -121,6 +122,7 @@ const CommandTable& command_table() {
     register_connector_commands(t);
     register_connector_call_command(t);
     register_connector_sign_in_commands(t);
+    register_slide_chart_from_spec_command(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

@@ -79,7 +79,8 @@ TEST_F(ToolRouter, ChecksInOrderThenTheBody) {
   EXPECT_TRUE(cap["content"][0]["text"].get<std::string>().starts_with("save_chart_as is unsupported on ce charts.\n"));
   // A gated tool outside acceptance, and a tool without a body, are unknown.
   EXPECT_EQ(call("place_chart", Json::object()), text_of({"Unknown tool: place_chart"}, true));
-  EXPECT_EQ(call("list_charts", Json::object()), text_of({"Unknown tool: list_charts"}, true));
+  // A name without a body goes on to the chart tool dispatcher, which knows neither.
+  EXPECT_EQ(call("no_such_tool", Json::object()), text_of({"Unknown tool: no_such_tool"}, true));
   EXPECT_EQ(call("", Json::object()), text_of({"Unknown tool: "}, true));
   home_.env().set("HALVESTROM_ENV", "acceptance");
   EXPECT_EQ(call("place_chart", Json::object()), text_of({"ran"}, false));

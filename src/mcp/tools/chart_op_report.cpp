@@ -9,6 +9,7 @@
 #include "app/chart_ref.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "mcp/tools/unsaved_note.h"
 
 namespace pelnor::mcp::tools {
 
@@ -62,15 +63,6 @@ bool printable(char32_t c) {
 }
 
 std::string hex_escape(char32_t c) { return fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c)); }
-
-std::string persistence_note(std::string_view chart_ref) {
-  const auto kind = app::chart_ref_classify(chart_ref).kind;
-  if (kind == app::ChartRefKind::pptx_file || kind == app::ChartRefKind::gslides) {
-    return "note: not written to the presentation yet (save_chart writes this chart; update_presentation writes "
-           "several in one save)";
-  }
-  return "note: not saved to disk (use save_chart to persist)";
-}
 
 void requested_canvas_lines(const Json& args, std::vector<std::string>& lines) {
   const Json* canvas = args.is_object() && args.contains("canvas") ? member(args, "canvas") : member(args, "dimensions");
@@ -219,7 +211,7 @@ ChartOpReply chart_op_report(std::string_view op, std::string_view chart_ref, co
       break;
     case ChartOpFacts::Status::applied: lines.push_back("status: applied"); break;
   }
-  lines.push_back(persistence_note(chart_ref));
+  lines.push_back(chart_unsaved_note(chart_ref));
   if (facts.status == ChartOpFacts::Status::skipped) {
     if (const Json* reason = string_member(details, "reason")) {
       lines.push_back("reason: " + reason->get<std::string>());

@@ -8,6 +8,9 @@
 #include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/catalogue/tool_table.h"
+#include "mcp/tools/chart_dispatch.h"
+#include "mcp/tools/chart_preview.h"
+#include "mcp/tools/tool_result.h"
 
 namespace pelnor::mcp::tools {
 
@@ -56,9 +59,13 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   if (auto refused = catalogue::mcp_check_chart_ref_capability(name, arguments)) {
     co_return tool_text_result(*refused, true);
   }
-  ToolBody body = body_of(name);
-  if (!body) co_return tool_text_result("Unknown tool: " + name, true);
-  co_return co_await body(hub, arguments);
+  if (ToolBody body = body_of(name)) co_return co_await body(hub, arguments);
+  if (name == "render_chart_preview") {
+    base::Result<Json> preview = co_await tool_render_chart_preview(hub, std::move(arguments));
+    if (preview) co_return std::move(*preview);
+    co_return tool_text_result(preview.error(), true);
+  }
+  co_return mcp_outcome_result(co_await mcp_dispatch_chart_tool(hub, std::move(name), std::move(arguments)));
 }
 
 }  // namespace pelnor::mcp::tools

@@ -1,7 +1,8 @@
 #pragma once
 // The tools/call router: canonical chart type, the environment gate, the argument check
 // against the tool's full input schema, the chart-reference capability check, then the tool's
-// body. Tool bodies register here; a tool without a body is unknown.
+// body. Tool bodies register here; every other tool goes to the chart tool dispatcher, and
+// render_chart_preview to its own body.
 #include <functional>
 #include <string>
 #include <string_view>
