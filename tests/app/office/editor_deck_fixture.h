@@ -58,6 +58,13 @@ struct DeckSpec {
   bool master_order_reversed = false;
 };
 
+inline DeckSpec spec(std::size_t slides, std::string presentation_extra = "") {
+  DeckSpec s;
+  s.slides = slides;
+  s.presentation_extra = std::move(presentation_extra);
+  return s;
+}
+
 // Slides ppt/slides/slide<i>.xml (ids 256 + i - 1, relationships rId10 + i - 1), each using the
 // first layout; layouts numbered across masters as ppt/slideLayouts/slideLayout<n>.xml.
 inline Parts deck(const DeckSpec& spec, Parts extra = {}) {

@@ -12,7 +12,7 @@ using base::json::Json;
 using pptx_fixture::package_of;
 
 TEST(SlideLookup, FindsSlidesByIdBeforeNumber) {
-  auto p = package_of(editor_fixture::deck({.slides = 2}));
+  auto p = package_of(editor_fixture::deck(editor_fixture::spec(2)));
   // Give the second slide id 300.
   auto presentation = pptx_fixture::part_text(p, "ppt/presentation.xml");
   presentation.replace(presentation.find("id=\"257\""), 8, "id=\"300\"");
@@ -58,8 +58,12 @@ TEST(SlideLookup, ChoosesLayoutsByNameTypeOrNumber) {
   EXPECT_EQ(chosen(R"("OBJ")").value().number, 2u);
   EXPECT_EQ(chosen("2").value().name, "Title and Content");
   const std::string names = R"("Title Slide", "Title and Content", "Section", "Two")";
-  for (std::string_view bad : {"0", "-1", "2.0", "1e0", "null", "true", "[]", R"("Nope")"}) {
-    EXPECT_EQ(chosen(bad).error(), fmt::format("no layout {}; this deck has {}.", bad, names)) << bad;
+  // The value is shown as the JSON writer writes it.
+  const std::vector<std::pair<std::string_view, std::string_view>> refused = {
+      {"0", "0"},       {"-1", "-1"},     {"2.0", "2.0"}, {"1e0", "1.0"},
+      {"null", "null"}, {"true", "true"}, {"[]", "[]"},   {R"("Nope")", R"("Nope")"}};
+  for (const auto& [bad, shown] : refused) {
+    EXPECT_EQ(chosen(bad).error(), fmt::format("no layout {}; this deck has {}.", shown, names)) << bad;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "office/slide_operations.h"
 #include "slide-editor/pptx/read_entry.h"
+#include "pptx_file/chart_picture.h"
 #include "pptx_file/chart_read.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
@@ -21,13 +22,15 @@ using pptx_fixture::rels;
 
 std::vector<std::string> slide_parts(const PptxPackage& p) {
   std::vector<std::string> parts;
-  for (const auto& s : pptx_file::pptx_slide_id_list(p).value()) parts.push_back(s.part);
+  const auto slides = pptx_file::pptx_slide_id_list(p).value();
+  for (const auto& s : slides) parts.push_back(s.part);
   return parts;
 }
 
 std::vector<std::uint32_t> slide_ids(const PptxPackage& p) {
   std::vector<std::uint32_t> ids;
-  for (const auto& s : pptx_file::pptx_slide_id_list(p).value()) ids.push_back(s.id);
+  const auto slides = pptx_file::pptx_slide_id_list(p).value();
+  for (const auto& s : slides) ids.push_back(s.id);
   return ids;
 }
 
@@ -134,7 +137,7 @@ TEST(SlideOperations, AddsSlidesFromLayouts) {
 }
 
 TEST(SlideOperations, AddsTheSlideListWhenThePresentationHasNone) {
-  auto p = package_of(editor_fixture::deck({.slides = 1, .presentation_extra = "<p:sldSz cx=\"1\" cy=\"1\"/>"}));
+  auto p = package_of(editor_fixture::deck(editor_fixture::spec(1, "<p:sldSz cx=\"1\" cy=\"1\"/>")));
   auto presentation = part_text(p, "ppt/presentation.xml");
   const auto start = presentation.find("<p:sldIdLst>");
   presentation.erase(start, presentation.find("</p:sldIdLst>") + 13 - start);
@@ -147,7 +150,7 @@ TEST(SlideOperations, AddsTheSlideListWhenThePresentationHasNone) {
 }
 
 TEST(SlideOperations, MovesSlides) {
-  auto p = package_of(editor_fixture::deck({.slides = 4}));
+  auto p = package_of(editor_fixture::deck(editor_fixture::spec(4)));
   ASSERT_TRUE(pptx_move_slide(p, slide(p, 1), 3).has_value());
   EXPECT_EQ(slide_ids(p), (std::vector<std::uint32_t>{257, 258, 256, 259}));
   ASSERT_TRUE(pptx_move_slide(p, slide(p, 4), 4).has_value());
@@ -159,7 +162,7 @@ TEST(SlideOperations, MovesSlides) {
 }
 
 TEST(SlideOperations, MovedSlidesJoinTheSectionOfTheSlideBefore) {
-  const auto fresh = [] { return package_of(editor_fixture::deck({.slides = 3, .presentation_extra = std::string(kSections)})); };
+  const auto fresh = [] { return package_of(editor_fixture::deck(editor_fixture::spec(3, std::string(kSections)))); };
   using Sections = std::vector<std::vector<std::string>>;
   auto p = fresh();
   ASSERT_TRUE(pptx_move_slide(p, slide(p, 3), 1).has_value());
@@ -183,7 +186,7 @@ TEST(SlideOperations, DeletesSlidesWithWhatOnlyTheyUse) {
   const std::string show = "<p:custShowLst><p:custShow name=\"S\" id=\"0\"><p:sldLst><p:sld r:id=\"rId11\"/>"
                            "<p:sld r:id=\"rId10\"/></p:sldLst></p:custShow></p:custShowLst>";
   auto p = package_of(editor_fixture::deck(
-      {.slides = 3, .presentation_extra = show + std::string(kSections)},
+      editor_fixture::spec(3, show + std::string(kSections)),
       {{"ppt/slides/_rels/slide2.xml.rels",
         rels(rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + rel("rId2", "notesSlide", "../notesSlides/notesSlide1.xml") +
              rel("rId3", "tags", "../tags/tag1.xml") + rel("rId4", "chart", "../charts/chart1.xml") +
@@ -219,7 +222,7 @@ TEST(SlideOperations, DeletesSlidesWithWhatOnlyTheyUse) {
             "a presentation keeps at least one slide; add another before deleting this one.");
   expect_written_deck_reads(p);
 
-  auto orphan = package_of(editor_fixture::deck({.slides = 2}));
+  auto orphan = package_of(editor_fixture::deck(editor_fixture::spec(2)));
   EXPECT_EQ(pptx_delete_slide(orphan, SlideEntry{"ppt/slides/slide9.xml", 1, 256}).error(),
             "the slide's relationship from presentation.xml is missing");
 }
@@ -228,7 +231,7 @@ TEST(SlideOperations, DuplicatesWithTheirOwnChartsAndTags) {
   const std::string tags = pptx_file::pptx_tags_part_xml(
       {{"HALVESTROM", "1"}, {"HALVESTROMID", "11111111-2222-4333-8444-555555555555"}, {"halvestromid", "x"}});
   auto p = package_of(editor_fixture::deck(
-      {.slides = 5},
+      editor_fixture::spec(5),
       {{"ppt/slides/_rels/slide2.xml.rels",
         rels(rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + rel("rId2", "notesSlide", "../notesSlides/notesSlide1.xml") +
              rel("rId3", "tags", "../tags/tag1.xml") + rel("rId4", "chart", "../charts/chart1.xml") +
@@ -282,8 +285,8 @@ TEST(SlideOperations, PartReferencesAndRelationshipSources) {
   EXPECT_EQ(rels_part_source("_rels/.rels"), "");
   EXPECT_EQ(rels_part_source("ppt/slides/slide3.xml"), std::nullopt);
   EXPECT_EQ(rels_part_source("ppt/_rels/x.xml"), std::nullopt);
-  auto p = package_of(editor_fixture::deck({.slides = 3}));
-  EXPECT_EQ(pptx_part_reference_count(p, "ppt/slideLayouts/slideLayout1.xml"), 3u);
+  auto p = package_of(editor_fixture::deck(editor_fixture::spec(3)));
+  EXPECT_EQ(pptx_part_reference_count(p, "ppt/slideLayouts/slideLayout1.xml"), 4u);  // three slides and the master
   EXPECT_EQ(pptx_part_reference_count(p, "ppt/presentation.xml"), 1u);
   EXPECT_EQ(pptx_part_reference_count(p, "ppt/none.xml"), 0u);
   EXPECT_EQ(pptx_retarget_relationship(p, "ppt/none.xml", "rId1", "x").error(),

@@ -10,6 +10,7 @@
 #include "office/xml_tree.h"
 #include "pptx_file/package.h"
 #include "testing/files.h"
+#include "testing/temp_home.h"
 
 namespace pelnor::office {
 namespace {

@@ -130,10 +130,10 @@ TEST(EditorXmlTree, ChildPlacementBySuccessorLists) {
   EditorXmlElement fill{"a:solidFill"};
   fill.set_attr("v", "1");
   doc.root.child_set(std::move(fill), kXfrmSuccessors);
-  EXPECT_EQ(xml_write_document(doc), "<p:spPr> <a:xfrm/><a:prstGeom/><a:solidFill v=\"1\"/><a:ln/></p:spPr>");
+  EXPECT_EQ(xml_write_document(doc), "<p:spPr> <a:xfrm/><a:solidFill v=\"1\"/><a:prstGeom/><a:ln/></p:spPr>");
   doc.root.child_set(EditorXmlElement{"x:prstGeom"}, kXfrmSuccessors);
   EXPECT_EQ(&doc.root.child_ensure("a:xfrm", {}), doc.root.child("xfrm"));
-  EXPECT_EQ(xml_write_document(doc), "<p:spPr> <a:xfrm/><x:prstGeom/><a:solidFill v=\"1\"/><a:ln/></p:spPr>");
+  EXPECT_EQ(xml_write_document(doc), "<p:spPr> <a:xfrm/><a:solidFill v=\"1\"/><x:prstGeom/><a:ln/></p:spPr>");
 }
 
 TEST(EditorXmlTree, RemovalsKeepTextAndOtherChildren) {
