@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/encode.h"
+#include "base/json.h"
 #include "base/test/fake_clock.h"
 #include "base/text.h"
 #include "documents/daily_backup.h"

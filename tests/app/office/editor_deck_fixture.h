@@ -1,0 +1,138 @@
+// Decks for the editor's tests: the package fixtures' slides with masters, layouts, sections
+// and custom shows, and placeholders with frames and text sizes.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/app/pptx_file/deck_fixture.h"
+
+namespace pelnor::editor_fixture {
+
+using pptx_fixture::Parts;
+using pptx_fixture::kDecl;
+using pptx_fixture::kNs;
+using pptx_fixture::rel;
+using pptx_fixture::rels;
+
+// A placeholder shape; `type` empty leaves the ph without type, `idx` empty without idx.
+inline std::string placeholder(std::uint32_t id, std::string_view name, std::string_view type, std::string_view idx,
+                               std::string_view frame = "", std::string_view body = "") {
+  std::string ph = "<p:ph";
+  if (!type.empty()) ph += fmt::format(" type=\"{}\"", type);
+  if (!idx.empty()) ph += fmt::format(" idx=\"{}\"", idx);
+  ph += "/>";
+  std::string sp_pr = frame.empty() ? "<p:spPr/>" : fmt::format("<p:spPr>{}</p:spPr>", frame);
+  return fmt::format("<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"/><p:cNvSpPr/><p:nvPr>{}</p:nvPr></p:nvSpPr>{}{}</p:sp>",
+                     id, name, ph, sp_pr, body);
+}
+
+inline std::string xfrm(std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy) {
+  return fmt::format("<a:xfrm><a:off x=\"{}\" y=\"{}\"/><a:ext cx=\"{}\" cy=\"{}\"/></a:xfrm>", x, y, cx, cy);
+}
+
+// A text body whose first list level has the size (hundredths of a point).
+inline std::string sized_body(int sz) {
+  return fmt::format("<p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:defRPr sz=\"{}\"/></a:lvl1pPr></a:lstStyle><a:p/></p:txBody>", sz);
+}
+
+inline std::string layout_part(std::string_view name, std::string_view type, std::string_view tree) {
+  const std::string type_attr = type.empty() ? "" : fmt::format(" type=\"{}\"", type);
+  return fmt::format("{}<p:sldLayout {}{}><p:cSld name=\"{}\"><p:spTree>{}</p:spTree></p:cSld></p:sldLayout>", kDecl, kNs,
+                     type_attr, name, tree);
+}
+
+struct Layout {
+  std::string name;
+  std::string type;
+  std::string tree;
+};
+
+struct DeckSpec {
+  std::size_t slides = 3;
+  std::vector<std::vector<Layout>> masters = {{{"Title Slide", "title", ""}, {"Title and Content", "obj", ""}}};
+  std::string presentation_extra;  // markup after sldIdLst (sldSz, custShowLst, extLst ...)
+  bool master_order_reversed = false;
+};
+
+inline DeckSpec spec(std::size_t slides, std::string presentation_extra = "") {
+  DeckSpec s;
+  s.slides = slides;
+  s.presentation_extra = std::move(presentation_extra);
+  return s;
+}
+
+// Slides ppt/slides/slide<i>.xml (ids 256 + i - 1, relationships rId10 + i - 1), each using the
+// first layout; layouts numbered across masters as ppt/slideLayouts/slideLayout<n>.xml.
+inline Parts deck(const DeckSpec& spec, Parts extra = {}) {
+  Parts parts;
+  parts.emplace_back("[Content_Types].xml",
+                     pptx_fixture::content_types(
+                         "<Override PartName=\"/ppt/presentation.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"));
+  parts.emplace_back("_rels/.rels", rels(rel("rId1", "officeDocument", "ppt/presentation.xml")));
+  std::string master_ids;
+  std::string presentation_rels;
+  for (std::size_t m = 0; m < spec.masters.size(); ++m) {
+    const std::size_t shown = spec.master_order_reversed ? spec.masters.size() - 1 - m : m;
+    master_ids += fmt::format("<p:sldMasterId id=\"{}\" r:id=\"rId{}\"/>", 2147483648u + shown, 1 + shown);
+  }
+  for (std::size_t m = 0; m < spec.masters.size(); ++m) {
+    presentation_rels += rel(fmt::format("rId{}", 1 + m), "slideMaster", fmt::format("slideMasters/slideMaster{}.xml", m + 1));
+  }
+  std::string slide_ids;
+  for (std::size_t i = 0; i < spec.slides; ++i) {
+    slide_ids += fmt::format("<p:sldId id=\"{}\" r:id=\"rId{}\"/>", 256 + i, 10 + i);
+    presentation_rels += rel(fmt::format("rId{}", 10 + i), "slide", fmt::format("slides/slide{}.xml", i + 1));
+  }
+  parts.emplace_back("ppt/presentation.xml",
+                     fmt::format("{}<p:presentation {}><p:sldMasterIdLst>{}</p:sldMasterIdLst><p:sldIdLst>{}</p:sldIdLst>{}"
+                                 "</p:presentation>",
+                                 kDecl, kNs, master_ids, slide_ids, spec.presentation_extra));
+  parts.emplace_back("ppt/_rels/presentation.xml.rels", rels(presentation_rels));
+  std::size_t layout_number = 0;
+  for (std::size_t m = 0; m < spec.masters.size(); ++m) {
+    std::string layout_ids;
+    std::string master_rels;
+    for (std::size_t l = 0; l < spec.masters[m].size(); ++l) {
+      ++layout_number;
+      const auto& layout = spec.masters[m][l];
+      layout_ids += fmt::format("<p:sldLayoutId id=\"{}\" r:id=\"rId{}\"/>", 2147483700u + layout_number, l + 1);
+      master_rels += rel(fmt::format("rId{}", l + 1), "slideLayout", fmt::format("../slideLayouts/slideLayout{}.xml", layout_number));
+      parts.emplace_back(fmt::format("ppt/slideLayouts/slideLayout{}.xml", layout_number),
+                         layout_part(layout.name, layout.type, layout.tree));
+      parts.emplace_back(fmt::format("ppt/slideLayouts/_rels/slideLayout{}.xml.rels", layout_number),
+                         rels(rel("rId1", "slideMaster", fmt::format("../slideMasters/slideMaster{}.xml", m + 1))));
+    }
+    parts.emplace_back(fmt::format("ppt/slideMasters/slideMaster{}.xml", m + 1),
+                       fmt::format("{}<p:sldMaster {}><p:cSld><p:spTree/></p:cSld><p:sldLayoutIdLst>{}</p:sldLayoutIdLst>"
+                                   "</p:sldMaster>",
+                                   kDecl, kNs, layout_ids));
+    parts.emplace_back(fmt::format("ppt/slideMasters/_rels/slideMaster{}.xml.rels", m + 1), rels(master_rels));
+  }
+  for (std::size_t i = 0; i < spec.slides; ++i) {
+    const std::string name = fmt::format("ppt/slides/slide{}.xml", i + 1);
+    parts.emplace_back(name, pptx_fixture::slide(fmt::format(
+                                 "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Slide {}\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+                                 "<p:spPr/></p:sp>",
+                                 i + 1)));
+    parts.emplace_back(fmt::format("ppt/slides/_rels/slide{}.xml.rels", i + 1),
+                       rels(rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml")));
+  }
+  for (auto& p : extra) {
+    bool replaced = false;
+    for (auto& existing : parts) {
+      if (existing.first == p.first) {
+        existing.second = p.second;
+        replaced = true;
+      }
+    }
+    if (!replaced) parts.push_back(std::move(p));
+  }
+  return parts;
+}
+
+}  // namespace pelnor::editor_fixture

@@ -1,0 +1,89 @@
+// Every .xml and .rels part of every public deck: a second parse and write of a written part
+// gives the same bytes, and parts whose tags hold no single quotes or blanks come back byte
+// for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/text.h"
+#include "office/xml_tree.h"
+#include "pptx_file/package.h"
+#include "testing/files.h"
+#include "testing/temp_home.h"
+
+namespace pelnor::office {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> public_decks() {
+  std::vector<fs::path> out;
+  const auto corpus = pelnor::testing::shared_corpus_dir();
+  if (!corpus) return out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(*corpus / "pptx-public", ec))
+    if (e.path().extension() == ".pptx") out.push_back(e.path());
+  std::ranges::sort(out);
+  return out;
+}
+
+// Whether the writer's normalisation can change the part: a single quote or a blank that is
+// not the one before an attribute, inside a tag.
+bool tags_are_normal(std::string_view text) {
+  bool in_tag = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_tag) {
+      if (c == '<' && i + 1 < text.size() && text[i + 1] != '!' && text[i + 1] != '?') in_tag = true;
+      continue;
+    }
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'') return false;
+    if (c == '"') quote = c;
+    else if (c == '>') in_tag = false;
+    else if (c == '\t' || c == '\n' || c == '\r') return false;
+    else if (c == ' ' && (text[i + 1] == ' ' || text[i + 1] == '/' || text[i + 1] == '>' || text[i + 1] == '='
+                          || text[i - 1] == '=')) return false;
+  }
+  return true;
+}
+
+TEST(EditorXmlCorpus, PartsOfPublicDecksWriteBackStably) {
+  const auto decks = public_decks();
+  if (decks.empty()) GTEST_SKIP() << "no ../shared/corpus/pptx-public beside the checkout";
+  std::size_t parts = 0, identical = 0, refused = 0;
+  for (const auto& deck : decks) {
+    SCOPED_TRACE(deck.filename().string());
+    const auto package = pptx_file::pptx_package_open(pelnor::testing::read_bytes(deck));
+    if (!package) continue;
+    for (const auto& part : package->parts) {
+      if (!part.name.ends_with(".xml") && !part.name.ends_with(".rels")) continue;
+      SCOPED_TRACE(part.name);
+      const std::string_view text = part.view();
+      if (!base::is_valid_utf8(text)) continue;
+      auto first = xml_parse_tree(text);
+      if (!first) {
+        ++refused;
+        continue;
+      }
+      ++parts;
+      const std::string written = xml_write_document(*first);
+      const std::string again = xml_write_document(xml_parse_tree(written).value());
+      EXPECT_EQ(again, written);
+      if (tags_are_normal(text)) {
+        EXPECT_EQ(written, text);
+        ++identical;
+      }
+    }
+  }
+  EXPECT_GT(parts, 0u);
+  std::printf("[ corpus   ] %zu parts written back stably, %zu byte for byte, %zu refused\n", parts, identical, refused);
+}
+
+}  // namespace
+}  // namespace pelnor::office
