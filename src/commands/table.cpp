@@ -113,6 +113,7 @@ const CommandTable& command_table() {
     register_live_presentation_commands(t);
     register_chart_template_commands(t);
     register_ai_client_commands(t);
+    register_slide_preview_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),
