@@ -23,6 +23,14 @@ std::optional<std::string> save_header_value(const std::map<std::string, std::st
   return std::nullopt;
 }
 
+bool usable_copy_path(std::string_view target, std::string_view copy) {
+  const std::filesystem::path t(target), c(copy);
+  const std::string name = c.filename().string();
+  const std::string ext = base::ascii_lower(t.extension().string());
+  return c.parent_path() == t.parent_path() && name.starts_with(t.stem().string() + " (edited") &&
+         !ext.empty() && base::ascii_lower(name).ends_with(ext);
+}
+
 base::Result<base::json::Json> save_presentation_file(const platform::InvokeBody& body,
                                                       const std::map<std::string, std::string>& headers,
                                                       const documents::DocumentServices& services,
@@ -32,12 +40,12 @@ base::Result<base::json::Json> save_presentation_file(const platform::InvokeBody
   if (!bytes) return base::fail("expected the presentation bytes as the request body");
   auto reference = save_header_value(headers, "x-preview-ref");
   if (!reference) return base::fail("missing x-preview-ref");
-  std::optional<std::filesystem::path> copy_path;
-  if (auto copy = save_header_value(headers, "x-copy-path")) copy_path = std::move(*copy);
   std::string_view ref = *reference;
   if (ref.starts_with("pptx-file:")) ref.remove_prefix(10);
   const auto target = projects::recent_document_path(ref, state, store);
   if (!target) return base::fail("That file is no longer in Recent files.");
+  std::optional<std::filesystem::path> copy_path;
+  if (auto copy = save_header_value(headers, "x-copy-path"); copy && usable_copy_path(*target, *copy)) copy_path = std::move(*copy);
   const std::filesystem::path home = BASE_TRY(app::product_home_dir());
 
   base::Runtime& runtime = app::hub_runtime().async();

@@ -2,6 +2,7 @@
 // 960 pixels: each answer is a PNG or one of the texts the previews give, never a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/json.h"

@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "base/test/fake_clock.h"
+#include "base/text.h"
 #include "projects/recent_files.h"
 #include "slides/slide_save.h"
 #include "testing/temp_home.h"
@@ -123,7 +124,9 @@ TEST_F(PreviewSave, TheEntrysKindChoosesTheSaverAndItsBackupFolder) {
     calls_.clear();
     const std::string path = root + "/" + c.file;
     const std::string id = add(path);
-    const auto saved = save({{"x-preview-ref", "pptx-file%3A" + id}, {"x-copy-path", "%2Ftmp%2Fcopy%20of"}});
+    const std::string stem = fs::path(c.file).stem().string();
+    const std::string copy = root + "/" + stem + " (edited 1)" + fs::path(c.file).extension().string();
+    const auto saved = save({{"x-preview-ref", "pptx-file%3A" + id}, {"x-copy-path", base::percent_encode(copy)}});
     ASSERT_TRUE(saved) << c.file << ": " << saved.error();
     EXPECT_EQ((*saved)["saved_path"], path);
     ASSERT_EQ(calls_.size(), 1u) << c.file;
@@ -133,7 +136,7 @@ TEST_F(PreviewSave, TheEntrysKindChoosesTheSaverAndItsBackupFolder) {
     if (!c.backups.empty()) {
       EXPECT_EQ(calls_[0].backups, (product_home / c.backups).string()) << c.file;
     }
-    EXPECT_EQ(calls_[0].copy, c.copy_passed ? std::optional<std::string>("/tmp/copy of") : std::nullopt) << c.file;
+    EXPECT_EQ(calls_[0].copy, c.copy_passed ? std::optional<std::string>(copy) : std::nullopt) << c.file;
   }
   // The bare id, and another prefix of a local entry, find the same entry.
   const std::string id = projects::sha256_hex(root + "/Deck.PPTX");
@@ -143,6 +146,21 @@ TEST_F(PreviewSave, TheEntrysKindChoosesTheSaverAndItsBackupFolder) {
     ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].copy, std::nullopt);
   }
+}
+
+TEST_F(PreviewSave, OnlyACopyBesideTheTargetNamedAsItsEditedCopyIsPassedOn) {
+  struct Case {
+    std::string copy;
+    bool usable;
+  };
+  for (const Case& c : std::vector<Case>{{"/d/Deck (edited).pptx", true},
+                                         {"/d/Deck (edited 2).PPTX", true},
+                                         {"/d/Deck copy.pptx", false},
+                                         {"/e/Deck (edited).pptx", false},
+                                         {"/d/sub/Deck (edited).pptx", false},
+                                         {"/d/Deck (edited).docx", false},
+                                         {"/etc/passwd", false}})
+    EXPECT_EQ(usable_copy_path("/d/Deck.pptx", c.copy), c.usable) << c.copy;
 }
 
 TEST_F(PreviewSave, ASaverThatStopsIsReportedAsAFailedSave) {
