@@ -243,6 +243,16 @@ base::Result<Json> run(const AppHandle& app, const std::string& op, const Json& 
     r.name = text_of(a, "name");
     if (r.name.empty()) return base::fail("invoke needs a command `name`");
     r.body = a.contains("args") ? a["args"] : Json::object();
+    // A raw body (base64) with request headers, as pages send file bytes.
+    if (a.contains("body_base64")) {
+      const auto raw = base::base64_decode(text_of(a, "body_base64"));
+      if (!raw) return base::fail("invoke's `body_base64` is not base64");
+      r.body = Bytes(raw->begin(), raw->end());
+    }
+    if (a.contains("headers") && a["headers"].is_object()) {
+      for (const auto& [name, value] : a["headers"].items())
+        if (value.is_string()) r.headers[name] = value.get<std::string>();
+    }
     r.window_label = text_of(a, "label");
     r.webview_label = r.window_label;
     if (const std::string origin = text_of(a, "origin"); !origin.empty()) r.origin = origin;

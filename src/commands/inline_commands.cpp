@@ -26,16 +26,15 @@ namespace fs = std::filesystem;
 
 void remove_recent_presentation(const platform::AppHandle& app, std::string_view preview_ref) {
   const std::string_view id = projects::recent_ref_key(preview_ref);
+  std::optional<projects::ActivePresentation> ended;  // its watching stops once the lock is released
   if (auto guard = projects::presentations_state().lock()) {
     projects::PresentationsData& data = **guard;
     std::vector<projects::RecentEntry>& entries = projects::recent_entries_loaded(data.recent);
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const projects::RecentEntry& e) { return e.id == id; });
-    if (it != entries.end()) {
-      if (!it->path.empty() && data.active_path == it->path) data.active_path.reset();
-      entries.erase(it);
-    }
+    std::erase_if(entries, [&](const projects::RecentEntry& e) { return e.id == id; });
+    if (data.active && data.active->id == id) ended = std::exchange(data.active, std::nullopt);
     projects::recent_store_save(entries);
   }
+  ended.reset();
   (void)app.emit("recent-presentations-changed", Json(nullptr));
 }
 

@@ -8,7 +8,6 @@
 #include "documents/document_save.h"
 #include "office/office_saves.h"
 #include "projects/attachments.h"
-#include "projects/document_path.h"
 #include "projects/markdown_images.h"
 #include "projects/project_create.h"
 
@@ -16,12 +15,6 @@ namespace pelnor::commands {
 namespace {
 
 platform::Bytes to_bytes(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
-
-// The savers of edited documents: Markdown, and the office files of the embedded editors.
-const documents::DocumentServices& save_services() {
-  static const documents::DocumentServices services = office::office_document_services();
-  return services;
-}
 
 }  // namespace
 
@@ -45,16 +38,6 @@ void register_project_create_commands(CommandTable& table) {
   });
   bind_wrapper(table, "read_markdown_image", [](WrappedCall& call) -> Outcome {
     return to_bytes(BASE_TRY(projects::read_markdown_image(call.text("previewRef"), call.text("src"))));
-  });
-  table.add("save_presentation_file", CommandKind::Async, [](Invocation& call) -> Outcome {
-    const auto* bytes = std::get_if<platform::Bytes>(&call.request().body);
-    if (!bytes) return base::fail("expected the file bytes as the request body");
-    const auto reference = projects::command_header_text(call.request().headers, "x-preview-ref");
-    if (!reference) return base::fail("missing x-preview-ref");
-    const auto base_folder = BASE_TRY(app::app_data_dir());
-    const documents::SaveReply reply = BASE_TRY(
-        projects::save_presentation_file(*reference, std::string(bytes->begin(), bytes->end()), save_services(), base_folder));
-    return reply.to_json();
   });
 }
 

@@ -88,7 +88,7 @@ void ai_connections_open(const platform::AppHandle& app) {
 
 // The preview's failure is shown in a box the handler waits for, as for its file dialog.
 void pptx_preview_open(const platform::AppHandle& app) {
-  auto error = slides::document_preview_pick_and_open(app);
+  auto error = slides::menu_open_document(app);
   if (!error) return;
   platform::MessageDialog box;
   box.title = std::string(app::kProductName);

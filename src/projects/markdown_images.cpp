@@ -31,7 +31,7 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
                                               PresentationsState& state, WorkspaceStore& store) {
   std::string_view reference = preview_ref;
   if (reference.starts_with("pptx-file:")) reference.remove_prefix(10);
-  const auto document = document_path_for_ref(reference, state, store);
+  const auto document = recent_document_path(reference, state, store);
   if (!document || !documents::is_markdown_path(*document)) return base::fail("That Markdown file is no longer open.");
 
   const fs::path markdown{*document};

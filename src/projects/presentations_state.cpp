@@ -1,6 +1,8 @@
 #include "projects/presentations_state.h"
 
 #include "base/fs.h"
+#include "base/json.h"
+#include "platform/shell/app.h"
 #include "documents/document_kind.h"
 #include "projects/workspaces.h"
 
@@ -32,17 +34,23 @@ void recent_presentations_add(std::string_view google_file_id, std::string title
   recent_push((*guard)->recent, std::move(entry));
 }
 
-std::optional<std::pair<std::string, std::string>> active_presentation_path(PresentationsState& state) {
-  auto guard = state.lock();
-  if (!guard || !(*guard)->active_path) return std::nullopt;
-  const std::string& path = *(*guard)->active_path;
-  if (documents::document_kind_for_path(path) != "presentation") return std::nullopt;
-  return std::pair{"pptx-file:" + sha256_hex(path), path};
+void recent_presentations_touch(const platform::AppHandle& app, std::string_view path, PresentationsState& state) {
+  if (recent_presentations_touch(path, state)) (void)app.emit("recent-presentations-changed", base::json::Json(nullptr));
 }
 
-void set_active_presentation_path(std::optional<std::string> path, PresentationsState& state) {
+std::optional<std::pair<std::string, std::string>> active_presentation_path(PresentationsState& state) {
   auto guard = state.lock();
-  if (guard) (*guard)->active_path = std::move(path);
+  if (!guard || !(*guard)->active) return std::nullopt;
+  const ActivePresentation& active = *(*guard)->active;
+  if (active.google || documents::document_kind_for_path(active.path) != "presentation") return std::nullopt;
+  return std::pair{"pptx-file:" + active.id, active.path};
+}
+
+bool active_presentation_is(std::string_view google_file_id, PresentationsState& state) {
+  auto guard = state.lock();
+  if (!guard || !(*guard)->active) return false;
+  const ActivePresentation& active = *(*guard)->active;
+  return active.google && active.id == google_file_id;
 }
 
 }  // namespace pelnor::projects

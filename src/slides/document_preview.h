@@ -1,19 +1,49 @@
 #pragma once
-// Opening an office document or Markdown file in the Hub's preview, chosen in a file dialog.
+// Showing a local file or a Google item in the Hub window: the request is checked, the item goes
+// first in Recent files and waits as the pending presentation, the Hub window comes up, and the
+// pages get "recent-presentations-changed" then "presentation-open" {"preview_ref", "slide"}.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/result.h"
 #include "platform/shell/fwd.h"
+#include "projects/presentations_state.h"
 
 namespace pelnor::slides {
 
-// Asks for a presentation, spreadsheet, document or Markdown file (modal; waits for the answer)
-// and opens it in the preview. Nothing when cancelled or opened; else the error text.
-std::optional<std::string> document_preview_pick_and_open(const platform::AppHandle& app);
+struct LocalPreview {
+  std::optional<std::uint64_t> slides;  // slide parts of a .pptx whose zip directory could be walked
+  std::string preview_ref;
+  std::string path;  // canonical
+  bool reused = false;  // the item was already the active presentation
+};
 
-// Opens a local file in the preview, optionally at a slide, showing the preview.
-std::optional<std::string> document_preview_open_file(const platform::AppHandle& app, const std::string& path,
-                                                      std::optional<std::uint32_t> slide, bool show);
+// Errors: "<path> is not a .pptx, .xlsx, .docx, .doc, .odt, .rtf or .md file.", "file_path must
+// be absolute; got <path>.", "No file exists at <path>.", "<path> is not a file.", "Could not
+// read <path>: <why>", "<path> is not an Office file (.pptx, .xlsx, .docx and .odt files are zip
+// archives).", and the Hub window's.
+base::Result<LocalPreview> document_preview_open_file(const platform::AppHandle& app, std::string_view path,
+                                                      std::optional<std::uint32_t> slide, bool show,
+                                                      projects::PresentationsState& state = projects::presentations_state());
+
+// A Google Slides deck or Google Doc; gives `reused`.
+base::Result<bool> presentation_preview_show(const platform::AppHandle& app, std::string_view id, std::string title,
+                                             std::optional<std::uint32_t> slide, bool document, bool show,
+                                             projects::PresentationsState& state = projects::presentations_state());
+
+// The canonical path of an existing .pptx given by an absolute path.
+base::Result<std::string> pptx_local_path_check(std::string_view path);
+
+// The tray's "open a file" item: the open dialog (cancelled: nothing), then the preview. The
+// error text is for the caller's message box.
+std::optional<std::string> menu_open_document(const platform::AppHandle& app);
+
+// Brings up the Hub window: shown and focused, or only made (hidden) when absent.
+base::Status hub_preview_show(const platform::AppHandle& app, bool show);
+
+// Asks the main thread to show and focus the Hub window when it exists.
+void control_panel_focus_on_main(const platform::AppHandle& app);
 
 }  // namespace pelnor::slides

@@ -279,7 +279,7 @@ TEST_F(DispatcherInline, RemoveRecentPresentationTakesEachPrefixAndAlwaysWritesA
       data.recent.reset();
       projects::recent_add_path(data.recent, "aaaaaaaaaa", "/p/a.pptx", 1000);
       projects::recent_add_path(data.recent, "bbbbbbbbbb", "/p/b.pptx", 2000);
-      data.active_path = "/p/a.pptx";
+      data.active = projects::ActivePresentation{"aaaaaaaaaa", "/p/a.pptx", false, nullptr};
     }
     std::error_code ec;
     fs::remove(list, ec);
@@ -289,7 +289,7 @@ TEST_F(DispatcherInline, RemoveRecentPresentationTakesEachPrefixAndAlwaysWritesA
     auto guard = projects::presentations_state().lock();
     auto& data = **guard;
     EXPECT_EQ(data.recent->size(), removes ? 1u : 2u) << ref;
-    EXPECT_EQ(data.active_path.has_value(), !removes) << ref;
+    EXPECT_EQ(data.active.has_value(), !removes) << ref;
     EXPECT_TRUE(fs::exists(list)) << ref;
     EXPECT_EQ(sent("other-window"), before + 1) << ref;
   }

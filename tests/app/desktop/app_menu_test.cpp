@@ -193,7 +193,8 @@ TEST_F(AppMenuTest, OpenChartOpensThePickedPictureOnlyWhenItCarriesChartData) {
 TEST_F(AppMenuTest, DocumentPreviewPicksFromFiveFiltersAndShowsItsFailure) {
   start();
   click("tray_pptx_preview");  // cancelled: no box
-  script().queue_dialog_answer(platform::DialogAnswer::files(platform::DialogKind::OpenFile, {"/tmp/deck.pptx"}));
+  script().queue_dialog_answer(
+      platform::DialogAnswer::files(platform::DialogKind::OpenFile, {"/nonexistent-pelnor-folder/deck.pptx"}));
   click("tray_pptx_preview");
   const auto log = script().dialog_log();
   ASSERT_EQ(log.size(), 3u);
@@ -207,7 +208,7 @@ TEST_F(AppMenuTest, DocumentPreviewPicksFromFiveFiltersAndShowsItsFailure) {
   EXPECT_EQ(log[0].file->filters[3].extensions, (std::vector<std::string>{"docx", "doc", "odt", "rtf"}));
   ASSERT_TRUE(log[2].message.has_value());
   EXPECT_EQ(log[2].message->title, "Pelnor");
-  EXPECT_EQ(log[2].message->text, "Document previews are not available in this version of Pelnor.");
+  EXPECT_EQ(log[2].message->text, "No file exists at /nonexistent-pelnor-folder/deck.pptx.");
   EXPECT_EQ(log[2].message->level, platform::MessageLevel::Info);
   EXPECT_EQ(log[2].message->buttons, platform::MessageButtons::Ok);
   EXPECT_FALSE(log[2].message->parent.has_value());

@@ -25,7 +25,7 @@ class OfficeSaveCommand : public ::testing::Test {
     auto built = platform::Builder().build(platform::AppContext{});
     ASSERT_TRUE(built.has_value()) << built.error();
     app_.emplace(std::move(*built));
-    commands::register_project_create_commands(table_);
+    commands::register_slide_preview_commands(table_);
     root_ = fs::canonical(home_.home());
   }
   void TearDown() override {

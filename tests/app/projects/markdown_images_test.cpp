@@ -115,24 +115,25 @@ TEST_F(MarkdownImages, OnlyOpenMarkdownDocuments) {
 }
 
 TEST_F(MarkdownImages, DocumentReferencesAndSaving) {
-  EXPECT_EQ(document_path_for_ref("pptx-file:" + ref_id(notes_), state_, store_).value(), notes_.string());
-  EXPECT_EQ(document_path_for_ref("nope", state_, store_).error(), "That file is not in Recent files.");
+  const auto resolve = [this](std::string_view ref) { return recent_document_resolve(**state_.lock(), ref, store_); };
+  EXPECT_EQ(resolve("pptx-file:" + ref_id(notes_)).value(), notes_.string());
+  EXPECT_EQ(resolve("nope").error(), "That file is not in Recent files.");
   const fs::path text = project_ / "readme.txt";
   {
     auto guard = state_.lock().value();
     recent_add_path(guard->recent, "txt", text.string(), 1000);
   }
-  EXPECT_EQ(document_path_for_ref("txt", state_, store_).error(),
-            text.string() + " is not a presentation, spreadsheet, document or Markdown file.");
+  EXPECT_EQ(resolve("txt").error(), text.string() + " is not a presentation, spreadsheet, document or Markdown file.");
+  EXPECT_EQ(recent_document_path("txt", state_, store_), std::nullopt);
 
   DocumentServices services;
-  const auto saved = save_presentation_file("pptx-file:" + ref_id(notes_), "# Edited\n", services, base_, state_, store_);
+  const auto saved = document_save_job(services, notes_, "# Edited\n", base_, std::nullopt);
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->to_json().dump(), R"({"copy":false,"message":"Saved","saved_path":")" + notes_.string() + "\"}");
   EXPECT_EQ(read_bytes(notes_), "# Edited\n");
 
   // Invalid UTF-8 leaves the file as it was.
-  EXPECT_EQ(save_presentation_file(ref_id(notes_), "# Bad \xC3(\n", services, base_, state_, store_).error(),
+  EXPECT_EQ(document_save_job(services, notes_, "# Bad \xC3(\n", base_, std::nullopt).error(),
             "The Markdown text is not valid UTF-8.");
   EXPECT_EQ(read_bytes(notes_), "# Edited\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(notes_.parent_path()), fs::directory_iterator()), 1);

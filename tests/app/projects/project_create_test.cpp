@@ -260,9 +260,6 @@ TEST_F(ProjectCreateCommands, ArgumentsHeadersAndRawAnswers) {
 
   EXPECT_EQ(call("read_markdown_image", Json{{"previewRef", "pptx-file:0000000000"}, {"src", "a.png"}}).value(),
             "That Markdown file is no longer open.");
-  EXPECT_EQ(call("save_presentation_file", pdf).value(), "missing x-preview-ref");
-  EXPECT_EQ(call("save_presentation_file", pdf, {{"x-preview-ref", "pptx-file%3A0000000000"}}).value(),
-            "That file is not in Recent files.");
 }
 
 }  // namespace

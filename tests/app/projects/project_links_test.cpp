@@ -101,7 +101,10 @@ TEST_F(ProjectLinks, ProjectsWithTemplates) {
        {"Mine", std::nullopt}},
       {{"D1", templates::TemplateSpace{"project", "hub-a", "A"}}});
   PresentationsState state;
-  set_active_presentation_path(a + "/deck.pptx", state);
+  const auto set_active = [&state](const std::string& path) {
+    (*state.lock())->active = ActivePresentation{sha256_hex(path), path, false, nullptr};
+  };
+  set_active(a + "/deck.pptx");
 
   const Json list = projects_with_templates(source, state, store);
   EXPECT_EQ(list.dump(),
@@ -111,7 +114,7 @@ TEST_F(ProjectLinks, ProjectsWithTemplates) {
               {"exists":true,"folder":")" + a + R"(","name":"A","open":true,"templates":["S1","S2","D1"]}]})")
                 .dump());
 
-  set_active_presentation_path(a + "/sheet.xlsx", state);  // not a presentation: nothing is open
+  set_active(a + "/sheet.xlsx");  // not a presentation: nothing is open
   EXPECT_EQ(projects_with_templates(source, state, store)["projects"][2]["open"], false);
 }
 

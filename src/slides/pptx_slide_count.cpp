@@ -1,0 +1,69 @@
+#include "slides/pptx_slide_count.h"
+
+#include <algorithm>
+
+namespace pelnor::slides {
+
+namespace {
+
+constexpr std::uint64_t kEndRecordSize = 22;
+constexpr std::uint64_t kMaxCommentSize = 65'535;
+constexpr std::size_t kHeaderSize = 46;
+
+std::uint32_t u16_at(std::string_view s, std::size_t at) {
+  return static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 1])) << 8);
+}
+std::uint32_t u32_at(std::string_view s, std::size_t at) { return u16_at(s, at) | (u16_at(s, at + 2) << 16); }
+
+bool is_slide_part(std::string_view name) {
+  constexpr std::string_view prefix = "ppt/slides/slide";
+  constexpr std::string_view suffix = ".xml";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> pptx_slide_count(std::uint64_t size, const ReadAt& read_at) {
+  if (size < kEndRecordSize) return std::nullopt;
+  const std::uint64_t highest = size - kEndRecordSize;
+  const std::uint64_t lowest = highest > kMaxCommentSize ? highest - kMaxCommentSize : 0;
+  const auto tail = read_at(lowest, static_cast<std::size_t>(size - lowest));
+  if (!tail) return std::nullopt;
+  std::optional<std::uint64_t> end_at;  // offset within `tail`
+  for (std::uint64_t o = highest - lowest + 1; o-- > 0;) {
+    if (tail->compare(o, 4, "PK\x05\x06", 4) == 0) {
+      end_at = o;
+      break;
+    }
+  }
+  if (!end_at) return std::nullopt;
+  const std::uint32_t entries = u16_at(*tail, *end_at + 10);
+  std::uint64_t at = u32_at(*tail, *end_at + 16);
+  if (entries == 0) return 0;
+  std::uint64_t count = 0;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    if (at > size || size - at < kHeaderSize) return std::nullopt;
+    const auto header = read_at(at, kHeaderSize);
+    if (!header || header->compare(0, 4, "PK\x01\x02", 4) != 0) return std::nullopt;
+    const std::uint32_t name_length = u16_at(*header, 28);
+    const std::uint32_t extra_length = u16_at(*header, 30);
+    const std::uint32_t comment_length = u16_at(*header, 32);
+    if (size - at - kHeaderSize < name_length) return std::nullopt;
+    const auto name = read_at(at + kHeaderSize, name_length);
+    if (!name) return std::nullopt;
+    if (is_slide_part(*name)) ++count;
+    at += kHeaderSize + name_length + extra_length + comment_length;
+  }
+  return count;
+}
+
+std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes) {
+  return pptx_slide_count(bytes.size(), [bytes](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
+    if (offset > bytes.size() || bytes.size() - offset < count) return std::nullopt;
+    return std::string(bytes.substr(static_cast<std::size_t>(offset), count));
+  });
+}
+
+}  // namespace pelnor::slides

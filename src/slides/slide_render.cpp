@@ -1,0 +1,179 @@
+#include "slides/slide_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/hub_runtime.h"
+#include "base/async.h"
+#include "base/crypto.h"
+#include "base/encode.h"
+#include "base/json.h"
+#include "pptx_file/package.h"
+#include "slide-editor/pptx/read_entry.h"
+
+namespace pelnor::slides {
+
+namespace model = quarvelin::model;
+namespace render = quarvelin::render;
+
+SlideStoreSeams SlideStoreSeams::standard() {
+  SlideStoreSeams seams;
+  seams.read = [](std::span<const std::uint8_t> bytes) { return quarvelin::pptx::pptx_read_presentation(bytes); };
+  seams.render = render::render_slide_rgba;
+  return seams;
+}
+
+SlideStore::SlideStore(SlideStoreSeams seams) : seams_(std::move(seams)) {}
+
+SlideStore& slide_store() {
+  static SlideStore store;
+  return store;
+}
+
+std::string revision_id(std::string_view bytes) {
+  const base::Sha256Digest digest = base::sha256(bytes);
+  return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8);
+}
+
+std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part) {
+  base::Sha256 digest;
+  if (auto bytes = pptx_file::pptx_package_bytes(package, part)) digest.update(*bytes);
+  if (auto rels = pptx_file::pptx_part_rels(package, part)) {
+    for (const auto& rel : *rels) {
+      if (rel.external) continue;
+      digest.update(rel.target);
+      if (auto bytes = pptx_file::pptx_package_bytes(package, rel.target)) digest.update(*bytes);
+    }
+  }
+  const base::Sha256Digest out = digest.finish();
+  return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
+}
+
+std::uint32_t clamp_picture_width(std::uint32_t width) {
+  return std::clamp(width, kMinPictureWidth, kMaxPictureWidth);
+}
+
+DeckRevisionPtr SlideStore::find(std::string_view revision) {
+  std::lock_guard lock(store_mutex_);
+  for (auto it = revisions_.begin(); it != revisions_.end(); ++it) {
+    if ((*it)->summary.id != revision) continue;
+    revisions_.splice(revisions_.begin(), revisions_, it);
+    return revisions_.front();
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Step 7 of a load: the reader may stop by an exception of any kind (std::bad_alloc included);
+// that ends this load only.
+base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes) {
+  try {
+    auto read = seams.read(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!read) return base::fail("the presentation could not be read: " + read.error().display());
+    return std::move(*read);
+  } catch (...) {
+    return base::fail("the presentation could not be read (the slide renderer stopped on it).");
+  }
+}
+
+}  // namespace
+
+base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
+  const std::string id = revision_id(bytes);
+  if (auto found = find(id)) return found;
+  std::lock_guard load_lock(load_mutex_);
+  if (auto found = find(id)) return found;
+
+  auto revision = std::make_shared<DeckRevision>();
+  revision->summary.id = id;
+  {
+    const pptx_file::PptxPackage package = BASE_TRY(pptx_file::pptx_package_open(bytes));
+    const auto listed = BASE_TRY(pptx_file::pptx_slide_id_list(package));
+    revision->summary.slides.reserve(listed.size());
+    for (const auto& slide : listed) revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part)});
+  }
+  revision->presentation = BASE_TRY(read_guarded(seams_, bytes));
+  revision->summary.width_pt = revision->presentation.slide_width;
+  revision->summary.height_pt = revision->presentation.slide_height;
+
+  DeckRevisionPtr shared = std::move(revision);
+  std::lock_guard store_lock(store_mutex_);
+  revisions_.push_front(shared);
+  while (revisions_.size() > kMaxRevisions) revisions_.pop_back();
+  return shared;
+}
+
+base::Result<SlidePicture> SlideStore::render(std::string_view revision, std::uint64_t index, std::uint32_t width) {
+  const std::uint32_t clamped = clamp_picture_width(width);
+  {
+    std::lock_guard lock(store_mutex_);
+    for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
+      if (it->revision != revision || it->index != index || it->width != clamped) continue;
+      pictures_.splice(pictures_.begin(), pictures_, it);
+      return SlidePicture{pictures_.front().png, true};
+    }
+  }
+  const DeckRevisionPtr deck = find(revision);
+  if (!deck) return base::fail("that revision of the presentation is no longer loaded");
+  // index + 1 is printed in full: the largest index the scheme accepts is 2^64 - 1.
+  const auto number = [index] {
+    return index == UINT64_MAX ? std::string("18446744073709551616") : std::to_string(index + 1);
+  };
+  const model::Presentation& presentation = deck->presentation;
+  if (index >= presentation.slides.size()) return base::fail("the presentation has no slide " + number());
+  if (!(presentation.slide_width > 0)) return base::fail("the presentation has no slide size");
+
+  render::SlideRenderOptions options;
+  options.scale = static_cast<double>(clamped) / presentation.slide_width;
+  const render::RenderedSlide drawn = seams_.render(presentation, index, options);
+  if (drawn.width == 0 || drawn.height == 0) return base::fail("slide " + number() + " could not be drawn");
+  const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);
+  if (encoded.empty()) return base::fail("slide " + number() + " could not be encoded");
+  auto png = std::make_shared<const std::string>(encoded.begin(), encoded.end());
+  if (drawn.failed) return SlidePicture{std::move(png), false};
+
+  std::lock_guard lock(store_mutex_);
+  cached_bytes_ += png->size();
+  pictures_.push_front({std::string(revision), index, clamped, png});
+  while (cached_bytes_ > kPictureCacheBudget && pictures_.size() > 1) {
+    cached_bytes_ -= pictures_.back().png->size();
+    pictures_.pop_back();
+  }
+  return SlidePicture{std::move(png), true};
+}
+
+std::size_t SlideStore::revision_count() {
+  std::lock_guard lock(store_mutex_);
+  return revisions_.size();
+}
+
+std::size_t SlideStore::cached_pictures() {
+  std::lock_guard lock(store_mutex_);
+  return pictures_.size();
+}
+
+std::uint64_t SlideStore::cached_bytes() {
+  std::lock_guard lock(store_mutex_);
+  return cached_bytes_;
+}
+
+base::json::Json deck_description(const DeckRevision& revision) {
+  if (!std::isfinite(revision.summary.width_pt) || !std::isfinite(revision.summary.height_pt))
+    throw std::domain_error("the slide size is not a finite number");
+  return documents::revision_summary(revision.summary);
+}
+
+base::Result<base::json::Json> slide_deck_load_blocking(std::string bytes, SlideStore& store) {
+  base::Runtime& runtime = app::hub_runtime().async();
+  std::function<base::Result<base::json::Json>()> job = [&store, bytes = std::move(bytes)]() -> base::Result<base::json::Json> {
+    const DeckRevisionPtr revision = BASE_TRY(store.load(bytes));
+    return deck_description(*revision);
+  };
+  if (runtime.stopped()) return base::fail("the slide renderer stopped: the runtime shut down");
+  auto outcome = runtime.block_on(documents::run_document_job<base::json::Json>(runtime, std::move(job)));
+  return documents::job_result(std::move(outcome), "the slide renderer stopped: ");
+}
+
+}  // namespace pelnor::slides

@@ -1,0 +1,125 @@
+#pragma once
+// Presentations loaded for slide pictures: each distinct content is read once into a deck
+// revision named by a digest of its bytes, and any slide of it is drawn as a PNG at a pixel
+// width, with the pictures kept in a 64 MiB cache.
+//
+// Lock order: the load lock, then the store lock; neither is held while a presentation is read
+// or a slide is drawn. Revisions and PNG bytes are shared, so an operation in progress keeps
+// what it uses alive after the store lets go of it.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/json_fwd.h"
+#include "base/result.h"
+#include "documents/document_jobs.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/pptx/pptx_error.h"
+#include "slide-editor/render/render.h"
+
+namespace pelnor::pptx_file {
+struct PptxPackage;
+}
+
+namespace pelnor::slides {
+
+// A presentation loaded for pictures: its description (revision id, slide size, slide ids and
+// signatures) and the model the renderer draws. Never changed once built.
+struct DeckRevision {
+  documents::SlideRevision summary;
+  quarvelin::model::Presentation presentation;
+};
+using DeckRevisionPtr = std::shared_ptr<const DeckRevision>;
+
+// A drawn slide. `cacheable` is false for the blank stand-in of a slide whose drawing failed:
+// it is answered, never kept.
+struct SlidePicture {
+  std::shared_ptr<const std::string> png;
+  bool cacheable = true;
+};
+
+inline constexpr std::size_t kMaxRevisions = 4;
+inline constexpr std::uint64_t kPictureCacheBudget = 64ull << 20;
+inline constexpr std::uint32_t kMinPictureWidth = 16;
+inline constexpr std::uint32_t kMaxPictureWidth = 4096;
+
+// The reader and renderer a store calls; tests replace them to count reads or make them fail.
+struct SlideStoreSeams {
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>)>
+      read;
+  std::function<quarvelin::render::RenderedSlide(const quarvelin::model::Presentation&, std::uint64_t,
+                                                 const quarvelin::render::SlideRenderOptions&)>
+      render;
+  // The real reader and renderer.
+  static SlideStoreSeams standard();
+};
+
+class SlideStore {
+ public:
+  explicit SlideStore(SlideStoreSeams seams = SlideStoreSeams::standard());
+  SlideStore(const SlideStore&) = delete;
+  SlideStore& operator=(const SlideStore&) = delete;
+
+  // Loads the bytes as a revision, or finds the one loaded from equal bytes. Errors: the
+  // package's texts, "the presentation could not be read: <reader's text>", "the presentation
+  // could not be read (the slide renderer stopped on it).".
+  base::Result<DeckRevisionPtr> load(std::string_view bytes);
+
+  // Slide `index` of a loaded revision at `width` pixels (clamped to 16..4096). Errors: "that
+  // revision of the presentation is no longer loaded", "the presentation has no slide <n>",
+  // "the presentation has no slide size", "slide <n> could not be drawn", "slide <n> could not
+  // be encoded" (n = index + 1).
+  base::Result<SlidePicture> render(std::string_view revision, std::uint64_t index, std::uint32_t width);
+
+  // The revision with this id, made the most recently used; null when not loaded.
+  DeckRevisionPtr find(std::string_view revision);
+
+  // For tests and benchmarks.
+  std::size_t revision_count();
+  std::size_t cached_pictures();
+  std::uint64_t cached_bytes();
+
+ private:
+  struct CachedPicture {
+    std::string revision;
+    std::uint64_t index = 0;
+    std::uint32_t width = 0;
+    std::shared_ptr<const std::string> png;
+  };
+
+  SlideStoreSeams seams_;
+  std::mutex load_mutex_;
+  std::mutex store_mutex_;  // guards the three members below
+  std::list<DeckRevisionPtr> revisions_;
+  std::list<CachedPicture> pictures_;
+  std::uint64_t cached_bytes_ = 0;
+};
+
+// The process's store, created empty on first use.
+SlideStore& slide_store();
+
+// 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the bytes.
+std::string revision_id(std::string_view bytes);
+
+// Digest of a slide part, then of each internal relationship's target name and part bytes in
+// relationship order; 16 lower-case hex digits.
+std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part);
+
+// The width a request is drawn at: 16..4096.
+std::uint32_t clamp_picture_width(std::uint32_t width);
+
+// {"height_pt", "revision", "slides", "width_pt"}. A slide size that is not finite cannot be
+// written and throws std::domain_error, which the blocking job reports as its failure.
+base::json::Json deck_description(const DeckRevision& revision);
+
+// Loads the bytes on the blocking pool and describes the revision. A job that cannot finish
+// gives "the slide renderer stopped: <why>". Blocks the calling thread (a command's worker).
+base::Result<base::json::Json> slide_deck_load_blocking(std::string bytes, SlideStore& store = slide_store());
+
+}  // namespace pelnor::slides

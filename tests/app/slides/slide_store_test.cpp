@@ -1,0 +1,262 @@
+// Deck revisions and slide pictures: one read per distinct content, the picture cache and its
+// budget, the errors of drawing, and containment of a reader or renderer that stops.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "base/json.h"
+#include "pptx_file/package.h"
+#include "slide-editor/pptx/read_entry.h"
+#include "slide-editor/render/state.h"
+#include "slides/slide_render.h"
+#include "tests/app/slides/preview_decks.h"
+
+namespace pelnor::slides {
+namespace {
+
+using preview_test::deck_bytes;
+using preview_test::png_width;
+namespace fx = quarvelin::pptx::fixture;
+
+struct CountingStore {
+  std::atomic<int> reads{0};
+  std::atomic<int> renders{0};
+  // When set, the reader throws this before reading.
+  std::function<void()> read_fault;
+  // Slide index whose drawing fails (the renderer's own containment gives a blank picture).
+  std::optional<std::uint64_t> failing_slide;
+  SlideStore store{seams()};
+
+  SlideStoreSeams seams() {
+    SlideStoreSeams s = SlideStoreSeams::standard();
+    auto read = s.read;
+    s.read = [this, read](std::span<const std::uint8_t> bytes) {
+      ++reads;
+      if (read_fault) read_fault();
+      return read(bytes);
+    };
+    auto render = s.render;
+    s.render = [this, render](const quarvelin::model::Presentation& p, std::uint64_t index,
+                              const quarvelin::render::SlideRenderOptions& options) {
+      ++renders;
+      auto& hooks = quarvelin::render::render_test_hooks();
+      const auto failing = failing_slide;
+      hooks.before_slide = [failing](std::uint64_t i) {
+        if (failing && *failing == i) throw std::runtime_error("drawing fault");
+      };
+      auto drawn = render(p, index, options);
+      hooks.before_slide = nullptr;
+      return drawn;
+    };
+    return s;
+  }
+};
+
+TEST(PreviewSlideStore, EqualBytesAreReadOnceAndOneChangedByteIsAnotherRevision) {
+  CountingStore c;
+  const std::string bytes = deck_bytes(2);
+  auto first = c.store.load(bytes);
+  ASSERT_TRUE(first) << first.error();
+  auto again = c.store.load(bytes);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(first->get(), again->get());
+  EXPECT_EQ(c.reads, 1);
+  EXPECT_EQ((*first)->summary.id, revision_id(bytes));
+  EXPECT_EQ((*first)->summary.id.size(), 16u);
+
+  std::string changed = bytes;
+  changed[changed.size() / 2] ^= 1;
+  EXPECT_NE(revision_id(changed), revision_id(bytes));
+  auto other = c.store.load(deck_bytes(2, "x"));  // a one-letter change in a shape name
+  ASSERT_TRUE(other);
+  EXPECT_NE((*other)->summary.id, (*first)->summary.id);
+  EXPECT_EQ(c.reads, 2);
+
+  const base::json::Json described = deck_description(**first);
+  EXPECT_EQ(described["revision"], (*first)->summary.id);
+  EXPECT_EQ(described["width_pt"], 960.0);
+  EXPECT_EQ(described["height_pt"], 540.0);
+  ASSERT_EQ(described["slides"].size(), 2u);
+  EXPECT_EQ(described["slides"][0]["id"], 256);
+  EXPECT_EQ(described["slides"][1]["id"], 257);
+  EXPECT_EQ(described["slides"][0]["signature"].get<std::string>().size(), 16u);
+  EXPECT_EQ(described.dump().find("\"height_pt\""), 1u);  // keys sorted
+}
+
+TEST(PreviewSlideStore, WidthsAreClampedAndShareTheirCacheEntry) {
+  CountingStore c;
+  const auto deck = c.store.load(deck_bytes(1));
+  ASSERT_TRUE(deck);
+  const std::string& id = (*deck)->summary.id;
+  struct Case {
+    std::uint32_t first, second, drawn;
+  };
+  for (const Case& k : {Case{0, 16, 16}, Case{5000, 4096, 4096}, Case{17, 17, 17}}) {
+    const std::size_t before = c.store.cached_pictures();
+    const int renders = c.renders;
+    auto a = c.store.render(id, 0, k.first);
+    auto b = c.store.render(id, 0, k.second);
+    ASSERT_TRUE(a && b) << k.first;
+    EXPECT_EQ(png_width(*a->png), k.drawn);
+    EXPECT_EQ(a->png.get(), b->png.get()) << k.first;
+    EXPECT_EQ(c.store.cached_pictures(), before + 1) << k.first;
+    EXPECT_EQ(c.renders, renders + 1) << k.first;
+  }
+}
+
+TEST(PreviewSlideStore, AFifthDeckEvictsTheFirstWhoseCachedPictureStillAnswers) {
+  CountingStore c;
+  const auto first = c.store.load(deck_bytes(2, "first"));
+  ASSERT_TRUE(first);
+  const std::string id = (*first)->summary.id;
+  ASSERT_TRUE(c.store.render(id, 0, 200));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c.store.load(deck_bytes(1, "later" + std::to_string(i))));
+  EXPECT_EQ(c.store.revision_count(), kMaxRevisions);
+  EXPECT_EQ(c.store.find(id), nullptr);
+  EXPECT_TRUE(c.store.render(id, 0, 200));
+  EXPECT_EQ(c.store.render(id, 1, 200).error(), "that revision of the presentation is no longer loaded");
+  // Loading the same bytes again gives the same id.
+  EXPECT_EQ((*c.store.load(deck_bytes(2, "first")))->summary.id, id);
+}
+
+TEST(PreviewSlideStore, DrawingErrorsNameTheSlideCountedFromOne) {
+  CountingStore c;
+  const auto three = c.store.load(deck_bytes(3));
+  const auto none = c.store.load(deck_bytes(0));
+  ASSERT_TRUE(three && none) << (none ? "" : none.error());
+  EXPECT_TRUE((*none)->summary.slides.empty());
+  EXPECT_EQ(deck_description(**none)["slides"], base::json::Json::array());
+  struct Case {
+    std::string revision;
+    std::uint64_t index;
+    std::string error;
+  };
+  const std::string t = (*three)->summary.id;
+  for (const Case& k : {Case{t, 3, "the presentation has no slide 4"},
+                        Case{t, std::numeric_limits<std::uint64_t>::max(), "the presentation has no slide 18446744073709551616"},
+                        Case{(*none)->summary.id, 0, "the presentation has no slide 1"},
+                        Case{"0123456789abcdef", 0, "that revision of the presentation is no longer loaded"}}) {
+    EXPECT_EQ(c.store.render(k.revision, k.index, 100).error(), k.error) << k.index;
+  }
+  EXPECT_EQ(c.store.cached_pictures(), 0u);
+}
+
+TEST(PreviewSlideStore, AnEmptyPictureOrNoSlideSizeIsAnError) {
+  SlideStoreSeams seams = SlideStoreSeams::standard();
+  seams.render = [](const auto&, std::uint64_t, const auto&) { return quarvelin::render::RenderedSlide{}; };
+  SlideStore store(seams);
+  const auto deck = store.load(deck_bytes(2));
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(store.render((*deck)->summary.id, 1, 100).error(), "slide 2 could not be drawn");
+
+  SlideStoreSeams flat = SlideStoreSeams::standard();
+  auto read = flat.read;
+  flat.read = [read](std::span<const std::uint8_t> bytes) {
+    auto p = read(bytes);
+    if (p) p->slide_width = 0;
+    return p;
+  };
+  SlideStore zero(flat);
+  const auto z = zero.load(deck_bytes(1));
+  ASSERT_TRUE(z);
+  EXPECT_EQ(zero.render((*z)->summary.id, 0, 100).error(), "the presentation has no slide size");
+}
+
+TEST(PreviewSlideStore, AReaderThatStopsLeavesTheStoreAsItWas) {
+  CountingStore c;
+  ASSERT_TRUE(c.store.load(deck_bytes(1, "kept")));
+  const std::string bytes = deck_bytes(2, "faulty");
+  for (auto fault : std::vector<std::function<void()>>{[] { throw std::logic_error("broken model"); },
+                                                       [] { throw std::bad_alloc(); }}) {
+    c.read_fault = fault;
+    EXPECT_EQ(c.store.load(bytes).error(), "the presentation could not be read (the slide renderer stopped on it).");
+    EXPECT_EQ(c.store.revision_count(), 1u);
+  }
+  c.read_fault = nullptr;
+  ASSERT_TRUE(c.store.load(bytes));
+  EXPECT_EQ(c.store.revision_count(), 2u);
+
+  SlideStoreSeams refusing = SlideStoreSeams::standard();
+  refusing.read = [](std::span<const std::uint8_t>) -> std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError> {
+    return std::unexpected(quarvelin::pptx::PptxError{quarvelin::pptx::PptxErrorKind::MalformedXml, "bad slide"});
+  };
+  SlideStore store(refusing);
+  EXPECT_EQ(store.load(bytes).error(), "the presentation could not be read: malformed XML: bad slide");
+  EXPECT_EQ(store.load("not a zip").error().rfind("not a PowerPoint package", 0), 0u);
+  EXPECT_EQ(store.revision_count(), 0u);
+}
+
+TEST(PreviewSlideStore, AFailedDrawingIsAnsweredBlankButNeverCached) {
+  CountingStore c;
+  const auto deck = c.store.load(deck_bytes(3));
+  ASSERT_TRUE(deck);
+  const std::string id = (*deck)->summary.id;
+  c.failing_slide = 1;
+  const auto blank = c.store.render(id, 1, 300);
+  ASSERT_TRUE(blank) << blank.error();
+  EXPECT_FALSE(blank->cacheable);
+  EXPECT_EQ(png_width(*blank->png), 300u);
+  ASSERT_TRUE(c.store.render(id, 0, 300));
+  ASSERT_TRUE(c.store.render(id, 2, 300));
+  EXPECT_EQ(c.store.cached_pictures(), 2u);  // the deck's other slides only
+
+  c.failing_slide.reset();
+  const int renders = c.renders;
+  const auto drawn = c.store.render(id, 1, 300);
+  ASSERT_TRUE(drawn);
+  EXPECT_TRUE(drawn->cacheable);
+  const auto hit = c.store.render(id, 1, 300);
+  EXPECT_EQ(hit->png.get(), drawn->png.get());
+  EXPECT_EQ(c.renders, renders + 1);
+  EXPECT_EQ(c.store.cached_pictures(), 3u);
+}
+
+TEST(PreviewSlideStore, SignaturesFollowTheSlideAndItsRelatedPartsNotTheMaster) {
+  fx::Deck deck;
+  const std::string body = fx::tree(fx::sp(2, "", "same"));
+  deck.slides = {body, body};
+  auto layout2 = [] {
+    return std::string("<p:sldLayout") + fx::kNs + " type=\"title\">" + fx::tree("") + "</p:sldLayout>";
+  };
+  deck.extra = {{"ppt/slideLayouts/slideLayout2.xml", layout2()},
+                {"ppt/slideLayouts/_rels/slideLayout2.xml.rels",
+                 fx::rels({{"rId1", "slideMaster", "../slideMasters/slideMaster1.xml"}})},
+                {"ppt/slides/_rels/slide2.xml.rels", fx::rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"}})}};
+  const auto package = pptx_file::pptx_package_open(fx::zip(deck.parts()));
+  ASSERT_TRUE(package) << package.error();
+  const std::string one = slide_signature(*package, "ppt/slides/slide1.xml");
+  EXPECT_NE(one, slide_signature(*package, "ppt/slides/slide2.xml"));
+  EXPECT_EQ(one.size(), 16u);
+
+  deck.master_shapes = fx::sp(5, "", "only in the master");
+  const auto remastered = pptx_file::pptx_package_open(fx::zip(deck.parts()));
+  ASSERT_TRUE(remastered);
+  EXPECT_EQ(slide_signature(*remastered, "ppt/slides/slide1.xml"), one);
+  EXPECT_EQ(slide_signature(*package, "ppt/slides/missing.xml").size(), 16u);
+}
+
+TEST(PreviewSlideStore, ADeckLoadOnTheBlockingPoolDescribesItOrReportsTheJobsFailure) {
+  SlideStore store;
+  const auto described = slide_deck_load_blocking(deck_bytes(1), store);
+  ASSERT_TRUE(described) << described.error();
+  EXPECT_EQ((*described)["slides"].size(), 1u);
+
+  SlideStoreSeams endless = SlideStoreSeams::standard();
+  auto read = endless.read;
+  endless.read = [read](std::span<const std::uint8_t> bytes) {
+    auto p = read(bytes);
+    if (p) p->slide_width = std::numeric_limits<double>::infinity();
+    return p;
+  };
+  SlideStore infinite(endless);
+  EXPECT_EQ(slide_deck_load_blocking(deck_bytes(1), infinite).error(),
+            "the slide renderer stopped: the slide size is not a finite number");
+  EXPECT_EQ(slide_deck_load_blocking("not a zip", store).error().rfind("not a PowerPoint package", 0), 0u);
+}
+
+}  // namespace
+}  // namespace pelnor::slides
