@@ -84,9 +84,9 @@ void layer_hooks_install() {
   template_hooks.recent_presentations_touch = [](const std::string& path) { projects::recent_presentations_touch(path); };
   template_hooks.document_preview_open_file = [](const platform::AppHandle& app,
                                                  const std::string& path) -> base::Result<templates::PreviewOpened> {
-    if (auto refused = slides::document_preview_open_file(app, path, std::nullopt, true)) return base::fail(*refused);
-    const std::string file_path = base::canonical_path_text(path).value_or(path);
-    return templates::PreviewOpened{file_path, "pptx-file:" + file_path};
+    auto opened = slides::document_preview_open_file(app, path, std::nullopt, true);
+    if (!opened) return base::fail(opened.error());
+    return templates::PreviewOpened{opened->path, opened->preview_ref};
   };
   templates::set_template_hooks(std::move(template_hooks));
 }

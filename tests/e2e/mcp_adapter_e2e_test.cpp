@@ -16,6 +16,7 @@
 #include "mcp/hub_client.h"
 #include "mcp/launch.h"
 #include "platform/child_process.h"
+#include "tests/e2e/adapter_run.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
@@ -25,40 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Run {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `pelnor --mcp` on `input` in evaluation mode in `home`, auto-launch off.
-Run run_adapter(const fs::path& home, const std::string& input) {
-  const fs::path in = home / "stdin.txt", out = home / "stdout.txt", err = home / "stderr.txt";
-  testing::write_bytes(in, input);
-  base::UniqueFd in_fd(::open(in.c_str(), O_RDONLY | O_CLOEXEC));
-  base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  base::UniqueFd err_fd(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  std::vector<std::string> env;
-  for (auto& e : platform::current_environment()) {
-    if (!e.starts_with("HALVESTROM_")) env.push_back(std::move(e));
-  }
-  env.push_back("HALVESTROM_EVAL=1");
-  env.push_back("HALVESTROM_HOME=" + home.string());
-  env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
-  platform::SpawnOptions options;
-  options.argv = {PELNOR_BINARY, "--mcp"};
-  options.env = env;
-  options.stdin_fd = in_fd.get();
-  options.stdout_fd = out_fd.get();
-  options.stderr_fd = err_fd.get();
-  auto child = platform::spawn_process(options);
-  if (!child) return {};
-  Run run;
-  run.code = child->wait();
-  run.out = testing::read_bytes(out);
-  run.err = testing::read_bytes(err);
-  return run;
-}
+using e2e::run_adapter;
 
 class McpAdapterE2e : public ::testing::Test {
  protected:

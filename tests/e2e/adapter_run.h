@@ -1,0 +1,50 @@
+#pragma once
+// Runs the real executable as an MCP adapter on a prepared input, in evaluation mode in a given
+// home with auto-launch off, and keeps what it wrote.
+#include <fcntl.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "platform/child_process.h"
+#include "testing/files.h"
+
+namespace pelnor::e2e {
+
+struct AdapterRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline AdapterRun run_adapter(const std::filesystem::path& home, const std::string& input) {
+  const std::filesystem::path in = home / "stdin.txt", out = home / "stdout.txt", err = home / "stderr.txt";
+  testing::write_bytes(in, input);
+  base::UniqueFd in_fd(::open(in.c_str(), O_RDONLY | O_CLOEXEC));
+  base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  base::UniqueFd err_fd(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  std::vector<std::string> env;
+  for (auto& e : platform::current_environment()) {
+    if (!e.starts_with("HALVESTROM_")) env.push_back(std::move(e));
+  }
+  env.push_back("HALVESTROM_EVAL=1");
+  env.push_back("HALVESTROM_HOME=" + home.string());
+  env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
+  platform::SpawnOptions options;
+  options.argv = {PELNOR_BINARY, "--mcp"};
+  options.env = env;
+  options.stdin_fd = in_fd.get();
+  options.stdout_fd = out_fd.get();
+  options.stderr_fd = err_fd.get();
+  auto child = platform::spawn_process(options);
+  if (!child) return {};
+  AdapterRun run;
+  run.code = child->wait();
+  run.out = testing::read_bytes(out);
+  run.err = testing::read_bytes(err);
+  return run;
+}
+
+}  // namespace pelnor::e2e
