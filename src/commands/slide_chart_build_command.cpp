@@ -1,4 +1,4 @@
-#include "commands/slide_chart_from_spec.h"
+#include "commands/slide_chart_build_command.h"
 
 #include "app/hub_runtime.h"
 #include "base/encode.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/encode.h"
-#include "commands/slide_chart_from_spec.h"
+#include "commands/slide_chart_build_command.h"
 #include "documents/chart_png.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
