@@ -15,6 +15,7 @@ class DocsUpdate : public UpdateFixture {
     UpdateFixture::SetUp();
     hub_.answer("/mcp/chart_defaults/for_target", 200, R"({"chart_defaults_id":"cd-1"})");
     hub_.answer("/mcp/gdocs/commit", 200, R"({"written":true,"document_url":"https://docs.example/d/abc"})");
+    hub_.answer("/mcp/presentation_preview", 200, R"({"preview_ref":"gdocs:abc"})");
   }
   ChartToolOutcome update(const std::string& arguments) { return call("update_presentation", arguments); }
   Json committed_edits() const { return hub_.bodies_to("/mcp/gdocs/commit").back()["edits"]; }
@@ -109,8 +110,8 @@ TEST_F(DocsUpdate, AChartThatCannotBeBuiltIsNamedByItsEdit) {
       {"op":"insert_chart","chart":{"type":"line","categories":["Q1"],"series":[{"name":"S","values":[1]}]}}]})";
   const ChartToolOutcome out = update(args);
   ASSERT_TRUE(out.is_error);
-  EXPECT_EQ(out.text, kRefused + "\nedits[3]: edits[0] insert_chart: could not build the chart: HTTP 500 from " +
-                          "http://127.0.0.1:" + std::to_string(port()) + "/mcp/create_async: no window");
+  EXPECT_EQ(out.text, kRefused + "\nedits[3]: edits[0] insert_chart: could not build the chart: " +
+                          http_error(500, "/mcp/create_async", "no window"));
 }
 
 TEST_F(DocsUpdate, TheReportFollowsTheReply) {
@@ -155,13 +156,12 @@ TEST_F(DocsUpdate, TheReportFollowsTheReply) {
 
   hub_.answer("/mcp/presentation_preview", 409, "busy");
   const ChartToolOutcome refused = update(std::string("{") + kDoc + R"(,"show":true,"edits":[{"op":"x"}]})");
-  EXPECT_EQ(refused.text, head + "status: written\nshown: no (HTTP 409 from http://127.0.0.1:" +
-                              std::to_string(port()) + "/mcp/presentation_preview: busy)");
+  EXPECT_EQ(refused.text, head + "status: written\nshown: no (" + http_error(409, "/mcp/presentation_preview", "busy") + ")");
 
   hub_.answer("/mcp/gdocs/commit", 500, "quota");
   const ChartToolOutcome failed = update(std::string("{") + kDoc + R"(,"edits":[{"op":"x"}]})");
   EXPECT_TRUE(failed.is_error);
-  EXPECT_EQ(failed.text, "HTTP 500 from http://127.0.0.1:" + std::to_string(port()) + "/mcp/gdocs/commit: quota");
+  EXPECT_EQ(failed.text, http_error(500, "/mcp/gdocs/commit", "quota"));
 }
 
 }  // namespace

@@ -120,8 +120,7 @@ TEST_F(EditChartData, FailuresOfTheBuild) {
        "edits[0] insert_chart: the built chart returned no data.", 1},
       {"the window is not created",
        [this] { hub_.enqueue("POST", "/mcp/create_async", 500, "no window"); },
-       "edits[0] insert_chart: could not build the chart: HTTP 500 from http://127.0.0.1:" +
-           std::to_string(port()) + "/mcp/create_async: no window",
+       "edits[0] insert_chart: could not build the chart: " + http_error(500, "/mcp/create_async", "no window"),
        0},
       // A window whose styling failed is closed all the same: nobody else knows it.
       {"the styling fails",

@@ -27,13 +27,13 @@ class PresentationUpdate : public UpdateFixture {
     hub_.answer("/mcp/chart_defaults/for_target", 200, R"({"chart_defaults_id":"cd-1"})");
     hub_.answer("/mcp/file/charts", 200, R"({"charts":[]})");
     hub_.answer("/mcp/file/commit", 200, R"({"written":true})");
+    hub_.answer("/mcp/presentation_preview", 200, R"({"preview_ref":"gslides:p1"})");
     files_.add(kC1, chart_document("Costs"));
     files_.add(kG1, chart_document("Deck chart"));
     files_.add(kG2, chart_document("Second"));
   }
   ChartToolOutcome update(const std::string& arguments) { return call("update_presentation", arguments); }
   Json commit() const { return hub_.bodies_to("/mcp/file/commit").back(); }
-  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port()) + std::string(path); }
 
   testing::FakeHubFileCharts files_{hub_.server()};
 };
@@ -116,7 +116,7 @@ TEST_F(PresentationUpdate, AFileCallInItsOrder) {
   hub_.answer("/mcp/file/charts", 404, "no such file");
   const ChartToolOutcome missing = update(args);
   EXPECT_TRUE(missing.is_error);
-  EXPECT_EQ(missing.text, "HTTP 404 from " + url("/mcp/file/charts") + ": no such file");
+  EXPECT_EQ(missing.text, http_error(404, "/mcp/file/charts", "no such file"));
   EXPECT_EQ(hub_.count("/mcp/file/commit"), 1u);
 }
 
@@ -214,9 +214,9 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
        "{" + kDeck + R"(,"edits":[{"chart_ref":")" + kG1 + R"(","ops":[{"tool":"edit_chart","args":{"title":"fail"}}]},
            {"chart_ref":")" + kG1 + R"(","ops":[{"tool":"edit_chart","args":{"title":"ok"}}]}]})",
        "status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written (details under \"edits:\")\n"
-       "status: written\nedits:\nedits[0] " + kG1 + ":\n  0:edit_chart: FAILED (HTTP 500 from " + url("/mcp/op") +
-           ": edit failed on this chart)\n  FAILED: step '0:edit_chart' (edit) failed: HTTP 500 from " + url("/mcp/op") +
-           ": edit failed on this chart. Earlier steps were applied; fix this step and re-send only the remaining "
+       "status: written\nedits:\nedits[0] " + kG1 + ":\n  0:edit_chart: FAILED (" + http_error(500, "/mcp/op", "edit failed on this chart") +
+           ")\n  FAILED: step '0:edit_chart' (edit) failed: " + http_error(500, "/mcp/op", "edit failed on this chart") +
+           ". Earlier steps were applied; fix this step and re-send only the remaining "
            "ones." + kLeft + "\nedits[1] " + kG1 + ":\n  0:edit_chart: applied\n  check: ok\n"
            "note: 1 edit(s) failed and were not written; fix and send only those again.",
        false, {"edit " + kG1, "edit " + kG1, "check_chart " + kG1}, 1},
@@ -296,7 +296,7 @@ TEST_F(PresentationUpdate, TheCommitReplyLineByLine) {
       {R"({"written":true,"slide_edits":[{"edit":5,"status":"failed","error":"no slide p3"},"odd"]})",
        "\nedits[4]: failed \u2014 no slide p3\nedits[1]: " + charts + note},
       {R"({"written":true,"slides_after":[{"slide":1,"slide_id":"p1"}],"slide_count":12})",
-       charts + "\nslides after (deck has 12 slides):\nslide 1 (id p1)\n  (no shapes)\n  speaker notes: none yet"},
+       charts + "\nslides after (deck has 12 slides):\nslide 1 (id p1)\n  (no shapes)"},
       {R"({"written":true,"slides_after":[]})", charts + "\nslides after:"},
   };
   for (const Case& c : cases) {
@@ -334,12 +334,11 @@ TEST_F(PresentationUpdate, TheDeckIsShownOnlyAfterAWrittenDeck) {
 
   hub_.answer("/mcp/presentation_preview", 503, "preview busy");
   reply("POST", "/mcp/file/commit", R"({"written":true,"presentation_url":"https://slides.example/d/p1"})");
-  EXPECT_TRUE(update(cases[0].args).text.ends_with("shown: no (HTTP 503 from " + url("/mcp/presentation_preview") +
-                                                   ": preview busy)"));
+  EXPECT_TRUE(update(cases[0].args).text.ends_with("shown: no (" + http_error(503, "/mcp/presentation_preview", "preview busy") + ")"));
   hub_.answer("/mcp/file/commit", 502, "bad gateway");
   const ChartToolOutcome failed = update(cases[0].args);
   EXPECT_TRUE(failed.is_error);
-  EXPECT_EQ(failed.text, "HTTP 502 from " + url("/mcp/file/commit") + ": bad gateway");
+  EXPECT_EQ(failed.text, http_error(502, "/mcp/file/commit", "bad gateway"));
 }
 
 // A chart that earlier tool calls changed without writing keeps those changes when an edit of
@@ -396,8 +395,7 @@ TEST_F(PresentationUpdate, WhatAFailedChartEditLeavesBehind) {
     }
     EXPECT_EQ(requests, c.requests) << c.name;
     EXPECT_NE(out.text.find(kLeft), std::string::npos) << c.name;
-    const bool restore_line = out.text.find("\n  restore: failed (HTTP 500 from " + url("/mcp/file/load") +
-                                            ": chart load refused)\n  FAILED: ") != std::string::npos;
+    const bool restore_line = out.text.find("\n  restore: failed (" + http_error(500, "/mcp/file/load", "chart load refused") + ")\n  FAILED: ") != std::string::npos;
     EXPECT_EQ(restore_line, c.restore_failed) << out.text;
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

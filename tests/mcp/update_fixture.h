@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/http_client.h"
 #include "base/text.h"
 #include "tests/mcp/chart_tools_fixture.h"
 
@@ -98,6 +99,11 @@ class FakeChartPages {
 class UpdateFixture : public ChartToolsFixture {
  protected:
   std::uint16_t port() const { return static_cast<std::uint16_t>(hub_.port()); }
+  // The Hub client's text for a refusal with a body.
+  static std::string http_error(int status, std::string_view path, std::string_view body) {
+    return "HTTP " + std::to_string(status) + " " + std::string(app::http_reason_phrase(status)) + " from " +
+           std::string(path) + ": " + std::string(body);
+  }
   // The log as "METHOD path" (queries left out), the template and readiness routes too.
   std::vector<std::string> paths() const {
     std::vector<std::string> out;
