@@ -46,9 +46,8 @@ void BM_UpdatePresentation50Slides10Charts(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out);
   }
-  state.counters["ms_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// One iteration is one call: the real time per iteration is the client-side time per call.
 BENCHMARK(BM_UpdatePresentation50Slides10Charts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
