@@ -80,8 +80,10 @@ base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, con
   if (!chart_data || !chart_data->is_object()) co_return base::fail(edit_name(k) + "the built chart returned no data.");
 
   const std::set<std::string> asked = categories_series_args(spec);
-  const bool recipe_only = asked.empty() && base::json::find(spec, {"recipe"}) &&
-                           base::json::find(spec, {"recipe"})->is_string();
+  // A recipe without labels of its own builds the recipe's worked example, as create_chart
+  // shows it: there is nothing to compare it with.
+  const Json* recipe = base::json::find(spec, {"recipe"});
+  const bool recipe_only = asked.empty() && recipe && recipe->is_string();
   if (!recipe_only) {
     const std::set<std::string> built = series_data_labels(*chart_data);
     if (asked != built) {
