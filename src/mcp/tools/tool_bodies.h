@@ -30,8 +30,11 @@ base::Task<ChartToolOutcome> tool_set_chart_data(HubClient& hub, base::json::Jso
 // create_chart (create_chart.cpp).
 base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, base::json::Json arguments);
 
-// Bodies built elsewhere; until they are, each answers "Unknown tool: <its tool name>".
+// update_presentation on a file or a Google Slides deck, a Google Docs document handed on
+// (presentation_update.cpp).
 base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, base::json::Json arguments);
+
+// Bodies built elsewhere; until they are, each answers "Unknown tool: <its tool name>".
 base::Task<ChartToolOutcome> tool_inspect_presentation(HubClient& hub, base::json::Json arguments);
 base::Task<ChartToolOutcome> tool_open_presentation_preview(HubClient& hub, base::json::Json arguments);
 base::Task<ChartToolOutcome> tool_place_chart(HubClient& hub, base::json::Json arguments);

@@ -10,9 +10,6 @@ ChartToolOutcome unknown(std::string_view name) { return ChartToolOutcome{"Unkno
 
 }  // namespace
 
-base::Task<ChartToolOutcome> tool_edit_presentation(HubClient&, base::json::Json) {
-  co_return unknown("update_presentation");
-}
 base::Task<ChartToolOutcome> tool_inspect_presentation(HubClient&, base::json::Json) {
   co_return unknown("inspect_presentation");
 }
