@@ -103,7 +103,10 @@ Json file_editor_request_body(std::string_view file_path, const Json& call_argum
 }
 
 std::string gslides_deck_tool_listing(std::string_view presentation_url) {
-  const Json profile = catalogue::gslides_editor_profile();
+  return gslides_deck_tool_listing(presentation_url, catalogue::gslides_editor_profile());
+}
+
+std::string gslides_deck_tool_listing(std::string_view presentation_url, const Json& profile) {
   std::string instructions;
   bool first = true;
   if (const Json* lines = base::json::find(profile, {"instructions"}); lines && lines->is_array()) {

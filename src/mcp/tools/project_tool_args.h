@@ -46,6 +46,8 @@ base::json::Json file_editor_request_body(std::string_view file_path, const base
 // The editing tools a Google Slides deck offers to file tools, as indented JSON:
 // {"instructions", "kind": "gslides", "presentation_url", "run_with", "tools"}.
 std::string gslides_deck_tool_listing(std::string_view presentation_url);
+// The same from a given editor profile ({"instructions": [texts], "tools": [{"function"}]}).
+std::string gslides_deck_tool_listing(std::string_view presentation_url, const base::json::Json& profile);
 
 // An id passes through; a failure becomes "<text> is not a Google Slides deck.".
 base::Result<std::string> not_a_google_ref_error(base::Result<std::string> outcome, std::string_view text);

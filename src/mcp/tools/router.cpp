@@ -115,6 +115,24 @@ base::Task<ChartToolOutcome> written_slide_pictures(HubClient& hub, std::string 
 
 }  // namespace
 
+bool router_attaches_thumbnails(std::string_view name, const Json& arguments) {
+  return name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || is_string(arguments, "image_shape"));
+}
+
+bool router_shows_written_slides(std::string_view name, const Json& arguments) {
+  return name == "update_presentation" && !is_json_false(arguments, "thumbnails") && !is_json_true(arguments, "dry_run");
+}
+
+base::Task<Json> written_update_result(HubClient& hub, std::string text, std::uint64_t elapsed_ms,
+                                       bool show_written_slides) {
+  if (!catalogue::tool_result_wrote_slides(text, show_written_slides)) {
+    co_return mcp_text_result(result_text_add_duration(text, elapsed_ms), false);
+  }
+  auto fetch = written_slide_pictures(hub, text);
+  ChartToolOutcome extra = co_await std::move(fetch);
+  co_return mcp_result_with_thumbnails(result_text_add_duration(text + extra.text, elapsed_ms), extra.pictures);
+}
+
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
   const CallClock clock(hub.clock());
   if (dev_tool_name_is(name)) co_return unknown_tool(name);
@@ -159,10 +177,8 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
     }
   }
 
-  const bool attach_thumbnails =
-      name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || is_string(arguments, "image_shape"));
-  const bool show_written_slides = name == "update_presentation" && !is_json_false(arguments, "thumbnails") &&
-                                   !is_json_true(arguments, "dry_run");
+  const bool attach_thumbnails = router_attaches_thumbnails(name, arguments);
+  const bool show_written_slides = router_shows_written_slides(name, arguments);
   auto dispatch = mcp_dispatch_chart_tool(hub, name, std::move(arguments));
   ChartToolOutcome outcome = co_await std::move(dispatch);
   const std::uint64_t elapsed = clock.elapsed_ms();
@@ -171,12 +187,8 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   if (attach_thumbnails) {
     co_return mcp_result_with_thumbnails(result_text_add_duration(outcome.text, elapsed), outcome.pictures);
   }
-  if (catalogue::tool_result_wrote_slides(outcome.text, show_written_slides)) {
-    auto fetch = written_slide_pictures(hub, outcome.text);
-    ChartToolOutcome extra = co_await std::move(fetch);
-    co_return mcp_result_with_thumbnails(result_text_add_duration(outcome.text + extra.text, elapsed), extra.pictures);
-  }
-  co_return mcp_text_result(result_text_add_duration(outcome.text, elapsed), false);
+  auto finish = written_update_result(hub, std::move(outcome.text), elapsed, show_written_slides);
+  co_return co_await std::move(finish);
 }
 
 }  // namespace pelnor::mcp::tools

@@ -5,7 +5,9 @@
 // arguments fit its input schema and that the chart reference's kind supports it, routes the
 // call (the Hub's editor, the chart preview, the retired file references, the chart tool
 // dispatcher), stamps the call's duration and attaches the pictures the tool named.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/async.h"
 #include "base/json.h"
@@ -15,6 +17,20 @@ namespace pelnor::mcp::tools {
 
 // The pictures of at most this many changed slides are fetched after a written update.
 inline constexpr std::size_t kWrittenSlidePictures = 3;
+
+// Whether a call asks for the pictures its inspection names: inspect_presentation with
+// "thumbnails" true or an "image_shape" string.
+bool router_attaches_thumbnails(std::string_view name, const base::json::Json& arguments);
+// Whether a written update gets pictures of its changed slides: update_presentation unless
+// "thumbnails" is false or "dry_run" is true.
+bool router_shows_written_slides(std::string_view name, const base::json::Json& arguments);
+
+// The result of an update's success text: when `show_written_slides` holds and the text reports
+// a written deck that changed slides, the deck is inspected for the first changed slides and
+// their thumbnail lines (or "thumbnails: unavailable (<why>)") follow the text before the
+// duration stamp, with the pictures attached; else the stamped text alone.
+base::Task<base::json::Json> written_update_result(HubClient& hub, std::string text, std::uint64_t elapsed_ms,
+                                                   bool show_written_slides);
 
 // Never fails: every refusal and failure comes back inside the result with "isError" true.
 // Re-entrant: a file call on a Google deck runs it again inside a running call.
