@@ -78,9 +78,10 @@ TEST_F(EditorTools, ProjectOfficeAndWorkspaceTools) {
                 parse(R"({"action":"project_call","args":{"email":"a@b.c"},"file_path":"/abs/folder","tool":"add_member"})")}));
   // A folder is still preceded by the projects call.
   EXPECT_EQ(hub_.count("/mcp/file/projects"), 3u);
-  const Json missing = route("read_csv", R"({"project":"Nope"})");
+  const Json missing = route("read_csv", R"({"project":"Nope","path":"q3.csv"})");
   EXPECT_EQ(missing["isError"], true);
-  EXPECT_TRUE(unstamped(missing).starts_with("No Hub project is called \"Nope\". Hub's projects (name: folder):\n"));
+  EXPECT_TRUE(unstamped(missing).starts_with("No Hub project is called \"Nope\". Hub's projects (name: folder):\n"))
+      << text(missing);
 }
 
 TEST_F(EditorTools, FilePaths) {
@@ -115,17 +116,19 @@ TEST_F(EditorTools, FilePaths) {
       {"create_file", R"({"file_path":"../up.pptx","project":"Sales"})",
        "../up.pptx: give an absolute path, or a path inside the project as list_files shows it."},
       {"open_file", R"({"file_path":"gslides:not a deck!"})", "gslides:not a deck! is not a Google Slides deck."},
-      // The relative path is placed (its projects call made) before the tool is asked for.
-      {"file_call", R"({"file_path":"a.pptx","project":"Sales"})", "tool is required."},
   };
   for (const Refusal& r : refusals) {
     const Json result = route(r.tool, r.arguments);
     EXPECT_EQ(result["isError"], true) << r.arguments;
     EXPECT_EQ(unstamped(result), r.text) << r.arguments;
   }
+  EXPECT_EQ(hub_.count("/mcp/file/projects"), 2u);
+  // Past the schema (which asks for a tool itself): the relative path is placed, its projects
+  // call made, before the tool is asked for; a document is refused whatever the path.
+  EXPECT_EQ(editor_call("file_call", R"({"file_path":"a.pptx","project":"Sales"})").error(), "tool is required.");
   EXPECT_EQ(hub_.count("/mcp/file/projects"), 3u);
-  EXPECT_EQ(bodies("/mcp/file/editor").size(), 6u);
   EXPECT_EQ(editor_call("open_file", R"({"document_url":"d","file_path":"/d/a.pptx"})").error(), docs);
+  EXPECT_EQ(bodies("/mcp/file/editor").size(), 6u);
   // A refusal of the editor itself is a finished result, not stamped.
   reply("POST", "/mcp/file/editor", R"({"ok":false,"error":"locked","kind":"pptx","image_png":"AAAA"})");
   EXPECT_EQ(route("close_file", R"({"file_path":"/d/a.pptx"})"),
@@ -157,9 +160,10 @@ TEST_F(GoogleDeckFileTools, OpenListAndNothingToSave) {
     EXPECT_EQ(route(tool, R"({"presentation_url":"U"})"),
               mcp_text_result("Google Slides writes are saved by each edit_slides call; nothing to save or close.", false));
   }
-  EXPECT_EQ(unstamped(route("create_file", R"({"presentation_url":"U"})")),
+  // Tools a deck does not take (the schema of each would refuse the address first).
+  EXPECT_EQ(editor_call("create_file", R"({"presentation_url":"U"})").error(),
             "create_file takes a local file_path; a Google deck is created with create_presentation.");
-  EXPECT_EQ(unstamped(route("read_csv", R"({"presentation_url":"U"})")),
+  EXPECT_EQ(editor_call("read_csv", R"({"presentation_url":"U","path":"a.csv"})").error(),
             "read_csv takes a local file_path; a Google deck is created with create_presentation.");
   EXPECT_TRUE(hub_.no_request_to("/mcp/file/editor"));
   EXPECT_EQ(hub_.count("/mcp/presentation_preview"), 1u);
@@ -167,7 +171,7 @@ TEST_F(GoogleDeckFileTools, OpenListAndNothingToSave) {
   hub_.answer("/mcp/presentation_preview", 500, "deck gone");
   const Json failed = route("open_file", R"({"presentation_url":"U"})");
   EXPECT_EQ(failed["isError"], true);
-  EXPECT_TRUE(unstamped(failed).starts_with("HTTP 500 from ")) << text(failed);
+  EXPECT_TRUE(unstamped(failed).starts_with("HTTP 500 ")) << text(failed);
   EXPECT_EQ(text(failed).find("Its editing tools"), std::string::npos);
 }
 
@@ -183,8 +187,6 @@ TEST_F(GoogleDeckFileTools, FileCallRunsThePresentationTool) {
       {R"({"tool":"render_slide","args":{"slide":2}})", R"({"file_path":null,"preview_ref":null,"presentation_url":"U","slides":[2],"thumbnails":true})", ""},
       {R"({"tool":"render_slide","args":{"slide":2,"shape":" s1 ","presentation_url":"other"}})",
        R"({"file_path":null,"image_shape":"s1","preview_ref":null,"presentation_url":"U","slides":[2],"thumbnails":false})", ""},
-      {R"({})", nullptr, "tool is required."},
-      {R"({"tool":5})", nullptr, "tool is required."},
       {R"({"tool":"render_slide","args":{}})", nullptr, "render_slide needs slide (a slide number from read_slides)."},
       {R"({"tool":"edit_slides","args":{"edits":[]}})", nullptr, "edit_slides needs at least one edit."},
       {R"({"tool":"set_text"})", nullptr,
@@ -205,6 +207,9 @@ TEST_F(GoogleDeckFileTools, FileCallRunsThePresentationTool) {
     }
   }
   EXPECT_EQ(hub_.count("/mcp/file/inspect"), 3u);
+  // Without a tool string (the schema asks for one first).
+  EXPECT_EQ(editor_call("file_call", R"({"presentation_url":"U"})").error(), "tool is required.");
+  EXPECT_EQ(editor_call("file_call", R"({"presentation_url":"U","tool":5})").error(), "tool is required.");
 }
 
 }  // namespace

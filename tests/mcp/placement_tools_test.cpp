@@ -8,6 +8,7 @@ namespace {
 using PlacementTools = ChartToolsFixture;
 
 TEST_F(PlacementTools, PlaceChart) {
+  home_.env().set("HALVESTROM_ENV", "acceptance");
   const ChartToolOutcome refused = call("place_chart", R"({"chart_ref":"chart-1"})");
   EXPECT_TRUE(refused.is_error);
   EXPECT_EQ(refused.text,

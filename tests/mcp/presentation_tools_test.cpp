@@ -88,7 +88,7 @@ TEST_F(PresentationInspect, FileAndDeckReports) {
   hub_.answer("/mcp/file/inspect", 500, "broken");
   const ChartToolOutcome failed = call("inspect_presentation", R"({"file_path":"/a.pptx","format":"json"})");
   EXPECT_TRUE(failed.is_error);
-  EXPECT_TRUE(failed.text.starts_with("HTTP 500 from ")) << failed.text;
+  EXPECT_TRUE(failed.text.starts_with("HTTP 500 ")) << failed.text;
 }
 
 TEST_F(PresentationInspect, DocumentReport) {

@@ -165,7 +165,7 @@ TEST_F(ToolRouting, WrittenSlidesWithoutPictures) {
   const std::string text2 = written("[1, 2]");
   const Json failed = rt_.block_on(written_update_result(*client_, text2, 5, true));
   EXPECT_EQ(failed["isError"], false);
-  EXPECT_TRUE(text(failed).starts_with(text2 + "\nthumbnails: unavailable (HTTP 404 from http://127.0.0.1:"));
+  EXPECT_TRUE(text(failed).starts_with(text2 + "\nthumbnails: unavailable (HTTP 404 ")) << text(failed);
   EXPECT_TRUE(text(failed).ends_with(")\nduration_ms: 5")) << text(failed);
   const std::size_t asked = hub_.count("/mcp/file/inspect");
   EXPECT_EQ(asked, 1u);

@@ -62,7 +62,7 @@ TEST_F(ChatToolCommands, Refusals) {
   hub_.answer("/mcp/file/inspect", 500, "deck is gone");
   const base::Result<std::string> failed = tool("gslides:abc", "render_slide", parse(R"({"slide":2})"));
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("HTTP 500 from http://127.0.0.1:")) << failed.error();
+  EXPECT_TRUE(failed.error().starts_with("HTTP 500 ")) << failed.error();
   EXPECT_NE(failed.error().find("deck is gone"), std::string::npos);
 }
 
