@@ -992,6 +992,7 @@ class CatalogueRouter : public ::testing::Test {
     hub_.publish(home_.home());
     hub_.answer("/mcp/chart_templates/resolve", 200, R"({"ok":true})");
     hub_.answer("/mcp/create_async", 200, R"({"window_label":"chart-1"})");
+    hub_.answer("/mcp/op", 200, R"({"ok":true})");
   }
   Json call(std::string name, Json arguments) {
     return rt_.block_on(tools::mcp_call_tool(*client_, std::move(name), std::move(arguments)));

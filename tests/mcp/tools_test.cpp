@@ -103,7 +103,7 @@ TEST_F(HubToolCallsPng, FailuresAndTheirCleanUp) {
   write_file_ = true;
   auto failed = make(pie());
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("HTTP 404 from ")) << failed.error();
+  EXPECT_TRUE(failed.error().starts_with("HTTP 404 ")) << failed.error();
   EXPECT_EQ(hub_.count("/mcp/close"), 1u);
 }
 
