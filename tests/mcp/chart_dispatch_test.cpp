@@ -89,7 +89,10 @@ TEST_F(ChartToolsDispatch, HubErrorsPassUnchanged) {
 
 TEST_F(ChartToolsDispatch, RouterHandsCallsOver) {
   const Json described = rt_.block_on(mcp_call_tool(*client_, "describe_chart_types", Json::object()));
-  EXPECT_EQ(described, mcp_text_result(std::string(describe_chart_types_text()), false));
+  // The dispatcher's answer, stamped with the call's duration.
+  EXPECT_EQ(described["isError"], false);
+  const std::string text = described["content"][0]["text"];
+  EXPECT_TRUE(text.starts_with(std::string(describe_chart_types_text()) + "\nduration_ms: ")) << text;
   reply("POST", "/mcp/export_png", R"({"png_path":"/p.png"})");
   const Json preview = rt_.block_on(mcp_call_tool(*client_, "render_chart_preview", parse(R"({"chart_ref":"chart-1","inline":false})")));
   EXPECT_EQ(preview, mcp_text_result("chart_ref: chart-1\npreview: 640x360px (max_edge=640; inline=false)\npng_path: /p.png", false));

@@ -1,4 +1,4 @@
-// The tools/call router stand-in, the Hub's in-process tool calls and the ancestor names.
+// The Hub's in-process tool calls and the ancestor names.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "base/test/fake_clock.h"
-#include "mcp/catalogue/tool_list.h"
 #include "mcp/tools/ancestors.h"
 #include "mcp/tools/hub_calls.h"
 #include "mcp/tools/router.h"
+#include "testing/fake_hub.h"
 #include "testing/fake_ps.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
@@ -27,66 +27,6 @@ Json text_of(std::initializer_list<const char*> texts, Json is_error) {
   return Json{{"content", content}, {"isError", is_error}};
 }
 
-class ToolRouter : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_.env().unset("HALVESTROM_ENV");
-    home_.env().unset("HALVESTROM_HUB_ENV");
-    hub_ = hub_client_new(rt_);
-  }
-  void TearDown() override {
-    for (const char* n : {"get_project_settings", "create_chart", "create_and_export_chart_png", "close_chart",
-                          "save_chart_as", "place_chart"}) {
-      mcp_register_tool_body(n, {});
-    }
-    catalogue::mcp_set_tool_catalogue_for_tests(std::nullopt);
-  }
-  Json call(std::string name, Json arguments) { return rt_.block_on(mcp_call_tool(*hub_, std::move(name), std::move(arguments))); }
-
-  testing::TempHome home_;
-  base::Runtime rt_;
-  std::unique_ptr<HubClient> hub_;
-};
-
-TEST_F(ToolRouter, ChecksInOrderThenTheBody) {
-  auto record = std::make_shared<std::vector<Json>>();
-  auto body = [record](HubClient&, const Json& args) -> base::Task<Json> {
-    record->push_back(args);
-    co_return text_of({"ran"}, false);
-  };
-  for (const char* n : {"get_project_settings", "create_chart", "save_chart_as", "place_chart"}) {
-    mcp_register_tool_body(n, body);
-  }
-  catalogue::mcp_set_tool_catalogue_for_tests(Json::array(
-      {catalogue::mcp_push_tool("create_chart", "",
-                                Json{{"type", "object"},
-                                     {"properties", Json{{"type", Json{{"type", "string"}, {"enum", Json{"pie", "line"}}}}}},
-                                     {"additionalProperties", false}}),
-       catalogue::mcp_push_tool("save_chart_as", "", Json{{"type", "object"}, {"properties", Json{{"chart_ref", Json{{"type", "string"}}}}}}),
-       catalogue::mcp_push_tool("place_chart", "", Json{{"type", "object"}})}));
-
-  // The type is canonicalised before the check, so " PIE " passes the enum.
-  EXPECT_EQ(call("create_chart", Json{{"type", " PIE "}}), text_of({"ran"}, false));
-  EXPECT_EQ(record->back(), (Json{{"type", "pie"}}));
-  // The argument check runs on the full schema.
-  Json refused = call("create_chart", Json{{"type", "pie"}, {"chartRef", "x"}});
-  EXPECT_EQ(refused["isError"], true);
-  EXPECT_TRUE(refused["content"][0]["text"].get<std::string>().starts_with("[create_chart]"));
-  // Project tools' schemas are open: an extra argument passes.
-  EXPECT_EQ(call("get_project_settings", Json{{"surprise", 1}}), text_of({"ran"}, false));
-  // The capability check comes after the argument check.
-  Json cap = call("save_chart_as", Json{{"chart_ref", "ce:1"}});
-  EXPECT_TRUE(cap["content"][0]["text"].get<std::string>().starts_with("save_chart_as is unsupported on ce charts.\n"));
-  // A gated tool outside acceptance, and a tool without a body, are unknown.
-  EXPECT_EQ(call("place_chart", Json::object()), text_of({"Unknown tool: place_chart"}, true));
-  // A name without a body goes on to the chart tool dispatcher, which knows neither.
-  EXPECT_EQ(call("no_such_tool", Json::object()), text_of({"Unknown tool: no_such_tool"}, true));
-  EXPECT_EQ(call("", Json::object()), text_of({"Unknown tool: "}, true));
-  home_.env().set("HALVESTROM_ENV", "acceptance");
-  EXPECT_EQ(call("place_chart", Json::object()), text_of({"ran"}, false));
-  EXPECT_EQ(record->size(), 3u);
-}
-
 TEST(HubToolCalls, ResultReduction) {
   Json mixed = text_of({"one", "two"}, true);
   mixed["content"].insert(mixed["content"].begin(), Json{{"type", "image"}, {"data", "AAAA"}, {"mimeType", "image/png"}});
@@ -97,24 +37,24 @@ TEST(HubToolCalls, ResultReduction) {
   EXPECT_EQ(hub_tool_result_of(Json{{"content", "x"}}).text, "");
 }
 
-class HubToolCallsPng : public ToolRouter {
+// The chart picture of the Hub's chat, built by the real tools against the fake Hub: the
+// export writes "PNGDATA" where it is asked to.
+class HubToolCallsPng : public ::testing::Test {
  protected:
   void SetUp() override {
-    ToolRouter::SetUp();
-    seen_ = std::make_shared<std::vector<Json>>();
-    closed_ = std::make_shared<std::vector<Json>>();
-    mcp_register_tool_body("close_chart", [c = closed_](HubClient&, const Json& a) -> base::Task<Json> {
-      c->push_back(a);
-      co_return text_of({"closed"}, false);
+    home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+    home_.env().unset("HALVESTROM_ENV");
+    home_.env().unset("HALVESTROM_HUB_ENV");
+    hub_.publish(home_.home());
+    hub_.answer("/mcp/chart_templates/resolve", 200, R"({"ok":true})");
+    hub_.enqueue_json("/mcp/create_async", {Json{{"window_label", "chart-7"}}});
+    hub_.server().add_handler([this](const testing::FakeAccountService::Request& r)
+                                  -> std::optional<testing::FakeAccountService::Reply> {
+      if (r.path != "/mcp/export_png" || !r.json) return std::nullopt;
+      const std::string path = (*r.json)["file_path"].get<std::string>();
+      if (write_file_) testing::write_bytes(path, "PNGDATA");
+      return testing::FakeAccountService::Reply(200, Json{{"ok", true}, {"png_path", path}}.dump());
     });
-  }
-  void creator(std::string text, bool write_file, bool fail = false) {
-    mcp_register_tool_body("create_and_export_chart_png",
-                           [s = seen_, text, write_file, fail](HubClient&, const Json& a) -> base::Task<Json> {
-                             s->push_back(a);
-                             if (write_file) testing::write_bytes(a["file_path"].get<std::string>(), "PNGDATA");
-                             co_return text_of({text.c_str()}, fail);
-                           });
   }
   base::Result<std::string> make(Json chart) { return rt_.block_on(mcp_create_and_export_chart_png(rt_, std::move(chart))); }
   // The smallest chart the tool's schema accepts, plus the given members.
@@ -124,48 +64,47 @@ class HubToolCallsPng : public ToolRouter {
     return chart;
   }
 
-  std::shared_ptr<std::vector<Json>> seen_;
-  std::shared_ptr<std::vector<Json>> closed_;
+  testing::TempHome home_;
+  testing::FakeHub hub_;
+  base::Runtime rt_;
+  bool write_file_ = true;
 };
 
 TEST_F(HubToolCallsPng, BuildsReadsDeletesAndCloses) {
-  creator("status: written\n   chart_ref: chart-7  \r\npng_path: x", true);
   const std::string mine = (home_.home() / "mine.png").string();
   auto png = make(pie({{"surface", "ce"}, {"show", true}, {"file_path", mine}}));
   ASSERT_TRUE(png) << png.error();
   EXPECT_EQ(*png, "UE5HREFUQQ==");
-  ASSERT_EQ(seen_->size(), 1u);
-  const Json& args = seen_->front();
-  EXPECT_FALSE(args.contains("surface"));
-  EXPECT_FALSE(args.contains("show"));
-  const std::string temp = args["file_path"];
+  // Built in a Hub window out of sight, whatever the chat asked for.
+  EXPECT_EQ(hub_.bodies_to("/mcp/create_async"), (std::vector<Json>{Json{{"show", false}}}));
+  const std::vector<Json> exports = hub_.bodies_to("/mcp/export_png");
+  ASSERT_EQ(exports.size(), 1u);
+  const std::string temp = exports[0]["file_path"];
   EXPECT_NE(temp, mine);
   EXPECT_TRUE(std::filesystem::path(temp).filename().string().starts_with("halvestrom-chat-"));
   EXPECT_EQ(std::filesystem::path(temp).filename().string().size(), std::string("halvestrom-chat-.png").size() + 36);
   EXPECT_FALSE(std::filesystem::exists(temp));
   EXPECT_FALSE(std::filesystem::exists(mine));
-  ASSERT_EQ(closed_->size(), 1u);
-  EXPECT_EQ(closed_->front(), (Json{{"chart_ref", "chart-7"}}));
+  EXPECT_EQ(hub_.bodies_to("/mcp/close"), (std::vector<Json>{Json{{"window_label", "chart-7"}}}));
 }
 
 TEST_F(HubToolCallsPng, FailuresAndTheirCleanUp) {
   EXPECT_EQ(make(Json::array()).error(), "chart: an object with type, categories and series");
   EXPECT_EQ(make(Json("pie")).error(), "chart: an object with type, categories and series");
-  EXPECT_TRUE(seen_->empty());
+  EXPECT_EQ(hub_.count("/mcp/create_async"), 0u);
 
-  creator("chart_ref: chart-1", false);
+  write_file_ = false;
   auto unread = make(pie());
   ASSERT_FALSE(unread);
-  EXPECT_TRUE(unread.error().starts_with("The chart was built but its picture could not be read: "));
-  EXPECT_EQ(closed_->size(), 1u);
+  EXPECT_TRUE(unread.error().starts_with("The chart was built but its picture could not be read: ")) << unread.error();
+  EXPECT_EQ(hub_.count("/mcp/close"), 1u);
 
-  creator("no reference here", true);
-  EXPECT_TRUE(make(pie()).has_value());
-  EXPECT_EQ(closed_->size(), 1u);
-
-  creator("export failed", true, true);
-  EXPECT_EQ(make(pie()).error(), "export failed");
-  EXPECT_EQ(closed_->size(), 1u);
+  // The Hub opens no window: the tool's own text, and nothing to close.
+  write_file_ = true;
+  auto failed = make(pie());
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("HTTP 404 ")) << failed.error();
+  EXPECT_EQ(hub_.count("/mcp/close"), 1u);
 }
 
 class ClientAncestors : public ::testing::Test {

@@ -121,7 +121,10 @@ async function scenario(makeTransport) {
 
     const unknown = await client.callTool({ name: 'no_such_tool', arguments: {} });
     assert.equal(unknown.isError, true);
-    assert.equal(unknown.content[0].text, 'Unknown tool: no_such_tool');
+    assert.match(unknown.content[0].text, /^Unknown tool: no_such_tool\nduration_ms: \d+$/);
+    const developer = await client.callTool({ name: 'list_dir', arguments: { path: '/' } });
+    assert.equal(developer.isError, true);
+    assert.equal(developer.content[0].text, 'Unknown tool: list_dir');
 
     const proc = child();
     await client.close();

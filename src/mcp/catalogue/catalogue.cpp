@@ -433,6 +433,8 @@ Json build_tool_catalogue() {
                            {"document_url", document_url_schema()},
                            {"thumbnails", typed("boolean", "Google Slides only: attach a rendered image of each listed "
                                                            "slide.")},
+                           {"image_shape", typed("string", "Google Slides only: attach a rendered image of this shape "
+                                                           "(its id as the report lists it).")},
                            {"slides", std::move(slides)},
                            {"format", string_enum({"text", "json"}, "text (compact, default) or json (everything).")}});
       }());

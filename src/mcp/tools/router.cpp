@@ -1,15 +1,22 @@
 #include "mcp/tools/router.h"
 
-#include <map>
-#include <mutex>
+#include <algorithm>
+#include <array>
+#include <chrono>
 
+#include "base/text.h"
 #include "mcp/arg_schema.h"
+#include "mcp/catalogue/chart_listing.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/catalogue/tool_table.h"
 #include "mcp/tools/chart_dispatch.h"
 #include "mcp/tools/chart_preview.h"
+#include "mcp/tools/dev_tool_names.h"
+#include "mcp/tools/editor_tools.h"
+#include "mcp/tools/thumbnail_lines.h"
+#include "mcp/tools/tool_bodies.h"
 #include "mcp/tools/tool_result.h"
 
 namespace pelnor::mcp::tools {
@@ -18,54 +25,170 @@ namespace {
 
 using base::json::Json;
 
-std::mutex g_bodies_mutex;
-std::map<std::string, ToolBody, std::less<>> g_bodies;
+constexpr std::array<std::string_view, 6> kFileTools = {"open_file",  "file_call",  "save_file",
+                                                       "file_tools", "close_file", "create_file"};
+constexpr std::array<std::string_view, 4> kLocalFileTools = {"list_charts", "create_presentation",
+                                                            "inspect_presentation", "open_presentation_preview"};
+constexpr std::string_view kRetiredRef = "pptx-file:";
 
-ToolBody body_of(std::string_view name) {
-  std::lock_guard l(g_bodies_mutex);
-  auto it = g_bodies.find(name);
-  return it == g_bodies.end() ? ToolBody() : it->second;
+const Json* member(const Json& value, std::string_view key) {
+  return value.is_object() ? base::json::find(value, {key}) : nullptr;
+}
+
+bool is_string(const Json& value, std::string_view key) {
+  const Json* v = member(value, key);
+  return v && v->is_string();
+}
+
+bool string_starts_with(const Json* value, std::string_view prefix) {
+  return value && value->is_string() && value->get_ref<const std::string&>().starts_with(prefix);
+}
+
+bool is_json_true(const Json& value, std::string_view key) {
+  const Json* v = member(value, key);
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+bool is_json_false(const Json& value, std::string_view key) {
+  const Json* v = member(value, key);
+  return v && v->is_boolean() && !v->get<bool>();
+}
+
+bool names_retired_ref(const Json& arguments) {
+  if (string_starts_with(member(arguments, "chart_ref"), kRetiredRef)) return true;
+  if (string_starts_with(member(arguments, "preview_ref"), kRetiredRef)) return true;
+  const Json* edits = member(arguments, "edits");
+  if (!edits || !edits->is_array()) return false;
+  return std::ranges::any_of(*edits, [](const Json& edit) {
+    return string_starts_with(member(edit, "chart_ref"), kRetiredRef);
+  });
+}
+
+bool in(std::span<const std::string_view> names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+Json unknown_tool(const std::string& name) { return mcp_text_result("Unknown tool: " + name, true); }
+
+// The address of a written deck: the rest of the first "presentation_url: " line, trimmed.
+std::string written_deck_address(std::string_view text) {
+  constexpr std::string_view kPrefix = "presentation_url: ";
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(kPrefix)) return std::string(base::trim(line.substr(kPrefix.size())));
+    start = end + 1;
+  }
+  return {};
+}
+
+class CallClock {
+ public:
+  explicit CallClock(base::Clock& clock) : clock_(clock), start_(clock.now()) {}
+  std::uint64_t elapsed_ms() const {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_).count();
+    return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+  }
+
+ private:
+  base::Clock& clock_;
+  base::SteadyTime start_;
+};
+
+// The pictures of the first written slides: the inspection's thumbnail lines (or why there are
+// none) and the picture files it named.
+base::Task<ChartToolOutcome> written_slide_pictures(HubClient& hub, std::string text) {
+  std::vector<std::uint64_t> slides = catalogue::tool_slides_changed_text(text);
+  if (slides.size() > kWrittenSlidePictures) slides.resize(kWrittenSlidePictures);
+  Json args = Json::object();
+  args["presentation_url"] = written_deck_address(text);
+  args["slides"] = slides;
+  args["thumbnails"] = true;
+  auto inspect = tool_inspect_presentation(hub, std::move(args));
+  ChartToolOutcome inspected = co_await std::move(inspect);
+  if (inspected.is_error) co_return ChartToolOutcome{"\nthumbnails: unavailable (" + inspected.text + ")", false, {}};
+  co_return ChartToolOutcome{collect_string_pieces(inspected.text), false, std::move(inspected.pictures)};
 }
 
 }  // namespace
 
-void mcp_register_tool_body(std::string name, ToolBody body) {
-  std::lock_guard l(g_bodies_mutex);
-  if (body) {
-    g_bodies[std::move(name)] = std::move(body);
-  } else {
-    g_bodies.erase(name);
-  }
+bool router_attaches_thumbnails(std::string_view name, const Json& arguments) {
+  return name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || is_string(arguments, "image_shape"));
 }
 
-Json tool_text_result(std::string text, bool is_error) {
-  Json item = Json::object();
-  item["type"] = "text";
-  item["text"] = std::move(text);
-  Json out = Json::object();
-  out["content"] = Json::array({std::move(item)});
-  out["isError"] = is_error;
-  return out;
+bool router_shows_written_slides(std::string_view name, const Json& arguments) {
+  return name == "update_presentation" && !is_json_false(arguments, "thumbnails") && !is_json_true(arguments, "dry_run");
+}
+
+base::Task<Json> written_update_result(HubClient& hub, std::string text, std::uint64_t elapsed_ms,
+                                       bool show_written_slides) {
+  if (!catalogue::tool_result_wrote_slides(text, show_written_slides)) {
+    co_return mcp_text_result(result_text_add_duration(text, elapsed_ms), false);
+  }
+  auto fetch = written_slide_pictures(hub, text);
+  ChartToolOutcome extra = co_await std::move(fetch);
+  co_return mcp_result_with_thumbnails(result_text_add_duration(text + extra.text, elapsed_ms), extra.pictures);
 }
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
+  const CallClock clock(hub.clock());
+  if (dev_tool_name_is(name)) co_return unknown_tool(name);
+
   catalogue::chart_type_canonicalize(arguments);
   if (name == "update_presentation") catalogue::presentation_edits_nest_ops(arguments);
-  if (!catalogue::mcp_tool_offered(name)) co_return tool_text_result("Unknown tool: " + name, true);
-  const std::optional<Json> schema = catalogue::mcp_tool_input_schema(name);
-  if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, name, arguments)) {
-    co_return tool_text_result(*refused, true);
+
+  const bool offered = catalogue::mcp_tool_offered(name);
+  if (offered) {
+    const std::optional<Json> schema = catalogue::mcp_tool_input_schema(name);
+    if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, name, arguments)) {
+      co_return mcp_text_result(result_text_add_duration(*refused, clock.elapsed_ms()), true);
+    }
+    if (auto refused = catalogue::mcp_check_chart_ref_capability(name, arguments)) {
+      co_return mcp_text_result(result_text_add_duration(*refused, clock.elapsed_ms()), true);
+    }
   }
-  if (auto refused = catalogue::mcp_check_chart_ref_capability(name, arguments)) {
-    co_return tool_text_result(*refused, true);
+
+  if (in(kFileTools, name) || catalogue::tool_names_project(name) || catalogue::tool_names_office(name) ||
+      catalogue::tool_names_workspace(name)) {
+    if (!offered) co_return unknown_tool(name);
+    auto call = tool_editor_call(hub, name, std::move(arguments));
+    base::Result<Json> result = co_await std::move(call);
+    if (result) co_return std::move(*result);
+    co_return mcp_text_result(result_text_add_duration(result.error(), clock.elapsed_ms()), true);
   }
-  if (ToolBody body = body_of(name)) co_return co_await body(hub, arguments);
   if (name == "render_chart_preview") {
-    base::Result<Json> preview = co_await tool_render_chart_preview(hub, std::move(arguments));
-    if (preview) co_return std::move(*preview);
-    co_return tool_text_result(preview.error(), true);
+    if (!offered) co_return unknown_tool(name);
+    auto preview = tool_render_chart_preview(hub, std::move(arguments));
+    base::Result<Json> result = co_await std::move(preview);
+    if (result) co_return std::move(*result);
+    co_return mcp_text_result(result_text_add_duration(result.error(), clock.elapsed_ms()), true);
   }
-  co_return mcp_outcome_result(co_await mcp_dispatch_chart_tool(hub, std::move(name), std::move(arguments)));
+
+  if (!is_string(arguments, "presentation_url") && !is_string(arguments, "document_url")) {
+    if (names_retired_ref(arguments)) {
+      co_return mcp_text_result("pptx-file:* refs are retired. " + std::string(kLocalEditingText), true);
+    }
+    if (is_string(arguments, "file_path") && in(kLocalFileTools, name)) {
+      auto redirect = tool_local_file_call(hub, name, std::move(arguments));
+      co_return co_await std::move(redirect);
+    }
+  }
+
+  const bool attach_thumbnails = router_attaches_thumbnails(name, arguments);
+  const bool show_written_slides = router_shows_written_slides(name, arguments);
+  auto dispatch = mcp_dispatch_chart_tool(hub, name, std::move(arguments));
+  ChartToolOutcome outcome = co_await std::move(dispatch);
+  const std::uint64_t elapsed = clock.elapsed_ms();
+
+  if (outcome.is_error) co_return mcp_text_result(result_text_add_duration(outcome.text, elapsed), true);
+  if (attach_thumbnails) {
+    co_return mcp_result_with_thumbnails(result_text_add_duration(outcome.text, elapsed), outcome.pictures);
+  }
+  auto finish = written_update_result(hub, std::move(outcome.text), elapsed, show_written_slides);
+  co_return co_await std::move(finish);
 }
 
 }  // namespace pelnor::mcp::tools

@@ -34,9 +34,12 @@ base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, base::json::Json 
 // (presentation_update.cpp).
 base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, base::json::Json arguments);
 
-// Bodies built elsewhere; until they are, each answers "Unknown tool: <its tool name>".
+// Inspection and preview (presentation_tools.cpp). The inspection's outcome lists the picture
+// files its answer named.
 base::Task<ChartToolOutcome> tool_inspect_presentation(HubClient& hub, base::json::Json arguments);
 base::Task<ChartToolOutcome> tool_open_presentation_preview(HubClient& hub, base::json::Json arguments);
+
+// Placement and creation (placement_tools.cpp).
 base::Task<ChartToolOutcome> tool_place_chart(HubClient& hub, base::json::Json arguments);
 base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, base::json::Json arguments);
 base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, base::json::Json arguments);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "projects/project_lookup.h"
+#include "mcp/project_lookup.h"
 
-using namespace pelnor::projects;
+using namespace pelnor::mcp;
 
 namespace {
 
@@ -14,12 +14,12 @@ json list_of(json projects) { return json{{"projects", std::move(projects)}}; }
 const std::string kNoProjects = "Hub has no projects yet; the user adds one in Hub (Projects \xE2\x86\x92 New project).";
 
 TEST(ProjectLookup, ListingText) {
-  EXPECT_EQ(pelnor::projects::project_listing_text(json::array()), kNoProjects);
-  EXPECT_EQ(pelnor::projects::project_listing_text(json::object()), kNoProjects);
+  EXPECT_EQ(pelnor::mcp::project_listing_text(json::array()), kNoProjects);
+  EXPECT_EQ(pelnor::mcp::project_listing_text(json::object()), kNoProjects);
   const json projects = json::parse(R"([{"name":"Sales","folder":"/p/sales","open":true},
                                         {"name":5},
                                         {"folder":"/p/x","name":"Q\"3"}])");
-  EXPECT_EQ(pelnor::projects::project_listing_text(projects),
+  EXPECT_EQ(pelnor::mcp::project_listing_text(projects),
             "Hub's projects (name: folder):\n- \"Sales\": /p/sales\n- \"\": \n- \"Q\"3\": /p/x");
 }
 
@@ -51,21 +51,21 @@ TEST(ProjectLookup, FindsByExactThenCaseBlindName) {
       {"empty list", json::array(), "Any", "", none + "\"Any\". " + kNoProjects},
   };
   for (const auto& c : cases) {
-    const auto r = pelnor::projects::project_find_by_name(list_of(c.projects), c.wanted);
+    const auto r = pelnor::mcp::project_find_by_name(list_of(c.projects), c.wanted);
     if (c.error_start.empty()) {
       ASSERT_TRUE(r) << c.what << ": " << r.error();
       EXPECT_EQ(*r, c.folder) << c.what;
     } else {
       ASSERT_FALSE(r) << c.what;
       EXPECT_TRUE(r.error().starts_with(c.error_start)) << c.what << ": " << r.error();
-      EXPECT_TRUE(r.error().ends_with(pelnor::projects::project_listing_text(c.projects))) << c.what;
+      EXPECT_TRUE(r.error().ends_with(pelnor::mcp::project_listing_text(c.projects))) << c.what;
     }
   }
 }
 
 TEST(ProjectLookup, ListWithoutProjectsArrayIsEmpty) {
   for (const json& list : {json::object(), json{{"projects", "x"}}, json::array(), json(nullptr)}) {
-    const auto r = pelnor::projects::project_find_by_name(list, "Sales");
+    const auto r = pelnor::mcp::project_find_by_name(list, "Sales");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "No Hub project is called \"Sales\". " + kNoProjects);
   }

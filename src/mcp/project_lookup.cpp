@@ -1,4 +1,4 @@
-#include "projects/project_lookup.h"
+#include "mcp/project_lookup.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 
-namespace pelnor::projects {
+namespace pelnor::mcp {
 
 namespace {
 
@@ -63,4 +63,4 @@ base::Result<std::string> project_find_by_name(const nlohmann::json& list, std::
       fmt::format("More than one Hub project is called \"{}\"; pass its folder. {}", wanted, project_listing_text(projects)));
 }
 
-}  // namespace pelnor::projects
+}  // namespace pelnor::mcp

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace pelnor::projects {
+namespace pelnor::mcp {
 
 // The lines that list the Hub's projects for an assistant:
 //   Hub's projects (name: folder):
@@ -23,4 +23,4 @@ std::string project_listing_text(const nlohmann::json& projects);
 // trimmed and not empty.
 base::Result<std::string> project_find_by_name(const nlohmann::json& list, std::string_view wanted);
 
-}  // namespace pelnor::projects
+}  // namespace pelnor::mcp

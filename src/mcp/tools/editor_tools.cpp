@@ -1,0 +1,170 @@
+#include "mcp/tools/editor_tools.h"
+
+#include "google/google_file_ids.h"
+#include "google/google_refs.h"
+#include "mcp/catalogue/chart_listing.h"
+#include "mcp/catalogue/tool_list.h"
+#include "mcp/tools/project_tool_args.h"
+#include "mcp/tools/tool_result.h"
+
+namespace pelnor::mcp::tools {
+
+namespace {
+
+using base::json::Json;
+using Outcome = base::Result<Json>;
+
+constexpr std::string_view kNoDocsFileTools =
+    "Google Docs have no file_tools yet: use inspect_presentation and update_presentation with document_url.";
+
+const Json* member(const Json& value, std::string_view key) {
+  return value.is_object() ? base::json::find(value, {key}) : nullptr;
+}
+
+std::optional<std::string> string_member(const Json& value, std::string_view key) {
+  const Json* v = member(value, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::string_view file_tool_action(std::string_view name) {
+  if (name == "open_file") return "open";
+  if (name == "file_call") return "call";
+  if (name == "save_file") return "save";
+  if (name == "file_tools") return "tools";
+  if (name == "close_file") return "close";
+  return "create";
+}
+
+// The Hub's projects and the folder of the one the call names.
+base::Task<base::Result<std::string>> project_folder(HubClient& hub, std::optional<std::string> project) {
+  auto ensure = hub_ensure_running(hub);
+  base::Result<std::uint16_t> port = co_await std::move(ensure);
+  if (!port) co_return base::Result<std::string>(base::fail(port.error()));
+  auto list = hub_post_json(hub, *port, "/mcp/file/projects", Json::object());
+  base::Result<Json> projects = co_await std::move(list);
+  if (!projects) co_return base::Result<std::string>(base::fail(projects.error()));
+  if (project) co_return tool_resolve_project(*projects, std::string_view(*project));
+  co_return tool_resolve_project(*projects, std::nullopt);
+}
+
+base::Task<Outcome> post_to_editor(HubClient& hub, Json request) {
+  auto ensure = hub_ensure_running(hub);
+  base::Result<std::uint16_t> port = co_await std::move(ensure);
+  if (!port) co_return Outcome(base::fail(port.error()));
+  auto post = hub_post_json(hub, *port, "/mcp/file/editor", std::move(request));
+  base::Result<Json> reply = co_await std::move(post);
+  if (!reply) co_return Outcome(base::fail(reply.error()));
+  co_return catalogue::editor_reply_result(*reply);
+}
+
+bool is_true(const Json& value, std::string_view key) {
+  const Json* v = member(value, key);
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+// The requests a presentation tool on a local file becomes, in the order they are sent.
+std::vector<Json> local_file_requests(std::string_view name, const Json& arguments, const std::string& path) {
+  std::vector<Json> requests;
+  if (name == "list_charts") {
+    requests.push_back(file_editor_request_body(path, arguments, "call", "list_charts", Json::object()));
+  } else if (name == "create_presentation") {
+    requests.push_back(file_editor_request_body(path, arguments, "create", std::nullopt, Json::object()));
+  } else if (name == "open_presentation_preview") {
+    requests.push_back(file_editor_request_body(path, arguments, "open", std::nullopt, Json::object()));
+  } else {
+    requests.push_back(file_editor_request_body(path, arguments, "call", "inspect_presentation", Json::object()));
+    if (const Json* slides = member(arguments, "slides"); slides && slides->is_array()) {
+      for (const Json& slide : *slides) {
+        std::uint64_t n = 0;
+        if (slide.is_number_unsigned()) {
+          n = slide.get<std::uint64_t>();
+        } else if (slide.is_number_integer() && slide.get<std::int64_t>() > 0) {
+          n = static_cast<std::uint64_t>(slide.get<std::int64_t>());
+        }
+        if (n == 0) continue;
+        Json index = Json::object();
+        index["index"] = n - 1;
+        requests.push_back(file_editor_request_body(path, arguments, "call", "inspect_slide", std::move(index)));
+      }
+    }
+  }
+  return requests;
+}
+
+}  // namespace
+
+base::Task<Outcome> tool_editor_call(HubClient& hub, std::string name, Json arguments) {
+  if (auto url = string_member(arguments, "presentation_url")) {
+    auto call = tool_file_call(hub, std::move(name), std::move(*url), std::move(arguments));
+    co_return co_await std::move(call);
+  }
+  if (string_member(arguments, "document_url")) co_return Outcome(base::fail(std::string(kNoDocsFileTools)));
+
+  const bool office = catalogue::tool_names_office(name) || catalogue::tool_names_workspace(name);
+  if (office || catalogue::tool_names_project(name)) {
+    auto find = project_folder(hub, string_member(arguments, "project"));
+    base::Result<std::string> folder = co_await std::move(find);
+    if (!folder) co_return Outcome(base::fail(folder.error()));
+    Json request = Json::object();
+    request["action"] = office ? "office_call" : "project_call";
+    request["file_path"] = *folder;
+    request["tool"] = name;
+    request["args"] = tool_args_without_project(arguments);
+    auto post = post_to_editor(hub, std::move(request));
+    co_return co_await std::move(post);
+  }
+
+  std::optional<std::string> file_path = string_member(arguments, "file_path");
+  if (!file_path) co_return Outcome(base::fail("file_path (or presentation_url) is required."));
+  if (file_path->starts_with("gslides:")) {
+    base::Result<std::string> id = not_a_google_ref_error(google::gslides_presentation_id(*file_path), *file_path);
+    if (!id) co_return Outcome(base::fail(id.error()));
+    std::string edit_address = google::google_ref_url("gslides:" + *id);
+    auto call = tool_file_call(hub, std::move(name), std::move(edit_address), std::move(arguments));
+    co_return co_await std::move(call);
+  }
+  if (file_path->starts_with("gdocs:")) co_return Outcome(base::fail(std::string(kNoDocsFileTools)));
+  std::string path = *file_path;
+  if (!path_is_absolute(path) && !path.starts_with('~')) {
+    auto find = project_folder(hub, string_member(arguments, "project"));
+    base::Result<std::string> folder = co_await std::move(find);
+    if (!folder) co_return Outcome(base::fail(folder.error()));
+    base::Result<std::string> placed = project_relative_path(*folder, path);
+    if (!placed) co_return Outcome(base::fail(placed.error()));
+    path = std::move(*placed);
+  }
+  Json request;
+  if (name == "file_call") {
+    std::optional<std::string> tool = string_member(arguments, "tool");
+    if (!tool) co_return Outcome(base::fail("tool is required."));
+    const Json* args = member(arguments, "args");
+    request = file_editor_request_body(path, arguments, "call", *tool, args ? *args : Json::object());
+  } else {
+    request = file_editor_request_body(path, arguments, file_tool_action(name), std::nullopt, Json());
+    request.erase("args");
+  }
+  auto post = post_to_editor(hub, std::move(request));
+  co_return co_await std::move(post);
+}
+
+base::Task<Json> tool_local_file_call(HubClient& hub, std::string name, Json arguments) {
+  const std::string path = string_member(arguments, "file_path").value_or("");
+  const std::vector<Json> requests = local_file_requests(name, arguments, path);
+  auto ensure = hub_ensure_running(hub);
+  base::Result<std::uint16_t> port = co_await std::move(ensure);
+  if (!port) co_return mcp_text_result(port.error(), true);
+  std::string text;
+  for (const Json& request : requests) {
+    auto post = hub_post_json(hub, *port, "/mcp/file/editor", request);
+    base::Result<Json> reply = co_await std::move(post);
+    if (!reply) co_return mcp_text_result(reply.error(), true);
+    if (!is_true(*reply, "ok")) co_return catalogue::editor_reply_result(*reply);
+    text += string_member(*reply, "text").value_or("");
+    text += "\n\n";
+  }
+  text += "note: " + name + " on a local file now runs in Hub's editor. " + std::string(kLocalEditingText);
+  co_return mcp_text_result(std::move(text), false);
+}
+
+}  // namespace pelnor::mcp::tools

@@ -1,0 +1,180 @@
+// The tools/call router: what it refuses, what it stamps, where it sends a call and which
+// pictures it attaches, against the fake Hub.
+#include "mcp/tools/dev_tool_names.h"
+#include "mcp/tools/editor_tools.h"
+#include "mcp/tools/tool_result.h"
+#include "mcp/tools/write_report.h"
+#include "tests/mcp/router_fixture.h"
+
+namespace pelnor::mcp::tools::test {
+namespace {
+
+const std::string kRetired = "pptx-file:* refs are retired. " + std::string(kLocalEditingText);
+
+TEST(DevToolNames, TheSixNamesExactly) {
+  for (const char* name : {"list_dir", "read_file", "write_file", "edit_file", "search_files", "run_shell"}) {
+    EXPECT_TRUE(dev_tool_name_is(name)) << name;
+  }
+  for (const char* name : {"", "List_dir", "list_dir ", "read_files", "run", "open_file", "file_call"}) {
+    EXPECT_FALSE(dev_tool_name_is(name)) << name;
+  }
+}
+
+using ToolRouting = RouterFixture;
+
+TEST_F(ToolRouting, DeveloperNamesAreRefusedUnstampedWithoutTheHub) {
+  for (const char* name : {"list_dir", "read_file", "write_file", "edit_file", "search_files", "run_shell"}) {
+    const Json result = route(name, R"({"path":"/etc"})");
+    EXPECT_EQ(result, (Json{{"content", Json::array({Json{{"type", "text"}, {"text", std::string("Unknown tool: ") + name}}})},
+                            {"isError", true}}));
+  }
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(ToolRouting, ChecksAndUnknownNamesAreStamped) {
+  const Json schema = route("create_chart", R"({"type":"pie","chartRef":"x"})");
+  EXPECT_EQ(schema["isError"], true);
+  EXPECT_TRUE(unstamped(schema).starts_with("[create_chart]"));
+  const Json capability = route("save_chart_as", R"({"chart_ref":"ce:1"})");
+  EXPECT_EQ(capability["isError"], true);
+  EXPECT_TRUE(unstamped(capability).starts_with("save_chart_as is unsupported on ce charts.\n"));
+  // A gated tool outside acceptance is neither checked nor served: the dispatcher's refusal.
+  const Json gated = route("place_chart", R"({"chart_ref":5,"surprise":true})");
+  EXPECT_EQ(gated["isError"], true);
+  EXPECT_EQ(unstamped(gated), "Unknown tool: place_chart");
+  const Json unknown = route("no_such_tool", R"({"anything":1})");
+  EXPECT_EQ(unknown["isError"], true);
+  EXPECT_EQ(unstamped(unknown), "Unknown tool: no_such_tool");
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(ToolRouting, RetiredFileReferences) {
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"get_chart_state", R"({"chart_ref":"pptx-file:/d/a.pptx#3"})", true},
+      {"list_charts", R"({"preview_ref":"pptx-file:abc"})", true},
+      {"update_presentation", R"({"edits":[{"chart_ref":"pptx-file:1","ops":[{"tool":"edit_chart","args":{}}]}]})", true},
+      {"update_presentation", R"({"edits":[{"chart_ref":"pptx-file","ops":[{"tool":"edit_chart","args":{}}]}]})", false},
+      // With a Google target the call goes on to the dispatcher.
+      {"list_charts", R"({"preview_ref":"pptx-file:abc","presentation_url":"https://docs.google.com/p"})", false},
+  };
+  for (const Case& c : cases) {
+    const Json result = route(c.tool, c.arguments);
+    EXPECT_EQ(result["isError"], true) << c.arguments;
+    if (c.refused) {
+      EXPECT_EQ(text(result), kRetired) << c.arguments;
+    } else {
+      EXPECT_NE(unstamped(result), kRetired) << c.arguments;
+    }
+  }
+  // The last case reached the Hub's chart listing of the deck.
+  ASSERT_EQ(bodies("/mcp/file/charts").size(), 1u);
+  EXPECT_EQ(bodies("/mcp/file/charts")[0]["presentation_url"], "https://docs.google.com/p");
+}
+
+TEST_F(ToolRouting, DispatcherAnswersAreStamped) {
+  reply("POST", "/mcp/op", R"({"ok":true,"details":{"b":1,"a":{"c":[1,2]}}})");
+  const Json object = route("get_chart_state", R"({"chart_ref":"chart-1"})");
+  EXPECT_EQ(object["isError"], false);
+  EXPECT_TRUE(std::regex_match(text(object), std::regex(R"(\{"a":\{"c":\[1,2\]\},"b":1,"duration_ms":[0-9]+\})")))
+      << text(object);
+  reply("POST", "/mcp/op", R"({"ok":true,"details":[1]})");
+  const Json array = route("get_chart_state", R"({"chart_ref":"chart-1"})");
+  EXPECT_EQ(unstamped(array), "[\n  1\n]");
+
+  // The stamp itself, on the texts the dispatcher may give.
+  struct Case {
+    const char* text;
+    const char* stamped;
+  };
+  const Case cases[] = {
+      {R"({"b":1,"a":2})", R"({"a":2,"b":1,"duration_ms":7})"},
+      {R"(  {"duration_ms":1})", R"({"duration_ms":7})"},
+      {"{not json", "{not json"},
+      {R"({"a":1} tail)", R"({"a":1} tail)"},
+      {"[1,2]", "[1,2]\nduration_ms: 7"},
+      {"status: ok", "status: ok\nduration_ms: 7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(result_text_add_duration(c.text, 7), c.stamped) << c.text;
+}
+
+TEST_F(ToolRouting, InspectionPicturesWhenAsked) {
+  const std::string first = png("s1.png"), second = png("s2.png"), shape = png("shape.png");
+  const Json deck = {{"presentation_url", "https://docs.google.com/presentation/d/x/edit"},
+                     {"slides", Json::array({Json{{"slide", 1}, {"slide_id", "a"}, {"thumbnail_png", first}},
+                                             Json{{"slide", 2}, {"slide_id", "b"}, {"thumbnail_png", second}}})},
+                     {"image_png", shape}};
+  hub_.answer("/mcp/file/inspect", 200, deck.dump());
+  const Json asked = route("inspect_presentation", R"({"presentation_url":"u","thumbnails":true})");
+  EXPECT_EQ(asked["isError"], false);
+  EXPECT_EQ(images(asked), 3u);
+  // An image_shape asks for pictures even with thumbnails false.
+  const Json shaped = route("inspect_presentation", R"({"presentation_url":"u","thumbnails":false,"image_shape":"s"})");
+  EXPECT_EQ(images(shaped), 3u);
+  EXPECT_EQ(shaped["content"][1], (Json{{"type", "text"}, {"text", "thumbnail " + first + ":"}}));
+  const Json plain = route("inspect_presentation", R"({"presentation_url":"u","thumbnails":false})");
+  EXPECT_EQ(images(plain), 0u);
+  EXPECT_TRUE(unstamped(plain).starts_with("presentation_url: https://docs.google.com/presentation/d/x/edit\n"));
+  EXPECT_EQ(bodies("/mcp/file/inspect")[2]["thumbnails"], false);
+}
+
+TEST_F(ToolRouting, GatingFlagsOfPictures) {
+  EXPECT_TRUE(router_attaches_thumbnails("inspect_presentation", parse(R"({"thumbnails":true})")));
+  EXPECT_TRUE(router_attaches_thumbnails("inspect_presentation", parse(R"({"thumbnails":false,"image_shape":"x"})")));
+  EXPECT_FALSE(router_attaches_thumbnails("inspect_presentation", parse(R"({"thumbnails":"true"})")));
+  EXPECT_FALSE(router_attaches_thumbnails("update_presentation", parse(R"({"thumbnails":true})")));
+  EXPECT_TRUE(router_shows_written_slides("update_presentation", parse(R"({})")));
+  EXPECT_TRUE(router_shows_written_slides("update_presentation", parse(R"({"thumbnails":"false","dry_run":"true"})")));
+  EXPECT_FALSE(router_shows_written_slides("update_presentation", parse(R"({"thumbnails":false})")));
+  EXPECT_FALSE(router_shows_written_slides("update_presentation", parse(R"({"dry_run":true})")));
+  EXPECT_FALSE(router_shows_written_slides("inspect_presentation", parse(R"({})")));
+}
+
+// A written update's text, as the Hub's commit reply makes it.
+std::string written(const char* slides_changed) {
+  Json commit = parse(R"({"presentation_url":"https://docs.google.com/presentation/d/d1/edit","written":true})");
+  commit["slides_changed"] = parse(slides_changed);
+  std::string out;
+  for (const std::string& line : tool_write_report(commit)) out += (out.empty() ? "" : "\n") + line;
+  return out;
+}
+
+TEST_F(ToolRouting, WrittenSlidesArePicturedFirstThreeOnly) {
+  const std::string one = png("one.png"), two = png("two.png");
+  hub_.answer("/mcp/file/inspect", 200,
+              Json{{"presentation_url", "u"},
+                   {"slides", Json::array({Json{{"slide", 2}, {"slide_id", "a"}, {"thumbnail_png", one}},
+                                           Json{{"slide", 4}, {"slide_id", "b"}, {"thumbnail_png", two}}})}}
+                  .dump());
+  const std::string text5 = written("[2, 4, 6, 8, 10]");
+  const Json result = rt_.block_on(written_update_result(*client_, text5, 12, true));
+  EXPECT_EQ(result["isError"], false);
+  EXPECT_EQ(bodies("/mcp/file/inspect"),
+            std::vector<Json>{parse(R"({"file_path":null,"preview_ref":null,
+                "presentation_url":"https://docs.google.com/presentation/d/d1/edit","slides":[2,4,6],"thumbnails":true})")});
+  EXPECT_EQ(text(result), text5 + "\nthumbnail_png: " + one + "\nthumbnail_png: " + two + "\nduration_ms: 12");
+  EXPECT_EQ(images(result), 2u);
+}
+
+TEST_F(ToolRouting, WrittenSlidesWithoutPictures) {
+  // A failed inspection is noted before the duration; the update still succeeded.
+  const std::string text2 = written("[1, 2]");
+  const Json failed = rt_.block_on(written_update_result(*client_, text2, 5, true));
+  EXPECT_EQ(failed["isError"], false);
+  EXPECT_TRUE(text(failed).starts_with(text2 + "\nthumbnails: unavailable (HTTP 404 ")) << text(failed);
+  EXPECT_TRUE(text(failed).ends_with(")\nduration_ms: 5")) << text(failed);
+  const std::size_t asked = hub_.count("/mcp/file/inspect");
+  EXPECT_EQ(asked, 1u);
+  // Not asked for, or nothing changed: no inspection.
+  EXPECT_EQ(text(rt_.block_on(written_update_result(*client_, text2, 5, false))), text2 + "\nduration_ms: 5");
+  const std::string none = written("[]");
+  EXPECT_EQ(text(rt_.block_on(written_update_result(*client_, none, 5, true))), none + "\nduration_ms: 5");
+  EXPECT_EQ(hub_.count("/mcp/file/inspect"), asked);
+}
+
+}  // namespace
+}  // namespace pelnor::mcp::tools::test
