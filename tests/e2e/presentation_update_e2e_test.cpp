@@ -1,10 +1,13 @@
 // The real executable as an MCP adapter against the fake Hub: update_presentation on a Google
-// Slides deck with a slide edit and an inserted chart, through the router to the write report.
+// Slides deck with a slide edit and an inserted chart, through the router to the write report and
+// the written slide's thumbnail.
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "base/encode.h"
 #include "base/json.h"
+#include "testing/files.h"
 #include "tests/e2e/adapter_run.h"
 #include "testing/fake_hub.h"
 #include "testing/temp_home.h"
@@ -46,6 +49,12 @@ TEST(PresentationUpdateE2e, SlideEditAndInsertedChartGiveTheWriteReport) {
                   {"slide_edits", parse(R"([{"edit":1,"slide":2,"slide_id":"p2","status":"ok"},
                                             {"edit":2,"slide":2,"slide_id":"p2","status":"ok"}])")}}
                  .dump());
+  // The router's inspection of the written slide.
+  const std::string thumbnail = (home.path() / "slide2.png").string();
+  testing::write_bytes(thumbnail, std::string("\x89PNG\r\n\x1a\n", 8) + "slide 2");
+  hub.enqueue_json("/mcp/file/inspect",
+                   {Json{{"presentation_url", deck},
+                         {"slides", Json::array({Json{{"slide", 2}, {"slide_id", "p2"}, {"thumbnail_png", thumbnail}}})}}});
 
   const Json arguments{
       {"presentation_url", deck},
@@ -65,9 +74,19 @@ TEST(PresentationUpdateE2e, SlideEditAndInsertedChartGiveTheWriteReport) {
   EXPECT_EQ(result["isError"], false) << run.out;
   const std::string text = std::regex_replace(result["content"][0]["text"].get<std::string>(),
                                               std::regex("\nduration_ms: [0-9]+$"), "");
-  EXPECT_EQ(text, "presentation_url: " + deck +
-                      "\nstatus: written\nslides_changed: [2]\nedits[0] slide 2 (id \"p2\"): ok\n"
-                      "edits[1] slide 2 (id \"p2\"): ok");
+  const std::string report = "presentation_url: " + deck +
+                             "\nstatus: written\nslides_changed: [2]\nedits[0] slide 2 (id \"p2\"): ok\n"
+                             "edits[1] slide 2 (id \"p2\"): ok";
+  EXPECT_TRUE(text.starts_with(report)) << text;
+  EXPECT_EQ(text.find("thumbnails: unavailable"), std::string::npos) << text;
+  const Json& content = result["content"];
+  ASSERT_EQ(content.size(), 3u) << result;
+  EXPECT_EQ(content[1]["text"], "thumbnail " + thumbnail + ":");
+  EXPECT_EQ(content[2], (Json{{"type", "image"}, {"data", base::base64_encode(testing::read_bytes(thumbnail))},
+                              {"mimeType", "image/png"}}));
+  const std::vector<Json> inspections = hub.bodies_to("/mcp/file/inspect");
+  ASSERT_EQ(inspections.size(), 1u);
+  EXPECT_EQ(inspections[0]["slides"], Json::array({2}));
 
   // The flat slide edit went as one "ops" step; the chart went as the data of the built chart,
   // whose hidden window was closed.
