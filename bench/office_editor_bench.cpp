@@ -175,8 +175,8 @@ void BM_ShapeOpEdits(benchmark::State& state) {
     const auto outcome = pelnor::office::pptx_apply_slide_edits(p, edits);
     if (outcome.failed != 0) state.SkipWithError("an edit failed");
   }
-  state.counters["ms_per_edit"] =
-      benchmark::Counter(100.0 / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_edit"] =
+      benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShapeOpEdits)->Unit(benchmark::kMillisecond);
 
