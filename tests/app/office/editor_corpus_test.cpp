@@ -45,7 +45,9 @@ TEST(EditorCorpus, InspectsAndEditsEveryPublicDeck) {
     auto package = pptx_file::pptx_package_open(*bytes);
     if (!package) continue;
     const auto inspection = pptx_inspect_presentation(*package, "corpus", {});
-    if (inspection) EXPECT_TRUE((*inspection)["slides"].is_array());
+    if (inspection) {
+      EXPECT_TRUE((*inspection)["slides"].is_array());
+    }
 
     const auto slides = pptx_file::pptx_slide_id_list(*package);
     if (!slides || pptx_list_layouts(*package).empty()) continue;

@@ -67,6 +67,8 @@ TEST(EditorTextBody, WritesParagraphsFromTheShapesOwnLook) {
        R"({"autofit":"shrink","wrap":false,"vertical_align":"bottom"})",
        "<p:txBody><a:bodyPr wrap=\"none\" anchor=\"b\"><a:normAutofit/><a:scene3d/></a:bodyPr><a:lstStyle/><a:p/>"
        "</p:txBody>"},
+      {"settings alone on a body without paragraphs still leave it one paragraph", "<p:txBody/>",
+       R"({"autofit":"resize"})", "<p:txBody><a:bodyPr><a:spAutoFit/></a:bodyPr><a:lstStyle/><a:p/></p:txBody>"},
       {"a wrap given as a string changes nothing", "<p:txBody><a:bodyPr wrap=\"square\"/><a:lstStyle/><a:p/></p:txBody>",
        R"({"wrap":"none"})", "<p:txBody><a:bodyPr wrap=\"square\"/><a:lstStyle/><a:p/></p:txBody>"},
       {"level 2 with a bullet off a placeholder: lvl, marL, indent, buFont before buChar", "<p:txBody/>",
