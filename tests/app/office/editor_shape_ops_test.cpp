@@ -308,6 +308,11 @@ TEST(EditorShapeOps, PicturesKeepTheirAspectAndOddFilesAreRefused) {
   EXPECT_EQ(s.message(fmt::format(R"({{"op":"add_picture","path":"{}"}})", dir.string())),
             fmt::format("could not read {}: not a regular file", dir.string()));
   EXPECT_TRUE(s.message(R"({"op":"add_picture","path":"/nonexistent/x.png"})").starts_with("could not read /nonexistent/x.png: "));
+  // A sparse file above the media part limit is refused before it is read.
+  std::ofstream(dir / "huge.png", std::ios::binary) << png;
+  std::filesystem::resize_file(dir / "huge.png", kMaxPictureFileBytes + 1);
+  EXPECT_EQ(s.message(fmt::format(R"({{"op":"add_picture","path":"{}"}})", (dir / "huge.png").string())),
+            fmt::format("could not read {}: the file is larger than 512 MB", (dir / "huge.png").string()));
   std::filesystem::remove_all(dir);
 }
 
