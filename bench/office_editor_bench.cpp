@@ -1,5 +1,6 @@
-// The office editor's element tree on a large slide part (MB/s of parse and of write), and the
-// slide operations on a 500-slide deck (time per operation).
+// The office editor's element tree on a large slide part (MB/s of parse and of write), the
+// slide operations on a 500-slide deck (time per operation), the inspection of a 300-slide deck,
+// shape-op edits (time per edit) and the snapshot a slide edit takes of a 500 MB deck.
 #include <benchmark/benchmark.h>
 
 #include <fmt/core.h>
@@ -7,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "base/json.h"
+#include "office/deck_inspect.h"
+#include "office/slide_edits.h"
 #include "office/slide_operations.h"
 #include "office/xml_tree.h"
 
@@ -143,5 +147,50 @@ void BM_DeleteSlide(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DeleteSlide)->Unit(benchmark::kMillisecond);
+
+void BM_InspectDeck300(benchmark::State& state) {
+  const PptxPackage p = deck(300);
+  for (auto _ : state) {
+    auto answer = pelnor::office::pptx_inspect_presentation(p, "bench", {});
+    if (!answer) state.SkipWithError("the inspection failed");
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_InspectDeck300)->Unit(benchmark::kMillisecond);
+
+// 100 edits of one shape op each (move, set_text, rotate, set_fill in turn) on a 300-slide deck;
+// each edit takes its snapshot, parses its slide once and writes it back once.
+void BM_ShapeOpEdits(benchmark::State& state) {
+  const PptxPackage base = deck(300);
+  std::vector<base::json::Json> edits;
+  const char* ops[] = {R"({"op":"move","shape":2,"x":"1in","y":40})", R"({"op":"set_text","shape":3,"text":"Revised\nfigures"})",
+                       R"({"op":"rotate","shape":4,"degrees":15})", R"({"op":"set_fill","shape":5,"fill":"#1B7A6E"})"};
+  for (std::size_t i = 0; i < 100; ++i) {
+    edits.push_back(base::json::parse(fmt::format(R"({{"slide":{},"ops":[{}]}})", i * 3 % 300 + 1, ops[i % 4])).value());
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    PptxPackage p = base;
+    state.ResumeTiming();
+    const auto outcome = pelnor::office::pptx_apply_slide_edits(p, edits);
+    if (outcome.failed != 0) state.SkipWithError("an edit failed");
+  }
+  state.counters["per_edit"] =
+      benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShapeOpEdits)->Unit(benchmark::kMillisecond);
+
+// The snapshot copies the part list only (the bytes are shared), so its cost follows the number
+// of parts: 500 media parts of 1 MB each stand for a 500 MB deck.
+void BM_SnapshotOf500MbDeck(benchmark::State& state) {
+  PptxPackage p = deck(300);
+  const auto media = std::make_shared<const std::string>(1u << 20, 'x');
+  for (std::size_t i = 0; i < 500; ++i) p.parts.push_back({fmt::format("ppt/media/image{}.png", i + 1), media});
+  for (auto _ : state) {
+    std::vector<pelnor::pptx_file::PptxPart> snapshot = p.parts;
+    benchmark::DoNotOptimize(snapshot);
+  }
+}
+BENCHMARK(BM_SnapshotOf500MbDeck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,7 +39,8 @@ struct EditorXmlElement {
   bool keeps_end_tag = false;
 
   EditorXmlElement() = default;
-  explicit EditorXmlElement(std::string qualified_name) : name(std::move(qualified_name)) {}
+  // Defined below EditorXmlNode: a constructor body needs the children's type complete.
+  explicit EditorXmlElement(std::string qualified_name);
 
   // The first child element with this local name.
   EditorXmlElement* child(std::string_view local_name);
@@ -82,6 +83,8 @@ struct EditorXmlNode {
   EditorXmlElement* element() { return std::get_if<EditorXmlElement>(&value); }
   const EditorXmlElement* element() const { return std::get_if<EditorXmlElement>(&value); }
 };
+
+inline EditorXmlElement::EditorXmlElement(std::string qualified_name) : name(std::move(qualified_name)) {}
 
 struct EditorXmlDocument {
   std::string prolog;  // every byte before the root, verbatim

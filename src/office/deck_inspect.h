@@ -1,0 +1,20 @@
+#pragma once
+// The description of a deck that an assistant reads before it edits: slide size, layouts, and
+// per slide its layout, shapes (chart pictures marked) and notes flag, with layout warnings.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "office/package_edit.h"
+
+namespace pelnor::office {
+
+// Only reads the package: slides are opened into private copies. An empty filter describes
+// every slide, else the listed numbers in deck order. A slide that does not open carries
+// `error` and does not fail the call. Errors: those of the picture scan and the slide list.
+base::Result<base::json::Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
+                                                         const std::vector<std::uint64_t>& slide_numbers);
+
+}  // namespace pelnor::office

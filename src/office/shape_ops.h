@@ -1,0 +1,39 @@
+#pragma once
+// The shape ops of a slide edit, run one at a time on a slide part open for editing: their
+// units, defaults, the shape each finds, what each changes in the slide and the package, and the
+// message or object each reports.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "office/package_edit.h"
+#include "office/slide_context.h"
+#include "office/slide_lookup.h"
+#include "slides/slide_ops.h"
+
+namespace pelnor::office {
+
+// A chart placed by insert_chart that still has to be rendered into its picture.
+struct InsertedChart {
+  base::json::Json chart_data;
+  std::uint32_t slide_id = 0;
+  std::uint32_t shape_id = 0;
+};
+
+// (slide id, shape id) of a picture whose size a move changed.
+using ResizedPicture = std::pair<std::uint32_t, std::uint32_t>;
+
+// Runs one op. The result is a string for ops that change a shape, an object ({added,
+// shape_id, name, frame_px, ...}) for ops that add one, or the op's message. A failing op may
+// leave part of its change behind: the slide edit rolls the whole edit back.
+base::Result<base::json::Json> pptx_apply_shape_ops(PptxPackage& package, EditedSlide& slide, const SlideEntry& entry,
+                                                    const slides::ShapeOp& op, std::vector<InsertedChart>& inserted_charts,
+                                                    std::vector<ResizedPicture>& resized_pictures);
+
+// The largest picture file add_picture takes: a larger media part would make the deck one that
+// no reader opens.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 512ull << 20;
+
+}  // namespace pelnor::office

@@ -1,0 +1,177 @@
+#include "office/slide_edits.h"
+
+#include <algorithm>
+#include <variant>
+
+#include <fmt/core.h>
+
+#include "office/slide_context.h"
+#include "office/slide_lookup.h"
+#include "office/slide_operations.h"
+#include "slides/slide_ops.h"
+#include "slides/slide_ops_names.h"
+
+namespace pelnor::office {
+
+namespace {
+
+using base::json::Json;
+using namespace slides;
+
+std::string_view shape_op_name(const ShapeOp& op) { return kShapeOpNames.at(op.index()); }
+
+// One edit in progress: its messages and the outcome lists it appends to.
+struct EditRun {
+  PptxPackage& package;
+  SlideEditOutcome& outcome;
+  Json messages = Json::array();
+};
+
+base::Result<SlideEntry> find_slide(const PptxPackage& package, std::optional<std::uint64_t> number,
+                                    const std::optional<Json>& slide_id) {
+  const auto id = BASE_TRY(slide_id_parse(slide_id));
+  std::optional<std::uint32_t> id32;
+  if (id) {
+    if (*id > 0xFFFFFFFFu) {
+      return base::fail(fmt::format("the presentation has no slide with id {}.", *id));
+    }
+    id32 = static_cast<std::uint32_t>(*id);
+  }
+  return pptx_find_slide(package, number, id32);
+}
+
+base::Status run_ops(EditRun& run, const SlideEntry& entry, const std::vector<ShapeOp>& ops) {
+  if (ops.empty()) return {};
+  EditedSlide slide = BASE_TRY(pptx_load_slide_for_edit(run.package, entry.part));
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    auto message = pptx_apply_shape_ops(run.package, slide, entry, ops[i], run.outcome.inserted_charts,
+                                        run.outcome.resized_pictures);
+    if (!message) return base::fail(fmt::format("op {} ({}): {}", i + 1, shape_op_name(ops[i]), message.error()));
+    run.messages.push_back(std::move(*message));
+  }
+  pptx_write_xml_part(run.package, entry.part, slide.document);
+  return {};
+}
+
+base::Result<LayoutEntry> layout_for_new_slide(const PptxPackage& package, const AddSlide& add) {
+  if (add.layout) return pptx_choose_layout(package, *add.layout);
+  const auto layouts = pptx_list_layouts(package);
+  if (layouts.empty()) return base::fail("the deck has no slide layouts.");
+  const auto slides = BASE_TRY(pptx_file::pptx_slide_id_list(package));
+  const std::size_t count = slides.size();
+  std::optional<std::size_t> reference;  // 0-based
+  if (add.position) {
+    const std::uint64_t p = *add.position;
+    if (p <= 1) {
+      if (count > 0) reference = 0;
+    } else if (p <= count + 1) {
+      reference = static_cast<std::size_t>(p - 2);
+    }
+  } else if (count > 0) {
+    reference = count - 1;
+  }
+  if (reference) {
+    if (const auto part = pptx_slide_layout(package, slides[*reference].part)) {
+      for (const auto& layout : layouts) {
+        if (layout.part == *part) return layout;
+      }
+    }
+  }
+  return layouts.front();
+}
+
+// Runs one edit; gives the slide it ended on (none after delete_slide).
+base::Result<std::optional<std::uint32_t>> run_edit(EditRun& run, const SlideEdit& edit) {
+  PptxPackage& package = run.package;
+  if (const auto* ops = std::get_if<ShapeOps>(&edit)) {
+    const SlideEntry entry = BASE_TRY(find_slide(package, ops->slide, ops->slide_id));
+    BASE_TRY(run_ops(run, entry, ops->ops));
+    return entry.id;
+  }
+  if (const auto* duplicate = std::get_if<DuplicateSlide>(&edit)) {
+    const SlideEntry source = BASE_TRY(find_slide(package, duplicate->slide, duplicate->slide_id));
+    const SlideEntry copy = BASE_TRY(pptx_duplicate_slide(package, source, duplicate->position));
+    run.messages.push_back(
+        fmt::format("duplicated slide {} as slide {} (id {})", source.number, copy.number, copy.id));
+    BASE_TRY(run_ops(run, copy, duplicate->ops));
+    return copy.id;
+  }
+  if (const auto* del = std::get_if<DeleteSlide>(&edit)) {
+    const SlideEntry entry = BASE_TRY(find_slide(package, del->slide, del->slide_id));
+    BASE_TRY(pptx_delete_slide(package, entry));
+    run.messages.push_back(fmt::format("deleted slide {} (id {})", entry.number, entry.id));
+    return std::optional<std::uint32_t>();
+  }
+  if (const auto* move = std::get_if<MoveSlide>(&edit)) {
+    const SlideEntry entry = BASE_TRY(find_slide(package, move->slide, move->slide_id));
+    BASE_TRY(pptx_move_slide(package, entry, move->position));
+    run.messages.push_back(
+        fmt::format("moved slide {} (id {}) to position {}", entry.number, entry.id, move->position));
+    return entry.id;
+  }
+  const auto& add = std::get<AddSlide>(edit);
+  const LayoutEntry layout = BASE_TRY(layout_for_new_slide(package, add));
+  const SlideEntry entry = BASE_TRY(pptx_add_slide(package, layout, add.position));
+  run.messages.push_back(fmt::format("added slide {} (id {}) on layout \"{}\"", entry.number, entry.id, layout.name));
+  BASE_TRY(run_ops(run, entry, add.ops));
+  return entry.id;
+}
+
+}  // namespace
+
+SlideEditOutcome pptx_apply_slide_edits(PptxPackage& package, const std::vector<Json>& edits) {
+  SlideEditOutcome outcome;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const Json& value = edits[i];
+    // The parts share their bytes, so the snapshot copies names and pointers only.
+    const std::vector<pptx_file::PptxPart> snapshot = package.parts;
+    const std::size_t charts_before = outcome.inserted_charts.size();
+    const std::size_t resized_before = outcome.resized_pictures.size();
+    EditRun run{package, outcome};
+    auto ended_on = [&]() -> base::Result<std::optional<std::uint32_t>> {
+      const SlideEdit edit = BASE_TRY(slide_edit_parse(value));
+      return run_edit(run, edit);
+    }();
+    std::optional<SlideEntry> final_entry;
+    if (ended_on && *ended_on) {
+      auto found = pptx_find_slide(package, std::nullopt, **ended_on);
+      if (found) {
+        final_entry = std::move(*found);
+      } else {
+        ended_on = base::fail(std::move(found.error()));
+      }
+    }
+    Json report = Json::object();
+    report["edit"] = i + 1;
+    if (ended_on) {
+      report["status"] = "applied";
+      report["ops"] = std::move(run.messages);
+      if (final_entry) {
+        report["slide"] = final_entry->number;
+        report["slide_id"] = final_entry->id;
+        if (std::find(outcome.touched_slide_ids.begin(), outcome.touched_slide_ids.end(), final_entry->id) ==
+            outcome.touched_slide_ids.end()) {
+          outcome.touched_slide_ids.push_back(final_entry->id);
+        }
+      }
+      if (value.is_object()) {
+        if (const auto op = value.find("op"); op != value.end()) report["op"] = *op;
+      }
+    } else {
+      package.parts = snapshot;
+      outcome.inserted_charts.resize(charts_before);
+      outcome.resized_pictures.resize(resized_before);
+      ++outcome.failed;
+      report["status"] = "failed";
+      report["error"] = ended_on.error();
+      if (!run.messages.empty()) {
+        report["applied_before_failure"] = std::move(run.messages);
+        report["note"] = "the edit was rolled back; the ops above are not in the file.";
+      }
+    }
+    outcome.results.push_back(std::move(report));
+  }
+  return outcome;
+}
+
+}  // namespace pelnor::office

@@ -1,0 +1,53 @@
+// pptx_edit IN EDITS.json OUT: runs a list of slide edits (a JSON array, or an object holding
+// it as "slide_edits") against the deck IN, prints the outcome as JSON and writes the result to
+// OUT. For trying the office editor by hand and for its tests; not installed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "base/json.h"
+#include "office/slide_edits.h"
+#include "pptx_file/package.h"
+
+namespace {
+
+using base::json::Json;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "pptx_edit: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return fail("usage: pptx_edit IN EDITS.json OUT");
+  auto deck = pelnor::pptx_file::read_deck_file(argv[1]);
+  if (!deck) return fail(deck.error());
+  auto package = pelnor::pptx_file::pptx_package_open(*deck);
+  if (!package) return fail(package.error());
+  auto edits_text = base::read_file(argv[2], 64ull << 20);
+  if (!edits_text) return fail(edits_text.error());
+  auto edits = base::json::parse(*edits_text);
+  if (!edits) return fail(std::string(argv[2]) + ": " + edits.error());
+  const Json* list = &*edits;
+  if (edits->is_object() && edits->contains("slide_edits")) list = &(*edits)["slide_edits"];
+  if (!list->is_array()) return fail("the edits must be a JSON array (or an object with slide_edits)");
+
+  const auto outcome = pelnor::office::pptx_apply_slide_edits(*package, std::vector<Json>(list->begin(), list->end()));
+  Json report = Json::object();
+  report["results"] = outcome.results;
+  report["touched_slide_ids"] = outcome.touched_slide_ids;
+  report["failed"] = outcome.failed;
+  Json charts = Json::array();
+  for (const auto& chart : outcome.inserted_charts) charts.push_back({{"slide_id", chart.slide_id}, {"shape_id", chart.shape_id}});
+  report["inserted_charts"] = std::move(charts);
+  Json resized = Json::array();
+  for (const auto& [slide_id, shape_id] : outcome.resized_pictures) resized.push_back({{"slide_id", slide_id}, {"shape_id", shape_id}});
+  report["resized_pictures"] = std::move(resized);
+
+  if (auto written = pelnor::pptx_file::pptx_package_write_file(*package, argv[3]); !written) return fail(written.error());
+  std::fputs((base::json::write(report, base::json::Style::pretty) + "\n").c_str(), stdout);
+  return 0;
+}
