@@ -91,7 +91,9 @@ void layer_hooks_install() {
     return templates::PreviewOpened{opened->path, opened->preview_ref};
   };
   templates::set_template_hooks(std::move(template_hooks));
-  api::handlers::chart_surfaces_set({.pptx_file = pptx_file::target::pptx_file_charts_surface()});
+  api::handlers::ChartSurfaces surfaces;
+  surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
+  api::handlers::chart_surfaces_set(std::move(surfaces));
 }
 
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,

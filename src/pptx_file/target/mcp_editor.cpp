@@ -6,7 +6,6 @@
 #include <mutex>
 #include <set>
 
-#include "app/app_paths.h"
 #include "app/hub_runtime.h"
 #include "base/crypto.h"
 #include "base/fs.h"
@@ -163,12 +162,16 @@ void mcp_editor_control_panel(const platform::AppHandle& app, std::string_view r
   }
   log(std::string(action) + " " + std::string(request_id) + " not confirmed after 12s; " + std::to_string(panels.size()) +
       " control panel window(s) of " + std::to_string(all.size()) + "; replacing");
-  for (platform::Window& window : panels) {
-    if (auto done = window.destroy(); !done) log("could not close " + window.label() + ": " + done.error());
-  }
-  if (auto opened = windows::control_panel_open(app, true); !opened) {
-    log("could not open a new control panel: " + opened.error());
-  }
+  // Windows are destroyed and made on the loop's thread, the old ones gone before the new one
+  // is looked for.
+  app.run_on_main_thread([app, panels]() mutable {
+    for (platform::Window& window : panels) {
+      if (auto done = window.destroy(); !done) log("could not close " + window.label() + ": " + done.error());
+    }
+    if (auto opened = windows::control_panel_open(app, true); !opened) {
+      log("could not open a new control panel: " + opened.error());
+    }
+  });
 }
 
 base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::EditorCallBody body) {
@@ -261,7 +264,7 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
     const base::Duration remaining = std::max(deadline - clock.now(), base::Duration::zero());
     if (remaining == base::Duration::zero()) {
       if (!acknowledged) {
-        failure = "Hub's main window did not take the request. Open " + app::product_display_name() + " and call again.";
+        failure = "Hub's main window did not take the request. Open Pelnor and call again.";
       } else if (action == "project_call") {
         failure =
             "Not applied: nobody answered in Hub in time. Ask the user to click Apply in the project's MCP tool calls "
