@@ -125,9 +125,10 @@ TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) 
 }
 
 TEST_F(FileTargetEditor, AProjectCallWaitsFiveMinutes) {
-  clock_.set_auto_advance(true, 20ms);
-  ASSERT_TRUE(call(body("open", path_)).has_value());  // the file's folder becomes a project
+  auto opened = call(body("open", path_));  // the file's folder becomes a project
+  ASSERT_TRUE(opened.has_value()) << opened.error();
   panel_->set_mode(testing::FakeControlPanel::Mode::ack_only);
+  clock_.set_auto_advance(true, 20ms);  // 200 waits of 1.5 s
   const std::string folder = fs::path(path_).parent_path().string();
   const auto started = clock_.now();
   EXPECT_EQ(call(body("project_call", folder, Json::object(), "list_files")).error(),
