@@ -45,18 +45,17 @@ std::string fake_chart_png(const std::optional<Json>& chart) {
 
 class FakeChartPage::Observer final : public platform::PageObserver {
  public:
-  Observer(FakeChartPage* page, std::shared_ptr<std::atomic<bool>> alive) : page_(page), alive_(std::move(alive)) {}
+  explicit Observer(std::weak_ptr<FakeChartPage> page) : page_(std::move(page)) {}
   void on_event(const std::string& label, const std::string& event, const Json& payload) override {
-    if (*alive_) page_->event(label, event, payload);
+    if (auto p = page_.lock()) p->event(label, event, payload);
   }
   void on_eval(const std::string&, const std::string&) override {}
   void on_loaded(const std::string& label, const platform::PageLoad&) override {
-    if (*alive_) page_->loaded(label);
+    if (auto p = page_.lock()) p->loaded(label);
   }
 
  private:
-  FakeChartPage* page_;
-  std::shared_ptr<std::atomic<bool>> alive_;
+  std::weak_ptr<FakeChartPage> page_;
 };
 
 FakeChartPage::FakeChartPage(platform::AppHandle app) : app_(std::move(app)) {}
@@ -64,13 +63,12 @@ FakeChartPage::FakeChartPage(platform::AppHandle app) : app_(std::move(app)) {}
 std::shared_ptr<FakeChartPage> FakeChartPage::attach(platform::AppHandle app) {
   std::shared_ptr<FakeChartPage> page(new FakeChartPage(std::move(app)));
   page->observer_id_ =
-      platform::ShellScript(page->app_).observe("chart-file-*", std::make_shared<Observer>(page.get(), page->alive_));
+      platform::ShellScript(page->app_).observe("chart-file-*", std::make_shared<Observer>(page));
   return page;
 }
 
 FakeChartPage::~FakeChartPage() {
   platform::ShellScript(app_).unobserve(observer_id_);
-  *alive_ = false;
 }
 
 void FakeChartPage::answer_op(std::string op, OpAnswer answer) {

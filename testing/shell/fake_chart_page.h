@@ -19,7 +19,7 @@
 
 namespace pelnor::testing {
 
-class FakeChartPage {
+class FakeChartPage : public std::enable_shared_from_this<FakeChartPage> {
  public:
   struct OpAnswer {
     bool ok = true;
@@ -77,7 +77,6 @@ class FakeChartPage {
   std::optional<std::string> elsewhere_;
   bool without_chart_ = false;
   std::function<void()> on_render_;
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 // A PNG of one transparent pixel; with chart data, a "prIv" chunk of 0x01 and its zlib stream.

@@ -11,15 +11,14 @@ using base::json::Json;
 
 class FakeControlPanel::Observer final : public platform::PageObserver {
  public:
-  Observer(FakeControlPanel* panel, std::shared_ptr<std::atomic<bool>> alive) : panel_(panel), alive_(std::move(alive)) {}
+  explicit Observer(std::weak_ptr<FakeControlPanel> panel) : panel_(std::move(panel)) {}
   void on_event(const std::string& label, const std::string& event, const Json& payload) override {
-    if (*alive_) panel_->event(label, event, payload);
+    if (auto p = panel_.lock()) p->event(label, event, payload);
   }
   void on_eval(const std::string&, const std::string&) override {}
 
  private:
-  FakeControlPanel* panel_;
-  std::shared_ptr<std::atomic<bool>> alive_;
+  std::weak_ptr<FakeControlPanel> panel_;
 };
 
 FakeControlPanel::FakeControlPanel(platform::AppHandle app) : app_(std::move(app)) {}
@@ -27,13 +26,12 @@ FakeControlPanel::FakeControlPanel(platform::AppHandle app) : app_(std::move(app
 std::shared_ptr<FakeControlPanel> FakeControlPanel::attach(platform::AppHandle app) {
   std::shared_ptr<FakeControlPanel> panel(new FakeControlPanel(std::move(app)));
   panel->observer_id_ = platform::ShellScript(panel->app_)
-                            .observe("popover-control-panel-*", std::make_shared<Observer>(panel.get(), panel->alive_));
+                            .observe("popover-control-panel-*", std::make_shared<Observer>(panel));
   return panel;
 }
 
 FakeControlPanel::~FakeControlPanel() {
   platform::ShellScript(app_).unobserve(observer_id_);
-  *alive_ = false;
 }
 
 void FakeControlPanel::set_mode(Mode mode) {

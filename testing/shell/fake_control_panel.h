@@ -16,7 +16,7 @@
 
 namespace pelnor::testing {
 
-class FakeControlPanel {
+class FakeControlPanel : public std::enable_shared_from_this<FakeControlPanel> {
  public:
   enum class Mode { answer, ack_only, silent, close };
 
@@ -43,7 +43,6 @@ class FakeControlPanel {
 
   platform::AppHandle app_;
   std::uint64_t observer_id_ = 0;
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   mutable std::mutex mu_;
   Mode mode_ = Mode::answer;
   std::function<base::json::Json(const base::json::Json&)> reply_;

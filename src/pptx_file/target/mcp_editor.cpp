@@ -96,17 +96,21 @@ std::int64_t ms_since(base::Clock& clock, base::SteadyTime start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
 }
 
+// The work on the blocking pool. Its own coroutine, holding its work by value: after a time-out
+// it runs on unobserved, past the frame of the step that started it.
+template <class F>
+base::Task<base::Result<Json>> blocking_work(base::Runtime* runtime, F work) {
+  co_return co_await runtime->run_blocking(std::move(work));
+}
+
 // Runs the work on the blocking pool for at most 20 s; a late result is dropped.
 template <class F>
 base::Task<base::Result<Json>> editor_step(std::string name, F work) {
   base::Runtime& runtime = app::hub_runtime().async();
-  auto job = [&runtime, work = std::move(work)]() mutable -> base::Task<base::Result<Json>> {
-    co_return co_await runtime.run_blocking(std::move(work));
-  };
   std::optional<base::Result<Json>> done;
   std::string stopped;
   try {
-    done = co_await base::with_timeout(runtime.clock(), job(), kStepLimit);
+    done = co_await base::with_timeout(runtime.clock(), blocking_work(&runtime, std::move(work)), kStepLimit);
     if (!done) {
       log(name + " did not finish in 20s");
       co_return base::fail("Hub did not finish " + name +
