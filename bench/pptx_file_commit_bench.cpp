@@ -104,9 +104,14 @@ struct Bench {
   }
 };
 
-Bench& bench() {
-  static Bench b;
+// Made on first use and taken down by main(), before the process's own statics go.
+std::unique_ptr<Bench>& bench_holder() {
+  static std::unique_ptr<Bench> b;
   return b;
+}
+Bench& bench() {
+  if (!bench_holder()) bench_holder() = std::make_unique<Bench>();
+  return *bench_holder();
 }
 
 void BM_FileCommit20Charts(benchmark::State& state) {
@@ -180,4 +185,10 @@ BENCHMARK(BM_CommitPhaseReadBack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench_holder().reset();
+  return 0;
+}
