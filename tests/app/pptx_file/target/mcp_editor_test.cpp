@@ -151,6 +151,10 @@ TEST_F(FileTargetEditor, CallsOnOneFileRunInTurnAndOnlyAControlPanelMayAnswer) {
   EXPECT_TRUE(as_window("chart-elsewhere", "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "forged"}}).ok);
   for (int i = 0; i < 50; ++i) app_->pump(2ms);
   EXPECT_FALSE(*first.done);
+  EXPECT_TRUE(as_window("chart-elsewhere", "mcp_editor_ack", Json{{"requestId", first_id}}).ok);
+  clock_.advance(2s);  // still unacknowledged: sent again, and only to the control panel
+  ASSERT_TRUE(pump_until([&] { return panel_->deliveries(first_id) >= 2; }));
+  for (const auto& [event, payload] : script().event_log("chart-elsewhere")) EXPECT_NE(event, "mcp-editor-call");
   EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "saved"}}).ok);
   EXPECT_EQ(*finish(first), Json("saved"));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 2; }));
