@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces that opening, rendering and committing file charts share: the size a chart is
+// Small helpers that opening, rendering and committing file charts share: the size a chart is
 // drawn at for the frame it fills, the hidden renderer window a chart is opened in, the 422
 // for a picture without chart data, taking a picture off a slide, and the test for a written
 // commit result.
