@@ -202,6 +202,18 @@ TEST_F(FileTargetSessions, OpensOneWindowAndReadsTheSessionBeforeTheFile) {
                     {"sessions", {{{"chart_ref", "pptx-file:" + target.file_id + "/256/4"}, {"file_path", path},
                                    {"unwritten_changes", true}}}}};
   EXPECT_EQ(pptx_active_presentation().dump(), listed.dump());
+  // The deck shown in the Hub's preview is the active presentation.
+  {
+    auto guard = projects::presentations_state().lock();
+    ASSERT_TRUE(guard.has_value());
+    (*guard)->active = projects::ActivePresentation{target.file_id, path, false, nullptr};
+  }
+  EXPECT_EQ(pptx_active_presentation().at("active_presentation").dump(),
+            Json({{"file_name", "q1.pptx"}, {"file_path", path}, {"preview_ref", "pptx-file:" + target.file_id}}).dump());
+  {
+    auto guard = projects::presentations_state().lock();
+    (*guard)->active.reset();
+  }
   EXPECT_TRUE(pptx_file_chart_session_close(app(), ref));
   EXPECT_FALSE(pptx_file_chart_session_close(app(), ref));
   settle();

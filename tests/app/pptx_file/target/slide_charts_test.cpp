@@ -5,6 +5,7 @@
 #include "base/encode.h"
 #include "documents/chart_png.h"
 #include "file_target_fixture.h"
+#include "platform/shell/invoke.h"
 #include "pptx_file/target/slide_charts.h"
 
 namespace pelnor::pptx_file::target {
@@ -92,6 +93,21 @@ TEST_F(FileTargetSlideChart, FailuresAfterOpeningCloseTheWindow) {
 
   page_->export_without_chart(true);
   EXPECT_EQ(render(chart(), 100, 50).error(), "The render carries no chart data.");
+}
+
+TEST_F(FileTargetSlideChart, TheCommandReadsItsArguments) {
+  const platform::Reply drawn = invoke("slide_chart_render", Json{{"chartData", chart()},
+                                                                  {"widthPt", 480},
+                                                                  {"heightPt", 270},
+                                                                  {"chartId", "abc"},
+                                                                  {"ops", {{{"op", "edit"}, {"args", {{"title", "Q3"}}}}}}});
+  ASSERT_TRUE(drawn.ok) << drawn.json;
+  const Json answer = Json::parse(drawn.json);
+  EXPECT_EQ(answer.at("chart_data").at("title"), "Q3");
+  EXPECT_EQ(answer.at("tags").at("HALVESTROMID"), "abc");
+  const platform::Reply refused = invoke("slide_chart_render", Json{{"chartData", chart()}, {"widthPt", 480}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(page_->windows_opened().size() == 1u);
 }
 
 }  // namespace
