@@ -5,6 +5,7 @@
 
 #include "account/account_hooks.h"
 #include "api/handlers/chart_handlers.h"
+#include "api/handlers/surfaces.h"
 #include "api/mcp_http.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
@@ -15,6 +16,7 @@
 #include "desktop/tray.h"
 #include "desktop/window_raise.h"
 #include "google/google_tokens.h"
+#include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
 #include "sharing/sharing_cache.h"
@@ -89,6 +91,9 @@ void layer_hooks_install() {
     return templates::PreviewOpened{opened->path, opened->preview_ref};
   };
   templates::set_template_hooks(std::move(template_hooks));
+  api::handlers::ChartSurfaces surfaces;
+  surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
+  api::handlers::chart_surfaces_set(std::move(surfaces));
 }
 
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,

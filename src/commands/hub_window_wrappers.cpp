@@ -18,8 +18,8 @@ const WrapperFamily& hub_window_wrappers() {
           {.name = "take_hub_command", .injected = {inject_app}, .reply = Optional},
           {.name = "mcp_restart_client", .args = {{"providerId", Text}}, .reply = NullOrMessage},
           {.name = "slide_chart_decode", .args = {{"payload", Text}}, .reply = ValueOrMessage},
-          {.name = "mcp_editor_reply", .args = {{"requestId", Text}, {"reply", JsonValue}}, .reply = Null},
-          {.name = "mcp_editor_ack", .args = {{"requestId", Text}}, .reply = Null},
+          {.name = "mcp_editor_reply", .injected = {inject_window}, .args = {{"requestId", Text}, {"reply", JsonValue}}, .reply = Null},
+          {.name = "mcp_editor_ack", .injected = {inject_window}, .args = {{"requestId", Text}}, .reply = Null},
       }};
   return family;
 }

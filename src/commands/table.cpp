@@ -97,6 +97,7 @@ void register_connector_call_command(CommandTable& table);
 void register_connector_sign_in_commands(CommandTable& table);
 void register_slide_chart_from_spec_command(CommandTable& table);
 void register_chat_tool_commands(CommandTable& table);
+void register_file_target_commands(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -125,6 +126,7 @@ const CommandTable& command_table() {
     register_connector_sign_in_commands(t);
     register_slide_chart_from_spec_command(t);
     register_chat_tool_commands(t);
+    register_file_target_commands(t);
     register_slide_preview_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {

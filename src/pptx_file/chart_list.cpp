@@ -148,8 +148,8 @@ Json pptx_chart_session_list(const std::vector<PptxChartSession>& sessions) {
   Json out = Json::array();
   for (const auto& s : sessions)
     out.push_back({{"chart_ref", pptx_file_chart_ref_text(s.chart_ref)},
-                   {"file_path", base::path_text(s.file_path)},
-                   {"unwritten_changes", s.unwritten}});
+                   {"file_path", base::path_text(s.deck_path)},
+                   {"unwritten_changes", s.unwritten_changes}});
   return out;
 }
 

@@ -20,12 +20,12 @@ namespace pelnor::pptx_file {
 
 // An open editing session of one chart picture of a deck on disk.
 struct PptxChartSession {
-  std::optional<EmuFrame> frame;
-  std::string window;
+  std::optional<EmuFrame> frame;  // where the picture sits on its slide
+  std::string window_label;       // the hidden chart window holding the chart
+  std::filesystem::path deck_path;
   PptxFileChartRef chart_ref;
-  std::string chart_id;
-  bool unwritten = false;
-  std::filesystem::path file_path;  // the deck
+  std::string chart_key;           // the picture's chart id, or a new UUID
+  bool unwritten_changes = false;  // the window holds changes the file lacks
 };
 
 // True when the name ends in ".png" (ASCII case-insensitively).

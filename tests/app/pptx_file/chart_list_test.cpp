@@ -177,8 +177,8 @@ TEST(DeckChartList, SourcePngSearch) {
 TEST(DeckChartList, SessionList) {
   PptxChartSession s;
   s.chart_ref = {"abc", 256, 4};
-  s.file_path = "/decks/q1.pptx";
-  s.unwritten = true;
+  s.deck_path = "/decks/q1.pptx";
+  s.unwritten_changes = true;
   EXPECT_EQ(pptx_chart_session_list({s}).dump(),
             R"([{"chart_ref":"pptx-file:abc/256/4","file_path":"/decks/q1.pptx","unwritten_changes":true}])");
   EXPECT_EQ(pptx_chart_session_list({}).dump(), "[]");

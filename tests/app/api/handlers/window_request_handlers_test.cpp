@@ -71,7 +71,8 @@ TEST_F(ChartHandlersRequests, WaitReadyAnswersBySurfaceAndLimit) {
       {"window_label=ce:s1", 502, "Chrome extension bridge is offline"},
       {"window_label=pptx:s1", 502, "PowerPoint bridge is offline"},
       {"window_label=pptx-file:f/x/1", 400, "pptx-file:f/x/1: slide id must be a number."},
-      {"window_label=pptx-file:f/1/1", 501, "pptx_file_open_chart is not built yet"},
+      {"window_label=pptx-file:f/1/1", 404,
+       "No presentation with id f is known to Hub. Call list_charts with file_path to read the deck first."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

@@ -1,0 +1,51 @@
+// The file charts behind the local API's chart handlers: the handlers name a chart by its
+// canonical reference text and get sessions, chart data and the commit of /mcp/save from here.
+#include "base/json.h"
+#include "pptx_file/target/chart_sessions.h"
+#include "pptx_file/target/file_charts.h"
+#include "pptx_file/target/file_commit.h"
+
+namespace pelnor::pptx_file::target {
+namespace {
+
+using base::json::Json;
+
+class PptxFileCharts final : public api::handlers::FileCharts {
+ public:
+  bool session_open(const platform::AppHandle& app, const std::string& ref) override {
+    auto parsed = pptx_file_chart_ref_parse(ref);
+    return parsed && pptx_file_chart_session(app, *parsed).has_value();
+  }
+  base::Task<api::ApiResult<std::string>> open_chart(platform::AppHandle app, std::string ref) override {
+    auto parsed = pptx_file_chart_ref_parse(ref);
+    if (!parsed) co_return api::api_failure(400, parsed.error());
+    auto opening = pptx_file_open_chart(std::move(app), std::move(*parsed));
+    co_return co_await std::move(opening);
+  }
+  base::Task<api::ApiResult<Json>> get_chart_data(platform::AppHandle app, std::string ref) override {
+    auto parsed = pptx_file_chart_ref_parse(ref);
+    if (!parsed) co_return api::api_failure(400, parsed.error());
+    auto reading = pptx_file_get_chart_data(std::move(app), std::move(*parsed));
+    co_return co_await std::move(reading);
+  }
+  void mark_dirty(const std::string& ref) override {
+    if (auto parsed = pptx_file_chart_ref_parse(ref)) pptx_file_chart_session_mark_changed(*parsed);
+  }
+  bool session_close(const platform::AppHandle& app, const std::string& ref) override {
+    auto parsed = pptx_file_chart_ref_parse(ref);
+    return parsed && pptx_file_chart_session_close(app, *parsed);
+  }
+  base::Task<api::ApiResult<Json>> commit_keeping_session(platform::AppHandle app, std::string reference) override {
+    FileCommitRequest request;
+    request.chart_refs = {std::move(reference)};
+    request.keep_sessions = true;
+    auto committing = pptx_file_commit(std::move(app), std::move(request));
+    co_return co_await std::move(committing);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<api::handlers::FileCharts> pptx_file_charts_surface() { return std::make_shared<PptxFileCharts>(); }
+
+}  // namespace pelnor::pptx_file::target

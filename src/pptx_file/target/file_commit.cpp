@@ -1,0 +1,405 @@
+#include "pptx_file/target/file_commit.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <mutex>
+#include <set>
+
+#include "app/chart_ref.h"
+#include "app/hub_runtime.h"
+#include "base/crypto.h"
+#include "base/encode.h"
+#include "base/fs.h"
+#include "base/json.h"
+#include "documents/chart_png.h"
+#include "pptx_file/chart_list.h"
+#include "pptx_file/chart_picture.h"
+#include "pptx_file/target/chart_helpers.h"
+#include "pptx_file/target/chart_render.h"
+#include "pptx_file/target/chart_sessions.h"
+#include "pptx_file/target/file_charts.h"
+#include "pptx_file/target/file_ids.h"
+
+namespace pelnor::pptx_file::target {
+namespace {
+
+using base::json::Json;
+namespace fs = std::filesystem;
+
+std::mutex& editor_mutex() {
+  static std::mutex m;
+  return m;
+}
+SlideEditor& installed_editor() {
+  static SlideEditor editor;
+  return editor;
+}
+SlideEditor slide_editor() {
+  std::lock_guard l(editor_mutex());
+  return installed_editor();
+}
+
+// What the commit saw of the deck when it read it; compared again just before the write.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t device = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uintmax_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+}
+
+struct WriteRecord {
+  PptxFileChartRef ref;
+  std::string png;
+  std::string payload;
+  std::string chart_id;
+  std::size_t entry = 0;  // index into charts
+};
+
+// The outcome of the write job: written, or the status and message of the failure.
+struct WriteOutcome {
+  int status = 0;  // 0: written
+  std::string message;
+};
+
+Json failed_entry(const std::string& text, std::string error) {
+  return Json{{"chart_ref", text}, {"status", "failed"}, {"error", std::move(error)}};
+}
+
+// Chart data for an insert_chart that names another chart. Failures end the commit.
+base::Task<api::ApiResult<Json>> chart_data_of(platform::AppHandle app, std::string from) {
+  Json answer;
+  if (from.size() >= 10 && from.starts_with("pptx-file:")) {
+    auto parsed = pptx_file_chart_ref_parse(from);
+    if (!parsed) co_return api::api_failure(400, parsed.error());
+    auto reading = pptx_file_get_chart_data(app, *parsed);
+    auto data = co_await std::move(reading);
+    if (!data) co_return std::unexpected(data.error());
+    answer = std::move(*data);
+  } else {
+    auto running = mcp_chart_op_run(app, from, "get_chart_data", Json::object());
+    auto data = co_await std::move(running);
+    if (!data) co_return std::unexpected(data.error());
+    answer = std::move(*data);
+  }
+  Json chart = answer.is_object() && answer.contains("chart_data") ? answer["chart_data"] : Json(nullptr);
+  if (!chart.is_object()) co_return api::api_failure(400, from + " returned no chart data.");
+  co_return chart;
+}
+
+// Fills chart_data in insert_chart ops that name their chart by from_chart_ref.
+base::Task<api::ApiResult<void>> resolve_from_chart_refs(platform::AppHandle app, std::vector<Json>& edits) {
+  for (Json& edit : edits) {
+    if (!edit.is_object()) continue;
+    auto ops = edit.find("ops");
+    if (ops == edit.end() || !ops->is_array()) continue;
+    for (Json& op : *ops) {
+      if (!op.is_object()) continue;
+      auto name = op.find("op");
+      if (name == op.end() || *name != "insert_chart" || op.contains("chart_data")) continue;
+      auto from = op.find("from_chart_ref");
+      if (from == op.end() || !from->is_string()) continue;
+      auto reading = chart_data_of(app, from->get<std::string>());
+      auto chart = co_await std::move(reading);
+      if (!chart) co_return std::unexpected(chart.error());
+      op["chart_data"] = std::move(*chart);
+    }
+  }
+  co_return api::ApiResult<void>();
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+}  // namespace
+
+void pptx_file_slide_editor_set(SlideEditor editor) {
+  std::lock_guard l(editor_mutex());
+  installed_editor() = std::move(editor);
+}
+
+base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
+  // 1. The target; the first chart reference names the deck when nothing else does.
+  std::optional<std::string> preview_ref = request.preview_ref;
+  if (!request.file_path && !preview_ref && !request.chart_refs.empty()) preview_ref = request.chart_refs.front();
+  auto resolved = pptx_file_resolve_target(request.file_path, preview_ref);
+  if (!resolved) co_return std::unexpected(resolved.error());
+  const FileTarget target = std::move(*resolved);
+  const fs::path deck_path(target.path);
+
+  // 2. One commit at a time, whatever the deck.
+  auto commit_held = co_await pptx_file_commit_lock().acquire();
+
+  // 3. The deck in memory; what it was on disk, to notice a save made while the commit runs.
+  const std::optional<FileStamp> stamp = file_stamp(deck_path);
+  auto reading = pptx_file_blocking(deck_path);
+  auto read = co_await std::move(reading);
+  if (!read) co_return std::unexpected(read.error());
+  PptxPackage package = std::move(*read);
+
+  // 4.
+  std::vector<std::string> refs = request.chart_refs;
+  std::vector<std::string> inserted;
+  Json charts = Json::array();
+  std::vector<WriteRecord> records;
+  std::vector<std::string> written;
+  std::set<std::uint64_t> slides_changed;
+  std::optional<SlideEditsApplied> outcome;
+  std::size_t applied = 0;
+  bool file_written = false;
+
+  // 5. Slide edits.
+  if (!request.slide_edits.empty()) {
+    auto resolving = resolve_from_chart_refs(app, request.slide_edits);
+    auto ready = co_await std::move(resolving);
+    if (!ready) co_return std::unexpected(ready.error());
+    const SlideEditor editor = slide_editor();
+    if (!editor.apply) co_return api::api_failure(501, std::string(kSlideEditsUnavailable));
+    outcome = editor.apply(package, request.slide_edits);
+    applied = outcome->results.size() - std::min(outcome->failed, outcome->results.size());
+
+    for (InsertedChartPlacement& placed : outcome->inserted_charts) {
+      const PptxFileChartRef ref{target.file_id, placed.slide_id, placed.shape_id};
+      const std::string text = pptx_file_chart_ref_text(ref);
+      auto picture = pptx_find_picture(package, ref.slide_id, ref.shape_id);
+      if (!picture) co_return api::api_failure(500, picture.error());
+      (void)pptx_file_chart_session_close(app, ref);
+      api::ApiResult<std::string> opened;
+      {
+        auto open_held = co_await pptx_file_open_lock().acquire();
+        auto opening = pptx_file_open_chart_window(app, ref, target.path, std::move(*picture),
+                                                   std::move(placed.chart_data), true);
+        opened = co_await std::move(opening);
+      }
+      if (!opened) {
+        pptx_remove_shape(package, ref.slide_id, ref.shape_id);
+        Json entry = failed_entry(text, opened.error().message);
+        entry["inserted"] = true;
+        entry["note"] = "the chart was not inserted.";
+        charts.push_back(std::move(entry));
+        continue;
+      }
+      refs.push_back(text);
+      inserted.push_back(text);
+    }
+
+    for (const auto& [slide_id, shape_id] : outcome->resized_pictures) {
+      const PptxFileChartRef ref{target.file_id, slide_id, shape_id};
+      const std::string text = pptx_file_chart_ref_text(ref);
+      if (contains(inserted, text)) continue;
+      auto picture = pptx_find_picture(package, slide_id, shape_id);
+      if (!picture) continue;
+      if (pptx_file_chart_session_set_frame(ref, picture->picture.frame)) {
+        if (!contains(refs, text)) refs.push_back(text);
+        continue;
+      }
+      if (!picture->data) continue;
+      Json data = *picture->data;
+      api::ApiResult<std::string> opened;
+      {
+        auto open_held = co_await pptx_file_open_lock().acquire();
+        auto opening = pptx_file_open_chart_window(app, ref, target.path, std::move(*picture), std::move(data), false);
+        opened = co_await std::move(opening);
+      }
+      if (!opened) {
+        charts.push_back(failed_entry(text, "the chart was resized but could not be re-rendered: " + opened.error().message));
+      } else if (!contains(refs, text)) {
+        refs.push_back(text);
+      }
+    }
+  }
+
+  // 6. Render every chart.
+  for (const std::string& text : refs) {
+    auto parsed = pptx_file_chart_ref_parse(text);
+    if (!parsed) {
+      charts.push_back(failed_entry(text, parsed.error()));
+      continue;
+    }
+    if (parsed->file_id != target.file_id) {
+      charts.push_back(failed_entry(text, text + " belongs to a different presentation than " + target.path + "."));
+      continue;
+    }
+    auto rendering = pptx_file_chart_png(app, *parsed);
+    auto rendered = co_await std::move(rendering);
+    if (!rendered) {
+      charts.push_back(failed_entry(text, rendered.error().message));
+      continue;
+    }
+    auto payload = documents::png_priv_payload(rendered->png);
+    if (!payload || !*payload) {
+      charts.push_back(failed_entry(text, "the render carries no chart data (prIv)."));
+      continue;
+    }
+    const auto record = pptx_file_chart_session_record(*parsed);
+    Json entry{{"chart_ref", text},
+               {"status", "rendered"},
+               {"png_px", {{"width", rendered->width}, {"height", rendered->height}}}};
+    auto finding = pptx_file_open_chart(app, *parsed);
+    auto label = co_await std::move(finding);
+    if (label) {
+      auto checking = chart_layout_check(app, *label);
+      if (auto check = co_await std::move(checking)) entry["placed_check"] = std::move(*check);
+    }
+    charts.push_back(std::move(entry));
+    records.push_back(WriteRecord{*parsed, std::move(rendered->png), base::base64_encode(**payload),
+                                  record ? record->chart_key : std::string(), charts.size() - 1});
+  }
+
+  // 7. Put each rendering into its picture.
+  for (WriteRecord& record : records) {
+    Json& entry = charts[record.entry];
+    auto picture = pptx_find_picture(package, record.ref.slide_id, record.ref.shape_id);
+    if (!picture) {
+      entry["status"] = "failed";
+      entry["error"] = picture.error();
+      continue;
+    }
+    const PptxPackage before = package;
+    auto replaced = pptx_replace_chart_picture(package, picture->picture.slide_part, record.ref.shape_id, record.png,
+                                               record.payload, record.chart_id);
+    if (!replaced) {
+      package = before;
+      entry["status"] = "failed";
+      entry["error"] = replaced.error();
+      continue;
+    }
+    entry["slide"] = picture->picture.slide_number;
+    if (request.dry_run) {
+      if (auto preview = render_temp_file("halvestrom-dry-run-")) {
+        if (base::create_new_file(*preview, record.png, 0600)) entry["preview_png"] = base::path_text(*preview);
+      }
+    } else {
+      entry["status"] = "written";
+    }
+    slides_changed.insert(picture->picture.slide_number);
+    written.push_back(pptx_file_chart_ref_text(record.ref));
+  }
+
+  // 8. Inserted charts that were not written leave no placeholder behind.
+  for (const std::string& text : inserted) {
+    for (Json& entry : charts) {
+      if (entry.value("chart_ref", std::string()) == text) entry["inserted"] = true;
+    }
+    if (contains(written, text)) continue;
+    if (auto parsed = pptx_file_chart_ref_parse(text)) pptx_remove_shape(package, parsed->slide_id, parsed->shape_id);
+  }
+
+  // 9. Slides the edits touched.
+  if (outcome) {
+    auto slides = pptx_slide_id_list(package);
+    if (slides) {
+      for (const SlideEntry& slide : *slides) {
+        if (std::find(outcome->touched_slide_ids.begin(), outcome->touched_slide_ids.end(), slide.id) !=
+            outcome->touched_slide_ids.end()) {
+          slides_changed.insert(slide.number);
+        }
+      }
+    }
+  }
+
+  // 10. One write, then the read-back.
+  if (!request.dry_run && (!written.empty() || applied > 0)) {
+    auto archive = pptx_package_write(package);
+    if (!archive) co_return api::api_failure(500, archive.error());
+    auto job = [deck_path, stamp, bytes = std::move(*archive)]() -> WriteOutcome {
+      // A save made by the embedded editors after step 3 would be lost under this write.
+      if (file_stamp(deck_path) != stamp) {
+        return {409, base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again."};
+      }
+      auto done = base::write_file_atomic(deck_path, bytes, {.follow_link = true});
+      if (!done) return {500, done.error()};
+      return {};
+    };
+    std::optional<WriteOutcome> outcome_of_write;
+    std::string stopped;
+    try {
+      outcome_of_write.emplace(co_await app::hub_runtime().async().run_blocking(std::move(job)));
+    } catch (const std::exception& e) {
+      stopped = e.what();
+    }
+    if (!outcome_of_write) co_return api::api_failure(500, "the file job stopped: " + stopped);
+    if (outcome_of_write->status != 0) co_return api::api_failure(outcome_of_write->status, outcome_of_write->message);
+    file_written = true;
+    if (request.after_write) request.after_write(deck_path);
+
+    auto reading_back = pptx_file_blocking(deck_path);
+    auto back = co_await std::move(reading_back);
+    for (Json& entry : charts) {
+      if (!pptx_commit_result_written(entry)) continue;
+      // The file is written: a read-back that fails is reported per chart, never as a failed
+      // commit that a retry would apply a second time.
+      if (!back) {
+        entry["verified"] = back.error().message;
+        continue;
+      }
+      auto parsed = pptx_file_chart_ref_parse(entry.value("chart_ref", std::string()));
+      if (!parsed) continue;
+      auto picture = pptx_find_picture(*back, parsed->slide_id, parsed->shape_id);
+      if (!picture) {
+        entry["verified"] = picture.error();
+        continue;
+      }
+      entry["payload"] = std::string(chart_payload_state(*picture));
+      entry["verified"] = picture->tags_payload && picture->png_payload;
+      if (picture->data) {
+        if (auto title = chart_data_title_text(*picture->data)) entry["title"] = *title;
+      }
+    }
+  }
+
+  // 11. Sessions.
+  for (const std::string& text : refs) {
+    auto parsed = pptx_file_chart_ref_parse(text);
+    if (!parsed) continue;
+    const bool is_inserted = contains(inserted, text);
+    if (contains(written, text) && !(is_inserted && request.dry_run)) {
+      if (request.keep_sessions) {
+        pptx_file_chart_session_set_unwritten(*parsed, request.dry_run);
+      } else {
+        (void)pptx_file_chart_session_close(app, *parsed);
+      }
+    } else if (!request.keep_sessions || is_inserted) {
+      (void)pptx_file_chart_session_close(app, *parsed);
+    }
+  }
+
+  // 12. The reply.
+  Json reply{{"file_path", target.path},
+             {"preview_ref", "pptx-file:" + target.file_id},
+             {"dry_run", request.dry_run},
+             {"written", file_written},
+             {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
+             {"charts", std::move(charts)}};
+  if (outcome) {
+    reply["slide_edits"] = outcome->results;
+    const SlideEditor editor = slide_editor();
+    if (!slides_changed.empty() && editor.inspect) {
+      auto inspected = editor.inspect(package, target.file_id,
+                                      std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()));
+      if (inspected && inspected->is_object()) {
+        reply["slides_after"] = inspected->contains("slides") ? (*inspected)["slides"] : Json(nullptr);
+        reply["slide_count"] = inspected->contains("slide_count") ? (*inspected)["slide_count"] : Json(nullptr);
+      }
+    }
+  }
+  if (file_written && pptx_office_lock_exists(deck_path)) {
+    reply["note"] =
+        "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.";
+  }
+  co_return reply;
+}
+
+}  // namespace pelnor::pptx_file::target

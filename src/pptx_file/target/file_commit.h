@@ -1,0 +1,75 @@
+#pragma once
+// Writing charts and slide edits into a .pptx on disk in one pass: the charts of open sessions
+// (and charts that slide edits inserted or resized) are rendered at their placed size and put
+// back into their pictures with their chart data, the deck is written once by an atomic
+// replacement, read back and verified per chart.
+//
+// The slide edits themselves are the office editor's: it is installed as a SlideEditor by the
+// composition root. Without one, a commit carrying slide_edits is refused.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/chart_ops.h"
+#include "base/async.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "platform/shell/fwd.h"
+#include "pptx_file/package.h"
+
+namespace pelnor::pptx_file::target {
+
+// A chart that an insert_chart edit placed: its data and the placeholder picture to fill.
+struct InsertedChartPlacement {
+  base::json::Json chart_data;
+  std::uint32_t slide_id = 0;
+  std::uint32_t shape_id = 0;
+};
+
+// What applying a list of slide edits did to the package.
+struct SlideEditsApplied {
+  std::vector<base::json::Json> results;  // one report per edit
+  std::size_t failed = 0;
+  std::vector<InsertedChartPlacement> inserted_charts;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> resized_pictures;  // (slide id, shape id)
+  std::vector<std::uint32_t> touched_slide_ids;
+};
+
+struct SlideEditor {
+  // Applies the edits to the package, each edit all or nothing.
+  std::function<SlideEditsApplied(PptxPackage&, const std::vector<base::json::Json>&)> apply;
+  // The inspection answer ({"slide_count", "slides", ...}) for these slide numbers.
+  std::function<base::Result<base::json::Json>(const PptxPackage&, std::string_view file_id,
+                                               const std::vector<std::uint64_t>& slide_numbers)>
+      inspect;
+};
+
+// Installs the office editor's slide edits and inspection for every later commit.
+void pptx_file_slide_editor_set(SlideEditor editor);
+
+inline constexpr std::string_view kSlideEditsUnavailable =
+    "slide_edits cannot be applied to .pptx files by this Hub; commit the charts alone (chart_refs).";
+
+struct FileCommitRequest {
+  std::optional<std::string> file_path;
+  std::optional<std::string> preview_ref;
+  std::vector<std::string> chart_refs;
+  std::vector<base::json::Json> slide_edits;
+  bool dry_run = false;
+  // /mcp/save keeps the charts' sessions open, marked as written; /mcp/file/commit closes them.
+  bool keep_sessions = false;
+  // Runs once the new file is in place, before it is read back.
+  std::function<void(const std::filesystem::path&)> after_write;
+};
+
+// The commit's reply ({"charts", "dry_run", "file_path", "preview_ref", "slides_changed",
+// "written", ...}) or its failure. A deck that changed on disk while the commit ran is not
+// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.").
+base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
+
+}  // namespace pelnor::pptx_file::target

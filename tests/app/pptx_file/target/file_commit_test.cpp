@@ -1,0 +1,256 @@
+// Committing charts and slide edits into a deck on disk.
+#include <filesystem>
+#include <fstream>
+
+#include "base/crypto.h"
+#include "file_target_fixture.h"
+#include "platform/shell/script.h"
+#include "pptx_file/target/chart_render.h"
+#include "pptx_file/target/chart_sessions.h"
+#include "pptx_file/target/file_charts.h"
+#include "pptx_file/target/file_commit.h"
+#include "pptx_file/target/file_ids.h"
+
+namespace pelnor::pptx_file::target {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string replace_once(std::string text, std::string_view from, std::string_view to) {
+  const auto at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A stand-in for the office editor: "insert_chart" places picture 10 on slide 256, "move" on
+// shape 4 doubles its size, "fail" fails its edit.
+struct RecordingEditor {
+  int calls = 0;
+  SlideEditor editor() {
+    return SlideEditor{
+        [this](PptxPackage& package, const std::vector<Json>& edits) {
+          ++calls;
+          SlideEditsApplied out;
+          for (const Json& edit : edits) {
+            bool failed = false;
+            for (const Json& op : edit.at("ops")) {
+              const std::string name = op.at("op");
+              if (name == "fail") failed = true;
+            }
+            if (failed) {
+              ++out.failed;
+              out.results.push_back(Json{{"error", "the edit failed"}, {"ok", false}});
+              continue;
+            }
+            for (const Json& op : edit.at("ops")) {
+              const std::string name = op.at("op");
+              std::string slide(*pptx_package_bytes(package, "ppt/slides/slide1.xml"));
+              if (name == "insert_chart") {
+                slide = replace_once(slide, "</p:spTree>", pptx_fixture::picture(10, "Chart 10", "rId3") + "</p:spTree>");
+                std::string rels(*pptx_package_bytes(package, "ppt/slides/_rels/slide1.xml.rels"));
+                rels = replace_once(rels, "</Relationships>", pptx_fixture::rel("rId3", "image", "../media/image3.png") + "</Relationships>");
+                pptx_package_put(package, "ppt/slides/_rels/slide1.xml.rels", rels);
+                pptx_package_put(package, "ppt/media/image3.png", pptx_fixture::plain_png());
+                out.inserted_charts.push_back({op.at("chart_data"), 256, 10});
+              } else if (name == "move") {
+                slide = replace_once(slide, "<a:ext cx=\"914400\" cy=\"457200\"/>", "<a:ext cx=\"1828800\" cy=\"914400\"/>");
+                out.resized_pictures.emplace_back(256, 4);
+              }
+              pptx_package_put(package, "ppt/slides/slide1.xml", slide);
+            }
+            out.results.push_back(Json{{"ok", true}});
+            out.touched_slide_ids.push_back(256);
+          }
+          return out;
+        },
+        [](const PptxPackage&, std::string_view, const std::vector<std::uint64_t>& numbers) -> base::Result<Json> {
+          Json slides = Json::array();
+          for (auto n : numbers) slides.push_back(Json{{"slide", n}});
+          return Json{{"slide_count", 2}, {"slides", slides}};
+        }};
+  }
+};
+
+class FileTargetCommit : public FileTargetFixture {
+ protected:
+  void SetUp() override {
+    FileTargetFixture::SetUp();
+    path_ = new_deck();
+    id_ = pptx_file_resolve_target(path_, std::nullopt)->file_id;
+    chart_ = "pptx-file:" + id_ + "/256/4";
+  }
+  void TearDown() override {
+    pptx_file_slide_editor_set({});
+    FileTargetFixture::TearDown();
+  }
+  std::string deck_on_disk() const { return *base::read_file(path_, 1 << 24); }
+  api::ApiResult<Json> commit(FileCommitRequest request) { return run(pptx_file_commit(app(), std::move(request))); }
+  static Json insert_edit(Json op_extra = Json{{"chart_data", {{"chartType", "line"}, {"title", "Inserted"}}}}) {
+    Json op{{"op", "insert_chart"}};
+    op.update(op_extra);
+    return Json{{"slide", 1}, {"ops", {op}}};
+  }
+
+  std::string path_, id_, chart_;
+  RecordingEditor editor_;
+};
+
+TEST_F(FileTargetCommit, ChartsInsertsAndResizesGoInOneWriteThatIsReadBack) {
+  pptx_file_slide_editor_set(editor_.editor());
+  ASSERT_TRUE(run(pptx_file_open_chart(app(), *pptx_file_chart_ref_parse(chart_))).has_value());
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  request.slide_edits = {Json{{"slide", 1},
+                              {"ops", {{{"op", "insert_chart"}, {"chart_data", {{"chartType", "line"}, {"title", "Inserted"}}}},
+                                       {{"op", "move"}, {"shape", 4}, {"width", 192}}}}}};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  const std::string inserted = "pptx-file:" + id_ + "/256/10";
+  const Json golden = Json::parse(R"({
+    "charts": [
+      {"chart_ref": ")" + chart_ + R"(", "payload": "tags+png", "png_px": {"height": 384, "width": 768}, "slide": 1,
+       "status": "written", "title": "Revenue", "verified": true},
+      {"chart_ref": ")" + inserted + R"(", "inserted": true, "payload": "tags+png", "png_px": {"height": 320, "width": 640},
+       "slide": 1, "status": "written", "title": "Inserted", "verified": true}],
+    "dry_run": false, "file_path": ")" + path_ + R"(", "preview_ref": "pptx-file:)" + id_ + R"(",
+    "slide_count": 2, "slide_edits": [{"ok": true}], "slides_after": [{"slide": 1}], "slides_changed": [1],
+    "written": true})");
+  EXPECT_EQ(reply->dump(), golden.dump());
+  // The resized chart was drawn from its open session at the new size.
+  const auto renders = page_->exports();
+  EXPECT_EQ(renders.at(renders.size() - 2).payload.at("dimensions").dump(), R"({"height":96,"width":192})");
+  // The deck on disk holds both charts; every session the commit handled is closed.
+  PptxPackage back = *pptx_package_open(deck_on_disk());
+  EXPECT_EQ(pptx_find_picture(back, 256, 10)->data->at("title"), "Inserted");
+  EXPECT_TRUE(pptx_file_chart_sessions().empty());
+  settle();
+  EXPECT_TRUE(renderer_windows().empty());
+}
+
+TEST_F(FileTargetCommit, KeepingSessionsDryRunsAndPerChartFailures) {
+  const auto ref = *pptx_file_chart_ref_parse(chart_);
+  std::ofstream(fs::path(path_).parent_path() / ("~$" + fs::path(path_).filename().string())) << "owner";
+  // /mcp/save: written, the session stays open and holds nothing unwritten.
+  auto saved = run(pptx_file_charts_surface()->commit_keeping_session(app(), chart_));
+  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  EXPECT_EQ(saved->at("written"), true);
+  EXPECT_EQ(saved->at("note"),
+            "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.");
+  ASSERT_TRUE(pptx_file_chart_session_record(ref).has_value());
+  EXPECT_FALSE(pptx_file_chart_session_record(ref)->unwritten_changes);
+
+  // A dry run renders and reports but leaves the file as it was.
+  const std::string bytes = deck_on_disk();
+  const auto mtime = fs::last_write_time(path_);
+  FileCommitRequest dry;
+  dry.preview_ref = "pptx-file:" + id_;
+  dry.chart_refs = {chart_};
+  dry.dry_run = true;
+  dry.keep_sessions = true;
+  auto rendered = commit(std::move(dry));
+  ASSERT_TRUE(rendered.has_value()) << rendered.error().message;
+  EXPECT_EQ(rendered->at("written"), false);
+  const Json& entry = rendered->at("charts").at(0);
+  EXPECT_EQ(entry.at("status"), "rendered");
+  EXPECT_EQ(entry.at("slide"), 1);
+  const fs::path preview = entry.at("preview_png").get<std::string>();
+  EXPECT_EQ(preview.parent_path(), *render_temp_folder());
+  EXPECT_TRUE(fs::exists(preview));
+  EXPECT_FALSE(rendered->contains("note"));
+  EXPECT_EQ(deck_on_disk(), bytes);
+  EXPECT_EQ(fs::last_write_time(path_), mtime);
+  EXPECT_TRUE(pptx_file_chart_session_record(ref)->unwritten_changes);
+
+  // One reference twice, another deck's, and one that is no reference: each its own entry.
+  FileCommitRequest mixed;
+  mixed.chart_refs = {chart_, chart_, "pptx-file:0000000000/256/4", "junk"};
+  auto reply = commit(std::move(mixed));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  const Json& charts = reply->at("charts");
+  ASSERT_EQ(charts.size(), 4u);
+  EXPECT_EQ(charts[2].at("error"), "pptx-file:0000000000/256/4 belongs to a different presentation than " + path_ + ".");
+  EXPECT_EQ(charts[3].at("error"),
+            "junk is not a presentation chart ref. Expected pptx-file:<file>/<slide id>/<shape id>, as returned by "
+            "list_charts with file_path.");
+  EXPECT_EQ(charts[0].at("status"), "written");
+  EXPECT_EQ(charts[1].at("status"), "written");
+  EXPECT_EQ(reply->at("slides_changed"), Json({1}));
+  EXPECT_FALSE(pptx_file_chart_session_record(ref).has_value());
+}
+
+TEST_F(FileTargetCommit, SlideEditFailures) {
+  // Without the office editor, slide edits are refused.
+  FileCommitRequest refused;
+  refused.file_path = path_;
+  refused.slide_edits = {insert_edit()};
+  EXPECT_EQ(commit(refused).error(), (api::ApiFailure{501, std::string(kSlideEditsUnavailable)}));
+
+  pptx_file_slide_editor_set(editor_.editor());
+  const std::string bytes = deck_on_disk();
+  // A from_chart_ref whose chart has no data fails before any edit runs.
+  FileCommitRequest from;
+  from.file_path = path_;
+  from.slide_edits = {insert_edit(Json{{"from_chart_ref", "pptx-file:" + id_ + "/257/5"}})};
+  auto no_data = commit(from);
+  ASSERT_FALSE(no_data.has_value());
+  EXPECT_EQ(no_data.error().status, 422);
+  EXPECT_EQ(editor_.calls, 0);
+
+  // Edits that all fail write nothing.
+  FileCommitRequest failing;
+  failing.file_path = path_;
+  failing.slide_edits = {Json{{"slide", 1}, {"ops", {{{"op", "fail"}}}}}};
+  auto failed = commit(failing);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->at("written"), false);
+  EXPECT_EQ(failed->at("slide_edits").dump(), R"([{"error":"the edit failed","ok":false}])");
+  EXPECT_EQ(deck_on_disk(), bytes);
+
+  // An inserted chart whose window cannot open leaves no placeholder; the applied edit is written.
+  platform::ShellScript(app()).inject_fault("create", "chart-file-*", "no room", 1);
+  FileCommitRequest insert;
+  insert.file_path = path_;
+  insert.slide_edits = {insert_edit()};
+  auto reply = commit(insert);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("charts").dump(),
+            Json::array({Json{{"chart_ref", "pptx-file:" + id_ + "/256/10"},
+                              {"error", "failed to create the chart renderer: shell refuses: no room"},
+                              {"inserted", true},
+                              {"note", "the chart was not inserted."},
+                              {"status", "failed"}}})
+                .dump());
+  EXPECT_EQ(reply->at("written"), true);
+  PptxPackage back = *pptx_package_open(deck_on_disk());
+  EXPECT_FALSE(pptx_find_picture(back, 256, 10).has_value());
+  EXPECT_TRUE(pptx_find_picture(back, 256, 4).has_value());
+}
+
+TEST_F(FileTargetCommit, AFailedReadBackStillReportsTheWrite) {
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  request.after_write = [](const fs::path& path) { std::ofstream(path, std::ios::trunc) << "not a zip"; };
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+  const Json& entry = reply->at("charts").at(0);
+  EXPECT_EQ(entry.at("status"), "written");
+  EXPECT_TRUE(entry.at("verified").get<std::string>().starts_with("not a PowerPoint package")) << entry.dump();
+}
+
+TEST_F(FileTargetCommit, ASaveDuringTheCommitIsNotOverwritten) {
+  const std::string theirs = deck_bytes("Saved meanwhile");
+  page_->on_render([&] { std::ofstream(path_, std::ios::binary | std::ios::trunc) << theirs; });
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  auto reply = commit(std::move(request));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{409, path_ + " changed on disk while the commit ran; nothing was written. Call again."}));
+  EXPECT_EQ(deck_on_disk(), theirs);
+}
+
+}  // namespace
+}  // namespace pelnor::pptx_file::target

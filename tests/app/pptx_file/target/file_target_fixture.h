@@ -1,0 +1,116 @@
+#pragma once
+// A Hub on the headless shell with the fake chart page on its hidden renderer windows and the
+// fake control panel, a deck on disk holding a chart picture, and a way to run the target's
+// coroutines while the shell loop keeps turning.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/hub_runtime.h"
+#include "base/async.h"
+#include "base/fs.h"
+#include "base/json.h"
+#include "pptx_file/package.h"
+#include "pptx_file/target/chart_sessions.h"
+#include "testing/shell/fake_chart_page.h"
+#include "testing/shell/fake_control_panel.h"
+#include "tests/app/hub_fixture.h"
+#include "tests/app/pptx_file/deck_fixture.h"
+
+namespace pelnor::pptx_file::target {
+
+using base::json::Json;
+using namespace std::chrono_literals;
+
+// Chart 4 on slide 256 (a chart picture whose PNG carries the chart), picture 5 on slide 257 (a
+// plain picture named "chart.png").
+inline std::string deck_bytes(std::string_view title = "Revenue") {
+  using namespace pptx_fixture;
+  Parts parts = deck({picture(4, "Chart 1", "rId2"), picture(5, "chart.png", "rId2")},
+                     {rel("rId2", "image", "../media/image1.png"), rel("rId2", "image", "../media/image2.png")},
+                     {{"ppt/media/image1.png", chart_png(chart_json(title))}, {"ppt/media/image2.png", plain_png()}});
+  parts[0].second = content_types("<Default Extension=\"png\" ContentType=\"image/png\"/>");
+  auto bytes = pptx_package_write(package_of(parts));
+  EXPECT_TRUE(bytes.has_value());
+  return bytes ? *bytes : std::string();
+}
+
+class FileTargetFixture : public testing_hub::HubFixture {
+ protected:
+  void SetUp() override {
+    start({"pelnor", "--silent-boot"});
+    clock_.set_auto_advance(true, 100ms);
+    page_ = testing::FakeChartPage::attach(app());
+    panel_ = testing::FakeControlPanel::attach(app());
+  }
+  void TearDown() override {
+    // Sessions live as long as the process: none is left for the next test.
+    for (const auto& session : pptx_file_chart_sessions()) (void)pptx_file_chart_session_close(app(), session.chart_ref);
+    page_.reset();
+    panel_.reset();
+    HubFixture::TearDown();
+  }
+
+  // A new deck in its own folder (ids are process-wide, so each test names fresh files).
+  std::string new_deck(std::string name = "q1.pptx", std::string_view title = "Revenue") {
+    const auto folder = home_.home() / ("decks-" + std::to_string(++decks_));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / name;
+    std::ofstream(path, std::ios::binary) << deck_bytes(title);
+    return *base::canonical_path_text(path.string());
+  }
+
+  template <class T>
+  struct Pending {
+    std::shared_ptr<std::optional<T>> out = std::make_shared<std::optional<T>>();
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  };
+  // Starts the task on the Hub's runtime; finish() turns the loop until it has ended.
+  template <class T>
+  Pending<T> launch(base::Task<T> task) {
+    Pending<T> p;
+    runtime_.async().spawn(store(std::move(task), p.out, p.done), "test");
+    return p;
+  }
+  template <class T>
+  T finish(Pending<T>& p) {
+    while (!*p.done) app_->pump(2ms);
+    return std::move(**p.out);
+  }
+  template <class T>
+  T run(base::Task<T> task) {
+    auto p = launch(std::move(task));
+    return finish(p);
+  }
+  // Turns the loop until `done` holds (at most 10 s of real time).
+  template <class F>
+  bool pump_until(F done) {
+    for (int i = 0; i < 5000 && !done(); ++i) app_->pump(2ms);
+    return done();
+  }
+
+  std::vector<std::string> renderer_windows() const {
+    std::vector<std::string> out;
+    for (const auto& w : app().windows())
+      if (w.label().starts_with("chart-file-")) out.push_back(w.label());
+    return out;
+  }
+
+  std::shared_ptr<testing::FakeChartPage> page_;
+  std::shared_ptr<testing::FakeControlPanel> panel_;
+
+ private:
+  template <class T>
+  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
+                                std::shared_ptr<std::atomic<bool>> done) {
+    out->emplace(co_await std::move(task));
+    *done = true;
+  }
+  int decks_ = 0;
+};
+
+}  // namespace pelnor::pptx_file::target

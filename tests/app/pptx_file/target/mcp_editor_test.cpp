@@ -1,0 +1,199 @@
+// An assistant's file tools carried out by the control panel's page.
+#include <filesystem>
+#include <fstream>
+
+#include "base/test/log_capture.h"
+#include "file_target_fixture.h"
+#include "platform/shell/invoke.h"
+#include "platform/shell/script.h"
+#include "pptx_file/target/mcp_editor.h"
+
+namespace pelnor::pptx_file::target {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileTargetEditor : public FileTargetFixture {
+ protected:
+  void SetUp() override {
+    FileTargetFixture::SetUp();
+    path_ = new_deck();
+  }
+  static api::EditorCallBody body(std::string action, std::string path, Json args = Json::object(),
+                                  std::optional<std::string> tool = std::nullopt) {
+    api::EditorCallBody b;
+    b.action = std::move(action);
+    b.file_path = std::move(path);
+    b.args = std::move(args);
+    b.tool = std::move(tool);
+    return b;
+  }
+  base::Result<Json> call(api::EditorCallBody b) { return run(mcp_editor_call(app(), std::move(b))); }
+  std::string panel_label() const {
+    for (const auto& w : app().windows())
+      if (w.label().starts_with(kControlPanelLabelPrefix)) return w.label();
+    return {};
+  }
+  // The events every window got of that name, as the control panel saw them.
+  std::vector<Json> panel_events(std::string_view name) const {
+    std::vector<Json> out;
+    for (const auto& [event, payload] : script().event_log(panel_label()))
+      if (event == name) out.push_back(payload);
+    return out;
+  }
+  platform::Reply as_window(const std::string& label, std::string command, Json args) const {
+    return invoke(std::move(command), std::move(args), label);
+  }
+  std::string path_;
+};
+
+TEST_F(FileTargetEditor, TheControlPanelAnswersAndTheCallIsLogged) {
+  panel_->set_reply([](const Json&) { return Json{{"ok", true}, {"text", "opened"}, {"extra", 1}}; });
+  const std::string long_text(700, 'x');
+  auto reply = call(body("call", path_, Json{{"s", long_text}}, "read_slide"));
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->at("extra"), 1);
+  EXPECT_EQ(reply->at("file_path"), path_);
+  EXPECT_EQ(reply->at("workspace"), fs::path(path_).parent_path().string());
+  const Json request = panel_->requests().at(0);
+  EXPECT_EQ(request.at("action"), "call");
+  EXPECT_EQ(request.at("path"), path_);
+  EXPECT_EQ(request.at("tool"), "read_slide");
+  EXPECT_EQ(panel_->deliveries(request.at("requestId")), 1);
+  const auto logged = panel_events("mcp-log-appended");
+  ASSERT_EQ(logged.size(), 1u);
+  const Json& entry = logged[0].at("entry");
+  EXPECT_EQ(logged[0].at("conversation_id"), request.at("conversationId"));
+  EXPECT_EQ(entry.at("tool"), "read_slide");
+  EXPECT_EQ(entry.at("file"), "q1.pptx");
+  EXPECT_EQ(entry.at("ok"), true);
+  EXPECT_EQ(entry.at("result"), "opened");
+  EXPECT_EQ(entry.at("image"), false);
+  EXPECT_EQ(entry.at("args"), R"({"s":")" + std::string(594, 'x') + "\u2026");
+
+  // Refused before anything is sent.
+  const std::string md = (home_.home() / "notes.MD").string();
+  std::ofstream(md) << "# x";
+  struct Case {
+    api::EditorCallBody b;
+    std::string error;
+  };
+  const Case cases[] = {
+      {body("create", "q2.pptx"), "file_path must be an absolute path; got q2.pptx."},
+      {body("open", md), "Hub's file tools don't work on Markdown files. Use read_markdown, find_in_markdown, edit_markdown "
+                         "and write_markdown (file_path and project as list_files gives them), or your own file tools; "
+                         "Hub reloads the file in its pane when it changes."},
+      {body("project_call", path_), "folder must be a project folder in Hub; " + path_ + " is not a folder."},
+      {body("open", path_ + ".missing.pptx"), "No file at " + path_ + ".missing.pptx."},
+      {body("create", path_), path_ + " already exists."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(c.b).error(), c.error);
+  EXPECT_EQ(panel_->requests().size(), 1u);
+}
+
+TEST_F(FileTargetEditor, RepliesGoBackAsThePageGaveThem) {
+  panel_->set_reply([](const Json& payload) {
+    return payload.at("action") == "save" ? Json("plain text") : Json{{"ok", false}, {"image_png", "iVBOR"}};
+  });
+  EXPECT_EQ(*call(body("save", path_)), Json("plain text"));
+  auto failed = call(body("tools", path_));
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->at("ok"), false);
+  EXPECT_EQ(failed->at("file_path"), path_);
+  const Json entry = panel_events("mcp-log-appended").back().at("entry");
+  EXPECT_EQ(entry.at("tool"), "file_tools");
+  EXPECT_EQ(entry.at("result"), "Failed.");
+  EXPECT_EQ(entry.at("image"), true);
+}
+
+TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) {
+  base::LogCapture log;
+  panel_->set_mode(testing::FakeControlPanel::Mode::silent);
+  auto reply = call(body("save", path_));
+  EXPECT_EQ(reply.error(), "Hub's main window did not take the request. Open Pelnor and call again.");
+  const std::string id = panel_->requests().at(0).at("requestId");
+  // At 0 and about every 1.5 s up to 55 s (38 on the dot; the fake clock may stretch a wait).
+  EXPECT_GE(panel_->deliveries(id), 30);
+  EXPECT_LE(panel_->deliveries(id), 38);
+  EXPECT_EQ(panel_->labels_seen().size(), 2u);
+  EXPECT_TRUE(log.contains("[mcp-editor] save " + id + " not confirmed after 12s; 1 control panel window(s) of "));
+  EXPECT_EQ(panel_events("mcp-log-appended").back().at("entry").at("ok"), false);
+
+  panel_->set_mode(testing::FakeControlPanel::Mode::ack_only);
+  EXPECT_EQ(call(body("save", path_)).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
+  EXPECT_EQ(panel_->deliveries(panel_->requests().at(1).at("requestId")), 1);
+}
+
+TEST_F(FileTargetEditor, AProjectCallWaitsFiveMinutes) {
+  auto opened = call(body("open", path_));  // the file's folder becomes a project
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  panel_->set_mode(testing::FakeControlPanel::Mode::ack_only);
+  clock_.set_auto_advance(true, 20ms);  // 200 waits of 1.5 s
+  const std::string folder = fs::path(path_).parent_path().string();
+  const auto started = clock_.now();
+  EXPECT_EQ(call(body("project_call", folder, Json::object(), "list_files")).error(),
+            "Not applied: nobody answered in Hub in time. Ask the user to click Apply in the project's MCP tool calls "
+            "conversation, then call again.");
+  EXPECT_GE(clock_.now() - started, 300s);
+  EXPECT_EQ(panel_events("mcp-log-appended").back().at("entry").at("file"), "project");
+}
+
+TEST_F(FileTargetEditor, CallsOnOneFileRunInTurnAndOnlyAControlPanelMayAnswer) {
+  panel_->set_mode(testing::FakeControlPanel::Mode::silent);
+  auto first = launch(mcp_editor_call(app(), body("save", path_)));
+  ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
+  auto second = launch(mcp_editor_call(app(), body("tools", path_)));
+  for (int i = 0; i < 50; ++i) app_->pump(2ms);
+  ASSERT_EQ(panel_->requests().size(), 1u);  // the second waits for the file's turn
+  const std::string first_id = panel_->requests()[0].at("requestId");
+  make_window("chart-elsewhere");
+  // A chart window can neither acknowledge nor answer the call.
+  EXPECT_TRUE(as_window("chart-elsewhere", "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "forged"}}).ok);
+  for (int i = 0; i < 50; ++i) app_->pump(2ms);
+  EXPECT_FALSE(*first.done);
+  EXPECT_TRUE(as_window("chart-elsewhere", "mcp_editor_ack", Json{{"requestId", first_id}}).ok);
+  clock_.advance(2s);  // still unacknowledged: sent again, and only to the control panel
+  ASSERT_TRUE(pump_until([&] { return panel_->deliveries(first_id) >= 2; }));
+  for (const auto& [event, payload] : script().event_log("chart-elsewhere")) EXPECT_NE(event, "mcp-editor-call");
+  EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "saved"}}).ok);
+  EXPECT_EQ(*finish(first), Json("saved"));
+  ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 2; }));
+  const std::string second_id = panel_->requests()[1].at("requestId");
+  EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", second_id}, {"reply", "tools"}}).ok);
+  EXPECT_EQ(*finish(second), Json("tools"));
+  // A second reply, or one for an unknown id, changes nothing.
+  EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", second_id}, {"reply", "again"}}).ok);
+}
+
+TEST_F(FileTargetEditor, CreateMakesTheFileAndShowingAFileOpensItOnce) {
+  const std::string made = (fs::path(path_).parent_path() / "new.xlsx").string();
+  auto created = call(body("create", made));
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_TRUE(fs::exists(made));
+  EXPECT_EQ(panel_->requests().back().at("action"), "create");
+
+  // Not opened by an agent call yet: the page is asked to open it.
+  EXPECT_EQ(run(mcp_editor_open_file(app(), path_)), true);
+  EXPECT_EQ(panel_->requests().back().at("action"), "open");
+  const std::size_t sent = panel_->requests().size();
+  // Open already: the page is told to reload it instead.
+  EXPECT_EQ(run(mcp_editor_open_file(app(), path_)), false);
+  EXPECT_EQ(panel_->requests().size(), sent);
+  const auto rewritten = panel_events("mcp-file-rewritten");
+  ASSERT_EQ(rewritten.size(), 1u);
+  EXPECT_EQ(rewritten[0].at("path"), path_);
+  // Closed by the page: shown again on the next write.
+  ASSERT_TRUE(call(body("close", path_)).has_value());
+  EXPECT_EQ(run(mcp_editor_open_file(app(), path_)), true);
+  EXPECT_EQ(run(mcp_editor_open_file(app(), "relative.pptx")).error(), "file_path must be an absolute path; got relative.pptx.");
+}
+
+TEST(FileTargetEditorNames, LogToolNames) {
+  EXPECT_EQ(mcp_editor_log_tool_name("tools", "x"), "file_tools");
+  EXPECT_EQ(mcp_editor_log_tool_name("call", "read_slide"), "read_slide");
+  EXPECT_EQ(mcp_editor_log_tool_name("project_call", std::nullopt), "project_call_file");
+  EXPECT_EQ(mcp_editor_log_tool_name("open", "x"), "open_file");
+}
+
+}  // namespace
+}  // namespace pelnor::pptx_file::target
