@@ -22,6 +22,7 @@
 #include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_ids.h"
+#include "pptx_file/target/office_slide_editor.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -34,7 +35,7 @@ std::mutex& editor_mutex() {
   return m;
 }
 SlideEditor& installed_editor() {
-  static SlideEditor editor;
+  static SlideEditor editor = office_slide_editor();
   return editor;
 }
 SlideEditor slide_editor() {
@@ -166,7 +167,6 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     auto ready = co_await std::move(resolving);
     if (!ready) co_return std::unexpected(ready.error());
     const SlideEditor editor = slide_editor();
-    if (!editor.apply) co_return api::api_failure(501, std::string(kSlideEditsUnavailable));
     outcome = editor.apply(package, request.slide_edits);
     applied = outcome->results.size() - std::min(outcome->failed, outcome->results.size());
 

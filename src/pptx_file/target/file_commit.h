@@ -4,8 +4,8 @@
 // back into their pictures with their chart data, the deck is written once by an atomic
 // replacement, read back and verified per chart.
 //
-// The slide edits themselves are the office editor's: it is installed as a SlideEditor by the
-// composition root. Without one, a commit carrying slide_edits is refused.
+// The slide edits themselves are the office editor's (office_slide_editor.h); tests install a
+// stand-in SlideEditor.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,11 +49,8 @@ struct SlideEditor {
       inspect;
 };
 
-// Installs the office editor's slide edits and inspection for every later commit.
+// Replaces the slide editor (the office editor's) for every later commit.
 void pptx_file_slide_editor_set(SlideEditor editor);
-
-inline constexpr std::string_view kSlideEditsUnavailable =
-    "slide_edits cannot be applied to .pptx files by this Hub; commit the charts alone (chart_refs).";
 
 struct FileCommitRequest {
   std::optional<std::string> file_path;

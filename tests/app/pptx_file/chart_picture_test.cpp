@@ -145,7 +145,9 @@ TEST(DeckChartWrite, SharedOrReusedPngsGetANewMediaPart) {
     EXPECT_EQ(fx::part_text(package, "ppt/media/halvestrom1.png"), w.png) << c.label;
     const auto pictures = pptx_slide_pictures(fx::part_text(package, kSlide)).value();
     EXPECT_EQ(pictures[0].embed, "rId3") << c.label;
-    if (pictures.size() > 1) EXPECT_EQ(pictures[1].embed, "rId2") << c.label;
+    if (pictures.size() > 1) {
+      EXPECT_EQ(pictures[1].embed, "rId2") << c.label;
+    }
   }
 }
 

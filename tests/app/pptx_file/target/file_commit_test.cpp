@@ -10,6 +10,7 @@
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
 #include "pptx_file/target/file_ids.h"
+#include "pptx_file/target/office_slide_editor.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -80,7 +81,7 @@ class FileTargetCommit : public FileTargetFixture {
     chart_ = "pptx-file:" + id_ + "/256/4";
   }
   void TearDown() override {
-    pptx_file_slide_editor_set({});
+    pptx_file_slide_editor_set(office_slide_editor());
     FileTargetFixture::TearDown();
   }
   std::string deck_on_disk() const { return *base::read_file(path_, 1 << 24); }
@@ -180,12 +181,6 @@ TEST_F(FileTargetCommit, KeepingSessionsDryRunsAndPerChartFailures) {
 }
 
 TEST_F(FileTargetCommit, SlideEditFailures) {
-  // Without the office editor, slide edits are refused.
-  FileCommitRequest refused;
-  refused.file_path = path_;
-  refused.slide_edits = {insert_edit()};
-  EXPECT_EQ(commit(refused).error(), (api::ApiFailure{501, std::string(kSlideEditsUnavailable)}));
-
   pptx_file_slide_editor_set(editor_.editor());
   const std::string bytes = deck_on_disk();
   // A from_chart_ref whose chart has no data fails before any edit runs.
@@ -225,6 +220,25 @@ TEST_F(FileTargetCommit, SlideEditFailures) {
   PptxPackage back = *pptx_package_open(deck_on_disk());
   EXPECT_FALSE(pptx_find_picture(back, 256, 10).has_value());
   EXPECT_TRUE(pptx_find_picture(back, 256, 4).has_value());
+}
+
+TEST_F(FileTargetCommit, TheOfficeEditorAppliesSlideEditsEachAllOrNothing) {
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.slide_edits = {Json::parse(R"({"slide": 1, "ops": [{"op": "add_text_box", "name": "Note", "text": "Checked"}]})"),
+                         Json::parse(R"({"slide": 1, "ops": [{"op": "add_text_box", "name": "Ghost", "text": "never"},
+                                                             {"op": "rotate", "shape": "nope", "degrees": 3}]})")};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true) << reply->dump();
+  ASSERT_EQ(reply->at("slide_edits").size(), 2u) << reply->dump();
+  EXPECT_EQ(reply->at("slide_edits")[0]["status"], "applied") << reply->dump();
+  EXPECT_EQ(reply->at("slide_edits")[1]["status"], "failed") << reply->dump();
+  EXPECT_EQ(reply->at("slides_changed"), Json::array({1})) << reply->dump();
+  PptxPackage back = *pptx_package_open(deck_on_disk());
+  const std::string slide(*pptx_package_bytes(back, "ppt/slides/slide1.xml"));
+  EXPECT_NE(slide.find("Checked"), std::string::npos);
+  EXPECT_EQ(slide.find("Ghost"), std::string::npos);
 }
 
 TEST_F(FileTargetCommit, AFailedReadBackStillReportsTheWrite) {

@@ -1,0 +1,28 @@
+#include "pptx_file/target/office_slide_editor.h"
+
+#include <utility>
+
+#include "office/deck_inspect.h"
+#include "office/slide_edits.h"
+
+namespace pelnor::pptx_file::target {
+
+SlideEditor office_slide_editor() {
+  SlideEditor editor;
+  editor.apply = [](PptxPackage& package, const std::vector<base::json::Json>& edits) {
+    office::SlideEditOutcome outcome = office::pptx_apply_slide_edits(package, edits);
+    SlideEditsApplied applied;
+    applied.results = std::move(outcome.results);
+    applied.failed = outcome.failed;
+    for (office::InsertedChart& chart : outcome.inserted_charts) {
+      applied.inserted_charts.push_back({std::move(chart.chart_data), chart.slide_id, chart.shape_id});
+    }
+    applied.resized_pictures = std::move(outcome.resized_pictures);
+    applied.touched_slide_ids = std::move(outcome.touched_slide_ids);
+    return applied;
+  };
+  editor.inspect = office::pptx_inspect_presentation;
+  return editor;
+}
+
+}  // namespace pelnor::pptx_file::target
