@@ -236,7 +236,7 @@ TEST(BridgeProbesTestBrowser, TheSearchTakesTheFourNamesExactlyAndFollowsFolders
   std::vector<fs::path> found{"/kept"};
   chrome_for_testing_find(root, found);
   std::set<std::string> names;
-  for (std::size_t i = 1; i < found.size(); ++i) names.insert(fs::relative(found[i], root).string());
+  for (std::size_t i = 1; i < found.size(); ++i) names.insert(found[i].lexically_relative(root).string());
   EXPECT_EQ(found.front(), "/kept");
   EXPECT_EQ(found.size(), 6u);
   EXPECT_EQ(names, (std::set<std::string>{"a/chrome-linux/chrome", "b/Chromium", "c/chrome.exe", "d/Google Chrome for Testing",

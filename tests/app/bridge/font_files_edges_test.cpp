@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> relative(const std::vector<fs::path>& list, const fs::path& root, std::size_t from) {
   std::vector<std::string> out;
-  for (std::size_t i = from; i < list.size(); ++i) out.push_back(fs::relative(list[i], root).string());
+  for (std::size_t i = from; i < list.size(); ++i) out.push_back(list[i].lexically_relative(root).string());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test/fake_clock.h"
+#include "base/text.h"
 #include "bridge/powerpoint_focus.h"
 #include "bridge/powerpoint_install_guide.h"
 #include "platform/opener.h"
