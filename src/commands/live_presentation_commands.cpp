@@ -55,6 +55,7 @@ void register_live_presentation_commands(CommandTable& table) {
     return Answer(Json(nullptr));
   });
   bind_wrapper(table, "install_chrome_extension", [](WrappedCall& call) -> Outcome {
+    // Bound as a task: it lists folders and may wait for the policy write.
     const bridge::ExtensionInstallResult done =
         BASE_TRY(bridge::install_chrome_extension(*bridge_state_of(call.app())->clock));
     return Answer(Json{{"opened", done.opened}, {"path", done.path}});
