@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/fs.h"
+#include "base/json.h"
 
 extern char** environ;
 
@@ -78,6 +79,25 @@ void RecordingOpener::fail_with(std::optional<std::string> text) {
   std::lock_guard lock(mutex_);
   fault_ = std::move(text);
 }
+
+FileRecordingOpener::FileRecordingOpener(std::string file) : file_(std::move(file)) {}
+
+base::Status FileRecordingOpener::append(std::string_view kind, std::string_view target) {
+  base::json::Json line = base::json::Json::object();
+  line["kind"] = std::string(kind);
+  line["target"] = std::string(target);
+  const std::string text = base::json::write(line) + "\n";
+  std::lock_guard lock(mutex_);
+  base::UniqueFd fd(::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return base::fail(fmt::format("failed to record {}: {}", target, base::errno_text(errno)));
+  if (auto written = base::write_all(fd.get(), text); !written)
+    return base::fail(fmt::format("failed to record {}: {}", target, base::errno_text(written.error())));
+  return {};
+}
+
+base::Status FileRecordingOpener::open_url(std::string_view url) { return append("url", url); }
+base::Status FileRecordingOpener::open_path(std::string_view path) { return append("path", path); }
+base::Status FileRecordingOpener::reveal(std::string_view path) { return append("reveal", path); }
 
 namespace {
 std::mutex g_mutex;

@@ -53,6 +53,21 @@ class RecordingOpener final : public Opener {
   std::optional<std::string> fault_;
 };
 
+// Opens nothing and appends one JSON line {"kind","target"} per request to a file, so that a
+// test can act as the desktop of a Hub that runs as a process of its own. Kinds as above.
+class FileRecordingOpener final : public Opener {
+ public:
+  explicit FileRecordingOpener(std::string file);
+  base::Status open_url(std::string_view url) override;
+  base::Status open_path(std::string_view path) override;
+  base::Status reveal(std::string_view path) override;
+
+ private:
+  base::Status append(std::string_view kind, std::string_view target);
+  std::mutex mutex_;
+  std::string file_;
+};
+
 // The process-wide opener (an XdgOpener unless replaced).
 std::shared_ptr<Opener> opener();
 void set_opener(std::shared_ptr<Opener> opener);

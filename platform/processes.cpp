@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/fs.h"
+#include "base/text.h"
 
 namespace pelnor::platform {
 namespace {
@@ -70,6 +71,26 @@ class ProcTable final : public ProcessTable {
 };
 
 }  // namespace
+
+namespace {
+std::string_view without_exe(std::string_view name) {
+  constexpr std::string_view exe = ".exe";
+  if (name.size() >= exe.size() && base::ascii_lower(name.substr(name.size() - exe.size())) == exe)
+    name.remove_suffix(exe.size());
+  return name;
+}
+}  // namespace
+
+bool process_name_matches(std::string_view name, std::string_view wanted) {
+  return base::ascii_lower(without_exe(name)) == base::ascii_lower(without_exe(wanted));
+}
+
+bool process_running(ProcessTable& table, std::string_view wanted) {
+  auto processes = table.list();
+  if (!processes) return false;
+  return std::any_of(processes->begin(), processes->end(),
+                     [&](const ProcessEntry& p) { return process_name_matches(p.name, wanted); });
+}
 
 std::unique_ptr<ProcessTable> system_process_table(std::string proc_root) {
   return std::make_unique<ProcTable>(std::move(proc_root));

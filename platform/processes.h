@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -32,6 +33,12 @@ class ProcessTable {
   // Asks the process to end; the error is the system's text ("No such process").
   virtual base::Status terminate(pid_t pid) = 0;
 };
+
+// Whether a process name is `wanted`, ASCII case ignored and a trailing ".exe" dropped from
+// both: Linux Chrome's "chrome" is "chrome.exe".
+bool process_name_matches(std::string_view name, std::string_view wanted);
+// Whether the table lists a process named `wanted` (as above); false when it cannot be read.
+bool process_running(ProcessTable& table, std::string_view wanted);
 
 // The table of this machine, read from `proc_root` ("/proc").
 std::unique_ptr<ProcessTable> system_process_table(std::string proc_root = "/proc");

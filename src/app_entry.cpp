@@ -15,6 +15,7 @@
 #include "api/mcp_http.h"
 #include "app/app_config.h"
 #include "app/app_paths.h"
+#include "app/eval_opener.h"
 #include "app/hub_runtime.h"
 #include "app/web_assets.h"
 #include "app_setup.h"
@@ -179,6 +180,7 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
         }));
   }
   layer_hooks_install();
+  app::eval_opener_install();
   builder.manage(windows::app_state_new());
   builder.manage(std::make_shared<desktop::LifecycleState>());
   builder.manage(std::make_shared<account::HubLoginState>());

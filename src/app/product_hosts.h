@@ -24,11 +24,18 @@ inline constexpr std::string_view kGoogleFontsFiles = "fonts.gstatic.com";
 inline constexpr std::string_view kGoogleApisWildcard = "*.googleapis.com";
 
 // The product's browser extension, one id per published build (32 letters "a" to "p" each);
-// the first is its web store listing. Placeholders until release builds supply the real ones.
+// the third is its web store listing. Placeholders until release builds supply the real ones.
 inline constexpr std::array<std::string_view, 5> kBrowserExtensionIds = {
     "pelnohbekjaaaaaaaaaaaaaaaaaaaaaa", "pelnohbekjbbbbbbbbbbbbbbbbbbbbbb", "pelnohbekjcccccccccccccccccccccc",
     "pelnohbekjdddddddddddddddddddddd", "pelnohbekjeeeeeeeeeeeeeeeeeeeeee",
 };
+inline constexpr std::string_view kBrowserExtensionStoreId = kBrowserExtensionIds[2];
+// The web store's update address that a force-install policy entry names, and the address of
+// the extension's page in the store (the id follows it).
+inline constexpr std::string_view kChromeWebStoreUpdateUrl = "https://clients2.google.com/service/update2/crx";
+inline constexpr std::string_view kChromeWebStoreDetailPage = "https://chromewebstore.google.com/detail/";
+// The PowerPoint add-in's asset id in the Office add-in store (11 characters). Placeholder.
+inline constexpr std::string_view kPowerPointAddinAssetId = "WA200000000";
 
 // "https://" followed by the host: an origin without path or trailing slash.
 std::string https_origin(std::string_view host);

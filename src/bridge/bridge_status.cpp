@@ -6,7 +6,8 @@
 #include "app/tool_environment.h"
 #include "base/text.h"
 #include "bridge/bridge_ops.h"
-#include "bridge/detection.h"
+#include "bridge/chrome_detection.h"
+#include "bridge/powerpoint_detection.h"
 #include "bridge/live_lists.h"
 
 namespace pelnor::bridge {
@@ -99,7 +100,7 @@ OJ bridge_status_build(windows::AppState& app_state, const std::vector<windows::
   std::string install_offer;
   if (chrome.extension_installed) {
     install_offer = "none";
-  } else if (chrome.management == "managed_by_other") {
+  } else if (chrome.management == ChromeManagement::managed_by_other) {
     install_offer = "web_store";
   } else if (app::mcp_tool_environment() == app::ToolEnvironment::acceptance) {
     install_offer = "acceptance_profile";
@@ -182,7 +183,7 @@ OJ bridge_status_build(windows::AppState& app_state, const std::vector<windows::
   s["slidesProfiles"] = std::move(profile_array);
   s["chromeRunning"] = chrome.running;
   s["extensionInstalled"] = chrome.extension_installed;
-  s["chromeManagement"] = chrome.management;
+  s["chromeManagement"] = std::string(chrome_management_name(chrome.management));
   s["extensionInstallOffer"] = install_offer;
   s["slidesStatusText"] = slides_text;
   s["slidesStatusLive"] = slides_tabs >= 1 && !slides_pending;

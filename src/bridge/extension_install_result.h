@@ -7,8 +7,8 @@
 namespace pelnor::bridge {
 
 struct ExtensionInstallResult {
-  std::string path;  // where the unpacked extension was written
-  bool opened = false;
+  std::string path;  // the way taken: "none", "policy", "web_store" or "acceptance_profile"
+  bool opened = false;  // this call wrote the policy, opened the store page or started the test browser
   bool operator==(const ExtensionInstallResult&) const = default;
 };
 

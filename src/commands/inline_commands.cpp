@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/product_hosts.h"
 #include "base/log.h"
 #include "commands/table.h"
 #include "documents/file_reveal.h"
-#include "platform/opener.h"
 #include "projects/presentations_state.h"
 #include "projects/project_google_files.h"
 #include "projects/recent_files.h"
@@ -46,14 +44,6 @@ base::Status pptx_template_reveal_unsynced_copy(const platform::AppHandle& app, 
   return {};
 }
 
-bool shell_open_target(std::string_view target) {
-  // A link names its scheme before any "/"; everything else is a file.
-  const auto colon = target.find(':');
-  const bool link = colon != std::string_view::npos && colon > 1 && target.substr(0, colon).find('/') == std::string_view::npos;
-  auto opener = platform::opener();
-  return link ? opener->open_url(target).has_value() : opener->open_path(target).has_value();
-}
-
 std::vector<fs::path> install_guide_folders() {
   std::vector<fs::path> out;
   std::error_code ec;
@@ -61,18 +51,6 @@ std::vector<fs::path> install_guide_folders() {
   if (!ec) out.push_back(exe.parent_path() / "resources");
   out.emplace_back(PELNOR_RESOURCES_DIR);
   return out;
-}
-
-base::Status powerpoint_install_guide_open(std::span<const fs::path> folders) {
-  if (shell_open_target(app::kPowerPointInstallLink)) return {};
-  for (const fs::path& folder : folders) {
-    const fs::path guide = folder / kInstallGuideFile;
-    std::error_code ec;
-    if (!fs::is_regular_file(guide, ec)) continue;
-    if (shell_open_target(guide.string())) return {};
-    return base::fail("failed to open install guide");
-  }
-  return base::fail("PowerPoint install guide is not in this Hub build.");
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "bridge/powerpoint_install_guide.h"
+#include "bridge/shell_open.h"
 #include "platform/shell/app.h"
 
 namespace pelnor::commands {
@@ -21,18 +23,13 @@ void remove_recent_presentation(const platform::AppHandle& app, std::string_view
 // File Explorer".
 base::Status pptx_template_reveal_unsynced_copy(const platform::AppHandle& app, std::string_view id);
 
-// Opens a link or a file with the desktop's default program (an argument vector, never a shell
-// string); whether it started.
-bool shell_open_target(std::string_view target);
+// The add-in's install guide and the opener behind it live with the bridge.
+using bridge::kInstallGuideFile;
+using bridge::powerpoint_install_guide_open;
+using bridge::shell_open_target;
 
-// The file the install guide falls back to, and the folders it is looked for in: "resources"
-// beside the executable, then the resources folder fixed at build time.
-inline constexpr std::string_view kInstallGuideFile = "halvestrom-install-guide.pptx";
+// The folders the install guide is looked for in: "resources" beside the executable, then the
+// resources folder fixed at build time.
 std::vector<std::filesystem::path> install_guide_folders();
-
-// Opens the PowerPoint add-in's install link; when that cannot be started, the install guide
-// from the first folder that holds it. Errors: "PowerPoint install guide is not in this Hub
-// build.", "failed to open install guide".
-base::Status powerpoint_install_guide_open(std::span<const std::filesystem::path> folders);
 
 }  // namespace pelnor::commands

@@ -17,7 +17,10 @@ const WrapperFamily& live_presentation_wrappers() {
           {.name = "focus_powerpoint_presentation",
            .args = {{"title", Text}, {"presentationId", OptionalText}},
            .reply = NullOrMessage},
-          {.name = "install_chrome_extension", .injected = {inject_app}, .reply = ValueOrMessage},
+          {.name = "install_chrome_extension",
+           .injected = {inject_app},
+           .reply = ValueOrMessage,
+           .bound_as = CommandKind::Async},
           {.name = "hub_bridge_status", .injected = {inject_app}, .reply = Value},
       }};
   return family;

@@ -8,6 +8,7 @@
 
 #include "app/hub_runtime.h"
 #include "app_entry.h"
+#include "bridge/probe_sources.h"
 #include "platform/shell/script.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
@@ -22,6 +23,11 @@ class HubFixture : public ::testing::Test {
  protected:
   void start(std::vector<std::string> args = {"pelnor"}) {
     home_.env().unset("HALVESTROM_SILENT_BOOT");
+    // The browser and add-in probes see an empty machine, whatever runs on this one.
+    home_.env().set("XDG_CONFIG_HOME", (home_.home() / "config").string());
+    home_.env().unset("LOCALAPPDATA");
+    bridge::probe_sources_set({std::make_shared<platform::FakeProcessTable>(),
+                               platform::managed_folder_policy_store(home_.home() / "chrome-policies"), nullptr});
     auto built = hub_build(args);
     ASSERT_TRUE(built.has_value()) << built.error();
     app_.emplace(std::move(*built));
@@ -77,6 +83,7 @@ class HubFixture : public ::testing::Test {
   void TearDown() override {
     runtime_.stop();  // background tasks end before the app and the clock go away
     app_.reset();
+    bridge::probe_sources_set({});
   }
 
   testing::TempHome home_;

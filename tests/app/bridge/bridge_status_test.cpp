@@ -3,7 +3,7 @@
 #include "base/test/fake_clock.h"
 #include "bridge/bridge_ops.h"
 #include "bridge/bridge_status.h"
-#include "bridge/detection.h"
+#include "probe_machine.h"
 #include "windows/app_state.h"
 
 namespace pelnor::bridge {
@@ -19,11 +19,7 @@ class BridgeStatus : public ::testing::Test {
     app_.bridge.started_ms = clock_.unix_ms();
     detect({}, {});
   }
-  void TearDown() override { detection_probes_set(nullptr, nullptr); }
-
-  void detect(ChromeStatus chrome, PowerPointStatus powerpoint) {
-    detection_probes_set([chrome] { return chrome; }, [powerpoint] { return powerpoint; });
-  }
+  void detect(ChromeStatus chrome, PowerPointStatus powerpoint) { machine_.show(chrome, powerpoint); }
   Json status() { return Json::parse(bridge_status_build(app_, {}).dump()); }
   void connect(const std::string& bridge_id, const std::string& label, bool syncing = false) {
     windows::BrowserConnection c;
@@ -55,6 +51,7 @@ class BridgeStatus : public ::testing::Test {
 
   base::FakeClock clock_;
   windows::AppState app_;
+  ProbeMachine machine_;
 };
 
 TEST_F(BridgeStatus, SlidesTextsFollowDetectionConnectionAndTabs) {
@@ -67,13 +64,13 @@ TEST_F(BridgeStatus, SlidesTextsFollowDetectionConnectionAndTabs) {
     const char* offer;
   };
   const Case cases[] = {
-      {{false, false, "unmanaged"}, 0, false, "Chrome not running, extension not installed", false, "policy"},
-      {{false, true, "unmanaged"}, 0, false, "Chrome running, extension not installed", false, "policy"},
-      {{true, false, "unmanaged"}, 0, false, "Chrome not running, extension installed", false, "none"},
-      {{true, true, "unmanaged"}, 0, false, "Chrome running, extension installed but not running", false, "none"},
-      {{false, true, "managed_by_other"}, 0, true, "0 connected presentations", false, "web_store"},
-      {{true, true, "managed_by_hub"}, 1, true, "1 connected presentation", true, "none"},
-      {{true, true, "unmanaged"}, 3, true, "3 connected presentations", true, "none"},
+      {{false, false, ChromeManagement::unmanaged}, 0, false, "Chrome not running, extension not installed", false, "policy"},
+      {{false, true, ChromeManagement::unmanaged}, 0, false, "Chrome running, extension not installed", false, "policy"},
+      {{true, false, ChromeManagement::unmanaged}, 0, false, "Chrome not running, extension installed", false, "none"},
+      {{true, true, ChromeManagement::unmanaged}, 0, false, "Chrome running, extension installed but not running", false, "none"},
+      {{false, true, ChromeManagement::managed_by_other}, 0, true, "0 connected presentations", false, "web_store"},
+      {{true, true, ChromeManagement::managed_by_hub}, 1, true, "1 connected presentation", true, "none"},
+      {{true, true, ChromeManagement::unmanaged}, 3, true, "3 connected presentations", true, "none"},
   };
   clock_.advance(30s);  // past the start-up grace
   for (const auto& c : cases) {
@@ -87,7 +84,7 @@ TEST_F(BridgeStatus, SlidesTextsFollowDetectionConnectionAndTabs) {
     EXPECT_EQ(s["slidesStatusText"], c.text);
     EXPECT_EQ(s["slidesStatusLive"], c.live);
     EXPECT_EQ(s["extensionInstallOffer"], c.offer);
-    EXPECT_EQ(s["chromeManagement"], c.chrome.management);
+    EXPECT_EQ(s["chromeManagement"], chrome_management_name(c.chrome.management));
     EXPECT_EQ(s["slidesTabs"], c.tabs);
   }
 }
@@ -123,7 +120,7 @@ TEST_F(BridgeStatus, PowerPointTextsFollowDetectionErrorAndPresentations) {
 }
 
 TEST_F(BridgeStatus, TheStartUpGraceShowsCheckingForTwentyFiveSeconds) {
-  detect({true, true, "unmanaged"}, {true, true});
+  detect({true, true, ChromeManagement::unmanaged}, {true, true});
   clock_.advance(10s);
   Json s = status();
   EXPECT_EQ(s["slidesStatusText"], "Checking for presentations\u2026");
