@@ -25,6 +25,14 @@ using namespace pelnor::sharing;
 namespace pelnor::account_test {
 namespace {
 
+// A GET that gives up after five seconds.
+HttpRequest get_within_5s(const std::string& url) {
+  HttpRequest request;
+  request.url = url;
+  request.timeout = std::chrono::seconds(5);
+  return request;
+}
+
 using Script = testing::FakeAccountService::Script;
 
 TEST(Pkce, Rfc7636AppendixB) {
@@ -140,7 +148,7 @@ TEST_F(HubLogin, SignsInThroughTheBrowser) {
   EXPECT_EQ(query_param(url, "code_challenge").size(), 43u);
   // The service's page: a 302 to the callback with the code and the state.
   HttpClient client(ConnectionReuse::fresh);
-  ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
+  ASSERT_TRUE(client.send(get_within_5s(url)).has_value());
   std::string code = "code-1";
   std::string answer = raw_exchange(callback_port(url), "GET /callback?code=" + code +
                                                             "&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
@@ -258,7 +266,7 @@ TEST_F(HubLogin, AuthUrlReachesPagesAndWindowsRiseOnlyAfterAnOutcome) {
       {"signed in",
        [this](const std::string& url) {
          HttpClient client(ConnectionReuse::fresh);
-         ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
+         ASSERT_TRUE(client.send(get_within_5s(url)).has_value());
          raw_exchange(callback_port(url),
                       "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
        },
@@ -390,7 +398,7 @@ TEST_F(HubLogin, AFailedStoreStillSignsIn) {
   start(fake_.base_url());
   std::string url = browser_url();
   HttpClient client(ConnectionReuse::fresh);
-  ASSERT_TRUE(client.send(HttpRequest{"GET", url, {}, std::nullopt, std::chrono::seconds(5)}).has_value());
+  ASSERT_TRUE(client.send(get_within_5s(url)).has_value());
   raw_exchange(callback_port(url), "GET /callback?code=code-1&state=" + query_param(url, "state") + " HTTP/1.1\r\n\r\n");
   auto r = wait_result();
   ASSERT_TRUE(r.has_value()) << r.error();
