@@ -26,7 +26,7 @@ class FakeAccountService {
  public:
   struct Script {
     int status = 200;
-    std::string body;
+    std::string body{};
     std::chrono::milliseconds delay{0};
     bool drop = false;  // close the connection without answering
     std::string content_type = "application/json";

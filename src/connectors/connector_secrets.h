@@ -21,22 +21,22 @@
 namespace pelnor::connectors {
 
 struct OAuthTokens {
-  std::string access_token;
-  std::optional<std::string> refresh_token;
-  std::optional<std::int64_t> expires_at;  // Unix seconds, UTC
-  std::string token_endpoint;
-  std::string client_id;
-  std::optional<std::string> client_secret;
+  std::string access_token{};
+  std::optional<std::string> refresh_token{};
+  std::optional<std::int64_t> expires_at{};  // Unix seconds, UTC
+  std::string token_endpoint{};
+  std::string client_id{};
+  std::optional<std::string> client_secret{};
   bool secret_in_body = false;
-  std::string resource;
+  std::string resource{};
   bool operator==(const OAuthTokens&) const = default;
 };
 
 // Alias elsewhere: `ConnectorSecrets`.
 struct Secret {
-  std::optional<std::string> header_value;
-  std::map<std::string, std::string> env;
-  std::optional<OAuthTokens> oauth;
+  std::optional<std::string> header_value{};
+  std::map<std::string, std::string> env{};
+  std::optional<OAuthTokens> oauth{};
   bool empty() const { return !header_value && env.empty() && !oauth; }
   bool operator==(const Secret&) const = default;
 };
