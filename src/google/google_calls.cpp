@@ -45,12 +45,12 @@ class GoogleClientCalls final : public UnboundCreations {
 
   GoogleResult<base::json::Json> presentation_get(std::string_view presentation_id, bool wait_for_grant) override {
     const auto app = BASE_TRY(application());
-    return gslides_get_presentation(GoogleCall{app, wait_for_grant ? GoogleCallMode::scoped : GoogleCallMode::plain},
-                                    presentation_id);
+    auto read = [&](const GoogleCall& call) { return gslides_get_presentation(call, presentation_id); };
+    return wait_for_grant ? google_scoped_call(app, read) : read(GoogleCall{app});
   }
   GoogleResult<base::json::Json> document_meta_get(std::string_view document_id) override {
     const auto app = BASE_TRY(application());
-    return gdocs_get_document_meta(GoogleCall{app, GoogleCallMode::scoped}, document_id);
+    return google_scoped_call(app, [&](const GoogleCall& call) { return gdocs_get_document_meta(call, document_id); });
   }
   GoogleResult<DriveCopy> drive_copy(std::string_view presentation_id, std::string_view name) override {
     const auto app = BASE_TRY(application());
