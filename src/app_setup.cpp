@@ -15,6 +15,8 @@
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
 #include "desktop/window_raise.h"
+#include "google/google_call.h"
+#include "google/google_calls.h"
 #include "google/google_tokens.h"
 #include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
@@ -44,6 +46,7 @@ bool silent_boot_requested(std::span<const std::string> args) {
 
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
+  google::google_calls_install(app);
   BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.
@@ -79,6 +82,10 @@ void layer_hooks_install() {
     sharing::sharing_sync_in_background(app);
   };
   hooks.signed_out = google::google_token_cache_clear;
+  // A grant prompt that a user waits for brings the control panel forward, without waiting.
+  google::set_control_panel_raise([](const platform::AppHandle& app) {
+    app.run_on_main_thread([app] { (void)windows::control_panel_focus_existing(app); });
+  });
   templates::set_shared_chart_defaults_finder(sharing::sharing_find_remote_set);
   app::set_hub_status_changed_handler(desktop::hub_status_refresh);
   templates::TemplateHooks template_hooks;

@@ -20,6 +20,14 @@ inline constexpr std::string_view kAiServiceFirst = "ai-one.example";
 inline constexpr std::string_view kAiServiceSecond = "ai-two.example";
 inline constexpr std::string_view kGoogleFontsStylesheets = "fonts.googleapis.com";
 inline constexpr std::string_view kGoogleFontsFiles = "fonts.gstatic.com";
+// Google's REST services and the hosts picture bytes may come from (with every sub-domain).
+inline constexpr std::string_view kGoogleSlidesApi = "slides.googleapis.com";
+inline constexpr std::string_view kGoogleDocsApi = "docs.googleapis.com";
+inline constexpr std::string_view kGoogleDriveApi = "www.googleapis.com";
+inline constexpr std::array<std::string_view, 3> kGooglePictureDomains = {"googleusercontent.com", "google.com",
+                                                                          "googleapis.com"};
+// Upload addresses on this host take no extra cache or signed headers.
+inline constexpr std::string_view kGoogleCloudStorage = "storage.googleapis.com";
 // Wildcard host source: every sub-domain of the Google APIs domain.
 inline constexpr std::string_view kGoogleApisWildcard = "*.googleapis.com";
 

@@ -128,6 +128,7 @@ const CommandTable& command_table() {
     register_chat_tool_commands(t);
     register_file_target_commands(t);
     register_slide_preview_commands(t);
+    register_google_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

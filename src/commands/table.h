@@ -113,6 +113,8 @@ void register_inline_commands(CommandTable& table);
 void register_drag_export_commands(CommandTable& table);
 // Slide pictures, Recent files, previews, saving edited documents and document fonts.
 void register_slide_preview_commands(CommandTable& table);
+// Access to Google files and Google Docs previews.
+void register_google_commands(CommandTable& table);
 
 // The full table of this build, built on first use. Every binding must name a row of
 // commands/command_rows.h: one that does not is a programming fault and aborts at start.

@@ -1,33 +1,78 @@
 #include "google/google_calls.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "base/json.h"
+#include "google/google_requests.h"
 
 namespace pelnor::google {
 namespace {
 
-class UnavailableGoogleCalls final : public GoogleCalls {
+std::unexpected<GoogleError> unavailable() {
+  return std::unexpected(GoogleError::network(std::string(kGoogleUnavailable)));
+}
+
+class UnboundCreations : public GoogleCalls {
  public:
-  GoogleResult<base::json::Json> presentation_get(std::string_view, bool) override { return fail(); }
-  GoogleResult<base::json::Json> document_meta_get(std::string_view) override { return fail(); }
-  GoogleResult<DriveCopy> drive_copy(std::string_view, std::string_view) override { return fail(); }
-  GoogleResult<void> batch_update(std::string_view, const base::json::Json&) override { return fail(); }
-  GoogleResult<base::json::Json> presentation_create(std::string_view) override { return fail(); }
-  GoogleResult<base::json::Json> document_create(std::string_view) override { return fail(); }
+  GoogleResult<base::json::Json> presentation_create(std::string_view) override { return unavailable(); }
+  GoogleResult<base::json::Json> document_create(std::string_view) override { return unavailable(); }
   GoogleResult<base::json::Json> presentation_copy_template(std::string_view, std::optional<std::string>,
                                                             std::optional<std::string>) override {
-    return fail();
+    return unavailable();
   }
   GoogleResult<base::json::Json> document_copy_template(std::string_view, std::optional<std::string>,
                                                         std::optional<std::string>) override {
-    return fail();
+    return unavailable();
+  }
+};
+
+// Before the application installs the client.
+class UnavailableGoogleCalls final : public UnboundCreations {
+ public:
+  GoogleResult<base::json::Json> presentation_get(std::string_view, bool) override { return unavailable(); }
+  GoogleResult<base::json::Json> document_meta_get(std::string_view) override { return unavailable(); }
+  GoogleResult<DriveCopy> drive_copy(std::string_view, std::string_view) override { return unavailable(); }
+  GoogleResult<void> batch_update(std::string_view, const base::json::Json&) override { return unavailable(); }
+};
+
+class GoogleClientCalls final : public UnboundCreations {
+ public:
+  void attach(const platform::AppHandle& app) {
+    std::lock_guard lock(mutex_);
+    app_ = app.weak();
+  }
+
+  GoogleResult<base::json::Json> presentation_get(std::string_view presentation_id, bool wait_for_grant) override {
+    const auto app = BASE_TRY(application());
+    auto read = [&](const GoogleCall& call) { return gslides_get_presentation(call, presentation_id); };
+    return wait_for_grant ? google_scoped_call(app, read) : read(GoogleCall{app});
+  }
+  GoogleResult<base::json::Json> document_meta_get(std::string_view document_id) override {
+    const auto app = BASE_TRY(application());
+    return google_scoped_call(app, [&](const GoogleCall& call) { return gdocs_get_document_meta(call, document_id); });
+  }
+  GoogleResult<DriveCopy> drive_copy(std::string_view presentation_id, std::string_view name) override {
+    const auto app = BASE_TRY(application());
+    const base::json::Json copy = BASE_TRY(drive_copy_file(GoogleCall{app}, presentation_id, name));
+    DriveCopy out{copy["presentationId"].get<std::string>(), std::nullopt};
+    if (copy["title"].is_string()) out.title = copy["title"].get<std::string>();
+    return out;
+  }
+  GoogleResult<void> batch_update(std::string_view presentation_id, const base::json::Json& requests) override {
+    const auto app = BASE_TRY(application());
+    BASE_TRY(gslides_batch_update(GoogleCall{app}, presentation_id, requests, std::nullopt));
+    return {};
   }
 
  private:
-  static std::unexpected<GoogleError> fail() {
-    return std::unexpected(GoogleError::other(std::string(kGoogleUnavailable)));
+  GoogleResult<platform::AppHandle> application() {
+    std::lock_guard lock(mutex_);
+    if (auto app = app_.lock()) return *app;
+    return std::unexpected(GoogleError::network("the Hub is shutting down"));
   }
+  std::mutex mutex_;
+  platform::WeakAppHandle app_;
 };
 
 std::atomic<GoogleCalls*>& current() {
@@ -39,6 +84,12 @@ std::atomic<GoogleCalls*>& current() {
 }  // namespace
 
 GoogleCalls& google_calls() { return *current().load(); }
+
+void google_calls_install(const platform::AppHandle& app) {
+  static GoogleClientCalls client;
+  client.attach(app);
+  current().store(&client);
+}
 
 ScopedGoogleCalls::ScopedGoogleCalls(GoogleCalls& calls) : previous_(current().exchange(&calls)) {}
 ScopedGoogleCalls::~ScopedGoogleCalls() { current().store(previous_); }

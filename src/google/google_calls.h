@@ -1,19 +1,19 @@
 #pragma once
 // The Google Slides, Drive and Docs calls that the project commands make, behind one interface.
-// The process-wide instance is a stand-in that fails every call with one fixed error until the
-// Google clients are plugged in; tests swap in a double of their own.
+// The process-wide instance is the Google client once the application installs it; file
+// creation and template copies still answer that this build cannot make Google files. Tests
+// swap in a double of their own.
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json_fwd.h"
+#include "google/google_access.h"
 #include "google/google_error.h"
+#include "platform/shell/app.h"
 
 namespace pelnor::google {
-
-template <class T>
-using GoogleResult = std::expected<T, GoogleError>;
 
 struct DriveCopy {
   std::string presentation_id;
@@ -46,11 +46,15 @@ class GoogleCalls {
                                                                 std::optional<std::string> project_id) = 0;
 };
 
-// What the stand-in answers to every call.
-inline constexpr std::string_view kGoogleUnavailable = "Hub cannot reach Google Slides or Google Docs in this build.";
+// What the calls not bound yet answer (as a Network failure).
+inline constexpr std::string_view kGoogleUnavailable = "Hub cannot create Google files in this build yet.";
 
 // The process-wide calls.
 GoogleCalls& google_calls();
+
+// Makes the Google client, reaching the application through `app` (held weakly), the
+// process-wide instance.
+void google_calls_install(const platform::AppHandle& app);
 
 // Makes `calls` the process-wide instance until the guard goes away (tests).
 class ScopedGoogleCalls {

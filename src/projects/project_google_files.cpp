@@ -86,7 +86,7 @@ std::string google_file_access_error(const google::GoogleError& error) {
       return "Hub does not have this file yet. Click Open picker in the prompt Hub shows, choose the file, then try "
              "again.";
     case google::GoogleError::Kind::ReauthRequired: return "Connect Google from the prompt in Hub, then try again.";
-    case google::GoogleError::Kind::Other: break;
+    default: break;
   }
   return google::google_error_message(error);
 }

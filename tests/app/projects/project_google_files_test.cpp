@@ -56,7 +56,7 @@ class ScriptedGoogle final : public google::GoogleCalls {
     log("get " + std::string(id) + (wait ? " wait" : ""));
     if (fail_all) return std::unexpected(*fail_all);
     auto it = decks.find(std::string(id));
-    if (it == decks.end()) return std::unexpected(GoogleError::other("Google Slides has no presentation."));
+    if (it == decks.end()) return std::unexpected(GoogleError::not_found("presentation"));
     return it->second;
   }
   GoogleResult<Json> document_meta_get(std::string_view id) override {
@@ -155,7 +155,7 @@ TEST_F(ProjectGoogleFiles, AccessErrorTexts) {
             "again.");
   EXPECT_EQ(google_file_access_error(GoogleError::reauth_required("https://example.test/connect")),
             "Connect Google from the prompt in Hub, then try again.");
-  EXPECT_EQ(google_file_access_error(GoogleError::other("Could not reach Google: timed out")),
+  EXPECT_EQ(google_file_access_error(GoogleError::network("timed out")),
             "Could not reach Google: timed out");
   EXPECT_EQ(google::google_error_message(GoogleError::needs_permission("https://example.test/pick")).find("example"),
             std::string::npos);
@@ -269,7 +269,7 @@ TEST_F(ProjectGoogleFiles, CreateAFile) {
     EXPECT_EQ(create_workspace_google_file("p", "slides", std::nullopt, std::nullopt, google, store, state).error(),
               "Google created no file.");
   }
-  google.fail_all = GoogleError::other("Google Slides answered 500: ");
+  google.fail_all = GoogleError::api(500, "");
   EXPECT_EQ(create_workspace_google_file("p", "slides", std::nullopt, std::nullopt, google, store, state).error(),
             "Google Slides answered 500: ");
 }
