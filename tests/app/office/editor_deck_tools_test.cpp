@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 
 #include "base/json.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "pptx_file/package.h"
+#include "templates/blank_presentation.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
 extern char** environ;
@@ -171,28 +174,39 @@ TEST(EditorDeckTools, EditsAFixtureDeckFile) {
   EXPECT_EQ(run({PELNOR_PPTX_INSPECT, (dir.path / "missing.pptx").string()}).status, 1);
 }
 
-// The written deck opened by an office suite: one PDF page per slide.
+// The Hub's own blank presentation after a round of edits, opened by an office suite: one PDF
+// page per slide.
 TEST(EditorOfficeSuite, OpensTheEditedDeck) {
   if (!on_path("soffice")) {
     GTEST_SKIP() << "no office suite is installed here (soffice is not on PATH), so the edited deck is not opened";
   }
   TempDir dir;
-  std::ofstream(dir.path / "in.pptx", std::ios::binary) << fixture_deck();
-  std::ofstream(dir.path / "edits.json") << kEdits;
-  ASSERT_EQ(run({PELNOR_PPTX_EDIT, (dir.path / "in.pptx").string(), (dir.path / "edits.json").string(),
-                 (dir.path / "out.pptx").string()})
-                .status,
-            0);
-  ASSERT_EQ(run({"soffice", "--headless", "--convert-to", "pdf", "--outdir", dir.path.string(),
-                 (dir.path / "out.pptx").string()})
-                .status,
-            0);
+  std::ofstream(dir.path / "in.pptx", std::ios::binary) << templates::blank_presentation_bytes();
+  std::ofstream(dir.path / "edits.json") << R"([
+    {"op": "add_slide", "layout": "TITLE_AND_BODY", "ops": [
+      {"op": "set_text", "shape": "title", "text": "Results"},
+      {"op": "add_shape", "geometry": "roundRect", "name": "Badge", "fill": "#1B7A6E"},
+      {"op": "move", "shape": "Badge", "x": "1in", "y": "1in"},
+      {"op": "z_order", "shape": "Badge", "to": "back"},
+      {"op": "insert_chart", "chart_data": {"title": "Sales"}, "x": "1in", "y": "2in", "width": "6in", "height": "3in"}]},
+    {"op": "duplicate_slide", "slide": 2},
+    {"op": "move_slide", "slide": 1, "position": 2},
+    {"slide": 1, "ops": [{"op": "add_text_box", "name": "Note", "text": "Checked \u2713"}]}
+  ])";
+  const ToolRun edited = run({PELNOR_PPTX_EDIT, (dir.path / "in.pptx").string(), (dir.path / "edits.json").string(),
+                              (dir.path / "out.pptx").string()});
+  ASSERT_EQ(edited.status, 0) << edited.out;
+  EXPECT_EQ(base::json::parse(edited.out).value()["failed"], 0) << edited.out;
+  // A profile of its own, so a suite already running for the user is not asked to do the work.
+  const ToolRun converted = run({"soffice", "-env:UserInstallation=file://" + (dir.path / "profile").string(),
+                                 "--headless", "--convert-to", "pdf", "--outdir", dir.path.string(),
+                                 (dir.path / "out.pptx").string()});
+  ASSERT_EQ(converted.status, 0) << converted.out;
   const std::string pdf = file_bytes(dir.path / "out.pdf");
-  std::size_t pages = 0;
-  for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
-    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-  }
-  EXPECT_EQ(pages, 3u);
+  // Page objects: "/Type /Page" or "/Type/Page", not the "/Pages" tree.
+  const std::regex page("/Type\\s*/Page(?!s)");
+  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
+  EXPECT_EQ(pages, 3) << converted.out;
 }
 
 }  // namespace
