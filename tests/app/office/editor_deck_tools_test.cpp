@@ -190,6 +190,8 @@ TEST(EditorOfficeSuite, OpensTheEditedDeck) {
       {"op": "z_order", "shape": "Badge", "to": "back"},
       {"op": "insert_chart", "chart_data": {"title": "Sales"}, "x": "1in", "y": "2in", "width": "6in", "height": "3in"}]},
     {"op": "duplicate_slide", "slide": 2},
+    {"op": "add_slide", "layout": "BLANK"},
+    {"op": "delete_slide", "slide": 4},
     {"op": "move_slide", "slide": 1, "position": 2},
     {"slide": 1, "ops": [{"op": "add_text_box", "name": "Note", "text": "Checked \u2713"}]}
   ])";
