@@ -38,8 +38,9 @@ struct EditorXmlElement {
   // Read as a start tag with its own end tag; decides how a childless element is written.
   bool keeps_end_tag = false;
 
-  EditorXmlElement() = default;
-  explicit EditorXmlElement(std::string qualified_name) : name(std::move(qualified_name)) {}
+  // Defined below EditorXmlNode: a constructor needs the child type complete.
+  EditorXmlElement();
+  explicit EditorXmlElement(std::string qualified_name);
 
   // The first child element with this local name.
   EditorXmlElement* child(std::string_view local_name);
@@ -82,6 +83,9 @@ struct EditorXmlNode {
   EditorXmlElement* element() { return std::get_if<EditorXmlElement>(&value); }
   const EditorXmlElement* element() const { return std::get_if<EditorXmlElement>(&value); }
 };
+
+inline EditorXmlElement::EditorXmlElement() = default;
+inline EditorXmlElement::EditorXmlElement(std::string qualified_name) : name(std::move(qualified_name)) {}
 
 struct EditorXmlDocument {
   std::string prolog;  // every byte before the root, verbatim
