@@ -18,12 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }();
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  auto value = pelnor::api::route_body_argument(*route, body);
-  if (!value) {
-    if (value.error().status != 400 || !value.error().body.starts_with("Failed to parse the request body as JSON: ")) std::abort();
+  pelnor::api::ApiCall call;
+  pelnor::api::Reply refusal;
+  if (!pelnor::api::route_body_argument(*route, body, call, refusal)) {
+    if (refusal.status != 400 || !refusal.body.starts_with("Failed to parse the request body as JSON: ")) std::abort();
     return 0;
   }
-  const auto again = base::json::parse(base::json::write(*value));
-  if (!again || *again != *value) std::abort();
+  const auto again = base::json::parse(base::json::write(call.body));
+  if (!again || *again != call.body) std::abort();
   return 0;
 }
