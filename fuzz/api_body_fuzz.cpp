@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/router.h"
+#include "platform/shell/app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > pelnor::api::kBodyCap) return 0;
@@ -18,7 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }();
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  pelnor::api::ApiCall call;
+  // The call's application handle is never used by the body reading; one shell serves every run.
+  static pelnor::platform::App app = [] {
+    auto built = pelnor::platform::Builder().build(pelnor::platform::AppContext{});
+    if (!built) std::abort();
+    return std::move(*built);
+  }();
+  pelnor::api::ApiCall call{app.handle(), nullptr, route, {}, {}, {}, {}};
   pelnor::api::Reply refusal;
   if (!pelnor::api::route_body_argument(*route, body, call, refusal)) {
     if (refusal.status != 400 || !refusal.body.starts_with("Failed to parse the request body as JSON: ")) std::abort();
