@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/router.h"
+#include "platform/shell/app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > pelnor::api::kBodyCap) return 0;
@@ -18,12 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }();
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  auto value = pelnor::api::route_body_argument(*route, body);
-  if (!value) {
-    if (value.error().status != 400 || !value.error().body.starts_with("Failed to parse the request body as JSON: ")) std::abort();
+  // The call's application handle is never used by the body reading; one shell serves every run.
+  static pelnor::platform::App app = [] {
+    auto built = pelnor::platform::Builder().build(pelnor::platform::AppContext{});
+    if (!built) std::abort();
+    return std::move(*built);
+  }();
+  pelnor::api::ApiCall call{app.handle(), nullptr, route, {}, {}, {}, {}};
+  pelnor::api::Reply refusal;
+  if (!pelnor::api::route_body_argument(*route, body, call, refusal)) {
+    if (refusal.status != 400 || !refusal.body.starts_with("Failed to parse the request body as JSON: ")) std::abort();
     return 0;
   }
-  const auto again = base::json::parse(base::json::write(*value));
-  if (!again || *again != *value) std::abort();
+  const auto again = base::json::parse(base::json::write(call.body));
+  if (!again || *again != call.body) std::abort();
   return 0;
 }

@@ -25,9 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     auto chart = pelnor::documents::png_chart_data(rest);
     auto raw = pelnor::documents::png_priv_payload(rest);
-    // The raw payload and the chart agree: both fail on the same walk, and a chart needs a chunk.
-    if (chart.has_value() != raw.has_value()) std::abort();
-    if (chart && chart->has_value() && !raw->has_value()) std::abort();
+    // The chart is the raw payload decoded: a failed walk fails both, no chunk gives no chart,
+    // and a chunk gives a chart exactly when its payload decodes.
+    if (!raw) {
+      if (chart) std::abort();
+    } else if (!raw->has_value()) {
+      if (!chart || chart->has_value()) std::abort();
+    } else if (pelnor::documents::chart_payload_decode(**raw).has_value() != chart.has_value()) {
+      std::abort();
+    }
     (void)pelnor::documents::chart_payload_decode(rest);
   }
   return 0;

@@ -103,11 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parsed = base::json::parse(text);
   if (parsed) {
     for (auto style : {base::json::Style::compact, base::json::Style::pretty}) {
-      const auto written = base::json::write(*parsed, style);
-      check(written.has_value());
-      const auto again = base::json::parse(*written);
+      const std::string written = base::json::write(*parsed, style);
+      const auto again = base::json::parse(written);
       check(again.has_value() && *again == *parsed);
-      check(*base::json::write(*again, style) == *written);
+      check(base::json::write(*again, style) == written);
     }
   } else {
     check(parsed.error().find(" at line ") != std::string::npos);

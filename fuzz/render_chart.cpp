@@ -65,7 +65,11 @@ struct Builder {
       s.secondary = in.byte() % 2;
       s.smooth = in.byte() % 2;
       if (in.byte() % 2) s.fill = fill();
-      if (in.byte() % 2) s.line = model::LineProps{.width = num(), .fill = fill()};
+      if (in.byte() % 2) {
+        s.line.emplace();
+        s.line->width = num();
+        s.line->fill = fill();
+      }
       if (in.byte() % 3 == 0) s.marker_symbol = "circle";
       if (in.byte() % 4 == 0) s.data_points.push_back({in.byte() % 12u, fill()});
       const int trendlines = in.byte() % 4;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "base/text.h"
 #include "sharing/sharing_cache.h"
 #include "sharing/sharing_call.h"

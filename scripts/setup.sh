@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and tests need. Idempotent and quiet;
 # runs apt-get update only when something is missing.
+# --fuzz also installs clang 19 and its runtimes for the `fuzz` preset (not needed by CI).
 set -euo pipefail
+
+with_fuzz=0
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) with_fuzz=1 ;;
+    *) echo "setup: unknown option $arg (known: --fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -26,6 +35,10 @@ packages=(
 # The real MCP client test needs a node of 18 or newer; without one, Debian's.
 if ! command -v node >/dev/null 2>&1 || (($(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0) < 18)); then
   packages+=(nodejs npm)
+fi
+# The fuzz preset's compiler: clang++-19 with libFuzzer and the sanitizer runtimes.
+if ((with_fuzz)); then
+  packages+=(clang-19 libclang-rt-19-dev)
 fi
 
 missing=()

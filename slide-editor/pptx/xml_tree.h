@@ -104,17 +104,12 @@ class PptxXmlElement {
   // Copies are deep and moves cheap; copying and releasing work without
   // recursion, so trees of any depth (edited ones included) are safe.
   PptxXmlElement(const PptxXmlElement& other);
-  PptxXmlElement(PptxXmlElement&& other) noexcept
-      : children(std::move(other.children)), packed_(other.packed_), store_(other.store_) {
-    other.children.clear();
-    other.packed_ = kEmptyPacked;
-    other.store_ = nullptr;
-  }
+  // Move and destruction touch the child list, so they are defined once the node type is
+  // complete (below PptxXmlNode).
+  PptxXmlElement(PptxXmlElement&& other) noexcept;
   PptxXmlElement& operator=(const PptxXmlElement& other);
   PptxXmlElement& operator=(PptxXmlElement&& other) noexcept;
-  ~PptxXmlElement() {
-    if (store_ || !children.empty()) release();
-  }
+  ~PptxXmlElement();
 
   // The qualified name as written ("p:sp").
   std::string_view name() const;
@@ -158,6 +153,17 @@ class PptxXmlNode {
  private:
   std::variant<PptxXmlElement, std::string> v_;
 };
+
+inline PptxXmlElement::PptxXmlElement(PptxXmlElement&& other) noexcept
+    : children(std::move(other.children)), packed_(other.packed_), store_(other.store_) {
+  other.children.clear();
+  other.packed_ = kEmptyPacked;
+  other.store_ = nullptr;
+}
+
+inline PptxXmlElement::~PptxXmlElement() {
+  if (store_ || !children.empty()) release();
+}
 
 // Parses one XML part (UTF-8, or UTF-16 with a byte-order mark) into its root
 // element. Lenient about structure, strict about size: at most 4,000,000

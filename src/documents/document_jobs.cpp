@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "base/fs.h"
 #include "base/json.h"
@@ -19,6 +21,8 @@ constexpr uint64_t kMaxDocumentBytes = 2ull << 30;
 }  // namespace
 
 base::json::Json revision_summary(const SlideRevision& revision) {
+  if (!std::isfinite(revision.width_pt) || !std::isfinite(revision.height_pt))
+    throw std::domain_error("the slide size is not a finite number");
   base::json::Json slides = base::json::Json::array();
   for (const auto& s : revision.slides) slides.push_back({{"id", s.id}, {"signature", s.signature}});
   return {{"revision", revision.id},

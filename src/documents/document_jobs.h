@@ -41,7 +41,9 @@ struct SlideRevision {
   std::vector<Slide> slides;
 };
 
-// {"revision", "width_pt", "height_pt", "slides": [{"id", "signature"}]}.
+// {"revision", "width_pt", "height_pt", "slides": [{"id", "signature"}]}. A slide size that is
+// not finite cannot be written and throws std::domain_error, which a job runner reports as its
+// failure.
 base::json::Json revision_summary(const SlideRevision& revision);
 
 struct DocumentServices {

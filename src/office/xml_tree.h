@@ -38,8 +38,8 @@ struct EditorXmlElement {
   // Read as a start tag with its own end tag; decides how a childless element is written.
   bool keeps_end_tag = false;
 
-  EditorXmlElement() = default;
-  // Defined below EditorXmlNode: a constructor body needs the children's type complete.
+  // Defined below EditorXmlNode: a constructor needs the child type complete.
+  EditorXmlElement();
   explicit EditorXmlElement(std::string qualified_name);
 
   // The first child element with this local name.
@@ -84,6 +84,7 @@ struct EditorXmlNode {
   const EditorXmlElement* element() const { return std::get_if<EditorXmlElement>(&value); }
 };
 
+inline EditorXmlElement::EditorXmlElement() = default;
 inline EditorXmlElement::EditorXmlElement(std::string qualified_name) : name(std::move(qualified_name)) {}
 
 struct EditorXmlDocument {

@@ -1,8 +1,6 @@
 #include "slides/slide_render.h"
 
 #include <algorithm>
-#include <cmath>
-#include <stdexcept>
 
 #include "app/hub_runtime.h"
 #include "base/async.h"
@@ -159,17 +157,21 @@ std::uint64_t SlideStore::cached_bytes() {
   return cached_bytes_;
 }
 
-base::json::Json deck_description(const DeckRevision& revision) {
-  if (!std::isfinite(revision.summary.width_pt) || !std::isfinite(revision.summary.height_pt))
-    throw std::domain_error("the slide size is not a finite number");
-  return documents::revision_summary(revision.summary);
+documents::DocumentServices slide_deck_services(SlideStore& store) {
+  documents::DocumentServices services;
+  services.slide_deck_load =
+      [&store](std::string bytes) -> base::Result<std::shared_ptr<const documents::SlideRevision>> {
+    const DeckRevisionPtr revision = BASE_TRY(store.load(bytes));
+    // Shares the revision's ownership, so the summary lives as long as either holder needs it.
+    return std::shared_ptr<const documents::SlideRevision>(revision, &revision->summary);
+  };
+  return services;
 }
 
 base::Result<base::json::Json> slide_deck_load_blocking(std::string bytes, SlideStore& store) {
   base::Runtime& runtime = app::hub_runtime().async();
-  std::function<base::Result<base::json::Json>()> job = [&store, bytes = std::move(bytes)]() -> base::Result<base::json::Json> {
-    const DeckRevisionPtr revision = BASE_TRY(store.load(bytes));
-    return deck_description(*revision);
+  std::function<base::Result<base::json::Json>()> job = [&store, bytes = std::move(bytes)]() mutable {
+    return documents::deck_load_job(slide_deck_services(store), std::move(bytes));
   };
   if (runtime.stopped()) return base::fail("the slide renderer stopped: the runtime shut down");
   auto outcome = runtime.block_on(documents::run_document_job<base::json::Json>(runtime, std::move(job)));

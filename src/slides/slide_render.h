@@ -114,12 +114,13 @@ std::string slide_signature(const pptx_file::PptxPackage& package, std::string_v
 // The width a request is drawn at: 16..4096.
 std::uint32_t clamp_picture_width(std::uint32_t width);
 
-// {"height_pt", "revision", "slides", "width_pt"}. A slide size that is not finite cannot be
-// written and throws std::domain_error, which the blocking job reports as its failure.
-base::json::Json deck_description(const DeckRevision& revision);
+// The document services' deck load over `store`: the revision's summary, which keeps the whole
+// revision alive while it is held. Errors as SlideStore::load.
+documents::DocumentServices slide_deck_services(SlideStore& store = slide_store());
 
-// Loads the bytes on the blocking pool and describes the revision. A job that cannot finish
-// gives "the slide renderer stopped: <why>". Blocks the calling thread (a command's worker).
+// Loads the bytes on the blocking pool (the deck-load job over slide_deck_services) and
+// describes the revision. A job that cannot finish gives "the slide renderer stopped: <why>".
+// Blocks the calling thread (a command's worker).
 base::Result<base::json::Json> slide_deck_load_blocking(std::string bytes, SlideStore& store = slide_store());
 
 }  // namespace pelnor::slides

@@ -4,6 +4,8 @@
 #include <zip.h>
 
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 
 #include "base/clock.h"
 #include "base/json.h"
@@ -277,6 +279,13 @@ TEST(ReadJobs, DeckLoadGivesTheSummaryOrTheError) {
   EXPECT_EQ(base::json::write(deck_load_job(s, "deck").value()),
             R"({"height_pt":540.0,"revision":"r7","slides":[{"id":256,"signature":"s1"},)"
             R"({"id":300,"signature":"s2"}],"width_pt":960.0})");
+  // A size that cannot be written stops the job; the runner reports the text.
+  for (const double size : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+    s.slide_deck_load = [size](std::string) -> base::Result<std::shared_ptr<const SlideRevision>> {
+      return std::make_shared<const SlideRevision>(SlideRevision{"r8", 960, size, {}});
+    };
+    EXPECT_THROW((void)deck_load_job(s, "deck"), std::domain_error) << size;
+  }
 }
 
 TEST(DocumentJobRunner, ValueErrorOrNotFinished) {

@@ -76,7 +76,7 @@ TEST(PreviewSlideStore, EqualBytesAreReadOnceAndOneChangedByteIsAnotherRevision)
   EXPECT_NE((*other)->summary.id, (*first)->summary.id);
   EXPECT_EQ(c.reads, 2);
 
-  const base::json::Json described = deck_description(**first);
+  const base::json::Json described = documents::revision_summary((*first)->summary);
   EXPECT_EQ(described["revision"], (*first)->summary.id);
   EXPECT_EQ(described["width_pt"], 960.0);
   EXPECT_EQ(described["height_pt"], 540.0);
@@ -129,7 +129,7 @@ TEST(PreviewSlideStore, DrawingErrorsNameTheSlideCountedFromOne) {
   const auto none = c.store.load(deck_bytes(0));
   ASSERT_TRUE(three && none) << (none ? "" : none.error());
   EXPECT_TRUE((*none)->summary.slides.empty());
-  EXPECT_EQ(deck_description(**none)["slides"], base::json::Json::array());
+  EXPECT_EQ(documents::revision_summary((*none)->summary)["slides"], base::json::Json::array());
   struct Case {
     std::string revision;
     std::uint64_t index;
@@ -256,6 +256,27 @@ TEST(PreviewSlideStore, ADeckLoadOnTheBlockingPoolDescribesItOrReportsTheJobsFai
   EXPECT_EQ(slide_deck_load_blocking(deck_bytes(1), infinite).error(),
             "the slide renderer stopped: the slide size is not a finite number");
   EXPECT_EQ(slide_deck_load_blocking("not a zip", store).error().rfind("not a PowerPoint package", 0), 0u);
+}
+
+TEST(PreviewSlideStore, TheDocumentServicesDeckLoadIsTheStoresRevisionAndOutlivesItsEviction) {
+  CountingStore c;
+  const auto services = slide_deck_services(c.store);
+  ASSERT_TRUE(services.slide_deck_load);
+  const std::string bytes = deck_bytes(2, "kept");
+  auto summary = services.slide_deck_load(bytes);
+  ASSERT_TRUE(summary) << summary.error();
+  const DeckRevisionPtr stored = c.store.find(revision_id(bytes));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(summary->get(), &stored->summary);
+  EXPECT_EQ(services.slide_deck_load(bytes)->get(), summary->get());
+  EXPECT_EQ(c.reads, 1);
+
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c.store.load(deck_bytes(1, "later" + std::to_string(i))));
+  EXPECT_EQ(c.store.find(revision_id(bytes)), nullptr);
+  EXPECT_EQ((*summary)->slides.size(), 2u);
+  EXPECT_EQ((*summary)->id, revision_id(bytes));
+
+  EXPECT_EQ(services.slide_deck_load("not a zip").error().rfind("not a PowerPoint package", 0), 0u);
 }
 
 }  // namespace
