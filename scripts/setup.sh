@@ -2,13 +2,17 @@
 # Installs the Debian packages the build and tests need. Idempotent and quiet;
 # runs apt-get update only when something is missing.
 # --fuzz also installs clang 19 and its runtimes for the `fuzz` preset (not needed by CI).
+# --office-suite also installs a headless office suite, which the `office-suite` tests use to open
+# the decks the Hub writes (they skip without it).
 set -euo pipefail
 
 with_fuzz=0
+with_office_suite=0
 for arg in "$@"; do
   case "$arg" in
     --fuzz) with_fuzz=1 ;;
-    *) echo "setup: unknown option $arg (known: --fuzz)" >&2; exit 2 ;;
+    --office-suite) with_office_suite=1 ;;
+    *) echo "setup: unknown option $arg (known: --fuzz, --office-suite)" >&2; exit 2 ;;
   esac
 done
 
@@ -39,6 +43,9 @@ fi
 # The fuzz preset's compiler: clang++-19 with libFuzzer and the sanitizer runtimes.
 if ((with_fuzz)); then
   packages+=(clang-19 libclang-rt-19-dev)
+fi
+if ((with_office_suite)); then
+  packages+=(libreoffice-impress)
 fi
 
 missing=()
