@@ -1,7 +1,6 @@
 // Chart pictures: reading the chart document out of a large picture, and saving a large picture
 // from a chart window (base64 decoding, the chart check and the atomic file write).
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <unistd.h>
 
@@ -13,30 +12,15 @@
 #include "base/encode.h"
 #include "documents/chart_png.h"
 #include "platform/shell/app.h"
+#include "testing/png_chunks.h"
 #include "windows/app_state.h"
 #include "windows/chart_save.h"
 
 namespace {
 
-std::string chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  const auto n = static_cast<std::uint32_t>(data.size());
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((n >> shift) & 0xff));
-  out.append(type);
-  out.append(data);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((crc >> shift) & 0xff));
-  return out;
-}
+using pelnor::testing::png_chunk;
 
-std::string codec1(std::string_view json) {
-  uLongf size = compressBound(json.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(json.data()), json.size());
-  out.resize(size);
-  return "\x01" + out;
-}
+std::string codec1(std::string_view json) { return "\x01" + pelnor::testing::zlib_deflate(json); }
 
 // A picture of about `total` bytes whose chart payload (codec 1) is about `payload` bytes, with
 // the chunk right after IHDR as pages write it and filler pixel data after it.
@@ -50,12 +34,12 @@ std::string picture(std::size_t total, std::size_t payload) {
     if (data.size() >= payload) break;
   }
   std::string png("\x89PNG\r\n\x1a\n", 8);
-  png += chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13));
-  png += chunk("prIv", data);
+  png += png_chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13));
+  png += png_chunk("prIv", data);
   std::string filler(total > png.size() + 24 ? total - png.size() - 24 : 0, '\0');
   for (std::size_t i = 0; i < filler.size(); i += 8) filler[i] = static_cast<char>(random());
-  png += chunk("IDAT", filler);
-  png += chunk("IEND", "");
+  png += png_chunk("IDAT", filler);
+  png += png_chunk("IEND", "");
   return png;
 }
 

@@ -1,45 +1,24 @@
 #include "testing/shell/fake_chart_page.h"
 
-#include <zlib.h>
-
 #include <fstream>
 
 #include "platform/shell/invoke.h"
 #include "platform/shell/script.h"
+#include "testing/png_chunks.h"
 
 namespace pelnor::testing {
 namespace {
 
 using base::json::Json;
 
-std::string chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  const auto n = static_cast<std::uint32_t>(data.size());
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((n >> shift) & 0xff));
-  out.append(type);
-  out.append(data);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((crc >> shift) & 0xff));
-  return out;
-}
-
-std::string deflated(std::string_view bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-  out.resize(size);
-  return out;
-}
-
 }  // namespace
 
 std::string fake_chart_png(const std::optional<Json>& chart) {
   std::string out("\x89PNG\r\n\x1a\n", 8);
-  out += chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
-  if (chart) out += chunk("prIv", "\x01" + deflated(chart->dump()));
-  out += chunk("IDAT", deflated(std::string(5, '\0')));
-  out += chunk("IEND", "");
+  out += png_chunk("IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
+  if (chart) out += png_chunk("prIv", "\x01" + zlib_deflate(chart->dump()));
+  out += png_chunk("IDAT", zlib_deflate(std::string(5, '\0')));
+  out += png_chunk("IEND", "");
   return out;
 }
 

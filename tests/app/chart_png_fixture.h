@@ -1,23 +1,13 @@
 #pragma once
 // Chart pictures for tests: a PNG signature, chunks with real CRCs, and chart payloads.
-#include <zlib.h>
-
 #include <string>
 #include <string_view>
 
+#include "testing/png_chunks.h"
+
 namespace pelnor::testing_hub {
 
-inline std::string png_chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  const auto n = static_cast<std::uint32_t>(data.size());
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((n >> shift) & 0xff));
-  out.append(type);
-  out.append(data);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((crc >> shift) & 0xff));
-  return out;
-}
+using testing::png_chunk;
 
 inline std::string png_with(std::string_view chunks) {
   std::string out("\x89PNG\r\n\x1a\n", 8);
@@ -28,12 +18,6 @@ inline std::string png_with(std::string_view chunks) {
 }
 
 // Byte 0x01 and the zlib stream of the JSON text.
-inline std::string codec1_payload(std::string_view json) {
-  uLongf size = compressBound(json.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(json.data()), json.size());
-  out.resize(size);
-  return "\x01" + out;
-}
+inline std::string codec1_payload(std::string_view json) { return "\x01" + testing::zlib_deflate(json); }
 
 }  // namespace pelnor::testing_hub

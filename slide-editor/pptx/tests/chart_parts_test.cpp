@@ -73,7 +73,9 @@ TEST(ChartParts, GroupKinds) {
   for (const Case& c : cases) {
     const auto chart = chart_of(c.group);
     ASSERT_EQ(chart.has_value(), c.want.has_value()) << c.group;
-    if (chart) EXPECT_EQ(chart->kind, *c.want) << c.group;
+    if (chart) {
+      EXPECT_EQ(chart->kind, *c.want) << c.group;
+    }
   }
 }
 

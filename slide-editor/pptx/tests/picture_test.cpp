@@ -145,7 +145,9 @@ TEST(Pictures, ThreeDModelsFromContentParts) {
     EXPECT_EQ(shapes[0].frame->x, 1);
     EXPECT_EQ(shapes[0].frame->cx, 20);
     EXPECT_EQ(m->fallback_picture.has_value(), c.kind == "model+poster");
-    if (m->fallback_picture) EXPECT_EQ(*m->fallback_picture, ctx.media_index.at("ppt/media/image1.png"));
+    if (m->fallback_picture) {
+      EXPECT_EQ(*m->fallback_picture, ctx.media_index.at("ppt/media/image1.png"));
+    }
   }
 }
 
