@@ -60,8 +60,9 @@ Bytes png_file(const base::Image& image, std::optional<std::pair<std::uint32_t, 
 
 namespace {
 
+// Compresses w x h pixels of `components` bytes each, row by row, at quality 95.
 Bytes jpeg_encode(std::uint32_t w, std::uint32_t h, int components, J_COLOR_SPACE space, const std::uint8_t* pixels,
-                  std::uint8_t unit, std::uint16_t xd, std::uint16_t yd) {
+                  std::uint8_t unit, std::uint16_t xd, std::uint16_t yd, bool progressive = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -78,6 +79,7 @@ Bytes jpeg_encode(std::uint32_t w, std::uint32_t h, int components, J_COLOR_SPAC
   cinfo.density_unit = unit;
   cinfo.X_density = xd;
   cinfo.Y_density = yd;
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < h) {
     JSAMPROW row = const_cast<std::uint8_t*>(pixels + std::size_t{cinfo.next_scanline} * w * components);
@@ -101,6 +103,33 @@ Bytes jpeg_cmyk_file(std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint
   Bytes pixels;
   for (std::size_t i = 0; i < std::size_t{w} * h; ++i) pixels.insert(pixels.end(), {c, m, y, k});
   return jpeg_encode(w, h, 4, JCS_CMYK, pixels.data(), 1, 72, 72);
+}
+
+// The variants keep the encoder's own density fields (no unit, 1 by 1).
+Bytes jpeg_grey_file(std::uint32_t w, std::uint32_t h, std::uint8_t level) {
+  const Bytes pixels(std::size_t{w} * h, level);
+  return jpeg_encode(w, h, 1, JCS_GRAYSCALE, pixels.data(), 0, 1, 1);
+}
+
+Bytes jpeg_progressive_file(const base::Image& image) {
+  return jpeg_encode(image.width, image.height, 4, JCS_EXT_RGBA, image.rgba.data(), 0, 1, 1, true);
+}
+
+Bytes jpeg_with_claimed_size(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
+  for (std::size_t i = 2; i + 8 < jpeg.size();) {
+    if (jpeg[i] != 0xFF) break;
+    const std::uint8_t marker = jpeg[i + 1];
+    const std::size_t length = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(h >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(h);
+      jpeg[i + 7] = static_cast<std::uint8_t>(w >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(w);
+      break;
+    }
+    i += 2 + length;
+  }
+  return jpeg;
 }
 
 namespace {

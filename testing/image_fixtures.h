@@ -28,6 +28,12 @@ Bytes jpeg_file(const base::Image& image, std::uint8_t density_unit = 1, std::ui
 // A CMYK JPEG (as Adobe writes it: inverted, 255 = no ink) of one colour.
 Bytes jpeg_cmyk_file(std::uint32_t w, std::uint32_t h, std::uint8_t c, std::uint8_t m, std::uint8_t y,
                      std::uint8_t k);
+// A one-component (greyscale) JPEG of one grey level.
+Bytes jpeg_grey_file(std::uint32_t w, std::uint32_t h, std::uint8_t level);
+// A progressive JPEG of the picture.
+Bytes jpeg_progressive_file(const base::Image& image);
+// The file with its first frame header's height and width replaced (the scan data unchanged).
+Bytes jpeg_with_claimed_size(Bytes jpeg, std::uint16_t w, std::uint16_t h);
 
 // One frame of a GIF: a rectangle of pixels at (left, top) of the logical screen. Pixels with
 // alpha 0 use the transparent index.

@@ -1,5 +1,6 @@
 #include "testing/temp_home.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,17 @@ std::optional<std::filesystem::path> shared_corpus_dir() {
   auto dir = source_dir() / ".." / "shared" / "corpus";
   if (std::filesystem::is_directory(dir, ec)) return std::filesystem::weakly_canonical(dir, ec);
   return std::nullopt;
+}
+
+std::vector<std::filesystem::path> public_decks() {
+  std::vector<std::filesystem::path> out;
+  const auto corpus = shared_corpus_dir();
+  if (!corpus) return out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(*corpus / "pptx-public", ec))
+    if (e.path().extension() == ".pptx") out.push_back(e.path());
+  std::ranges::sort(out);
+  return out;
 }
 
 }  // namespace pelnor::testing

@@ -52,5 +52,7 @@ class TempHome {
 std::filesystem::path source_dir();
 // The shared corpus folder beside the checkout (../shared/corpus), or nothing when absent.
 std::optional<std::filesystem::path> shared_corpus_dir();
+// The .pptx files of the shared corpus's pptx-public folder, sorted by path; none when absent.
+std::vector<std::filesystem::path> public_decks();
 
 }  // namespace pelnor::testing

@@ -200,27 +200,34 @@ base::Result<Json> add_picture(OpContext& c, const AddPicture& op) {
   return added_object("picture", id, name, frame);
 }
 
+// Where a new chart goes: centred, at its canvas's aspect, at most 80 % of the slide each way.
+ShapeFrame new_chart_frame(const OpContext& c, const Json& chart_data) {
+  const auto canvas = windows::chart_canvas_size(chart_data).value_or(std::pair{960.0, 540.0});
+  const double width = std::min(static_cast<double>(c.size.cx * 8 / 10), canvas.first * 9525.0);
+  const double height =
+      std::min(static_cast<double>(c.size.cy * 8 / 10), canvas.second * width / std::max(canvas.first, 1.0));
+  ShapeFrame frame;
+  frame.cx = base::saturating_cast<std::int64_t>(width);
+  frame.cy = base::saturating_cast<std::int64_t>(height);
+  frame.x = (c.size.cx - frame.cx) / 2;
+  frame.y = (c.size.cy - frame.cy) / 2;
+  return frame;
+}
+
 base::Result<Json> insert_chart(OpContext& c, const InsertChart& op) {
-  ShapeFrame start;
+  std::optional<ShapeFrame> taken;
   std::optional<std::size_t> replaced_index;
   std::string replaced_name;
   if (op.replace) {
     const std::size_t index = BASE_TRY(pptx_find_shape(c.slide, *op.replace));
     const auto facts = pptx_shape_facts_at(c.slide, c.package, index);
-    if (!facts.frame) return base::fail(fmt::format("\"{}\" has no position to take.", facts.name));
-    start = *facts.frame;
+    taken = facts.frame;  // its own, else the one it inherits from its layout or master
     replaced_index = index;
     replaced_name = facts.name;
-  } else {
-    const auto canvas = windows::chart_canvas_size(op.chart_data).value_or(std::pair{960.0, 540.0});
-    const double width = std::min(static_cast<double>(c.size.cx * 8 / 10), canvas.first * 9525.0);
-    const double height =
-        std::min(static_cast<double>(c.size.cy * 8 / 10), canvas.second * width / std::max(canvas.first, 1.0));
-    start.cx = base::saturating_cast<std::int64_t>(width);
-    start.cy = base::saturating_cast<std::int64_t>(height);
-    start.x = (c.size.cx - start.cx) / 2;
-    start.y = (c.size.cy - start.cy) / 2;
   }
+  // A placeholder that has no frame anywhere (the deck's layout and master give none) is
+  // replaced where a new chart would go.
+  const ShapeFrame start = taken ? *taken : new_chart_frame(c, op.chart_data);
   const ShapeFrame frame = BASE_TRY(shape_geometry_apply(op.geometry, start, c.size.cx, c.size.cy));
   BASE_TRY(pptx_ensure_image_default(c.package, "png"));
   const std::string rel_id = BASE_TRY(add_media(c, "ppt/media/halvestrom", "png", std::string(png_one_pixel())));

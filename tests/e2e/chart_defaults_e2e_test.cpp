@@ -24,14 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::HubRun;
 using testing::eventually;
 using base::json::Json;
 using Steady = std::chrono::steady_clock;
-
-class HubRun : public e2e::Child {
- public:
-  HubRun(const e2e::Env& env, const fs::path& err) : Child(PELNOR_BINARY, {}, env, {.stderr_file = err}) {}
-};
 
 // The service's chart-defaults routes: user 7, the list, and a sync that stores every sent set with
 // version 1 and notes when it came.

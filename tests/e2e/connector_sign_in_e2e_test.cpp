@@ -25,26 +25,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using base::json::Json;
 using e2e::Child;
+using e2e::browser_get;
+using e2e::location_of;
 using testing::read_bytes;
-
-// One GET to a loopback address, as a browser that does not follow redirects sends it.
-std::string browser_get(std::string_view url) {
-  constexpr std::string_view prefix = "http://127.0.0.1:";
-  if (!url.starts_with(prefix)) return "<not a loopback address: " + std::string(url) + ">";
-  url.remove_prefix(prefix.size());
-  const auto slash = url.find('/');
-  const int port = std::stoi(std::string(url.substr(0, slash)));
-  const std::string target = slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
-  return e2e::http_exchange(static_cast<std::uint16_t>(port),
-                            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-}
-
-std::string location_of(const std::string& answer) {
-  const auto at = answer.find("\r\nLocation: ");
-  if (at == std::string::npos) return {};
-  const auto start = at + 12;
-  return answer.substr(start, answer.find("\r\n", start) - start);
-}
 
 class ConnectorSignInE2e : public ::testing::Test {
  protected:

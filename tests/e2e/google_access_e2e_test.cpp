@@ -24,13 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::HubRun;
 using base::json::Json;
 using testing::eventually;
-
-class HubRun : public e2e::Child {
- public:
-  HubRun(const e2e::Env& env, const fs::path& err) : Child(PELNOR_BINARY, {}, env, {.stderr_file = err}) {}
-};
 
 class GoogleAccessEndToEnd : public ::testing::Test {
  protected:

@@ -83,6 +83,18 @@ HttpAnswer http_request(std::uint16_t port, std::string_view method, std::string
                         const std::vector<std::pair<std::string, std::string>>& headers = {},
                         std::optional<std::string_view> body = std::nullopt);
 
+// One GET to a loopback address ("http://127.0.0.1:<port>/..."), as a browser that does not
+// follow redirects sends it: the whole answer (status line, headers, body).
+std::string browser_get(std::string_view url);
+// The Location header of a raw answer; empty without one.
+std::string location_of(const std::string& answer);
+
+// The Hub with the given environment, its stderr appended to `err` over runs.
+class HubRun : public Child {
+ public:
+  HubRun(const Env& env, const std::filesystem::path& err) : Child(PELNOR_BINARY, {}, env, {.stderr_file = err}) {}
+};
+
 // A connection to the shell driver at `socket` once it answers; null after `timeout`.
 std::unique_ptr<platform::ShellDriverClient> connect_driver(const std::filesystem::path& socket,
                                                             std::chrono::milliseconds timeout);

@@ -21,14 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::HubRun;
 using testing::eventually;
 using base::json::Json;
-
-// The Hub with the given environment, its stderr appended to `err` over runs.
-class HubRun : public e2e::Child {
- public:
-  HubRun(const e2e::Env& env, const fs::path& err) : Child(PELNOR_BINARY, {}, env, {.stderr_file = err}) {}
-};
 
 class SharingEndToEnd : public ::testing::Test {
  protected:

@@ -114,14 +114,20 @@ TEST_F(SessionStore, SilentCredentialStoreFallsBackToTheFileAfterFiveSeconds) {
   credentials_->hang_for(std::chrono::seconds(60), clock_);
   testing::LogCapture log;
   std::optional<Session> loaded;
+  // The steps below wait for the threads' progress; their real-time bound only ends a broken run,
+  // and is long enough that a machine busy enough to keep a thread off the CPU for seconds (the
+  // sanitizer suite at full width) does not fail a sound one.
+  constexpr std::chrono::milliseconds kBroken = std::chrono::minutes(2);
   std::thread loader([&] { loaded = session_current(app()); });
-  ASSERT_TRUE(clock_.wait_for_waiters(2));  // the hung read and the 5 s wait
+  const bool both_waiting = clock_.wait_for_waiters(2, kBroken);  // the hung read and the 5 s wait
+  // Time moves only once both deadlines are set, so the 5 s pass for the wait and not the read.
   clock_.advance(std::chrono::seconds(5));
   loader.join();
   credentials_->release_hang();
+  ASSERT_TRUE(both_waiting);
   // The abandoned read is still inside the store's wait on this test's clock: let it finish
   // before the clock goes away with the test.
-  ASSERT_TRUE(clock_.wait_for_idle());
+  ASSERT_TRUE(clock_.wait_for_idle(kBroken));
   EXPECT_EQ(loaded, (Session{"file-tok", std::nullopt, "e@x"}));
   EXPECT_TRUE(log.contains("[session] the OS credential store did not answer within 5s \u2014 it is probably waiting "
                            "for the user to allow access. Falling back to the session file."));

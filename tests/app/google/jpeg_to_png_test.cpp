@@ -5,7 +5,6 @@
 
 #include "base/image.h"
 #include "testing/image_fixtures.h"
-#include "testing/jpeg_variants.h"
 
 namespace pelnor::google_test {
 namespace {

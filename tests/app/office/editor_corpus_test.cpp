@@ -3,7 +3,6 @@
 // is written, reopens and has one slide more.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "base/json.h"
@@ -16,22 +15,10 @@
 namespace pelnor::office {
 namespace {
 
-namespace fs = std::filesystem;
 using base::json::Json;
 
-std::vector<fs::path> public_decks() {
-  std::vector<fs::path> out;
-  const auto corpus = pelnor::testing::shared_corpus_dir();
-  if (!corpus) return out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(*corpus / "pptx-public", ec))
-    if (e.path().extension() == ".pptx") out.push_back(e.path());
-  std::ranges::sort(out);
-  return out;
-}
-
 TEST(EditorCorpus, InspectsAndEditsEveryPublicDeck) {
-  const auto decks = public_decks();
+  const auto decks = pelnor::testing::public_decks();
   if (decks.empty()) GTEST_SKIP() << "the shared corpus (../shared/corpus/pptx-public) is not on this machine";
   const std::vector<Json> edits = {base::json::parse(R"({"op":"add_slide","ops":[
       {"op":"add_text_box","name":"Corpus note","text":"checked"},

@@ -4,6 +4,8 @@
 
 #include "base/json.h"
 #include "office/slide_edits.h"
+#include "pptx_file/package.h"
+#include "templates/blank_presentation.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
 namespace pelnor::office {
@@ -133,6 +135,62 @@ TEST(EditorSlideEdits, NewSlidesTakeTheLayoutOfTheirNeighbour) {
     EXPECT_NE(outcome.results[0]["ops"][0].get<std::string>().find(fmt::format("on layout \"{}\"", layout)),
               std::string::npos)
         << edit;
+  }
+}
+
+// A slide made by add_slide has placeholders without frames of their own: a chart that replaces
+// one takes the frame the placeholder inherits, from its layout or, where the layout gives none,
+// from the master.
+TEST(EditorSlideEdits, ChartReplacingANewSlidesPlaceholderTakesItsInheritedFrame) {
+  using editor_fixture::placeholder;
+  using editor_fixture::xfrm;
+  auto spec = editor_fixture::spec(1);
+  spec.masters = {{{"Title and Content", "obj",
+                    placeholder(2, "Title", "title", "") +
+                        placeholder(3, "Content", "", "1", xfrm(952500, 1905000, 4762500, 2857500))}}};
+  const std::string master = fmt::format(
+      "{}<p:sldMaster {}><p:cSld><p:spTree>{}</p:spTree></p:cSld><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483701\" "
+      "r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>",
+      pptx_fixture::kDecl, pptx_fixture::kNs,
+      placeholder(2, "Master title", "title", "", xfrm(0, 95250, 9525000, 952500)) +
+          placeholder(3, "Master body", "body", "1", xfrm(9525, 9525, 9525, 9525)));
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"body", R"({"height":300.0,"width":500.0,"x":100.0,"y":200.0})"},      // by role, from the layout
+      {"Content", R"({"height":300.0,"width":500.0,"x":100.0,"y":200.0})"},   // by name
+      {"title", R"({"height":100.0,"width":1000.0,"x":0.0,"y":10.0})"},       // the master's
+  };
+  for (const auto& [replaced, frame_px] : cases) {
+    SCOPED_TRACE(replaced);
+    auto package = package_of(editor_fixture::deck(spec, {{"ppt/slideMasters/slideMaster1.xml", master}}));
+    const auto outcome = pptx_apply_slide_edits(
+        package, edits(fmt::format(R"([{{"op":"add_slide","ops":[{{"op":"insert_chart","chart_data":{{}},"replace":"{}"}}]}}])",
+                                   replaced)));
+    ASSERT_EQ(outcome.failed, 0u) << base::json::write(outcome.results[0]);
+    const Json& added = outcome.results[0]["ops"][1];
+    EXPECT_EQ(base::json::write(added["frame_px"]), frame_px);
+    EXPECT_EQ(added["replaced"], replaced == "title" ? "Title" : "Content");
+  }
+
+  // The Hub's blank presentation gives its placeholders no frame anywhere: the chart goes where
+  // a new chart would, or where the op puts it, and the placeholder is gone.
+  const std::pair<std::string_view, std::string_view> blank_cases[] = {
+      {"", R"({"height":432.0,"width":768.0,"x":96.0,"y":54.0})"},
+      {R"(,"x":"1in","y":"1in","width":"4in","height":"3in")", R"({"height":288.0,"width":384.0,"x":96.0,"y":96.0})"},
+  };
+  for (const auto& [geometry, frame_px] : blank_cases) {
+    SCOPED_TRACE(geometry);
+    auto package = pptx_file::pptx_package_open(templates::blank_presentation_bytes()).value();
+    const auto outcome = pptx_apply_slide_edits(
+        package, edits(fmt::format(R"([{{"op":"add_slide","layout":"TITLE_AND_BODY","ops":[)"
+                                   R"({{"op":"insert_chart","chart_data":{{}},"replace":"body"{}}}]}}])",
+                                   geometry)));
+    ASSERT_EQ(outcome.failed, 0u) << base::json::write(outcome.results[0]);
+    const Json& added = outcome.results[0]["ops"][1];
+    EXPECT_EQ(base::json::write(added["frame_px"]), frame_px);
+    EXPECT_EQ(added["replaced"], "Body 2");
+    const std::string slide = pptx_fixture::part_text(package, "ppt/slides/slide2.xml");
+    EXPECT_EQ(slide.find("name=\"Body 2\""), std::string::npos);
+    EXPECT_NE(slide.find("name=\"Title 1\""), std::string::npos);
   }
 }
 

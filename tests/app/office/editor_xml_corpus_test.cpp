@@ -3,7 +3,6 @@
 // for byte.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "base/text.h"
@@ -14,19 +13,6 @@
 
 namespace pelnor::office {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::vector<fs::path> public_decks() {
-  std::vector<fs::path> out;
-  const auto corpus = pelnor::testing::shared_corpus_dir();
-  if (!corpus) return out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(*corpus / "pptx-public", ec))
-    if (e.path().extension() == ".pptx") out.push_back(e.path());
-  std::ranges::sort(out);
-  return out;
-}
 
 // Whether the writer's normalisation can change the part: a single quote or a blank that is
 // not the one before an attribute, inside a tag.
@@ -54,7 +40,7 @@ bool tags_are_normal(std::string_view text) {
 }
 
 TEST(EditorXmlCorpus, PartsOfPublicDecksWriteBackStably) {
-  const auto decks = public_decks();
+  const auto decks = pelnor::testing::public_decks();
   if (decks.empty()) GTEST_SKIP() << "no ../shared/corpus/pptx-public beside the checkout";
   std::size_t parts = 0, identical = 0, refused = 0;
   for (const auto& deck : decks) {

@@ -17,19 +17,7 @@
 namespace pelnor::pptx_file {
 namespace {
 
-namespace fs = std::filesystem;
 namespace fx = pelnor::pptx_fixture;
-
-std::vector<fs::path> public_decks() {
-  std::vector<fs::path> out;
-  const auto corpus = pelnor::testing::shared_corpus_dir();
-  if (!corpus) return out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(*corpus / "pptx-public", ec))
-    if (e.path().extension() == ".pptx") out.push_back(e.path());
-  std::ranges::sort(out);
-  return out;
-}
 
 bool known_open_error(const std::string& e) {
   for (std::string_view start : {"not a PowerPoint package (.pptx files are zip archives): ", "the package has ",
@@ -39,7 +27,7 @@ bool known_open_error(const std::string& e) {
 }
 
 TEST(PptxPackageCorpus, PublicDecksOpenScanWriteAndTakeACharts) {
-  const auto decks = public_decks();
+  const auto decks = pelnor::testing::public_decks();
   if (decks.empty()) GTEST_SKIP() << "no ../shared/corpus/pptx-public beside the checkout";
   std::size_t opened = 0, written = 0, refused = 0, without_pictures = 0;
   const std::string png = fx::chart_png(fx::chart_json());
