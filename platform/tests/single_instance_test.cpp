@@ -89,7 +89,9 @@ TEST(SingleInstance, ForeignOversizedAndMalformedHandOversAreRefused) {
     ::close(fd);
     return line && *line && **line == "ok";
   };
-  EXPECT_FALSE(raw(std::string(kHandOverMaxBytes + 10, 'x') + "\n"));
+  std::string oversized(kHandOverMaxBytes + 10, 'x');
+  oversized += '\n';
+  EXPECT_FALSE(raw(oversized));
   EXPECT_FALSE(raw("{\"args\":\"pelnor\",\"cwd\":\"/\"}\n"));
   EXPECT_FALSE(raw("not json\n"));
   EXPECT_EQ(first.guard->refused(), 4u);

@@ -6,10 +6,15 @@ namespace pelnor::app {
 namespace {
 
 std::string describe(std::string_view action, const platform::ClipboardError& e) {
+  std::string text(action);
   if (e.kind == platform::ClipboardError::Kind::StartFailed) {
-    return std::string(action) + " failed to start: " + e.system_text;
+    text += " failed to start: ";
+    text += e.system_text;
+    return text;
   }
-  return std::string(action) + " exited with " + platform::describe_exit_code(e.exit_code);
+  text += " exited with ";
+  text += platform::describe_exit_code(e.exit_code);
+  return text;
 }
 
 }  // namespace

@@ -33,7 +33,10 @@ std::vector<std::string> chrome_policy_values_parse(std::string_view output) {
 }
 
 std::string chrome_force_install_entry() {
-  return std::string(app::kBrowserExtensionStoreId) + ";" + std::string(app::kChromeWebStoreUpdateUrl);
+  std::string entry(app::kBrowserExtensionStoreId);
+  entry += ';';
+  entry += app::kChromeWebStoreUpdateUrl;
+  return entry;
 }
 
 bool chrome_force_list_entry_is_ours(std::string_view entry) {

@@ -34,10 +34,13 @@ base::Status focus_slides_presentation(std::string_view url, std::string_view pr
   const std::string_view id = base::trim(presentation_id);
   if (base::trim(url).empty() && id.empty()) return base::fail("That Slides presentation has no address.");
   // The id lands in one path segment of the address and cannot leave it.
-  const std::string target = !base::trim(url).empty()
-                                 ? std::string(url)
-                                 : std::string(google::kGoogleEditorOrigin) + "/presentation/d/" +
-                                       base::percent_encode(id) + "/edit";
+  std::string target(url);
+  if (base::trim(url).empty()) {
+    target = google::kGoogleEditorOrigin;
+    target += "/presentation/d/";
+    target += base::percent_encode(id);
+    target += "/edit";
+  }
   // The address comes from the extension: only web addresses are opened.
   if (auto opened = account::hub_open_external_url(target); !opened) {
     return base::fail("Could not open that presentation: " + opened.error());

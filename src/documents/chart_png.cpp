@@ -26,9 +26,11 @@ std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
 }
 
 // Walks the chunks in file order, calling visit(type, data) for each; the texts of png_chunks.
-// The lengths are summed in 64 bits so that a length of 0xFFFFFFFF cannot wrap.
+// The lengths are summed in 64 bits so that a length of 0xFFFFFFFF cannot wrap. Kept out of line:
+// inlined, GCC 12 misreads moving its error text into the caller's result as a read past a short
+// string's buffer (-Warray-bounds).
 template <class Visit>
-base::Status walk_chunks(std::string_view png, Visit&& visit) {
+[[gnu::noinline]] base::Status walk_chunks(std::string_view png, Visit&& visit) {
   if (png.size() < 8 || png.substr(0, 8) != kPngSignature) return base::fail("invalid png signature");
   if (png.size() < 20) return {};
   std::uint64_t p = 8;

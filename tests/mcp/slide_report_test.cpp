@@ -94,8 +94,9 @@ TEST(SlideReport, DeepLevelsAreCapped) {
   pptx_shape_lines(parse(R"({"paragraphs":[{"level":1000000000000,"text":"x"},{"level":18446744073709551615,"text":"y"}]})"), 0,
                    lines);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], std::string(6 + 2 * kMaxParagraphIndentLevel, ' ') + "x");
-  EXPECT_EQ(lines[2], std::string(6 + 2 * kMaxParagraphIndentLevel, ' ') + "y");
+  const std::string indent(6 + 2 * kMaxParagraphIndentLevel, ' ');
+  EXPECT_EQ(lines[1], indent + 'x');
+  EXPECT_EQ(lines[2], indent + 'y');
 }
 
 // Report text that names a file attaches nothing; the record's own thumbnail member does.

@@ -267,8 +267,12 @@ TEST(PlusImages, DrawingPictures) {
   // Into a rectangle of width 0 every stroke width and cell size becomes 0.
   const auto flat = play_plus({plus_object(0, 5, metafile_image(inner)), draw_image(0, 2, {0, 0, 0, 0}, {0, 0, 0, 50})});
   for (const auto& cmd : flat) {
-    if (const auto* p = std::get_if<draw::Path>(&cmd); p && p->stroke) EXPECT_EQ(p->stroke->second, 0);
-    if (const auto* f = std::get_if<draw::PatternFill>(&cmd)) EXPECT_EQ(f->pattern->cell, 0);
+    if (const auto* p = std::get_if<draw::Path>(&cmd); p && p->stroke) {
+      EXPECT_EQ(p->stroke->second, 0);
+    }
+    if (const auto* f = std::get_if<draw::PatternFill>(&cmd)) {
+      EXPECT_EQ(f->pattern->cell, 0);
+    }
   }
   // A slot replaced after the draw does not disturb it; a slot without an image draws nothing.
   EXPECT_TRUE(play_plus({plus_object(0, 1, solid_brush(0)), draw_image(0, 2, {0, 0, 0, 0}, {0, 0, 1, 1})}).empty());

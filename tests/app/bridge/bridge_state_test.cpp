@@ -83,7 +83,9 @@ TEST(BridgeProfile, InitialsEmailsAndColours) {
   EXPECT_EQ(profile_email_normalize("  Ann@Example.COM "), "ann@example.com");
   EXPECT_EQ(profile_email_normalize("no-at-sign"), "");
   EXPECT_EQ(profile_email_normalize("a b@c"), "");
-  EXPECT_EQ(profile_email_normalize(std::string(250, 'a') + "@b.cd"), "");
+  std::string long_email(250, 'a');
+  long_email += "@b.cd";
+  EXPECT_EQ(profile_email_normalize(long_email), "");
   for (const char* ok : {"#ABC", "#a1b2c3", "rgb(1, 2, 3)", " #abc "}) EXPECT_FALSE(profile_color_normalize(ok).empty()) << ok;
   for (const char* bad : {"#abcd", "red", "rgba(0,0,0,1)", "rgb(1;2)", "#ggg", "rgb({})"}) {
     EXPECT_EQ(profile_color_normalize(bad), "") << bad;

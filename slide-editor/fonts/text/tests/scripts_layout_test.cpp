@@ -238,7 +238,9 @@ TEST(SymbolFaces, SymbolTypefaceAndBulletFallbacks) {
     const auto q = shaped(deck, shape_with({paragraph_of({text_run("A", sized(10))}, props)}));
     ASSERT_TRUE(q.bullet_run.has_value()) << c.name;
     EXPECT_EQ(base::to_utf32(q.bullet_text), c.label) << c.name;
-    if (c.family) EXPECT_EQ(q.bullet_run->face->family, c.family) << c.name;
+    if (c.family) {
+      EXPECT_EQ(q.bullet_run->face->family, c.family) << c.name;
+    }
     EXPECT_EQ(q.bullet_run->size, 5) << c.name;
   }
 }

@@ -123,7 +123,9 @@ TEST(PictureDrawing, OpacityBelow0999DrawsInsideALayer) {
     bool found = false;
     for (const auto* op : ops_of(log, CanvasOp::Kind::push_layer)) found |= op->opacity && *op->opacity == 0.5f;
     EXPECT_EQ(found, layered) << alpha;
-    if (layered) EXPECT_TRUE(near(pixel_at(slide, 5, 15), {255, 128, 128, 255}, 3));
+    if (layered) {
+      EXPECT_TRUE(near(pixel_at(slide, 5, 15), {255, 128, 128, 255}, 3));
+    }
   }
 }
 

@@ -37,9 +37,13 @@ TEST(Scene3dScanners, ExtrusionAndContourFromTheSp3dStartTag) {
     const auto e = parse_sp3d_extrusion(c.text);
     const auto k = parse_sp3d_contour(c.text);
     ASSERT_EQ(e.has_value(), c.depth.has_value()) << c.name;
-    if (e) EXPECT_DOUBLE_EQ(e->size, *c.depth) << c.name;
+    if (e) {
+      EXPECT_DOUBLE_EQ(e->size, *c.depth) << c.name;
+    }
     ASSERT_EQ(k.has_value(), c.contour.has_value()) << c.name;
-    if (k) EXPECT_DOUBLE_EQ(k->size, *c.contour) << c.name;
+    if (k) {
+      EXPECT_DOUBLE_EQ(k->size, *c.contour) << c.name;
+    }
   }
 }
 
