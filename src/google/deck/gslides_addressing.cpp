@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "google/gslides_model.h"
+#include "google/gslides_deck.h"
 
 namespace pelnor::google::deck {
 

@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/crypto.h"
-#include "google/gslides_model.h"
+#include "google/gslides_deck.h"
 
 namespace pelnor::google::deck {
 

@@ -10,7 +10,7 @@
 #include "google/deck/gslides_addressing.h"
 #include "google/deck/gslides_compile_output.h"
 #include "google/deck/gslides_shape_op.h"
-#include "google/gslides_model.h"
+#include "google/gslides_deck.h"
 #include "mcp/shape_ref.h"
 #include "slides/slide_ops_names.h"
 
@@ -25,7 +25,7 @@ using google::GslidesLayout;
 using google::GslidesSlide;
 
 void renumber(GslidesDeck& deck) {
-  for (std::size_t i = 0; i < deck.slides.size(); ++i) deck.slides[i].number = static_cast<std::uint32_t>(i + 1);
+  for (std::size_t i = 0; i < deck.slides.size(); ++i) deck.slides[i].number = i + 1;
 }
 
 // Moves the slide at `from` so that it stands at index `to` of the list afterwards.
@@ -89,7 +89,7 @@ GslidesElement placeholder_from_layout(const google::GslidesLayoutPlaceholder& s
   if (source.frame) {
     const auto& frame = *source.frame;
     element.frame = frame;
-    element.size = google::EmuSize{static_cast<double>(frame.width), static_cast<double>(frame.height)};
+    element.size = google::EmuSize{static_cast<double>(frame.cx), static_cast<double>(frame.cy)};
     element.transform = google::AffineTransform{1, 0, 0, 1, static_cast<double>(frame.x), static_cast<double>(frame.y)};
   }
   element.rotation_deg = 0;

@@ -13,8 +13,8 @@
 #include "base/text.h"
 #include "google/deck/gslides_compile_output.h"
 #include "google/deck/gslides_shape_properties.h"
-#include "google/gslides_brand.h"
-#include "google/gslides_model.h"
+#include "google/deck_brand.h"
+#include "google/gslides_deck.h"
 #include "mcp/arg_schema.h"
 #include "mcp/text_args.h"
 
@@ -321,7 +321,7 @@ base::Result<std::uint64_t> gslides_compile_text(google::GslidesElement& element
     google::GslidesParagraph model;
     model.text = std::move(own_text);
     replace_all(model.text, '\v', '\n');
-    model.level = static_cast<std::uint32_t>(level);
+    model.level = level;
     if (bullet.action == BulletEntry::Action::create) model.bullet = "\u2022";
     model.size_pt = first_number(*paragraph);
     if (!model.size_pt) model.size_pt = first_number(op);

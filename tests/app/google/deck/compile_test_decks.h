@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "google/deck/gslides_compile_output.h"
 #include "google/deck/gslides_slide_compile.h"
-#include "google/gslides_model.h"
+#include "google/gslides_deck.h"
 #include "slides/slide_ops.h"
 
 namespace pelnor::google::deck::compile_test {

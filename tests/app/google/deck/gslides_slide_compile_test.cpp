@@ -126,7 +126,7 @@ TEST(GslidesCompileSlides, NewSlideMapsEveryLayoutPlaceholderToAFreshElement) {
   EXPECT_EQ(title.placeholder->type, "TITLE");
   ASSERT_TRUE(title.frame.has_value());
   EXPECT_EQ(title.frame->x, 311700);
-  EXPECT_EQ(title.frame->width, 8520600);
+  EXPECT_EQ(title.frame->cx, 8520600);
   EXPECT_TRUE(title.frame_from_layout);
   EXPECT_EQ(title.transform.translate_y, 744575);
   EXPECT_FALSE(added.speaker_notes_object_id.has_value());

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_test_decks.h"
-#include "google/gslides_brand.h"
+#include "google/deck_brand.h"
 #include "text_request_player.h"
 
 namespace pelnor::google::deck::compile_test {
