@@ -301,4 +301,52 @@ Json gslides_fixture_deck() {
   return builder.build();
 }
 
+Json gslides_large_deck(std::size_t slide_count) {
+  Json deck = gslides_fixture_deck();
+  deck["slides"] = Json::array();
+  deck["presentationId"] = "large-deck";
+  GslidesDeckBuilder slides;
+  for (std::size_t n = 0; n < slide_count; ++n) {
+    const std::string id = "slide_" + std::to_string(n);
+    std::vector<GslidesParagraphSpec> bullets;
+    for (std::uint64_t b = 0; b < 8; ++b)
+      bullets.push_back(GslidesParagraphSpec{"Point " + std::to_string(b) + " of slide " + std::to_string(n) +
+                                                 " with a few more words to read",
+                                             b % 3, "\u25cf", {}});
+    std::vector<Json> elements = {
+        gslides_placeholder(id + "_title", "TITLE", 0, std::nullopt, "l1_title",
+                            {GslidesParagraphSpec{"Slide " + std::to_string(n + 1), {}, {}, {}}}),
+        gslides_placeholder(id + "_body", "BODY", 0, std::nullopt, "l1_body", bullets)};
+    for (int k = 0; k < 24; ++k) {
+      GslidesParagraphSpec label{"Label " + std::to_string(k) + " on slide " + std::to_string(n), {}, {}, {}};
+      label.style.size_pt = 12;
+      label.style.font = "Inter";
+      label.style.color = "#333333";
+      elements.push_back(gslides_filled(
+          gslides_shape(id + "_shape_" + std::to_string(k), k % 2 == 0 ? "RECTANGLE" : "ROUND_RECTANGLE",
+                        GslidesBox{100000.0 * k, 50000.0 * k, 900000, 300000}, {label, label}),
+          k % 3 == 0 ? "#1b7a6e" : "#e8a33d"));
+    }
+    std::vector<Json> members;
+    for (int k = 0; k < 6; ++k)
+      members.push_back(gslides_shape(id + "_member_" + std::to_string(k), "ELLIPSE",
+                                      GslidesBox{200000.0 * k, 0, 180000, 180000},
+                                      {GslidesParagraphSpec{std::to_string(k), {}, {}, {}}}));
+    elements.push_back(gslides_group(id + "_group", members, 914400, 3200400));
+    std::vector<std::vector<GslidesCellSpec>> rows = {{GslidesCellSpec{"Header " + std::to_string(n), 1, 5}}};
+    for (int r = 1; r < 6; ++r) {
+      std::vector<GslidesCellSpec> row;
+      for (int c = 0; c < 5; ++c) row.push_back(GslidesCellSpec{"r" + std::to_string(r) + "c" + std::to_string(c), 1, 1});
+      rows.push_back(std::move(row));
+    }
+    elements.push_back(gslides_table(id + "_table", 4572000, 1371600, 5, rows, 800000, 300000));
+    for (int k = 0; k < 2; ++k)
+      elements.push_back(gslides_image(id + "_picture_" + std::to_string(k), GslidesBox{6000000, 300000.0 + k * 2000000, 2000000, 1500000},
+                                       "https://lh7-rt.googleusercontent.com/slidesz/" + std::string(400, 'A' + k) + id));
+    slides.slide(id, "l_title_body", "m1", std::move(elements), std::vector<std::string>{"Notes of " + id});
+  }
+  deck["slides"] = slides.build()["slides"];
+  return deck;
+}
+
 }  // namespace pelnor::testing

@@ -113,4 +113,9 @@ class GslidesDeckBuilder {
 //  - slide "s3" on BLANK: nothing on it and no notes text.
 Json gslides_fixture_deck();
 
+// A large deck for benchmarks: the fixture deck's master and layouts, then `slide_count` slides
+// of about 33 KB of JSON each (300 slides are about 10 MB): a title and a bullet body, 24 text
+// shapes, a group of 6 shapes, a 6 × 5 table with a spanned header and 2 pictures.
+Json gslides_large_deck(std::size_t slide_count);
+
 }  // namespace pelnor::testing
