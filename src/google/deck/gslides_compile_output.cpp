@@ -5,14 +5,9 @@
 
 #include <fmt/core.h>
 
-#include "base/crypto.h"
 #include "google/gslides_deck.h"
 
 namespace pelnor::google::deck {
-
-GslidesIdSource gslides_random_ids() {
-  return [] { return "hv_" + base::uuid_v4_simple().substr(0, 20); };
-}
 
 GslidesIdSource gslides_counting_ids() {
   auto count = std::make_shared<std::uint64_t>(0);
@@ -20,7 +15,7 @@ GslidesIdSource gslides_counting_ids() {
 }
 
 std::string GslidesCompileOutput::new_object_id() {
-  if (!ids) ids = gslides_random_ids();
+  if (!ids) ids = gslides_random_id_source();
   return ids();
 }
 

@@ -5,7 +5,6 @@
 // ids of new slides and elements come from. Nothing here sends anything.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "google/deck/gslides_object_ids.h"
 #include "slides/slide_ops_geometry.h"
 
 namespace pelnor::google {
@@ -21,14 +21,8 @@ struct GslidesElement;
 
 namespace pelnor::google::deck {
 
-// Object ids of new slides and elements. The product takes random ones; tests and the Google
-// Slides target's rebuild step take a source of their own, so that request lists repeat.
-using GslidesIdSource = std::function<std::string()>;
-
-// "hv_" and the first 20 hex digits of a random version-4 UUID (23 characters).
-GslidesIdSource gslides_random_ids();
-// "hv_" and a 20-digit decimal count starting at 1: "hv_00000000000000000001". Copies of one
-// source share the count.
+// Ids for tests: "hv_" and a 20-digit decimal count starting at 1 ("hv_00000000000000000001").
+// Copies of one source share the count.
 GslidesIdSource gslides_counting_ids();
 
 // A picture or chart whose "createImage" request still needs its "url": the caller uploads
@@ -55,7 +49,9 @@ struct GslidesCompileOutput {
   std::vector<GslidesElementKey> resized_pictures;   // each pair once
   std::vector<GslidesElementKey> touched_elements;   // found by a selector and named in a request; each once, first touch first
   std::optional<std::string> slide_object_id;
-  GslidesIdSource ids = gslides_random_ids();
+  // Where the object ids of new slides and elements come from: random ones in the product; tests
+  // and the Google Slides target's rebuild step give their own, so that request lists repeat.
+  GslidesIdSource ids = gslides_random_id_source();
 
   // A new object id from `ids` (random ones when `ids` is empty).
   std::string new_object_id();

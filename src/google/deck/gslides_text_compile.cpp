@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "google/deck/gslides_compile_output.h"
+#include "google/deck/gslides_fill_requests.h"
 #include "google/deck/gslides_shape_properties.h"
 #include "google/deck_brand.h"
 #include "google/gslides_deck.h"
@@ -222,7 +223,7 @@ base::Result<std::uint64_t> gslides_compile_text(google::GslidesElement& element
   std::uint64_t length = 0;  // UTF-16 units of `text`
   const auto append = [&](std::string_view piece) {
     text += piece;
-    length += utf16_length(piece);
+    length += base::utf16_length(piece);
   };
   std::vector<StyleRange> run_ranges;
   std::vector<StyleRange> paragraph_ranges;
