@@ -8,9 +8,9 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "google/gslides_transform.h"
 
 namespace pelnor::google {
-struct EmuFrame;
 struct GslidesElement;
 }  // namespace pelnor::google
 
