@@ -5,9 +5,14 @@
 
 #include <fmt/core.h>
 
+#include "base/crypto.h"
 #include "google/gslides_deck.h"
 
 namespace pelnor::google::deck {
+
+GslidesIdSource gslides_random_ids() {
+  return [] { return "hv_" + base::uuid_v4_simple().substr(0, 20); };
+}
 
 GslidesIdSource gslides_counting_ids() {
   auto count = std::make_shared<std::uint64_t>(0);
@@ -15,7 +20,7 @@ GslidesIdSource gslides_counting_ids() {
 }
 
 std::string GslidesCompileOutput::new_object_id() {
-  if (!ids) ids = gslides_random_id_source();
+  if (!ids) ids = gslides_random_ids();
   return ids();
 }
 

@@ -5,6 +5,7 @@
 // ids of new slides and elements come from. Nothing here sends anything.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "google/deck/gslides_object_ids.h"
 #include "slides/slide_ops_geometry.h"
 
 namespace pelnor::google {
@@ -21,6 +21,11 @@ struct GslidesElement;
 
 namespace pelnor::google::deck {
 
+// Gives the next object id for a new slide or element each time it is called.
+using GslidesIdSource = std::function<std::string()>;
+
+// "hv_" and the first 20 hex digits of a random version-4 UUID (23 characters).
+GslidesIdSource gslides_random_ids();
 // Ids for tests: "hv_" and a 20-digit decimal count starting at 1 ("hv_00000000000000000001").
 // Copies of one source share the count.
 GslidesIdSource gslides_counting_ids();
@@ -51,7 +56,7 @@ struct GslidesCompileOutput {
   std::optional<std::string> slide_object_id;
   // Where the object ids of new slides and elements come from: random ones in the product; tests
   // and the Google Slides target's rebuild step give their own, so that request lists repeat.
-  GslidesIdSource ids = gslides_random_id_source();
+  GslidesIdSource ids = gslides_random_ids();
 
   // A new object id from `ids` (random ones when `ids` is empty).
   std::string new_object_id();

@@ -12,7 +12,7 @@ namespace pelnor::google::deck {
 base::Result<base::json::Json> gslides_compile_shape_op(google::GslidesSlide& slide, std::int64_t page_width_emu,
                                                         std::int64_t page_height_emu, const google::DeckBrand& brand,
                                                         const slides::ShapeOp& op, GslidesCompileOutput& output) {
-  if (!output.ids) output.ids = gslides_random_id_source();
+  if (!output.ids) output.ids = gslides_random_ids();
   return std::visit(
       [&](const auto& each) -> base::Result<base::json::Json> {
         using Op = std::decay_t<decltype(each)>;

@@ -42,5 +42,43 @@ void expect_golden(const char* edits, const char* expected) {
   EXPECT_EQ(actual, wanted) << actual.dump(2);
 }
 
+
+TEST(GslidesCompileGolden, NewSlideOnANamedLayoutWithItsTitleSet) {
+  expect_golden(R"([{"op": "add_slide", "layout": "title_and_body",
+                     "ops": [{"op": "set_text", "shape": "title", "text": "Agenda"}]}])",
+                R"(@G1@)");
+}
+
+TEST(GslidesCompileGolden, NewBoxMovedByNameAndChartsAddedAndReplacing) {
+  expect_golden(R"([{"slide": 3, "ops": [
+                      {"op": "add_text_box", "name": "Note", "text": "Remember", "x": 10, "y": 20, "width": 200, "height": 50},
+                      {"op": "move", "shape": "Note", "x": 100}]},
+                    {"slide": 3, "ops": [{"op": "insert_chart", "name": "Sales",
+                      "chart_data": {"title": {"text": "Sales"}, "canvas": {"width": 640, "height": 480}}}]},
+                    {"slide": 2, "ops": [{"op": "insert_chart", "replace": "s2_picture",
+                      "chart_data": {"title": {"text": "Costs"}}}]}])",
+                R"(@G2@)");
+}
+
+TEST(GslidesCompileGolden, DuplicatedSlideIsEditedThroughItsOwnIds) {
+  // The copy's group member has its own id, so set_text reaches the copy, not the source; the
+  // copy's notes shape is unknown until the deck is read again.
+  expect_golden(R"([{"op": "duplicate_slide", "slide": 1,
+                     "ops": [{"op": "set_text", "shape": "hv_00000000000000000006", "text": "Copied"}]},
+                    {"slide": 2, "ops": [{"op": "set_notes", "text": "New notes"}]},
+                    {"slide": 1, "ops": [{"op": "set_notes", "text": "New notes"}]}])",
+                R"(@G3@)");
+}
+
+TEST(GslidesCompileGolden, FailedOpEndsTheEditAndTheDeckIsPutBack) {
+  expect_golden(R"([{"slide": 1, "ops": [{"op": "delete", "shape": "Callout"},
+                                         {"op": "set_text", "shape": "Callout", "text": "x"}]},
+                    {"slide": 1, "ops": [{"op": "rename", "shape": "Callout", "name": "Box"},
+                                         {"op": "set_fill", "shape": "s1_group", "fill": "#FF0000"},
+                                         {"op": "rotate", "shape": "Box", "degrees": 45}]},
+                    {"slide": 1, "ops": [{"op": "set_fill", "shape": "Callout", "fill": "#1B7A6E"}]}])",
+                R"(@G4@)");
+}
+
 }  // namespace
 }  // namespace pelnor::google::deck::compile_test

@@ -40,7 +40,7 @@ TEST(GslidesCompileAddressing, SlideIsFoundByIdBeforeNumber) {
 }
 
 TEST(GslidesCompileAddressing, ObjectIdsFromTheRandomAndTheCountingSource) {
-  const GslidesIdSource random = gslides_random_id_source();
+  const GslidesIdSource random = gslides_random_ids();
   const std::string first = random();
   EXPECT_TRUE(std::regex_match(first, std::regex("hv_[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{3}"))) << first;
   EXPECT_NE(random(), first);
