@@ -221,9 +221,9 @@ base::Result<std::uint64_t> gslides_compile_text(google::GslidesElement& element
   const Json empty_object = Json::object();
   std::string text;
   std::uint64_t length = 0;  // UTF-16 units of `text`
-  const auto append = [&](std::string_view piece) {
-    text += piece;
-    length += base::utf16_length(piece);
+  const auto append = [&](std::string_view chunk) {
+    text += chunk;
+    length += base::utf16_length(chunk);
   };
   std::vector<StyleRange> run_ranges;
   std::vector<StyleRange> paragraph_ranges;

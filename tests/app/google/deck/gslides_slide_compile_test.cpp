@@ -257,5 +257,22 @@ TEST(GslidesCompileSlides, SlideLookupFailuresEndTheEditUnchanged) {
   }
 }
 
+TEST(GslidesCompileSlides, PendingPictureNamesItsCreateImageRequest) {
+  GslidesDeck deck = plain_deck(1);
+  auto output = counting_output();
+  const Json edit = Json::parse(R"({"slide": 1, "ops": [
+      {"op": "add_text_box", "name": "Note", "text": ""},
+      {"op": "insert_chart", "chart_data": {"title": "Sales"}}]})");
+  ASSERT_EQ(compile_edit(deck, edit, output), "");
+  ASSERT_EQ(output.pending_images.size(), 1u);
+  const GslidesPendingImage& image = output.pending_images[0];
+  EXPECT_EQ(image.request_index, 2u);
+  EXPECT_EQ(image.kind, GslidesPendingImage::Kind::chart);
+  EXPECT_EQ(image.slide_object_id, "s1");
+  EXPECT_EQ(output.requests.at(2)["createImage"]["url"], "");
+  EXPECT_EQ(output.requests.at(2)["createImage"]["objectId"], image.object_id);
+  EXPECT_EQ(deck.slides[0].elements.back().object_id, image.object_id);
+}
+
 }  // namespace
 }  // namespace pelnor::google::deck::compile_test

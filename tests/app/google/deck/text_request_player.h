@@ -51,16 +51,16 @@ class TextRequestPlayer {
           ASSERT_EQ(body["insertionIndex"], 0);
           ASSERT_EQ(size(), 0u) << "text is inserted into an emptied shape";
           paragraphs_.clear();
-          std::string piece;
+          std::string chunk;
           for (char c : body["text"].get<std::string>()) {
             if (c == '\n') {
-              paragraphs_.push_back(from_text(piece));
-              piece.clear();
+              paragraphs_.push_back(from_text(chunk));
+              chunk.clear();
             } else {
-              piece += c;
+              chunk += c;
             }
           }
-          paragraphs_.push_back(from_text(piece));
+          paragraphs_.push_back(from_text(chunk));
         } else if (kind == "updateTextStyle") {
           const auto [start, end] = range(body["textRange"]);
           ASSERT_LT(start, end);
@@ -91,17 +91,17 @@ class TextRequestPlayer {
     }
   }
 
-  // The styles of the units of paragraph `p` whose text is `piece` (the first occurrence).
-  std::vector<base::json::Json> styles_of(std::size_t p, const std::string& piece) const {
+  // The styles of the units of paragraph `p` whose text is `chunk` (the first occurrence).
+  std::vector<base::json::Json> styles_of(std::size_t p, const std::string& chunk) const {
     const PlayedParagraph& paragraph = paragraphs_.at(p);
-    const std::u32string wanted = widen(piece);
+    const std::u32string wanted = widen(chunk);
     for (std::size_t i = 0; i + wanted.size() <= paragraph.units.size(); ++i) {
       if (std::equal(wanted.begin(), wanted.end(), paragraph.units.begin() + static_cast<std::ptrdiff_t>(i))) {
         return {paragraph.unit_styles.begin() + static_cast<std::ptrdiff_t>(i),
                 paragraph.unit_styles.begin() + static_cast<std::ptrdiff_t>(i + wanted.size())};
       }
     }
-    ADD_FAILURE() << "no \"" << piece << "\" in paragraph " << p;
+    ADD_FAILURE() << "no \"" << chunk << "\" in paragraph " << p;
     return {};
   }
 
