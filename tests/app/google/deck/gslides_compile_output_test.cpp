@@ -14,28 +14,26 @@ TEST(GslidesCompileAddressing, SlideIsFoundByIdBeforeNumber) {
   GslidesDeck deck = plain_deck(3);
   deck.slides[2].object_id = "p5";
   struct Case {
-    GslidesSlideSelector selector;
+    const char* slide_id;  // null: none
+    int slide;             // -1: none
     std::size_t slides;
-    std::variant<std::size_t, std::string> expected;
+    std::string expected;  // the index as text, or the error
   };
   for (const auto& c : {
-           Case{{"p5", 2}, 3, std::size_t{2}},
-           Case{{"p9", 2}, 3, "the presentation has no slide with id p9."},
-           Case{{std::nullopt, 2}, 3, std::size_t{1}},
-           Case{{std::nullopt, 0}, 3, "the presentation has 3 slides; there is no slide 0."},
-           Case{{std::nullopt, 1}, 1, std::size_t{0}},
-           Case{{std::nullopt, 2}, 1, "the presentation has 1 slides; there is no slide 2."},
-           Case{{}, 3, "name the slide: slide (its number) or slide_id."},
+           Case{"p5", 2, 3, "2"},
+           Case{"p9", 2, 3, "the presentation has no slide with id p9."},
+           Case{nullptr, 2, 3, "1"},
+           Case{nullptr, 0, 3, "the presentation has 3 slides; there is no slide 0."},
+           Case{nullptr, 1, 1, "0"},
+           Case{nullptr, 2, 1, "the presentation has 1 slides; there is no slide 2."},
+           Case{nullptr, -1, 3, "name the slide: slide (its number) or slide_id."},
        }) {
-    const std::vector<GslidesSlide> slides(deck.slides.begin(), deck.slides.begin() + c.slides);
-    const auto found = gslides_find_slide(slides, c.selector);
-    if (const auto* index = std::get_if<std::size_t>(&c.expected)) {
-      ASSERT_TRUE(found.has_value()) << found.error();
-      EXPECT_EQ(*found, *index);
-    } else {
-      ASSERT_FALSE(found.has_value());
-      EXPECT_EQ(found.error(), std::get<std::string>(c.expected));
-    }
+    GslidesSlideSelector selector;
+    if (c.slide_id) selector.slide_id = c.slide_id;
+    if (c.slide >= 0) selector.slide = static_cast<std::uint64_t>(c.slide);
+    const std::vector<GslidesSlide> slides(deck.slides.begin(), deck.slides.begin() + static_cast<std::ptrdiff_t>(c.slides));
+    const auto found = gslides_find_slide(slides, selector);
+    EXPECT_EQ(found ? std::to_string(*found) : found.error(), c.expected);
   }
 }
 
