@@ -2,6 +2,8 @@
 // and placeholders, decorations inherited from layouts and masters, speaker notes, signatures.
 #include <gtest/gtest.h>
 
+#include "base/crypto.h"
+#include "base/encode.h"
 #include "base/json.h"
 #include "google/gslides_deck.h"
 #include "testing/gslides_deck_builder.h"
@@ -179,6 +181,13 @@ TEST(GslidesModelDeck, SignaturesIgnoreKeyOrderAndPictureAddresses) {
   EXPECT_NE(signature(R"({"objectId":"s1"})"), signature(R"({"objectId":"s2"})"));
   EXPECT_NE(signature(R"({"objectId":"s1","n":1})"), signature(R"({"objectId":"s1","n":1.0})"));
   EXPECT_EQ(signature("{}").size(), 16u);
+  // The text hashed is the JSON writer's, whatever the value holds.
+  const std::string varied = R"({"a":[],"b":{},"c":[null,true,false,-5,18446744073709551615,0.1,1e300,-0.0],)"
+                             R"("d":"q\"\\\u0001é","objectId":"s"})";
+  const std::string digest_text = base::json::write(base::json::parse(varied).value());
+  const base::Sha256Digest digest = base::sha256(digest_text);
+  EXPECT_EQ(signature(varied),
+            base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8));
 
   const GslidesDeck deck = google::gslides_parse_presentation(
       base::json::parse(R"({"slides":[{"objectId":"s1","pageElements":[{"objectId":"e","image":{"contentUrl":"https://a"}}]}]})")
