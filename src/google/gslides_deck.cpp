@@ -1,6 +1,7 @@
 #include "google/gslides_deck.h"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "base/crypto.h"
@@ -103,21 +104,46 @@ bool notes_have_text(const Json& slide) {
   return false;
 }
 
-Json without_content_urls(const Json& value) {
-  if (value.is_object()) {
-    Json out = Json::object();
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      if (it.key() == "contentUrl") continue;
-      out[it.key()] = without_content_urls(it.value());
+// The compact text base::json::write gives (sorted keys, the same strings and numbers), with
+// every "contentUrl" member left out; written directly, as a copy of a large slide only to drop
+// a few members would cost more than the rest of reading it.
+void write_without_content_urls(const Json& value, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (key == "contentUrl") continue;
+        if (!first) out += ',';
+        first = false;
+        base::json::append_quoted(out, key);
+        out += ':';
+        write_without_content_urls(member, out);
+      }
+      out += '}';
+      return;
     }
-    return out;
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& item : value.get_ref<const Json::array_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        write_without_content_urls(item, out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string: base::json::append_quoted(out, value.get_ref<const std::string&>()); return;
+    case Json::value_t::number_integer: out += base::format_i64(value.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: out += base::format_u64(value.get<std::uint64_t>()); return;
+    case Json::value_t::number_float: {
+      const double d = value.get<double>();
+      out += std::isfinite(d) ? base::json::format_float(d) : std::string("null");
+      return;
+    }
+    default: out += base::json::write(value); return;  // null, booleans
   }
-  if (value.is_array()) {
-    Json out = Json::array();
-    for (const Json& entry : value) out.push_back(without_content_urls(entry));
-    return out;
-  }
-  return value;
 }
 
 GslidesSlide read_slide(const Json& presentation, const Json& slide, std::size_t number, const LayoutIndexes& indexes) {
@@ -163,7 +189,8 @@ GslidesLayout read_layout(const Json& layout, const LayoutFrameIndex& frames) {
 }  // namespace
 
 std::string gslides_slide_signature(const Json& slide) {
-  const std::string text = base::json::write(without_content_urls(slide));
+  std::string text;
+  write_without_content_urls(slide, text);
   const base::Sha256Digest digest = base::sha256(text);
   return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8);
 }
