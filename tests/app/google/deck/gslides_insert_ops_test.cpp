@@ -69,7 +69,7 @@ TEST_F(GslidesCompileInsertOps, TextBoxDefaultFrameAndProperties) {
   EXPECT_EQ(base::json::write(output.requests[0]),
             R"({"createShape":{"elementProperties":{"pageObjectId":"s1","size":{"height":{"magnitude":642937,)"
             R"("unit":"EMU"},"width":{"magnitude":7315200,"unit":"EMU"}},"transform":{"scaleX":1,"scaleY":1,)"
-            R"("translateX":914400,"translateY":514350,"unit":"EMU"}}},"objectId":"hv_00000000000000000001","shapeType":"TEXT_BOX"}})");
+            R"("translateX":914400,"translateY":514350,"unit":"EMU"}},"objectId":"hv_00000000000000000001","shapeType":"TEXT_BOX"}})");
   EXPECT_EQ(output.requests[1]["updateShapeProperties"]["fields"], "contentAlignment");
   const auto& box = slide.elements.back();
   EXPECT_EQ(box.kind, "text_box");
