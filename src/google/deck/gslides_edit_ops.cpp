@@ -111,25 +111,25 @@ base::Result<Json> gslides_op_z_order(GslidesSlide& slide, std::int64_t, std::in
   GslidesElement element = std::move(elements[index]);
   elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(index));
   const std::size_t left = elements.size();
-  std::size_t place = 0;
-  std::string_view operation;
-  std::string_view word;
+  // The new place is counted among the elements left once it is taken out.
+  struct Placement {
+    std::size_t place;
+    std::string_view operation;
+    std::string_view word;
+  };
+  Placement move{};
   switch (op.to) {
-    case slides::ZOrderTarget::front: place = left, operation = "BRING_TO_FRONT", word = "front"; break;
-    case slides::ZOrderTarget::back: place = 0, operation = "SEND_TO_BACK", word = "back"; break;
-    case slides::ZOrderTarget::forward:
-      place = std::min(index + 1, left), operation = "BRING_FORWARD", word = "forward";
-      break;
-    case slides::ZOrderTarget::backward:
-      place = index == 0 ? 0 : index - 1, operation = "SEND_BACKWARD", word = "backward";
-      break;
+    case slides::ZOrderTarget::front: move = {left, "BRING_TO_FRONT", "front"}; break;
+    case slides::ZOrderTarget::back: move = {0, "SEND_TO_BACK", "back"}; break;
+    case slides::ZOrderTarget::forward: move = {std::min(index + 1, left), "BRING_FORWARD", "forward"}; break;
+    case slides::ZOrderTarget::backward: move = {index == 0 ? 0 : index - 1, "SEND_BACKWARD", "backward"}; break;
   }
   output.requests.push_back(Json{{"updatePageElementsZOrder",
                                   {{"pageElementObjectIds", Json::array({element.object_id})},
-                                   {"operation", operation}}}});
-  const auto& placed = *elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
+                                   {"operation", move.operation}}}});
+  const auto& placed = *elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(move.place), std::move(element));
   touch(output, slide, placed);
-  return Json(fmt::format("sent {} {}", quoted(placed), word));
+  return Json(fmt::format("sent {} {}", quoted(placed), move.word));
 }
 
 base::Result<Json> gslides_op_rename(GslidesSlide& slide, std::int64_t, std::int64_t, const DeckBrand&,

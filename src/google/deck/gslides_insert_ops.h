@@ -1,9 +1,10 @@
 #pragma once
 // The shape ops that create an element on a slide of a Google deck: add_text_box, add_shape,
-// add_picture and insert_chart. Each picks a frame, takes a new object id from the id source,
-// appends the create request and its follow-ups, adds the element to the model and returns
-// {"added", "shape_id", "name", "frame_px", ...}. Pictures and charts go out with an empty
-// "url" and a pending image that the caller uploads and fills in.
+// add_picture and insert_chart. Each picks a frame, takes a new object id from the id source
+// (the output's own source when the one given is empty), appends the create request and its
+// follow-ups, adds the element to the model and returns {"added", "shape_id", "name",
+// "frame_px", ...}. Pictures and charts go out with an empty "url" and a pending image that the
+// caller uploads and fills in.
 #include <cstdint>
 
 #include "base/json.h"
