@@ -43,6 +43,15 @@ TEST(Encode, Hex) {
   EXPECT_EQ(base::hex_decode("zz"), std::nullopt);
 }
 
+TEST(Encode, HexPrefixTakesTheFirstBytes) {
+  const std::string digest(32, '\xab');
+  EXPECT_EQ(base::hex_prefix(digest, 8), "abababababababab");
+  EXPECT_EQ(base::hex_prefix(digest, 40), base::hex_encode(digest));
+  EXPECT_EQ(base::hex_prefix(digest, 0), "");
+  EXPECT_EQ(base::hex_prefix("", 8), "");
+  EXPECT_EQ(base::hex_prefix("\x0a\x0b\x0c\x0d\x0e\x0f", 5), "0a0b0c0d0e");
+}
+
 std::string deflated(std::string_view text) {
   uLongf size = compressBound(text.size());
   std::string out(size, '\0');

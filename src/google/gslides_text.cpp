@@ -1,66 +1,90 @@
 #include "google/gslides_text.h"
 
+#include "base/json.h"
 #include "base/text.h"
+#include "google/gslides_json_read.h"
+#include "google/gslides_transform.h"
 
 namespace pelnor::google {
 
 using base::json::Json;
+using base::json::find;
 
 namespace {
 
-const Json* at_pointer(const Json& value, const char* pointer) {
-  const Json::json_pointer p(pointer);
-  return value.contains(p) ? &value.at(p) : nullptr;
+// The content of a run: "/textRun/content", else "/autoText/content"; the first that exists
+// decides, so a numeric text run hides the auto-text beside it.
+const Json* run_content(const Json& entry) {
+  const Json* content = find(entry, {"textRun", "content"});
+  if (content == nullptr) content = find(entry, {"autoText", "content"});
+  return content != nullptr && content->is_string() ? content : nullptr;
+}
+
+// "fontSize" of the run's style: {"magnitude", "unit"}, points unless the unit is "EMU".
+std::optional<double> run_size_pt(const Json& entry) {
+  const Json* size = find(entry, {"textRun", "style", "fontSize"});
+  if (size == nullptr) size = find(entry, {"autoText", "style", "fontSize"});
+  if (size == nullptr) return std::nullopt;
+  const Json* magnitude = find(*size, {"magnitude"});
+  if (magnitude == nullptr || !magnitude->is_number()) return std::nullopt;
+  const double value = magnitude->get<double>();
+  const Json* unit = find(*size, {"unit"});
+  if (unit != nullptr && unit->is_string() && unit->get_ref<const std::string&>() == "EMU") return value / kEmuPerPoint;
+  return value;
+}
+
+GslidesParagraph paragraph_of_marker(const Json& marker) {
+  GslidesParagraph p;
+  const Json* bullet = find(marker, {"bullet"});
+  if (bullet == nullptr) return p;
+  p.level = json_non_negative_integer(find(*bullet, {"nestingLevel"})).value_or(0);
+  const std::string* glyph = json_text_at(*bullet, {"glyph"});
+  p.bullet = std::string(base::trim(glyph != nullptr ? std::string_view(*glyph) : std::string_view("\u2022")));
+  return p;
 }
 
 }  // namespace
 
-std::vector<GslidesParagraph> gslides_text_paragraphs(const Json* text) {
+std::vector<GslidesParagraph> gslides_read_text(const Json* text) {
   std::vector<GslidesParagraph> out;
-  if (text == nullptr || !text->is_object()) return out;
-  const Json* elements = at_pointer(*text, "/textElements");
+  if (text == nullptr) return out;
+  const Json* elements = find(*text, {"textElements"});
   if (elements == nullptr || !elements->is_array()) return out;
-  bool last_has_bullet = false;
-  for (const Json& element : *elements) {
-    if (!element.is_object()) continue;
-    if (element.contains("paragraphMarker")) {
-      out.emplace_back();
-      const Json& marker = element["paragraphMarker"];
-      last_has_bullet = marker.is_object() && marker.contains("bullet");
+  for (const Json& entry : *elements) {
+    if (!entry.is_object()) continue;
+    if (entry.contains("paragraphMarker")) {
+      out.push_back(paragraph_of_marker(entry["paragraphMarker"]));
       continue;
     }
-    const Json* content = at_pointer(element, "/textRun/content");
-    if (content == nullptr) content = at_pointer(element, "/autoText/content");
-    if (content == nullptr || !content->is_string()) continue;
-    if (out.empty()) {
-      out.emplace_back();
-      last_has_bullet = false;
-    }
-    out.back().text += content->get_ref<const std::string&>();
+    const Json* content = run_content(entry);
+    if (content == nullptr) continue;
+    if (out.empty()) out.emplace_back();
+    GslidesParagraph& current = out.back();
+    const std::string& run = content->get_ref<const std::string&>();
+    if (!current.size_pt && !base::trim(run).empty()) current.size_pt = run_size_pt(entry);
+    current.text += run;
   }
   for (GslidesParagraph& p : out) {
     while (!p.text.empty() && p.text.back() == '\n') p.text.pop_back();
   }
-  if (out.size() == 1 && out[0].text.empty() && !last_has_bullet) out.clear();
+  if (out.size() == 1 && out[0].text.empty() && !out[0].bullet) out.clear();
   return out;
 }
 
 bool gslides_shape_has_text(const Json& element) {
-  if (!element.is_object()) return false;
-  for (const GslidesParagraph& p : gslides_text_paragraphs(at_pointer(element, "/shape/text"))) {
+  for (const GslidesParagraph& p : gslides_read_text(find(element, {"shape", "text"}))) {
     if (!base::trim(p.text).empty()) return true;
   }
   return false;
 }
 
 std::optional<std::string> gslides_blank_layout_id(const Json& layout) {
-  if (!layout.is_object()) return std::nullopt;
-  const Json* name = at_pointer(layout, "/layoutProperties/name");
+  const Json* name = find(layout, {"layoutProperties", "name"});
   if (name == nullptr || !name->is_string()) return std::nullopt;
   const std::string& n = name->get_ref<const std::string&>();
   if (n.size() != 5 || base::ascii_lower(n) != "blank") return std::nullopt;
-  auto id = layout.find("objectId");
-  if (id == layout.end() || !id->is_string()) return std::nullopt;
+  const Json* id = find(layout, {"objectId"});
+  if (id == nullptr || !id->is_string()) return std::nullopt;
   return id->get<std::string>();
 }
 

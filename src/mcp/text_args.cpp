@@ -76,20 +76,28 @@ TextRunStyle text_run_style_merge(const TextRunStyle& own, const TextRunStyle& f
   return merged;
 }
 
-base::Result<TextArgs> slide_text_paragraphs_read(const Json& op) {
-  TextArgs args;
+base::Result<std::vector<Json>> text_paragraph_values(const Json& op) {
+  std::vector<Json> values;
   if (const Json* paragraphs = member(op, "paragraphs")) {
     if (!paragraphs->is_array()) return base::fail("paragraphs must be an array of strings or paragraph objects.");
-    args.paragraphs.assign(paragraphs->begin(), paragraphs->end());
+    values.assign(paragraphs->begin(), paragraphs->end());
   } else if (const Json* text = member(op, "text")) {
     if (text->is_string()) {
-      args.paragraphs = text_lines_to_paragraphs(text->get_ref<const std::string&>());
+      values = text_lines_to_paragraphs(text->get_ref<const std::string&>());
     } else if (text->is_array()) {
-      args.paragraphs.assign(text->begin(), text->end());
+      values.assign(text->begin(), text->end());
     } else {
       return base::fail("text must be a string (one paragraph per line).");
     }
   }
+  return values;
+}
+
+base::Result<TextArgs> slide_text_paragraphs_read(const Json& op) {
+  TextArgs args;
+  auto paragraphs = text_paragraph_values(op);
+  if (!paragraphs) return base::fail(std::move(paragraphs.error()));
+  args.paragraphs = std::move(*paragraphs);
   auto style = text_run_style_read(op, "text");
   if (!style) return base::fail(std::move(style.error()));
   args.style = std::move(*style);

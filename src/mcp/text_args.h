@@ -40,6 +40,11 @@ struct TextArgs {
 // "<v>" must be shrink (text shrinks to fit), resize (the box grows) or none.`, `vertical_align
 // "<v>" must be top, middle or bottom.`.
 base::Result<TextArgs> slide_text_paragraphs_read(const base::json::Json& op);
+// The paragraph values of an op: "paragraphs" when present (it must be an array), else "text"
+// (a string split at line feeds, or an array), else none. Values are not read here. Errors:
+// "paragraphs must be an array of strings or paragraph objects.", "text must be a string (one
+// paragraph per line).".
+base::Result<std::vector<base::json::Json>> text_paragraph_values(const base::json::Json& op);
 // bold, italic, underline (JSON bools), size or else font_size (points, named "<context>.size"
 // in its messages), color (a hex colour string), font (a string). A value that is no object
 // reads as no style. Errors: "<context>.size must be a number of points", "<context>.size <v>

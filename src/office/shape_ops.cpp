@@ -15,6 +15,7 @@
 #include "office/shape_workers.h"
 #include "pptx_file/chart_list.h"
 #include "slides/slide_ops_geometry.h"
+#include "slides/slide_ops_names.h"
 #include "windows/chart_windows.h"
 
 namespace pelnor::office {
@@ -132,17 +133,7 @@ base::Result<Json> align(OpContext& c, const Align& op) {
     BASE_TRY(pptx_move_shape(c.slide, index, frame));
     names.push_back(facts.name);
   }
-  std::string keywords;
-  if (op.horizontal) {
-    static constexpr std::string_view kWords[] = {"left", "center", "right"};
-    keywords += kWords[static_cast<int>(*op.horizontal)];
-  }
-  if (op.vertical) {
-    static constexpr std::string_view kWords[] = {"top", "middle", "bottom"};
-    if (!keywords.empty()) keywords += ' ';
-    keywords += kWords[static_cast<int>(*op.vertical)];
-  }
-  return Json(fmt::format("aligned {} {}", quoted_names(names), keywords));
+  return Json(fmt::format("aligned {} {}", quoted_names(names), align_keywords_text(op.horizontal, op.vertical)));
 }
 
 base::Result<Json> add_text_box(OpContext& c, const AddTextBox& op) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "pptx_file/emu_frame.h"
 #include "pptx_file/package.h"
 
 namespace pelnor::pptx_file {
@@ -24,14 +25,6 @@ struct EmuPoint {
   std::int64_t x = 0;
   std::int64_t y = 0;
   bool operator==(const EmuPoint&) const = default;
-};
-
-struct EmuFrame {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  std::int64_t cx = 0;
-  std::int64_t cy = 0;
-  bool operator==(const EmuFrame&) const = default;
 };
 
 // One p:pic of a slide as the reader met it; offsets are into the slide text that was read.

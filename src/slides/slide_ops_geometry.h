@@ -8,17 +8,14 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "pptx_file/emu_frame.h"
 #include "slides/slide_ops.h"
 
 namespace pelnor::slides {
 
-struct ShapeFrameEmu {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  std::int64_t cx = 0;
-  std::int64_t cy = 0;
-  bool operator==(const ShapeFrameEmu&) const = default;
-};
+// The frame of a shape: the one EMU box type that the package readers and the Google deck model
+// use too.
+using ShapeFrameEmu = pptx_file::EmuFrame;
 
 // A picture's own size in EMU (its pixels × 9525).
 struct NaturalSize {

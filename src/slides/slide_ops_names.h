@@ -3,7 +3,10 @@
 // them (resize, the other name of move, is accepted but not listed).
 #include <array>
 #include <string>
+#include <optional>
 #include <string_view>
+
+#include "slides/slide_ops.h"
 
 namespace pelnor::slides {
 
@@ -16,5 +19,9 @@ inline constexpr std::array<std::string_view, 14> kShapeOpNames = {
 // The names joined with ", ".
 std::string slide_op_names_list();
 std::string shape_op_names_list();
+
+// The words of an align op's choices joined by one space, a missing one left out: "center
+// middle", "left", "".
+std::string align_keywords_text(std::optional<HorizontalAlign> horizontal, std::optional<VerticalAlign> vertical);
 
 }  // namespace pelnor::slides

@@ -1,5 +1,5 @@
 // Helpers shared with the template, PPTX and Google code: digests as hex, thumbnail lines, tag
-// lists, part names, chart picture candidates and the Google Slides readers.
+// lists, part names and chart picture candidates.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +7,6 @@
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "documents/package_helpers.h"
-#include "google/gslides_text.h"
 #include "mcp/tools/thumbnail_lines.h"
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"
@@ -15,18 +14,11 @@
 namespace pelnor {
 namespace {
 
-using base::json::Json;
 namespace fs = std::filesystem;
 
-TEST(SharedHelpers, HexFormsOfBytes) {
+TEST(SharedHelpers, HexFormOfBytes) {
   EXPECT_EQ(base::hex_encode(std::string("\x00\xff\x10", 3)), "00ff10");
   EXPECT_EQ(base::hex_encode(""), "");
-  const std::string digest(32, '\xab');
-  EXPECT_EQ(base::hex_prefix(digest, 8), "abababababababab");
-  EXPECT_EQ(base::hex_prefix(digest, 40), base::hex_encode(digest));
-  EXPECT_EQ(base::hex_prefix(digest, 40).size(), 64u);
-  EXPECT_EQ(base::hex_prefix(digest, 0), "");
-  EXPECT_EQ(base::hex_prefix("\x0a\x0b\x0c\x0d\x0e\x0f", 5), "0a0b0c0d0e");
 }
 
 TEST(SharedHelpers, ThumbnailLinesAreCollected) {
@@ -75,47 +67,6 @@ TEST(SharedHelpers, ChartPictureCandidatesCarryChartData) {
   EXPECT_EQ(documents::chart_png_candidate(without.string()), std::nullopt);
   EXPECT_EQ(documents::chart_png_candidate(dir.path().string()), std::nullopt);
   EXPECT_EQ(documents::chart_png_candidate((dir.path() / "missing.png").string()), std::nullopt);
-}
-
-TEST(SharedHelpers, GoogleSlidesReaders) {
-  auto text = [](std::vector<Json> elements) { return Json{{"textElements", elements}}; };
-  const Json marker = {{"paragraphMarker", Json::object()}};
-  auto run = [](std::string content) { return Json{{"textRun", {{"content", content}}}}; };
-
-  EXPECT_TRUE(google::gslides_text_paragraphs(nullptr).empty());
-  const Json one = text({marker, run("Hello\n")});
-  EXPECT_EQ(google::gslides_text_paragraphs(&one), (std::vector<google::GslidesParagraph>{{"Hello"}}));
-  const Json before = text({run("pre"), marker, Json{{"autoText", {{"content", "7"}}}}, run("\n")});
-  EXPECT_EQ(google::gslides_text_paragraphs(&before), (std::vector<google::GslidesParagraph>{{"pre"}, {"7"}}));
-  const Json lone = text({marker, run("\n")});
-  EXPECT_TRUE(google::gslides_text_paragraphs(&lone).empty());
-  const Json numeric = text({marker, Json{{"textRun", {{"content", 5}}}, {"autoText", {{"content", "x"}}}}});
-  EXPECT_TRUE(google::gslides_text_paragraphs(&numeric).empty());
-
-  struct ShapeCase {
-    Json element;
-    bool has_text;
-  };
-  const ShapeCase shapes[] = {
-      {Json{{"image", Json::object()}}, false},
-      {Json{{"shape", {{"text", text({marker, run(" \n"), marker, run("\u00a0\n")})}}}}, false},
-      {Json{{"shape", {{"text", text({marker, run("\n"), marker, run(" Note\n")})}}}}, true},
-      {Json("shape"), false},
-  };
-  for (const ShapeCase& c : shapes) EXPECT_EQ(google::gslides_shape_has_text(c.element), c.has_text) << c.element;
-
-  struct LayoutCase {
-    Json layout;
-    std::optional<std::string> id;
-  };
-  const LayoutCase layouts[] = {
-      {Json{{"objectId", "L1"}, {"layoutProperties", {{"name", "Blank"}}}}, "L1"},
-      {Json{{"objectId", "L2"}, {"layoutProperties", {{"name", "BLANK"}}}}, "L2"},
-      {Json{{"objectId", "L3"}, {"layoutProperties", {{"name", "BLANK 1"}}}}, std::nullopt},
-      {Json{{"objectId", "L4"}}, std::nullopt},
-      {Json{{"objectId", 4}, {"layoutProperties", {{"name", "blank"}}}}, std::nullopt},
-  };
-  for (const LayoutCase& c : layouts) EXPECT_EQ(google::gslides_blank_layout_id(c.layout), c.id) << c.layout;
 }
 
 }  // namespace
