@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/hub_runtime.h"
+#include "base/async.h"
 #include "bridge/bridge_status.h"
 #include "desktop/tray.h"
 #include "windows/app_state.h"
@@ -113,6 +114,14 @@ void hub_status_refresh(const platform::AppHandle& app) {
   auto glyph = tray_template_icon(!light);
   if (!glyph) return;
   (void)app.update_tray(*tray, [&](platform::TrayIconConfig& config) { config.icon = std::move(*glyph); });
+}
+
+void hub_status_refresh_in_background(const platform::AppHandle& app) {
+  base::Runtime& runtime = app::hub_runtime().async();
+  auto refresh = [](platform::AppHandle app, base::Runtime& runtime) -> base::Task<void> {
+    co_await runtime.run_blocking([app] { hub_status_refresh(app); });
+  };
+  runtime.spawn(refresh(app, runtime), "hub status refresh");
 }
 
 void hub_status_ticker_spawn(const platform::AppHandle& app) {
