@@ -118,10 +118,14 @@ void hub_status_refresh(const platform::AppHandle& app) {
 
 void hub_status_refresh_in_background(const platform::AppHandle& app) {
   base::Runtime& runtime = app::hub_runtime().async();
-  auto refresh = [](platform::AppHandle app, base::Runtime& runtime) -> base::Task<void> {
-    co_await runtime.run_blocking([app] { hub_status_refresh(app); });
+  // A weak handle: a refresh still queued when the runtime stops must not keep the shell alive
+  // past its owner.
+  auto refresh = [](platform::WeakAppHandle weak, base::Runtime& runtime) -> base::Task<void> {
+    co_await runtime.run_blocking([weak] {
+      if (auto app = weak.lock()) hub_status_refresh(*app);
+    });
   };
-  runtime.spawn(refresh(app, runtime), "hub status refresh");
+  runtime.spawn(refresh(app.weak(), runtime), "hub status refresh");
 }
 
 void hub_status_ticker_spawn(const platform::AppHandle& app) {
