@@ -51,7 +51,8 @@ std::optional<std::uint16_t> port_in(const fs::path& file) {
 }
 
 // The Hub's own blank presentation with a slide added by the office editor, holding a chart
-// inserted there whose picture carries the chart as the Hub writes it.
+// inserted there whose picture carries the chart as the Hub writes it (a picture other than the
+// renderer page's, so that saving changes the deck).
 struct ChartedDeck {
   std::string bytes;
   std::uint32_t slide_id = 0;
@@ -82,7 +83,7 @@ ChartedDeck charted_deck(const std::string& chart_json) {
     return made;
   }
   const auto placed =
-      pptx_file::pptx_replace_chart_picture(*package, picture->picture.slide_part, made.shape_id, testing::fake_chart_png(chart),
+      pptx_file::pptx_replace_chart_picture(*package, picture->picture.slide_part, made.shape_id, pptx_fixture::chart_png(chart_json),
                                             base::base64_encode(testing_hub::codec1_payload(chart_json)), "chart-revenue");
   if (!placed) ADD_FAILURE() << placed.error();
   made.bytes = pptx_file::pptx_package_write(*package).value_or("");
