@@ -2,7 +2,8 @@
 // browser extension fetches the bridge configuration, connects to the bridge socket, reports a
 // tab and answers the Hub's requests (creating, operating on, placing, exporting and closing the
 // chart, its picture uploaded as the extension uploads it), while the test calls the routes an
-// assistant calls. An extension that goes away during an operation fails that operation.
+// assistant calls. An extension that goes away during an operation fails that operation. A
+// fake PowerPoint add-in from a channel's origin shows its presentation and places its chart.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "documents/builtin_docs.h"
 #include "hub_process.h"
 #include "testing/eventually.h"
 #include "testing/fake_account_service.h"
@@ -107,27 +109,43 @@ class FakeExtension {
   std::thread thread_;
 };
 
-TEST(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
-  testing::TempDir home, logs, files;
-  testing::FakeAccountService fake;
-  fake.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
-  fs::create_directories(home.path() / "user");
-  e2e::Env env = e2e::eval_env(home.path());
-  env.insert({{"HOME", (home.path() / "user").string()},
-              {"HALVESTROM_URL", fake.base_url()},
-              {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-  e2e::Child hub(PELNOR_BINARY, {}, env, {.stderr_file = logs.path() / "hub-stderr.txt"});
-  ASSERT_TRUE(hub.started());
-  ASSERT_TRUE(eventually([&] { return port_in(home.path() / "mcp-port").has_value(); }, 15s)) << hub.stderr_text();
-  const std::uint16_t port = *port_in(home.path() / "mcp-port");
-  ASSERT_TRUE(eventually([&] { return read_bytes(home.path() / "mcp-token").size() == 37; }, 15s));
-  const std::string token = read_bytes(home.path() / "mcp-token").substr(0, 36);
-  const auto call = [&](std::string_view method, std::string_view target, std::optional<Json> body = std::nullopt) {
-    std::vector<std::pair<std::string, std::string>> headers = {{"X-Halvestrom-Token", token}};
+class BridgeE2e : public ::testing::Test {
+ protected:
+  // The Hub in evaluation mode, signed in against the fake account service.
+  void start_hub() {
+    fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
+    fs::create_directories(home_.path() / "user");
+    e2e::Env env = e2e::eval_env(home_.path());
+    env.insert({{"HOME", (home_.path() / "user").string()},
+                {"HALVESTROM_URL", fake_.base_url()},
+                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
+    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
+                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
+    ASSERT_TRUE(hub_->started());
+    ASSERT_TRUE(eventually([&] { return port_in(home_.path() / "mcp-port").has_value(); }, 15s)) << hub_->stderr_text();
+    port_ = *port_in(home_.path() / "mcp-port");
+    ASSERT_TRUE(eventually([&] { return read_bytes(home_.path() / "mcp-token").size() == 37; }, 15s));
+    token_ = read_bytes(home_.path() / "mcp-token").substr(0, 36);
+  }
+  e2e::HttpAnswer call(std::string_view method, std::string_view target, std::optional<Json> body = std::nullopt) {
+    std::vector<std::pair<std::string, std::string>> headers = {{"X-Halvestrom-Token", token_}};
     if (body) headers.emplace_back("Content-Type", "application/json");
     const std::string text = body ? body->dump() : std::string();
-    return e2e::http_request(port, method, target, headers, body ? std::optional<std::string_view>(text) : std::nullopt);
-  };
+    return e2e::http_request(port_, method, target, headers, body ? std::optional<std::string_view>(text) : std::nullopt);
+  }
+
+  testing::TempDir home_, logs_, files_;
+  testing::FakeAccountService fake_;
+  std::optional<e2e::Child> hub_;
+  std::uint16_t port_ = 0;
+  std::string token_;
+};
+
+TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  const std::uint16_t port = port_;
+  e2e::Child& hub = *hub_;
+  testing::TempDir& files = files_;
 
   // The extension: its configuration, its socket, its hello and its first snapshot with one tab.
   const e2e::HttpAnswer config = e2e::http_request(port, "GET", "/mcp/browser/config");
@@ -197,6 +215,43 @@ TEST(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
   extension.reset();
   EXPECT_EQ(Json::parse(call("GET", "/mcp/sessions").body).at("connected"), false);
   EXPECT_EQ(hub.stop(), 0) << hub.stderr_text();
+}
+
+TEST_F(BridgeE2e, AnAddInFromAChannelShowsItsPresentationAndPlacesItsChart) {
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  const std::string bridge_token = Json::parse(e2e::http_request(port_, "GET", "/mcp/pptx/config").body).at("token");
+  const std::string origin = documents::builtin_pptx_channels().at("production").origin;
+  auto addin = testing::FakeBridgePeer::connect(port_, {.path = "/mcp/pptx/ws", .origin = origin});
+  ASSERT_TRUE(addin);
+  addin->send("hello", testing::FakeBridgePeer::addin_hello(bridge_token, "addin-1"));
+  ASSERT_TRUE(addin->expect("hello_ok")) << hub_->stderr_text();
+  addin->send("presentation_register", Json{{"presentationId", "p1"}, {"title", "Board"}});
+  addin->send("session_register", Json{{"sessionId", "x1"}, {"presentationId", "p1"}, {"ready", true}, {"revision", 1}});
+  ASSERT_TRUE(addin->expect("session_register_ack"));
+  const Json sessions = Json::parse(e2e::http_request(port_, "GET", "/mcp/pptx/sessions").body);
+  EXPECT_EQ(sessions.at("connected"), true) << sessions.dump();
+  ASSERT_EQ(sessions.at("sessions").size(), 1u) << sessions.dump();
+  EXPECT_EQ(sessions.at("sessions")[0].at("chartRef"), "pptx:x1");
+
+  // The operation, then its placement, each answered by the add-in.
+  std::thread answering([&] {
+    for (const char* expected : {"apply_op", "place_chart"}) {
+      auto request = addin->expect(expected, 10s);
+      if (!request) return;
+      const Json id = (*request)["payload"]["requestId"];
+      if (std::string_view(expected) == "apply_op") {
+        addin->send("op_result", Json{{"requestId", id}, {"ok", true}, {"details", Json::object()}});
+      } else {
+        addin->send("place_chart_result", Json{{"requestId", id}, {"ok", true}, {"objectId", "shape-7"}});
+      }
+    }
+  });
+  const e2e::HttpAnswer op =
+      call("POST", "/mcp/op", Json{{"window_label", "pptx:x1"}, {"op", "set_title"}, {"args", {{"text", "Q3"}}}});
+  answering.join();
+  ASSERT_EQ(op.status, 200) << op.body;
+  EXPECT_EQ(Json::parse(op.body).at("status"), "placed");
+  EXPECT_EQ(hub_->stop(), 0) << hub_->stderr_text();
 }
 
 }  // namespace
