@@ -2,8 +2,9 @@
 // browser extension fetches the bridge configuration, connects to the bridge socket, reports a
 // tab and answers the Hub's requests (creating, operating on, placing, exporting and closing the
 // chart, its picture uploaded as the extension uploads it), while the test calls the routes an
-// assistant calls. An extension that goes away during an operation fails that operation. A
-// fake PowerPoint add-in from a channel's origin shows its presentation and places its chart.
+// assistant calls, and the Hub's page sends a chart to the tab. An extension that goes away
+// during an operation fails that operation. A fake PowerPoint add-in from a channel's origin
+// shows its presentation and places its chart.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "testing/eventually.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_bridge_peer.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -94,6 +96,8 @@ class FakeExtension {
              {"Content-Type", "image/png"}},
             kUpload);
         EXPECT_EQ(uploaded.status, 200) << uploaded.body;
+      } else if (type == "open_chart") {  // a Hub chart sent to the active tab
+        answer("open_chart_result", Json{{"ok", true}, {"objectId", "img1"}}, *message);
       } else if (type == "close_chart") {
         answer("close_chart_result", Json{{"ok", true}}, *message);
       }
@@ -168,6 +172,18 @@ TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
                                         {"complete", true}});
   ASSERT_TRUE(peer->expect("reconcile_ack"));
   auto extension = std::make_unique<FakeExtension>(std::move(peer), port, bridge_token, epoch);
+
+  // The Hub's own pages see the tab and send a chart window's chart to it.
+  auto panel = testing::RemotePage::attach(home_.path() / "shell-driver.sock", {"", "control-panel.html"});
+  ASSERT_TRUE(panel.has_value()) << panel.error();
+  ASSERT_TRUE((*panel)->wait_attached(10s)) << hub.stderr_text();
+  // The command answers with bytes, which reach a remote page as a list of numbers.
+  std::string sent;
+  for (const Json& byte : Json::parse((*panel)->call("hub_send_chart_to_slides", Json{{"windowLabel", "chart-1"}}).json)) {
+    sent += static_cast<char>(byte.get<int>());
+  }
+  EXPECT_EQ(sent, R"({"ok":true,"objectId":"img1"})");
+  EXPECT_EQ(Json::parse((*panel)->call("hub_connection_status").json).at("slidesStatusText"), "1 connected presentation");
 
   // Start, wait, list, operate, place, export and close.
   e2e::HttpAnswer created;
