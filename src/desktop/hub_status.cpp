@@ -121,9 +121,10 @@ void hub_status_refresh_in_background(const platform::AppHandle& app) {
   // A weak handle: a refresh still queued when the runtime stops must not keep the shell alive
   // past its owner.
   auto refresh = [](platform::WeakAppHandle weak, base::Runtime& runtime) -> base::Task<void> {
-    co_await runtime.run_blocking([weak] {
+    auto refreshing = runtime.run_blocking([weak] {
       if (auto app = weak.lock()) hub_status_refresh(*app);
     });
+    co_await std::move(refreshing);
   };
   runtime.spawn(refresh(app.weak(), runtime), "hub status refresh");
 }
