@@ -87,7 +87,7 @@ void layer_hooks_install() {
     app.run_on_main_thread([app] { (void)windows::control_panel_focus_existing(app); });
   });
   templates::set_shared_chart_defaults_finder(sharing::sharing_find_remote_set);
-  app::set_hub_status_changed_handler(desktop::hub_status_refresh);
+  app::set_hub_status_changed_handler(desktop::hub_status_refresh_in_background);
   templates::TemplateHooks template_hooks;
   template_hooks.open_with_default_app = projects::open_with_default_app;
   template_hooks.recent_presentations_touch = [](const std::string& path) { projects::recent_presentations_touch(path); };

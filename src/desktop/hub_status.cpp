@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/hub_runtime.h"
+#include "base/async.h"
 #include "bridge/bridge_status.h"
 #include "desktop/tray.h"
 #include "windows/app_state.h"
@@ -113,6 +114,19 @@ void hub_status_refresh(const platform::AppHandle& app) {
   auto glyph = tray_template_icon(!light);
   if (!glyph) return;
   (void)app.update_tray(*tray, [&](platform::TrayIconConfig& config) { config.icon = std::move(*glyph); });
+}
+
+void hub_status_refresh_in_background(const platform::AppHandle& app) {
+  base::Runtime& runtime = app::hub_runtime().async();
+  // A weak handle: a refresh still queued when the runtime stops must not keep the shell alive
+  // past its owner.
+  auto refresh = [](platform::WeakAppHandle weak, base::Runtime& runtime) -> base::Task<void> {
+    auto refreshing = runtime.run_blocking([weak] {
+      if (auto app = weak.lock()) hub_status_refresh(*app);
+    });
+    co_await std::move(refreshing);
+  };
+  runtime.spawn(refresh(app.weak(), runtime), "hub status refresh");
 }
 
 void hub_status_ticker_spawn(const platform::AppHandle& app) {

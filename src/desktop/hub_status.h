@@ -59,6 +59,11 @@ nlohmann::ordered_json hub_connection_status(const platform::AppHandle& app);
 // tray glyph when the system theme changed. Never fails.
 void hub_status_refresh(const platform::AppHandle& app);
 
+// The same refresh on the async runtime's blocking pool, for callers that must not wait for
+// Chrome and PowerPoint detection (it reads folders and the process list), such as the local
+// API's threads reporting a change. Returns at once.
+void hub_status_refresh_in_background(const platform::AppHandle& app);
+
 // Starts the 2-second refresh ticker on the Hub runtime (first tick at once).
 void hub_status_ticker_spawn(const platform::AppHandle& app);
 

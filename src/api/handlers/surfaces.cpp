@@ -21,6 +21,9 @@ class UnopenedFiles final : public FileCharts {
   base::Task<ApiResult<std::string>> open_chart(platform::AppHandle, std::string) override {
     co_return failure(501, prefix_ + "_open_chart is not built yet");
   }
+  base::Task<ApiResult<FramePicture>> chart_png(platform::AppHandle, std::string) override {
+    co_return failure(501, prefix_ + "_chart_png is not built yet");
+  }
   base::Task<ApiResult<Json>> get_chart_data(platform::AppHandle, std::string) override {
     co_return failure(501, prefix_ + "_get_chart_data is not built yet");
   }
@@ -49,6 +52,10 @@ ChartSurfaces& installed() {
 
 std::shared_ptr<FileCharts> file_charts_unopened(std::string_view service_prefix) {
   return std::make_shared<UnopenedFiles>(std::string(service_prefix));
+}
+
+bool pptx_file_chart_session_get(const platform::AppHandle& app, const pptx_file::PptxFileChartRef& ref) {
+  return chart_surfaces().pptx_file->session_open(app, pptx_file::pptx_file_chart_ref_text(ref));
 }
 
 ChartSurfaces chart_surfaces() {

@@ -5,6 +5,7 @@
 // the bridge's built-in form serves the Hub's bridge state, the files' and decks' answer as the
 // Hub does while nothing is open, and the services that own those install theirs through
 // chart_surfaces_set at start-up.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/chart_ref.h"
 #include "base/async.h"
 #include "base/json.h"
+#include "pptx_file/chart_ref.h"
 #include "platform/shell/app.h"
 
 namespace pelnor::api::handlers {
@@ -43,6 +45,13 @@ class BridgeCharts {
                                                              std::optional<std::string> file_path) = 0;
 };
 
+// A chart rendered at the frame its picture or image has on its slide.
+struct FramePicture {
+  std::string png;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 // Charts of .pptx files or of Google Slides decks, named by their canonical reference text
 // ("pptx-file:<file>/<slide>/<shape>" or "gslides:<deck>/<slide>/<image>").
 class FileCharts {
@@ -52,6 +61,8 @@ class FileCharts {
   virtual bool session_open(const platform::AppHandle& app, const std::string& ref) = 0;
   // Finds or opens the chart's editing session; the label of its hidden chart window.
   virtual base::Task<ApiResult<std::string>> open_chart(platform::AppHandle app, std::string ref) = 0;
+  // The chart rendered at its frame on the slide, finding or opening its session.
+  virtual base::Task<ApiResult<FramePicture>> chart_png(platform::AppHandle app, std::string ref) = 0;
   // {"chart_data", "source"} read from the file or deck (no session needed).
   virtual base::Task<ApiResult<base::json::Json>> get_chart_data(platform::AppHandle app, std::string ref) = 0;
   // Marks the open session as holding unwritten edits; nothing without a session.
@@ -77,5 +88,8 @@ void chart_surfaces_set(ChartSurfaces surfaces);
 
 // The built-in form of files and decks: no session open. (The bridge's is bridge_charts_live.)
 std::shared_ptr<FileCharts> file_charts_unopened(std::string_view service_prefix);
+
+// Whether the .pptx file chart has an editing session whose window still exists.
+bool pptx_file_chart_session_get(const platform::AppHandle& app, const pptx_file::PptxFileChartRef& ref);
 
 }  // namespace pelnor::api::handlers

@@ -12,6 +12,7 @@
 #include "app/chart_ref.h"
 #include "app/chart_surface.h"
 #include "app/hub_runtime.h"
+#include "base/fs.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "google/gslides_chart_ref.h"
@@ -33,17 +34,26 @@ struct FileChart {
   std::shared_ptr<FileCharts> service;
   std::string ref;
   std::string_view surface;
+  std::optional<pptx_file::PptxFileChartRef> pptx_ref;  // for a .pptx file chart
+
+  bool session_open(const platform::AppHandle& app) const {
+    return pptx_ref ? pptx_file_chart_session_get(app, *pptx_ref) : service->session_open(app, ref);
+  }
+  std::string_view frame_note() const {
+    return pptx_ref ? "rendered at the picture's frame, as update_presentation would write it"
+                    : "rendered at the image's frame, as update_presentation would write it";
+  }
 };
 ApiResult<FileChart> file_chart(ChartRefKind kind, std::string_view reference) {
   const ChartSurfaces surfaces = chart_surfaces();
   if (kind == ChartRefKind::pptx_file) {
     auto parsed = pptx_file::pptx_file_chart_ref_parse(reference);
     if (!parsed) return api_failure(400, parsed.error());
-    return FileChart{surfaces.pptx_file, pptx_file::pptx_file_chart_ref_text(*parsed), "pptx_file"};
+    return FileChart{surfaces.pptx_file, pptx_file::pptx_file_chart_ref_text(*parsed), "pptx_file", *parsed};
   }
   auto parsed = google::gslides_chart_ref_parse(reference);
   if (!parsed) return api_failure(400, parsed.error());
-  return FileChart{surfaces.gslides, google::gslides_chart_ref_text(*parsed), "gslides"};
+  return FileChart{surfaces.gslides, google::gslides_chart_ref_text(*parsed), "gslides", std::nullopt};
 }
 
 bool is_file_kind(ChartRefKind kind) { return kind == ChartRefKind::pptx_file || kind == ChartRefKind::gslides; }
@@ -98,7 +108,7 @@ base::Task<ApiResult<Json>> op_on_file_chart(platform::AppHandle app, ChartRefKi
   auto chart = file_chart(kind, body.window_label);
   if (!chart) co_return std::unexpected(chart.error());
   const bool read_only = mcp_op_is_read_only(body.op);
-  if (body.op == "get_chart_data" && !chart->service->session_open(app, chart->ref)) {
+  if (body.op == "get_chart_data" && !chart->session_open(app)) {
     auto reading = chart->service->get_chart_data(app, chart->ref);
     auto data = co_await std::move(reading);
     if (!data) co_return std::unexpected(data.error());
@@ -172,9 +182,7 @@ ApiResult<std::string> export_path_checked(const std::string& as_sent) {
   if (ec || !fs::is_directory(parent, ec)) return refuse("its directory does not exist");
   const fs::path target = parent / path.filename();
   const fs::file_status status = fs::symlink_status(target, ec);
-  if (fs::exists(status) && (fs::is_directory(status) || fs::is_symlink(status))) {
-    return refuse("exists and is not a regular file");
-  }
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return refuse("exists and is not a regular file");
   return base::utf8_lossy(target.string());
 }
 
@@ -186,6 +194,48 @@ Json png_reply(const windows::WindowExportResult& report) {
               {"height", number(report.height)},
               {"canvas_width", number(report.canvas_width)},
               {"canvas_height", number(report.canvas_height)}};
+}
+
+bool export_has_options(const ExportBody& body) {
+  return body.scale_factor || body.background_color || body.dimensions;
+}
+
+// The chart window's own render, with the request's options and file path.
+base::Task<ApiResult<Json>> window_render(platform::AppHandle app, std::string label, ExportBody body,
+                                          std::optional<std::string> target, std::string_view surface) {
+  const std::optional<double> scale =
+      body.scale_factor ? std::optional<double>(static_cast<double>(*body.scale_factor)) : std::nullopt;
+  auto rendering = chart_window_png_export(app, label, std::move(target), scale, body.background_color, body.dimensions);
+  auto report = co_await std::move(rendering);
+  if (!report) co_return std::unexpected(report.error());
+  Json reply = png_reply(*report);
+  reply["surface"] = surface;
+  co_return reply;
+}
+
+// A file or deck chart rendered at its frame on the slide, written whole to `target` (else to a
+// new file among the exports). The bytes go to a temporary file beside the target that is renamed
+// over it: a link placed at the name during the render is replaced, never followed, and a failed
+// write leaves no half picture.
+base::Task<ApiResult<Json>> frame_render(platform::AppHandle app, FileChart chart, std::optional<std::string> target) {
+  auto rendering = chart.service->chart_png(app, chart.ref);
+  auto picture = co_await std::move(rendering);
+  if (!picture) co_return std::unexpected(picture.error());
+  if (!target) {
+    auto made = windows::chart_save_path_new();
+    if (!made) co_return api_failure(500, made.error());
+    target = std::move(*made);
+  }
+  auto write = [path = *target, png = std::move(picture->png)] { return base::write_file_atomic_errno(path, png); };
+  auto writing = app::hub_runtime().async().run_blocking(std::move(write));
+  auto written = co_await std::move(writing);
+  if (!written) co_return api_failure(500, "failed to write " + *target + ": " + base::errno_text(written.error()));
+  co_return Json{{"ok", true},
+                 {"png_path", *target},
+                 {"width", picture->width},
+                 {"height", picture->height},
+                 {"surface", chart.surface},
+                 {"note", chart.frame_note()}};
 }
 
 base::Task<ApiResult<Json>> export_png(platform::AppHandle app, ExportBody body) {
@@ -200,33 +250,21 @@ base::Task<ApiResult<Json>> export_png(platform::AppHandle app, ExportBody body)
     auto exported = chart_surfaces().bridge->export_png(app, ref.kind, ref.rest, body, target);
     co_return co_await std::move(exported);
   }
-  std::string label = ref.rest;
-  std::optional<FileChart> chart;
-  if (is_file_kind(ref.kind)) {
-    auto parsed = file_chart(ref.kind, body.window_label);
-    if (!parsed) co_return std::unexpected(parsed.error());
-    chart = std::move(*parsed);
-    auto opening = chart->service->open_chart(app, chart->ref);
-    auto opened = co_await std::move(opening);
-    if (!opened) co_return std::unexpected(opened.error());
-    label = std::move(*opened);
+  if (!is_file_kind(ref.kind)) {
+    auto rendering = window_render(app, ref.rest, std::move(body), std::move(target), app::HUB_SURFACE);
+    co_return co_await std::move(rendering);
   }
-  const std::optional<double> scale =
-      body.scale_factor ? std::optional<double>(static_cast<double>(*body.scale_factor)) : std::nullopt;
-  auto rendering = chart_window_png_export(app, label, target, scale, body.background_color, body.dimensions);
-  auto report = co_await std::move(rendering);
-  if (!report) co_return std::unexpected(report.error());
-  Json reply = png_reply(*report);
-  if (!chart) {
-    reply["surface"] = app::HUB_SURFACE;
-    co_return reply;
+  auto chart = file_chart(ref.kind, body.window_label);
+  if (!chart) co_return std::unexpected(chart.error());
+  if (!export_has_options(body)) {
+    auto rendering = frame_render(app, std::move(*chart), std::move(target));
+    co_return co_await std::move(rendering);
   }
-  reply.erase("canvas_width");
-  reply.erase("canvas_height");
-  reply["surface"] = chart->surface;
-  reply["note"] = chart->surface == "gslides" ? "rendered at the image's frame, as update_presentation would write it"
-                                              : "rendered at the picture's frame, as update_presentation would write it";
-  co_return reply;
+  auto opening = chart->service->open_chart(app, chart->ref);
+  auto label = co_await std::move(opening);
+  if (!label) co_return std::unexpected(label.error());
+  auto rendering = window_render(app, std::move(*label), std::move(body), std::move(target), chart->surface);
+  co_return co_await std::move(rendering);
 }
 
 // A file or deck reference becomes its hidden window's label; anything else is a label as sent.

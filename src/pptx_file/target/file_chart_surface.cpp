@@ -22,6 +22,14 @@ class PptxFileCharts final : public api::handlers::FileCharts {
     auto opening = pptx_file_open_chart(std::move(app), std::move(*parsed));
     co_return co_await std::move(opening);
   }
+  base::Task<api::ApiResult<api::handlers::FramePicture>> chart_png(platform::AppHandle app, std::string ref) override {
+    auto parsed = pptx_file_chart_ref_parse(ref);
+    if (!parsed) co_return api::api_failure(400, parsed.error());
+    auto rendering = pptx_file_chart_png(std::move(app), std::move(*parsed));
+    auto rendered = co_await std::move(rendering);
+    if (!rendered) co_return std::unexpected(rendered.error());
+    co_return api::handlers::FramePicture{std::move(rendered->png), rendered->width, rendered->height};
+  }
   base::Task<api::ApiResult<Json>> get_chart_data(platform::AppHandle app, std::string ref) override {
     auto parsed = pptx_file_chart_ref_parse(ref);
     if (!parsed) co_return api::api_failure(400, parsed.error());

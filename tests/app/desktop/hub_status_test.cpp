@@ -1,6 +1,11 @@
 // Hub commands held for the control panel, the status broadcast and its tray mirror.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+
+#include "app/status_notify.h"
+#include "bridge/probe_sources.h"
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
 #include "testing/shell/fake_page.h"
@@ -19,6 +24,51 @@ class HubStatusTest : public testing_hub::HubFixture {
  protected:
   std::shared_ptr<LifecycleState> lifecycle() const { return app().try_state<LifecycleState>(); }
 };
+
+// A process table whose reads wait until the test lets them go.
+class HeldProcessTable final : public platform::ProcessTable {
+ public:
+  base::Result<std::vector<platform::ProcessEntry>> list() override {
+    entered_.set_value_once();
+    released_.wait();
+    return std::vector<platform::ProcessEntry>{};
+  }
+  base::Status terminate(pid_t) override { return {}; }
+  bool entered(std::chrono::milliseconds within) { return entered_.future.wait_for(within) == std::future_status::ready; }
+  void release() { released_.set_value_once(); }
+
+ private:
+  struct Latch {
+    std::promise<void> promise;
+    std::shared_future<void> future = promise.get_future().share();
+    std::once_flag once;
+    void set_value_once() {
+      std::call_once(once, [this] { promise.set_value(); });
+    }
+    void wait() const { future.wait(); }
+  };
+  Latch entered_, released_;
+};
+
+TEST_F(HubStatusTest, AChangeRefreshesTheStatusWithoutWaitingForDetection) {
+  start();
+  make_window("probe");
+  settle();
+  auto page = testing::FakePage::attach_label(app(), "probe");
+  auto table = std::make_shared<HeldProcessTable>();
+  bridge::probe_sources_set({table, nullptr, nullptr, 0});
+  // Reported from a thread that must not wait (a local API handler opening a chart window).
+  auto reported = std::async(std::launch::async, [this] { app::hub_status_changed(app()); });
+  const bool returned = reported.wait_for(5s) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the change waited for detection";
+  EXPECT_TRUE(table->entered(5s));  // detection runs meanwhile, elsewhere
+  EXPECT_TRUE(page->events_named("hub-connection-status").empty());
+  table->release();
+  reported.wait();
+  for (int i = 0; i < 500 && page->events_named("hub-connection-status").empty(); ++i) settle();
+  EXPECT_EQ(page->events_named("hub-connection-status").size(), 1u);
+  bridge::probe_sources_set({});
+}
 
 TEST_F(HubStatusTest, CommandsAreHeldUntilTheFirstTakeThenEmitted) {
   start();

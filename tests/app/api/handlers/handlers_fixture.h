@@ -78,6 +78,17 @@ class ChartHandlers : public testing_hub::HubFixture {
     return testing::FakePage::attach_label(app(), label);
   }
 
+  // The page answers `event` by calling `command` with the payload's request id and `args`.
+  static testing::FakePage::Reaction answer(std::string event, std::string command, Json args) {
+    return {std::move(event), std::move(command),
+            [args](const Json& p) {
+              Json a = args;
+              a["requestId"] = p.at("requestId");
+              return a;
+            },
+            0ms, true};
+  }
+
   // A chart picture in the temporary home.
   std::string chart_png(std::string name, std::string_view chart_json) const {
     const auto path = home_.home() / name;

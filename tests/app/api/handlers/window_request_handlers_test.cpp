@@ -1,6 +1,7 @@
 // Waiting for, operating on, exporting, saving, applying to and closing charts over the local API.
 #include "base/test/log_capture.h"
 #include "handlers_fixture.h"
+#include "recording_files.h"
 #include "windows/app_state.h"
 
 namespace pelnor::api::handlers {
@@ -8,46 +9,11 @@ namespace {
 
 constexpr const char* kChart = "chart-11111111-2222-4333-8444-555555555555";
 
-// A file or deck surface that records what the handlers asked of it.
-class RecordingFiles : public FileCharts {
- public:
-  bool session_open(const platform::AppHandle&, const std::string& ref) override { return open.contains(ref); }
-  base::Task<ApiResult<std::string>> open_chart(platform::AppHandle, std::string ref) override {
-    opened.push_back(ref);
-    open.insert(ref);
-    co_return window;
-  }
-  base::Task<ApiResult<Json>> get_chart_data(platform::AppHandle, std::string ref) override {
-    read.push_back(ref);
-    co_return Json{{"chart_data", {{"k", 1}}}, {"source", "file"}};
-  }
-  void mark_dirty(const std::string& ref) override { dirty.push_back(ref); }
-  bool session_close(const platform::AppHandle&, const std::string& ref) override { return open.erase(ref) > 0; }
-  base::Task<ApiResult<Json>> commit_keeping_session(platform::AppHandle, std::string reference) override {
-    committed.push_back(reference);
-    co_return Json{{"written", true}};
-  }
-
-  std::string window = kChart;
-  std::set<std::string> open;
-  std::vector<std::string> opened, read, dirty, committed;
-};
-
 class ChartHandlersRequests : public ChartHandlers {
  protected:
   bool pending_empty() {
     return state()->pending_mcp_ops.lock_ignoring_poison()->empty() &&
            state()->pending_mcp_exports.lock_ignoring_poison()->empty();
-  }
-  // The page answers `event` by calling `command` with the payload's request id and `args`.
-  static testing::FakePage::Reaction answer(std::string event, std::string command, Json args) {
-    return {std::move(event), std::move(command),
-            [args](const Json& p) {
-              Json a = args;
-              a["requestId"] = p.at("requestId");
-              return a;
-            },
-            0ms, true};
   }
 };
 
