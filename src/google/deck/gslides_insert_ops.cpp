@@ -127,6 +127,17 @@ Json create_image(const GslidesSlide& slide, const GslidesElement& element) {
                 {"elementProperties", gslides_element_properties(slide.object_id, *element.frame)}}}};
 }
 
+// Lists the picture or chart for upload and appends the createImage request its address goes into.
+void queue_image(const GslidesSlide& slide, const GslidesElement& element, const EmuFrame& frame,
+                 GslidesPendingImage pending, GslidesCompileOutput& output) {
+  pending.slide_object_id = slide.object_id;
+  pending.object_id = element.object_id;
+  pending.request_index = output.requests.size();
+  pending.frame = frame;
+  output.pending_images.push_back(std::move(pending));
+  output.requests.push_back(create_image(slide, element));
+}
+
 // The four strict tests of a decoration lying in the way of a box (more than 1.5 pt of overlap
 // on both axes).
 bool in_the_way(const EmuFrame& box, const EmuFrame& decoration) {
@@ -266,12 +277,7 @@ base::Result<Json> gslides_op_add_picture(GslidesSlide& slide, std::int64_t page
   GslidesPendingImage pending;
   pending.kind = GslidesPendingImage::Kind::picture;
   pending.source_path = op.path;
-  pending.slide_object_id = slide.object_id;
-  pending.object_id = element.object_id;
-  pending.request_index = output.requests.size();
-  pending.frame = frame;
-  output.pending_images.push_back(std::move(pending));
-  output.requests.push_back(create_image(slide, element));
+  queue_image(slide, element, frame, std::move(pending), output);
   if (op.name || op.description) {
     output.requests.push_back(gslides_alt_text_request(element.object_id, op.name, op.description));
     if (op.name) element.title = *op.name;
@@ -311,12 +317,7 @@ base::Result<Json> gslides_op_insert_chart(GslidesSlide& slide, std::int64_t pag
   GslidesPendingImage pending;
   pending.kind = GslidesPendingImage::Kind::chart;
   pending.chart_data = op.chart_data;
-  pending.slide_object_id = slide.object_id;
-  pending.object_id = element.object_id;
-  pending.request_index = output.requests.size();
-  pending.frame = frame;
-  output.pending_images.push_back(std::move(pending));
-  output.requests.push_back(create_image(slide, element));
+  queue_image(slide, element, frame, std::move(pending), output);
   const auto chart_title = pptx_file::chart_data_title_text(op.chart_data);
   element.title = op.name.value_or("Halvestrom Chart");
   element.description = op.description ? *op.description : chart_title.value_or("");
