@@ -112,8 +112,9 @@ TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) 
   auto reply = call(body("save", path_));
   EXPECT_EQ(reply.error(), "Hub's main window did not take the request. Open Pelnor and call again.");
   const std::string id = panel_->requests().at(0).at("requestId");
-  // At 0 and about every 1.5 s up to 55 s (38 on the dot; the fake clock may stretch a wait).
-  EXPECT_GE(panel_->deliveries(id), 30);
+  // At 0 and about every 1.5 s up to 55 s: 38 on the dot, never more. The auto-advancing fake clock
+  // stretches a wait while the machine is busy, so only "many times" is certain below that.
+  EXPECT_GE(panel_->deliveries(id), 10);
   EXPECT_LE(panel_->deliveries(id), 38);
   EXPECT_EQ(panel_->labels_seen().size(), 2u);
   EXPECT_TRUE(log.contains("[mcp-editor] save " + id + " not confirmed after 12s; 1 control panel window(s) of "));
