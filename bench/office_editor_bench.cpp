@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "office/deck_inspect.h"
+#include "office/deck_overview.h"
 #include "office/slide_edits.h"
 #include "office/slide_operations.h"
 #include "office/xml_tree.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "office/deck_inspect.h"
+#include "office/deck_overview.h"
 #include "office/slide_edits.h"
 
 namespace pelnor::pptx_file::target {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/json.h"
-#include "office/deck_inspect.h"
+#include "office/deck_overview.h"
 #include "office/slide_edits.h"
 #include "office/slide_lookup.h"
 #include "pptx_file/package.h"

@@ -166,12 +166,12 @@ TEST(EditorDeckTools, EditsAFixtureDeckFile) {
   EXPECT_EQ(shapes, (std::vector<std::pair<std::uint32_t, std::string>>{
                         {4, "Badge"}, {2, "Title"}, {5, "Halvestrom Chart 4"}}));
 
-  const ToolRun inspected = run({PELNOR_PPTX_INSPECT, (dir.path / "out.pptx").string()});
+  const ToolRun inspected = run({PELNOR_PPTX_DESCRIBE, (dir.path / "out.pptx").string()});
   ASSERT_EQ(inspected.status, 0);
   const Json inspection = base::json::parse(inspected.out).value();
   EXPECT_EQ(inspection["slide_count"], 3);
   EXPECT_EQ(inspection["slides"][1]["shapes"][1]["paragraphs"][0]["text"], "Results");
-  EXPECT_EQ(run({PELNOR_PPTX_INSPECT, (dir.path / "missing.pptx").string()}).status, 1);
+  EXPECT_EQ(run({PELNOR_PPTX_DESCRIBE, (dir.path / "missing.pptx").string()}).status, 1);
 }
 
 // The Hub's own blank presentation after a round of edits, opened by an office suite: one PDF

@@ -1,4 +1,4 @@
-#include "office/deck_inspect.h"
+#include "office/deck_overview.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "office/deck_inspect.h"
+#include "office/deck_overview.h"
 #include "office/shape_describe.h"
 #include "tests/app/office/editor_deck_fixture.h"
 

@@ -1,4 +1,4 @@
-// pptx_inspect IN: prints the description of a deck that an assistant reads before it edits
+// pptx_describe IN: prints the description of a deck that an assistant reads before it edits
 // (slide size, layouts, slides and their shapes, with layout warnings). For trying the office
 // editor by hand and for its tests; not installed.
 #include <cstdio>
@@ -6,20 +6,20 @@
 
 #include "base/crypto.h"
 #include "base/json.h"
-#include "office/deck_inspect.h"
+#include "office/deck_overview.h"
 #include "pptx_file/package.h"
 
 namespace {
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "pptx_inspect: %s\n", message.c_str());
+  std::fprintf(stderr, "pptx_describe: %s\n", message.c_str());
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: pptx_inspect IN");
+  if (argc != 2) return fail("usage: pptx_describe IN");
   auto deck = pelnor::pptx_file::read_deck_file(argv[1]);
   if (!deck) return fail(deck.error());
   auto package = pelnor::pptx_file::pptx_package_open(*deck);
