@@ -1,6 +1,8 @@
 // The page commands on Google files, called as a page calls them, against the fake.
 #include "commands/table.h"
 #include "google/google_calls.h"
+#include "google/google_file_ids.h"
+#include "google/gslides_deck_cache.h"
 #include "google_fixture.h"
 #include "projects/workspaces.h"
 #include "tests/app/command_call.h"
@@ -113,6 +115,46 @@ TEST_F(GoogleCommands, DocumentPreviews) {
             "Google Slides answered 404: File not found.");
   EXPECT_EQ(requests_to("/drive/v3/files/doc-1/export").size(), 2u);
   EXPECT_EQ(call("gdocs_preview_html", Json{{"previewRef", "gdocs:"}}).value(), "\"gdocs:\" names no document.");
+}
+
+TEST_F(GoogleCommands, DeckPreviewReadsThroughTheDeckCache) {
+  google_.grant("deck-preview");
+  google_.add_deck("deck-preview", "Quarterly", {"s1", "s2"});
+  google_.clear_log();
+  const Json preview =
+      call("gslides_preview_deck", Json{{"previewRef", "https://docs.google.com/presentation/d/deck-preview/edit"}}).value();
+  const Json presentation = google_.presentation("deck-preview").value();
+  EXPECT_EQ(preview, (Json{{"title", "Quarterly"},
+                           {"presentation_url", "https://docs.google.com/presentation/d/deck-preview/edit"},
+                           {"revision_id", "rev-1"},
+                           {"slide_size_px", Json{{"width", 960.0}, {"height", 540.0}}},
+                           {"slides", Json::array({
+                                          Json{{"slide_id", "s1"},
+                                               {"signature", google::gslides_slide_signature(presentation["slides"][0])}},
+                                          Json{{"slide_id", "s2"},
+                                               {"signature", google::gslides_slide_signature(presentation["slides"][1])}},
+                                      })}}));
+  EXPECT_EQ(google_log(), (std::vector<std::string>{"POST /api/google/access-token", "GET /v1/presentations/deck-preview"}));
+  EXPECT_EQ(google::gslides_cached_deck("deck-preview").value().title, "Quarterly");
+
+  // No title and no revision: the empty title and null.
+  google_.put_presentation("deck-preview", Json{{"presentationId", "deck-preview"}, {"slides", Json::array()}});
+  const Json bare = call("gslides_preview_deck", Json{{"previewRef", "gslides:deck-preview"}}).value();
+  EXPECT_EQ(bare["title"], "");
+  EXPECT_EQ(bare["revision_id"], nullptr);
+  EXPECT_EQ(bare["slides"], Json::array());
+
+  // A failed read keeps the cached deck; an ungranted deck prompts once and fails at once.
+  fake_.enqueue("GET", "/v1/presentations/deck-preview", Script{404, R"({"error":{"message":"Gone."}})"});
+  const auto failed = call("gslides_preview_deck", Json{{"previewRef", "gslides:deck-preview"}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(google::gslides_cached_deck("deck-preview").value().title, "");
+  const auto ungranted = call("gslides_preview_deck", Json{{"previewRef", "gslides:deck-q"}});
+  EXPECT_FALSE(ungranted.ok);
+  EXPECT_EQ(ungranted.value(), google::google_error_message(google::GoogleError::needs_permission("")));
+  EXPECT_EQ(events_->named("gslides-grant-needed").size(), 1u);
+  EXPECT_EQ(call("gslides_preview_deck", Json{{"previewRef", "gslides:"}}).value(),
+            google::gslides_presentation_id("gslides:").error());
 }
 
 TEST_F(GoogleCommands, CopyDeckIntoAProjectInRequestOrder) {
