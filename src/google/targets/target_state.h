@@ -1,18 +1,20 @@
 #pragma once
 // The process-wide state of the Google Slides target, made on first use and kept until the
-// process exits: what reading each picture gave, the stored slide thumbnails, and the two
+// process exits: the open chart sessions, what reading each picture gave, the stored slide thumbnails, and the two
 // asynchronous locks (chart renders in hidden windows; Slides commits). Each map has a lock of
 // its own, held for one lookup or store only, never across a request, a download or a file
 // operation. Nothing removes entries while the Hub runs.
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "base/json.h"
 #include "base/sync.h"
 #include "connectors/async_lock.h"
+#include "google/gslides_transform.h"
 
 namespace pelnor::google::targets {
 
@@ -32,7 +34,16 @@ struct ImageReadFailed {
 };
 using ImageChartResult = std::variant<ImageChartData, ImageNoChartData, ImageReadFailed>;
 
+// A chart of a deck open in a hidden chart window, by the reference text of its picture.
+struct GslidesSession {
+  std::optional<EmuFrame> frame;  // the picture's frame when opened: the placed size of every render
+  std::string window_label;
+  bool unwritten_changes = false;  // the window's chart differs from the picture in the deck
+};
+
 struct GslidesTargetState {
+  // By chart reference text; a session whose window has gone stays until replaced or closed.
+  base::Guarded<std::map<std::string, GslidesSession, std::less<>>> sessions{"gslides chart session map"};
   // By picture key (`gslides_image_key`); failed reads are never stored.
   base::Guarded<std::map<std::string, ImageChartResult, std::less<>>> image_charts{"gslides image chart cache"};
   // By thumbnail key: the stored thumbnail file.
