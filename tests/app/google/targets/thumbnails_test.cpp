@@ -4,6 +4,7 @@
 #include "base/fs.h"
 #include "google/gslides_deck_cache.h"
 #include "google/targets/thumbnails.h"
+#include "tests/app/command_call.h"
 #include "tests/app/google/google_fixture.h"
 
 namespace pelnor::google_test {
@@ -56,6 +57,18 @@ TEST_F(GslidesReadThumbnails, OneDownloadPerSlideVersion) {
   EXPECT_TRUE(fs::exists(*second));
   EXPECT_TRUE(fs::exists(*other));
   EXPECT_EQ(thumbnail_requests("thumbs", "s1"), 3u);
+
+  // The page reads the stored picture raw through its command; nothing outside the folder.
+  commands::CommandTable table;
+  commands::register_slide_preview_commands(table);
+  const auto read = testing::call_command(table, app(), "gslides_cached_png", Json{{"path", second->string()}});
+  ASSERT_TRUE(read.ok) << read.json;
+  ASSERT_TRUE(read.raw.has_value());
+  EXPECT_EQ(*read.raw, (platform::Bytes{0x89, 'P', 'N', 'G', 1}));
+  const auto refused = testing::call_command(table, app(), "gslides_cached_png",
+                                             Json{{"path", (home_.home() / "secret.png").string()}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, Json("That image is no longer cached.").dump());
 }
 
 TEST_F(GslidesReadThumbnails, RefusalsAndAnswersWithoutAddress) {
