@@ -157,6 +157,35 @@ TEST_F(GoogleCommands, DeckPreviewReadsThroughTheDeckCache) {
             google::gslides_presentation_id("gslides:").error());
 }
 
+TEST_F(GoogleCommands, SlidePictureFromTheCachesAndGoogle) {
+  google_.grant("deck-pictures");
+  google_.add_deck("deck-pictures", "Deck", {"s1"});
+  google_.put_picture("thumb-s1.png", {0x89, 'P', 'N', 'G', 7});
+  const auto first = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s1"}});
+  ASSERT_TRUE(first.ok) << first.json;
+  ASSERT_TRUE(first.raw.has_value());
+  EXPECT_EQ(*first.raw, (platform::Bytes{0x89, 'P', 'N', 'G', 7}));
+
+  // Cached deck and picture: answered while Google is unreachable.
+  google_.clear_log();
+  fake_.set_gate([](const testing::FakeAccountService::Request&) {
+    return std::optional<testing::FakeAccountService::Reply>(testing::FakeAccountService::Reply(0, "", "", {}, true));
+  });
+  const auto cached = call("gslides_slide_png", Json{{"previewRef", "deck-pictures-0123456789"}, {"slideId", "s1"}});
+  EXPECT_FALSE(cached.ok);  // another deck: needs Google, which is gone
+  const auto again = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s1"}});
+  ASSERT_TRUE(again.ok) << again.json;
+  EXPECT_EQ(*again.raw, *first.raw);
+  fake_.set_gate(nullptr);
+
+  // A slide Google has no picture of, and a reference that names no deck.
+  const auto unknown = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s9"}});
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(requests_to("/v1/presentations/deck-pictures/pages/s9/thumbnail").size(), 1u);
+  EXPECT_EQ(call("gslides_slide_png", Json{{"previewRef", "gdocs:doc-1"}, {"slideId", "s1"}}).value(),
+            google::gslides_presentation_id("gdocs:doc-1").error());
+}
+
 TEST_F(GoogleCommands, CopyDeckIntoAProjectInRequestOrder) {
   const std::string id = add_workspace();
   google_.grant("source-deck-0123456789");
