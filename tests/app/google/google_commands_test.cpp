@@ -1,15 +1,21 @@
 // The page commands on Google files, called as a page calls them, against the fake.
+#include <filesystem>
+#include <fstream>
+
+#include "base/fs.h"
 #include "commands/table.h"
 #include "google/google_calls.h"
 #include "google/google_file_ids.h"
 #include "google/gslides_deck_cache.h"
 #include "google_fixture.h"
 #include "projects/workspaces.h"
+#include "templates/blank_presentation.h"
 #include "tests/app/command_call.h"
 
 namespace pelnor::google_test {
 namespace {
 
+namespace fs = std::filesystem;
 using Access = testing::FakeGoogle::Access;
 using Script = testing::FakeAccountService::Script;
 
@@ -184,6 +190,35 @@ TEST_F(GoogleCommands, SlidePictureFromTheCachesAndGoogle) {
   EXPECT_EQ(requests_to("/v1/presentations/deck-pictures/pages/s9/thumbnail").size(), 1u);
   EXPECT_EQ(call("gslides_slide_png", Json{{"previewRef", "gdocs:doc-1"}, {"slideId", "s1"}}).value(),
             google::gslides_presentation_id("gdocs:doc-1").error());
+}
+
+TEST_F(GoogleCommands, DeckSlideMapsOfLocalFilesAndGoogleDecks) {
+  add_workspace();
+  const fs::path folder = home_.home() / "projects" / workspace_;
+  const fs::path deck = folder / "Plan.final.PPTX";
+  std::ofstream(deck, std::ios::binary) << templates::blank_presentation_bytes();
+  const Json local = call("deck_slide_map", Json{{"reference", deck.string()}}).value();
+  EXPECT_EQ(local.at("title"), "Plan.final");
+  EXPECT_TRUE(local.at("slides").is_array());
+
+  // A link in the project folder to a file elsewhere, a missing file.
+  const fs::path outside = home_.home() / "outside.pptx";
+  std::ofstream(outside, std::ios::binary) << templates::blank_presentation_bytes();
+  fs::create_symlink(outside, folder / "link.pptx");
+  EXPECT_EQ(call("deck_slide_map", Json{{"reference", (folder / "link.pptx").string()}}).value(),
+            (folder / "link.pptx").string() + " is not inside the project folder (it may be a link to a file elsewhere).");
+  const std::string missing = (folder / "gone.pptx").string();
+  EXPECT_EQ(call("deck_slide_map", Json{{"reference", missing}}).value(),
+            "Could not read " + missing + ": " + base::errno_text(ENOENT));
+
+  // An address ending in .pptx is a Google reference.
+  EXPECT_EQ(call("deck_slide_map", Json{{"reference", "https://example.com/deck.pptx"}}).value(),
+            google::gslides_presentation_id("https://example.com/deck.pptx").error());
+  google_.grant("deck-map");
+  google_.add_deck("deck-map", "Mapped", {"s1"});
+  const Json google_map = call("deck_slide_map", Json{{"reference", "gslides:deck-map"}}).value();
+  EXPECT_EQ(google_map.at("presentation_id"), "deck-map");
+  EXPECT_EQ(google_map.at("slides").size(), 1u);
 }
 
 TEST_F(GoogleCommands, CopyDeckIntoAProjectInRequestOrder) {
