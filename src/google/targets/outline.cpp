@@ -98,10 +98,10 @@ bool has_brand(const DeckBrand& brand) {
 std::string joined_text(const GslidesElement& element) {
   std::string out;
   for (const GslidesParagraph& paragraph : element.paragraphs) {
-    const std::string_view piece = base::trim(paragraph.text);
-    if (piece.empty()) continue;
+    const std::string_view line = base::trim(paragraph.text);
+    if (line.empty()) continue;
     if (!out.empty()) out += " / ";
-    out += piece;
+    out += line;
   }
   return out;
 }
