@@ -18,6 +18,7 @@
 #include "google/google_call.h"
 #include "google/google_calls.h"
 #include "google/google_tokens.h"
+#include "google/targets/chart_surface.h"
 #include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
@@ -100,6 +101,7 @@ void layer_hooks_install() {
   templates::set_template_hooks(std::move(template_hooks));
   api::handlers::ChartSurfaces surfaces;
   surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
+  surfaces.gslides = google::targets::gslides_charts_surface();
   api::handlers::chart_surfaces_set(std::move(surfaces));
 }
 

@@ -13,6 +13,7 @@
 #include "slides/slide_save.h"
 #include "templates/blank_presentation.h"
 #include "templates/template_store.h"
+#include "templates/thumb_cache.h"
 
 namespace pelnor::commands {
 namespace {
@@ -70,6 +71,9 @@ void register_slide_preview_commands(CommandTable& table) {
                [](WrappedCall& call) -> Outcome { return null_or(slides::open_recent_in_app(call.text("previewRef"))); });
   bind_wrapper(table, "reveal_recent_file",
                [](WrappedCall& call) -> Outcome { return null_or(slides::reveal_recent_file(call.text("previewRef"))); });
+  bind_wrapper(table, "gslides_cached_png", [](WrappedCall& call) -> Outcome {
+    return to_bytes(BASE_TRY(templates::gslides_cached_png(call.text("path"))));
+  });
   bind_wrapper(table, "read_presentation_file", [](WrappedCall& call) -> Outcome {
     return to_bytes(BASE_TRY(slides::read_presentation_file(call.text("previewRef"))));
   });

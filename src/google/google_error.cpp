@@ -31,7 +31,7 @@ std::string google_error_message(const GoogleError& error) {
   return error.message;
 }
 
-std::pair<int, std::string> google_error_response(GoogleError error) {
+GoogleFailure google_error_response(GoogleError error) {
   using Kind = GoogleError::Kind;
   int status = 502;
   switch (error.kind) {

@@ -43,8 +43,11 @@ struct GoogleError {
 // The display text; never holds the prompt's address.
 std::string google_error_message(const GoogleError& error);
 
+// The failure form of the Google targets: the local API's HTTP status and the message.
+using GoogleFailure = std::pair<int, std::string>;
+
 // The local API's status for the error and its display text.
-std::pair<int, std::string> google_error_response(GoogleError error);
+GoogleFailure google_error_response(GoogleError error);
 
 // `Network` carrying the HTTP client's description of a transport failure.
 GoogleError google_network_error(std::string client_error);

@@ -1,13 +1,21 @@
 // The page commands on Google files, called as a page calls them, against the fake.
+#include <filesystem>
+#include <fstream>
+
+#include "base/fs.h"
 #include "commands/table.h"
 #include "google/google_calls.h"
+#include "google/google_file_ids.h"
+#include "google/gslides_deck_cache.h"
 #include "google_fixture.h"
 #include "projects/workspaces.h"
+#include "templates/blank_presentation.h"
 #include "tests/app/command_call.h"
 
 namespace pelnor::google_test {
 namespace {
 
+namespace fs = std::filesystem;
 using Access = testing::FakeGoogle::Access;
 using Script = testing::FakeAccountService::Script;
 
@@ -113,6 +121,104 @@ TEST_F(GoogleCommands, DocumentPreviews) {
             "Google Slides answered 404: File not found.");
   EXPECT_EQ(requests_to("/drive/v3/files/doc-1/export").size(), 2u);
   EXPECT_EQ(call("gdocs_preview_html", Json{{"previewRef", "gdocs:"}}).value(), "\"gdocs:\" names no document.");
+}
+
+TEST_F(GoogleCommands, DeckPreviewReadsThroughTheDeckCache) {
+  google_.grant("deck-preview");
+  google_.add_deck("deck-preview", "Quarterly", {"s1", "s2"});
+  google_.clear_log();
+  const Json preview =
+      call("gslides_preview_deck", Json{{"previewRef", "https://docs.google.com/presentation/d/deck-preview/edit"}}).value();
+  const Json presentation = google_.presentation("deck-preview").value();
+  EXPECT_EQ(preview, (Json{{"title", "Quarterly"},
+                           {"presentation_url", "https://docs.google.com/presentation/d/deck-preview/edit"},
+                           {"revision_id", "rev-1"},
+                           {"slide_size_px", Json{{"width", 960.0}, {"height", 540.0}}},
+                           {"slides", Json::array({
+                                          Json{{"slide_id", "s1"},
+                                               {"signature", google::gslides_slide_signature(presentation["slides"][0])}},
+                                          Json{{"slide_id", "s2"},
+                                               {"signature", google::gslides_slide_signature(presentation["slides"][1])}},
+                                      })}}));
+  EXPECT_EQ(google_log(), (std::vector<std::string>{"POST /api/google/access-token", "GET /v1/presentations/deck-preview"}));
+  EXPECT_EQ(google::gslides_cached_deck("deck-preview").value().title, "Quarterly");
+
+  // No title and no revision: the empty title and null.
+  google_.put_presentation("deck-preview", Json{{"presentationId", "deck-preview"}, {"slides", Json::array()}});
+  const Json bare = call("gslides_preview_deck", Json{{"previewRef", "gslides:deck-preview"}}).value();
+  EXPECT_EQ(bare["title"], "");
+  EXPECT_EQ(bare["revision_id"], nullptr);
+  EXPECT_EQ(bare["slides"], Json::array());
+
+  // A failed read keeps the cached deck; an ungranted deck prompts once and fails at once.
+  fake_.enqueue("GET", "/v1/presentations/deck-preview", Script{404, R"({"error":{"message":"Gone."}})"});
+  const auto failed = call("gslides_preview_deck", Json{{"previewRef", "gslides:deck-preview"}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(google::gslides_cached_deck("deck-preview").value().title, "");
+  const auto ungranted = call("gslides_preview_deck", Json{{"previewRef", "gslides:deck-q"}});
+  EXPECT_FALSE(ungranted.ok);
+  EXPECT_EQ(ungranted.value(), google::google_error_message(google::GoogleError::needs_permission("")));
+  EXPECT_EQ(events_->named("gslides-grant-needed").size(), 1u);
+  EXPECT_EQ(call("gslides_preview_deck", Json{{"previewRef", "gslides:"}}).value(),
+            google::gslides_presentation_id("gslides:").error());
+}
+
+TEST_F(GoogleCommands, SlidePictureFromTheCachesAndGoogle) {
+  google_.grant("deck-pictures");
+  google_.add_deck("deck-pictures", "Deck", {"s1"});
+  google_.put_picture("thumb-s1.png", {0x89, 'P', 'N', 'G', 7});
+  const auto first = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s1"}});
+  ASSERT_TRUE(first.ok) << first.json;
+  ASSERT_TRUE(first.raw.has_value());
+  EXPECT_EQ(*first.raw, (platform::Bytes{0x89, 'P', 'N', 'G', 7}));
+
+  // Cached deck and picture: answered while Google is unreachable.
+  google_.clear_log();
+  fake_.set_gate([](const testing::FakeAccountService::Request&) {
+    return std::optional<testing::FakeAccountService::Reply>(testing::FakeAccountService::Reply(0, "", "", {}, true));
+  });
+  const auto cached = call("gslides_slide_png", Json{{"previewRef", "deck-pictures-0123456789"}, {"slideId", "s1"}});
+  EXPECT_FALSE(cached.ok);  // another deck: needs Google, which is gone
+  const auto again = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s1"}});
+  ASSERT_TRUE(again.ok) << again.json;
+  EXPECT_EQ(*again.raw, *first.raw);
+  fake_.set_gate(nullptr);
+
+  // A slide Google has no picture of, and a reference that names no deck.
+  const auto unknown = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s9"}});
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(requests_to("/v1/presentations/deck-pictures/pages/s9/thumbnail").size(), 1u);
+  EXPECT_EQ(call("gslides_slide_png", Json{{"previewRef", "gdocs:doc-1"}, {"slideId", "s1"}}).value(),
+            google::gslides_presentation_id("gdocs:doc-1").error());
+}
+
+TEST_F(GoogleCommands, DeckSlideMapsOfLocalFilesAndGoogleDecks) {
+  add_workspace();
+  const fs::path folder = home_.home() / "projects" / workspace_;
+  const fs::path deck = folder / "Plan.final.PPTX";
+  std::ofstream(deck, std::ios::binary) << templates::blank_presentation_bytes();
+  const Json local = call("deck_slide_map", Json{{"reference", deck.string()}}).value();
+  EXPECT_EQ(local.at("title"), "Plan.final");
+  EXPECT_TRUE(local.at("slides").is_array());
+
+  // A link in the project folder to a file elsewhere, a missing file.
+  const fs::path outside = home_.home() / "outside.pptx";
+  std::ofstream(outside, std::ios::binary) << templates::blank_presentation_bytes();
+  fs::create_symlink(outside, folder / "link.pptx");
+  EXPECT_EQ(call("deck_slide_map", Json{{"reference", (folder / "link.pptx").string()}}).value(),
+            (folder / "link.pptx").string() + " is not inside the project folder (it may be a link to a file elsewhere).");
+  const std::string missing = (folder / "gone.pptx").string();
+  EXPECT_EQ(call("deck_slide_map", Json{{"reference", missing}}).value(),
+            "Could not read " + missing + ": " + base::errno_text(ENOENT));
+
+  // An address ending in .pptx is a Google reference.
+  EXPECT_EQ(call("deck_slide_map", Json{{"reference", "https://example.com/deck.pptx"}}).value(),
+            google::gslides_presentation_id("https://example.com/deck.pptx").error());
+  google_.grant("deck-map");
+  google_.add_deck("deck-map", "Mapped", {"s1"});
+  const Json google_map = call("deck_slide_map", Json{{"reference", "gslides:deck-map"}}).value();
+  EXPECT_EQ(google_map.at("presentation_id"), "deck-map");
+  EXPECT_EQ(google_map.at("slides").size(), 1u);
 }
 
 TEST_F(GoogleCommands, CopyDeckIntoAProjectInRequestOrder) {

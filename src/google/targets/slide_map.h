@@ -1,0 +1,32 @@
+#pragma once
+// The slide map of a Google deck (each slide's layout, title, first text boxes and picture count)
+// and the picture of one slide of it, for the template guides and the slide map commands. Each
+// runs in the call mode its caller gives. Blocking: run on a worker.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_fwd.h"
+#include "google/google_call.h"
+#include "google/google_error.h"
+#include "google/gslides_deck.h"
+
+namespace pelnor::google::targets {
+
+// Text boxes a slide summary lists.
+inline constexpr std::size_t kSlideMapTextBoxes = 12;
+
+// One summary per slide: {"images_and_charts", "key", "layout", "number", "text_boxes", "title"}.
+base::json::Json gslides_slide_summary(const GslidesDeck& deck, const GslidesSlide& slide);
+
+// {"presentation_id", "slides", "title"} from a fresh read of the deck. (400, the reference's
+// error), or the read's failure.
+std::expected<base::json::Json, GoogleFailure> gslides_deck_slide_map(const GoogleCall& call,
+                                                                      std::string_view reference);
+
+// The path of the slide's picture: the cached deck when it has the slide, else a fresh read.
+// (404, "the presentation has no slide <id>.") asks Google for no picture.
+std::expected<std::string, GoogleFailure> gslides_template_thumbnail(const GoogleCall& call, std::string_view reference,
+                                                                     std::string_view slide_id);
+
+}  // namespace pelnor::google::targets

@@ -1,0 +1,73 @@
+#include "google/targets/thumbnails.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/fs.h"
+#include "base/json.h"
+#include "google/google_pictures.h"
+#include "google/google_requests.h"
+#include "google/targets/target_state.h"
+#include "templates/thumb_cache.h"
+
+namespace pelnor::google::targets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool file_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+std::optional<fs::path> table_lookup(const std::string& key) {
+  std::optional<fs::path> found;
+  {
+    auto table = gslides_target_state().thumbnails.lock_ignoring_poison();
+    auto it = table->find(key);
+    if (it != table->end()) found = it->second;
+  }
+  if (found && !file_exists(*found)) return std::nullopt;
+  return found;
+}
+
+void table_store(std::string key, const fs::path& path) {
+  auto table = gslides_target_state().thumbnails.lock_ignoring_poison();
+  table->insert_or_assign(std::move(key), path);
+}
+
+}  // namespace
+
+GoogleResult<fs::path> gslides_thumbnail_png(const GoogleCall& call, std::string_view presentation_id,
+                                             const GslidesDeck& deck, std::string_view slide_id) {
+  std::string fingerprint;
+  auto slide = std::ranges::find(deck.slides, slide_id, &GslidesSlide::object_id);
+  if (slide != deck.slides.end()) fingerprint = slide->signature;
+  std::string key;
+  key.append(presentation_id).append("/").append(slide_id).append("#").append(fingerprint);
+
+  if (auto known = table_lookup(key)) return *known;
+  if (auto stored = templates::deck_thumb_path(presentation_id, slide_id, fingerprint); stored && file_exists(*stored)) {
+    table_store(std::move(key), *stored);
+    return *stored;
+  }
+
+  const base::json::Json answer = BASE_TRY(gslides_page_thumbnail(call, presentation_id, slide_id, true));
+  const base::json::Json* url = answer.is_object() && answer.contains("contentUrl") ? &answer["contentUrl"] : nullptr;
+  if (url == nullptr || !url->is_string())
+    return std::unexpected(GoogleError::api(502, "Google sent a thumbnail without a URL"));
+  const std::vector<std::uint8_t> bytes = BASE_TRY(google_fetch_image_bytes(call, presentation_id, url->get<std::string>()));
+
+  auto path = templates::deck_thumb_path(presentation_id, slide_id, fingerprint);
+  if (!path) return std::unexpected(GoogleError::network(path.error()));
+  templates::deck_thumbs_prune(path->parent_path(), slide_id, *path);
+  // Written whole or not at all: two downloads of one slide, or a reader, never see half a file.
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto written = base::write_file_atomic(*path, view); !written)
+    return std::unexpected(GoogleError::network(written.error()));
+  table_store(std::move(key), *path);
+  return *path;
+}
+
+}  // namespace pelnor::google::targets
