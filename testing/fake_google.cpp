@@ -177,6 +177,16 @@ Reply FakeGoogle::google_route(const Request& request) {
   constexpr std::string_view docs = "/v1/documents/";
   constexpr std::string_view drive = "/drive/v3/files/";
   std::lock_guard lock(mutex_);
+  if (path == "/v1/presentations" && request.method == "POST") {
+    const std::string id = "created" + std::to_string(next_copy_++);
+    Json deck{{"presentationId", id},
+              {"title", text_member(request.json.value_or(Json(nullptr)), "title")},
+              {"revisionId", "rev-" + std::to_string(next_revision_++)},
+              {"slides", Json::array({Json{{"objectId", "p"}}})}};
+    presentations_[id] = deck;
+    access_[id] = Access::authorized;
+    return json_reply(200, deck);
+  }
   if (path.starts_with(slides)) {
     std::string rest = base::percent_decode_lossy(path.substr(slides.size()));
     if (request.method == "POST" && rest.ends_with(":batchUpdate")) {

@@ -9,7 +9,8 @@
 // /api/google/create-token; a bucket (POST /api/bucket/presigned-url hands out a signed upload
 // address /__bucket/<n>?x-amz-acl=public-read&x-amz-meta-user-id=...&X-Amz-Signature=..., PUT
 // keeps the bytes, GET /__bucket/<n>/download serves them, DELETE /api/bucket/delete-file).
-// Google (bearer "gtok-..." required, else 401): presentations (GET, batchUpdate with
+// Google (bearer "gtok-..." required, else 401): presentations (POST creates "created<n>" with
+// one slide, GET, batchUpdate with
 // createSlide/deleteObject applied and checked against the stored revisionId, 400
 // FAILED_PRECONDITION on a mismatch, thumbnails), documents (GET), Drive copy, patch, export
 // and thumbnailLink, and pictures under /__pictures/. Unknown files answer 404. Status sequences

@@ -75,6 +75,14 @@ void FakeHubProjects::set_creator(std::string email) {
   creator_ = std::move(email);
 }
 
+std::vector<Json> FakeHubProjects::template_editions(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Json> out;
+  for (const auto& [project, body] : template_editions_)
+    if (project == id) out.push_back(body);
+  return out;
+}
+
 Json FakeHubProjects::project_json(const Project& project) const {
   Json members = Json::array();
   for (const std::string& email : project.members) members.push_back({{"email", email}});
@@ -140,6 +148,10 @@ std::optional<Reply> FakeHubProjects::handle(const FakeAccountService::Request& 
     return std::nullopt;
   }
   if (tail == "/chart-defaults" && method == "GET") return data_reply(it->chart_defaults);
+  if (tail == "/template-editions" && method == "POST") {
+    template_editions_.emplace_back(it->id, body_of(request));
+    return data_reply(Json{{"id", template_editions_.size()}});
+  }
   if (tail == "/members" && method == "POST") {
     Json body = body_of(request);
     if (!body.is_object() || !body.contains("email") || !body["email"].is_string())

@@ -5,6 +5,7 @@
 //   POST /api/projects {"name"}              GET /api/projects
 //   GET|PATCH|DELETE /api/projects/{id}      POST /api/projects/{id}/members {"email"}
 //   GET /api/projects/{id}/chart-defaults    GET /api/audit-events
+//   POST /api/projects/{id}/template-editions (the body kept)
 //   GET /api/organization/members
 // Refusals are scripted on the service itself (scripts win over this model).
 #include <mutex>
@@ -45,6 +46,8 @@ class FakeHubProjects {
   void set_organization_members(nlohmann::json members);
   // The member that POST /api/projects records as the creator.
   void set_creator(std::string email);
+  // The bodies POSTed to a project's template-editions, oldest first.
+  std::vector<nlohmann::json> template_editions(const std::string& id) const;
 
  private:
   std::optional<FakeAccountService::Reply> handle(const FakeAccountService::Request& request);
@@ -53,6 +56,7 @@ class FakeHubProjects {
   mutable std::mutex mutex_;
   std::vector<Project> projects_;
   nlohmann::json audit_ = nlohmann::json::array();
+  std::vector<std::pair<std::string, nlohmann::json>> template_editions_;
   nlohmann::json organization_members_ = nlohmann::json::array();
   std::string creator_ = "ada@example.com";
   int next_id_ = 1;
