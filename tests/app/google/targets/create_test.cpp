@@ -2,7 +2,10 @@
 // for templates shared in a project, reported to the account service.
 #include <string>
 
+#include <filesystem>
+
 #include "base/test/log_capture.h"
+#include "commands/table.h"
 #include "base/text.h"
 #include "google/google_calls.h"
 #include "google/google_tokens.h"
@@ -10,6 +13,8 @@
 #include "templates/template_origins.h"
 #include "templates/template_store.h"
 #include "testing/fake_hub_projects.h"
+#include "projects/workspaces.h"
+#include "tests/app/command_call.h"
 #include "tests/app/google/google_fixture.h"
 
 namespace pelnor::google_test {
@@ -226,6 +231,60 @@ TEST_F(GslidesWriteCopy, FailuresBeforeTheCopyExists) {
                                                  "Sales."))
       << refused.error().second;
   EXPECT_TRUE(hub_.template_editions(sales_).empty());
+}
+
+// The project page's command makes real decks once the composition root has bound the creations.
+class GslidesWriteProjectDecks : public GslidesWriteCopy {
+ protected:
+  void SetUp() override {
+    GslidesWriteCopy::SetUp();
+    commands::register_project_commands(table_);
+    google::google_calls_install(app());
+    google::google_calls_bind_presentation_creation(
+        {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
+    auto guard = projects::workspace_store().lock().value();
+    guard->loaded = true;
+    workspace_ = projects::workspace_new_id(&guard->index);
+    const auto folder = home_.home() / "projects" / workspace_;
+    std::filesystem::create_directories(folder);
+    guard->index.workspaces.push_back({workspace_, "Project", folder.string(), 0, {}, std::nullopt});
+  }
+  void TearDown() override {
+    google::google_calls_bind_presentation_creation({});
+    {
+      auto guard = projects::workspace_store().lock().value();
+      std::erase_if(guard->index.workspaces, [&](const projects::Workspace& w) { return w.id == workspace_; });
+    }
+    GslidesWriteCopy::TearDown();
+  }
+  platform::Reply create(Json args) {
+    args["workspaceId"] = workspace_;
+    args["kind"] = "slides";
+    return testing::call_command(table_, app(), "create_workspace_google_file", std::move(args));
+  }
+
+  commands::CommandTable table_;
+  std::string workspace_;
+};
+
+TEST_F(GslidesWriteProjectDecks, BlankDecksAndTemplateCopiesJoinTheProject) {
+  save_templates({slides_template("t-1", "Quarterly")});
+  const platform::Reply blank = create(Json{{"title", "Kick-off"}});
+  ASSERT_TRUE(blank.ok) << blank.json;
+  EXPECT_EQ(blank.value()["file_name"], "Kick-off");
+  EXPECT_EQ(blank.value()["slides"], 1);
+  EXPECT_TRUE(blank.value()["template"].is_null());
+
+  const platform::Reply copied = create(Json{{"template", "quarterly"}});
+  ASSERT_TRUE(copied.ok) << copied.json;
+  EXPECT_EQ(copied.value()["template"], "Quarterly");
+  EXPECT_EQ(copied.value()["slides"], 3);
+  EXPECT_EQ(copied.value()["file_name"], "Quarterly");
+
+  // The user reads the operation's own text.
+  const platform::Reply unknown = create(Json{{"template", "Annual"}});
+  ASSERT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.value(), "No saved template \"Annual\". Hub has \"Quarterly\".");
 }
 
 }  // namespace
