@@ -113,9 +113,11 @@ api::ApiResult<std::string> read_placed_picture(const std::string& path) {
   return std::string(png->begin(), png->end());
 }
 
+// The size the window reported for its render, else the PNG header's.
 std::pair<std::uint32_t, std::uint32_t> png_pixels(const pptx_file::target::RenderedChart& rendered) {
+  if (rendered.width > 0 && rendered.height > 0) return {rendered.width, rendered.height};
   if (auto size = base::probe_image(bytes_of(rendered.png))) return {size->width, size->height};
-  return {rendered.width, rendered.height};
+  return {0, 0};
 }
 
 std::optional<EmuFrame> frame_in(const GslidesDeck& deck, const GSlidesChartRef& ref) {
