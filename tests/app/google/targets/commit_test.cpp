@@ -516,6 +516,20 @@ TEST_F(GslidesWrite, LayoutProblemsOfInsertedChartsBecomeNotesAndOfReplacedChart
             (Json{{"found", "2 clipped"}, {"illegalBreaks", Json::array({"Q1"})}, {"ok", false}}));
 }
 
+TEST_F(GslidesWrite, EqualNotesOfTwoEditsAppearOnceAndEachRowKeepsItsOwn) {
+  const auto bulleted = [](int slide) {
+    return Json{{"slide", slide},
+                {"ops", Json::array({Json{{"op", "add_text_box"},
+                                          {"paragraphs", Json::array({Json{{"text", "Point"}, {"bullet", "a."}}})},
+                                          {"x", 10}, {"y", 20}, {"width", 200}, {"height", 50}}})}};
+  };
+  auto reply = commit(request({bulleted(1), bulleted(2)}));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  const Json note = "Google Slides has no \"a.\" bullet preset; used the nearest one.";
+  EXPECT_EQ(reply->at("notes"), Json::array({note}));
+  for (const Json& row : reply->at("slide_edits")) EXPECT_EQ(row.at("notes"), Json::array({note})) << row;
+}
+
 TEST_F(GslidesWrite, SessionsWithUnwrittenChangesSurviveACommitThatDidNotWriteThem) {
   const std::string ref = chart_ref("s1", "c1");
   (void)open_session("s1", "c1");
