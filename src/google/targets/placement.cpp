@@ -53,7 +53,11 @@ base::Task<api::ApiResult<Json>> lookup_chart_data(platform::AppHandle app, std:
     body.args = Json::object();
     auto running = api::handlers::chart_surfaces().bridge->op(std::move(app), classified.kind, classified.rest,
                                                              std::move(body));
-    co_return co_await std::move(running);
+    auto reply = co_await std::move(running);
+    if (!reply) co_return std::unexpected(reply.error());
+    // The bridge answers with the op's report under "details".
+    if (reply->is_object() && reply->contains("details")) co_return std::move((*reply)["details"]);
+    co_return Json::object();
   }
   auto running = pptx_file::target::mcp_chart_op_run(std::move(app), from, "get_chart_data", Json::object());
   co_return co_await std::move(running);

@@ -447,6 +447,21 @@ TEST_F(GslidesWrite, EditsThatFailToCompileAreRolledBackAndSortedInPlace) {
   EXPECT_EQ(reply->at("slides_changed").size(), 1u);
 }
 
+TEST_F(GslidesWrite, ADroppedEditLeavesTheSlidesOfTheOthersWithTheirIds) {
+  // The chart cannot be rendered, so its edit is dropped and the plan is compiled again without
+  // it: the added slide keeps the id it was planned with and is still counted as changed.
+  page_->export_elsewhere("/nonexistent/elsewhere.png");
+  auto reply = commit(request({Json{{"op", "add_slide"}}, insert_chart_edit(1)}, {}, true));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  const Json& rows = reply->at("slide_edits");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("status"), "planned");
+  EXPECT_EQ(rows[1].at("status"), "failed");
+  EXPECT_EQ(rows[1].at("note"), "nothing from this edit was sent.");
+  EXPECT_EQ(reply->at("slides_changed"), Json::array({3}));
+  EXPECT_EQ(reply->at("charts"), Json::array());
+}
+
 TEST_F(GslidesWrite, BorrowedChartData) {
   // From a chart of the deck itself: the insert carries that chart's data.
   Json borrowing{{"slide", 2},
