@@ -4,7 +4,6 @@
 
 #include "api/handlers/handler_frame.h"
 #include "base/text.h"
-#include "google/targets/commit.h"
 #include "pptx_file/target/file_commit.h"
 
 namespace pelnor::google::targets {
@@ -13,12 +12,7 @@ namespace {
 base::Task<api::Reply> file_commit(api::ApiCall call) {
   api::FileCommitBody body = api::handlers::record_of<api::FileCommitBody>(call);
   if (file_commit_targets_gslides(body)) {
-    GslidesCommitRequest request;
-    request.target = body.presentation_url ? std::move(body.presentation_url) : std::move(body.preview_ref);
-    request.chart_refs = std::move(body.chart_refs);
-    request.slide_edits = std::move(body.slide_edits);
-    request.dry_run = body.dry_run;
-    auto committing = gslides_commit(call.app, std::move(request));
+    auto committing = gslides_commit(call.app, file_commit_gslides_request(std::move(body)));
     co_return api::handlers::reply_of(co_await std::move(committing));
   }
   pptx_file::target::FileCommitRequest request;
@@ -42,6 +36,15 @@ bool file_commit_targets_gslides(const api::FileCommitBody& body) {
     named = body.chart_refs.front();
   }
   return named && base::trim(*named).starts_with("gslides:");
+}
+
+GslidesCommitRequest file_commit_gslides_request(api::FileCommitBody body) {
+  GslidesCommitRequest request;
+  request.target = body.presentation_url ? std::move(body.presentation_url) : std::move(body.preview_ref);
+  request.chart_refs = std::move(body.chart_refs);
+  request.slide_edits = std::move(body.slide_edits);
+  request.dry_run = body.dry_run;
+  return request;
 }
 
 void bind_file_commit_handler(api::HandlerTable& table) { table["handle_mcp_file_commit"] = file_commit; }

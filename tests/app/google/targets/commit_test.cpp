@@ -212,6 +212,15 @@ TEST_F(GslidesWrite, TargetsAndTheirRefusals) {
   auto via_url = commit(by_url);
   ASSERT_TRUE(via_url.has_value()) << via_url.error().message;
   EXPECT_EQ(via_url->at("preview_ref"), "gslides:" + deck_);
+  // Through the route, a blank address beside a preview_ref still names no deck.
+  api::FileCommitBody body;
+  body.presentation_url = " ";
+  body.preview_ref = "gslides:" + deck_;
+  ASSERT_TRUE(file_commit_targets_gslides(body));
+  EXPECT_EQ(commit(file_commit_gslides_request(body)).error().status, 400);
+  body.presentation_url.reset();
+  auto by_preview = commit(file_commit_gslides_request(body));
+  ASSERT_TRUE(by_preview.has_value()) << by_preview.error().message;
   GslidesCommitRequest bad;
   bad.target = "not a deck!";
   EXPECT_EQ(commit(bad).error().status, 400);
@@ -339,6 +348,7 @@ TEST_F(GslidesWrite, UnusableChartReferencesGiveFailedRowsOnly) {
   EXPECT_TRUE(rows[4].at("error").get<std::string>().starts_with("\"nope\" is not a Google Slides chart ref"));
   for (const Json& row : rows) EXPECT_EQ(row.at("status"), "failed");
   EXPECT_EQ(count_in_log(":batchUpdate"), 0u);
+  EXPECT_FALSE(reply->contains("slides_changed"));
   (*state->browser_sessions.lock())->clear();
   (*state->browser_connections.lock())->clear();
   state->extension_connected = false;
