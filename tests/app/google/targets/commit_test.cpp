@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "google/targets/commit.h"
 #include "google/targets/commit_reply.h"
 #include "google/targets/commit_route.h"
+#include "google/targets/placement.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
 #include "testing/fake_google.h"
@@ -174,7 +176,6 @@ class GslidesWrite : public testing_hub::HubFixture {
   std::shared_ptr<testing::FakeChartPage> page_;
   std::string deck_;
 
- private:
   template <class T>
   static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
                                 std::shared_ptr<std::atomic<bool>> done) {
@@ -289,6 +290,32 @@ TEST_F(GslidesWrite, DryRunPlansRendersAndLeavesTheDeckAlone) {
     std::filesystem::remove(path);
   }
   EXPECT_EQ(reply->at("slide_edits")[0].at("status"), "planned");
+}
+
+TEST_F(GslidesWrite, APlacementGetsThePlaceholderInADryRunAndAnUploadOtherwise) {
+  const std::filesystem::path picture = home_.home() / "picture.png";
+  std::ofstream(picture, std::ios::binary) << testing::fake_chart_png(std::nullopt);
+  for (const bool dry_run : {true, false}) {
+    SlidesCommitRun run(app());
+    run.dry_run = dry_run;
+    run.presentation_id = deck_;
+    PreparedSlideEdit edit;
+    edit.requests = {Json{{"createShape", Json::object()}}, Json{{"createImage", Json{{"objectId", "pic"}, {"url", ""}}}}};
+    deck::GslidesPendingImage placement;
+    placement.source_path = picture.string();
+    placement.object_id = "pic";
+    placement.request_index = 1;
+    edit.placements.push_back(placement);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto out = std::make_shared<std::optional<api::ApiResult<void>>>();
+    runtime_.async().spawn(store(gslides_prepare_placements(run, edit), out, done), "test");
+    while (!*done) app_->pump(2ms);
+    ASSERT_TRUE(out->value().has_value());
+    const Json url = edit.requests[1].at("createImage").at("url");
+    EXPECT_EQ(url, dry_run ? Json("https://dry-run.invalid/chart.png") : Json(run.uploads.at(0).download_url));
+    EXPECT_EQ(run.uploads.size(), dry_run ? 0u : 1u);
+    EXPECT_TRUE(edit.inserts.empty());  // a picture file is no chart
+  }
 }
 
 TEST_F(GslidesWrite, ReplacedChartIsWrittenVerifiedAndItsSessionClosed) {
