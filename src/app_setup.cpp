@@ -19,6 +19,7 @@
 #include "google/google_calls.h"
 #include "google/google_tokens.h"
 #include "google/targets/chart_surface.h"
+#include "google/targets/commit_route.h"
 #include "google/targets/create.h"
 #include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
@@ -51,7 +52,9 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   google::google_calls_install(app);
   google::google_calls_bind_presentation_creation(
       {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
-  BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
+  api::HandlerTable handlers = api::handlers::hub_handlers();
+  google::targets::bind_file_commit_handler(handlers);
+  BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.
   runtime.spawn([] {

@@ -89,6 +89,16 @@ std::optional<std::string> FakeGoogle::bucket_object(int n) const {
   return it->second;
 }
 
+void FakeGoogle::script_next_version(const std::string& id, Json presentation) {
+  std::lock_guard lock(mutex_);
+  next_versions_[id] = std::move(presentation);
+}
+
+std::vector<Json> FakeGoogle::batch_bodies() const {
+  std::lock_guard lock(mutex_);
+  return batch_bodies_;
+}
+
 std::vector<std::string> FakeGoogle::log() const {
   std::lock_guard lock(mutex_);
   return log_;
@@ -239,45 +249,144 @@ Reply FakeGoogle::google_route(const Request& request) {
   return google_error(404, "Not found.", "NOT_FOUND");
 }
 
+std::optional<std::string> FakeGoogle::copy_picture(const std::string& url) {
+  const std::string origin = server_.base_url();
+  if (!url.starts_with(origin + "/")) return std::nullopt;
+  const std::string path = url.substr(origin.size());
+  std::optional<std::string> bytes;
+  if (path.starts_with("/__bucket/") && path.ends_with("/download")) {
+    const int n = std::atoi(path.substr(std::string("/__bucket/").size()).c_str());
+    if (auto it = bucket_.find(n); it != bucket_.end()) bytes = it->second;
+  } else if (path.starts_with("/__pictures/")) {
+    if (auto it = pictures_.find(path.substr(std::string("/__pictures/").size())); it != pictures_.end())
+      bytes = it->second;
+  }
+  if (!bytes) return std::nullopt;
+  const std::string name = "written-" + std::to_string(next_picture_++) + ".png";
+  pictures_[name] = std::move(*bytes);
+  return origin + "/__pictures/" + name;
+}
+
+namespace {
+
+// The page element with this id on any slide (group members included), or null.
+Json* find_element(Json& elements, const std::string& id) {
+  if (!elements.is_array()) return nullptr;
+  for (Json& element : elements) {
+    if (text_member(element, "objectId") == id) return &element;
+    if (element.contains("elementGroup") && element["elementGroup"].contains("children")) {
+      if (Json* found = find_element(element["elementGroup"]["children"], id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool erase_element(Json& elements, const std::string& id) {
+  if (!elements.is_array()) return false;
+  for (auto it = elements.begin(); it != elements.end(); ++it) {
+    if (text_member(*it, "objectId") == id) {
+      elements.erase(it);
+      return true;
+    }
+    if (it->contains("elementGroup") && (*it)["elementGroup"].contains("children") &&
+        erase_element((*it)["elementGroup"]["children"], id))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Reply FakeGoogle::batch_update(const std::string& id, const Request& request) {
+  const Json body = request.json.value_or(Json(nullptr));
+  batch_bodies_.push_back(body);
   auto it = presentations_.find(id);
   if (it == presentations_.end()) return google_error(404, "Requested entity was not found.", "NOT_FOUND");
-  Json& deck = it->second;
-  const Json body = request.json.value_or(Json(nullptr));
   if (body.is_object() && body.contains("writeControl")) {
     const std::string wanted = text_member(body["writeControl"], "requiredRevisionId");
-    if (wanted != text_member(deck, "revisionId"))
+    if (wanted != text_member(it->second, "revisionId"))
       return google_error(400, "The required revision ID '" + wanted + "' does not match the latest Revision.",
                           "FAILED_PRECONDITION");
   }
+  // Applied to a copy: a request that cannot be applied refuses the whole batch, as Google does.
+  Json deck = it->second;
+  if (!deck.contains("slides") || !deck["slides"].is_array()) deck["slides"] = Json::array();
   Json replies = Json::array();
+  const auto refuse = [](std::size_t index, const std::string& what, const std::string& why) {
+    return google_error(400, "Invalid requests[" + std::to_string(index) + "]." + what + ": " + why, "INVALID_ARGUMENT");
+  };
   if (body.is_object() && body.contains("requests") && body["requests"].is_array()) {
+    std::size_t index = 0;
     for (const Json& r : body["requests"]) {
       if (r.contains("createSlide")) {
-        const std::string slide_id = "new-slide-" + std::to_string(next_copy_++);
         const Json& create = r["createSlide"];
+        std::string slide_id = "new-slide-" + std::to_string(next_copy_++);
+        if (const std::string given = text_member(create, "objectId"); !given.empty()) slide_id = given;
         std::size_t at = create.contains("insertionIndex") ? create["insertionIndex"].get<std::size_t>() : deck["slides"].size();
         at = std::min(at, deck["slides"].size());
-        deck["slides"].insert(deck["slides"].begin() + static_cast<std::ptrdiff_t>(at), Json{{"objectId", slide_id}});
+        deck["slides"].insert(deck["slides"].begin() + static_cast<std::ptrdiff_t>(at),
+                              Json{{"objectId", slide_id}});
         replies.push_back(Json{{"createSlide", Json{{"objectId", slide_id}}}});
       } else if (r.contains("deleteObject")) {
         const std::string object = text_member(r["deleteObject"], "objectId");
+        bool found = false;
         auto& list = deck["slides"];
-        for (auto s = list.begin(); s != list.end(); ++s) {
+        for (auto s = list.begin(); s != list.end() && !found; ++s) {
           if (text_member(*s, "objectId") == object) {
             list.erase(s);
+            found = true;
             break;
           }
+          if (s->contains("pageElements")) found = erase_element((*s)["pageElements"], object);
         }
+        replies.push_back(Json::object());
+      } else if (r.contains("createImage")) {
+        const Json& create = r["createImage"];
+        const Json properties = create.value("elementProperties", Json::object());
+        const std::string page = text_member(properties, "pageObjectId");
+        Json* slide = nullptr;
+        for (Json& s : deck["slides"])
+          if (text_member(s, "objectId") == page) slide = &s;
+        if (slide == nullptr) return refuse(index, "createImage", "The page (" + page + ") could not be found.");
+        const std::string url = text_member(create, "url");
+        auto content = copy_picture(url);
+        if (!content) return refuse(index, "createImage", "There was a problem retrieving the image.");
+        std::string object = text_member(create, "objectId");
+        if (object.empty()) object = "new-image-" + std::to_string(next_copy_++);
+        Json element{{"objectId", object}, {"image", Json{{"contentUrl", *content}, {"sourceUrl", url}}}};
+        if (properties.contains("size")) element["size"] = properties["size"];
+        if (properties.contains("transform")) element["transform"] = properties["transform"];
+        if (!slide->contains("pageElements")) (*slide)["pageElements"] = Json::array();
+        (*slide)["pageElements"].push_back(std::move(element));
+        replies.push_back(Json{{"createImage", Json{{"objectId", object}}}});
+      } else if (r.contains("replaceImage")) {
+        const Json& replace = r["replaceImage"];
+        const std::string object = text_member(replace, "imageObjectId");
+        Json* element = nullptr;
+        for (Json& s : deck["slides"]) {
+          if (element == nullptr && s.contains("pageElements")) element = find_element(s["pageElements"], object);
+        }
+        if (element == nullptr || !element->contains("image"))
+          return refuse(index, "replaceImage", "The image (" + object + ") could not be found.");
+        const std::string url = text_member(replace, "url");
+        auto content = copy_picture(url);
+        if (!content) return refuse(index, "replaceImage", "There was a problem retrieving the image.");
+        (*element)["image"] = Json{{"contentUrl", *content}, {"sourceUrl", url}};
         replies.push_back(Json::object());
       } else {
         replies.push_back(Json::object());
       }
+      ++index;
     }
   }
+  if (auto next = next_versions_.find(id); next != next_versions_.end()) {
+    deck = std::move(next->second);
+    next_versions_.erase(next);
+  }
   deck["revisionId"] = "rev-" + std::to_string(++next_revision_ + 1);
+  it->second = std::move(deck);
   return json_reply(200, Json{{"presentationId", id}, {"replies", replies},
-                              {"writeControl", Json{{"requiredRevisionId", deck["revisionId"]}}}});
+                              {"writeControl", Json{{"requiredRevisionId", it->second["revisionId"]}}}});
 }
 
 }  // namespace pelnor::testing

@@ -12,7 +12,9 @@
 // Google (bearer "gtok-..." required, else 401): presentations (POST creates "created<n>" with
 // one slide, GET, batchUpdate with
 // createSlide/deleteObject applied and checked against the stored revisionId, 400
-// FAILED_PRECONDITION on a mismatch, thumbnails), documents (GET), Drive copy, patch, export
+// FAILED_PRECONDITION on a mismatch; createImage, replaceImage and deleteObject of slides and
+// page elements applied too, each picture copied from its address at the write as Google does,
+// and a batch with a request it cannot apply refused whole with 400 INVALID_ARGUMENT; thumbnails), documents (GET), Drive copy, patch, export
 // and thumbnailLink, and pictures under /__pictures/. Unknown files answer 404. Status sequences
 // per route come from FakeAccountService::enqueue, which wins over this model.
 #include <cstdint>
@@ -52,6 +54,12 @@ class FakeGoogle {
   // The bytes PUT to the bucket under object n (1-based), if any.
   std::optional<std::string> bucket_object(int n) const;
 
+  // The next batchUpdate of the deck that succeeds stores this presentation (given a new
+  // revisionId) in place of the model's own result.
+  void script_next_version(const std::string& id, base::json::Json presentation);
+  // The bodies of the batchUpdate requests received, in order, whatever their outcome.
+  std::vector<base::json::Json> batch_bodies() const;
+
   // The requests the model answered, "METHOD path" in order (Google and account-service routes).
   std::vector<std::string> log() const;
   void clear_log();
@@ -61,6 +69,9 @@ class FakeGoogle {
   FakeAccountService::Reply access_token(const FakeAccountService::Request& request);
   FakeAccountService::Reply google_route(const FakeAccountService::Request& request);
   FakeAccountService::Reply batch_update(const std::string& id, const FakeAccountService::Request& request);
+  // The bytes at an address this fake serves (bucket downloads and /__pictures/), copied under a
+  // new picture name; its content address, or nothing when the address serves nothing.
+  std::optional<std::string> copy_picture(const std::string& url);
 
   FakeAccountService& server_;
   mutable std::mutex mutex_;
@@ -73,6 +84,9 @@ class FakeGoogle {
   std::map<std::string, std::string> pictures_;
   std::map<int, std::string> bucket_;
   std::vector<std::string> log_;
+  std::map<std::string, base::json::Json> next_versions_;
+  std::vector<base::json::Json> batch_bodies_;
+  int next_picture_ = 1;
   int next_copy_ = 1;
   int next_object_ = 1;
   int next_revision_ = 1;

@@ -1,9 +1,10 @@
 // The handlers name a deck chart by its reference text; sessions, chart data and renders come
-// from the chart sessions. Writing a chart back into its deck comes with the Slides commit.
+// from the chart sessions; saving writes the chart back through the Slides commit.
 #include "google/targets/chart_surface.h"
 
 #include "base/json.h"
 #include "google/targets/chart_sessions.h"
+#include "google/targets/commit.h"
 
 namespace pelnor::google::targets {
 namespace {
@@ -43,8 +44,12 @@ class GslidesCharts final : public api::handlers::FileCharts {
     auto parsed = gslides_chart_ref_parse(ref);
     return parsed && gslides_chart_session_close(app, *parsed);
   }
-  base::Task<api::ApiResult<Json>> commit_keeping_session(platform::AppHandle, std::string) override {
-    co_return api::api_failure(501, "gslides_commit is not built yet");
+  base::Task<api::ApiResult<Json>> commit_keeping_session(platform::AppHandle app, std::string ref) override {
+    GslidesCommitRequest request;
+    request.chart_refs.push_back(std::move(ref));
+    request.from_save = true;
+    auto committing = gslides_commit(std::move(app), std::move(request));
+    co_return co_await std::move(committing);
   }
 };
 

@@ -65,7 +65,8 @@ class GslidesReadSessions : public testing_hub::HubFixture {
   }
   void TearDown() override {
     // Sessions live as long as the process: none is left for the next test.
-    for (const auto& session : gslides_sessions_report().at("sessions"))
+    const Json report = gslides_sessions_report();  // kept: the loop must not outlive its list
+    for (const auto& session : report.at("sessions"))
       (void)gslides_chart_session_close(app(), *gslides_chart_ref_parse(session.at("chart_ref").get<std::string>()));
     page_.reset();
     HubFixture::TearDown();

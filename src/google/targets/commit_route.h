@@ -1,0 +1,21 @@
+#pragma once
+// POST /mcp/file/commit: a Google Slides deck goes to the Slides commit, anything else to the
+// .pptx file commit.
+#include "api/router.h"
+#include "google/targets/commit.h"
+
+namespace pelnor::google::targets {
+
+// Whether the body names a Google Slides deck: a non-blank `presentation_url`, or a
+// `preview_ref` (without one, the first chart reference) that starts with "gslides:".
+bool file_commit_targets_gslides(const api::FileCommitBody& body);
+
+// What the Slides commit is given for a body: `presentation_url` as the target (`preview_ref` when
+// it is absent, so a blank address is never replaced by it), the chart references, the edits and
+// the dry-run flag.
+GslidesCommitRequest file_commit_gslides_request(api::FileCommitBody body);
+
+// Adds the handler of /mcp/file/commit to the table.
+void bind_file_commit_handler(api::HandlerTable& table);
+
+}  // namespace pelnor::google::targets
