@@ -19,6 +19,7 @@
 #include "google/google_calls.h"
 #include "google/google_tokens.h"
 #include "google/targets/chart_surface.h"
+#include "google/targets/docs_routes.h"
 #include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
@@ -48,7 +49,9 @@ bool silent_boot_requested(std::span<const std::string> args) {
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
   google::google_calls_install(app);
-  BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
+  api::HandlerTable handlers = api::handlers::hub_handlers();
+  google::targets::bind_gdocs_handlers(handlers);
+  BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.
   runtime.spawn([] {

@@ -7,12 +7,14 @@
 #include "base/fs.h"
 #include "base/text.h"
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "documents/document_jobs.h"
 #include "google/deck/gslides_deck_preview.h"
 #include "google/google_file_ids.h"
 #include "google/google_pictures.h"
 #include "google/grant_commands.h"
 #include "google/gslides_deck_cache.h"
+#include "google/targets/docs_inspect.h"
 #include "google/targets/slide_map.h"
 #include "google/targets/thumbnails.h"
 #include "office/slide_map.h"
@@ -70,6 +72,9 @@ base::Result<Json> deck_slide_map(const platform::AppHandle& app, const std::str
 }  // namespace
 
 void register_google_commands(CommandTable& table) {
+  bind_wrapper(table, "google_editor_profile", [](WrappedCall& call) -> Outcome {
+    return google::targets::google_editor_profile(call.text("kind"));
+  });
   table.add("gslides_check_grant", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("presentationId"));
     return Json(google::gslides_check_grant(call.app(), id));
