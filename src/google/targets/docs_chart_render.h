@@ -7,13 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/async.h"
 #include "base/json.h"
 #include "base/result.h"
-#include "google/targets/docs_read.h"
 #include "platform/shell/fwd.h"
 
 namespace pelnor::google::targets {
@@ -33,17 +31,6 @@ struct DocsRenderResult {
 
 // Renders one chart picture; the failure text is the edit's error.
 using DocsChartRenderer = std::function<base::Task<base::Result<DocsRenderResult>>(DocsRenderRequest)>;
-
-// Points to EMU, rounded half away from zero; not a number gives 0, beyond the range saturates.
-std::int64_t docs_points_to_emu(double points);
-
-// The canvas height / width clamped to 0.2..2.0; 0.6 without a usable canvas.
-double chart_aspect_ratio(const base::json::Json& chart_data);
-
-// The placed size of an insert_chart in points: width_pt, else the content width capped at 468,
-// clamped to 36..1200; height_pt, else the aspect ratio times the width, clamped to 36..1600.
-std::pair<double, double> gdocs_chart_size_pt(const base::json::Json& edit, const GDocsDocument& document,
-                                              const base::json::Json& chart_data);
 
 // The render in a hidden renderer window of this Hub. Failures: the renderer's texts,
 // "ops[<n>] has no op", "ops[<n>] <op>: <why>".

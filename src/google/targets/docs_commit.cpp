@@ -16,6 +16,7 @@
 #include "google/google_send.h"
 #include "google/google_tokens.h"
 #include "google/targets/docs_chart_images.h"
+#include "google/targets/docs_get.h"
 #include "google/targets/docs_inspect.h"
 #include "google/targets/docs_plan.h"
 #include "platform/shell/app.h"

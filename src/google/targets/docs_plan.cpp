@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "google/gslides_chart_ref.h"
+#include "google/targets/docs_chart_size.h"
 #include "google/targets/docs_format.h"
 
 namespace pelnor::google::targets {

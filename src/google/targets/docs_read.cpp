@@ -4,10 +4,7 @@
 #include <limits>
 
 #include "base/num.h"
-#include "google/google_endpoints.h"
 #include "google/google_refs.h"
-#include "google/google_send.h"
-#include "google/google_tokens.h"
 
 namespace pelnor::google::targets {
 namespace {
@@ -193,13 +190,6 @@ GDocsDocument gdocs_document_structure(std::string_view document_id, const Json&
   const Json* body = member(document, "body");
   StructureWalk(document, out).content(body != nullptr ? member(*body, "content") : nullptr, false, 1);
   return out;
-}
-
-GoogleResult<GDocsDocument> gdocs_get_document(const GoogleCall& call, std::string_view document_id) {
-  google_mark_document_file(document_id);
-  const Json reply = BASE_TRY(google_api_send(call, document_id, "GET",
-                                              google_endpoints().docs_base() + "/" + google_path_segment(document_id)));
-  return gdocs_document_structure(document_id, reply);
 }
 
 base::Result<std::optional<std::int64_t>> gdocs_edit_index(const Json& edit, std::string_view key,

@@ -11,7 +11,6 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "google/google_access.h"
 
 namespace pelnor::google::targets {
 
@@ -56,10 +55,6 @@ std::string gdocs_document_url(std::string_view document_id);
 // Builds the structure from Google's document JSON. Never fails: missing or mistyped keys give
 // the defaults; tables nest at most base::json::kMaxDepth levels (deeper content is skipped).
 GDocsDocument gdocs_document_structure(std::string_view document_id, const base::json::Json& document);
-
-// Marks the id as a document for token requests, GETs the whole document and builds its
-// structure. Blocking.
-GoogleResult<GDocsDocument> gdocs_get_document(const GoogleCall& call, std::string_view document_id);
 
 // An index key of an edit: none when absent or null, a whole number as it is (negative ones
 // too), "end" as the last editable index. Anything else fails with

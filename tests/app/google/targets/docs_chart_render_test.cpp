@@ -4,6 +4,7 @@
 
 #include "documents/chart_png.h"
 #include "google/targets/docs_chart_render.h"
+#include "google/targets/docs_chart_size.h"
 #include "tests/app/google/targets/docs_documents.h"
 #include "tests/app/google/targets/docs_hub_fixture.h"
 

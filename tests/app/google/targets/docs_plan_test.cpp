@@ -7,6 +7,7 @@
 
 #include "base/async.h"
 #include "base/json.h"
+#include "google/targets/docs_chart_size.h"
 #include "google/targets/docs_plan.h"
 #include "tests/app/google/targets/docs_documents.h"
 
