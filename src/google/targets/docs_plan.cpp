@@ -1,6 +1,7 @@
 #include "google/targets/docs_plan.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -164,7 +165,7 @@ base::Result<Step> chart_replacement(const Json& edit, const std::string& refere
   job.width = std::max(image->width, 36.0);
   job.height = std::max(image->height, 36.0);
   job.start = image->index;
-  job.end = image->index + 1;
+  job.end = image->index == std::numeric_limits<std::int64_t>::max() ? image->index : image->index + 1;
   return Step(std::move(job));
 }
 
