@@ -1,6 +1,7 @@
 #include "google/targets/docs_commit.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -97,15 +98,17 @@ std::expected<Assembled, GoogleFailure> assemble(const platform::AppHandle& app,
   return out;
 }
 
-// The write and the deletion of every upload, whatever the write's outcome.
-GoogleResult<Json> write_batch(const platform::AppHandle& app, const std::string& id, const GDocsDocument& document,
-                               const Assembled& assembled) {
-  Json body{{"requests", assembled.batch.requests}};
-  if (document.revision_id) body["writeControl"] = Json{{"requiredRevisionId", *document.revision_id}};
+// The write, guarded by the revision read when there was one, and the deletion of every upload
+// whatever the write's outcome.
+GoogleResult<Json> write_batch(const platform::AppHandle& app, const std::string& id,
+                               const std::optional<std::string>& revision_id, const std::vector<Json>& requests,
+                               const std::vector<BucketUpload>& uploads) {
+  Json body{{"requests", requests}};
+  if (revision_id) body["writeControl"] = Json{{"requiredRevisionId", *revision_id}};
   google_mark_document_file(id);
   auto written = google_api_send(GoogleCall{app}, id, "POST",
                                  google_endpoints().docs_base() + "/" + google_path_segment(id) + ":batchUpdate", body);
-  for (const BucketUpload& upload : assembled.uploads) hub_bucket_delete_file(app, upload);
+  for (const BucketUpload& upload : uploads) hub_bucket_delete_file(app, upload);
   return written;
 }
 
@@ -161,12 +164,14 @@ base::Task<Outcome> gdocs_commit(platform::AppHandle app, api::GDocsCommitBody b
   auto charts = co_await std::move(collecting);
 
   auto planning = gdocs_plan_edits(document, std::move(charts), std::move(body.edits), std::move(renderer));
-  DocsPlan plan = co_await std::move(planning);
-  auto assembling = off_loop([app, &plan, dry_run] { return assemble(app, plan, dry_run); });
+  // Shared with the blocking job, which must not outlive what it reads should this task be dropped.
+  const auto planned = std::make_shared<const DocsPlan>(co_await std::move(planning));
+  auto assembling = off_loop([app, planned, dry_run] { return assemble(app, *planned, dry_run); });
   auto assembled_or = co_await std::move(assembling);
   if (!assembled_or) co_return std::unexpected(stopped());
   if (!*assembled_or) co_return std::unexpected(std::move(assembled_or->error()));
   Assembled assembled = std::move(**assembled_or);
+  std::vector<Json> results = planned->results;
 
   Json reply = Json::object();
   reply["document_url"] = gdocs_document_url(id);
@@ -176,11 +181,12 @@ base::Task<Outcome> gdocs_commit(platform::AppHandle app, api::GDocsCommitBody b
   reply["written"] = false;
   reply["requests"] = assembled.batch.requests.size();
   if (dry_run || assembled.batch.requests.empty()) {
-    finish_unwritten(reply, std::move(plan.results), dry_run, assembled.previews);
+    finish_unwritten(reply, std::move(results), dry_run, assembled.previews);
     co_return reply;
   }
 
-  auto writing = off_loop([app, id, &document, &assembled] { return write_batch(app, id, document, assembled); });
+  auto writing = off_loop([app, id, revision = document.revision_id, requests = assembled.batch.requests,
+                           uploads = assembled.uploads] { return write_batch(app, id, revision, requests, uploads); });
   auto written_or = co_await std::move(writing);
   if (!written_or) co_return std::unexpected(stopped());
   if (!*written_or) {
@@ -201,8 +207,8 @@ base::Task<Outcome> gdocs_commit(platform::AppHandle app, api::GDocsCommitBody b
   }
   std::vector<std::string> notes;
   std::map<std::size_t, std::int64_t> occurrences;  // edit position -> count
-  for (std::size_t k = 0; k < plan.replace_requests.size(); ++k) {
-    const std::size_t position = plan.replace_requests[k].first;
+  for (std::size_t k = 0; k < planned->replace_requests.size(); ++k) {
+    const std::size_t position = planned->replace_requests[k].first;
     const std::int64_t count = occurrences_changed(replies, assembled.batch.first_replace + k);
     occurrences[position] = count;
     if (count == 0) notes.push_back("edits[" + std::to_string(position) + "] replace_all_text found nothing to replace.");
@@ -218,7 +224,7 @@ base::Task<Outcome> gdocs_commit(platform::AppHandle app, api::GDocsCommitBody b
     verified_charts = co_await std::move(recollecting);
   }
 
-  for (Json& result : plan.results) {
+  for (Json& result : results) {
     const std::size_t position = result["edit"].get<std::size_t>() - 1;
     if (auto count = occurrences.find(position); count != occurrences.end()) result["occurrences"] = count->second;
     if (result["status"] != "prepared") continue;
@@ -232,7 +238,7 @@ base::Task<Outcome> gdocs_commit(platform::AppHandle app, api::GDocsCommitBody b
     reply["revision_id"] = reread->revision_id ? Json(*reread->revision_id) : Json(nullptr);
     reply["end_index"] = reread->end_index;
   }
-  reply["edits"] = std::move(plan.results);
+  reply["edits"] = std::move(results);
   if (!notes.empty()) reply["notes"] = std::move(notes);
 
   if (projects::active_presentation_is(id)) (void)app.emit("pptx-file-changed", Json{{"preview_ref", "gdocs:" + id}});

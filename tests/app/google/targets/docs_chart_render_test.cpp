@@ -96,8 +96,13 @@ TEST_F(GdocsChartRender, FailuresCloseTheWindow) {
   page_->answer_op("set_title", testing::FakeChartPage::OpAnswer::failing());
   EXPECT_EQ(render({Json{{"op", "set_title"}}}).error(), "ops[0] set_title: failed");
   EXPECT_EQ(render({Json("set_title")}).error(), "ops[0] has no op");
+  page_->export_elsewhere("/nonexistent/elsewhere.png");
+  EXPECT_TRUE(render({}).error().starts_with("could not read the render: "));
+  page_->export_elsewhere(std::nullopt);
+  page_->never_ready(true);
+  EXPECT_TRUE(render({}).error().starts_with("the chart renderer did not start ("));
   EXPECT_TRUE(renderer_windows().empty());
-  EXPECT_EQ(page_->windows_opened().size(), 4u);
+  EXPECT_EQ(page_->windows_opened().size(), 6u);
 }
 
 }  // namespace

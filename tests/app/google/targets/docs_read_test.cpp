@@ -148,6 +148,7 @@ TEST(GdocsIndexRules, ReadIndexesAndCheckRanges) {
 TEST(GdocsInspectReply, ListsParagraphsPicturesAndCharts) {
   Json source = letter_document("d1", "https://lh3.google/chart");
   source["inlineObjects"]["kix.photo"] = inline_object("https://lh3.google/photo", 100.4, 50.5, "", "A photo");
+  source["inlineObjects"]["kix.chart1"] = inline_object("https://lh3.google/chart", 300, 150, "Old title", "Alt text");
   source["body"]["content"].push_back(image_paragraph(120, "kix.photo"));
   source["body"]["content"][3]["paragraph"]["bullet"] = Json::object();
   const GDocsDocument doc = gdocs_document_structure("d1", source);
