@@ -285,7 +285,8 @@ std::vector<const PlannedEdit*> gdocs_batch_order(const DocsPlan& plan) {
   std::vector<const PlannedEdit*> order;
   order.reserve(plan.planned.size());
   for (const PlannedEdit& edit : plan.planned) order.push_back(&edit);
-  std::stable_sort(order.begin(), order.end(), [](const PlannedEdit* a, const PlannedEdit* b) {
+  // Positions are unique, so this order is total and a plain sort gives the stable order.
+  std::sort(order.begin(), order.end(), [](const PlannedEdit* a, const PlannedEdit* b) {
     if (a->start != b->start) return a->start > b->start;
     return a->position > b->position;
   });
