@@ -93,7 +93,8 @@ base::Task<std::optional<Json>> image_chart(GoogleCall call, std::string documen
   auto job = [call, document_id, url = *image.content_uri] { return read_picture(call, document_id, url); };
   std::optional<Json> outcome;
   try {
-    outcome = co_await app::hub_runtime().async().run_blocking(std::move(job));
+    auto running = app::hub_runtime().async().run_blocking(std::move(job));
+    outcome = co_await std::move(running);
   } catch (const std::exception&) {
     co_return std::nullopt;  // the runtime stopped: nothing read, nothing stored
   }

@@ -51,7 +51,8 @@ base::Task<std::optional<std::invoke_result_t<F>>> off_loop(F job) {
   std::optional<std::invoke_result_t<F>> out;
   try {
     auto running = app::hub_runtime().async().run_blocking(std::move(job));
-    out.emplace(co_await std::move(running));
+    auto value = co_await std::move(running);
+    out.emplace(std::move(value));
   } catch (const std::exception&) {
   }
   co_return out;
@@ -164,8 +165,9 @@ base::Task<Outcome> gdocs_commit(platform::AppHandle app, api::GDocsCommitBody b
   auto charts = co_await std::move(collecting);
 
   auto planning = gdocs_plan_edits(document, std::move(charts), std::move(body.edits), std::move(renderer));
+  DocsPlan plan = co_await std::move(planning);
   // Shared with the blocking job, which must not outlive what it reads should this task be dropped.
-  const auto planned = std::make_shared<const DocsPlan>(co_await std::move(planning));
+  const auto planned = std::make_shared<const DocsPlan>(std::move(plan));
   auto assembling = off_loop([app, planned, dry_run] { return assemble(app, *planned, dry_run); });
   auto assembled_or = co_await std::move(assembling);
   if (!assembled_or) co_return std::unexpected(stopped());

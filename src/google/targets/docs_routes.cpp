@@ -24,12 +24,14 @@ base::Task<api::Reply> commit_route(api::ApiCall call) {
   if (!body.document_url || base::trim(*body.document_url).empty()) body.document_url = std::move(body.preview_ref);
   body.preview_ref.reset();
   auto committing = gdocs_commit(call.app, std::move(body));
-  co_return reply_of(co_await std::move(committing));
+  auto outcome = co_await std::move(committing);
+  co_return reply_of(std::move(outcome));
 }
 
 base::Task<api::Reply> inspect_route(api::ApiCall call) {
   auto inspecting = gdocs_inspect(call.app, api::handlers::record_of<api::GDocsInspectBody>(call));
-  co_return reply_of(co_await std::move(inspecting));
+  auto outcome = co_await std::move(inspecting);
+  co_return reply_of(std::move(outcome));
 }
 
 }  // namespace
