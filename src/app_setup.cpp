@@ -21,6 +21,7 @@
 #include "google/targets/chart_surface.h"
 #include "google/targets/commit_route.h"
 #include "google/targets/create.h"
+#include "google/targets/docs_routes.h"
 #include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
@@ -54,6 +55,7 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
       {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
   api::HandlerTable handlers = api::handlers::hub_handlers();
   google::targets::bind_file_commit_handler(handlers);
+  google::targets::bind_gdocs_handlers(handlers);
   BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.

@@ -15,6 +15,7 @@
 #include "google/google_tokens.h"
 #include "google/grant_commands.h"
 #include "google/gslides_deck_cache.h"
+#include "google/targets/docs_inspect.h"
 #include "google/targets/slide_map.h"
 #include "google/targets/thumbnails.h"
 #include "office/slide_map.h"
@@ -78,6 +79,9 @@ void register_google_commands(CommandTable& table) {
       grants.push_back(Json{{"kind", grant.kind == google::GrantKind::connect ? "connect" : "picker"},
                             {"presentation_id", grant.presentation_id}});
     return grants;
+  });
+  bind_wrapper(table, "google_editor_profile", [](WrappedCall& call) -> Outcome {
+    return google::targets::google_editor_profile(call.text("kind"));
   });
   table.add("gslides_check_grant", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("presentationId"));
