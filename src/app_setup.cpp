@@ -20,6 +20,7 @@
 #include "google/google_tokens.h"
 #include "google/targets/chart_surface.h"
 #include "pptx_file/target/file_charts.h"
+#include "projects/document_path.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
 #include "sharing/sharing_cache.h"
@@ -27,7 +28,9 @@
 #include "slides/document_preview.h"
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
+#include "templates/google_template_hooks.h"
 #include "templates/template_hooks.h"
+#include "templates/template_store.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -48,6 +51,7 @@ bool silent_boot_requested(std::span<const std::string> args) {
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
   google::google_calls_install(app);
+  templates::template_source_install(app);
   BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.
@@ -99,6 +103,19 @@ void layer_hooks_install() {
     return templates::PreviewOpened{opened->path, opened->preview_ref};
   };
   templates::set_template_hooks(std::move(template_hooks));
+  templates::GoogleTemplateHooks google_template_hooks;
+  google_template_hooks.presentation_preview_show = [](const platform::AppHandle& app, std::string_view id,
+                                                       std::string title, bool document) -> base::Status {
+    BASE_TRY_VOID(slides::presentation_preview_show(app, id, std::move(title), std::nullopt, document, true));
+    return {};
+  };
+  google_template_hooks.sharing_sync_and_notify = [](const platform::AppHandle& app) {
+    (void)sharing::sharing_sync_and_notify(app);
+  };
+  google_template_hooks.recent_pptx_path = [](const platform::AppHandle&, std::string_view reference) {
+    return projects::recent_pptx_path(reference);
+  };
+  templates::set_google_template_hooks(std::move(google_template_hooks));
   api::handlers::ChartSurfaces surfaces;
   surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
   surfaces.gslides = google::targets::gslides_charts_surface();

@@ -26,11 +26,6 @@ GoogleTemplateHooks google_template_hooks() {
     out.gslides_create_presentation = [](const platform::AppHandle&, std::string_view) -> base::Result<base::json::Json> {
       return base::fail(std::string(kNoGoogleFiles));
     };
-  if (!out.gdocs_created_document_reply)
-    out.gdocs_created_document_reply = [](std::string_view id, std::string_view title) {
-      return base::json::Json{{"preview_ref", "gdocs:" + std::string(id)}, {"title", std::string(title)},
-                              {"kind", "google_docs"}};
-    };
   if (!out.presentation_preview_show)
     out.presentation_preview_show = [](const platform::AppHandle&, std::string_view, std::string, bool) -> base::Status {
       return base::fail("Document previews are not available in this version of Pelnor.");

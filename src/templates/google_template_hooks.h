@@ -1,6 +1,6 @@
 #pragma once
 // What the Google template operations need from folders above this one: making a Google deck,
-// the Docs reply record, the preview, the sharing sync, the Recent files path of a local deck
+// the preview, the sharing sync, the Recent files path of a local deck
 // and a template guide's name for a copy. The composition root fills these; tests put in
 // doubles. Unset hooks fail with a plain text, sync nothing and find nothing.
 #include <functional>
@@ -18,8 +18,6 @@ struct GoogleTemplateHooks {
   // A new empty Google Slides deck: {"preview_ref": "gslides:<id>", "title", ...}.
   std::function<base::Result<base::json::Json>(const platform::AppHandle& app, std::string_view title)>
       gslides_create_presentation;
-  // The record of a new Google Doc: {"document_url", "preview_ref", "title", "kind"}.
-  std::function<base::json::Json(std::string_view document_id, std::string_view title)> gdocs_created_document_reply;
   // Puts a Google file first in Recent files and shows it in the control panel.
   std::function<base::Status(const platform::AppHandle& app, std::string_view file_id, std::string title,
                              bool document)>

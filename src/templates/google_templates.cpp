@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "account/outside_links.h"
+#include "account/session.h"
+#include "base/crypto.h"
 #include "templates/gdocs_from_template.h"
 #include "templates/google_template_hooks.h"
 #include "templates/shared_templates_remote.h"
@@ -95,6 +97,33 @@ base::Status google_template_name_check(TemplateLists& lists, GoogleTemplate add
   return {};
 }
 
+base::Result<GoogleTemplate> google_template_add(const platform::AppHandle& app, GoogleTemplateKind kind,
+                                                 std::string name, std::string file_id, std::string url,
+                                                 const std::optional<SpaceRef>& space, bool via_agent) {
+  if (account::session_current(app)) {
+    const std::string id = BASE_TRY(document_template_register_remote(app, google_template_kind_name(kind), name,
+                                                                      file_id, url, space, via_agent));
+    const auto list = BASE_TRY(google_templates_load(app, kind));
+    auto it = std::ranges::find(list, id, &GoogleTemplate::id);
+    if (it == list.end()) return base::fail("The template was saved; reopen Templates to see it.");
+    return *it;
+  }
+  BASE_TRY_VOID(template_sign_in_check(space ? std::optional<std::string>(space->type) : std::nullopt));
+  GoogleTemplate added;
+  added.kind = std::string(google_template_kind_name(kind));
+  added.id = base::uuid_v4();
+  added.name = std::move(name);
+  added.file_id = std::move(file_id);
+  added.url = std::move(url);
+  // One store cycle: an unreadable store is kept aside rather than emptied, and a change made
+  // meanwhile by another cycle is not lost.
+  BASE_TRY_VOID(template_store_update(app, [&](TemplateLists& lists) -> base::Result<bool> {
+    BASE_TRY_VOID(google_template_name_check(lists, added));
+    return true;
+  }));
+  return added;
+}
+
 base::Status google_templates_open(const platform::AppHandle& app, GoogleTemplateKind kind, std::string_view id) {
   const GoogleTemplate t = BASE_TRY(google_template_find(app, kind, id));
   return account::open_url_in_browser(t.url);
@@ -135,7 +164,7 @@ base::Result<Json> slide_decks_create_blank(const platform::AppHandle& app) {
 base::Result<Json> doc_create_blank(const platform::AppHandle& app) {
   constexpr std::string_view kTitle = "Untitled document";
   auto created = gdocs_create_document(app, kTitle);
-  if (!created) return base::fail(std::move(created.error().message));
+  if (!created) return base::fail(std::move(created.error().second));
   BASE_TRY_VOID(google_doc_preview_open(app, *created, kTitle));
   return std::move(*created);
 }

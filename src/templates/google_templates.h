@@ -3,6 +3,7 @@
 // checked before they are added, opened in the browser and removed (a shared one on the account
 // service, after the edit check), and the blank decks and documents made from the templates
 // page. The two kinds behave alike; what differs follows from the kind.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "platform/shell/fwd.h"
+#include "templates/shared_templates_remote.h"
 #include "templates/template_store.h"
 
 namespace pelnor::templates {
@@ -40,6 +42,15 @@ base::Result<GoogleTemplate> doc_template_find(const platform::AppHandle& app, s
 // "Blank") or its file is already saved as a template of the kind ("This deck is already saved
 // as "{}"." / "This document is already saved as "{}"."). The caller writes the store.
 base::Status google_template_name_check(TemplateLists& lists, GoogleTemplate added);
+
+// The last steps of adding a Google template whose file Hub has shown it can open: signed in,
+// registered on the account service (in `space` when given) and answered from the store after
+// the sync ("The template was saved; reopen Templates to see it." when it is not there yet);
+// signed out, a space other than "user" is refused, then the name and file checks and the
+// write run as one store cycle. `name` is already trimmed and cut.
+base::Result<GoogleTemplate> google_template_add(const platform::AppHandle& app, GoogleTemplateKind kind,
+                                                 std::string name, std::string file_id, std::string url,
+                                                 const std::optional<SpaceRef>& space, bool via_agent);
 
 // Commands `slide_templates_open`, `doc_templates_open`: the template's address in the browser.
 base::Status google_templates_open(const platform::AppHandle& app, GoogleTemplateKind kind, std::string_view id);
