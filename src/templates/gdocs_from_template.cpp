@@ -12,7 +12,7 @@
 #include "templates/google_template_hooks.h"
 #include "templates/template_lookup.h"
 #include "templates/template_origins.h"
-#include "templates/google_error_to_api_error.h"
+#include "templates/template_api_error.h"
 
 namespace pelnor::templates {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "templates/template_space_matches.h"
+#include "templates/template_space_match.h"
 
 namespace pelnor::templates {
 
