@@ -29,6 +29,7 @@
 #include "slides/document_preview.h"
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
+#include "templates/gdocs_from_template.h"
 #include "templates/google_template_hooks.h"
 #include "templates/template_hooks.h"
 #include "templates/template_store.h"
@@ -54,6 +55,10 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   google::google_calls_install(app);
   google::google_calls_bind_presentation_creation(
       {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
+  google::google_calls_bind_document_creation(
+      {.create = [](const google::GoogleCall& call,
+                    std::string_view title) { return templates::gdocs_create_document(call.app, title); },
+       .copy_template = templates::gdocs_copy_template});
   templates::template_source_install(app);
   BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
   app::HubRuntime& runtime = app::hub_runtime();
@@ -117,6 +122,13 @@ void layer_hooks_install() {
   };
   google_template_hooks.recent_pptx_path = [](const platform::AppHandle&, std::string_view reference) {
     return projects::recent_pptx_path(reference);
+  };
+  google_template_hooks.gslides_create_presentation = [](const platform::AppHandle& app,
+                                                         std::string_view title) -> base::Result<base::json::Json> {
+    auto made = google::targets::gslides_create_presentation(google::GoogleCall{app, google::GoogleCallMode::scoped},
+                                                             title);
+    if (!made) return base::fail(std::move(made).error().second);
+    return std::move(*made);
   };
   templates::set_google_template_hooks(std::move(google_template_hooks));
   api::handlers::ChartSurfaces surfaces;

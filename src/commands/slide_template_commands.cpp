@@ -11,8 +11,10 @@
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "google/google_tokens.h"
+#include "google/targets/create.h"
 #include "google/targets/scoped_reads.h"
 #include "templates/google_access_errors.h"
+#include "templates/google_template_hooks.h"
 #include "templates/google_templates.h"
 #include "templates/template_names.h"
 
@@ -30,6 +32,26 @@ void register_slide_template_commands(CommandTable& table) {
     const std::string id = BASE_TRY(call.args().text("id"));
     const auto t = BASE_TRY(slide_template(call.app(), id));
     return google_template_thumbnail(call.app(), t);
+  });
+
+  table.add("slide_templates_copy", CommandKind::Async, [](Invocation& call) -> Outcome {
+    const std::string id = BASE_TRY(call.args().text("id"));
+    const auto t = BASE_TRY(slide_template(call.app(), id));
+    // The template is named by its id, which the lookup tries first.
+    auto copy = google::google_scoped_call(call.app(), [&](const google::GoogleCall& scoped) {
+      return google::targets::gslides_copy_template(scoped, t.id, std::nullopt, std::nullopt);
+    });
+    if (!copy) return base::fail(std::move(copy.error().second));
+    const Json* title = base::json::find(*copy, {"title"});
+    const Json* ref = base::json::find(*copy, {"preview_ref"});
+    std::string copy_id;
+    if (ref != nullptr && ref->is_string() && ref->get<std::string>().starts_with("gslides:"))
+      copy_id = ref->get<std::string>().substr(8);
+    // The copy exists even when it cannot be shown; the preview's text says so.
+    const auto shown = templates::google_template_hooks().presentation_preview_show(
+        call.app(), copy_id, title != nullptr && title->is_string() ? title->get<std::string>() : t.name, false);
+    if (!shown) return base::fail(shown.error());
+    return std::move(*copy);
   });
 
   table.add("slide_templates_add", CommandKind::Async, [](Invocation& call) -> Outcome {
