@@ -12,6 +12,7 @@
 #include "template_fixture.h"
 #include "templates/google_template_hooks.h"
 #include "testing/fake_google.h"
+#include "testing/fake_hub_projects.h"
 
 namespace pelnor::template_test {
 
@@ -96,6 +97,7 @@ class GoogleTemplateFixture : public TemplateFixture {
   }
 
   testing::FakeGoogle google_{fake_};
+  testing::FakeHubProjects projects_{fake_};
   std::mutex mutex_;
   int syncs_ = 0;
   std::vector<ShownPreview> previews_;

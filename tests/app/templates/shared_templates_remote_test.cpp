@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "google_template_fixture.h"
+#include "templates/google_templates.h"
 #include "templates/shared_templates_remote.h"
 
 namespace pelnor::template_test {
