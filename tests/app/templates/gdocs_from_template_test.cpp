@@ -10,7 +10,7 @@ namespace {
 
 using Script = testing::FakeAccountService::Script;
 
-class GdocsFromTemplate : public GoogleTemplateFixture {
+class DocsFromTemplate : public GoogleTemplateFixture {
  protected:
   void SetUp() override {
     GoogleTemplateFixture::SetUp();
@@ -24,7 +24,7 @@ class GdocsFromTemplate : public GoogleTemplateFixture {
   }
 };
 
-TEST_F(GdocsFromTemplate, CopiesAreNamedRecordedAndTagged) {
+TEST_F(DocsFromTemplate, CopiesAreNamedRecordedAndTagged) {
   const std::string long_name(250, 'n');
   std::string wide;
   for (int i = 0; i < 200; ++i) wide += "\xc3\xa9";
@@ -78,7 +78,7 @@ TEST_F(GdocsFromTemplate, CopiesAreNamedRecordedAndTagged) {
                                                           + long_name + "\", \"" + wide + "\"."}));
 }
 
-TEST_F(GdocsFromTemplate, EmptyDocumentsThroughTheDocsApi) {
+TEST_F(DocsFromTemplate, EmptyDocumentsThroughTheDocsApi) {
   fake_.enqueue("POST", "/v1/documents", Script{200, R"({"documentId":"new-doc","title":"Plan"})"});
   const auto made = templates::gdocs_create_document(app(), "Untitled document");
   ASSERT_TRUE(made.has_value()) << made.error().second;
