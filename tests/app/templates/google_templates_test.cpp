@@ -178,6 +178,21 @@ TEST_F(GoogleTemplates, EditRightTable) {
   EXPECT_EQ(templates::template_space_edit_check(app(), "own").error(), "Could not store templates: no folder");
 }
 
+TEST_F(GoogleTemplates, ProjectLinksReadTheStoresGoogleTemplates) {
+  put_google({google("gslides", "a", "Pitch", "deck-1", kSales)}, {google("gdocs", "d", "Memo", "doc-1")});
+  templates::template_source_install(app());
+  const auto slides = templates::template_source().slide_templates_load();
+  const auto docs = templates::template_source().doc_templates_load();
+  ASSERT_TRUE(slides.has_value() && docs.has_value());
+  ASSERT_EQ(slides->size(), 1u);
+  EXPECT_EQ((*slides)[0].name, "Pitch");
+  EXPECT_EQ((*slides)[0].space, kSales);
+  ASSERT_EQ(docs->size(), 1u);
+  EXPECT_EQ((*docs)[0].name, "Memo");
+  app_.reset();  // the application went away: empty lists, no dangling store
+  EXPECT_TRUE(templates::template_source().slide_templates_load()->empty());
+}
+
 TEST(GoogleTemplateAccessErrors, WordedForEachStep) {
   using google::GoogleError;
   struct Case {
