@@ -220,7 +220,9 @@ TEST_F(GoogleTemplateCommands, ThemeOfBothKinds) {
   for (const auto& c : cases) {
     const auto reply = call(c.command, Json{{"id", c.id}});
     EXPECT_EQ(reply.ok, c.ok) << c.command << " " << c.id << " " << reply.json;
-    if (c.answer != Json("")) EXPECT_EQ(reply.value(), c.answer) << c.command << " " << c.id;
+    if (c.answer != Json("")) {
+      EXPECT_EQ(reply.value(), c.answer) << c.command << " " << c.id;
+    }
   }
   // Blank is a PowerPoint template like any other.
   EXPECT_TRUE(call("presentation_template_theme_font", Json{{"id", "blank"}}).ok);
