@@ -23,6 +23,7 @@
 #include "google/targets/create.h"
 #include "google/targets/docs_routes.h"
 #include "pptx_file/target/file_charts.h"
+#include "projects/document_path.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
 #include "sharing/sharing_cache.h"
@@ -30,7 +31,10 @@
 #include "slides/document_preview.h"
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
+#include "templates/gdocs_from_template.h"
+#include "templates/google_template_hooks.h"
 #include "templates/template_hooks.h"
+#include "templates/template_store.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -53,6 +57,11 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   google::google_calls_install(app);
   google::google_calls_bind_presentation_creation(
       {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
+  google::google_calls_bind_document_creation(
+      {.create = [](const google::GoogleCall& call,
+                    std::string_view title) { return templates::gdocs_create_document(call.app, title); },
+       .copy_template = templates::gdocs_copy_template});
+  templates::template_source_install(app);
   api::HandlerTable handlers = api::handlers::hub_handlers();
   google::targets::bind_file_commit_handler(handlers);
   google::targets::bind_gdocs_handlers(handlers);
@@ -107,6 +116,26 @@ void layer_hooks_install() {
     return templates::PreviewOpened{opened->path, opened->preview_ref};
   };
   templates::set_template_hooks(std::move(template_hooks));
+  templates::GoogleTemplateHooks google_template_hooks;
+  google_template_hooks.presentation_preview_show = [](const platform::AppHandle& app, std::string_view id,
+                                                       std::string title, bool document) -> base::Status {
+    BASE_TRY_VOID(slides::presentation_preview_show(app, id, std::move(title), std::nullopt, document, true));
+    return {};
+  };
+  google_template_hooks.sharing_sync_and_notify = [](const platform::AppHandle& app) {
+    (void)sharing::sharing_sync_and_notify(app);
+  };
+  google_template_hooks.recent_pptx_path = [](const platform::AppHandle&, std::string_view reference) {
+    return projects::recent_pptx_path(reference);
+  };
+  google_template_hooks.gslides_create_presentation = [](const platform::AppHandle& app,
+                                                         std::string_view title) -> base::Result<base::json::Json> {
+    auto made = google::targets::gslides_create_presentation(google::GoogleCall{app, google::GoogleCallMode::scoped},
+                                                             title);
+    if (!made) return base::fail(std::move(made).error().second);
+    return std::move(*made);
+  };
+  templates::set_google_template_hooks(std::move(google_template_hooks));
   api::handlers::ChartSurfaces surfaces;
   surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
   surfaces.gslides = google::targets::gslides_charts_surface();

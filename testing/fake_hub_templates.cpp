@@ -5,6 +5,7 @@
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/json.h"
+#include "base/text.h"
 
 namespace pelnor::testing {
 
@@ -123,6 +124,13 @@ Json FakeHubTemplates::spaces_json() const {
   return data;
 }
 
+FakeHubTemplates::Space& FakeHubTemplates::space_locked(const std::string& type, const std::string& id) {
+  auto it = std::ranges::find(spaces_, id, &Space::id);
+  if (it != spaces_.end()) return *it;
+  spaces_.push_back({type, id, id, true, {}});
+  return spaces_.back();
+}
+
 std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request& request) {
   const std::string& path = request.path;
   const std::string& method = request.method;
@@ -152,11 +160,17 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     if (!cd.empty() && refused_chart_defaults_.contains(cd)) return message_reply(422, "Unknown chart defaults");
     Template t;
     t.id = text_of(body, "id");
+    if (t.id.empty()) t.id = "reg-" + std::to_string(++next_id_);
     t.kind = text_of(body, "kind");
     t.name = text_of(body, "name");
     t.file_id = text_of(body, "file_id");
     t.url = text_of(body, "url");
     if (!cd.empty()) t.chart_defaults_id = cd;
+    if (body.contains("space")) {
+      Space& space = space_locked(text_of(body["space"], "type"), text_of(body["space"], "id"));
+      space.templates.push_back(t);
+      return data_reply({{"id", t.id}});
+    }
     auto personal = std::ranges::find(spaces_, std::string("personal"), &Space::type);
     if (personal == spaces_.end()) {
       spaces_.push_back({"personal", "me", "Personal", true, {}});
@@ -170,10 +184,55 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
   // /api/document-templates/{id}/{file|guide}
   const std::string rest = path.substr(kPrefix.size() + 1);
   const auto slash = rest.find('/');
-  const std::string id = rest.substr(0, slash);
+  const std::string id = base::percent_decode_lossy(rest.substr(0, slash));
   const std::string what = slash == std::string::npos ? "" : rest.substr(slash + 1);
   Template* t = find_locked(id);
   if (t == nullptr) return message_reply(404, "Template not found");
+
+  if (what.empty() && (method == "PATCH" || method == "DELETE")) {
+    if (!t->can_edit) return message_reply(403, "You cannot edit this template.");
+    if (method == "DELETE") {
+      for (Space& space : spaces_) std::erase_if(space.templates, [&](const Template& x) { return x.id == id; });
+      return data_reply({{"id", id}});
+    }
+    const Json body = body_of(request);
+    if (body.contains("version") && (!body["version"].is_number_unsigned() ||
+                                     body["version"].get<std::uint64_t>() != t->version))
+      return message_reply(409, "This template was changed by someone else.");
+    Template changed = *t;
+    ++changed.version;
+    if (body.contains("chart_defaults_id")) {
+      if (body["chart_defaults_id"].is_string()) {
+        changed.chart_defaults_id = body["chart_defaults_id"].get<std::string>();
+      } else {
+        changed.chart_defaults_id.reset();
+      }
+    }
+    if (body.contains("space")) {
+      for (Space& space : spaces_) std::erase_if(space.templates, [&](const Template& x) { return x.id == id; });
+      space_locked(text_of(body["space"], "type"), text_of(body["space"], "id")).templates.push_back(changed);
+    } else {
+      *t = changed;
+    }
+    return data_reply({{"id", id}});
+  }
+  if (what == "copy" && method == "POST") {
+    const Json body = body_of(request);
+    Template copy = *t;
+    copy.id = "copy-" + std::to_string(++next_id_);
+    copy.version = 1;
+    copy.can_edit = true;
+    if (body.contains("name")) copy.name = text_of(body, "name");
+    Space* into = nullptr;
+    if (body.contains("space")) {
+      into = &space_locked(text_of(body["space"], "type"), text_of(body["space"], "id"));
+    } else {
+      for (Space& space : spaces_)
+        if (std::ranges::any_of(space.templates, [&](const Template& x) { return x.id == id; })) into = &space;
+    }
+    into->templates.push_back(copy);
+    return data_reply({{"id", copy.id}});
+  }
 
   if (what == "guide" && method == "GET") {
     if (!t->guide) return message_reply(404, "This template has no guide");

@@ -4,7 +4,13 @@
 // download address, uploads that must name the version they replace, and template guides.
 // Routes:
 //   GET  /api/document-templates                  the spaces with their templates ("data")
-//   POST /api/document-templates {"id","kind",...} a local Google template joins the personal space
+//   POST /api/document-templates {"id","kind",...} a local Google template joins the personal space;
+//                                                 with "space" {"type","id"} (and no "id") it is
+//                                                 registered there under a new id
+//   PATCH /api/document-templates/{id}            "chart_defaults_id", "space"; 403 without edit
+//                                                 right, 409 when a given "version" is stale
+//   DELETE /api/document-templates/{id}           403 without edit right
+//   POST /api/document-templates/{id}/copy        {"space"?, "name"?}: a copy under a new id
 //   GET  /api/document-templates/{id}/file        {"data": {"download": {"url"}, "sha256", "version"}}
 //   POST /api/document-templates/{id}/file        {"name","version","sha256","content_base64"}:
 //                                                 403 without edit right, 409 when "version" is stale
@@ -74,6 +80,8 @@ class FakeHubTemplates {
  private:
   std::optional<FakeAccountService::Reply> handle(const FakeAccountService::Request& request);
   Template* find_locked(const std::string& id);
+  // The space with this id, made (named by its id) when missing.
+  Space& space_locked(const std::string& type, const std::string& id);
   nlohmann::json spaces_json() const;
 
   std::string base_url_;
@@ -83,6 +91,7 @@ class FakeHubTemplates {
   std::set<std::string> refused_chart_defaults_;
   std::vector<nlohmann::json> google_uploads_;
   std::vector<std::string> file_uploads_;
+  int next_id_ = 0;
 };
 
 }  // namespace pelnor::testing

@@ -98,6 +98,10 @@ void register_connector_sign_in_commands(CommandTable& table);
 void register_slide_chart_from_spec_command(CommandTable& table);
 void register_chat_tool_commands(CommandTable& table);
 void register_file_target_commands(CommandTable& table);
+void register_google_template_commands(CommandTable& table);
+void register_slide_template_commands(CommandTable& table);
+void register_doc_template_commands(CommandTable& table);
+void register_template_theme_commands(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -129,6 +133,10 @@ const CommandTable& command_table() {
     register_file_target_commands(t);
     register_slide_preview_commands(t);
     register_google_commands(t);
+    register_google_template_commands(t);
+    register_slide_template_commands(t);
+    register_doc_template_commands(t);
+    register_template_theme_commands(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

@@ -22,15 +22,17 @@ class UnboundCreations : public GoogleCalls {
   std::expected<base::json::Json, GoogleFailure> presentation_create(std::string_view) override {
     return unavailable_failure();
   }
-  GoogleResult<base::json::Json> document_create(std::string_view) override { return unavailable(); }
+  std::expected<base::json::Json, GoogleFailure> document_create(std::string_view) override {
+    return unavailable_failure();
+  }
   std::expected<base::json::Json, GoogleFailure> presentation_copy_template(std::string_view,
                                                                             std::optional<std::string>,
                                                                             std::optional<std::string>) override {
     return unavailable_failure();
   }
-  GoogleResult<base::json::Json> document_copy_template(std::string_view, std::optional<std::string>,
-                                                        std::optional<std::string>) override {
-    return unavailable();
+  std::expected<base::json::Json, GoogleFailure> document_copy_template(std::string_view, std::optional<std::string>,
+                                                                        std::optional<std::string>) override {
+    return unavailable_failure();
   }
 };
 
@@ -90,15 +92,41 @@ class GoogleClientCalls final : public UnboundCreations {
                                   std::move(project_id));
   }
 
+  std::expected<base::json::Json, GoogleFailure> document_create(std::string_view title) override {
+    const DocumentCreation creation = bound_documents();
+    if (!creation.create) return unavailable_failure();
+    auto app = application();
+    if (!app) return std::unexpected(google_error_response(std::move(app).error()));
+    return creation.create(GoogleCall{*app, GoogleCallMode::scoped}, title);
+  }
+  std::expected<base::json::Json, GoogleFailure> document_copy_template(
+      std::string_view template_name, std::optional<std::string> title,
+      std::optional<std::string> project_id) override {
+    const DocumentCreation creation = bound_documents();
+    if (!creation.copy_template) return unavailable_failure();
+    auto app = application();
+    if (!app) return std::unexpected(google_error_response(std::move(app).error()));
+    return creation.copy_template(GoogleCall{*app, GoogleCallMode::scoped}, template_name, std::move(title),
+                                  std::move(project_id));
+  }
+
   void bind(PresentationCreation creation) {
     std::lock_guard lock(mutex_);
     creation_ = std::move(creation);
+  }
+  void bind_documents(DocumentCreation creation) {
+    std::lock_guard lock(mutex_);
+    documents_ = std::move(creation);
   }
 
  private:
   PresentationCreation bound() {
     std::lock_guard lock(mutex_);
     return creation_;
+  }
+  DocumentCreation bound_documents() {
+    std::lock_guard lock(mutex_);
+    return documents_;
   }
   GoogleResult<platform::AppHandle> application() {
     std::lock_guard lock(mutex_);
@@ -108,6 +136,7 @@ class GoogleClientCalls final : public UnboundCreations {
   std::mutex mutex_;
   platform::WeakAppHandle app_;
   PresentationCreation creation_;
+  DocumentCreation documents_;
 };
 
 GoogleClientCalls& client_calls() {
@@ -133,6 +162,10 @@ void google_calls_install(const platform::AppHandle& app) {
 
 void google_calls_bind_presentation_creation(PresentationCreation creation) {
   client_calls().bind(std::move(creation));
+}
+
+void google_calls_bind_document_creation(DocumentCreation creation) {
+  client_calls().bind_documents(std::move(creation));
 }
 
 ScopedGoogleCalls::ScopedGoogleCalls(GoogleCalls& calls) : previous_(current().exchange(&calls)) {}

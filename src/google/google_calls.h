@@ -36,15 +36,14 @@ class GoogleCalls {
   virtual GoogleResult<void> batch_update(std::string_view presentation_id, const base::json::Json& requests) = 0;
 
   // Creations answer {"preview_ref", "title", ...}; template copies may add "template" and "slides".
-  // Decks fail with the local API's (status, message): the message is what the user is told.
+  // Both fail with the local API's (status, message): the message is what the user is told.
   virtual std::expected<base::json::Json, GoogleFailure> presentation_create(std::string_view title) = 0;
-  virtual GoogleResult<base::json::Json> document_create(std::string_view title) = 0;
+  virtual std::expected<base::json::Json, GoogleFailure> document_create(std::string_view title) = 0;
   // Copies a saved template; the project id is the Hub project the copy is made for.
   virtual std::expected<base::json::Json, GoogleFailure> presentation_copy_template(
       std::string_view template_name, std::optional<std::string> title, std::optional<std::string> project_id) = 0;
-  virtual GoogleResult<base::json::Json> document_copy_template(std::string_view template_name,
-                                                                std::optional<std::string> title,
-                                                                std::optional<std::string> project_id) = 0;
+  virtual std::expected<base::json::Json, GoogleFailure> document_copy_template(
+      std::string_view template_name, std::optional<std::string> title, std::optional<std::string> project_id) = 0;
 };
 
 // What the calls not bound yet answer (as a Network failure).
@@ -68,6 +67,9 @@ struct PresentationCreation {
       copy_template;
 };
 void google_calls_bind_presentation_creation(PresentationCreation creation);
+// Documents likewise, made by the document templates above this folder.
+using DocumentCreation = PresentationCreation;
+void google_calls_bind_document_creation(DocumentCreation creation);
 
 // Makes `calls` the process-wide instance until the guard goes away (tests).
 class ScopedGoogleCalls {

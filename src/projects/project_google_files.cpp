@@ -177,7 +177,7 @@ base::Result<Json> create_workspace_google_file(std::string_view workspace_id, s
   if (docs) {
     auto doc = template_name ? google.document_copy_template(*template_name, title, std::move(project_id))
                              : google.document_create(title.value_or(std::string(default_title)));
-    made = doc ? base::Result<Json>(std::move(*doc)) : base::fail(google::google_error_message(doc.error()));
+    made = doc ? base::Result<Json>(std::move(*doc)) : base::fail(std::move(doc).error().second);
   } else {
     auto deck = template_name ? google.presentation_copy_template(*template_name, title, std::move(project_id))
                               : google.presentation_create(title.value_or(std::string(default_title)));

@@ -1,36 +1,24 @@
 #include "templates/chart_defaults_refs.h"
 
-#include <mutex>
+#include "templates/template_store.h"
 
 namespace pelnor::templates {
 
-namespace {
-
-struct Record {
-  std::mutex mutex;
-  std::vector<std::string> ids;
-};
-
-Record& record() {
-  static Record r;
-  return r;
-}
-
-}  // namespace
-
-void chart_defaults_clear_refs(const platform::AppHandle& /*app*/, std::string_view id) {
-  std::lock_guard lock(record().mutex);
-  record().ids.emplace_back(id);
-}
-
-std::vector<std::string> chart_defaults_cleared_refs() {
-  std::lock_guard lock(record().mutex);
-  return record().ids;
-}
-
-void chart_defaults_cleared_refs_reset() {
-  std::lock_guard lock(record().mutex);
-  record().ids.clear();
+void chart_defaults_clear_refs(const platform::AppHandle& app, std::string_view id) {
+  (void)template_store_update(app, [&](TemplateLists& lists) -> base::Result<bool> {
+    bool changed = false;
+    const auto clear = [&](std::optional<std::string>& value) {
+      if (value && *value == id) {
+        value.reset();
+        changed = true;
+      }
+    };
+    clear(lists.blank_chart_defaults_id);
+    for (auto& t : lists.slides) clear(t.chart_defaults_id);
+    for (auto& t : lists.pptx) clear(t.chart_defaults_id);
+    for (auto& t : lists.docs) clear(t.chart_defaults_id);
+    return changed;
+  });
 }
 
 }  // namespace pelnor::templates

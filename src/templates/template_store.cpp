@@ -79,15 +79,35 @@ base::Status pptx_templates_prune_shared(const platform::AppHandle& app, const s
   return {};
 }
 
+namespace {
+
+// The upload candidates of the running sync (one runs at a time): the merge keeps the user's own
+// templates that were saved after they were taken, since those were never offered for upload.
+struct SyncCandidates {
+  std::mutex mutex;
+  std::vector<std::string> ids;
+};
+
+SyncCandidates& sync_candidates() {
+  static SyncCandidates candidates;
+  return candidates;
+}
+
+}  // namespace
+
 std::vector<GoogleTemplate> google_templates_unshared(const platform::AppHandle& app) {
   std::vector<GoogleTemplate> out;
   const auto lists = template_store(app).load();
-  if (!lists) return out;
-  for (const auto* list : {&lists->slides, &lists->docs}) {
-    for (const auto& t : *list) {
-      if (!t.space) out.push_back(t);
+  if (lists) {
+    for (const auto* list : {&lists->slides, &lists->docs}) {
+      for (const auto& t : *list) {
+        if (!t.space) out.push_back(t);
+      }
     }
   }
+  std::lock_guard lock(sync_candidates().mutex);
+  sync_candidates().ids.clear();
+  for (const auto& t : out) sync_candidates().ids.push_back(t.id);
   return out;
 }
 
@@ -110,13 +130,17 @@ GoogleTemplate from_space(const SpaceTemplate& s) {
 }
 
 std::vector<GoogleTemplate> merged(std::string_view kind, const std::vector<SpaceTemplate>& listed,
-                                   const std::vector<GoogleTemplate>& stored, const std::vector<std::string>& failed) {
+                                   const std::vector<GoogleTemplate>& stored, const std::vector<std::string>& failed,
+                                   const std::vector<std::string>& candidates) {
   std::vector<GoogleTemplate> out;
   for (const auto& s : listed) {
     if (s.kind == kind) out.push_back(from_space(s));
   }
+  const auto among = [](const std::vector<std::string>& ids, const std::string& id) {
+    return std::ranges::find(ids, id) != ids.end();
+  };
   for (const auto& t : stored) {
-    if (!t.space && std::ranges::find(failed, t.id) != failed.end()) out.push_back(t);
+    if (!t.space && (among(failed, t.id) || !among(candidates, t.id))) out.push_back(t);
   }
   return out;
 }
@@ -125,9 +149,15 @@ std::vector<GoogleTemplate> merged(std::string_view kind, const std::vector<Spac
 
 base::Status google_templates_merge_shared(const platform::AppHandle& app, const std::vector<SpaceTemplate>& listed,
                                            const std::vector<std::string>& failed_ids) {
+  std::vector<std::string> candidates;
+  {
+    std::lock_guard lock(sync_candidates().mutex);
+    candidates = std::move(sync_candidates().ids);
+    sync_candidates().ids.clear();
+  }
   return template_store_update(app, [&](TemplateLists& lists) -> base::Result<bool> {
-    lists.slides = merged("gslides", listed, lists.slides, failed_ids);
-    lists.docs = merged("gdocs", listed, lists.docs, failed_ids);
+    lists.slides = merged("gslides", listed, lists.slides, failed_ids, candidates);
+    lists.docs = merged("gdocs", listed, lists.docs, failed_ids, candidates);
     return true;
   });
 }
@@ -145,9 +175,46 @@ base::Result<std::vector<TemplateEntry>> templates_all_kinds(const platform::App
   return out;
 }
 
-TemplateSource& template_source() {
-  static ListTemplateSource none;
-  return none;
+namespace {
+
+// Reads the store of the installed application; empty lists before it is installed or after it
+// went away.
+class InstalledStoreSource final : public TemplateSource {
+ public:
+  void install(const platform::AppHandle& app) {
+    std::lock_guard lock(mutex_);
+    app_ = app.weak();
+  }
+  base::Result<std::vector<TemplateRef>> slide_templates_load() override {
+    auto app = application();
+    if (!app) return std::vector<TemplateRef>();
+    return template_store(*app).slide_templates_load();
+  }
+  base::Result<std::vector<TemplateRef>> doc_templates_load() override {
+    auto app = application();
+    if (!app) return std::vector<TemplateRef>();
+    return template_store(*app).doc_templates_load();
+  }
+
+ private:
+  std::optional<platform::AppHandle> application() {
+    std::lock_guard lock(mutex_);
+    if (auto app = app_.lock()) return *app;
+    return std::nullopt;
+  }
+  std::mutex mutex_;
+  platform::WeakAppHandle app_;
+};
+
+InstalledStoreSource& installed_source() {
+  static InstalledStoreSource source;
+  return source;
 }
+
+}  // namespace
+
+TemplateSource& template_source() { return installed_source(); }
+
+void template_source_install(const platform::AppHandle& app) { installed_source().install(app); }
 
 }  // namespace pelnor::templates

@@ -50,8 +50,10 @@ class ListTemplateSource : public TemplateSource {
   std::vector<TemplateRef> docs_;
 };
 
-// The process-wide source.
+// The process-wide source: the template store of the installed application (empty lists until
+// one is installed).
 TemplateSource& template_source();
+void template_source_install(const platform::AppHandle& app);
 
 inline constexpr std::string_view kBlankTemplateId = "blank";
 inline constexpr std::string_view kBlankTemplateName = "Blank";
@@ -193,10 +195,11 @@ base::Status pptx_template_store_downloaded(const platform::AppHandle& app, cons
                                             std::string_view bytes, std::optional<std::string> unsynced_copy);
 
 // The Google Slides, then Google Docs templates that belong to no space; an unreadable store
-// gives none.
+// gives none. They are remembered as the running sync's upload candidates.
 std::vector<GoogleTemplate> google_templates_unshared(const platform::AppHandle& app);
 // Replaces the shared Google templates with `listed` (kinds "gslides" and "gdocs", in order);
-// the unshared ones whose id is in `failed_ids` follow; other unshared ones are dropped.
+// the unshared ones follow when their upload failed (`failed_ids`) or they were not among the
+// sync's candidates (saved meanwhile); the other unshared ones were uploaded and are dropped.
 base::Status google_templates_merge_shared(const platform::AppHandle& app, const std::vector<SpaceTemplate>& listed,
                                            const std::vector<std::string>& failed_ids);
 // Google Slides, Google Docs, then PowerPoint templates (the built-in Blank left out).

@@ -78,15 +78,18 @@ class ScriptedGoogle final : public google::GoogleCalls {
   std::expected<Json, google::GoogleFailure> presentation_create(std::string_view title) override {
     return deck_made("create slides " + std::string(title));
   }
-  GoogleResult<Json> document_create(std::string_view title) override { return made("create docs " + std::string(title)); }
+  std::expected<Json, google::GoogleFailure> document_create(std::string_view title) override {
+    return deck_made("create docs " + std::string(title));
+  }
   std::expected<Json, google::GoogleFailure> presentation_copy_template(std::string_view name,
                                                                       std::optional<std::string> title,
                                                                       std::optional<std::string> project) override {
     return deck_made("template slides " + std::string(name) + " " + title.value_or("-") + " " + project.value_or("-"));
   }
-  GoogleResult<Json> document_copy_template(std::string_view name, std::optional<std::string> title,
-                                            std::optional<std::string> project) override {
-    return made("template docs " + std::string(name) + " " + title.value_or("-") + " " + project.value_or("-"));
+  std::expected<Json, google::GoogleFailure> document_copy_template(std::string_view name,
+                                                                  std::optional<std::string> title,
+                                                                  std::optional<std::string> project) override {
+    return deck_made("template docs " + std::string(name) + " " + title.value_or("-") + " " + project.value_or("-"));
   }
 
  private:

@@ -134,7 +134,6 @@ class ChartDefaultsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::sign_in_to(home_, fake_);
-    chart_defaults_cleared_refs_reset();
     make_app();
   }
   void TearDown() override {

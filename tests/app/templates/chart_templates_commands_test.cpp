@@ -9,6 +9,7 @@
 #include "chart_defaults_fixture.h"
 #include "tests/app/command_call.h"
 #include "commands/table.h"
+#include "templates/template_store.h"
 
 namespace pelnor::chart_defaults_test {
 namespace {
@@ -139,6 +140,16 @@ TEST_F(ChartDefaultsCommands, SaveRefusals) {
 
 TEST_F(ChartDefaultsCommands, RemoveKeepsOneAndTheOrganisationSet) {
   put_three();
+  // Document templates that name the sets lose their own references; inherited ones stay.
+  TemplateLists refs;
+  refs.blank_chart_defaults_id = "a";
+  GoogleTemplate deck;
+  deck.kind = "gslides";
+  deck.id = "g";
+  deck.chart_defaults_id = "b";
+  deck.inherited_chart_defaults_id = "a";
+  refs.slides.push_back(deck);
+  ASSERT_TRUE(template_store(app()).save(refs).has_value());
   remember();
   auto removed = chart_templates_remove(app(), "a");
   ASSERT_TRUE(removed.has_value()) << removed.error();
@@ -147,7 +158,9 @@ TEST_F(ChartDefaultsCommands, RemoveKeepsOneAndTheOrganisationSet) {
   ChartTemplatesStore store = stored();
   EXPECT_EQ(store.default_id, "b");
   EXPECT_EQ(store.deleted_ids, (std::vector<std::string>{"a"}));
-  EXPECT_EQ(chart_defaults_cleared_refs(), (std::vector<std::string>{"a"}));
+  EXPECT_FALSE(template_store(app()).load()->blank_chart_defaults_id.has_value());
+  EXPECT_EQ(template_store(app()).load()->slides[0].chart_defaults_id, "b");
+  EXPECT_EQ(template_store(app()).load()->slides[0].inherited_chart_defaults_id, "a");
 
   remember();
   expect_refused(chart_templates_remove(app(), "org"), "The organization set stays in the list.");
@@ -158,7 +171,7 @@ TEST_F(ChartDefaultsCommands, RemoveKeepsOneAndTheOrganisationSet) {
   expect_refused(chart_templates_remove(app(), "org"), "The organization set stays in the list.");
   expect_refused(chart_templates_remove(app(), "nope"), "Keep at least one set of chart defaults.");
   EXPECT_EQ(stored().deleted_ids, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(chart_defaults_cleared_refs(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(template_store(app()).load()->slides[0].chart_defaults_id.has_value());
 
   // An own only set, and no sets at all.
   ChartTemplatesStore one = chart_templates_store_empty();
@@ -305,7 +318,6 @@ TEST_F(ChartDefaultsCommands, StoreFailureLeavesNoEventAndNoSync) {
   EXPECT_EQ(*read(home_.app_data()), "not a folder");
   EXPECT_EQ(events("chart-templates-changed"), events_before_);
   EXPECT_EQ(chart_defaults_sync_ticket().load(), ticket_before_);
-  EXPECT_TRUE(chart_defaults_cleared_refs().empty());
 }
 
 TEST_F(ChartDefaultsCommands, APoisonedStoreLockStillServes) {
