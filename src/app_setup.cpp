@@ -28,6 +28,7 @@
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
 #include "templates/template_hooks.h"
+#include "templates/template_sharing_hooks.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -99,6 +100,10 @@ void layer_hooks_install() {
     return templates::PreviewOpened{opened->path, opened->preview_ref};
   };
   templates::set_template_hooks(std::move(template_hooks));
+  templates::TemplateSharingHooks sharing_hooks;
+  sharing_hooks.sharing_sync_and_notify = [](const platform::AppHandle& app) { (void)sharing::sharing_sync_and_notify(app); };
+  sharing_hooks.sharing_spaces_list = [] { return sharing::sharing_spaces_list(); };
+  templates::set_template_sharing_hooks(std::move(sharing_hooks));
   api::handlers::ChartSurfaces surfaces;
   surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
   surfaces.gslides = google::targets::gslides_charts_surface();

@@ -98,6 +98,10 @@ void register_connector_sign_in_commands(CommandTable& table);
 void register_slide_chart_from_spec_command(CommandTable& table);
 void register_chat_tool_commands(CommandTable& table);
 void register_file_target_commands(CommandTable& table);
+void register_template_guide_commands(CommandTable& table);
+void register_template_guide_query_commands(CommandTable& table);
+void register_pptx_template_sharing_commands(CommandTable& table);
+void register_pptx_template_unsynced_upload_command(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -129,6 +133,10 @@ const CommandTable& command_table() {
     register_file_target_commands(t);
     register_slide_preview_commands(t);
     register_google_commands(t);
+    register_template_guide_commands(t);
+    register_template_guide_query_commands(t);
+    register_pptx_template_sharing_commands(t);
+    register_pptx_template_unsynced_upload_command(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),
