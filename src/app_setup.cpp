@@ -19,6 +19,7 @@
 #include "google/google_calls.h"
 #include "google/google_tokens.h"
 #include "google/targets/chart_surface.h"
+#include "google/targets/create.h"
 #include "pptx_file/target/file_charts.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
@@ -49,6 +50,8 @@ bool silent_boot_requested(std::span<const std::string> args) {
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
   google::google_calls_install(app);
+  google::google_calls_bind_presentation_creation(
+      {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
   BASE_TRY_VOID(api::mcp_http_serve(app, api::handlers::hub_handlers()));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.

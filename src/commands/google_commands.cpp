@@ -7,10 +7,12 @@
 #include "base/fs.h"
 #include "base/text.h"
 #include "commands/table.h"
+#include "commands/wrapper.h"
 #include "documents/document_jobs.h"
 #include "google/deck/gslides_deck_preview.h"
 #include "google/google_file_ids.h"
 #include "google/google_pictures.h"
+#include "google/google_tokens.h"
 #include "google/grant_commands.h"
 #include "google/gslides_deck_cache.h"
 #include "google/targets/slide_map.h"
@@ -70,6 +72,13 @@ base::Result<Json> deck_slide_map(const platform::AppHandle& app, const std::str
 }  // namespace
 
 void register_google_commands(CommandTable& table) {
+  bind_wrapper(table, "gslides_pending_grants", [](WrappedCall&) -> Outcome {
+    Json grants = Json::array();
+    for (const google::PendingGrant& grant : google::google_pending_grants())
+      grants.push_back(Json{{"kind", grant.kind == google::GrantKind::connect ? "connect" : "picker"},
+                            {"presentation_id", grant.presentation_id}});
+    return grants;
+  });
   table.add("gslides_check_grant", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string id = BASE_TRY(call.args().text("presentationId"));
     return Json(google::gslides_check_grant(call.app(), id));

@@ -13,13 +13,20 @@ std::unexpected<GoogleError> unavailable() {
   return std::unexpected(GoogleError::network(std::string(kGoogleUnavailable)));
 }
 
+std::unexpected<GoogleFailure> unavailable_failure() {
+  return std::unexpected(google_error_response(GoogleError::network(std::string(kGoogleUnavailable))));
+}
+
 class UnboundCreations : public GoogleCalls {
  public:
-  GoogleResult<base::json::Json> presentation_create(std::string_view) override { return unavailable(); }
+  std::expected<base::json::Json, GoogleFailure> presentation_create(std::string_view) override {
+    return unavailable_failure();
+  }
   GoogleResult<base::json::Json> document_create(std::string_view) override { return unavailable(); }
-  GoogleResult<base::json::Json> presentation_copy_template(std::string_view, std::optional<std::string>,
-                                                            std::optional<std::string>) override {
-    return unavailable();
+  std::expected<base::json::Json, GoogleFailure> presentation_copy_template(std::string_view,
+                                                                            std::optional<std::string>,
+                                                                            std::optional<std::string>) override {
+    return unavailable_failure();
   }
   GoogleResult<base::json::Json> document_copy_template(std::string_view, std::optional<std::string>,
                                                         std::optional<std::string>) override {
@@ -64,8 +71,35 @@ class GoogleClientCalls final : public UnboundCreations {
     BASE_TRY(gslides_batch_update(GoogleCall{app}, presentation_id, requests, std::nullopt));
     return {};
   }
+  // The user waits in the Hub for these: a missing grant is waited for.
+  std::expected<base::json::Json, GoogleFailure> presentation_create(std::string_view title) override {
+    const PresentationCreation creation = bound();
+    if (!creation.create) return unavailable_failure();
+    auto app = application();
+    if (!app) return std::unexpected(google_error_response(std::move(app).error()));
+    return creation.create(GoogleCall{*app, GoogleCallMode::scoped}, title);
+  }
+  std::expected<base::json::Json, GoogleFailure> presentation_copy_template(
+      std::string_view template_name, std::optional<std::string> title,
+      std::optional<std::string> project_id) override {
+    const PresentationCreation creation = bound();
+    if (!creation.copy_template) return unavailable_failure();
+    auto app = application();
+    if (!app) return std::unexpected(google_error_response(std::move(app).error()));
+    return creation.copy_template(GoogleCall{*app, GoogleCallMode::scoped}, template_name, std::move(title),
+                                  std::move(project_id));
+  }
+
+  void bind(PresentationCreation creation) {
+    std::lock_guard lock(mutex_);
+    creation_ = std::move(creation);
+  }
 
  private:
+  PresentationCreation bound() {
+    std::lock_guard lock(mutex_);
+    return creation_;
+  }
   GoogleResult<platform::AppHandle> application() {
     std::lock_guard lock(mutex_);
     if (auto app = app_.lock()) return *app;
@@ -73,7 +107,13 @@ class GoogleClientCalls final : public UnboundCreations {
   }
   std::mutex mutex_;
   platform::WeakAppHandle app_;
+  PresentationCreation creation_;
 };
+
+GoogleClientCalls& client_calls() {
+  static GoogleClientCalls client;
+  return client;
+}
 
 std::atomic<GoogleCalls*>& current() {
   static UnavailableGoogleCalls stand_in;
@@ -86,9 +126,13 @@ std::atomic<GoogleCalls*>& current() {
 GoogleCalls& google_calls() { return *current().load(); }
 
 void google_calls_install(const platform::AppHandle& app) {
-  static GoogleClientCalls client;
+  GoogleClientCalls& client = client_calls();
   client.attach(app);
   current().store(&client);
+}
+
+void google_calls_bind_presentation_creation(PresentationCreation creation) {
+  client_calls().bind(std::move(creation));
 }
 
 ScopedGoogleCalls::ScopedGoogleCalls(GoogleCalls& calls) : previous_(current().exchange(&calls)) {}

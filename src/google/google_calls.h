@@ -4,6 +4,7 @@
 // creation and template copies still answer that this build cannot make Google files. Tests
 // swap in a double of their own.
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,12 @@ class GoogleCalls {
   virtual GoogleResult<void> batch_update(std::string_view presentation_id, const base::json::Json& requests) = 0;
 
   // Creations answer {"preview_ref", "title", ...}; template copies may add "template" and "slides".
-  virtual GoogleResult<base::json::Json> presentation_create(std::string_view title) = 0;
+  // Decks fail with the local API's (status, message): the message is what the user is told.
+  virtual std::expected<base::json::Json, GoogleFailure> presentation_create(std::string_view title) = 0;
   virtual GoogleResult<base::json::Json> document_create(std::string_view title) = 0;
   // Copies a saved template; the project id is the Hub project the copy is made for.
-  virtual GoogleResult<base::json::Json> presentation_copy_template(std::string_view template_name,
-                                                                    std::optional<std::string> title,
-                                                                    std::optional<std::string> project_id) = 0;
+  virtual std::expected<base::json::Json, GoogleFailure> presentation_copy_template(
+      std::string_view template_name, std::optional<std::string> title, std::optional<std::string> project_id) = 0;
   virtual GoogleResult<base::json::Json> document_copy_template(std::string_view template_name,
                                                                 std::optional<std::string> title,
                                                                 std::optional<std::string> project_id) = 0;
@@ -55,6 +56,18 @@ GoogleCalls& google_calls();
 // Makes the Google client, reaching the application through `app` (held weakly), the
 // process-wide instance.
 void google_calls_install(const platform::AppHandle& app);
+
+// Deck creation and template copies are made by the Google Slides target, above this folder;
+// the composition root binds them here. Until then the client answers `kGoogleUnavailable`.
+// Both run in the call mode they are given.
+struct PresentationCreation {
+  std::function<std::expected<base::json::Json, GoogleFailure>(const GoogleCall&, std::string_view title)> create;
+  std::function<std::expected<base::json::Json, GoogleFailure>(
+      const GoogleCall&, std::string_view template_name, std::optional<std::string> title,
+      std::optional<std::string> project_id)>
+      copy_template;
+};
+void google_calls_bind_presentation_creation(PresentationCreation creation);
 
 // Makes `calls` the process-wide instance until the guard goes away (tests).
 class ScopedGoogleCalls {

@@ -88,6 +88,18 @@ bool google_grant_prompt_take(std::string_view file_id) {
 
 void google_grant_prompt_clear(std::string_view file_id) { (void)google_grant_prompt_take(file_id); }
 
+std::vector<PendingGrant> google_pending_grants() {
+  const base::SteadyTime at = now();
+  auto guard = state().lock_ignoring_poison();
+  std::erase_if(guard->pending_grants, [&](const auto& entry) {
+    return std::chrono::duration_cast<std::chrono::seconds>(at - entry.second.shown_at).count() >= kPromptQuietSeconds;
+  });
+  std::vector<PendingGrant> grants;
+  grants.reserve(guard->pending_grants.size());
+  for (const auto& [id, prompt] : guard->pending_grants) grants.push_back(PendingGrant{id, prompt.kind});
+  return grants;
+}
+
 void google_access_state_reset() { *state().lock_ignoring_poison() = GoogleAccessState{}; }
 
 }  // namespace pelnor::google

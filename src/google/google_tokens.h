@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "google/pending_grant.h"
@@ -34,6 +35,10 @@ bool google_grant_prompt_record(std::string_view file_id, GrantKind kind);
 bool google_grant_prompt_take(std::string_view file_id);
 // Removes the file's prompt record without any event, so the next prompt shows at once.
 void google_grant_prompt_clear(std::string_view file_id);
+
+// The files still waiting for a grant: prompts shown fewer than 900 whole seconds ago, in no
+// particular order; older prompt records are dropped.
+std::vector<PendingGrant> google_pending_grants();
 
 // Empties all three tables, as a fresh process has them (tests).
 void google_access_state_reset();

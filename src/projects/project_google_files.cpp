@@ -173,12 +173,17 @@ base::Result<Json> create_workspace_google_file(std::string_view workspace_id, s
   const bool docs = kind == "docs";
   if (!docs && kind != "slides") return base::fail(R"(kind is "slides" or "docs".)");
   const std::string_view default_title = docs ? "Untitled document" : "Untitled presentation";
-  google::GoogleResult<Json> made =
-      template_name ? (docs ? google.document_copy_template(*template_name, title, std::move(project_id))
-                            : google.presentation_copy_template(*template_name, title, std::move(project_id)))
-                    : (docs ? google.document_create(title.value_or(std::string(default_title)))
-                            : google.presentation_create(title.value_or(std::string(default_title))));
-  if (!made) return base::fail(google::google_error_message(made.error()));
+  base::Result<Json> made;
+  if (docs) {
+    auto doc = template_name ? google.document_copy_template(*template_name, title, std::move(project_id))
+                             : google.document_create(title.value_or(std::string(default_title)));
+    made = doc ? base::Result<Json>(std::move(*doc)) : base::fail(google::google_error_message(doc.error()));
+  } else {
+    auto deck = template_name ? google.presentation_copy_template(*template_name, title, std::move(project_id))
+                              : google.presentation_create(title.value_or(std::string(default_title)));
+    made = deck ? base::Result<Json>(std::move(*deck)) : base::fail(std::move(deck).error().second);
+  }
+  if (!made) return base::fail(std::move(made).error());
 
   const std::optional<std::string> preview_ref = text_member(*made, "preview_ref");
   if (!preview_ref || !is_google_file_ref(*preview_ref)) return base::fail("Google created no file.");

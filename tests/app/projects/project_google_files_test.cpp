@@ -75,11 +75,14 @@ class ScriptedGoogle final : public google::GoogleCalls {
     batches.push_back(requests);
     return {};
   }
-  GoogleResult<Json> presentation_create(std::string_view title) override { return made("create slides " + std::string(title)); }
+  std::expected<Json, google::GoogleFailure> presentation_create(std::string_view title) override {
+    return deck_made("create slides " + std::string(title));
+  }
   GoogleResult<Json> document_create(std::string_view title) override { return made("create docs " + std::string(title)); }
-  GoogleResult<Json> presentation_copy_template(std::string_view name, std::optional<std::string> title,
-                                                std::optional<std::string> project) override {
-    return made("template slides " + std::string(name) + " " + title.value_or("-") + " " + project.value_or("-"));
+  std::expected<Json, google::GoogleFailure> presentation_copy_template(std::string_view name,
+                                                                      std::optional<std::string> title,
+                                                                      std::optional<std::string> project) override {
+    return deck_made("template slides " + std::string(name) + " " + title.value_or("-") + " " + project.value_or("-"));
   }
   GoogleResult<Json> document_copy_template(std::string_view name, std::optional<std::string> title,
                                             std::optional<std::string> project) override {
@@ -92,6 +95,11 @@ class ScriptedGoogle final : public google::GoogleCalls {
     log(std::move(call));
     if (fail_all) return std::unexpected(*fail_all);
     return creation;
+  }
+  std::expected<Json, google::GoogleFailure> deck_made(std::string call) {
+    auto result = made(std::move(call));
+    if (!result) return std::unexpected(google::google_error_response(std::move(result).error()));
+    return std::move(*result);
   }
 };
 
