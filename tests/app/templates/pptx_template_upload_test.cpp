@@ -220,6 +220,16 @@ TEST_F(PptxTemplateUpload, CompletionFailuresAndTheWait) {
   EXPECT_EQ(read(file_of("deck")), "local");
 }
 
+TEST(PptxTemplateDownloadEntries, VersionsThatAreNoCountReadAsZero) {
+  const auto listed = shared_templates_from_json(Json::parse(R"([{"type":"project","id":"p","name":"P","templates":[
+      {"kind":"pptx","id":"a","version":2.5,"file":{"sha256":"s","version":-1}},
+      {"kind":"pptx","id":"b"},{"kind":"gslides","id":"c"},{"kind":"pptx","id":"d/e"}]}])"));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].shared_file.version, 0u);
+  EXPECT_EQ(listed[0].shared_file.file_version, 0u);
+  EXPECT_EQ(listed[1].shared_file.sha256, "");
+}
+
 class PptxTemplateDownload : public PptxTemplateUpload {
  protected:
   SharedPptxTemplate entry(std::string sha) const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/crypto.h"
+#include "base/fs.h"
 #include "base/time_text.h"
 #include "template_fixture.h"
 #include "templates/guide_naming.h"
@@ -53,6 +54,8 @@ using TemplateReference = TemplateFixture;
 using TemplateGuideQueries = TemplateFixture;
 
 const TemplateSpace kSales{"project", "hp-1", "Sales"};
+
+void write_text(const fs::path& path) { ASSERT_TRUE(base::write_file_atomic(path, "x").has_value()); }
 const TemplateSpace kOrg{"organization", "org-1", "Acme"};
 
 TEST(GuideNaming, RendersDatesAndKeepsEverythingElse) {
@@ -314,6 +317,17 @@ TEST_F(TemplateGuideQueries, EditionsMergeServerAndLocalCopies) {
   EXPECT_EQ(docs["editions"], (Json::array({Json{{"path", "gdocs:doc-1"}, {"made_at", 10}}})));
   EXPECT_EQ(requests("GET", "/api/projects/" + project_id + "/template-editions"), 1u);
   EXPECT_EQ(template_editions(app(), "nope").error(), "There is no template \"nope\" with a guide. list_templates names them.");
+}
+
+TEST(TemplateGuideFileRefs, CanonicalPathsOrTheTextAsGiven) {
+  testing::TempHome home;
+  const fs::path real = fs::canonical(home.home());
+  fs::create_directories(real / "decks");
+  write_text(real / "decks" / "a.pptx");
+  fs::create_directory_symlink(real / "decks", real / "link");
+  EXPECT_EQ(path_display_canonical((real / "link" / "a.pptx").string()), (real / "decks" / "a.pptx").string());
+  EXPECT_EQ(path_display_canonical((real / "link" / "gone.pptx").string()), (real / "link" / "gone.pptx").string());
+  EXPECT_EQ(path_display_canonical("relative/x.pptx"), "relative/x.pptx");
 }
 
 TEST(TemplateGuideTimes, ReadsRfc3339) {
