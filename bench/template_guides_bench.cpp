@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/json.h"
 #include "templates/guide_naming.h"
 #include "templates/pptx_template_upload.h"
 #include "templates/template_sync_client.h"
