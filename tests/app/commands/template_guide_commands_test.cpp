@@ -108,7 +108,9 @@ TEST_F(TemplateGuideCommands, SlidesOfEachKind) {
   google_.clear_log();
   const auto thumb = call("template_guide_thumbnail", {{"template", "Pitch"}, {"key", "256"}});
   EXPECT_FALSE(google_.log().empty());
-  if (!thumb.ok) EXPECT_NE(error_of(thumb), "\"256\" is not a slide id.");
+  if (!thumb.ok) {
+    EXPECT_NE(error_of(thumb), "\"256\" is not a slide id.");
+  }
 }
 
 TEST_F(TemplateGuideCommands, SavingAGuide) {

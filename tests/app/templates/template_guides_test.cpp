@@ -244,6 +244,21 @@ TEST_F(TemplateGuideQueries, ListAddsWhatStoredGuidesSay) {
   EXPECT_EQ(fake_.requests().size(), 0u);
 }
 
+TEST_F(TemplateGuideQueries, NamingApplyNeedsARule) {
+  auto all = lists();
+  all.slides = {google_template("gslides", "s1", "Report", kSales, 1), google_template("gslides", "s2", "Blank rule", kSales, 1),
+                google_template("gslides", "s3", "No rule", kSales, 1)};
+  ASSERT_TRUE(store_->save(all).has_value());
+  template_guide_write(app(), "s1", Json{{"version", 1}, {"guide", {{"naming", "  Report {yyyy} "}}}});
+  template_guide_write(app(), "s2", Json{{"version", 1}, {"guide", {{"naming", " \u3000 "}}}});
+  template_guide_write(app(), "s3", Json{{"version", 1}, {"guide", Json::object()}});
+  EXPECT_EQ(template_guide_naming_apply(app(), "s1"), "Report " + guide_naming_render("{yyyy}", local_today()));
+  EXPECT_EQ(template_guide_naming_apply(app(), "s2"), std::nullopt);
+  EXPECT_EQ(template_guide_naming_apply(app(), "s3"), std::nullopt);
+  EXPECT_EQ(template_guide_naming_apply(app(), " s1"), std::nullopt);  // ids are not trimmed
+  EXPECT_EQ(fake_.requests().size(), 0u);
+}
+
 TEST_F(TemplateGuideQueries, ForFileTellsWhetherThePowerPointTemplateChanged) {
   // No origin: null, without asking anybody.
   fake_.script("*", "/api/document-templates/s1/guide", {.drop = true});
