@@ -220,6 +220,7 @@ TEST_F(UnsyncedTemplateUpload, SizeAndPackageChecks) {
   EXPECT_TRUE(error_of(upload()).starts_with("This file is ")) << error_of(upload());
   fs::remove(copy_);
   EXPECT_EQ(error_of(upload()), "Hub could not read " + copy_.string() + ".");
+  EXPECT_EQ(stored("brand")->shared_file->unsynced_copy, copy_.string());  // the reference stays
   EXPECT_EQ(fake_.requests().size(), 0u);
 }
 
