@@ -200,10 +200,11 @@ void sync_template_guides(const platform::AppHandle& app) {
   const std::vector<templates::TemplateEntry> entries = templates::templates_all_kinds(app);
   for (const templates::TemplateEntry& entry : entries) {
     if (entry.guide_version == 0) continue;
-    if (auto stored = templates::template_guide_read(app, entry.id)) {
-      if (templates::template_guide_version(*stored) == entry.guide_version) continue;
-    }
-    if (templates::template_guide_fetch(app, entry, true)) templates::template_guide_changed_emit(app, entry.id);
+    const auto stored = templates::template_guide_read(app, entry.id);
+    if (stored && templates::template_guide_version(*stored) == entry.guide_version) continue;
+    // A failed request answers the stored copy: that is no change to announce.
+    const auto fetched = templates::template_guide_fetch(app, entry, true);
+    if (fetched && (!stored || *fetched != *stored)) templates::template_guide_changed_emit(app, entry.id);
   }
   auto data_dir = app::app_data_dir();
   if (!data_dir) return;
