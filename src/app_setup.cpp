@@ -35,6 +35,7 @@
 #include "templates/google_template_hooks.h"
 #include "templates/template_hooks.h"
 #include "templates/template_store.h"
+#include "templates/template_sharing_hooks.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -136,6 +137,10 @@ void layer_hooks_install() {
     return std::move(*made);
   };
   templates::set_google_template_hooks(std::move(google_template_hooks));
+  templates::TemplateSharingHooks sharing_hooks;
+  sharing_hooks.sharing_sync_and_notify = [](const platform::AppHandle& app) { (void)sharing::sharing_sync_and_notify(app); };
+  sharing_hooks.sharing_spaces_list = [] { return sharing::sharing_spaces_list(); };
+  templates::set_template_sharing_hooks(std::move(sharing_hooks));
   api::handlers::ChartSurfaces surfaces;
   surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
   surfaces.gslides = google::targets::gslides_charts_surface();

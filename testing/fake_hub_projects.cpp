@@ -131,6 +131,12 @@ std::optional<Reply> FakeHubProjects::handle(const FakeAccountService::Request& 
   }
   auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& p) { return p.id == rest; });
   if (it == projects_.end()) return not_found();
+  if (tail == "/template-editions" && method == "GET") {
+    const auto template_id = request.query.find("template_id");
+    const auto editions =
+        template_id == request.query.end() ? it->template_editions.end() : it->template_editions.find(template_id->second);
+    return data_reply(editions == it->template_editions.end() ? Json::array() : editions->second);
+  }
   if (tail.empty()) {
     if (method == "GET") return data_reply(project_json(*it));
     if (method == "PATCH") {

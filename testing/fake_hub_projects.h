@@ -7,7 +7,9 @@
 //   GET /api/projects/{id}/chart-defaults    GET /api/audit-events
 //   POST /api/projects/{id}/template-editions (the body kept)
 //   GET /api/organization/members
+//   GET /api/projects/{id}/template-editions?template_id=...  the editions set for that template
 // Refusals are scripted on the service itself (scripts win over this model).
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ class FakeHubProjects {
     std::vector<std::string> members;  // e-mail addresses
     bool can_delete = true;
     // The "data" of GET .../chart-defaults; the default is an editable project without sets.
+    // The "data" of GET .../template-editions, by template id (an empty list for others).
+    std::map<std::string, nlohmann::json> template_editions;
     nlohmann::json chart_defaults = {
         {"default_chart_defaults_id", nullptr}, {"can_edit", true}, {"sets", nlohmann::json::array()},
         {"organization_sets", nlohmann::json::array()}};

@@ -92,6 +92,11 @@ void FakeHubTemplates::refuse_chart_defaults(std::string id) {
   refused_chart_defaults_.insert(std::move(id));
 }
 
+std::vector<std::map<std::string, std::string>> FakeHubTemplates::storage_put_headers() const {
+  std::lock_guard lock(mutex_);
+  return storage_put_headers_;
+}
+
 std::vector<Json> FakeHubTemplates::google_uploads() const {
   std::lock_guard lock(mutex_);
   return google_uploads_;
@@ -146,6 +151,15 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     return Reply(200, t->bytes, "application/octet-stream");
   }
 
+  if (path.starts_with("/storage/") && method == "PUT") {  // a storage link: no session either
+    std::lock_guard lock(mutex_);
+    const auto it = announced_.find(path.substr(9));
+    if (it == announced_.end()) return message_reply(404, "No such upload");
+    it->second.bytes = request.body;
+    storage_put_headers_.push_back(request.headers);
+    return Reply(200, "");
+  }
+
   if (path != kPrefix && !path.starts_with(std::string(kPrefix) + "/")) return std::nullopt;
   if (!request.header("authorization").value_or("").starts_with("Bearer "))
     return message_reply(401, "Unauthenticated.");
@@ -155,6 +169,21 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     if (method == "GET") return data_reply(spaces_json());
     if (method != "POST") return message_reply(405, "Method not allowed");
     const Json body = body_of(request);
+    if (text_of(body, "kind") == "pptx") {
+      const std::string id = text_of(body, "id");
+      if (find_locked(id) != nullptr) return message_reply(422, "The id has already been taken.");
+      const std::string space_id = body.contains("space") ? text_of(body["space"], "id") : "";
+      auto space = std::ranges::find(spaces_, space_id, &Space::id);
+      if (space == spaces_.end()) return message_reply(404, "Project not found");
+      Template t;
+      t.id = id;
+      t.name = text_of(body, "name");
+      t.version = 0;
+      t.file_version = 0;
+      t.has_file = false;
+      space->templates.push_back(t);
+      return data_reply({{"id", id}});
+    }
     google_uploads_.push_back(body);
     const std::string cd = text_of(body, "chart_defaults_id");
     if (!cd.empty() && refused_chart_defaults_.contains(cd)) return message_reply(422, "Unknown chart defaults");
@@ -181,7 +210,7 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     return data_reply({{"id", t.id}});
   }
 
-  // /api/document-templates/{id}/{file|guide}
+  // /api/document-templates/{id}/{file|files|guide}[/{file id}/complete]
   const std::string rest = path.substr(kPrefix.size() + 1);
   const auto slash = rest.find('/');
   const std::string id = base::percent_decode_lossy(rest.substr(0, slash));
@@ -238,25 +267,52 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     if (!t->guide) return message_reply(404, "This template has no guide");
     return data_reply(*t->guide);
   }
-  if (what != "file" || t->kind != "pptx") return message_reply(404, "Not found");
-  if (method == "GET") {
+  if (t->kind != "pptx") return message_reply(404, "Not found");
+  if (what == "file" && method == "GET") {
     return data_reply({{"download", {{"url", base_url_ + "/files/" + id + "/" + std::to_string(t->file_version)}}},
                        {"sha256", base::sha256_hex(t->bytes)},
                        {"version", t->file_version}});
   }
-  if (method != "POST") return message_reply(405, "Method not allowed");
-  if (!t->can_edit) return message_reply(403, "You cannot edit this template.");
-  const Json body = body_of(request);
-  if (!body.is_object() || !body.contains("version") || !body["version"].is_number_unsigned() ||
-      body["version"].get<std::uint64_t>() != t->version)
-    return message_reply(409, "This template was changed by someone else.");
-  const auto bytes = base::base64_decode(text_of(body, "content_base64"));
-  if (!bytes || base::sha256_hex(*bytes) != text_of(body, "sha256")) return message_reply(422, "The file is damaged.");
-  t->bytes = *bytes;
-  ++t->version;
-  ++t->file_version;
-  file_uploads_.push_back(id);
-  return data_reply({{"id", id}, {"version", t->file_version}, {"sha256", base::sha256_hex(t->bytes)}});
+  if (what == "files" && method == "POST") {
+    if (!t->can_edit) return message_reply(403, "You cannot edit this template.");
+    const Json body = body_of(request);
+    if (!body.is_object()) return message_reply(422, "The checksums are missing.");
+    if (body.contains("base_version") &&
+        (!body["base_version"].is_number_unsigned() || body["base_version"].get<std::uint64_t>() != t->version))
+      return message_reply(409, "This template was changed by someone else.");
+    const std::string sha = text_of(body, "sha256");
+    if (t->has_file && sha == base::sha256_hex(t->bytes))
+      return data_reply({{"file", {{"id", "current-" + id}, {"status", "ready"}, {"version", t->file_version}}},
+                         {"current", true}});
+    const std::string file_id = "f" + std::to_string(announced_.size() + 1);
+    announced_[file_id] = {id, sha, text_of(body, "content_md5"), std::nullopt};
+    return data_reply({{"file", {{"id", file_id}, {"status", "pending"}}},
+                       {"current", false},
+                       {"upload",
+                        {{"url", base_url_ + "/storage/" + file_id},
+                         {"headers", {{"Content-Type", "application/octet-stream"}, {"x-upload-token", file_id}}}}}});
+  }
+  if (what.starts_with("files/") && what.ends_with("/complete") && method == "POST") {
+    const std::string file_id = what.substr(6, what.size() - 6 - 9);
+    const auto it = announced_.find(file_id);
+    if (it == announced_.end() || it->second.template_id != id) return message_reply(404, "No such file");
+    const Announced& a = it->second;
+    if (!a.bytes || base::sha256_hex(*a.bytes) != a.sha256) {
+      return data_reply({{"file", {{"id", file_id}, {"status", "failed"}, {"error", "The file did not arrive whole."}}}});
+    }
+    const auto md5 = base::md5(*a.bytes);
+    if (base::base64_encode(std::string_view(reinterpret_cast<const char*>(md5.data()), md5.size())) != a.content_md5)
+      return data_reply({{"file", {{"id", file_id}, {"status", "failed"}, {"error", "content_md5 does not match"}}}});
+    t->bytes = *a.bytes;
+    t->has_file = true;
+    ++t->version;
+    ++t->file_version;
+    file_uploads_.push_back(id);
+    announced_.erase(it);
+    return data_reply({{"file",
+                        {{"id", file_id}, {"status", "ready"}, {"version", t->file_version}, {"sha256", base::sha256_hex(t->bytes)}}}});
+  }
+  return message_reply(405, "Method not allowed");
 }
 
 }  // namespace pelnor::testing

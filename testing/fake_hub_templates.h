@@ -6,18 +6,26 @@
 //   GET  /api/document-templates                  the spaces with their templates ("data")
 //   POST /api/document-templates {"id","kind",...} a local Google template joins the personal space;
 //                                                 with "space" {"type","id"} (and no "id") it is
-//                                                 registered there under a new id
+//                                                 registered there under a new id; a "pptx" one
+//                                                 joins the project its "space" names (422 "The id
+//                                                 has already been taken." when known)
 //   PATCH /api/document-templates/{id}            "chart_defaults_id", "space"; 403 without edit
 //                                                 right, 409 when a given "version" is stale
 //   DELETE /api/document-templates/{id}           403 without edit right
 //   POST /api/document-templates/{id}/copy        {"space"?, "name"?}: a copy under a new id
 //   GET  /api/document-templates/{id}/file        {"data": {"download": {"url"}, "sha256", "version"}}
-//   POST /api/document-templates/{id}/file        {"name","version","sha256","content_base64"}:
-//                                                 403 without edit right, 409 when "version" is stale
+//   POST /api/document-templates/{id}/files       {"sha256","size","content_md5"[,"base_version"]}:
+//                                                 403 without edit right, 409 when "base_version" is
+//                                                 stale; {"data": {"file", "current", "upload"}}
+//   PUT  /storage/{file id}                       the announced file's bytes (no session needed)
+//   POST /api/document-templates/{id}/files/{file id}/complete
+//                                                 "ready" when the stored bytes match the announced
+//                                                 SHA-256 and MD5, else "failed" with "error"
 //   GET  /api/document-templates/{id}/guide       {"data": guide}
 //   GET  /files/{id}/{file version}               the file's bytes (no session needed)
 // Refusals beyond these are scripted on the service itself (scripts win over this model).
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -74,6 +82,8 @@ class FakeHubTemplates {
   std::vector<nlohmann::json> google_uploads() const;
   // Successful file uploads, oldest first: template ids.
   std::vector<std::string> file_uploads() const;
+  // Headers of the storage PUTs, oldest first (names in lower case).
+  std::vector<std::map<std::string, std::string>> storage_put_headers() const;
 
   static std::string sha256_hex(const std::string& bytes);
 
@@ -92,6 +102,14 @@ class FakeHubTemplates {
   std::vector<nlohmann::json> google_uploads_;
   std::vector<std::string> file_uploads_;
   int next_id_ = 0;
+  struct Announced {
+    std::string template_id;
+    std::string sha256;
+    std::string content_md5;
+    std::optional<std::string> bytes;  // once PUT
+  };
+  std::map<std::string, Announced> announced_;  // by file id
+  std::vector<std::map<std::string, std::string>> storage_put_headers_;
 };
 
 }  // namespace pelnor::testing

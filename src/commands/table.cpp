@@ -102,6 +102,10 @@ void register_google_template_commands(CommandTable& table);
 void register_slide_template_commands(CommandTable& table);
 void register_doc_template_commands(CommandTable& table);
 void register_template_theme_commands(CommandTable& table);
+void register_template_guide_commands(CommandTable& table);
+void register_template_guide_query_commands(CommandTable& table);
+void register_pptx_template_sharing_commands(CommandTable& table);
+void register_pptx_template_unsynced_upload_command(CommandTable& table);
 
 const CommandTable& command_table() {
   static const CommandTable table = [] {
@@ -137,6 +141,10 @@ const CommandTable& command_table() {
     register_slide_template_commands(t);
     register_doc_template_commands(t);
     register_template_theme_commands(t);
+    register_template_guide_commands(t);
+    register_template_guide_query_commands(t);
+    register_pptx_template_sharing_commands(t);
+    register_pptx_template_unsynced_upload_command(t);
     for (std::string_view name : t.names()) {
       if (find_command_row(name) == nullptr) {
         std::fprintf(stderr, "command bound outside the command rows: %.*s\n", static_cast<int>(name.size()),

@@ -195,15 +195,16 @@ Json reduced_space(const Json& space) {
 
 // Step 10: fresh guides for templates whose guide changed, and no guide files nobody needs.
 void sync_template_guides(const platform::AppHandle& app) {
-  auto entries = templates::templates_all_kinds(app);
-  // Without the list every guide file would look orphaned; leave them for the next run.
-  if (!entries) return;
-  for (const templates::TemplateEntry& entry : *entries) {
+  // Without the store every guide file would look orphaned; leave them for the next run.
+  if (!templates::template_store(app).load()) return;
+  const std::vector<templates::TemplateEntry> entries = templates::templates_all_kinds(app);
+  for (const templates::TemplateEntry& entry : entries) {
     if (entry.guide_version == 0) continue;
-    if (auto stored = templates::template_guide_read(app, entry.id)) {
-      if (base::json::unsigned_or_zero(*stored, {"version"}) == entry.guide_version) continue;
-    }
-    if (templates::template_guide_fetch(app, entry, true)) templates::template_guide_changed_emit(app, entry.id);
+    const auto stored = templates::template_guide_read(app, entry.id);
+    if (stored && templates::template_guide_version(*stored) == entry.guide_version) continue;
+    // A failed request answers the stored copy: that is no change to announce.
+    const auto fetched = templates::template_guide_fetch(app, entry, true);
+    if (fetched && (!stored || *fetched != *stored)) templates::template_guide_changed_emit(app, entry.id);
   }
   auto data_dir = app::app_data_dir();
   if (!data_dir) return;
@@ -214,8 +215,8 @@ void sync_template_guides(const platform::AppHandle& app) {
     if (ec) return;
     std::string id = base::utf8_lossy(it->path().filename().native());
     while (id.ends_with(".json")) id.resize(id.size() - 5);
-    const bool needed = std::any_of(entries->begin(), entries->end(), [&](const templates::TemplateEntry& e) {
-      return e.id == id && (!e.shared || e.guide_version != 0);
+    const bool needed = std::any_of(entries.begin(), entries.end(), [&](const templates::TemplateEntry& e) {
+      return e.id == id && (!e.space || e.guide_version != 0);
     });
     // Files only: a folder there is nobody's guide, but not ours to remove either.
     if (!needed) (void)::unlink(it->path().c_str());

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "templates/pptx_template_transfer.h"
+#include "templates/pptx_template_upload.h"
 #include "templates/shared_file.h"
 #include "templates/template_store.h"
 
@@ -62,8 +63,12 @@ base::Status sync_one(const platform::AppHandle& app, const SharedPptxTemplate& 
       return pptx_template_store_downloaded(app, shared, fresh, kept_copy);
     }
     case Action::upload: {
-      auto reply = pptx_template_upload(app, shared.id, shared.name, *bytes,
-                                        recorded ? std::optional<uint64_t>(recorded->version) : std::nullopt);
+      TemplateUpload upload;
+      upload.id = shared.id;
+      upload.name = shared.name;
+      upload.bytes = *bytes;
+      if (recorded) upload.base_version = recorded->version;
+      auto reply = pptx_template_upload(app, upload);
       if (!reply) {
         if (reply.error().size() > 2 && reply.error().starts_with("409"))
           return pptx_template_conflict_keep_copy(app, shared, *bytes);

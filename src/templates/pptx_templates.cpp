@@ -128,7 +128,9 @@ base::Status pptx_template_store_downloaded(const platform::AppHandle& app, cons
   PptxTemplate record;
   record.id = shared.id;
   record.name = shared.name;
-  record.file_name = shared.id + ".pptx";
+  // The name of the file it was added from stays; a template first seen here is named after itself.
+  const auto stored = pptx_template_find(app, shared.id);
+  record.file_name = stored && !stored->file_name.empty() ? stored->file_name : shared.name + ".pptx";
   record.slides = pptx_slide_count(bytes).value_or(0);
   record.colors = pptx_theme_colors(bytes);
   record.shared_file = shared.shared_file;

@@ -162,19 +162,6 @@ base::Status google_templates_merge_shared(const platform::AppHandle& app, const
   });
 }
 
-base::Result<std::vector<TemplateEntry>> templates_all_kinds(const platform::AppHandle& app) {
-  const TemplateLists lists = BASE_TRY(template_store(app).load());
-  std::vector<TemplateEntry> out;
-  for (const auto* list : {&lists.slides, &lists.docs}) {
-    for (const auto& t : *list) out.push_back({t.kind, t.id, t.name, t.space.has_value(), t.guide_version});
-  }
-  for (const auto& t : lists.pptx) {
-    const auto& f = t.shared_file;
-    out.push_back({"pptx", t.id, t.name, f.has_value(), f ? f->guide_version : 0});
-  }
-  return out;
-}
-
 namespace {
 
 // Reads the store of the installed application; empty lists before it is installed or after it

@@ -112,15 +112,6 @@ struct OfficeTemplate {
   bool operator==(const OfficeTemplate&) const = default;
 };
 
-// Any template, as the guide sync sees it.
-struct TemplateEntry {
-  std::string kind;  // "gslides", "gdocs" or "pptx"
-  std::string id;
-  std::string name;
-  bool shared = false;  // belongs to a space
-  uint64_t guide_version = 0;
-};
-
 // The whole store file: "google_slides", "google_docs", "powerpoint", "excel" and "word" (the
 // last two kept in `office`, each kind in its own order), "blank_chart_defaults_id" and
 // "origins" (at most kMaxOrigins, oldest first).
@@ -202,8 +193,6 @@ std::vector<GoogleTemplate> google_templates_unshared(const platform::AppHandle&
 // sync's candidates (saved meanwhile); the other unshared ones were uploaded and are dropped.
 base::Status google_templates_merge_shared(const platform::AppHandle& app, const std::vector<SpaceTemplate>& listed,
                                            const std::vector<std::string>& failed_ids);
-// Google Slides, Google Docs, then PowerPoint templates (the built-in Blank left out).
-base::Result<std::vector<TemplateEntry>> templates_all_kinds(const platform::AppHandle& app);
 
 
 }  // namespace pelnor::templates

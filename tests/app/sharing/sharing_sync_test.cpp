@@ -229,6 +229,13 @@ TEST_F(SharingSync, GuidesAreRefreshedAndOrphansRemoved) {
   // Up to date now: the next run asks for nothing.
   ASSERT_TRUE(run());
   EXPECT_EQ(requests("GET", "/api/document-templates/t3/guide"), 1u);
+
+  // An older copy whose refresh fails stays, and nothing is announced.
+  ASSERT_TRUE(base::write_file_atomic(guides / "t3.json", R"({"version":1})"));
+  fake_.script("GET", "/api/document-templates/t3/guide", {.status = 500, .body = R"({"message":"down"})"});
+  ASSERT_TRUE(run());
+  EXPECT_EQ(requests("GET", "/api/document-templates/t3/guide"), 2u);
+  EXPECT_EQ(events_->count("template-guide-changed"), 1u);
 }
 
 TEST_F(SharingSync, FailedCacheWriteFailsTheRunBeforeTheGuides) {

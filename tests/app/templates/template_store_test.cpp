@@ -10,7 +10,6 @@
 #include "template_fixture.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_template_resolve.h"
-#include "templates/template_guides.h"
 
 using namespace pelnor::projects;
 using namespace pelnor::templates;
@@ -190,43 +189,6 @@ TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
   EXPECT_EQ(after.slides[0].inherited_chart_defaults_id, "cd");
   EXPECT_EQ(after.pptx.size(), 2u);  // PowerPoint templates are not touched
 
-  const auto kinds = templates::templates_all_kinds(app());
-  ASSERT_TRUE(kinds.has_value());
-  ASSERT_EQ(kinds->size(), 7u);
-  EXPECT_EQ((*kinds)[0].id, "a");
-  EXPECT_TRUE((*kinds)[0].shared);
-  EXPECT_EQ((*kinds)[0].guide_version, 2u);
-  EXPECT_FALSE((*kinds)[2].shared);
-  EXPECT_EQ((*kinds)[5].kind, "pptx");
-}
-
-TEST_F(TemplateStoreTest, GuidesAreFetchedStoredAndRead) {
-  hub_.add_space({"project", "hp-1", "Sales", true, {}});
-  testing::FakeHubTemplates::Template t;
-  t.id = "g-1";
-  t.kind = "gslides";
-  t.guide_version = 3;
-  t.guide = Json{{"version", 3}, {"text", "Use the brand colours."}};
-  hub_.put("hp-1", t);
-
-  EXPECT_FALSE(templates::template_guide_read(app(), "g-1").has_value());
-  const templates::TemplateEntry entry{"gslides", "g-1", "G", true, 3};
-  const auto fetched = templates::template_guide_fetch(app(), entry, true);
-  ASSERT_TRUE(fetched.has_value()) << fetched.error();
-  EXPECT_EQ(*fetched, *t.guide);
-  EXPECT_EQ(templates::template_guide_read(app(), "g-1"), t.guide);
-  EXPECT_TRUE(fs::exists(home_.home() / "app-data" / "template-guides" / "g-1.json"));
-
-  fake_.clear_log();
-  EXPECT_EQ(templates::template_guide_fetch(app(), entry, false), fetched);  // the stored one
-  EXPECT_EQ(fake_.requests().size(), 0u);
-  EXPECT_FALSE(templates::template_guide_fetch(app(), {"gslides", "other", "O", true, 1}, true).has_value());
-  EXPECT_FALSE(templates::template_guide_fetch(app(), {"gslides", "../x", "O", true, 1}, true).has_value());
-  EXPECT_EQ(fake_.requests().size(), 1u);  // the unknown template; the bad id asks nothing
-
-  templates::template_guide_changed_emit(app(), "g-1");
-  ASSERT_EQ(events("template-guide-changed").size(), 1u);
-  EXPECT_EQ(events("template-guide-changed")[0].second, Json({{"id", "g-1"}}));
 }
 
 TEST(TemplateStoreOfTheApp, LivesInTheAppDataFolder) {

@@ -127,7 +127,7 @@ TEST_F(TemplateSync, DownloadRecordsSlidesAndUploadSettlesOnTheNextRun) {
   fake_.clear_log();
   sync();
   EXPECT_EQ(requests("GET", "/api/document-templates/deck/file"), 0u);
-  EXPECT_EQ(requests("POST", "/api/document-templates/deck/file"), 0u);
+  EXPECT_EQ(requests("POST", "/api/document-templates/deck/files"), 0u);
   EXPECT_EQ(hub_.file_uploads().size(), 1u);
 }
 
@@ -151,8 +151,8 @@ TEST_F(TemplateSync, ConflictsKeepTheLocalEditAsAnUnsyncedCopy) {
   testing::LogCapture log;
   sync();
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(requests("POST", "/api/document-templates/stale/file"), 1u);
-  EXPECT_EQ(requests("POST", "/api/document-templates/elsewhere/file"), 0u);
+  EXPECT_EQ(requests("POST", "/api/document-templates/stale/files"), 1u);
+  EXPECT_EQ(requests("POST", "/api/document-templates/elsewhere/files"), 0u);
   EXPECT_TRUE(hub_.file_uploads().empty());
 
   const auto conflicts = events("pptx-template-conflict");
