@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "templates/guide_naming.h"
+
 namespace pelnor::templates {
 namespace {
 
@@ -35,10 +37,7 @@ GoogleTemplateHooks google_template_hooks() {
     out.recent_pptx_path = [](const platform::AppHandle&, std::string_view) -> std::optional<std::string> {
       return std::nullopt;
     };
-  if (!out.template_guide_naming_apply)
-    out.template_guide_naming_apply = [](const platform::AppHandle&, std::string_view) -> std::optional<std::string> {
-      return std::nullopt;
-    };
+  if (!out.template_guide_naming_apply) out.template_guide_naming_apply = template_guide_naming_apply;
   return out;
 }
 

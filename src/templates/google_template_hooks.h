@@ -1,8 +1,8 @@
 #pragma once
 // What the Google template operations need from folders above this one: making a Google deck,
-// the preview, the sharing sync, the Recent files path of a local deck
-// and a template guide's name for a copy. The composition root fills these; tests put in
-// doubles. Unset hooks fail with a plain text, sync nothing and find nothing.
+// the preview, the sharing sync and the Recent files path of a local deck. The composition root
+// fills these; tests put in doubles. Unset hooks fail with a plain text, sync nothing and find
+// nothing. The guide's name for a copy is the guide store's own unless a test replaces it.
 #include <functional>
 #include <optional>
 #include <string>

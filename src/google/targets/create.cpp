@@ -13,8 +13,9 @@
 #include "google/google_tokens.h"
 #include "google/gslides_chart_ref.h"
 #include "google/targets/previews.h"
-#include "google/targets/slide_template_lookup.h"
+#include "templates/guide_naming.h"
 #include "templates/template_api_error.h"
+#include "templates/template_lookup.h"
 #include "templates/template_origins.h"
 
 namespace pelnor::google::targets {
@@ -23,12 +24,12 @@ using base::json::Json;
 
 namespace {
 
-std::string copy_name(const platform::AppHandle& app, const SlideTemplate& slide_template,
+std::string copy_name(const platform::AppHandle& app, const templates::GoogleTemplate& slide_template,
                       const std::optional<std::string>& title) {
   std::string name;
   if (title && !base::trim(*title).empty()) {
     name = std::string(base::trim(*title));
-  } else if (auto proposed = template_guide_copy_name(app, slide_template.id)) {
+  } else if (auto proposed = templates::template_guide_naming_apply(app, slide_template.id)) {
     name = std::move(*proposed);
   } else {
     name = slide_template.name;
@@ -36,14 +37,15 @@ std::string copy_name(const platform::AppHandle& app, const SlideTemplate& slide
   return std::string(base::take_scalars(name, kCopyNameMaxChars));
 }
 
-void record_edition(const platform::AppHandle& app, const SlideTemplate& slide_template,
+void record_edition(const platform::AppHandle& app, const templates::GoogleTemplate& slide_template,
                     std::string_view presentation_id, std::string_view name) {
   if (!slide_template.space || slide_template.space->type != "project") return;
   const std::string path = "/api/projects/" + base::percent_encode(slide_template.space->id) + "/template-editions";
+  std::string deck_url(kGoogleEditorOrigin);
+  deck_url.append("/presentation/d/").append(presentation_id).append("/edit");
   const Json edition{{"template_id", slide_template.id},
                      {"guide_version", slide_template.guide_version},
-                     {"deck_url", std::string(kGoogleEditorOrigin) + "/presentation/d/" + std::string(presentation_id) +
-                                      "/edit"},
+                     {"deck_url", std::move(deck_url)},
                      {"title", std::string(name)}};
   if (auto sent = account::hub_call(app, "POST", path, edition); !sent)
     base::log("template-guides", "could not record the edition for the project: " + sent.error());
@@ -81,12 +83,12 @@ std::expected<Json, GoogleFailure> gslides_create_presentation(const GoogleCall&
 std::expected<Json, GoogleFailure> gslides_copy_template(const GoogleCall& call, std::string_view template_ref,
                                                          std::optional<std::string> hint,
                                                          std::optional<std::string> title) {
-  auto found = slide_template_resolve(call.app, template_ref, hint);
+  auto found = templates::slide_template_resolve(call.app, template_ref, hint);
   if (!found) return std::unexpected(GoogleFailure{400, std::move(found).error()});
-  const SlideTemplate& slide_template = *found;
+  const templates::GoogleTemplate& slide_template = *found;
   const std::string name = copy_name(call.app, slide_template, title);
 
-  auto copy = drive_copy_file(call, slide_template.presentation_id, name);
+  auto copy = drive_copy_file(call, slide_template.file_id, name);
   if (!copy) return std::unexpected(templates::google_error_to_api_error(slide_template.space, std::move(copy).error()));
   Json reply = BASE_TRY(gslides_record_created(*copy, name));
 

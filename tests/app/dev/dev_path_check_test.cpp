@@ -76,9 +76,11 @@ TEST(ClipLongText, KeepsTheStartAndTheEnd) {
   for (int i = 0; i < 24'000; ++i) wide += "\u00e9";
   EXPECT_EQ(clip_long_text(wide), wide);
 
-  const std::string longer = std::string(8'000, 'a') + "M" + std::string(16'000, 'z');
-  EXPECT_EQ(clip_long_text(longer),
-            std::string(8'000, 'a') + "\n\u2026 1 characters cut \u2026\n" + std::string(16'000, 'z'));
+  std::string longer(8'000, 'a');
+  longer.append("M").append(16'000, 'z');
+  std::string clipped(8'000, 'a');
+  clipped.append("\n\u2026 1 characters cut \u2026\n").append(16'000, 'z');
+  EXPECT_EQ(clip_long_text(longer), clipped);
   std::string wide_longer = wide + "\u00e9\u00e9";
   const std::string clipped = clip_long_text(wide_longer);
   EXPECT_TRUE(clipped.find("\n\u2026 2 characters cut \u2026\n") == 16'000);  // 8,000 two-byte letters before it
