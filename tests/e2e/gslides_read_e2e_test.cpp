@@ -32,12 +32,6 @@ using base::json::Json;
 using testing::eventually;
 using testing::read_bytes;
 
-std::optional<std::uint16_t> port_in(const fs::path& file) {
-  const std::string text = read_bytes(file);
-  if (!text.ends_with("\n") || text.size() < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(std::stoi(text));
-}
-
 // The bytes of a raw reply, which the shell driver passes on as a JSON array of bytes.
 std::string reply_bytes(const platform::Reply& reply) {
   std::string out;
@@ -74,19 +68,13 @@ class GslidesReadE2e : public ::testing::Test {
                                   {"revisionId", "rev-1"},
                                   {"slides", Json::array({Json{{"objectId", "s1"},
                                                                {"pageElements", Json::array({title, picture})}}})}});
-    fs::create_directories(home_.path() / "user");
-    e2e::Env env = e2e::eval_env(home_.path());
-    env.insert({{"HOME", (home_.path() / "user").string()},
-                {"HALVESTROM_URL", fake_.base_url()},
-                {"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()},
-                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
-                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
+    e2e::Env env = e2e::signed_in_env(home_.path(), fake_.base_url());
+    env.insert({{"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()}});
+    hub_.emplace(env, logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(hub_->started());
-    ASSERT_TRUE(eventually([&] { return port_in(home_.path() / "mcp-port").has_value(); }, 15s)) << hub_->stderr_text();
-    port_ = *port_in(home_.path() / "mcp-port");
-    ASSERT_TRUE(eventually([&] { return read_bytes(home_.path() / "mcp-token").size() == 37; }, 15s));
-    token_ = read_bytes(home_.path() / "mcp-token").substr(0, 36);
+    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    ASSERT_TRUE(api) << hub_->stderr_text();
+    api_ = *api;
 
     auto chart_page = testing::RemotePage::attach(home_.path() / "shell-driver.sock", {"chart-file-*", ""});
     ASSERT_TRUE(chart_page.has_value()) << chart_page.error();
@@ -112,17 +100,13 @@ class GslidesReadE2e : public ::testing::Test {
     });
   }
 
-  e2e::HttpAnswer post(std::string_view path, const Json& body) {
-    return e2e::http_request(port_, "POST", path, {{"X-Halvestrom-Token", token_}, {"Content-Type", "application/json"}},
-                             body.dump());
-  }
+  e2e::HttpAnswer post(std::string_view path, const Json& body) { return api_.call("POST", path, body.dump()); }
 
   testing::TempDir home_, logs_, files_;
   testing::FakeAccountService fake_;
   testing::FakeGoogle google_{fake_};
-  std::optional<e2e::Child> hub_;
-  std::uint16_t port_ = 0;
-  std::string token_;
+  std::optional<e2e::HubRun> hub_;
+  e2e::LocalApi api_;
   std::unique_ptr<testing::RemotePage> page_;
   std::atomic<bool> stop_{false};
   std::thread readiness_;
