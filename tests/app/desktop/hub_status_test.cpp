@@ -1,6 +1,7 @@
 // Hub commands held for the control panel, the status broadcast and its tray mirror.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <mutex>
