@@ -1,10 +1,12 @@
-// Fuzzes the path check of the cached Google picture reader with any path text: absolute paths
-// under the cache, beside it and elsewhere, relative paths, "..", links and odd bytes.
+// Fuzzes the path check of the cached Google picture reader with any path text: paths starting
+// in the cache, beside it and elsewhere, relative paths, "..", links and odd bytes.
 // The cache holds one picture and two links: one to a file outside, one to a folder outside; a
 // file outside links back to the picture; a sibling folder "google-thumbs-x" holds a picture of
 // its own. Checks: nothing crashes, and every successful read gives the picture inside the cache.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,12 +33,31 @@ void write(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+constexpr std::string_view kScratchPrefix = "cached-png-fuzz-";
+
+// libFuzzer may end the process without running exit handlers: scratch folders of runs that are
+// gone are removed when the next run starts.
+void remove_stale_scratch() {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kScratchPrefix)) continue;
+    const std::string pid_text = name.substr(kScratchPrefix.size());
+    const pid_t pid = static_cast<pid_t>(std::atoi(pid_text.c_str()));
+    if (pid <= 0 || pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+      std::error_code ignored;
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
 const CacheFixture& fixture() {
   static const CacheFixture made = [] {
-    std::string name = (fs::temp_directory_path() / "cached-png-fuzz-XXXXXX").string();
-    if (!::mkdtemp(name.data())) std::abort();
+    remove_stale_scratch();
+    const fs::path scratch = fs::temp_directory_path() / (std::string(kScratchPrefix) + std::to_string(::getpid()));
+    fs::create_directories(scratch);
     CacheFixture f;
-    f.root = fs::canonical(name);
+    f.root = fs::canonical(scratch);
     ::unsetenv("HALVESTROM_EVAL");
     ::setenv("XDG_DATA_HOME", (f.root / "data").c_str(), 1);
     auto cache = pelnor::templates::thumb_cache_dir();
@@ -51,8 +72,6 @@ const CacheFixture& fixture() {
     fs::create_symlink(f.root / "outside.png", f.deck / "out-link.png");
     fs::create_directory_symlink(f.root, f.deck / "dir-link");
     fs::create_symlink(f.deck / "p1-aa.png", f.root / "in-link.png");
-    // Relative paths resolve from the deck's folder.
-    fs::current_path(f.deck);
     std::atexit([] {
       std::error_code ignored;
       fs::remove_all(fixture().root, ignored);
