@@ -20,21 +20,6 @@
 #include "slides/slide_ops.h"
 #include "testing/gslides_deck_builder.h"
 
-namespace pelnor::windows {
-// The chart windows' canvas reader lives with the window code, which this target does not link;
-// the same rule: canvas.width and canvas.height, both numbers above 0.
-std::optional<std::pair<double, double>> chart_canvas_size(const base::json::Json& chart) {
-  if (!chart.is_object() || !chart.contains("canvas") || !chart["canvas"].is_object()) return std::nullopt;
-  const auto& canvas = chart["canvas"];
-  if (!canvas.contains("width") || !canvas.contains("height")) return std::nullopt;
-  if (!canvas["width"].is_number() || !canvas["height"].is_number()) return std::nullopt;
-  const double w = canvas["width"].get<double>();
-  const double h = canvas["height"].get<double>();
-  if (!(w > 0) || !(h > 0)) return std::nullopt;
-  return std::pair{w, h};
-}
-}  // namespace pelnor::windows
-
 namespace {
 
 using base::json::Json;

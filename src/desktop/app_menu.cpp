@@ -62,13 +62,13 @@ void info_dialog(const platform::AppHandle& app, std::string title, std::string 
 }
 
 void open_hub(const platform::AppHandle& app) {
-  hub_status_refresh(app);
+  hub_status_refresh_in_background(app);
   (void)windows::control_panel_open(app, true);
 }
 
 // The AI connections panel: a persistent popover of kind "connections", made once and reused.
 void ai_connections_open(const platform::AppHandle& app) {
-  hub_status_refresh(app);
+  hub_status_refresh_in_background(app);
   windows::PopoverSettings settings;
   settings.title = "AI connections \u2013 " + app::product_display_name();
   settings.width = 520;
@@ -143,7 +143,7 @@ void menu_event_handler(const platform::AppHandle& app, const platform::MenuEven
     return;
   }
   if (id == "open_chart") {
-    hub_status_refresh(app);
+    hub_status_refresh_in_background(app);
     (void)windows::chart_open_file_dialog(app);
     return;
   }

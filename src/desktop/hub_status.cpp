@@ -56,7 +56,7 @@ nlohmann::ordered_json hub_command_json(const HubCommand& command) {
 }
 
 void hub_command_send(const platform::AppHandle& app, std::string action, std::optional<std::string> theme) {
-  hub_status_refresh(app);
+  hub_status_refresh_in_background(app);
   (void)windows::control_panel_open(app, true);
   auto state = lifecycle(app);
   if (!state) return;
@@ -119,7 +119,9 @@ void hub_status_refresh(const platform::AppHandle& app) {
 void hub_status_refresh_in_background(const platform::AppHandle& app) {
   base::Runtime& runtime = app::hub_runtime().async();
   // A weak handle: a refresh still queued when the runtime stops must not keep the shell alive
-  // past its owner.
+  // past its owner. The job is named before it is awaited: g++ 12 destroys a capturing lambda
+  // made inside a co_await expression twice, which released the shell's handle once too often
+  // (the next emit of another holder found the shell gone: bad_weak_ptr).
   auto refresh = [](platform::WeakAppHandle weak, base::Runtime& runtime) -> base::Task<void> {
     auto refreshing = runtime.run_blocking([weak] {
       if (auto app = weak.lock()) hub_status_refresh(*app);

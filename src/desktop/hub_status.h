@@ -44,8 +44,8 @@ struct LifecycleState {
   std::function<void()> between_takes_hook;
 };
 
-// Refreshes the status, opens the control panel and hands the command to the pages (emitted
-// once a page takes commands, else held). Never fails.
+// Refreshes the status (in the background), opens the control panel and hands the command to
+// the pages (emitted once a page takes commands, else held). Never fails.
 void hub_command_send(const platform::AppHandle& app, std::string action,
                       std::optional<std::string> theme = std::nullopt);
 
@@ -60,8 +60,9 @@ nlohmann::ordered_json hub_connection_status(const platform::AppHandle& app);
 void hub_status_refresh(const platform::AppHandle& app);
 
 // The same refresh on the async runtime's blocking pool, for callers that must not wait for
-// Chrome and PowerPoint detection (it reads folders and the process list), such as the local
-// API's threads reporting a change. Returns at once.
+// Chrome and PowerPoint detection (it reads folders and the process list): the shell's loop
+// (window events, menus, tray clicks, raising the Hub) and the local API's threads reporting a
+// change. Returns at once.
 void hub_status_refresh_in_background(const platform::AppHandle& app);
 
 // Starts the 2-second refresh ticker on the Hub runtime (first tick at once).

@@ -148,7 +148,7 @@ void tray_icon_event_handler(const platform::AppHandle& app, const platform::Tra
   }
   if (event.button == platform::MouseButton::Left && event.button_up) {
     if (tray_swallow_left_release.exchange(false)) return;
-    hub_status_refresh(app);
+    hub_status_refresh_in_background(app);
     (void)windows::control_panel_open(app, true);
   }
 }

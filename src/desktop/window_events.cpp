@@ -41,7 +41,7 @@ void close_requested(const platform::AppHandle& app, const platform::Window& win
     event.prevent_close();
     (void)window.hide();
     send_dismissal(app, label);
-    if (!any_window_visible(app)) hub_status_refresh(app);
+    if (!any_window_visible(app)) hub_status_refresh_in_background(app);
     return;
   }
   auto state = app.try_state<windows::AppState>();
@@ -98,7 +98,7 @@ void destroyed(const platform::AppHandle& app, const std::string& label) {
     }
   }
   (void)windows::window_registry_forget(app, label);
-  if (!any_window_visible(app)) hub_status_refresh(app);
+  if (!any_window_visible(app)) hub_status_refresh_in_background(app);
 }
 
 // Stores a fresh reply slot for the label (closing an older one) and asks the page to save.

@@ -8,7 +8,7 @@
 namespace pelnor::desktop {
 
 void hub_show(const platform::AppHandle& app) {
-  hub_status_refresh(app);
+  hub_status_refresh_in_background(app);
   if (windows::control_panel_focus_existing(app)) return;
   std::vector<platform::Window> ordinary;
   for (platform::Window& w : app.windows()) {

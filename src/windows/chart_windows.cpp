@@ -37,19 +37,6 @@ platform::WindowConfig chart_window_config(std::string label, const base::json::
 
 }  // namespace
 
-std::optional<std::pair<double, double>> chart_canvas_size(const base::json::Json& chart_document) {
-  if (!chart_document.is_object()) return std::nullopt;
-  auto canvas = chart_document.find("canvas");
-  if (canvas == chart_document.end() || !canvas->is_object()) return std::nullopt;
-  auto w = canvas->find("width");
-  auto h = canvas->find("height");
-  if (w == canvas->end() || h == canvas->end() || !w->is_number() || !h->is_number()) return std::nullopt;
-  const double width = w->get<double>();
-  const double height = h->get<double>();
-  if (!(width > 0) || !(height > 0)) return std::nullopt;
-  return std::pair{width, height};
-}
-
 platform::LogicalSize chart_window_size(const base::json::Json& boot_payload) {
   if (boot_payload.is_object()) {
     if (auto cd = boot_payload.find("initialCd"); cd != boot_payload.end()) {

@@ -11,14 +11,12 @@
 
 #include "base/result.h"
 #include "platform/shell/app.h"
+#include "windows/chart_canvas.h"
 
 namespace pelnor::windows {
 
 struct AppState;
 
-// The canvas size of a chart document: `canvas.width` and `canvas.height`, JSON numbers greater
-// than 0; nothing otherwise.
-std::optional<std::pair<double, double>> chart_canvas_size(const base::json::Json& chart_document);
 // The inner size of a new chart window: its chart's canvas plus (280, 28), else 1180 x 703.
 platform::LogicalSize chart_window_size(const base::json::Json& boot_payload);
 

@@ -30,12 +30,6 @@ using base::json::Json;
 using testing::eventually;
 using testing::read_bytes;
 
-std::optional<std::uint16_t> port_in(const fs::path& file) {
-  const std::string text = read_bytes(file);
-  if (!text.ends_with("\n") || text.size() < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(std::stoi(text));
-}
-
 const std::string kUpload = std::string("\x89PNG\r\n\x1a\n", 8) + "the extension's picture";
 
 // The extension's side: answers each request the Hub sends as the extension would. The peer is
@@ -118,36 +112,26 @@ class BridgeE2e : public ::testing::Test {
   // The Hub in evaluation mode, signed in against the fake account service.
   void start_hub() {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
-    fs::create_directories(home_.path() / "user");
-    e2e::Env env = e2e::eval_env(home_.path());
-    env.insert({{"HOME", (home_.path() / "user").string()},
-                {"HALVESTROM_URL", fake_.base_url()},
-                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
-                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
+    hub_.emplace(e2e::signed_in_env(home_.path(), fake_.base_url()), logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(hub_->started());
-    ASSERT_TRUE(eventually([&] { return port_in(home_.path() / "mcp-port").has_value(); }, 15s)) << hub_->stderr_text();
-    port_ = *port_in(home_.path() / "mcp-port");
-    ASSERT_TRUE(eventually([&] { return read_bytes(home_.path() / "mcp-token").size() == 37; }, 15s));
-    token_ = read_bytes(home_.path() / "mcp-token").substr(0, 36);
+    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    ASSERT_TRUE(api) << hub_->stderr_text();
+    api_ = *api;
   }
   e2e::HttpAnswer call(std::string_view method, std::string_view target, std::optional<Json> body = std::nullopt) {
-    std::vector<std::pair<std::string, std::string>> headers = {{"X-Halvestrom-Token", token_}};
-    if (body) headers.emplace_back("Content-Type", "application/json");
-    const std::string text = body ? body->dump() : std::string();
-    return e2e::http_request(port_, method, target, headers, body ? std::optional<std::string_view>(text) : std::nullopt);
+    if (!body) return api_.call(method, target);
+    return api_.call(method, target, body->dump());
   }
 
   testing::TempDir home_, logs_, files_;
   testing::FakeAccountService fake_;
-  std::optional<e2e::Child> hub_;
-  std::uint16_t port_ = 0;
-  std::string token_;
+  std::optional<e2e::HubRun> hub_;
+  e2e::LocalApi api_;
 };
 
 TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
   ASSERT_NO_FATAL_FAILURE(start_hub());
-  const std::uint16_t port = port_;
+  const std::uint16_t port = api_.port;
   e2e::Child& hub = *hub_;
   testing::TempDir& files = files_;
 
@@ -235,16 +219,16 @@ TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
 
 TEST_F(BridgeE2e, AnAddInFromAChannelShowsItsPresentationAndPlacesItsChart) {
   ASSERT_NO_FATAL_FAILURE(start_hub());
-  const std::string bridge_token = Json::parse(e2e::http_request(port_, "GET", "/mcp/pptx/config").body).at("token");
+  const std::string bridge_token = Json::parse(e2e::http_request(api_.port, "GET", "/mcp/pptx/config").body).at("token");
   const std::string origin = documents::builtin_pptx_channels().at("production").origin;
-  auto addin = testing::FakeBridgePeer::connect(port_, {.path = "/mcp/pptx/ws", .origin = origin});
+  auto addin = testing::FakeBridgePeer::connect(api_.port, {.path = "/mcp/pptx/ws", .origin = origin});
   ASSERT_TRUE(addin);
   addin->send("hello", testing::FakeBridgePeer::addin_hello(bridge_token, "addin-1"));
   ASSERT_TRUE(addin->expect("hello_ok")) << hub_->stderr_text();
   addin->send("presentation_register", Json{{"presentationId", "p1"}, {"title", "Board"}});
   addin->send("session_register", Json{{"sessionId", "x1"}, {"presentationId", "p1"}, {"ready", true}, {"revision", 1}});
   ASSERT_TRUE(addin->expect("session_register_ack"));
-  const Json sessions = Json::parse(e2e::http_request(port_, "GET", "/mcp/pptx/sessions").body);
+  const Json sessions = Json::parse(e2e::http_request(api_.port, "GET", "/mcp/pptx/sessions").body);
   EXPECT_EQ(sessions.at("connected"), true) << sessions.dump();
   ASSERT_EQ(sessions.at("sessions").size(), 1u) << sessions.dump();
   EXPECT_EQ(sessions.at("sessions")[0].at("chartRef"), "pptx:x1");

@@ -1,7 +1,7 @@
 // Google access through the real executable: an evaluation Hub signed in to the fake account
 // service, which also plays Google (HALVESTROM_TEST_GOOGLE_URL). A page sees the grant prompt for
-// a file not given yet, the grant arriving, and a deck copied into a project that is still there
-// after a restart.
+// a file not given yet, the grant arriving, a deck's preview, and a deck copied into a project
+// that is still there after a restart.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,6 +90,17 @@ TEST_F(GoogleAccessEndToEnd, GrantPromptGrantAndDeckCopyKeptOverARestart) {
     const platform::Reply preview = call(*page, "gdocs_preview_doc", {{"previewRef", "gdocs:" + doc}});
     ASSERT_TRUE(preview.ok) << preview.json;
     EXPECT_EQ(preview.value()["title"], "Notes");
+
+    const platform::Reply deck_preview = call(*page, "gslides_preview_deck", {{"previewRef", "gslides:" + deck}});
+    ASSERT_TRUE(deck_preview.ok) << deck_preview.json << hub.stderr_text();
+    const Json previewed = deck_preview.value();
+    EXPECT_EQ(previewed.at("title"), "Quarterly");
+    EXPECT_EQ(previewed.at("presentation_url"), "https://docs.google.com/presentation/d/" + deck + "/edit");
+    EXPECT_EQ(previewed.at("revision_id"), "rev-1");
+    EXPECT_EQ(previewed.at("slide_size_px"), (Json{{"height", 540}, {"width", 960}}));
+    ASSERT_EQ(previewed.at("slides").size(), 3u);
+    EXPECT_EQ(previewed.at("slides")[2].at("slide_id"), "s3");
+    EXPECT_EQ(previewed.at("slides")[2].at("signature").get<std::string>().size(), 16u);
 
     const platform::Reply added = call(*page, "add_workspace", {{"name", "Plan"}, {"create", true}});
     ASSERT_TRUE(added.ok) << added.json;

@@ -1,7 +1,9 @@
-// A chart in a Google Slides deck reached over the local API of the real executable: an
-// evaluation Hub signed in to the fake account service, which also plays Google. Reading the
-// chart data reads the picture and opens nothing; a styling operation opens one hidden renderer
-// window whose page answers as a chart page does; closing the chart closes the window.
+// A Google Slides deck read by the real executable: an evaluation Hub signed in to the fake
+// account service, which also plays Google. Over the local API, reading a chart's data reads the
+// picture and opens nothing; a styling operation opens one hidden renderer window whose page
+// answers as a chart page does; closing the chart closes the window. Through the pages, slide
+// maps of the deck and of a local file, and a slide picture read back from the Hub's cache by
+// its path, which reads nothing outside the cache.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include "testing/eventually.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_google.h"
+#include "testing/pptx_fixtures.h"
 #include "testing/shell/fake_chart_page.h"
 #include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
@@ -29,10 +32,11 @@ using base::json::Json;
 using testing::eventually;
 using testing::read_bytes;
 
-std::optional<std::uint16_t> port_in(const fs::path& file) {
-  const std::string text = read_bytes(file);
-  if (!text.ends_with("\n") || text.size() < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(std::stoi(text));
+// The bytes of a raw reply, which the shell driver passes on as a JSON array of bytes.
+std::string reply_bytes(const platform::Reply& reply) {
+  std::string out;
+  for (const Json& b : reply.value()) out += static_cast<char>(b.get<std::uint8_t>());
+  return out;
 }
 
 class GslidesReadE2e : public ::testing::Test {
@@ -53,23 +57,24 @@ class GslidesReadE2e : public ::testing::Test {
                        {"size", Json{{"width", Json{{"magnitude", 1524000}, {"unit", "EMU"}}},
                                      {"height", Json{{"magnitude", 762000}, {"unit", "EMU"}}}}},
                        {"transform", Json{{"scaleX", 1}, {"scaleY", 1}, {"unit", "EMU"}}}};
-    google_.put_presentation("deck-e2e", Json{{"presentationId", "deck-e2e"},
-                                              {"revisionId", "rev-1"},
-                                              {"slides", Json::array({Json{{"objectId", "s1"},
-                                                                           {"pageElements", Json::array({picture})}}})}});
-    fs::create_directories(home_.path() / "user");
-    e2e::Env env = e2e::eval_env(home_.path());
-    env.insert({{"HOME", (home_.path() / "user").string()},
-                {"HALVESTROM_URL", fake_.base_url()},
-                {"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()},
-                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
-                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
+    const Json title{{"objectId", "t1"},
+                     {"shape", Json{{"shapeType", "TEXT_BOX"},
+                                    {"placeholder", Json{{"type", "TITLE"}}},
+                                    {"text", Json{{"textElements", Json::array({Json{
+                                                                       {"textRun", Json{{"content", "Sales 2026\n"}}}}})}}}}}};
+    google_.put_presentation("deck-e2e",
+                             Json{{"presentationId", "deck-e2e"},
+                                  {"title", "Quarterly"},
+                                  {"revisionId", "rev-1"},
+                                  {"slides", Json::array({Json{{"objectId", "s1"},
+                                                               {"pageElements", Json::array({title, picture})}}})}});
+    e2e::Env env = e2e::signed_in_env(home_.path(), fake_.base_url());
+    env.insert({{"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()}});
+    hub_.emplace(env, logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(hub_->started());
-    ASSERT_TRUE(eventually([&] { return port_in(home_.path() / "mcp-port").has_value(); }, 15s)) << hub_->stderr_text();
-    port_ = *port_in(home_.path() / "mcp-port");
-    ASSERT_TRUE(eventually([&] { return read_bytes(home_.path() / "mcp-token").size() == 37; }, 15s));
-    token_ = read_bytes(home_.path() / "mcp-token").substr(0, 36);
+    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    ASSERT_TRUE(api) << hub_->stderr_text();
+    api_ = *api;
 
     auto chart_page = testing::RemotePage::attach(home_.path() / "shell-driver.sock", {"chart-file-*", ""});
     ASSERT_TRUE(chart_page.has_value()) << chart_page.error();
@@ -95,17 +100,13 @@ class GslidesReadE2e : public ::testing::Test {
     });
   }
 
-  e2e::HttpAnswer post(std::string_view path, const Json& body) {
-    return e2e::http_request(port_, "POST", path, {{"X-Halvestrom-Token", token_}, {"Content-Type", "application/json"}},
-                             body.dump());
-  }
+  e2e::HttpAnswer post(std::string_view path, const Json& body) { return api_.call("POST", path, body.dump()); }
 
   testing::TempDir home_, logs_, files_;
   testing::FakeAccountService fake_;
   testing::FakeGoogle google_{fake_};
-  std::optional<e2e::Child> hub_;
-  std::uint16_t port_ = 0;
-  std::string token_;
+  std::optional<e2e::HubRun> hub_;
+  e2e::LocalApi api_;
   std::unique_ptr<testing::RemotePage> page_;
   std::atomic<bool> stop_{false};
   std::thread readiness_;
@@ -149,6 +150,64 @@ TEST_F(GslidesReadE2e, ReadingOpensNothingAndAnEditOpensOneHiddenWindow) {
   const e2e::HttpAnswer closed = post("/mcp/close", Json{{"window_label", ref_}});
   ASSERT_EQ(closed.status, 200) << closed.body;
   EXPECT_TRUE(eventually([&] { return page_->labels().empty(); }, 10s));
+}
+
+TEST_F(GslidesReadE2e, SlideMapsAndCachedSlidePicturesThroughThePages) {
+  ASSERT_NO_FATAL_FAILURE(start_hub());
+  const std::string thumb = testing::fake_chart_png(Json{{"chartType", "line"}});
+  google_.put_picture("thumb-s1.png", {thumb.begin(), thumb.end()});
+  auto page = e2e::attach_page(home_.path() / "shell-driver.sock", {"popover-control-panel-*", ""}, 15s);
+  ASSERT_TRUE(page) << hub_->stderr_text();
+
+  const platform::Reply deck_map = page->call("deck_slide_map", Json{{"reference", "gslides:deck-e2e"}});
+  ASSERT_TRUE(deck_map.ok) << deck_map.json << hub_->stderr_text();
+  const Json map = deck_map.value();
+  EXPECT_EQ(map.at("presentation_id"), "deck-e2e");
+  EXPECT_EQ(map.at("title"), "Quarterly");
+  ASSERT_EQ(map.at("slides").size(), 1u);
+  const Json& slide = map.at("slides")[0];
+  EXPECT_EQ(slide.at("key"), "s1");
+  EXPECT_EQ(slide.at("title"), "Sales 2026");
+  EXPECT_EQ(slide.at("images_and_charts"), 1);
+
+  // A local file outside every project, named as it resolves: titled by its stem.
+  const fs::path local = fs::canonical(files_.path()) / "Plan.final.pptx";
+  std::ofstream(local, std::ios::binary) << testing::pptx_fixture({.slides = 2});
+  const platform::Reply local_map = page->call("deck_slide_map", Json{{"reference", local.string()}});
+  ASSERT_TRUE(local_map.ok) << local_map.json;
+  EXPECT_EQ(local_map.value().at("title"), "Plan.final");
+  EXPECT_EQ(local_map.value().at("slides").size(), 2u);
+
+  // The slide's picture is fetched once and stored in the cache, where a page reads it by path.
+  const platform::Reply slide_png = page->call("gslides_slide_png", Json{{"previewRef", "gslides:deck-e2e"}, {"slideId", "s1"}});
+  ASSERT_TRUE(slide_png.ok) << slide_png.json << hub_->stderr_text();
+  EXPECT_EQ(reply_bytes(slide_png), thumb);
+  std::vector<fs::path> cached;
+  for (const auto& entry : fs::recursive_directory_iterator(home_.path()))
+    if (entry.path().extension() == ".png" && entry.path().parent_path().filename() == "deck-e2e") cached.push_back(entry.path());
+  ASSERT_EQ(cached.size(), 1u);
+  EXPECT_TRUE(cached[0].parent_path().parent_path().parent_path().filename() == "google-thumbs") << cached[0];
+  const platform::Reply read_back = page->call("gslides_cached_png", Json{{"path", cached[0].string()}});
+  ASSERT_TRUE(read_back.ok) << read_back.json;
+  EXPECT_EQ(reply_bytes(read_back), thumb);
+
+  // Outside the cache: a file elsewhere, a link in the cache to it, a sibling folder's picture;
+  // then the cached file once gone.
+  const fs::path cache = cached[0].parent_path().parent_path().parent_path();
+  const fs::path elsewhere = fs::canonical(files_.path()) / "elsewhere.png";
+  std::ofstream(elsewhere, std::ios::binary) << thumb;
+  fs::create_symlink(elsewhere, cached[0].parent_path() / "link.png");
+  fs::create_directories(cache.parent_path() / "google-thumbs-x");
+  std::ofstream(cache.parent_path() / "google-thumbs-x" / "s1.png", std::ios::binary) << thumb;
+  for (const fs::path& refused : {elsewhere, cached[0].parent_path() / "link.png",
+                                  cache.parent_path() / "google-thumbs-x" / "s1.png", cache / ".." / "google-thumbs-x" / "s1.png"}) {
+    const platform::Reply answer = page->call("gslides_cached_png", Json{{"path", refused.string()}});
+    EXPECT_FALSE(answer.ok) << refused;
+    EXPECT_EQ(answer.value(), "Only images in Hub's thumbnail cache can be read here.") << refused;
+  }
+  fs::remove(cached[0]);
+  EXPECT_EQ(page->call("gslides_cached_png", Json{{"path", cached[0].string()}}).value(), "That image is no longer cached.");
+  page.reset();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <thread>
 
 #include "testing/eventually.h"
@@ -24,6 +25,40 @@ using namespace std::chrono_literals;
 using testing::eventually;
 
 Env eval_env(const fs::path& home) { return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}}; }
+
+Env signed_in_env(const fs::path& home, const std::string& account_url) {
+  fs::create_directories(home / "user");
+  Env env = eval_env(home);
+  env.insert({{"HOME", (home / "user").string()},
+              {"HALVESTROM_URL", account_url},
+              {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
+  return env;
+}
+
+HttpAnswer LocalApi::call(std::string_view method, std::string_view target,
+                          std::optional<std::string_view> json_body) const {
+  std::vector<std::pair<std::string, std::string>> headers = {{"X-Halvestrom-Token", token}};
+  if (json_body) headers.emplace_back("Content-Type", "application/json");
+  return http_request(port, method, target, headers, json_body);
+}
+
+std::optional<LocalApi> wait_for_local_api(const fs::path& home, std::chrono::milliseconds timeout) {
+  // Each file is written whole: the port with a newline, the token as 36 characters and a newline.
+  LocalApi api;
+  const bool written = eventually(
+      [&] {
+        const std::string port = testing::read_bytes(home / "mcp-port");
+        const std::string token = testing::read_bytes(home / "mcp-token");
+        if (port.size() < 2 || !port.ends_with('\n') || token.size() != 37) return false;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size() - 1, api.port);
+        if (error != std::errc() || end != port.data() + port.size() - 1) return false;
+        api.token = token.substr(0, 36);
+        return true;
+      },
+      timeout);
+  if (!written) return std::nullopt;
+  return api;
+}
 
 std::string http_exchange(std::uint16_t port, std::string_view request) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

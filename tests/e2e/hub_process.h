@@ -89,6 +89,21 @@ std::string browser_get(std::string_view url);
 // The Location header of a raw answer; empty without one.
 std::string location_of(const std::string& answer);
 
+// Evaluation mode in `home`, signed in against the fake account service at `account_url` with
+// its session token; HOME is `home`/user, made here.
+Env signed_in_env(const std::filesystem::path& home, const std::string& account_url);
+
+// The local API of a running Hub, as it writes its port and token into its home.
+struct LocalApi {
+  std::uint16_t port = 0;
+  std::string token;
+  // A request with the API token; a body goes as JSON.
+  HttpAnswer call(std::string_view method, std::string_view target,
+                  std::optional<std::string_view> json_body = std::nullopt) const;
+};
+// The port and token once the Hub in `home` has written both; nullopt after `timeout`.
+std::optional<LocalApi> wait_for_local_api(const std::filesystem::path& home, std::chrono::milliseconds timeout);
+
 // The Hub with the given environment, its stderr appended to `err` over runs.
 class HubRun : public Child {
  public:

@@ -3,18 +3,12 @@
 // reference, rendered by a hidden renderer window whose page answers as a chart page does,
 // written into the deck once and read back with its chart data in both places; where an office
 // suite is installed, the written deck is opened headless.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -31,9 +25,8 @@
 #include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 #include "tests/app/chart_png_fixture.h"
+#include "tests/app/office/office_suite.h"
 #include "tests/app/pptx_file/deck_fixture.h"
-
-extern char** environ;
 
 namespace pelnor {
 namespace {
@@ -43,12 +36,6 @@ using namespace std::chrono_literals;
 using base::json::Json;
 using testing::eventually;
 using testing::read_bytes;
-
-std::optional<std::uint16_t> port_in(const fs::path& file) {
-  const std::string text = read_bytes(file);
-  if (!text.ends_with("\n") || text.size() < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(std::stoi(text));
-}
 
 // The Hub's own blank presentation with a slide added by the office editor, holding a chart
 // inserted there whose picture carries the chart as the Hub writes it (a picture other than the
@@ -90,37 +77,6 @@ ChartedDeck charted_deck(const std::string& chart_json) {
   return made;
 }
 
-bool on_path(std::string_view program) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "";
-  while (!dirs.empty()) {
-    const auto colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return false;
-}
-
-// Runs the command with its output sent to `log`; the exit code, -1 when it did not run.
-int run_logged(std::vector<std::string> args, const fs::path& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class FileTargetE2e : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -131,18 +87,11 @@ class FileTargetE2e : public ::testing::Test {
   // Starts the Hub with the shell driver's pages in place and opens the deck through the tray.
   void open_deck_in_hub() {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
-    fs::create_directories(home_.path() / "user");
-    e2e::Env env = e2e::eval_env(home_.path());
-    env.insert({{"HOME", (home_.path() / "user").string()},
-                {"HALVESTROM_URL", fake_.base_url()},
-                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
-                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
+    hub_.emplace(e2e::signed_in_env(home_.path(), fake_.base_url()), logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(hub_->started());
-    ASSERT_TRUE(eventually([&] { return port_in(home_.path() / "mcp-port").has_value(); }, 15s)) << hub_->stderr_text();
-    port_ = *port_in(home_.path() / "mcp-port");
-    ASSERT_TRUE(eventually([&] { return read_bytes(home_.path() / "mcp-token").size() == 37; }, 15s));
-    token_ = read_bytes(home_.path() / "mcp-token").substr(0, 36);
+    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    ASSERT_TRUE(api) << hub_->stderr_text();
+    api_ = *api;
     const fs::path socket = home_.path() / "shell-driver.sock";
 
     auto panel = testing::RemotePage::attach(socket, {"", "control-panel.html"});
@@ -185,10 +134,7 @@ class FileTargetE2e : public ::testing::Test {
                  std::to_string(made.shape_id);
   }
 
-  e2e::HttpAnswer post(std::string_view path, const Json& body) {
-    return e2e::http_request(port_, "POST", path, {{"X-Halvestrom-Token", token_}, {"Content-Type", "application/json"}},
-                             body.dump());
-  }
+  e2e::HttpAnswer post(std::string_view path, const Json& body) { return api_.call("POST", path, body.dump()); }
 
   // Saves the chart into its deck once; the reply.
   void save_chart(Json& reply) {
@@ -206,9 +152,8 @@ class FileTargetE2e : public ::testing::Test {
 
   testing::TempDir home_, logs_, files_;
   testing::FakeAccountService fake_;
-  std::optional<e2e::Child> hub_;
-  std::uint16_t port_ = 0;
-  std::string token_;
+  std::optional<e2e::HubRun> hub_;
+  e2e::LocalApi api_;
   std::unique_ptr<testing::RemotePage> panel_, page_;
   std::atomic<bool> stop_{false};
   std::thread readiness_;
@@ -259,7 +204,7 @@ TEST_F(FileTargetE2e, AChartInARecentDeckIsSavedOnceReadBackAndExported) {
 class FileTargetE2eOfficeSuite : public FileTargetE2e {};
 
 TEST_F(FileTargetE2eOfficeSuite, TheSavedDeckOpensHeadless) {
-  if (!on_path("soffice")) {
+  if (!office_suite::installed()) {
     GTEST_SKIP() << "no office suite is installed here (soffice is not on PATH), so the saved deck is not opened";
   }
   ASSERT_NO_FATAL_FAILURE(open_deck_in_hub());
@@ -270,18 +215,9 @@ TEST_F(FileTargetE2eOfficeSuite, TheSavedDeckOpensHeadless) {
   readiness_.join();
   hub_->stop();
 
-  // A profile of its own, so a suite already running for the user is not asked to do the work.
-  const fs::path out = files_.path() / "pdf";
-  const fs::path log = logs_.path() / "soffice.txt";
-  const int code = run_logged({"soffice", "-env:UserInstallation=file://" + (files_.path() / "profile").string(),
-                               "--headless", "--convert-to", "pdf", "--outdir", out.string(), deck_.string()},
-                              log);
-  ASSERT_EQ(code, 0) << read_bytes(log);
-  const std::string pdf = read_bytes(out / "Board.pdf");
-  // Page objects: "/Type /Page" or "/Type/Page", not the "/Pages" tree.
-  const std::regex page("/Type\\s*/Page(?!s)");
-  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
-  EXPECT_EQ(pages, 2) << read_bytes(log);
+  const office_suite::PdfRun run = office_suite::convert_to_pdf(deck_, files_.path() / "pdf");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.pages, 2) << run.output;
 }
 
 }  // namespace

@@ -10,17 +10,12 @@
 #include "google/google_call.h"
 #include "google/google_error.h"
 #include "google/gslides_deck.h"
+#include "google/targets/slide_summary.h"
 
 namespace pelnor::google::targets {
 
-// Text boxes a slide summary lists.
-inline constexpr std::size_t kSlideMapTextBoxes = 12;
-
-// One summary per slide: {"images_and_charts", "key", "layout", "number", "text_boxes", "title"}.
-base::json::Json gslides_slide_summary(const GslidesDeck& deck, const GslidesSlide& slide);
-
-// {"presentation_id", "slides", "title"} from a fresh read of the deck. (400, the reference's
-// error), or the read's failure.
+// {"presentation_id", "slides", "title"} from a fresh read of the deck, one summary per slide.
+// (400, the reference's error), or the read's failure.
 std::expected<base::json::Json, GoogleFailure> gslides_deck_slide_map(const GoogleCall& call,
                                                                       std::string_view reference);
 

@@ -1,13 +1,17 @@
 // Hub commands held for the control panel, the status broadcast and its tray mirror.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "app/status_notify.h"
 #include "bridge/probe_sources.h"
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
+#include "desktop/window_raise.h"
 #include "testing/shell/fake_page.h"
 #include "tests/app/hub_fixture.h"
 #include "windows/chart_windows.h"
@@ -66,6 +70,73 @@ TEST_F(HubStatusTest, AChangeRefreshesTheStatusWithoutWaitingForDetection) {
   table->release();
   reported.wait();
   for (int i = 0; i < 500 && page->events_named("hub-connection-status").empty(); ++i) settle();
+  EXPECT_EQ(page->events_named("hub-connection-status").size(), 1u);
+  bridge::probe_sources_set({});
+}
+
+// A process table that notes the thread of every read.
+class RecordingProcessTable final : public platform::ProcessTable {
+ public:
+  base::Result<std::vector<platform::ProcessEntry>> list() override {
+    std::lock_guard lock(mutex_);
+    threads_.push_back(std::this_thread::get_id());
+    return std::vector<platform::ProcessEntry>{};
+  }
+  base::Status terminate(pid_t) override { return {}; }
+  std::vector<std::thread::id> threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+};
+
+TEST_F(HubStatusTest, WhatTheShellAsksForBuildsTheStatusOffItsLoop) {
+  start();
+  const std::thread::id loop = std::this_thread::get_id();  // the fixture turns the loop here
+  auto tray_click = [this] {
+    platform::TrayEvent e;
+    e.id = kTrayId;
+    e.button = platform::MouseButton::Left;
+    e.button_up = true;
+    ASSERT_TRUE(script().tray_event(e).has_value());
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;  // may refresh on its own: done before detection is watched
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"the last window going",
+       [this] {
+         for (platform::Window& w : app().windows()) (void)w.destroy();
+         make_window("probe");
+       },
+       [this] { (void)app().window("probe")->destroy(); }},
+      {"a tray click", [] {}, tray_click},
+      {"the Open Hub menu item", [] {}, [this] { script().click_menu_item("tray_open_hub"); }},
+      {"a hub command from the menu", [] {}, [this] { script().click_menu_item("hub_docs"); }},
+      {"raising the Hub", [] {}, [this] { hub_show(app()); }},
+  };
+  for (const Case& c : cases) {
+    c.prepare();
+    settle();
+    // A new table: the detection caches keep nothing of the last one.
+    auto table = std::make_shared<RecordingProcessTable>();
+    bridge::probe_sources_set({table, nullptr, nullptr, 0});
+    c.act();
+    settle();
+    for (int i = 0; i < 500 && table->threads().empty(); ++i) settle();
+    const auto threads = table->threads();
+    EXPECT_FALSE(threads.empty()) << c.what << ": no status was built";
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), loop), 0) << c.what << ": detection ran on the shell's loop";
+  }
+  // The shell is still whole after the background refreshes let go of it.
+  make_window("after");
+  auto page = testing::FakePage::attach_label(app(), "after");
+  hub_status_refresh(app());
   EXPECT_EQ(page->events_named("hub-connection-status").size(), 1u);
   bridge::probe_sources_set({});
 }

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 
 #include "base/json.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "pptx_file/package.h"
 #include "templates/blank_presentation.h"
 #include "tests/app/office/editor_deck_fixture.h"
+#include "tests/app/office/office_suite.h"
 
 extern char** environ;
 
@@ -58,19 +58,6 @@ ToolRun run(std::vector<std::string> args, const fs::path& cwd = {}) {
   }
   close(fds[0]);
   return result;
-}
-
-bool on_path(std::string_view program) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "";
-  while (!dirs.empty()) {
-    const auto colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return false;
 }
 
 std::string file_bytes(const fs::path& path) {
@@ -177,7 +164,7 @@ TEST(EditorDeckTools, EditsAFixtureDeckFile) {
 // The Hub's own blank presentation after a round of edits, opened by an office suite: one PDF
 // page per slide.
 TEST(EditorOfficeSuite, OpensTheEditedDeck) {
-  if (!on_path("soffice")) {
+  if (!office_suite::installed()) {
     GTEST_SKIP() << "no office suite is installed here (soffice is not on PATH), so the edited deck is not opened";
   }
   TempDir dir;
@@ -199,16 +186,9 @@ TEST(EditorOfficeSuite, OpensTheEditedDeck) {
                               (dir.path / "out.pptx").string()});
   ASSERT_EQ(edited.status, 0) << edited.out;
   EXPECT_EQ(base::json::parse(edited.out).value()["failed"], 0) << edited.out;
-  // A profile of its own, so a suite already running for the user is not asked to do the work.
-  const ToolRun converted = run({"soffice", "-env:UserInstallation=file://" + (dir.path / "profile").string(),
-                                 "--headless", "--convert-to", "pdf", "--outdir", dir.path.string(),
-                                 (dir.path / "out.pptx").string()});
-  ASSERT_EQ(converted.status, 0) << converted.out;
-  const std::string pdf = file_bytes(dir.path / "out.pdf");
-  // Page objects: "/Type /Page" or "/Type/Page", not the "/Pages" tree.
-  const std::regex page("/Type\\s*/Page(?!s)");
-  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
-  EXPECT_EQ(pages, 3) << converted.out;
+  const office_suite::PdfRun converted = office_suite::convert_to_pdf(dir.path / "out.pptx", dir.path / "pdf");
+  ASSERT_EQ(converted.exit_code, 0) << converted.output;
+  EXPECT_EQ(converted.pages, 3) << converted.output;
 }
 
 }  // namespace
