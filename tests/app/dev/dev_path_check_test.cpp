@@ -78,9 +78,9 @@ TEST(ClipLongText, KeepsTheStartAndTheEnd) {
 
   std::string longer(8'000, 'a');
   longer.append("M").append(16'000, 'z');
-  std::string clipped(8'000, 'a');
-  clipped.append("\n\u2026 1 characters cut \u2026\n").append(16'000, 'z');
-  EXPECT_EQ(clip_long_text(longer), clipped);
+  std::string expected(8'000, 'a');
+  expected.append("\n\u2026 1 characters cut \u2026\n").append(16'000, 'z');
+  EXPECT_EQ(clip_long_text(longer), expected);
   std::string wide_longer = wide + "\u00e9\u00e9";
   const std::string clipped = clip_long_text(wide_longer);
   EXPECT_TRUE(clipped.find("\n\u2026 2 characters cut \u2026\n") == 16'000);  // 8,000 two-byte letters before it
