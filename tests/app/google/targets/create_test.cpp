@@ -217,7 +217,7 @@ TEST_F(GslidesWriteCopy, FailuresBeforeTheCopyExists) {
   const auto unknown = google::targets::gslides_copy_template(scoped(), "Annual", std::nullopt, std::nullopt);
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error(),
-            (GoogleFailure{400, "No saved template \"Annual\". Hub has \"Quarterly\", \"Twin\", \"twin\"."}));
+            (GoogleFailure{400, "No saved template \"Annual\". Hub has \"Sales / Quarterly\", \"Twin\", \"twin\"."}));
   const auto twins = google::targets::gslides_copy_template(scoped(), "TWIN", std::nullopt, std::nullopt);
   ASSERT_FALSE(twins.has_value());
   EXPECT_EQ(twins.error().first, 400);
