@@ -3,8 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "api/handlers/bridge_charts.h"
 #include "app/hub_runtime.h"
 #include "base/json.h"
+#include "bridge/live_lists.h"
 #include "google/google_refs.h"
 #include "google/gslides_deck_cache.h"
 #include "google/targets/chart_discovery.h"
@@ -214,15 +216,22 @@ Json gslides_chart_summary(std::string_view presentation_id, const GslidesSlide&
   return out;
 }
 
-Json gslides_sessions_report() {
+Json gslides_sessions_report(const platform::AppHandle& app) {
   Json sessions = Json::array();
   {
     auto map = gslides_target_state().sessions.lock_ignoring_poison();
     for (const auto& [key, session] : *map)
       sessions.push_back(Json{{"chart_ref", key}, {"unwritten_changes", session.unwritten_changes}});
   }
-  // The Google Slides tabs that the browser extension reports come with the bridge; none until then.
-  return Json{{"open_in_chrome", Json::array()}, {"sessions", std::move(sessions)}};
+  Json open_in_chrome = Json::array();
+  if (auto state = api::handlers::app_bridge_state(app)) {
+    for (const Json& tab : bridge::slides_presentations_list(*state)) {
+      std::string url(kGoogleEditorOrigin);
+      url.append("/presentation/d/").append(tab.value("presentationId", "")).append("/edit");
+      open_in_chrome.push_back(Json{{"presentation_url", std::move(url)}, {"title", tab.value("title", "")}});
+    }
+  }
+  return Json{{"open_in_chrome", std::move(open_in_chrome)}, {"sessions", std::move(sessions)}};
 }
 
 }  // namespace pelnor::google::targets

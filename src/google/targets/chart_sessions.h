@@ -62,7 +62,8 @@ base::Task<api::ApiResult<pptx_file::target::RenderedChart>> gslides_render_sess
 base::json::Json gslides_chart_summary(std::string_view presentation_id, const GslidesSlide& slide,
                                        const GslidesElement& element, const std::optional<ImageChartResult>& result);
 
-// {"open_in_chrome": [...], "sessions": [{"chart_ref", "unwritten_changes"}, ...]}.
-base::json::Json gslides_sessions_report();
+// {"open_in_chrome": [{"presentation_url", "title"}, ...] for the Google Slides tabs the browser
+// extension reports (sorted by title in lower case), "sessions": [{"chart_ref", "unwritten_changes"}, ...]}.
+base::json::Json gslides_sessions_report(const platform::AppHandle& app);
 
 }  // namespace pelnor::google::targets

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "api/handlers/bridge_charts.h"
 #include "base/async.h"
 #include "base/json.h"
+#include "bridge/bridge_ops.h"
 #include "google/google_tokens.h"
 #include "google/gslides_deck_cache.h"
 #include "google/targets/chart_discovery.h"
@@ -65,7 +67,7 @@ class GslidesReadSessions : public testing_hub::HubFixture {
   }
   void TearDown() override {
     // Sessions live as long as the process: none is left for the next test.
-    const Json report = gslides_sessions_report();  // kept: the loop must not outlive its list
+    const Json report = gslides_sessions_report(app());  // kept: the loop must not outlive its list
     for (const auto& session : report.at("sessions"))
       (void)gslides_chart_session_close(app(), *gslides_chart_ref_parse(session.at("chart_ref").get<std::string>()));
     page_.reset();
@@ -132,7 +134,7 @@ TEST_F(GslidesReadSessions, TwoOpeningsShareOneWindowAndTheSessionIsReadFirst) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(renderer_windows(), std::vector<std::string>{*a});
   EXPECT_EQ(page_->chart_of(*a)->at("canvas").dump(), R"({"height":80.0,"width":160.0})");
-  EXPECT_EQ(gslides_sessions_report().dump(),
+  EXPECT_EQ(gslides_sessions_report(app()).dump(),
             R"({"open_in_chrome":[],"sessions":[{"chart_ref":"gslides:)" + deck_ + R"(/s1/c1","unwritten_changes":false}]})");
 
   ASSERT_TRUE(run(pptx_file::target::mcp_chart_op_run(app(), *a, "edit", Json{{"title", "Changed"}})).has_value());
@@ -140,7 +142,7 @@ TEST_F(GslidesReadSessions, TwoOpeningsShareOneWindowAndTheSessionIsReadFirst) {
   const Json from_session = *run(gslides_get_chart_data(app(), chart));
   EXPECT_EQ(from_session.at("source"), "session");
   EXPECT_EQ(from_session.at("chart_data").at("title"), "Changed");
-  EXPECT_EQ(gslides_sessions_report().at("sessions")[0].at("unwritten_changes"), true);
+  EXPECT_EQ(gslides_sessions_report(app()).at("sessions")[0].at("unwritten_changes"), true);
 
   // Rendered at the picture's placed size.
   auto rendered = run(gslides_render_session_chart(app(), chart));
@@ -152,9 +154,9 @@ TEST_F(GslidesReadSessions, TwoOpeningsShareOneWindowAndTheSessionIsReadFirst) {
   EXPECT_FALSE(gslides_chart_session_close(app(), chart));
   settle();
   EXPECT_TRUE(renderer_windows().empty());
-  EXPECT_EQ(gslides_sessions_report().dump(), R"({"open_in_chrome":[],"sessions":[]})");
+  EXPECT_EQ(gslides_sessions_report(app()).dump(), R"({"open_in_chrome":[],"sessions":[]})");
   gslides_mark_unwritten(chart);  // no session: nothing to mark
-  EXPECT_EQ(gslides_sessions_report().dump(), R"({"open_in_chrome":[],"sessions":[]})");
+  EXPECT_EQ(gslides_sessions_report(app()).dump(), R"({"open_in_chrome":[],"sessions":[]})");
 }
 
 TEST_F(GslidesReadSessions, ReferencesThatNameNoChart) {
@@ -178,7 +180,7 @@ TEST_F(GslidesReadSessions, ReferencesThatNameNoChart) {
     EXPECT_EQ(run(gslides_open_chart(app(), c.ref)).error(), expected);
   }
   EXPECT_TRUE(renderer_windows().empty());
-  EXPECT_EQ(gslides_sessions_report().dump(), R"({"open_in_chrome":[],"sessions":[]})");
+  EXPECT_EQ(gslides_sessions_report(app()).dump(), R"({"open_in_chrome":[],"sessions":[]})");
 }
 
 TEST_F(GslidesReadSessions, ClosedWindowsAndFailedWarmUps) {
@@ -192,7 +194,7 @@ TEST_F(GslidesReadSessions, ClosedWindowsAndFailedWarmUps) {
   auto reopened = run(gslides_open_chart(app(), chart));
   ASSERT_TRUE(reopened.has_value());
   EXPECT_NE(*reopened, *opened);
-  EXPECT_EQ(gslides_sessions_report().at("sessions").size(), 1u);
+  EXPECT_EQ(gslides_sessions_report(app()).at("sessions").size(), 1u);
   EXPECT_TRUE(gslides_chart_session_close(app(), chart));
   settle();
 
@@ -202,9 +204,38 @@ TEST_F(GslidesReadSessions, ClosedWindowsAndFailedWarmUps) {
   EXPECT_EQ(failed.error().status, 408);
   EXPECT_TRUE(failed.error().message.starts_with("gslides:" + deck_ + "/s1/c1: the chart renderer did not start ("))
       << failed.error().message;
-  EXPECT_EQ(gslides_sessions_report().dump(), R"({"open_in_chrome":[],"sessions":[]})");
+  EXPECT_EQ(gslides_sessions_report(app()).dump(), R"({"open_in_chrome":[],"sessions":[]})");
   settle();
   EXPECT_TRUE(renderer_windows().empty());
+}
+
+TEST_F(GslidesReadSessions, TheReportListsTheDecksOpenInChrome) {
+  auto state = api::handlers::app_bridge_state(app());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(gslides_sessions_report(app()).at("open_in_chrome").dump(), "[]");  // extension not connected
+  state->extension_connected = true;
+  windows::BrowserConnection connection;
+  connection.connection_id = "conn-1";
+  connection.bridge_id = "b1";
+  connection.syncing = false;
+  (*state->browser_connections.lock())->insert_or_assign("conn-1", connection);
+  const auto tab = [&](std::int64_t id, std::string presentation, std::string title, std::uint64_t age) {
+    windows::BridgeTab t;
+    t.bridge_id = "b1";
+    t.tab_id = id;
+    t.presentation_id = std::move(presentation);
+    t.title = std::move(title);
+    t.last_seen_ms = bridge::now_ms(*state) - age;
+    (**state->tabs.lock())[bridge::tab_key("b1", id)] = t;
+  };
+  tab(1, "p-zeta", "zeta - Google Slides", 0);
+  tab(2, "p-alpha", "Alpha", 0);
+  tab(3, "p-blank", "  ", 0);
+  tab(4, "p-old", "Old", 91'000);  // not reported for more than 90 s
+  EXPECT_EQ(gslides_sessions_report(app()).at("open_in_chrome").dump(),
+            R"([{"presentation_url":"https://docs.google.com/presentation/d/p-alpha/edit","title":"Alpha"},)"
+            R"({"presentation_url":"https://docs.google.com/presentation/d/p-blank/edit","title":"Untitled presentation"},)"
+            R"({"presentation_url":"https://docs.google.com/presentation/d/p-zeta/edit","title":"zeta"}])");
 }
 
 TEST_F(GslidesReadSessions, ListChartsEntries) {

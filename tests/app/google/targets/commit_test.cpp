@@ -90,7 +90,7 @@ class GslidesWrite : public testing_hub::HubFixture {
     google_.clear_log();
   }
   void TearDown() override {
-    const Json report = gslides_sessions_report();
+    const Json report = gslides_sessions_report(app());
     for (const auto& session : report.at("sessions"))
       (void)gslides_chart_session_close(app(), *gslides_chart_ref_parse(session.at("chart_ref").get<std::string>()));
     page_.reset();
@@ -164,7 +164,7 @@ class GslidesWrite : public testing_hub::HubFixture {
     return out->value().value_or("");
   }
   bool session_unwritten(const std::string& ref) const {
-    const Json report = gslides_sessions_report();
+    const Json report = gslides_sessions_report(app());
     for (const auto& s : report.at("sessions"))
       if (s.at("chart_ref") == ref) return s.at("unwritten_changes").get<bool>();
     ADD_FAILURE() << "no session for " << ref;
@@ -338,7 +338,7 @@ TEST_F(GslidesWrite, ReplacedChartIsWrittenVerifiedAndItsSessionClosed) {
   EXPECT_EQ(bodies[0].at("requests")[0],
             (Json{{"replaceImage", Json{{"imageObjectId", "c1"}, {"imageReplaceMethod", "CENTER_INSIDE"},
                                         {"url", fake_.base_url() + "/__bucket/1/download"}}}}));
-  EXPECT_EQ(gslides_sessions_report().at("sessions"), Json::array());
+  EXPECT_EQ(gslides_sessions_report(app()).at("sessions"), Json::array());
 }
 
 TEST_F(GslidesWrite, UnusableChartReferencesGiveFailedRowsOnly) {
