@@ -18,11 +18,16 @@
 #include "desktop/window_raise.h"
 #include "google/google_call.h"
 #include "google/google_calls.h"
+#include "google/google_pictures.h"
+#include "google/google_requests.h"
 #include "google/google_tokens.h"
 #include "google/gslides_deck_cache.h"
 #include "google/targets/chart_discovery.h"
 #include "google/targets/chart_sessions.h"
 #include "google/targets/chart_surface.h"
+#include "google/targets/outline.h"
+#include "google/targets/previews.h"
+#include "google/targets/thumbnails.h"
 #include "google/targets/commit_route.h"
 #include "google/targets/create.h"
 #include "google/targets/docs_routes.h"
@@ -40,6 +45,8 @@
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
 #include "templates/gdocs_from_template.h"
+#include "templates/pptx_template_resolve.h"
+#include "templates/template_lookup.h"
 #include "templates/google_template_hooks.h"
 #include "templates/template_hooks.h"
 #include "templates/template_store.h"
@@ -53,6 +60,90 @@ using namespace std::chrono_literals;
 namespace {
 
 using base::json::Json;
+
+// A blocking Google operation on the blocking pool, its failure as a status and text.
+template <class Op>
+auto google_job(Op op) -> base::Task<api::ApiResult<typename std::invoke_result_t<Op>::value_type>> {
+  auto running = app::hub_runtime().async().run_blocking(std::move(op));
+  auto done = co_await std::move(running);
+  if (!done) co_return api::api_failure(done.error().first, std::move(done.error().second));
+  co_return std::move(*done);
+}
+
+// A Google error kind as the status and text the local API answers.
+template <class T>
+std::expected<T, google::GoogleFailure> google_failure_of(google::GoogleResult<T> result) {
+  if (!result) return std::unexpected(google::google_error_response(std::move(result).error()));
+  return std::move(*result);
+}
+
+base::Task<api::ApiResult<api::handlers::DeckOutline>> deck_outline(platform::AppHandle app, std::string id,
+                                                                    std::vector<std::size_t> slides) {
+  auto reading = google_job([app, id] { return google::gslides_fetch_deck(google::GoogleCall{app}, id); });
+  auto deck = co_await std::move(reading);
+  if (!deck) co_return std::unexpected(std::move(deck).error());
+  auto finding = google::targets::gslides_find_charts(google::GoogleCall{app}, *deck);
+  const auto charts = co_await std::move(finding);
+  Json outline = google::targets::gslides_deck_outline(*deck, slides, charts);
+  co_return api::handlers::DeckOutline{std::move(*deck), std::move(outline)};
+}
+
+// The Google services of the deck, document and creation routes.
+void google_file_services(api::handlers::FileServices& s) {
+  using google::GoogleCall;
+  s.deck_read = [](platform::AppHandle app, std::string id) {
+    return google_job([app, id] { return google::gslides_fetch_deck(GoogleCall{app}, id); });
+  };
+  s.deck_outline = deck_outline;
+  s.slide_thumbnail = [](platform::AppHandle app, google::GslidesDeck deck, std::string slide_id) {
+    return google_job([app, deck = std::move(deck), slide_id] {
+      auto made = google::targets::gslides_thumbnail_png(GoogleCall{app}, deck.presentation_id, deck, slide_id);
+      if (!made) return std::expected<std::string, google::GoogleFailure>(std::unexpect, google::google_error_response(std::move(made).error()));
+      return std::expected<std::string, google::GoogleFailure>(made->string());
+    });
+  };
+  s.image_bytes = [](platform::AppHandle app, std::string id, std::string url) {
+    return google_job([app, id, url] {
+      auto bytes = google::google_fetch_image_bytes(GoogleCall{app}, id, url);
+      if (!bytes) return std::expected<std::string, google::GoogleFailure>(std::unexpect, google::google_error_response(std::move(bytes).error()));
+      return std::expected<std::string, google::GoogleFailure>(std::string(bytes->begin(), bytes->end()));
+    });
+  };
+  s.register_deck = [](platform::AppHandle app, std::string reference, std::optional<std::uint32_t> slide) {
+    return google_job([app, reference, slide] { return google::targets::gslides_preview_open(GoogleCall{app}, reference, slide); });
+  };
+  s.document_meta = [](platform::AppHandle app, std::string id) {
+    return google_job([app, id] { return google_failure_of(google::gdocs_get_document_meta(GoogleCall{app}, id)); });
+  };
+  s.create_presentation = [](platform::AppHandle app, std::string title) {
+    return google_job([app, title] { return google::targets::gslides_create_presentation(GoogleCall{app}, title); });
+  };
+  s.create_document = [](platform::AppHandle app, std::string title) {
+    return google_job([app, title] { return templates::gdocs_create_document(app, title); });
+  };
+  s.copy_slides_template = [](platform::AppHandle app, std::string name, std::optional<std::string> project,
+                              std::optional<std::string> title) {
+    return google_job([app, name, project, title] {
+      return google::targets::gslides_copy_template(GoogleCall{app}, name, project, title);
+    });
+  };
+  s.copy_docs_template = [](platform::AppHandle app, std::string name, std::optional<std::string> project,
+                            std::optional<std::string> title) {
+    return google_job([app, name, project, title] {
+      return templates::gdocs_copy_template(GoogleCall{app}, name, title, project);
+    });
+  };
+  s.template_names_docs_only = [](const platform::AppHandle& app, const std::string& name,
+                                  const std::optional<std::string>& project) {
+    return templates::template_names_google_doc(app, name, project);
+  };
+  s.pptx_from_template = [](const platform::AppHandle& app, std::optional<std::string> template_name,
+                            const std::string& path, bool overwrite) {
+    return templates::pptx_template_resolve(app, template_name, path, overwrite, [](const std::string& written) {
+      projects::recent_presentations_touch(written);
+    });
+  };
+}
 
 // The deck read fresh and its pictures read, one list entry per picture in slide order.
 base::Task<api::ApiResult<api::handlers::DeckPictures>> deck_pictures(platform::AppHandle app, std::string id) {
@@ -165,6 +256,7 @@ void file_services_install() {
   };
   s.editor_open_file = pptx_file::target::mcp_editor_open_file;
   s.editor_call = pptx_file::target::mcp_editor_call;
+  google_file_services(s);
   api::handlers::file_services_set(std::move(s));
 }
 

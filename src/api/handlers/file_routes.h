@@ -25,6 +25,9 @@ bool names_google_deck(const std::optional<std::string>& presentation_url,
 // The /mcp/file/charts reply or its failure.
 base::Task<ApiResult<base::json::Json>> mcp_file_charts(platform::AppHandle app, FileTargetBody body);
 
+// A Google file id that stays one path segment of a request (not "." or "..").
+bool google_file_id_is_segment(std::string_view id);
+
 // The eight actions of /mcp/file/editor, compared exactly.
 bool is_editor_action(std::string_view action);
 
@@ -36,5 +39,8 @@ void bind_file_load_route(HandlerTable& table);
 void bind_file_commit_route(HandlerTable& table);
 void bind_editor_routes(HandlerTable& table);
 void bind_chart_template_routes(HandlerTable& table);
+void bind_inspect_routes(HandlerTable& table);
+void bind_create_route(HandlerTable& table);
+void bind_preview_route(HandlerTable& table);
 
 }  // namespace pelnor::api::handlers

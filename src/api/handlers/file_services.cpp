@@ -53,6 +53,31 @@ FileServices unbuilt() {
   s.editor_call = [](platform::AppHandle, EditorCallBody) -> base::Task<base::Result<Json>> {
     co_return base::fail(not_built("mcp_editor_call"));
   };
+  s.deck_read = [](platform::AppHandle, std::string) { return refuse<google::GslidesDeck>("gslides_fetch_deck"); };
+  s.deck_outline = [](platform::AppHandle, std::string, std::vector<std::size_t>) {
+    return refuse<DeckOutline>("gslides_deck_inspection");
+  };
+  s.slide_thumbnail = [](platform::AppHandle, google::GslidesDeck, std::string) {
+    return refuse<std::string>("gslides_thumbnail_png");
+  };
+  s.image_bytes = [](platform::AppHandle, std::string, std::string) {
+    return refuse<std::string>("google_fetch_image_bytes");
+  };
+  s.register_deck = [](platform::AppHandle, std::string, std::optional<std::uint32_t>) {
+    return refuse<Json>("gslides_register_deck");
+  };
+  s.document_meta = [](platform::AppHandle, std::string) { return refuse<Json>("gdocs_get_document"); };
+  s.create_presentation = [](platform::AppHandle, std::string) { return refuse<Json>("gslides_create_presentation"); };
+  s.create_document = [](platform::AppHandle, std::string) { return refuse<Json>("gdocs_create_document"); };
+  s.copy_slides_template = [](platform::AppHandle, std::string, std::optional<std::string>,
+                              std::optional<std::string>) { return refuse<Json>("gslides_copy_template"); };
+  s.copy_docs_template = [](platform::AppHandle, std::string, std::optional<std::string>,
+                            std::optional<std::string>) { return refuse<Json>("gdocs_copy_template"); };
+  s.template_names_docs_only = [](const platform::AppHandle&, const std::string&, const std::optional<std::string>&) {
+    return false;
+  };
+  s.pptx_from_template = [](const platform::AppHandle&, std::optional<std::string>, const std::string&,
+                            bool) -> base::Result<Json> { return base::fail(not_built("pptx_template_resolve")); };
   return s;
 }
 
@@ -98,6 +123,18 @@ void file_services_set(FileServices services) {
   keep_or_take(merged.pptx_commit, std::move(services.pptx_commit));
   keep_or_take(merged.editor_open_file, std::move(services.editor_open_file));
   keep_or_take(merged.editor_call, std::move(services.editor_call));
+  keep_or_take(merged.deck_read, std::move(services.deck_read));
+  keep_or_take(merged.deck_outline, std::move(services.deck_outline));
+  keep_or_take(merged.slide_thumbnail, std::move(services.slide_thumbnail));
+  keep_or_take(merged.image_bytes, std::move(services.image_bytes));
+  keep_or_take(merged.register_deck, std::move(services.register_deck));
+  keep_or_take(merged.document_meta, std::move(services.document_meta));
+  keep_or_take(merged.create_presentation, std::move(services.create_presentation));
+  keep_or_take(merged.create_document, std::move(services.create_document));
+  keep_or_take(merged.copy_slides_template, std::move(services.copy_slides_template));
+  keep_or_take(merged.copy_docs_template, std::move(services.copy_docs_template));
+  keep_or_take(merged.template_names_docs_only, std::move(services.template_names_docs_only));
+  keep_or_take(merged.pptx_from_template, std::move(services.pptx_from_template));
   std::lock_guard lock(services_mutex());
   installed() = std::make_shared<const FileServices>(std::move(merged));
 }

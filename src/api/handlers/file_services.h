@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "connectors/async_lock.h"
+#include "google/gslides_deck.h"
 #include "platform/shell/app.h"
 #include "pptx_file/package.h"
 
@@ -52,6 +53,13 @@ struct DeckPictures {
   std::vector<Item> items;
 };
 
+// A Google Slides deck read fresh, and its description for the slides asked for
+// ({"brand"?, "layouts", "slide_count", "slide_size_px", "slides"}).
+struct DeckOutline {
+  google::GslidesDeck deck;
+  base::json::Json outline;
+};
+
 // A .pptx on disk as a call's target.
 struct PptxTarget {
   std::string file_id;
@@ -81,6 +89,37 @@ struct FileServices {
   std::function<base::Task<base::Result<bool>>(platform::AppHandle, std::string)> editor_open_file;
   // One file-tool request carried out by the Hub's editor window.
   std::function<base::Task<base::Result<base::json::Json>>(platform::AppHandle, EditorCallBody)> editor_call;
+
+  // Google Slides decks. Failures carry the status and text of the Google error.
+  std::function<base::Task<ApiResult<google::GslidesDeck>>(platform::AppHandle, std::string)> deck_read;
+  std::function<base::Task<ApiResult<DeckOutline>>(platform::AppHandle, std::string, std::vector<std::size_t>)>
+      deck_outline;
+  // The path of the slide's PNG thumbnail.
+  std::function<base::Task<ApiResult<std::string>>(platform::AppHandle, google::GslidesDeck, std::string)>
+      slide_thumbnail;
+  // The bytes of a deck picture's address (Google's hosts only).
+  std::function<base::Task<ApiResult<std::string>>(platform::AppHandle, std::string, std::string)> image_bytes;
+  // Shows the deck a reference names in the preview: {"preview_ref", "presentation_url", "title",
+  // "slides", "reused"}.
+  std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, std::string, std::optional<std::uint32_t>)>
+      register_deck;
+  // The document's {"documentId", "title", "revisionId"} from the Docs API.
+  std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, std::string)> document_meta;
+
+  // New decks and documents: (title), or (template, project id, title) for copies.
+  std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, std::string)> create_presentation;
+  std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, std::string)> create_document;
+  using TemplateCopy = std::function<base::Task<ApiResult<base::json::Json>>(
+      platform::AppHandle, std::string, std::optional<std::string>, std::optional<std::string>)>;
+  TemplateCopy copy_slides_template;
+  TemplateCopy copy_docs_template;
+  // Whether the name picks no single Google Slides template but names a Google Docs one.
+  std::function<bool(const platform::AppHandle&, const std::string&, const std::optional<std::string>&)>
+      template_names_docs_only;
+  // A .pptx written from a PowerPoint template or Blank: {"file_path", "template", "slides"}.
+  std::function<base::Result<base::json::Json>(const platform::AppHandle&, std::optional<std::string>,
+                                               const std::string&, bool)>
+      pptx_from_template;
 };
 
 // The installed services (held by callers for as long as they use them); unset members refuse
