@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,20 @@ class FakeFileServices : public std::enable_shared_from_this<FakeFileServices> {
   base::Result<Json> editor_answer = Json{{"ok", true}};
   std::vector<EditorCallBody> editor_calls;
   int next_label = 0;
+  // Google decks and documents.
+  std::map<std::string, google::GslidesDeck> full_decks;  // by presentation id
+  std::map<std::string, ApiFailure> thumbnail_failures;  // by slide id
+  std::vector<std::string> thumbnails_made;               // slide ids
+  ApiResult<std::string> image = std::string("\x89PNG");
+  std::vector<std::string> images_fetched;
+  ApiResult<Json> registered = Json{{"reused", false}};
+  std::vector<std::string> decks_registered;
+  std::map<std::string, Json> documents;  // by document id: the meta answer
+  std::vector<std::string> documents_read;
+  // Creations: ("presentation" | "document" | "slides copy" | "docs copy", name or template, title).
+  std::vector<std::vector<std::string>> creations;
+  std::set<std::string> docs_only_templates;
+  base::Result<Json> pptx_written = base::fail("file_path must end in .pptx.");
 
   // A deck picture entry as the Slides target lists it.
   static DeckPictures::Item deck_picture(const std::string& deck, const std::string& slide, const std::string& image,
@@ -126,10 +141,110 @@ class FakeFileServices : public std::enable_shared_from_this<FakeFileServices> {
       self->editor_calls.push_back(body);
       return ready(self->editor_answer);
     };
+    google_services(self, s);
     file_services_set(std::move(s));
   }
 
  private:
+  static DeckOutline outline_of(const google::GslidesDeck& deck, const std::vector<std::size_t>& numbers) {
+    Json slides = Json::array();
+    for (const google::GslidesSlide& slide : deck.slides) {
+      bool asked = numbers.empty();
+      for (std::size_t n : numbers) asked = asked || n == slide.number;
+      if (asked) slides.push_back({{"slide", slide.number}, {"slide_id", slide.object_id}});
+    }
+    return {deck, Json{{"layouts", Json::array()}, {"slide_count", deck.slides.size()}, {"slides", slides}}};
+  }
+
+  static void google_services(const std::shared_ptr<FakeFileServices>& self, FileServices& s) {
+    s.deck_read = [self](platform::AppHandle, std::string id) {
+      std::lock_guard l(self->m);
+      self->decks_read.push_back(id);
+      auto it = self->full_decks.find(id);
+      if (it == self->full_decks.end()) return ready<ApiResult<google::GslidesDeck>>(api_failure(404, "no deck " + id));
+      return ready<ApiResult<google::GslidesDeck>>(it->second);
+    };
+    s.deck_outline = [self](platform::AppHandle, std::string id, std::vector<std::size_t> numbers) {
+      std::lock_guard l(self->m);
+      self->decks_read.push_back(id);
+      auto it = self->full_decks.find(id);
+      if (it == self->full_decks.end()) return ready<ApiResult<DeckOutline>>(api_failure(404, "no deck " + id));
+      return ready<ApiResult<DeckOutline>>(outline_of(it->second, numbers));
+    };
+    s.slide_thumbnail = [self](platform::AppHandle, google::GslidesDeck, std::string slide_id) {
+      std::lock_guard l(self->m);
+      self->thumbnails_made.push_back(slide_id);
+      if (auto it = self->thumbnail_failures.find(slide_id); it != self->thumbnail_failures.end()) {
+        return ready<ApiResult<std::string>>(std::unexpected(it->second));
+      }
+      return ready<ApiResult<std::string>>("/thumbs/" + slide_id + ".png");
+    };
+    s.image_bytes = [self](platform::AppHandle, std::string, std::string url) {
+      std::lock_guard l(self->m);
+      self->images_fetched.push_back(url);
+      return ready(self->image);
+    };
+    s.register_deck = [self](platform::AppHandle, std::string reference, std::optional<std::uint32_t>) {
+      std::lock_guard l(self->m);
+      self->decks_registered.push_back(reference);
+      return ready(self->registered);
+    };
+    s.document_meta = [self](platform::AppHandle, std::string id) {
+      std::lock_guard l(self->m);
+      self->documents_read.push_back(id);
+      auto it = self->documents.find(id);
+      if (it == self->documents.end()) return ready<ApiResult<Json>>(api_failure(404, "no document " + id));
+      return ready<ApiResult<Json>>(it->second);
+    };
+    s.create_presentation = [self](platform::AppHandle, std::string title) {
+      std::lock_guard l(self->m);
+      self->creations.push_back({"presentation", title});
+      return ready<ApiResult<Json>>(Json{{"presentation_url", "https://docs.google.com/presentation/d/new1/edit"},
+                                          {"preview_ref", "gslides:new1"},
+                                          {"slides", 1},
+                                          {"title", title}});
+    };
+    s.create_document = [self](platform::AppHandle, std::string title) {
+      std::lock_guard l(self->m);
+      self->creations.push_back({"document", title});
+      return ready<ApiResult<Json>>(Json{{"document_url", "https://docs.google.com/document/d/doc1/edit"},
+                                          {"kind", "google_docs"},
+                                          {"preview_ref", "gdocs:doc1"},
+                                          {"title", title}});
+    };
+    s.copy_slides_template = [self](platform::AppHandle, std::string name, std::optional<std::string>,
+                                    std::optional<std::string> title) {
+      std::lock_guard l(self->m);
+      self->creations.push_back({"slides copy", name, title.value_or("")});
+      return ready<ApiResult<Json>>(Json{{"presentation_url", "https://docs.google.com/presentation/d/copy1/edit"},
+                                          {"preview_ref", "gslides:copy1"},
+                                          {"slides", 4},
+                                          {"template", name},
+                                          {"title", title.value_or(name)}});
+    };
+    s.copy_docs_template = [self](platform::AppHandle, std::string name, std::optional<std::string>,
+                                  std::optional<std::string> title) {
+      std::lock_guard l(self->m);
+      self->creations.push_back({"docs copy", name, title.value_or("")});
+      return ready<ApiResult<Json>>(Json{{"document_url", "https://docs.google.com/document/d/doc2/edit"},
+                                          {"kind", "google_docs"},
+                                          {"preview_ref", "gdocs:doc2"},
+                                          {"template", name},
+                                          {"title", title.value_or(name)}});
+    };
+    s.template_names_docs_only = [self](const platform::AppHandle&, const std::string& name,
+                                        const std::optional<std::string>&) {
+      std::lock_guard l(self->m);
+      return self->docs_only_templates.contains(name);
+    };
+    s.pptx_from_template = [self](const platform::AppHandle&, std::optional<std::string> name, const std::string& path,
+                                  bool) -> base::Result<Json> {
+      std::lock_guard l(self->m);
+      self->creations.push_back({"pptx", name.value_or(""), path});
+      return self->pptx_written;
+    };
+  }
+
   // An answer that is ready at once (no lock is held inside a coroutine).
   template <class T>
   static base::Task<T> ready(T value) {

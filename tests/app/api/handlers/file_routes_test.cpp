@@ -3,56 +3,11 @@
 // the open sessions, and the editor, project and chart-template routes.
 #include <gtest/gtest.h>
 
-#include "tests/app/api/handlers/fake_file_services.h"
-#include "api/handlers/file_routes.h"
-#include "tests/app/api/handlers/handlers_fixture.h"
-#include "tests/app/pptx_file/deck_fixture.h"
 #include "testing/log_capture.h"
+#include "tests/app/api/handlers/file_routes_fixture.h"
 
 namespace pelnor::api::handlers {
 namespace {
-
-namespace fx = pptx_fixture;
-
-class FileRoutes : public ChartHandlers {
- protected:
-  void SetUp() override {
-    ChartHandlers::SetUp();
-    fake_->install();
-  }
-  void TearDown() override {
-    file_services_set({});
-    ChartHandlers::TearDown();
-  }
-
-  // A deck "d1" of two slides: a chart on s1, a plain picture and a second chart on s2.
-  void add_deck() {
-    DeckPictures deck;
-    deck.title = "Q3 review";
-    deck.slides = 3;
-    deck.items = {FakeFileServices::deck_picture("d1", "s1", "img1", true),
-                  FakeFileServices::deck_picture("d1", "s2", "img2", false),
-                  FakeFileServices::deck_picture("d1", "s2", "img3", true)};
-    fake_->decks["d1"] = deck;
-  }
-  // A .pptx target "f1" at deck_path_ whose slide 1 has a chart and slide 2 a plain picture named
-  // after a chart PNG that lies beside the deck.
-  void add_file() {
-    deck_path_ = (home_.home() / "q3.pptx").string();
-    fake_->targets[deck_path_] = {"f1", deck_path_};
-    fake_->targets["f1"] = {"f1", deck_path_};
-    const std::string rel = fx::rel("rIdImg", "image", "../media/image1.png");
-    fake_->package = fx::package_of(fx::deck(
-        {fx::picture(4, "Chart", "rIdImg"), fx::picture(5, "revenue.png", "rIdImg2")},
-        {rel, fx::rel("rIdImg2", "image", "../media/image2.png")},
-        {{"ppt/media/image1.png", fx::chart_png(fx::chart_json())}, {"ppt/media/image2.png", fx::plain_png()}}));
-    (void)chart_png("revenue.png", fx::chart_json("Recovered"));
-  }
-  Json items_of(const Answer& a) { return json_of(a).at("items"); }
-
-  std::shared_ptr<FakeFileServices> fake_ = std::make_shared<FakeFileServices>();
-  std::string deck_path_;
-};
 
 TEST_F(FileRoutes, SessionsWithNothingOpenIsTheEmptyReport) {
   const Answer a = get("/mcp/file/sessions");
@@ -309,11 +264,6 @@ TEST_F(FileRoutes, ChartTemplatesResolveNeverFails) {
   EXPECT_TRUE(reply.at("error").get<std::string>().starts_with("No chart template \"Brand\"")) << unknown.body;
   EXPECT_EQ(post("/mcp/chart_templates/resolve", "[1]").body, R"({"ok":true,"style":{}})");
 }
-
-class FileRoutesSignedOut : public FileRoutes {
- protected:
-  bool signed_in() const override { return false; }
-};
 
 TEST_F(FileRoutesSignedOut, OnlyDryRunsAndListsGoWithoutAnAccount) {
   const Answer dry = post("/mcp/file/commit", R"({"file_path":"/decks/q3.pptx","dry_run":true})");
