@@ -3,6 +3,8 @@
 // the open sessions, and the editor, project and chart-template routes.
 #include <gtest/gtest.h>
 
+#include "api/handlers/bridge_charts.h"
+#include "bridge/bridge_ops.h"
 #include "testing/log_capture.h"
 #include "tests/app/api/handlers/file_routes_fixture.h"
 
@@ -74,6 +76,33 @@ TEST_F(FileRoutes, DeckChartsCountEditablePicturesAndMarkSessions) {
   EXPECT_FALSE(items[0].contains("unwritten_changes"));
   EXPECT_EQ(items[2].at("editing"), true);
   EXPECT_EQ(items[2].at("unwritten_changes"), true);
+}
+
+TEST_F(FileRoutes, ExtensionSessionsNameTheirSlidesPictures) {
+  add_deck();
+  auto state = app_bridge_state(app());
+  state->extension_connected = true;
+  windows::BrowserConnection connection;
+  connection.connection_id = "conn-1";
+  connection.bridge_id = "bridge-1";
+  connection.syncing = false;
+  (*state->browser_connections.lock())->insert_or_assign("conn-1", connection);
+  const auto add_session = [&](std::string id, std::optional<std::string> deck, std::optional<std::string> slide) {
+    windows::BrowserSession session;
+    session.bridge_id = "bridge-1";
+    session.session_id = id;
+    session.presentation_id = std::move(deck);
+    session.slide_id = std::move(slide);
+    session.last_seen_ms = bridge::now_ms(*state);
+    (*state->browser_sessions.lock())->insert_or_assign(id, session);
+  };
+  add_session("on-s2", "d1", "s2");
+  add_session("other-deck", "d9", "s1");
+  add_session("no-slide", "d1", std::nullopt);
+  const Json items = items_of(post("/mcp/file/charts", R"({"presentation_url":"gslides:d1"})"));
+  EXPECT_FALSE(items[0].contains("open_in_chrome_editor"));
+  EXPECT_EQ(items[1].at("open_in_chrome_editor"), "ce:on-s2");
+  EXPECT_EQ(items[2].at("open_in_chrome_editor"), "ce:on-s2");
 }
 
 TEST_F(FileRoutes, DeckWithoutPicturesAndGoogleFailures) {
