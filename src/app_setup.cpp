@@ -70,6 +70,8 @@ auto google_job(Op op) -> base::Task<api::ApiResult<typename std::invoke_result_
   co_return std::move(*done);
 }
 
+using GoogleText = std::expected<std::string, google::GoogleFailure>;
+
 // A Google error kind as the status and text the local API answers.
 template <class T>
 std::expected<T, google::GoogleFailure> google_failure_of(google::GoogleResult<T> result) {
@@ -97,20 +99,22 @@ void google_file_services(api::handlers::FileServices& s) {
   s.deck_outline = deck_outline;
   s.slide_thumbnail = [](platform::AppHandle app, google::GslidesDeck deck, std::string slide_id) {
     return google_job([app, deck = std::move(deck), slide_id] {
-      auto made = google::targets::gslides_thumbnail_png(GoogleCall{app}, deck.presentation_id, deck, slide_id);
-      if (!made) return std::expected<std::string, google::GoogleFailure>(std::unexpect, google::google_error_response(std::move(made).error()));
-      return std::expected<std::string, google::GoogleFailure>(made->string());
+      auto made = google_failure_of(
+          google::targets::gslides_thumbnail_png(GoogleCall{app}, deck.presentation_id, deck, slide_id));
+      if (!made) return GoogleText(std::unexpect, std::move(made).error());
+      return GoogleText(made->string());
     });
   };
   s.image_bytes = [](platform::AppHandle app, std::string id, std::string url) {
     return google_job([app, id, url] {
-      auto bytes = google::google_fetch_image_bytes(GoogleCall{app}, id, url);
-      if (!bytes) return std::expected<std::string, google::GoogleFailure>(std::unexpect, google::google_error_response(std::move(bytes).error()));
-      return std::expected<std::string, google::GoogleFailure>(std::string(bytes->begin(), bytes->end()));
+      auto bytes = google_failure_of(google::google_fetch_image_bytes(GoogleCall{app}, id, url));
+      if (!bytes) return GoogleText(std::unexpect, std::move(bytes).error());
+      return GoogleText(std::string(bytes->begin(), bytes->end()));
     });
   };
   s.register_deck = [](platform::AppHandle app, std::string reference, std::optional<std::uint32_t> slide) {
-    return google_job([app, reference, slide] { return google::targets::gslides_preview_open(GoogleCall{app}, reference, slide); });
+    return google_job(
+        [app, reference, slide] { return google::targets::gslides_preview_open(GoogleCall{app}, reference, slide); });
   };
   s.document_meta = [](platform::AppHandle app, std::string id) {
     return google_job([app, id] { return google_failure_of(google::gdocs_get_document_meta(GoogleCall{app}, id)); });
@@ -243,7 +247,8 @@ void file_services_install() {
   s.pptx_read = pptx_file::target::pptx_file_blocking;
   s.pptx_office_lock_exists = pptx_file::target::pptx_office_lock_exists;
   s.gslides_commit = [](platform::AppHandle app, api::FileCommitBody body) {
-    return google::targets::gslides_commit(std::move(app), google::targets::file_commit_gslides_request(std::move(body)));
+    auto request = google::targets::file_commit_gslides_request(std::move(body));
+    return google::targets::gslides_commit(std::move(app), std::move(request));
   };
   s.pptx_commit = [](platform::AppHandle app, api::FileCommitBody body) {
     pptx_file::target::FileCommitRequest request;

@@ -100,7 +100,8 @@ base::Task<Reply> chart_defaults_for_target(ApiCall call) {
   const std::optional<std::string> id = co_await std::move(resolving);
   auto styling = brand_style(call.app, ref);
   Json brand = co_await std::move(styling);
-  co_return json_response(Json{{"brand_style", std::move(brand)}, {"chart_defaults_id", id ? Json(*id) : Json(nullptr)}});
+  co_return json_response(
+      Json{{"brand_style", std::move(brand)}, {"chart_defaults_id", id ? Json(*id) : Json(nullptr)}});
 }
 
 }  // namespace

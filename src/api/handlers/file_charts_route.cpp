@@ -118,7 +118,7 @@ ApiResult<Json> file_items(const pptx_file::PptxPackage& package, const PptxTarg
   return reply;
 }
 
-base::Task<ApiResult<Json>> file_charts(platform::AppHandle app, FileTargetBody body) {
+base::Task<ApiResult<Json>> file_charts(FileTargetBody body) {
   const auto services = file_services();
   auto target = services->pptx_resolve_target(body.file_path, body.preview_ref);
   if (!target) co_return std::unexpected(std::move(target).error());
@@ -134,7 +134,6 @@ base::Task<ApiResult<Json>> file_charts(platform::AppHandle app, FileTargetBody 
   auto reply = co_await std::move(building);
   if (!reply) co_return reply;
   (*reply)["open_in_powerpoint"] = services->pptx_office_lock_exists(target->path);
-  (void)app;
   co_return reply;
 }
 
@@ -158,7 +157,7 @@ base::Task<ApiResult<Json>> mcp_file_charts(platform::AppHandle app, FileTargetB
     auto listing = deck_charts(std::move(app), std::move(body));
     co_return co_await std::move(listing);
   }
-  auto listing = file_charts(std::move(app), std::move(body));
+  auto listing = file_charts(std::move(body));
   co_return co_await std::move(listing);
 }
 

@@ -37,7 +37,9 @@ base::Task<ApiResult<Json>> show_document(platform::AppHandle app, const FileSer
   std::string title = meta->is_object() && title_member != meta->end() && title_member->is_string()
                           ? title_member->get<std::string>()
                           : std::string("Google Doc");
-  auto job = [app, id = *id, title] { return slides::presentation_preview_show(app, id, title, std::nullopt, true, true); };
+  auto job = [app, id = *id, title] {
+    return slides::presentation_preview_show(app, id, title, std::nullopt, true, true);
+  };
   auto showing = app::hub_runtime().async().run_blocking(std::move(job));
   auto reused = co_await std::move(showing);
   if (!reused) co_return api_failure(500, std::move(reused).error());
