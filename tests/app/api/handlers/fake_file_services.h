@@ -81,7 +81,8 @@ class FakeFileServices : public std::enable_shared_from_this<FakeFileServices> {
       std::lock_guard l(self->m);
       Json list = Json::array();
       for (const auto& [ref, session] : self->pptx.sessions) {
-        list.push_back({{"chart_ref", ref}, {"file_path", session.file_path}, {"unwritten_changes", session.unwritten}});
+        list.push_back(
+            {{"chart_ref", ref}, {"file_path", session.file_path}, {"unwritten_changes", session.unwritten}});
       }
       return Json{{"active_presentation", nullptr}, {"sessions", std::move(list)}};
     };
