@@ -5,6 +5,7 @@
 
 #include "account/account_hooks.h"
 #include "api/handlers/chart_handlers.h"
+#include "api/handlers/file_services.h"
 #include "api/handlers/surfaces.h"
 #include "api/mcp_http.h"
 #include "app/app_paths.h"
@@ -17,12 +18,24 @@
 #include "desktop/window_raise.h"
 #include "google/google_call.h"
 #include "google/google_calls.h"
+#include "google/google_pictures.h"
+#include "google/google_requests.h"
 #include "google/google_tokens.h"
+#include "google/gslides_deck_cache.h"
+#include "google/targets/chart_discovery.h"
+#include "google/targets/chart_sessions.h"
 #include "google/targets/chart_surface.h"
+#include "google/targets/outline.h"
+#include "google/targets/previews.h"
+#include "google/targets/thumbnails.h"
 #include "google/targets/commit_route.h"
 #include "google/targets/create.h"
 #include "google/targets/docs_routes.h"
+#include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
+#include "pptx_file/target/file_commit.h"
+#include "pptx_file/target/file_ids.h"
+#include "pptx_file/target/mcp_editor.h"
 #include "projects/document_path.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
@@ -32,6 +45,8 @@
 #include "templates/chart_defaults.h"
 #include "templates/chart_defaults_lookup.h"
 #include "templates/gdocs_from_template.h"
+#include "templates/pptx_template_resolve.h"
+#include "templates/template_lookup.h"
 #include "templates/google_template_hooks.h"
 #include "templates/template_hooks.h"
 #include "templates/template_store.h"
@@ -41,6 +56,216 @@
 namespace pelnor {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+using base::json::Json;
+
+// A blocking Google operation on the blocking pool, its failure as a status and text.
+template <class Op>
+auto google_job(Op op) -> base::Task<api::ApiResult<typename std::invoke_result_t<Op>::value_type>> {
+  auto running = app::hub_runtime().async().run_blocking(std::move(op));
+  auto done = co_await std::move(running);
+  if (!done) co_return api::api_failure(done.error().first, std::move(done.error().second));
+  co_return std::move(*done);
+}
+
+using GoogleText = std::expected<std::string, google::GoogleFailure>;
+
+// A Google error kind as the status and text the local API answers.
+template <class T>
+std::expected<T, google::GoogleFailure> google_failure_of(google::GoogleResult<T> result) {
+  if (!result) return std::unexpected(google::google_error_response(std::move(result).error()));
+  return std::move(*result);
+}
+
+base::Task<api::ApiResult<api::handlers::DeckOutline>> deck_outline(platform::AppHandle app, std::string id,
+                                                                    std::vector<std::size_t> slides) {
+  auto reading = google_job([app, id] { return google::gslides_fetch_deck(google::GoogleCall{app}, id); });
+  auto deck = co_await std::move(reading);
+  if (!deck) co_return std::unexpected(std::move(deck).error());
+  auto finding = google::targets::gslides_find_charts(google::GoogleCall{app}, *deck);
+  const auto charts = co_await std::move(finding);
+  Json outline = google::targets::gslides_deck_outline(*deck, slides, charts);
+  co_return api::handlers::DeckOutline{std::move(*deck), std::move(outline)};
+}
+
+// The Google services of the deck, document and creation routes.
+void google_file_services(api::handlers::FileServices& s) {
+  using google::GoogleCall;
+  s.deck_read = [](platform::AppHandle app, std::string id) {
+    return google_job([app, id] { return google::gslides_fetch_deck(GoogleCall{app}, id); });
+  };
+  s.deck_outline = deck_outline;
+  s.slide_thumbnail = [](platform::AppHandle app, google::GslidesDeck deck, std::string slide_id) {
+    return google_job([app, deck = std::move(deck), slide_id] {
+      auto made = google_failure_of(
+          google::targets::gslides_thumbnail_png(GoogleCall{app}, deck.presentation_id, deck, slide_id));
+      if (!made) return GoogleText(std::unexpect, std::move(made).error());
+      return GoogleText(made->string());
+    });
+  };
+  s.image_bytes = [](platform::AppHandle app, std::string id, std::string url) {
+    return google_job([app, id, url] {
+      auto bytes = google_failure_of(google::google_fetch_image_bytes(GoogleCall{app}, id, url));
+      if (!bytes) return GoogleText(std::unexpect, std::move(bytes).error());
+      return GoogleText(std::string(bytes->begin(), bytes->end()));
+    });
+  };
+  s.register_deck = [](platform::AppHandle app, std::string reference, std::optional<std::uint32_t> slide) {
+    return google_job(
+        [app, reference, slide] { return google::targets::gslides_preview_open(GoogleCall{app}, reference, slide); });
+  };
+  s.document_meta = [](platform::AppHandle app, std::string id) {
+    return google_job([app, id] { return google_failure_of(google::gdocs_get_document_meta(GoogleCall{app}, id)); });
+  };
+  s.create_presentation = [](platform::AppHandle app, std::string title) {
+    return google_job([app, title] { return google::targets::gslides_create_presentation(GoogleCall{app}, title); });
+  };
+  s.create_document = [](platform::AppHandle app, std::string title) {
+    return google_job([app, title] { return templates::gdocs_create_document(app, title); });
+  };
+  s.copy_slides_template = [](platform::AppHandle app, std::string name, std::optional<std::string> project,
+                              std::optional<std::string> title) {
+    return google_job([app, name, project, title] {
+      return google::targets::gslides_copy_template(GoogleCall{app}, name, project, title);
+    });
+  };
+  s.copy_docs_template = [](platform::AppHandle app, std::string name, std::optional<std::string> project,
+                            std::optional<std::string> title) {
+    return google_job([app, name, project, title] {
+      return templates::gdocs_copy_template(GoogleCall{app}, name, title, project);
+    });
+  };
+  s.template_names_docs_only = [](const platform::AppHandle& app, const std::string& name,
+                                  const std::optional<std::string>& project) {
+    return templates::template_names_google_doc(app, name, project);
+  };
+  s.pptx_from_template = [](const platform::AppHandle& app, std::optional<std::string> template_name,
+                            const std::string& path, bool overwrite) {
+    return templates::pptx_template_resolve(app, template_name, path, overwrite, [](const std::string& written) {
+      projects::recent_presentations_touch(written);
+    });
+  };
+}
+
+// The deck read fresh and its pictures read, one list entry per picture in slide order.
+base::Task<api::ApiResult<api::handlers::DeckPictures>> deck_pictures(platform::AppHandle app, std::string id) {
+  auto job = [app, id] { return google::gslides_fetch_deck(google::GoogleCall{app}, id); };
+  auto reading = app::hub_runtime().async().run_blocking(std::move(job));
+  auto deck = co_await std::move(reading);
+  if (!deck) co_return api::api_failure(deck.error().first, std::move(deck.error().second));
+  auto finding = google::targets::gslides_find_charts(google::GoogleCall{app}, *deck);
+  const auto charts = co_await std::move(finding);
+  api::handlers::DeckPictures pictures;
+  pictures.title = deck->title;
+  pictures.slides = deck->slides.size();
+  for (const google::GslidesSlide& slide : deck->slides) {
+    for (const google::GslidesElement& element : slide.elements) {
+      if (element.kind != "picture") continue;
+      std::optional<google::targets::ImageChartResult> read;
+      if (auto it = charts.find(element.object_id); it != charts.end()) read = it->second;
+      pictures.items.push_back({slide.object_id, google::targets::gslides_chart_summary(id, slide, element, read)});
+    }
+  }
+  co_return pictures;
+}
+
+// A loaded chart's session holds data the deck lacks yet.
+base::Task<api::ApiResult<std::string>> gslides_open_loaded(platform::AppHandle app, google::GSlidesChartRef ref,
+                                                            std::optional<pptx_file::EmuFrame> frame, Json chart_data) {
+  auto opening = google::targets::gslides_open_chart_window(app, ref, frame, std::move(chart_data));
+  auto label = co_await std::move(opening);
+  if (label) google::targets::gslides_mark_unwritten(ref);
+  co_return label;
+}
+
+base::Task<api::ApiResult<api::handlers::ChartSessionOpener>> gslides_locate(platform::AppHandle app,
+                                                                             std::string text) {
+  auto ref = google::gslides_chart_ref_parse(text);
+  if (!ref) co_return api::api_failure(400, std::move(ref).error());
+  auto locating = google::targets::gslides_chart_locate(app, *ref);
+  auto located = co_await std::move(locating);
+  if (!located) co_return std::unexpected(std::move(located).error());
+  co_return api::handlers::ChartSessionOpener([app, ref = *ref, frame = located->element.frame](Json chart_data) {
+    return gslides_open_loaded(app, ref, frame, std::move(chart_data));
+  });
+}
+
+base::Task<api::ApiResult<api::handlers::ChartSessionOpener>> pptx_locate(platform::AppHandle app, std::string text) {
+  auto ref = pptx_file::pptx_file_chart_ref_parse(text);
+  if (!ref) co_return api::api_failure(400, std::move(ref).error());
+  auto loading = pptx_file::target::pptx_file_load_picture(app, *ref);
+  auto loaded = co_await std::move(loading);
+  if (!loaded) co_return std::unexpected(std::move(loaded).error());
+  co_return api::handlers::ChartSessionOpener([app, ref = *ref, loaded = std::move(*loaded)](Json chart_data) {
+    return pptx_file::target::pptx_file_open_chart_window(app, ref, loaded.deck_path, loaded.picture,
+                                                          std::move(chart_data), true);
+  });
+}
+
+// What the file and deck routes reach of the two targets.
+void file_services_install() {
+  api::handlers::FileServices s;
+  s.pptx.sessions = [] {
+    api::handlers::SessionFlags flags;
+    for (const auto& session : pptx_file::target::pptx_file_chart_sessions()) {
+      flags[pptx_file::pptx_file_chart_ref_text(session.chart_ref)] = session.unwritten_changes;
+    }
+    return flags;
+  };
+  s.pptx.open_lock = []() -> connectors::AsyncLock& { return pptx_file::target::pptx_file_open_lock(); };
+  s.pptx.session_close = [](const platform::AppHandle& app, const std::string& text) {
+    auto ref = pptx_file::pptx_file_chart_ref_parse(text);
+    return ref && pptx_file::target::pptx_file_chart_session_close(app, *ref);
+  };
+  s.pptx.locate = pptx_locate;
+  s.gslides.sessions = [] {
+    api::handlers::SessionFlags flags;
+    auto sessions = google::targets::gslides_target_state().sessions.lock_ignoring_poison();
+    for (const auto& [text, session] : *sessions) flags[text] = session.unwritten_changes;
+    return flags;
+  };
+  s.gslides.open_lock = []() -> connectors::AsyncLock& {
+    return google::targets::gslides_target_state().chart_render_lock;
+  };
+  s.gslides.session_close = [](const platform::AppHandle& app, const std::string& text) {
+    auto ref = google::gslides_chart_ref_parse(text);
+    return ref && google::targets::gslides_chart_session_close(app, *ref);
+  };
+  s.gslides.locate = gslides_locate;
+  s.pptx_active_presentation = pptx_file::target::pptx_active_presentation;
+  s.gslides_sessions_report = [](const platform::AppHandle&) { return google::targets::gslides_sessions_report(); };
+  s.deck_pictures = deck_pictures;
+  s.pptx_resolve_target = [](const std::optional<std::string>& file_path,
+                             const std::optional<std::string>& preview_ref)
+      -> api::ApiResult<api::handlers::PptxTarget> {
+    auto target = pptx_file::target::pptx_file_resolve_target(file_path, preview_ref);
+    if (!target) return std::unexpected(std::move(target).error());
+    return api::handlers::PptxTarget{target->file_id, target->path};
+  };
+  s.pptx_read = pptx_file::target::pptx_file_blocking;
+  s.pptx_office_lock_exists = pptx_file::target::pptx_office_lock_exists;
+  s.gslides_commit = [](platform::AppHandle app, api::FileCommitBody body) {
+    auto request = google::targets::file_commit_gslides_request(std::move(body));
+    return google::targets::gslides_commit(std::move(app), std::move(request));
+  };
+  s.pptx_commit = [](platform::AppHandle app, api::FileCommitBody body) {
+    pptx_file::target::FileCommitRequest request;
+    request.file_path = std::move(body.file_path);
+    request.preview_ref = std::move(body.preview_ref);
+    request.chart_refs = std::move(body.chart_refs);
+    request.slide_edits = std::move(body.slide_edits);
+    request.dry_run = body.dry_run;
+    return pptx_file::target::pptx_file_commit(std::move(app), std::move(request));
+  };
+  s.editor_open_file = pptx_file::target::mcp_editor_open_file;
+  s.editor_call = pptx_file::target::mcp_editor_call;
+  google_file_services(s);
+  api::handlers::file_services_set(std::move(s));
+}
+
+}  // namespace
 
 bool silent_boot_requested(std::span<const std::string> args) {
   if (const char* raw = std::getenv("HALVESTROM_SILENT_BOOT"); raw != nullptr && base::is_valid_utf8(raw)) {
@@ -64,7 +289,6 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
        .copy_template = templates::gdocs_copy_template});
   templates::template_source_install(app);
   api::HandlerTable handlers = api::handlers::hub_handlers();
-  google::targets::bind_file_commit_handler(handlers);
   google::targets::bind_gdocs_handlers(handlers);
   BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   app::HubRuntime& runtime = app::hub_runtime();
@@ -145,6 +369,7 @@ void layer_hooks_install() {
   surfaces.pptx_file = pptx_file::target::pptx_file_charts_surface();
   surfaces.gslides = google::targets::gslides_charts_surface();
   api::handlers::chart_surfaces_set(std::move(surfaces));
+  file_services_install();
 }
 
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,

@@ -1,4 +1,5 @@
 #include "api/handlers/chart_handlers.h"
+#include "api/handlers/file_routes.h"
 
 namespace pelnor::api::handlers {
 
@@ -7,6 +8,7 @@ void bind_chart_handlers(HandlerTable& table) {
   bind_window_request_handlers(table);
   bind_state_handlers(table);
   bind_bridge_handlers(table);
+  bind_file_routes(table);
 }
 
 HandlerTable hub_handlers() {

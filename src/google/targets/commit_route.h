@@ -1,7 +1,7 @@
 #pragma once
-// POST /mcp/file/commit: a Google Slides deck goes to the Slides commit, anything else to the
-// .pptx file commit.
-#include "api/router.h"
+// What /mcp/file/commit hands the Slides commit: which bodies name a deck, and the request made
+// of one.
+#include "api/file_records.h"
 #include "google/targets/commit.h"
 
 namespace pelnor::google::targets {
@@ -14,8 +14,5 @@ bool file_commit_targets_gslides(const api::FileCommitBody& body);
 // it is absent, so a blank address is never replaced by it), the chart references, the edits and
 // the dry-run flag.
 GslidesCommitRequest file_commit_gslides_request(api::FileCommitBody body);
-
-// Adds the handler of /mcp/file/commit to the table.
-void bind_file_commit_handler(api::HandlerTable& table);
 
 }  // namespace pelnor::google::targets

@@ -223,8 +223,13 @@ TEST_F(ApiBuiltinRoutes, PortDevRefusalsAndUnbuiltHandlers) {
     EXPECT_EQ(a.body, c.text);
     EXPECT_EQ(a.header("Content-Type"), "text/plain; charset=utf-8");
   }
-  // A route whose handler this Hub lacks answers 501 once guards and body reading passed.
-  const Answer sessions = hub("GET", "/mcp/file/sessions", std::nullopt);
+  // A route whose handler a Hub lacks answers 501 once guards and body reading passed.
+  api::HandlerTable partial = echo_handlers();
+  partial.erase("handle_mcp_file_sessions");
+  auto partial_port = api::api_listen_loopback(std::make_shared<const api::Router>(app(), std::move(partial)));
+  ASSERT_TRUE(partial_port.has_value()) << partial_port.error();
+  const Answer sessions =
+      send_request(*partial_port, request_text("GET", "/mcp/file/sessions", {{"x-halvestrom-token", token_}}, std::nullopt));
   EXPECT_EQ(sessions.status, 501);
   EXPECT_EQ(sessions.body, "handle_mcp_file_sessions is not built yet");
   EXPECT_EQ(hub("POST", "/mcp/client_seen", "{").status, 400);

@@ -1,0 +1,58 @@
+#include <utility>
+
+#include "api/handlers/file_routes.h"
+#include "api/handlers/file_services.h"
+#include "api/handlers/handler_frame.h"
+#include "api/replies.h"
+
+namespace pelnor::api::handlers {
+namespace {
+
+using base::json::Json;
+
+// preview_ref decides before the chart references; only without it does the first chart
+// reference name the deck.
+bool commit_targets_deck(const FileCommitBody& body) {
+  if (!is_blank(body.presentation_url)) return true;
+  std::optional<std::string> named = body.preview_ref;
+  if (!named && !body.chart_refs.empty()) named = body.chart_refs.front();
+  return names_google_deck(std::nullopt, named);
+}
+
+base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody body) {
+  if (!body.dry_run) {
+    auto checking = session_refusal(app);
+    if (auto refused = co_await std::move(checking)) co_return std::unexpected(std::move(*refused));
+  }
+  const auto services = file_services();
+  if (commit_targets_deck(body)) {
+    auto committing = services->gslides_commit(app, std::move(body));
+    co_return co_await std::move(committing);
+  }
+  const bool dry_run = body.dry_run;
+  auto committing = services->pptx_commit(app, std::move(body));
+  auto report = co_await std::move(committing);
+  if (!report || dry_run || !report->is_object()) co_return report;
+  const auto written = report->find("written");
+  const auto path = report->find("file_path");
+  if (written == report->end() || *written != true || path == report->end() || !path->is_string()) co_return report;
+  auto showing = services->editor_open_file(app, path->get<std::string>());
+  auto shown = co_await std::move(showing);
+  if (!shown) {
+    (*report)["shown"] = "no (" + shown.error() + ")";
+  } else {
+    (*report)["shown"] = *shown ? "workspace" : "workspace, already open";
+  }
+  co_return report;
+}
+
+base::Task<Reply> file_commit_route(ApiCall call) {
+  auto committing = file_commit(call.app, record_of<FileCommitBody>(call));
+  co_return reply_of(co_await std::move(committing));
+}
+
+}  // namespace
+
+void bind_file_commit_route(HandlerTable& table) { table["handle_mcp_file_commit"] = file_commit_route; }
+
+}  // namespace pelnor::api::handlers
