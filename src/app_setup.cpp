@@ -235,7 +235,7 @@ void file_services_install() {
   };
   s.gslides.locate = gslides_locate;
   s.pptx_active_presentation = pptx_file::target::pptx_active_presentation;
-  s.gslides_sessions_report = [](const platform::AppHandle&) { return google::targets::gslides_sessions_report(); };
+  s.gslides_sessions_report = google::targets::gslides_sessions_report;
   s.deck_pictures = deck_pictures;
   s.pptx_resolve_target = [](const std::optional<std::string>& file_path,
                              const std::optional<std::string>& preview_ref)
