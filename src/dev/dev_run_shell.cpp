@@ -196,7 +196,7 @@ base::Result<ShellRun> run_shell_blocking(const std::string& command, const std:
         }
       }
     } else {
-      ::usleep(kPollSliceMs * 1000 / 4);
+      ::usleep(1000);  // the output has ended; the exit follows at once
     }
     if (!status) {
       int raw = 0;
