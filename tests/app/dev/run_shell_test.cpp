@@ -117,6 +117,20 @@ TEST_F(RunShell, TimeOutKillsTheWholeGroup) {
   EXPECT_TRUE(gone) << "the background grandchild outlived the time-out";
 }
 
+TEST_F(RunShell, AnAbandonedCallEndsTheCommand) {
+  auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  std::thread caller_gone([abandoned] {
+    std::this_thread::sleep_for(200ms);
+    abandoned->store(true);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = run_shell_blocking("sleep 30", root_, 60, base::real_clock(), abandoned);
+  caller_gone.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error(), "The command failed to run: the call was abandoned");
+}
+
 TEST_F(RunShell, LongOutputKeepsItsStartAndEnd) {
   EXPECT_EQ(run("head -c 24000 /dev/zero | tr '\\0' x").output, std::string(24000, 'x'));
   const std::string cut = run("printf a; head -c 24000 /dev/zero | tr '\\0' x").output;
