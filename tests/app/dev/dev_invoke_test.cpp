@@ -25,8 +25,9 @@ TEST(DevInvokeNames, ThirtyNamesOfThirteenToTwentyEightBytes) {
   for (std::string_view name : names) {
     EXPECT_GE(name.size(), 13u) << name;
     EXPECT_LE(name.size(), 28u) << name;
-    EXPECT_TRUE(dev_command_args(name, Json::object()) || !dev_command_args(name, Json::object()).error().starts_with("{"))
-        << name;
+    // Every listed name is known: an empty object fails, if at all, on an argument.
+    const auto read = dev_command_args(name, Json::object());
+    if (!read) EXPECT_FALSE(read.error().starts_with("{")) << name;
   }
 }
 
@@ -78,7 +79,6 @@ TEST(DevInvokeArgs, UnknownNamesGetTheCompactListText) {
   std::string names;
   for (std::string_view n : dev_command_names()) names += (names.empty() ? "\"" : ",\"") + std::string(n) + "\"";
   for (const char* name : {"", "List_workspaces", " list_workspaces", "list_workspaces ", "x\"y"}) {
-    Json error_text = name;
     const std::string want = R"({"commands":[)" + names + R"(],"error":)" +
                              base::json::write(Json(std::string(name) + " is not a dev command.")) + "}";
     EXPECT_EQ(dev_command_args(name, Json::object()).error(), want) << name;
