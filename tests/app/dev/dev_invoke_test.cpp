@@ -27,7 +27,9 @@ TEST(DevInvokeNames, ThirtyNamesOfThirteenToTwentyEightBytes) {
     EXPECT_LE(name.size(), 28u) << name;
     // Every listed name is known: an empty object fails, if at all, on an argument.
     const auto read = dev_command_args(name, Json::object());
-    if (!read) EXPECT_FALSE(read.error().starts_with("{")) << name;
+    if (!read) {
+      EXPECT_FALSE(read.error().starts_with("{")) << name;
+    }
   }
 }
 
