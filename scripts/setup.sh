@@ -34,6 +34,7 @@ packages=(
   procps  # /bin/ps: the MCP adapter names the processes above it
   unzip  # zipinfo and unzip -t read back the presentation packages the Hub writes (tests only)
   libtomlplusplus-dev  # TOML: reading and checking AI assistants' TOML configuration files
+  libre2-dev  # regular expressions in linear time: the developer tools' search_files
   python3-json5 python3-tomlkit  # tests only: reference readers for the assistants' JSON5 and TOML files
 )
 # The real MCP client test needs a node of 18 or newer; without one, Debian's.

@@ -145,6 +145,7 @@ int mcp_run_stdio_adapter() {
   // A host that closes its end of the pipe gives "stdout write error: ...", not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   mcp_install_hooks();
+  dev_tools_adapter_install();
   base::Status served = runtime->block_on(mcp::mcp_stdio_serve(*runtime));
   runtime->stop();
   if (!served) {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 #include "account/account_hooks.h"
 #include "api/handlers/chart_handlers.h"
@@ -12,6 +14,8 @@
 #include "app/hub_runtime.h"
 #include "app/status_notify.h"
 #include "base/fs.h"
+#include "commands/table.h"
+#include "platform/shell/invoke.h"
 #include "base/text.h"
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
@@ -52,6 +56,13 @@
 #include "templates/template_store.h"
 #include "templates/template_sharing_hooks.h"
 #include "windows/app_state.h"
+#ifdef PELNOR_DEV_TOOLS
+#include "dev/dev_invoke.h"
+#include "dev/dev_routes.h"
+#include "dev/dev_switch.h"
+#include "dev/dev_tool_schemas.h"
+#include "mcp/tools/dev_tool_forward.h"
+#endif
 
 namespace pelnor {
 
@@ -267,6 +278,72 @@ void file_services_install() {
 
 }  // namespace
 
+#ifdef PELNOR_DEV_TOOLS
+namespace {
+
+// The developer switch of a developer build: HALVESTROM_DEV_TOOLS exactly "1" at start-up.
+bool dev_switch_requested() {
+  const char* raw = std::getenv("HALVESTROM_DEV_TOOLS");
+  return raw != nullptr && std::string_view(raw) == "1";
+}
+
+}  // namespace
+#endif
+
+base::Task<base::Result<base::json::Json>> dev_page_command_run(platform::AppHandle app, std::string name,
+                                                                base::json::Json args) {
+  struct Answer {
+    std::mutex mutex;
+    std::optional<platform::Reply> reply;
+  };
+  auto answer = std::make_shared<Answer>();
+  auto answered = std::make_shared<base::AsyncEvent>();
+  platform::InvokeRequest request;
+  request.name = name;
+  request.body = std::move(args);
+  request.window_label = "main";
+  request.webview_label = "main";
+  request.responder = platform::Responder(name, [answer, answered](platform::Reply reply) {
+    {
+      std::lock_guard l(answer->mutex);
+      answer->reply = std::move(reply);
+    }
+    answered->set();
+  });
+  if (!commands::command_table().dispatch(app, request)) co_return base::fail("Command " + name + " not found");
+  request = platform::InvokeRequest{};  // the table holds its own copy of the responder
+  co_await answered->wait();
+  platform::Reply reply;
+  {
+    std::lock_guard l(answer->mutex);
+    reply = std::move(*answer->reply);
+  }
+  const base::json::Json value = reply.value();
+  if (reply.ok) co_return value;
+  co_return base::fail(value.is_string() ? value.get<std::string>() : base::json::write(value));
+}
+
+void dev_tools_adapter_install() {
+#ifdef PELNOR_DEV_TOOLS
+  if (!dev_switch_requested()) return;
+  mcp::tools::dev_tool_forwarding_set([](std::string_view name) -> std::optional<base::json::Json> {
+    auto schema = dev::dev_tool_input_schema(name);
+    if (!schema) return std::nullopt;
+    auto plain = base::json::parse(base::json::write(*schema));
+    if (!plain) return std::nullopt;
+    return std::move(*plain);
+  });
+#endif
+}
+
+void dev_tools_hub_install([[maybe_unused]] api::HandlerTable& handlers) {
+#ifdef PELNOR_DEV_TOOLS
+  dev::dev_tools_switch_set(dev_switch_requested());
+  dev::dev_command_runner_set(dev_page_command_run);
+  dev::bind_dev_handlers(handlers, app::hub_runtime().async());
+#endif
+}
+
 bool silent_boot_requested(std::span<const std::string> args) {
   if (const char* raw = std::getenv("HALVESTROM_SILENT_BOOT"); raw != nullptr && base::is_valid_utf8(raw)) {
     std::string v = base::ascii_lower(base::trim(raw));
@@ -290,6 +367,7 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   templates::template_source_install(app);
   api::HandlerTable handlers = api::handlers::hub_handlers();
   google::targets::bind_gdocs_handlers(handlers);
+  dev_tools_hub_install(handlers);
   BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores.

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "api/router.h"
+#include "base/async.h"
+#include "base/json.h"
 #include "base/result.h"
 #include "platform/shell/fwd.h"
 
@@ -28,5 +31,15 @@ void layer_hooks_install();
 // an argument is exactly "--silent-boot". The working folder is not used.
 void second_instance_handler(const platform::AppHandle& app, const std::vector<std::string>& args,
                              const std::string& cwd);
+
+// Developer build only (no-ops in the product): with HALVESTROM_DEV_TOOLS exactly "1" at
+// start-up, the adapter forwards the developer tools to the Hub, and the Hub turns its developer
+// switch on and serves POST /mcp/dev/tool and /mcp/dev/invoke.
+void dev_tools_adapter_install();
+// Runs a page command's body through the command table, as a page would call it from the main
+// window, and hands back its JSON answer or its error text (the developer dispatcher's bodies).
+base::Task<base::Result<base::json::Json>> dev_page_command_run(platform::AppHandle app, std::string name,
+                                                                base::json::Json args);
+void dev_tools_hub_install(api::HandlerTable& handlers);
 
 }  // namespace pelnor

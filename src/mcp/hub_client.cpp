@@ -58,11 +58,12 @@ base::Task<base::Result<app::HttpResponse>> send_request(HubClient& hub, std::sh
 }
 
 std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, std::string url,
-                                                    const std::optional<Json>& body) {
+                                                    const std::optional<Json>& body,
+                                                    std::chrono::milliseconds timeout = kHubRequestTimeout) {
   auto request = std::make_shared<app::HttpRequest>();
   request->method = method;
   request->url = std::move(url);
-  request->timeout = kHubRequestTimeout;
+  request->timeout = timeout;
   if (body) {
     request->body = base::json::write(*body);
     request->headers.emplace_back("Content-Type", "application/json");
@@ -72,10 +73,11 @@ std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, 
 }
 
 base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
-                                        std::optional<Json> body) {
+                                        std::optional<Json> body,
+                                        std::chrono::milliseconds timeout = kHubRequestTimeout) {
   const base::SteadyTime start = hub.clock().now();
   if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
-  auto reply = co_await send_request(hub, make_request(method, url_for(port, path), body));
+  auto reply = co_await send_request(hub, make_request(method, url_for(port, path), body, timeout));
   if (!reply) co_return base::fail("request to " + path + " failed: " + reply.error());
   auto out = hub_read_reply(*reply, path);
   mcp_debug_log_timing(method, path, start, hub.clock());
@@ -415,6 +417,11 @@ base::Task<base::Result<Json>> hub_get_json(HubClient& hub, std::uint16_t port, 
 
 base::Task<base::Result<Json>> hub_post_json(HubClient& hub, std::uint16_t port, std::string path, Json body) {
   co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body));
+}
+
+base::Task<base::Result<Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path, Json body,
+                                                    std::chrono::milliseconds timeout) {
+  co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body), timeout);
 }
 
 base::Result<Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path) {

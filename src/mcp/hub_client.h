@@ -91,6 +91,9 @@ base::Task<base::Result<std::uint16_t>> hub_ensure_running(HubClient& hub);
 base::Task<base::Result<base::json::Json>> hub_get_json(HubClient& hub, std::uint16_t port, std::string path);
 base::Task<base::Result<base::json::Json>> hub_post_json(HubClient& hub, std::uint16_t port, std::string path,
                                                          base::json::Json body);
+// The same POST with a client time-out of its own (calls that may run longer than the default).
+base::Task<base::Result<base::json::Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path,
+                                                                base::json::Json body, std::chrono::milliseconds timeout);
 // A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...".
 base::Result<base::json::Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path);
 void mcp_debug_log_timing(std::string_view method, std::string_view path, base::SteadyTime start,

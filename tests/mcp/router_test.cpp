@@ -1,5 +1,6 @@
 // The tools/call router: what it refuses, what it stamps, where it sends a call and which
 // pictures it attaches, against the fake Hub.
+#include "mcp/tools/dev_tool_forward.h"
 #include "mcp/tools/dev_tool_names.h"
 #include "mcp/tools/editor_tools.h"
 #include "mcp/tools/tool_result.h"
@@ -29,6 +30,51 @@ TEST_F(ToolRouting, DeveloperNamesAreRefusedUnstampedWithoutTheHub) {
                             {"isError", true}}));
   }
   EXPECT_TRUE(log().empty());
+}
+
+// A developer build installs the schema lookup; the product never does.
+class DevToolForwarding : public RouterFixture {
+ protected:
+  void SetUp() override {
+    RouterFixture::SetUp();
+    dev_tool_forwarding_set([](std::string_view name) -> std::optional<Json> {
+      if (name != "run_shell") return std::nullopt;
+      return parse(R"({"type":"object","properties":{"command":{"type":"string"},"cwd":{"type":"string"},)"
+                   R"("timeout_s":{"type":"integer"}},"required":["command","cwd"],"additionalProperties":false})");
+    });
+  }
+  void TearDown() override {
+    dev_tool_forwarding_set(nullptr);
+    RouterFixture::TearDown();
+  }
+};
+
+TEST_F(DevToolForwarding, CallsArePostedWithTheirTimeOutAndAnswerWithTheReply) {
+  reply("POST", "/mcp/dev/tool", R"({"ok":true,"text":"{\n  \"exit_code\": 0\n}","duration_ms":4})");
+  const Json done = route("run_shell", R"({"command":"true","cwd":"/p"})");
+  EXPECT_EQ(done, (Json{{"content", Json::array({Json{{"type", "text"}, {"text", "{\n  \"exit_code\": 0\n}"}}})},
+                        {"isError", false}}));
+  EXPECT_EQ(bodies("/mcp/dev/tool"), std::vector<Json>{parse(R"({"tool":"run_shell","args":{"command":"true","cwd":"/p"}})")});
+
+  reply("POST", "/mcp/dev/tool", R"({"ok":false,"error":"cwd is required.","duration_ms":0})");
+  EXPECT_EQ(text(route("run_shell", R"({"command":"true","cwd":"/q"})")), "cwd is required.");
+  reply("POST", "/mcp/dev/tool", R"({"ok":false,"duration_ms":0})");
+  EXPECT_EQ(text(route("run_shell", R"({"command":"true","cwd":"/q"})")), "The dev tool failed.");
+
+  const Json refused = route("run_shell", R"({"command":"true"})");
+  EXPECT_EQ(refused["isError"], true);
+  EXPECT_TRUE(text(refused).starts_with("[run_shell]")) << text(refused);
+  EXPECT_EQ(bodies("/mcp/dev/tool").size(), 3u);  // the refused call sent nothing
+
+  struct Case {
+    const char* arguments;
+    long long seconds;
+  };
+  for (const Case& c : {Case{"{}", 150}, Case{R"({"timeout_s":0})", 30}, Case{R"({"timeout_s":45})", 75},
+                        Case{R"({"timeout_s":900})", 630}, Case{R"({"timeout_s":-1})", 150},
+                        Case{R"({"timeout_s":"60"})", 150}, Case{R"({"timeout_s":2.5})", 150}}) {
+    EXPECT_EQ(dev_tool_forward_timeout(parse(c.arguments)).count(), c.seconds) << c.arguments;
+  }
 }
 
 TEST_F(ToolRouting, ChecksAndUnknownNamesAreStamped) {

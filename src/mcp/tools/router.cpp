@@ -13,6 +13,7 @@
 #include "mcp/catalogue/tool_table.h"
 #include "mcp/tools/chart_dispatch.h"
 #include "mcp/tools/chart_preview.h"
+#include "mcp/tools/dev_tool_forward.h"
 #include "mcp/tools/dev_tool_names.h"
 #include "mcp/tools/editor_tools.h"
 #include "mcp/tools/thumbnail_lines.h"
@@ -135,7 +136,11 @@ base::Task<Json> written_update_result(HubClient& hub, std::string text, std::ui
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
   const CallClock clock(hub.clock());
-  if (dev_tool_name_is(name)) co_return unknown_tool(name);
+  if (dev_tool_name_is(name)) {
+    if (!dev_tool_forwarding_on()) co_return unknown_tool(name);
+    auto forward = dev_tool_forward(hub, std::move(name), std::move(arguments));
+    co_return co_await std::move(forward);
+  }
 
   catalogue::chart_type_canonicalize(arguments);
   if (name == "update_presentation") catalogue::presentation_edits_nest_ops(arguments);
