@@ -55,11 +55,7 @@ class GslidesWrite : public targets_test::GoogleHubFixture {
     ASSERT_NO_FATAL_FAILURE(start_signed_in(fake_));
     deck_ = "write-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     google_.grant(deck_);
-    const std::string chart = testing::fake_chart_png(kChart);
-    const std::string plain = testing::fake_chart_png(std::nullopt);
-    google_.put_picture("chart.png", {chart.begin(), chart.end()});
-    google_.put_picture("plain.png", {plain.begin(), plain.end()});
-    const std::string pictures = fake_.base_url() + "/__pictures/";
+    const std::string pictures = targets_test::put_chart_and_plain_pictures(google_, fake_, kChart);
     google_.put_presentation(
         deck_, Json{{"presentationId", deck_},
                     {"revisionId", "rev-1"},

@@ -10,6 +10,8 @@
 #include "google/google_tokens.h"
 #include "google/targets/chart_sessions.h"
 #include "testing/fake_account_service.h"
+#include "testing/fake_google.h"
+#include "testing/shell/fake_chart_page.h"
 #include "tests/app/chart_page_hub_fixture.h"
 #include "tests/app/google/google_fixture.h"
 
@@ -35,6 +37,17 @@ class GoogleHubFixture : public testing_hub::ChartPageHubFixture {
       (void)targets::gslides_chart_session_close(app(), *gslides_chart_ref_parse(session.at("chart_ref").get<std::string>()));
   }
 };
+
+// Puts on `google` "chart.png", the picture of `chart`, and "plain.png", a picture without chart
+// data; the address both are served under (ending in '/').
+inline std::string put_chart_and_plain_pictures(testing::FakeGoogle& google, const testing::FakeAccountService& fake,
+                                                const base::json::Json& chart) {
+  const std::string with_chart = testing::fake_chart_png(chart);
+  const std::string plain = testing::fake_chart_png(std::nullopt);
+  google.put_picture("chart.png", {with_chart.begin(), with_chart.end()});
+  google.put_picture("plain.png", {plain.begin(), plain.end()});
+  return fake.base_url() + "/__pictures/";
+}
 
 // A picture page element of 1524000 x 762000 EMU at (95250, 0), titled `title` when one is given.
 inline base::json::Json sized_picture(std::string id, std::string url, std::string title = "") {
