@@ -5,13 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "account/hub_login.h"
-#include "account/session.h"
 #include "app/hub_runtime.h"
 #include "google/google_access.h"
 #include "google/google_send.h"
 #include "google/google_tokens.h"
 #include "google/gslides_jpeg_to_png.h"
+#include "google_sign_in.h"
 #include "platform/shell/app.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_google.h"
@@ -24,15 +23,7 @@ using namespace pelnor;
 
 struct SignedInWithGoogle {
   SignedInWithGoogle() {
-    home.env().set("HALVESTROM_URL", fake.base_url());
-    home.env().set("HALVESTROM_TEST_GOOGLE_URL", fake.base_url());
-    home.env().set("HALVESTROM_SESSION_TOKEN", "fake-token-1");
-    for (const char* name : {"HALVESTROM_HUB_URL", "HALVESTROM_SESSION_STORE"}) home.env().unset(name);
-    auto built = platform::Builder()
-                     .manage(std::make_shared<account::SessionState>())
-                     .manage(std::make_shared<account::HubLoginState>())
-                     .build(platform::AppContext{});
-    if (built) app.emplace(std::move(*built));
+    bench_hub::sign_in_with_google(home, fake, app);
     google.grant("deck-1");
     google.add_deck("deck-1", "Bench", {"s1", "s2", "s3"});
   }

@@ -5,7 +5,6 @@
 // same deck.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "google/google_tokens.h"
 #include "google/targets/commit.h"
 #include "google/targets/placement.h"
+#include "run_pumping.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
 #include "testing/fake_google.h"
@@ -99,17 +99,7 @@ struct Bench {
 
   template <class T>
   T run(base::Task<T> task) {
-    auto out = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    runtime.async().spawn(store(std::move(task), out, done), "bench");
-    while (!*done) app->pump(std::chrono::milliseconds(1));
-    return std::move(**out);
-  }
-  template <class T>
-  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
-                                std::shared_ptr<std::atomic<bool>> done) {
-    out->emplace(co_await std::move(task));
-    *done = true;
+    return bench_hub::run_pumping(runtime.async(), *app, std::move(task));
   }
 };
 

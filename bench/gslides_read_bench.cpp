@@ -7,14 +7,13 @@
 #include <optional>
 #include <thread>
 
-#include "account/hub_login.h"
-#include "account/session.h"
 #include "app/hub_runtime.h"
 #include "base/async.h"
 #include "google/google_tokens.h"
 #include "google/gslides_deck.h"
 #include "google/targets/chart_discovery.h"
 #include "google/targets/outline.h"
+#include "google_sign_in.h"
 #include "platform/shell/app.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_google.h"
@@ -27,15 +26,7 @@ using base::json::Json;
 
 struct SignedInWithGoogle {
   SignedInWithGoogle() {
-    home.env().set("HALVESTROM_URL", fake.base_url());
-    home.env().set("HALVESTROM_TEST_GOOGLE_URL", fake.base_url());
-    home.env().set("HALVESTROM_SESSION_TOKEN", "fake-token-1");
-    for (const char* name : {"HALVESTROM_HUB_URL", "HALVESTROM_SESSION_STORE"}) home.env().unset(name);
-    auto built = platform::Builder()
-                     .manage(std::make_shared<account::SessionState>())
-                     .manage(std::make_shared<account::HubLoginState>())
-                     .build(platform::AppContext{});
-    if (built) app.emplace(std::move(*built));
+    bench_hub::sign_in_with_google(home, fake, app);
     google.grant("bench-deck");
     // The signature alone: what the picture holds does not change the cost measured here.
     const std::string png("\x89PNG\r\n\x1a\n", 8);

@@ -4,7 +4,6 @@
 // back. Each phase is timed as the commit runs it.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
 #include "pptx_file/target/file_ids.h"
+#include "run_pumping.h"
 #include "testing/shell/fake_chart_page.h"
 #include "testing/temp_home.h"
 #include "tests/app/pptx_file/deck_fixture.h"
@@ -90,17 +90,7 @@ struct Bench {
 
   template <class T>
   T run(base::Task<T> task) {
-    auto out = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    runtime.async().spawn(store(std::move(task), out, done), "bench");
-    while (!*done) app->pump(std::chrono::milliseconds(1));
-    return std::move(**out);
-  }
-  template <class T>
-  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
-                                std::shared_ptr<std::atomic<bool>> done) {
-    out->emplace(co_await std::move(task));
-    *done = true;
+    return bench_hub::run_pumping(runtime.async(), *app, std::move(task));
   }
 };
 

@@ -31,18 +31,6 @@ const std::vector<GoogleTemplate>& google_template_list(const TemplateLists& lis
 
 namespace {
 
-template <class T>
-T record_of(const GoogleTemplate& g, std::string T::*file_id) {
-  T t;
-  t.id = g.id;
-  t.name = g.name;
-  t.url = g.url;
-  t.*file_id = g.file_id;
-  t.chart_defaults_id = g.chart_defaults_id;
-  t.shared = Shared{g.space, g.can_edit, g.version, g.guide_version, g.inherited_chart_defaults_id};
-  return t;
-}
-
 GoogleTemplateKind kind_of(const GoogleTemplate& t) {
   return t.kind == "gdocs" ? GoogleTemplateKind::docs : GoogleTemplateKind::slides;
 }
@@ -54,8 +42,8 @@ TemplateThumbKind thumb_kind(GoogleTemplateKind kind) {
 }  // namespace
 
 base::json::OrderedJson google_template_to_json(const GoogleTemplate& t) {
-  if (kind_of(t) == GoogleTemplateKind::docs) return doc_template_to_json(record_of(t, &DocTemplate::document_id));
-  return slide_template_to_json(record_of(t, &SlideTemplate::presentation_id));
+  if (kind_of(t) == GoogleTemplateKind::docs) return doc_template_to_json(doc_template_of(t));
+  return slide_template_to_json(slide_template_of(t));
 }
 
 base::Result<std::vector<GoogleTemplate>> google_templates_load(const platform::AppHandle& app,

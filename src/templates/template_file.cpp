@@ -61,18 +61,6 @@ GoogleTemplate google_of(const T& t, std::string kind, const std::string& file_i
   return g;
 }
 
-template <class T>
-T record_of(const GoogleTemplate& g, std::string T::*file_id) {
-  T t;
-  t.id = g.id;
-  t.name = g.name;
-  t.url = g.url;
-  t.*file_id = g.file_id;
-  t.chart_defaults_id = g.chart_defaults_id;
-  t.shared = Shared{g.space, g.can_edit, g.version, g.guide_version, g.inherited_chart_defaults_id};
-  return t;
-}
-
 }  // namespace
 
 base::Result<TemplateLists> template_file_parse(std::string_view text) {
@@ -99,10 +87,10 @@ base::Result<TemplateLists> template_file_parse(std::string_view text) {
 std::string template_file_text(const TemplateLists& lists) {
   json::OrderedJson out = json::OrderedJson::object();
   auto& slides = out["google_slides"] = json::OrderedJson::array();
-  for (const auto& g : lists.slides) slides.push_back(slide_template_to_json(record_of(g, &SlideTemplate::presentation_id)));
+  for (const auto& g : lists.slides) slides.push_back(slide_template_to_json(slide_template_of(g)));
   out["powerpoint"] = records_to_json(lists.pptx, pptx_template_to_json);
   auto& docs = out["google_docs"] = json::OrderedJson::array();
-  for (const auto& g : lists.docs) docs.push_back(doc_template_to_json(record_of(g, &DocTemplate::document_id)));
+  for (const auto& g : lists.docs) docs.push_back(doc_template_to_json(doc_template_of(g)));
   for (const char* kind : {"xlsx", "docx"}) {
     auto& list = out[kind == std::string_view("xlsx") ? "excel" : "word"] = json::OrderedJson::array();
     for (const auto& t : lists.office)

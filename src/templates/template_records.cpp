@@ -26,6 +26,18 @@ json::OrderedJson google_template_to_json(const T& t, std::string_view file_key,
   return out;
 }
 
+template <class T>
+T record_of(const GoogleTemplate& g, std::string T::*file_id) {
+  T t;
+  t.id = g.id;
+  t.name = g.name;
+  t.url = g.url;
+  t.*file_id = g.file_id;
+  t.chart_defaults_id = g.chart_defaults_id;
+  t.shared = Shared{g.space, g.can_edit, g.version, g.guide_version, g.inherited_chart_defaults_id};
+  return t;
+}
+
 }  // namespace
 
 base::Result<SlideTemplate> json_read(json::Source& in, json::Tag<SlideTemplate>) {
@@ -101,5 +113,8 @@ json::OrderedJson office_template_to_json(const OfficeTemplate& t) {
   out["file_name"] = t.file_name;
   return out;
 }
+
+SlideTemplate slide_template_of(const GoogleTemplate& g) { return record_of(g, &SlideTemplate::presentation_id); }
+DocTemplate doc_template_of(const GoogleTemplate& g) { return record_of(g, &DocTemplate::document_id); }
 
 }  // namespace pelnor::templates

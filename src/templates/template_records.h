@@ -42,6 +42,10 @@ base::Result<DocTemplate> json_read(base::json::Source& in, base::json::Tag<DocT
 // can_edit, version, guide_version, inherited_chart_defaults_id (when set).
 base::json::OrderedJson slide_template_to_json(const SlideTemplate& t);
 base::json::OrderedJson doc_template_to_json(const DocTemplate& t);
+// The record a Google template is kept and answered as, its file id as presentation_id /
+// document_id.
+SlideTemplate slide_template_of(const GoogleTemplate& g);
+DocTemplate doc_template_of(const GoogleTemplate& g);
 
 // id, name, file_name, slides, builtin, colors, chart_defaults_id (when set), shared_file (when
 // set). The reader knows exactly these eight keys; builtin, colors, chart_defaults_id and

@@ -112,9 +112,8 @@ class BridgeE2e : public ::testing::Test {
   // The Hub in evaluation mode, signed in against the fake account service.
   void start_hub() {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
-    hub_.emplace(e2e::signed_in_env(home_.path(), fake_.base_url()), logs_.path() / "hub-stderr.txt");
-    ASSERT_TRUE(hub_->started());
-    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    const auto api = e2e::start_hub(hub_, e2e::signed_in_env(home_.path(), fake_.base_url()), home_.path(),
+                                    logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(api) << hub_->stderr_text();
     api_ = *api;
   }
@@ -170,13 +169,8 @@ TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
   EXPECT_EQ(Json::parse((*panel)->call("hub_connection_status").json).at("slidesStatusText"), "1 connected presentation");
 
   // Start, wait, list, operate, place, export and close.
-  e2e::HttpAnswer created;
-  ASSERT_TRUE(eventually(
-      [&] {
-        created = call("POST", "/mcp/create_async", Json{{"surface", "ce"}, {"title", "Sales"}});
-        return created.status != 401;  // the session is taken up while the Hub starts
-      },
-      15s));
+  const e2e::HttpAnswer created =
+      api_.call_when_ready("POST", "/mcp/create_async", Json{{"surface", "ce"}, {"title", "Sales"}}.dump());
   ASSERT_EQ(created.status, 200) << created.body;
   EXPECT_EQ(Json::parse(created.body),
             (Json{{"chart_ref", "ce:s1"}, {"status", "unsaved"}, {"surface", "ce"}, {"window_label", "ce:s1"}}));

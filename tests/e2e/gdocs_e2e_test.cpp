@@ -3,12 +3,7 @@
 // the chart page of the hidden renderer windows answers as a chart page does.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <thread>
 
 #include "base/json.h"
 #include "hub_process.h"
@@ -24,95 +19,42 @@
 namespace pelnor {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using base::json::Json;
 using testing::eventually;
-using testing::read_bytes;
-
-std::optional<std::uint16_t> port_in(const fs::path& file) {
-  const std::string text = read_bytes(file);
-  if (!text.ends_with("\n") || text.size() < 2) return std::nullopt;
-  return static_cast<std::uint16_t>(std::stoi(text));
-}
 
 class GdocsE2e : public ::testing::Test {
  protected:
-  void TearDown() override {
-    stop_ = true;
-    if (readiness_.joinable()) readiness_.join();
-  }
-
   void start_hub() {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
     google_.grant("1DocE2e-fixture");
     const std::string png = testing::fake_chart_png(chart_);
     google_.put_picture("chart.png", {png.begin(), png.end()});
     docs_.put_document("1DocE2e-fixture", google::docs_test::letter_document("1DocE2e-fixture", fake_.base_url() + "/__pictures/chart.png"));
-    fs::create_directories(home_.path() / "user");
-    e2e::Env env = e2e::eval_env(home_.path());
-    env.insert({{"HOME", (home_.path() / "user").string()},
-                {"HALVESTROM_URL", fake_.base_url()},
-                {"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()},
-                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
-                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
-    ASSERT_TRUE(hub_->started());
-    ASSERT_TRUE(eventually([&] { return port_in(home_.path() / "mcp-port").has_value(); }, 15s)) << hub_->stderr_text();
-    port_ = *port_in(home_.path() / "mcp-port");
-    ASSERT_TRUE(eventually([&] { return read_bytes(home_.path() / "mcp-token").size() == 37; }, 15s));
-    token_ = read_bytes(home_.path() / "mcp-token").substr(0, 36);
+    const auto api = e2e::start_hub(hub_, e2e::google_env(home_.path(), fake_.base_url()), home_.path(),
+                                    logs_.path() / "hub-stderr.txt");
+    ASSERT_TRUE(api) << hub_->stderr_text();
+    api_ = *api;
 
-    auto chart_page = testing::RemotePage::attach(home_.path() / "shell-driver.sock", {"chart-file-*", ""});
+    auto chart_page = e2e::attach_chart_page(home_.path() / "shell-driver.sock", chart_);
     ASSERT_TRUE(chart_page.has_value()) << chart_page.error();
     page_ = std::move(*chart_page);
-    const Json chart = chart_;
-    page_->react({"halvestrom:mcp-op", "report_mcp_op_result", [chart](const Json& p) {
-                    Json details = p.at("op") == "get_chart_data" ? Json{{"chart_data", chart}} : Json::object();
-                    return Json{{"requestId", p.at("requestId")}, {"ok", true}, {"details", details}};
-                  }});
-    page_->react({"halvestrom:mcp-export-png", "report_mcp_export_result", [chart](const Json& p) {
-                    const std::string path = p.at("filePath");
-                    std::ofstream(path, std::ios::binary) << testing::fake_chart_png(chart);
-                    return Json{{"requestId", p.at("requestId")}, {"pngPath", path}, {"width", 640}, {"height", 320}};
-                  }});
-    readiness_ = std::thread([this] {
-      std::set<std::string> ready;
-      while (!stop_) {
-        for (const std::string& label : page_->labels()) {
-          if (ready.insert(label).second) (void)page_->call("report_mcp_chart_ready", Json{{"ready", true}}, label);
-        }
-        std::this_thread::sleep_for(10ms);
-      }
-    });
+    ready_.emplace(*page_);
   }
 
-  e2e::HttpAnswer post(std::string_view path, const Json& body) {
-    return e2e::http_request(port_, "POST", path, {{"X-Halvestrom-Token", token_}, {"Content-Type", "application/json"}},
-                             body.dump());
-  }
-  // The local API takes up its session while the Hub starts: ask again on a refusal for it.
+  e2e::HttpAnswer post(std::string_view path, const Json& body) { return api_.call("POST", path, body.dump()); }
   e2e::HttpAnswer post_when_ready(std::string_view path, const Json& body) {
-    e2e::HttpAnswer answer;
-    EXPECT_TRUE(eventually(
-        [&] {
-          answer = post(path, body);
-          return answer.status != 401;
-        },
-        15s));
-    return answer;
+    return api_.call_when_ready("POST", path, body.dump());
   }
 
   testing::TempDir home_, logs_;
   testing::FakeAccountService fake_;
   testing::FakeGoogleDocs docs_{fake_, google_};  // before google_: it answers the Docs routes first
   testing::FakeGoogle google_{fake_};
-  std::optional<e2e::Child> hub_;
-  std::uint16_t port_ = 0;
-  std::string token_;
+  std::optional<e2e::HubRun> hub_;
+  e2e::LocalApi api_;
   std::unique_ptr<testing::RemotePage> page_;
-  std::atomic<bool> stop_{false};
-  std::thread readiness_;
+  std::optional<e2e::ReadyReports> ready_;
   const Json chart_{{"chartType", "bar"}, {"title", "Revenue"}};
 };
 

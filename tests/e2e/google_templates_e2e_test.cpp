@@ -12,7 +12,6 @@
 
 #include "base/json.h"
 #include "hub_process.h"
-#include "testing/eventually.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_google.h"
 #include "testing/fake_hub_projects.h"
@@ -26,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using base::json::Json;
-using testing::eventually;
 
 constexpr std::string_view kDeck = "deckE2E0123456789abcdefgh";
 constexpr std::string_view kDoc = "docE2E0123456789abcdefghij";
@@ -45,16 +43,8 @@ class GoogleTemplatesE2e : public ::testing::Test {
     google_.add_document(std::string(kDoc), Json{{"documentId", kDoc}, {"title", "Memo"}});
     fake_.script("POST", "/v1/documents", {.body = R"({"documentId":"newDocE2E0123456789abcdef","title":"Notes"})"});
 
-    fs::create_directories(home_.path() / "user");
-    e2e::Env env = e2e::eval_env(home_.path());
-    env.insert({{"HOME", (home_.path() / "user").string()},
-                {"HALVESTROM_URL", fake_.base_url()},
-                {"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()},
-                {"HALVESTROM_SESSION_TOKEN", "fake-token-1"}});
-    hub_.emplace(PELNOR_BINARY, std::vector<std::string>{}, env,
-                 e2e::Child::Output{.stderr_file = logs_.path() / "hub-stderr.txt"});
-    ASSERT_TRUE(hub_->started());
-    ASSERT_TRUE(eventually([&] { return testing::read_bytes(home_.path() / "mcp-port").ends_with("\n"); }, 15s))
+    ASSERT_TRUE(e2e::start_hub(hub_, e2e::google_env(home_.path(), fake_.base_url()), home_.path(),
+                               logs_.path() / "hub-stderr.txt"))
         << hub_->stderr_text();
     auto attached = testing::RemotePage::attach(home_.path() / "shell-driver.sock", {"", "control-panel.html"});
     ASSERT_TRUE(attached.has_value()) << attached.error();
@@ -89,7 +79,7 @@ class GoogleTemplatesE2e : public ::testing::Test {
   testing::FakeGoogle google_{fake_};
   testing::FakeHubTemplates hub_templates_{fake_};
   testing::FakeHubProjects hub_projects_{fake_};
-  std::optional<e2e::Child> hub_;
+  std::optional<e2e::HubRun> hub_;
   std::unique_ptr<testing::RemotePage> page_;
 };
 

@@ -6,12 +6,9 @@
 // its path, which reads nothing outside the cache.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <thread>
 
 #include "base/json.h"
 #include "hub_process.h"
@@ -41,11 +38,6 @@ std::string reply_bytes(const platform::Reply& reply) {
 
 class GslidesReadE2e : public ::testing::Test {
  protected:
-  void TearDown() override {
-    stop_ = true;
-    if (readiness_.joinable()) readiness_.join();
-  }
-
   void start_hub() {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
     google_.grant("deck-e2e");
@@ -68,36 +60,15 @@ class GslidesReadE2e : public ::testing::Test {
                                   {"revisionId", "rev-1"},
                                   {"slides", Json::array({Json{{"objectId", "s1"},
                                                                {"pageElements", Json::array({title, picture})}}})}});
-    e2e::Env env = e2e::signed_in_env(home_.path(), fake_.base_url());
-    env.insert({{"HALVESTROM_TEST_GOOGLE_URL", fake_.base_url()}});
-    hub_.emplace(env, logs_.path() / "hub-stderr.txt");
-    ASSERT_TRUE(hub_->started());
-    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    const auto api = e2e::start_hub(hub_, e2e::google_env(home_.path(), fake_.base_url()), home_.path(),
+                                    logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(api) << hub_->stderr_text();
     api_ = *api;
 
-    auto chart_page = testing::RemotePage::attach(home_.path() / "shell-driver.sock", {"chart-file-*", ""});
+    auto chart_page = e2e::attach_chart_page(home_.path() / "shell-driver.sock", chart_);
     ASSERT_TRUE(chart_page.has_value()) << chart_page.error();
     page_ = std::move(*chart_page);
-    const Json chart = chart_;
-    page_->react({"halvestrom:mcp-op", "report_mcp_op_result", [chart](const Json& p) {
-                    Json details = p.at("op") == "get_chart_data" ? Json{{"chart_data", chart}} : Json::object();
-                    return Json{{"requestId", p.at("requestId")}, {"ok", true}, {"details", details}};
-                  }});
-    page_->react({"halvestrom:mcp-export-png", "report_mcp_export_result", [chart](const Json& p) {
-                    const std::string path = p.at("filePath");
-                    std::ofstream(path, std::ios::binary) << testing::fake_chart_png(chart);
-                    return Json{{"requestId", p.at("requestId")}, {"pngPath", path}, {"width", 640}, {"height", 320}};
-                  }});
-    readiness_ = std::thread([this] {
-      std::set<std::string> ready;
-      while (!stop_) {
-        for (const std::string& label : page_->labels()) {
-          if (ready.insert(label).second) (void)page_->call("report_mcp_chart_ready", Json{{"ready", true}}, label);
-        }
-        std::this_thread::sleep_for(10ms);
-      }
-    });
+    ready_.emplace(*page_);
   }
 
   e2e::HttpAnswer post(std::string_view path, const Json& body) { return api_.call("POST", path, body.dump()); }
@@ -108,22 +79,15 @@ class GslidesReadE2e : public ::testing::Test {
   std::optional<e2e::HubRun> hub_;
   e2e::LocalApi api_;
   std::unique_ptr<testing::RemotePage> page_;
-  std::atomic<bool> stop_{false};
-  std::thread readiness_;
+  std::optional<e2e::ReadyReports> ready_;
   const Json chart_{{"chartType", "bar"}, {"title", "Revenue"}};
   const std::string ref_ = "gslides:deck-e2e/s1/img1";
 };
 
 TEST_F(GslidesReadE2e, ReadingOpensNothingAndAnEditOpensOneHiddenWindow) {
   ASSERT_NO_FATAL_FAILURE(start_hub());
-  e2e::HttpAnswer read;
-  // The local API takes up its session while the Hub starts: ask again on a refusal for it.
-  ASSERT_TRUE(eventually(
-      [&] {
-        read = post("/mcp/op", Json{{"window_label", ref_}, {"op", "get_chart_data"}});
-        return read.status != 401;
-      },
-      15s));
+  const e2e::HttpAnswer read =
+      api_.call_when_ready("POST", "/mcp/op", Json{{"window_label", ref_}, {"op", "get_chart_data"}}.dump());
   ASSERT_EQ(read.status, 200) << read.body << hub_->stderr_text();
   const Json data = Json::parse(read.body);
   EXPECT_EQ(data.at("surface"), "gslides");

@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "testing/eventually.h"
+#include "testing/shell/fake_chart_page.h"
 
 extern char** environ;
 
@@ -35,11 +38,71 @@ Env signed_in_env(const fs::path& home, const std::string& account_url) {
   return env;
 }
 
+Env google_env(const fs::path& home, const std::string& account_url) {
+  Env env = signed_in_env(home, account_url);
+  env.insert({{"HALVESTROM_TEST_GOOGLE_URL", account_url}});
+  return env;
+}
+
 HttpAnswer LocalApi::call(std::string_view method, std::string_view target,
                           std::optional<std::string_view> json_body) const {
   std::vector<std::pair<std::string, std::string>> headers = {{"X-Halvestrom-Token", token}};
   if (json_body) headers.emplace_back("Content-Type", "application/json");
   return http_request(port, method, target, headers, json_body);
+}
+
+HttpAnswer LocalApi::call_when_ready(std::string_view method, std::string_view target,
+                                     std::optional<std::string_view> json_body,
+                                     std::chrono::milliseconds timeout) const {
+  HttpAnswer answer;
+  eventually(
+      [&] {
+        answer = call(method, target, json_body);
+        return answer.status != 401;
+      },
+      timeout);
+  return answer;
+}
+
+std::optional<LocalApi> start_hub(std::optional<HubRun>& hub, const Env& env, const fs::path& home,
+                                  const fs::path& err, std::chrono::milliseconds timeout) {
+  hub.emplace(env, err);
+  if (!hub->started()) return std::nullopt;
+  return wait_for_local_api(home, timeout);
+}
+
+base::Result<std::unique_ptr<testing::RemotePage>> attach_chart_page(const fs::path& socket,
+                                                                     const base::json::Json& chart) {
+  using base::json::Json;
+  auto page = testing::RemotePage::attach(socket, {"chart-file-*", ""});
+  if (!page) return page;
+  (*page)->react({"halvestrom:mcp-op", "report_mcp_op_result", [chart](const Json& p) {
+                    Json details = p.at("op") == "get_chart_data" ? Json{{"chart_data", chart}} : Json::object();
+                    return Json{{"requestId", p.at("requestId")}, {"ok", true}, {"details", details}};
+                  }});
+  (*page)->react({"halvestrom:mcp-export-png", "report_mcp_export_result", [chart](const Json& p) {
+                    const std::string path = p.at("filePath");
+                    std::ofstream(path, std::ios::binary) << testing::fake_chart_png(chart);
+                    return Json{{"requestId", p.at("requestId")}, {"pngPath", path}, {"width", 640}, {"height", 320}};
+                  }});
+  return page;
+}
+
+ReadyReports::ReadyReports(testing::RemotePage& page)
+    : thread_([this, &page] {
+        std::set<std::string> ready;
+        while (!stop_) {
+          for (const std::string& label : page.labels()) {
+            if (ready.insert(label).second)
+              (void)page.call("report_mcp_chart_ready", base::json::Json{{"ready", true}}, label);
+          }
+          std::this_thread::sleep_for(10ms);
+        }
+      }) {}
+
+ReadyReports::~ReadyReports() {
+  stop_ = true;
+  thread_.join();
 }
 
 std::optional<LocalApi> wait_for_local_api(const fs::path& home, std::chrono::milliseconds timeout) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "platform/driver.h"
 #include "testing/files.h"
 #include "testing/shell/fake_page.h"
@@ -92,6 +96,8 @@ std::string location_of(const std::string& answer);
 // Evaluation mode in `home`, signed in against the fake account service at `account_url` with
 // its session token; HOME is `home`/user, made here.
 Env signed_in_env(const std::filesystem::path& home, const std::string& account_url);
+// As signed_in_env, with the fake account service at `account_url` also playing Google's APIs.
+Env google_env(const std::filesystem::path& home, const std::string& account_url);
 
 // The local API of a running Hub, as it writes its port and token into its home.
 struct LocalApi {
@@ -100,6 +106,11 @@ struct LocalApi {
   // A request with the API token; a body goes as JSON.
   HttpAnswer call(std::string_view method, std::string_view target,
                   std::optional<std::string_view> json_body = std::nullopt) const;
+  // As call, asked again while refused with 401 (the local API takes up its session while the
+  // Hub starts) up to `timeout`; the last answer.
+  HttpAnswer call_when_ready(std::string_view method, std::string_view target,
+                             std::optional<std::string_view> json_body = std::nullopt,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
 };
 // The port and token once the Hub in `home` has written both; nullopt after `timeout`.
 std::optional<LocalApi> wait_for_local_api(const std::filesystem::path& home, std::chrono::milliseconds timeout);
@@ -108,6 +119,32 @@ std::optional<LocalApi> wait_for_local_api(const std::filesystem::path& home, st
 class HubRun : public Child {
  public:
   HubRun(const Env& env, const std::filesystem::path& err) : Child(PELNOR_BINARY, {}, env, {.stderr_file = err}) {}
+};
+
+// The Hub started into `hub` with `env` (its stderr appended to `err`) and its local API once it
+// has written both port and token into `home`; nullopt when it did not start or after `timeout`.
+std::optional<LocalApi> start_hub(std::optional<HubRun>& hub, const Env& env, const std::filesystem::path& home,
+                                  const std::filesystem::path& err,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// The page of the hidden renderer windows ("chart-file-*") of the Hub behind `socket`, answering
+// as that page does for `chart`: every chart operation succeeds (get_chart_data gives `chart`)
+// and an export writes the picture of `chart` to the path asked for.
+base::Result<std::unique_ptr<testing::RemotePage>> attach_chart_page(const std::filesystem::path& socket,
+                                                                     const base::json::Json& chart);
+
+// Each window of `page` reports itself ready once it is there, from a thread of its own that
+// runs until this is destroyed (so it must go before `page`).
+class ReadyReports {
+ public:
+  explicit ReadyReports(testing::RemotePage& page);
+  ~ReadyReports();
+  ReadyReports(const ReadyReports&) = delete;
+  ReadyReports& operator=(const ReadyReports&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // A connection to the shell driver at `socket` once it answers; null after `timeout`.

@@ -5,12 +5,9 @@
 // suite is installed, the written deck is opened headless.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <thread>
 
 #include "base/encode.h"
 #include "hub_process.h"
@@ -79,17 +76,11 @@ ChartedDeck charted_deck(const std::string& chart_json) {
 
 class FileTargetE2e : public ::testing::Test {
  protected:
-  void TearDown() override {
-    stop_ = true;
-    if (readiness_.joinable()) readiness_.join();
-  }
-
   // Starts the Hub with the shell driver's pages in place and opens the deck through the tray.
   void open_deck_in_hub() {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
-    hub_.emplace(e2e::signed_in_env(home_.path(), fake_.base_url()), logs_.path() / "hub-stderr.txt");
-    ASSERT_TRUE(hub_->started());
-    auto api = e2e::wait_for_local_api(home_.path(), 15s);
+    const auto api = e2e::start_hub(hub_, e2e::signed_in_env(home_.path(), fake_.base_url()), home_.path(),
+                                    logs_.path() / "hub-stderr.txt");
     ASSERT_TRUE(api) << hub_->stderr_text();
     api_ = *api;
     const fs::path socket = home_.path() / "shell-driver.sock";
@@ -98,29 +89,11 @@ class FileTargetE2e : public ::testing::Test {
     ASSERT_TRUE(panel.has_value()) << panel.error();
     panel_ = std::move(*panel);
     ASSERT_TRUE(panel_->wait_attached(10s)) << hub_->stderr_text();
-    auto chart_page = testing::RemotePage::attach(socket, {"chart-file-*", ""});
+    auto chart_page = e2e::attach_chart_page(socket, chart_);
     ASSERT_TRUE(chart_page.has_value()) << chart_page.error();
     page_ = std::move(*chart_page);
-    const Json chart = chart_;
-    page_->react({"halvestrom:mcp-op", "report_mcp_op_result", [chart](const Json& p) {
-                    Json details = p.at("op") == "get_chart_data" ? Json{{"chart_data", chart}} : Json::object();
-                    return Json{{"requestId", p.at("requestId")}, {"ok", true}, {"details", details}};
-                  }});
-    page_->react({"halvestrom:mcp-export-png", "report_mcp_export_result", [chart](const Json& p) {
-                    const std::string path = p.at("filePath");
-                    std::ofstream(path, std::ios::binary) << testing::fake_chart_png(chart);
-                    return Json{{"requestId", p.at("requestId")}, {"pngPath", path}, {"width", 640}, {"height", 320}};
-                  }});
     // Each renderer window's page reports ready once it is there.
-    readiness_ = std::thread([this] {
-      std::set<std::string> ready;
-      while (!stop_) {
-        for (const std::string& label : page_->labels()) {
-          if (ready.insert(label).second) (void)page_->call("report_mcp_chart_ready", Json{{"ready", true}}, label);
-        }
-        std::this_thread::sleep_for(10ms);
-      }
-    });
+    ready_.emplace(*page_);
 
     const ChartedDeck made = charted_deck(chart_.dump());
     ASSERT_FALSE(made.bytes.empty());
@@ -139,13 +112,7 @@ class FileTargetE2e : public ::testing::Test {
   // Saves the chart into its deck once; the reply.
   void save_chart(Json& reply) {
     // The session is taken up while the Hub starts: a refusal for it writes nothing, so ask again.
-    e2e::HttpAnswer saved;
-    EXPECT_TRUE(eventually(
-        [&] {
-          saved = post("/mcp/save", Json{{"window_label", chart_ref_}});
-          return saved.status != 401;
-        },
-        15s));
+    const e2e::HttpAnswer saved = api_.call_when_ready("POST", "/mcp/save", Json{{"window_label", chart_ref_}}.dump());
     ASSERT_EQ(saved.status, 200) << saved.body << hub_->stderr_text();
     reply = Json::parse(saved.body);
   }
@@ -155,8 +122,7 @@ class FileTargetE2e : public ::testing::Test {
   std::optional<e2e::HubRun> hub_;
   e2e::LocalApi api_;
   std::unique_ptr<testing::RemotePage> panel_, page_;
-  std::atomic<bool> stop_{false};
-  std::thread readiness_;
+  std::optional<e2e::ReadyReports> ready_;
   const Json chart_ = Json::parse(pptx_fixture::chart_json("Revenue"));
   fs::path deck_;
   std::string chart_ref_;
@@ -211,8 +177,7 @@ TEST_F(FileTargetE2eOfficeSuite, TheSavedDeckOpensHeadless) {
   Json reply;
   ASSERT_NO_FATAL_FAILURE(save_chart(reply));
   ASSERT_EQ(reply.at("result").at("written"), true);
-  stop_ = true;
-  readiness_.join();
+  ready_.reset();
   hub_->stop();
 
   const office_suite::PdfRun run = office_suite::convert_to_pdf(deck_, files_.path() / "pdf");

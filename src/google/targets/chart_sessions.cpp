@@ -63,6 +63,21 @@ base::Task<api::ApiResult<Json>> picture_chart_data(platform::AppHandle app, GSl
   co_return failure(gslides_chart_unreadable_error(ref.presentation_id, ref.slide_id, ref.image_id, element, result));
 }
 
+// The picture in a fresh read of the deck and its chart data; the failures of either.
+struct PictureChart {
+  GslidesElement element;
+  Json chart_data;
+};
+base::Task<api::ApiResult<PictureChart>> located_picture_chart(platform::AppHandle app, GSlidesChartRef ref) {
+  auto locating = gslides_chart_locate(app, ref);
+  auto located = co_await std::move(locating);
+  if (!located) co_return std::unexpected(located.error());
+  auto reading = picture_chart_data(app, ref, located->element);
+  auto data = co_await std::move(reading);
+  if (!data) co_return std::unexpected(data.error());
+  co_return PictureChart{std::move(located->element), std::move(*data)};
+}
+
 }  // namespace
 
 std::optional<std::string> gslides_chart_session(const platform::AppHandle& app, const GSlidesChartRef& ref) {
@@ -142,13 +157,10 @@ base::Task<api::ApiResult<std::string>> gslides_open_chart(platform::AppHandle a
   // two openings of one reference share one window.
   auto held = co_await gslides_target_state().chart_render_lock.acquire();
   if (auto label = gslides_chart_session(app, ref)) co_return *label;
-  auto locating = gslides_chart_locate(app, ref);
-  auto located = co_await std::move(locating);
-  if (!located) co_return std::unexpected(located.error());
-  auto reading = picture_chart_data(app, ref, located->element);
-  auto data = co_await std::move(reading);
-  if (!data) co_return std::unexpected(data.error());
-  auto opening = gslides_open_chart_window(app, ref, located->element.frame, std::move(*data));
+  auto reading = located_picture_chart(app, ref);
+  auto picture = co_await std::move(reading);
+  if (!picture) co_return std::unexpected(picture.error());
+  auto opening = gslides_open_chart_window(app, ref, picture->element.frame, std::move(picture->chart_data));
   co_return co_await std::move(opening);
 }
 
@@ -163,13 +175,10 @@ base::Task<api::ApiResult<Json>> gslides_get_chart_data(platform::AppHandle app,
     }
     co_return Json{{"chart_data", std::move(data)}, {"source", "session"}};
   }
-  auto locating = gslides_chart_locate(app, ref);
-  auto located = co_await std::move(locating);
-  if (!located) co_return std::unexpected(located.error());
-  auto reading = picture_chart_data(app, ref, located->element);
-  auto data = co_await std::move(reading);
-  if (!data) co_return std::unexpected(data.error());
-  co_return Json{{"chart_data", std::move(*data)}, {"source", "png"}};
+  auto reading = located_picture_chart(app, ref);
+  auto picture = co_await std::move(reading);
+  if (!picture) co_return std::unexpected(picture.error());
+  co_return Json{{"chart_data", std::move(picture->chart_data)}, {"source", "png"}};
 }
 
 base::Task<api::ApiResult<pptx_file::target::RenderedChart>> gslides_render_session_chart(platform::AppHandle app,

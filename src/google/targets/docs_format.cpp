@@ -10,11 +10,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+const Json* member(const Json& object, std::string_view key) { return base::json::find(object, {key}); }
 
 std::optional<int> hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -18,11 +18,7 @@ using base::json::Json;
 constexpr std::string_view kEditOps[] = {"replace_all_text", "replace_range", "insert_text",   "delete_range",
                                          "insert_chart",     "set_paragraph_style", "format_text", "set_bullets"};
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+const Json* member(const Json& object, std::string_view key) { return base::json::find(object, {key}); }
 
 // What a text or style edit contributes once it is prepared.
 struct Prepared {

@@ -11,16 +11,9 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+const Json* member(const Json& object, std::string_view key) { return base::json::find(object, {key}); }
 
-std::string text_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
-}
+std::string text_member(const Json& object, std::string_view key) { return base::json::text_or_empty(object, {key}); }
 
 // A whole JSON number; a float (even 3.0) is none. Unsigned values beyond the signed range
 // saturate.

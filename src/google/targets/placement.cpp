@@ -241,25 +241,15 @@ base::Task<api::ApiResult<std::string>> gslides_image_upload(platform::AppHandle
 }
 
 base::Task<api::ApiResult<void>> gslides_borrow_chart_data(platform::AppHandle app, std::vector<Json>& edits) {
-  for (Json& edit : edits) {
-    if (!edit.is_object()) continue;
-    auto ops = edit.find("ops");
-    if (ops == edit.end() || !ops->is_array()) continue;
-    for (Json& op : *ops) {
-      if (!op.is_object()) continue;
-      auto name = op.find("op");
-      if (name == op.end() || *name != "insert_chart" || op.contains("chart_data")) continue;
-      auto from = op.find("from_chart_ref");
-      if (from == op.end() || !from->is_string()) continue;
-      const std::string text = from->get<std::string>();
-      auto looking = lookup_chart_data(app, text);
-      auto answer = co_await std::move(looking);
-      if (!answer) co_return std::unexpected(answer.error());
-      auto chart = answer->is_object() ? answer->find("chart_data") : answer->end();
-      if (!answer->is_object() || chart == answer->end() || chart->is_null())
-        co_return api::api_failure(400, text + " returned no chart data.");
-      op["chart_data"] = std::move(*chart);
-    }
+  for (Json* op : pptx_file::target::chart_ops_from_refs(edits)) {
+    const std::string text = op->at("from_chart_ref").get<std::string>();
+    auto looking = lookup_chart_data(app, text);
+    auto answer = co_await std::move(looking);
+    if (!answer) co_return std::unexpected(answer.error());
+    auto chart = answer->is_object() ? answer->find("chart_data") : answer->end();
+    if (!answer->is_object() || chart == answer->end() || chart->is_null())
+      co_return api::api_failure(400, text + " returned no chart data.");
+    (*op)["chart_data"] = std::move(*chart);
   }
   co_return api::ApiResult<void>();
 }

@@ -86,4 +86,23 @@ bool pptx_commit_result_written(const base::json::Json& result) {
   return it != result.end() && it->is_string() && it->get_ref<const std::string&>() == "written";
 }
 
+std::vector<base::json::Json*> chart_ops_from_refs(std::vector<base::json::Json>& edits) {
+  using base::json::Json;
+  std::vector<Json*> out;
+  for (Json& edit : edits) {
+    if (!edit.is_object()) continue;
+    auto ops = edit.find("ops");
+    if (ops == edit.end() || !ops->is_array()) continue;
+    for (Json& op : *ops) {
+      if (!op.is_object()) continue;
+      auto name = op.find("op");
+      if (name == op.end() || *name != "insert_chart" || op.contains("chart_data")) continue;
+      auto from = op.find("from_chart_ref");
+      if (from == op.end() || !from->is_string()) continue;
+      out.push_back(&op);
+    }
+  }
+  return out;
+}
+
 }  // namespace pelnor::pptx_file::target

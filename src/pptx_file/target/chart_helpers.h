@@ -1,13 +1,14 @@
 #pragma once
 // Small helpers that opening, rendering and committing file charts share: the size a chart is
 // drawn at for the frame it fills, the hidden renderer window a chart is opened in, the 422
-// for a picture without chart data, taking a picture off a slide, and the test for a written
-// commit result.
+// for a picture without chart data, taking a picture off a slide, the test for a written
+// commit result, and the inserted charts that borrow their data from another chart.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/chart_ops.h"
 #include "base/json_fwd.h"
@@ -40,5 +41,10 @@ void pptx_remove_shape(PptxPackage& package, std::uint32_t slide_id, std::uint32
 
 // True for an object whose "status" is exactly "written".
 bool pptx_commit_result_written(const base::json::Json& result);
+
+// The "insert_chart" ops of slide edits that name their chart by a string "from_chart_ref" and
+// carry no "chart_data" yet, in order, for the caller to fill in. The pointers stay valid while
+// no edit or ops list of `edits` is added to or taken from.
+std::vector<base::json::Json*> chart_ops_from_refs(std::vector<base::json::Json>& edits);
 
 }  // namespace pelnor::pptx_file::target

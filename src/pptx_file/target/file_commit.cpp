@@ -101,21 +101,11 @@ base::Task<api::ApiResult<Json>> chart_data_of(platform::AppHandle app, std::str
 
 // Fills chart_data in insert_chart ops that name their chart by from_chart_ref.
 base::Task<api::ApiResult<void>> resolve_from_chart_refs(platform::AppHandle app, std::vector<Json>& edits) {
-  for (Json& edit : edits) {
-    if (!edit.is_object()) continue;
-    auto ops = edit.find("ops");
-    if (ops == edit.end() || !ops->is_array()) continue;
-    for (Json& op : *ops) {
-      if (!op.is_object()) continue;
-      auto name = op.find("op");
-      if (name == op.end() || *name != "insert_chart" || op.contains("chart_data")) continue;
-      auto from = op.find("from_chart_ref");
-      if (from == op.end() || !from->is_string()) continue;
-      auto reading = chart_data_of(app, from->get<std::string>());
-      auto chart = co_await std::move(reading);
-      if (!chart) co_return std::unexpected(chart.error());
-      op["chart_data"] = std::move(*chart);
-    }
+  for (Json* op : chart_ops_from_refs(edits)) {
+    auto reading = chart_data_of(app, op->at("from_chart_ref").get<std::string>());
+    auto chart = co_await std::move(reading);
+    if (!chart) co_return std::unexpected(chart.error());
+    (*op)["chart_data"] = std::move(*chart);
   }
   co_return api::ApiResult<void>();
 }

@@ -55,14 +55,7 @@ class TemplateGuideCommands : public TemplateFixture {
     write(file_of("two"), testing::pptx_fixture({.slides = 2}));
   }
   static PptxTemplate shared_pptx(std::string id, std::string name) {
-    PptxTemplate t;
-    t.id = std::move(id);
-    t.name = std::move(name);
-    t.file_name = t.name + ".pptx";
-    t.slides = 1;
-    t.colors = {"#112233"};
-    t.shared_file = SharedFile{kSales, true, 1, "", 1, 0, std::nullopt};
-    return t;
+    return pptx_template(std::move(id), std::move(name), SharedFile{kSales, true, 1, "", 1, 0, std::nullopt});
   }
   platform::Reply call(std::string name, Json body) {
     return testing::call_command(commands::command_table(), app(), std::move(name), std::move(body));

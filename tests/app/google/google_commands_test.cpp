@@ -28,22 +28,14 @@ class GoogleCommands : public GoogleFixture {
     google::google_calls_install(app());
   }
   void TearDown() override {
-    if (!workspace_.empty()) {
-      auto guard = projects::workspace_store().lock().value();
-      std::erase_if(guard->index.workspaces, [&](const projects::Workspace& w) { return w.id == workspace_; });
-    }
+    remove_project(workspace_);
     GoogleFixture::TearDown();
   }
   platform::Reply call(std::string name, Json args) {
     return testing::call_command(table_, app(), std::move(name), std::move(args));
   }
   std::string add_workspace() {
-    auto guard = projects::workspace_store().lock().value();
-    guard->loaded = true;
-    workspace_ = projects::workspace_new_id(&guard->index);
-    const auto folder = home_.home() / "projects" / workspace_;
-    std::filesystem::create_directories(folder);
-    guard->index.workspaces.push_back({workspace_, "Project", folder.string(), 0, {}, std::nullopt});
+    workspace_ = add_project(home_.home());
     return workspace_;
   }
   std::vector<projects::GoogleFile> google_files() {

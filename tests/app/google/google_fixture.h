@@ -4,6 +4,8 @@
 // that reach the windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "platform/opener.h"
 #include "platform/shell/app.h"
 #include "platform/shell/script.h"
+#include "projects/workspaces.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
 #include "testing/fake_google.h"
@@ -56,12 +59,35 @@ class GoogleEventLog : public platform::PageObserver {
   std::vector<SeenEvent> events_;
 };
 
+// Signs `home` in to `fake`, which also answers for Google, with no Google access kept from before.
+inline void sign_in_with_google(testing::TempHome& home, const testing::FakeAccountService& fake) {
+  testing::sign_in_to(home, fake);
+  home.env().set("HALVESTROM_TEST_GOOGLE_URL", fake.base_url());
+  google::google_access_state_reset();
+}
+
+// A project named "Project" with its own folder under `home`/projects, added to the workspace
+// store (which then counts as loaded); its id.
+inline std::string add_project(const std::filesystem::path& home) {
+  auto guard = projects::workspace_store().lock().value();
+  guard->loaded = true;
+  std::string id = projects::workspace_new_id(&guard->index);
+  const auto folder = home / "projects" / id;
+  std::filesystem::create_directories(folder);
+  guard->index.workspaces.push_back({id, "Project", folder.string(), 0, {}, std::nullopt});
+  return id;
+}
+// Takes project `id` out of the workspace store again; nothing for an empty id.
+inline void remove_project(const std::string& id) {
+  if (id.empty()) return;
+  auto guard = projects::workspace_store().lock().value();
+  std::erase_if(guard->index.workspaces, [&](const projects::Workspace& w) { return w.id == id; });
+}
+
 class GoogleFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::sign_in_to(home_, fake_);
-    home_.env().set("HALVESTROM_TEST_GOOGLE_URL", fake_.base_url());
-    google::google_access_state_reset();
+    sign_in_with_google(home_, fake_);
     clock_.set_auto_advance(true, 1ms);
     opener_ = std::make_shared<platform::RecordingOpener>();
     platform::set_opener(opener_);

@@ -52,6 +52,19 @@ class ScriptedTemplateStore : public templates::TemplateStore {
   std::atomic<int> saves = 0;
 };
 
+// A one-slide deck template named `name` (file "<name>.pptx"), shared as `shared` when given.
+inline templates::PptxTemplate pptx_template(std::string id, std::string name,
+                                             std::optional<templates::SharedFile> shared = std::nullopt) {
+  templates::PptxTemplate t;
+  t.id = std::move(id);
+  t.name = std::move(name);
+  t.file_name = t.name + ".pptx";
+  t.slides = 1;
+  t.colors = {"#112233"};
+  t.shared_file = std::move(shared);
+  return t;
+}
+
 class TemplateFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -37,17 +37,6 @@ GoogleTemplate google_template(std::string kind, std::string id, std::string nam
   return t;
 }
 
-PptxTemplate pptx_template(std::string id, std::string name, std::optional<SharedFile> shared = std::nullopt) {
-  PptxTemplate t;
-  t.id = std::move(id);
-  t.name = std::move(name);
-  t.file_name = t.name + ".pptx";
-  t.slides = 1;
-  t.colors = {"#112233"};
-  t.shared_file = std::move(shared);
-  return t;
-}
-
 using TemplateGuideStore = TemplateFixture;
 using TemplateEntries = TemplateFixture;
 using TemplateReference = TemplateFixture;

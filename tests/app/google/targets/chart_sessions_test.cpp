@@ -2,7 +2,6 @@
 // page, against the loopback fake of Google.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -15,45 +14,26 @@
 #include "google/targets/chart_discovery.h"
 #include "google/targets/chart_sessions.h"
 #include "testing/fake_account_service.h"
-#include "testing/fake_account_session.h"
 #include "testing/fake_google.h"
 #include "testing/shell/fake_chart_page.h"
-#include "tests/app/hub_fixture.h"
+#include "tests/app/google/targets/google_hub_fixture.h"
 
 namespace pelnor::google::targets {
 namespace {
 
 using base::json::Json;
+using targets_test::sized_picture;
 using namespace std::chrono_literals;
 
 const Json kChart{{"chartType", "bar"}, {"title", "Revenue"}};
 
-Json sized_picture(std::string id, std::string url, std::string title = "") {
-  Json out{{"objectId", std::move(id)},
-           {"image", Json{{"contentUrl", std::move(url)}}},
-           {"size", Json{{"width", Json{{"magnitude", 1524000}, {"unit", "EMU"}}},
-                         {"height", Json{{"magnitude", 762000}, {"unit", "EMU"}}}}},
-           {"transform", Json{{"scaleX", 1}, {"scaleY", 1}, {"translateX", 95250}, {"translateY", 0}, {"unit", "EMU"}}}};
-  if (!title.empty()) out["title"] = std::move(title);
-  return out;
-}
-
-class GslidesReadSessions : public testing_hub::HubFixture {
+class GslidesReadSessions : public targets_test::GoogleHubFixture {
  protected:
   void SetUp() override {
-    testing::sign_in_to(home_, fake_);
-    home_.env().set("HALVESTROM_TEST_GOOGLE_URL", fake_.base_url());
-    google_access_state_reset();
-    start({"pelnor", "--silent-boot"});
-    clock_.set_auto_advance(true, 100ms);
-    page_ = testing::FakeChartPage::attach(app());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(fake_));
     deck_ = "sessions-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     google_.grant(deck_);
-    const std::string chart = testing::fake_chart_png(kChart);
-    const std::string plain = testing::fake_chart_png(std::nullopt);
-    google_.put_picture("chart.png", {chart.begin(), chart.end()});
-    google_.put_picture("plain.png", {plain.begin(), plain.end()});
-    const std::string pictures = fake_.base_url() + "/__pictures/";
+    const std::string pictures = targets_test::put_chart_and_plain_pictures(google_, fake_, kChart);
     google_.put_presentation(
         deck_, Json{{"presentationId", deck_},
                     {"revisionId", "rev-1"},
@@ -66,57 +46,15 @@ class GslidesReadSessions : public testing_hub::HubFixture {
                                             Json{{"objectId", "s2"}, {"pageElements", Json::array()}}})}});
   }
   void TearDown() override {
-    // Sessions live as long as the process: none is left for the next test.
-    const Json report = gslides_sessions_report(app());  // kept: the loop must not outlive its list
-    for (const auto& session : report.at("sessions"))
-      (void)gslides_chart_session_close(app(), *gslides_chart_ref_parse(session.at("chart_ref").get<std::string>()));
-    page_.reset();
-    HubFixture::TearDown();
-    google_access_state_reset();
+    close_deck_chart_sessions();
+    GoogleHubFixture::TearDown();
   }
 
   GSlidesChartRef ref(std::string slide, std::string image) const { return {deck_, std::move(slide), std::move(image)}; }
 
-  template <class T>
-  struct Pending {
-    std::shared_ptr<std::optional<T>> out = std::make_shared<std::optional<T>>();
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-  };
-  template <class T>
-  Pending<T> launch(base::Task<T> task) {
-    Pending<T> p;
-    runtime_.async().spawn(store(std::move(task), p.out, p.done), "test");
-    return p;
-  }
-  template <class T>
-  T finish(Pending<T>& p) {
-    while (!*p.done) app_->pump(2ms);
-    return std::move(**p.out);
-  }
-  template <class T>
-  T run(base::Task<T> task) {
-    auto p = launch(std::move(task));
-    return finish(p);
-  }
-  std::vector<std::string> renderer_windows() const {
-    std::vector<std::string> out;
-    for (const auto& w : app().windows())
-      if (w.label().starts_with("chart-file-")) out.push_back(w.label());
-    return out;
-  }
-
   testing::FakeAccountService fake_;
   testing::FakeGoogle google_{fake_};
-  std::shared_ptr<testing::FakeChartPage> page_;
   std::string deck_;
-
- private:
-  template <class T>
-  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
-                                std::shared_ptr<std::atomic<bool>> done) {
-    out->emplace(co_await std::move(task));
-    *done = true;
-  }
 };
 
 TEST_F(GslidesReadSessions, TwoOpeningsShareOneWindowAndTheSessionIsReadFirst) {

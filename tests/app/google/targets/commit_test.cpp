@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,30 +22,20 @@
 #include "google/targets/commit_route.h"
 #include "google/targets/placement.h"
 #include "testing/fake_account_service.h"
-#include "testing/fake_account_session.h"
 #include "testing/fake_google.h"
 #include "testing/shell/fake_chart_page.h"
-#include "tests/app/hub_fixture.h"
+#include "tests/app/google/targets/google_hub_fixture.h"
 
 namespace pelnor::google::targets {
 namespace {
 
 using base::json::Json;
+using targets_test::sized_picture;
 using Script = testing::FakeAccountService::Script;
 using namespace std::chrono_literals;
 
 const Json kChart{{"chartType", "bar"}, {"title", "Revenue"}};
 const Json kNewChart{{"chartType", "line"}, {"title", Json{{"text", "Sales"}}}};
-
-Json sized_picture(std::string id, std::string url, std::string title = "") {
-  Json out{{"objectId", std::move(id)},
-           {"image", Json{{"contentUrl", std::move(url)}}},
-           {"size", Json{{"width", Json{{"magnitude", 1524000}, {"unit", "EMU"}}},
-                         {"height", Json{{"magnitude", 762000}, {"unit", "EMU"}}}}},
-           {"transform", Json{{"scaleX", 1}, {"scaleY", 1}, {"translateX", 95250}, {"translateY", 0}, {"unit", "EMU"}}}};
-  if (!title.empty()) out["title"] = std::move(title);
-  return out;
-}
 
 Json insert_chart_edit(int slide, Json chart = kNewChart) {
   return Json{{"slide", slide},
@@ -60,22 +49,13 @@ Json text_box_edit(int slide, std::string text = "Hello") {
                                         {"width", 200}, {"height", 50}}})}};
 }
 
-class GslidesWrite : public testing_hub::HubFixture {
+class GslidesWrite : public targets_test::GoogleHubFixture {
  protected:
   void SetUp() override {
-    testing::sign_in_to(home_, fake_);
-    home_.env().set("HALVESTROM_TEST_GOOGLE_URL", fake_.base_url());
-    google_access_state_reset();
-    start({"pelnor", "--silent-boot"});
-    clock_.set_auto_advance(true, 100ms);
-    page_ = testing::FakeChartPage::attach(app());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(fake_));
     deck_ = "write-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     google_.grant(deck_);
-    const std::string chart = testing::fake_chart_png(kChart);
-    const std::string plain = testing::fake_chart_png(std::nullopt);
-    google_.put_picture("chart.png", {chart.begin(), chart.end()});
-    google_.put_picture("plain.png", {plain.begin(), plain.end()});
-    const std::string pictures = fake_.base_url() + "/__pictures/";
+    const std::string pictures = targets_test::put_chart_and_plain_pictures(google_, fake_, kChart);
     google_.put_presentation(
         deck_, Json{{"presentationId", deck_},
                     {"revisionId", "rev-1"},
@@ -90,12 +70,8 @@ class GslidesWrite : public testing_hub::HubFixture {
     google_.clear_log();
   }
   void TearDown() override {
-    const Json report = gslides_sessions_report(app());
-    for (const auto& session : report.at("sessions"))
-      (void)gslides_chart_session_close(app(), *gslides_chart_ref_parse(session.at("chart_ref").get<std::string>()));
-    page_.reset();
-    HubFixture::TearDown();
-    google_access_state_reset();
+    close_deck_chart_sessions();
+    GoogleHubFixture::TearDown();
   }
 
   std::string chart_ref(std::string slide, std::string image) const {
@@ -110,13 +86,7 @@ class GslidesWrite : public testing_hub::HubFixture {
     r.ids = deck::gslides_counting_ids();
     return r;
   }
-  api::ApiResult<Json> commit(GslidesCommitRequest r) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto out = std::make_shared<std::optional<api::ApiResult<Json>>>();
-    runtime_.async().spawn(store(gslides_commit(app(), std::move(r)), out, done), "test");
-    while (!*done) app_->pump(2ms);
-    return std::move(**out);
-  }
+  api::ApiResult<Json> commit(GslidesCommitRequest r) { return run(gslides_commit(app(), std::move(r))); }
   std::vector<std::string> bucket_calls() const {
     std::vector<std::string> out;
     for (const std::string& line : google_.log())
@@ -138,12 +108,6 @@ class GslidesWrite : public testing_hub::HubFixture {
       if (r.path == batch_path()) out.push_back(r.json.value_or(Json(nullptr)));
     return out;
   }
-  std::vector<std::string> renderer_windows() const {
-    std::vector<std::string> out;
-    for (const auto& w : app().windows())
-      if (w.label().starts_with("chart-file-")) out.push_back(w.label());
-    return out;
-  }
   std::vector<testing::FakeAccountService::Request> requests_to(std::string_view path) const {
     std::vector<testing::FakeAccountService::Request> out;
     for (const auto& r : fake_.requests())
@@ -155,13 +119,9 @@ class GslidesWrite : public testing_hub::HubFixture {
     return Json{{"error", Json{{"code", 400}, {"message", std::move(message)}, {"status", std::move(status)}}}};
   }
   std::string open_session(const std::string& slide, const std::string& image) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto out = std::make_shared<std::optional<api::ApiResult<std::string>>>();
-    runtime_.async().spawn(store(gslides_open_chart(app(), *gslides_chart_ref_parse(chart_ref(slide, image))), out, done),
-                           "test");
-    while (!*done) app_->pump(2ms);
-    EXPECT_TRUE(out->value().has_value());
-    return out->value().value_or("");
+    const api::ApiResult<std::string> opened = run(gslides_open_chart(app(), *gslides_chart_ref_parse(chart_ref(slide, image))));
+    EXPECT_TRUE(opened.has_value());
+    return opened.value_or("");
   }
   bool session_unwritten(const std::string& ref) const {
     const Json report = gslides_sessions_report(app());
@@ -173,15 +133,7 @@ class GslidesWrite : public testing_hub::HubFixture {
 
   testing::FakeAccountService fake_;
   testing::FakeGoogle google_{fake_};
-  std::shared_ptr<testing::FakeChartPage> page_;
   std::string deck_;
-
-  template <class T>
-  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
-                                std::shared_ptr<std::atomic<bool>> done) {
-    out->emplace(co_await std::move(task));
-    *done = true;
-  }
 };
 
 TEST_F(GslidesWrite, NothingToDoReadsTheDeckAndWritesNothing) {
@@ -306,11 +258,7 @@ TEST_F(GslidesWrite, APlacementGetsThePlaceholderInADryRunAndAnUploadOtherwise) 
     placement.object_id = "pic";
     placement.request_index = 1;
     edit.placements.push_back(placement);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto out = std::make_shared<std::optional<api::ApiResult<void>>>();
-    runtime_.async().spawn(store(gslides_prepare_placements(run, edit), out, done), "test");
-    while (!*done) app_->pump(2ms);
-    ASSERT_TRUE(out->value().has_value());
+    ASSERT_TRUE(this->run(gslides_prepare_placements(run, edit)).has_value());
     const Json url = edit.requests[1].at("createImage").at("url");
     EXPECT_EQ(url, dry_run ? Json("https://dry-run.invalid/chart.png") : Json(run.uploads.at(0).download_url));
     EXPECT_EQ(run.uploads.size(), dry_run ? 0u : 1u);

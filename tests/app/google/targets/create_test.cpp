@@ -242,19 +242,11 @@ class GslidesWriteProjectDecks : public GslidesWriteCopy {
     google::google_calls_install(app());
     google::google_calls_bind_presentation_creation(
         {.create = google::targets::gslides_create_presentation, .copy_template = google::targets::gslides_copy_template});
-    auto guard = projects::workspace_store().lock().value();
-    guard->loaded = true;
-    workspace_ = projects::workspace_new_id(&guard->index);
-    const auto folder = home_.home() / "projects" / workspace_;
-    std::filesystem::create_directories(folder);
-    guard->index.workspaces.push_back({workspace_, "Project", folder.string(), 0, {}, std::nullopt});
+    workspace_ = add_project(home_.home());
   }
   void TearDown() override {
     google::google_calls_bind_presentation_creation({});
-    {
-      auto guard = projects::workspace_store().lock().value();
-      std::erase_if(guard->index.workspaces, [&](const projects::Workspace& w) { return w.id == workspace_; });
-    }
+    remove_project(workspace_);
     GslidesWriteCopy::TearDown();
   }
   platform::Reply create(Json args) {

@@ -4,23 +4,17 @@
 // log of the events the windows receive.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/async.h"
 #include "base/json.h"
-#include "google/google_tokens.h"
 #include "platform/shell/script.h"
 #include "testing/fake_account_service.h"
-#include "testing/fake_account_session.h"
 #include "testing/fake_google.h"
 #include "testing/fake_google_docs.h"
-#include "testing/shell/fake_chart_page.h"
-#include "tests/app/hub_fixture.h"
+#include "tests/app/google/targets/google_hub_fixture.h"
 
 namespace pelnor::google::docs_test {
 
@@ -47,53 +41,19 @@ class WindowEvents : public platform::PageObserver {
   std::vector<std::pair<std::string, Json>> events_;
 };
 
-class DocsHubFixture : public testing_hub::HubFixture {
+class DocsHubFixture : public targets_test::GoogleHubFixture {
  protected:
   void SetUp() override {
-    testing::sign_in_to(home_, fake_);
-    home_.env().set("HALVESTROM_TEST_GOOGLE_URL", fake_.base_url());
-    google_access_state_reset();
-    start({"pelnor", "--silent-boot"});
-    clock_.set_auto_advance(true, 100ms);
-    page_ = testing::FakeChartPage::attach(app());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(fake_));
     make_window("docs-watcher", false);
     events_ = std::make_shared<WindowEvents>();
     script().observe("docs-watcher", events_);
-  }
-  void TearDown() override {
-    page_.reset();
-    HubFixture::TearDown();
-    google_access_state_reset();
-  }
-
-  template <class T>
-  T run(base::Task<T> task) {
-    auto out = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    runtime_.async().spawn(store(std::move(task), out, done), "test");
-    while (!*done) app_->pump(2ms);
-    return std::move(**out);
-  }
-  std::vector<std::string> renderer_windows() const {
-    std::vector<std::string> out;
-    for (const auto& w : app().windows())
-      if (w.label().starts_with("chart-file-")) out.push_back(w.label());
-    return out;
   }
 
   testing::FakeAccountService fake_;
   testing::FakeGoogleDocs docs_{fake_, google_};  // before google_: it answers the Docs routes first
   testing::FakeGoogle google_{fake_};
-  std::shared_ptr<testing::FakeChartPage> page_;
   std::shared_ptr<WindowEvents> events_;
-
- private:
-  template <class T>
-  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
-                                std::shared_ptr<std::atomic<bool>> done) {
-    out->emplace(co_await std::move(task));
-    *done = true;
-  }
 };
 
 }  // namespace pelnor::google::docs_test

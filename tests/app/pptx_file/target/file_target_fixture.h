@@ -1,24 +1,20 @@
 #pragma once
 // A Hub on the headless shell with the fake chart page on its hidden renderer windows and the
-// fake control panel, a deck on disk holding a chart picture, and a way to run the target's
-// coroutines while the shell loop keeps turning.
+// fake control panel, and a deck on disk holding a chart picture.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 
 #include "app/hub_runtime.h"
-#include "base/async.h"
 #include "base/fs.h"
 #include "base/json.h"
 #include "pptx_file/package.h"
 #include "pptx_file/target/chart_sessions.h"
-#include "testing/shell/fake_chart_page.h"
 #include "testing/shell/fake_control_panel.h"
-#include "tests/app/hub_fixture.h"
+#include "tests/app/chart_page_hub_fixture.h"
 #include "tests/app/pptx_file/deck_fixture.h"
 
 namespace pelnor::pptx_file::target {
@@ -39,20 +35,17 @@ inline std::string deck_bytes(std::string_view title = "Revenue") {
   return bytes ? *bytes : std::string();
 }
 
-class FileTargetFixture : public testing_hub::HubFixture {
+class FileTargetFixture : public testing_hub::ChartPageHubFixture {
  protected:
   void SetUp() override {
-    start({"pelnor", "--silent-boot"});
-    clock_.set_auto_advance(true, 100ms);
-    page_ = testing::FakeChartPage::attach(app());
+    ASSERT_NO_FATAL_FAILURE(start_with_chart_page());
     panel_ = testing::FakeControlPanel::attach(app());
   }
   void TearDown() override {
     // Sessions live as long as the process: none is left for the next test.
     for (const auto& session : pptx_file_chart_sessions()) (void)pptx_file_chart_session_close(app(), session.chart_ref);
-    page_.reset();
     panel_.reset();
-    HubFixture::TearDown();
+    ChartPageHubFixture::TearDown();
   }
 
   // A new deck in its own folder (ids are process-wide, so each test names fresh files).
@@ -64,28 +57,6 @@ class FileTargetFixture : public testing_hub::HubFixture {
     return *base::canonical_path_text(path.string());
   }
 
-  template <class T>
-  struct Pending {
-    std::shared_ptr<std::optional<T>> out = std::make_shared<std::optional<T>>();
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-  };
-  // Starts the task on the Hub's runtime; finish() turns the loop until it has ended.
-  template <class T>
-  Pending<T> launch(base::Task<T> task) {
-    Pending<T> p;
-    runtime_.async().spawn(store(std::move(task), p.out, p.done), "test");
-    return p;
-  }
-  template <class T>
-  T finish(Pending<T>& p) {
-    while (!*p.done) app_->pump(2ms);
-    return std::move(**p.out);
-  }
-  template <class T>
-  T run(base::Task<T> task) {
-    auto p = launch(std::move(task));
-    return finish(p);
-  }
   // Turns the loop until `done` holds (at most 10 s of real time).
   template <class F>
   bool pump_until(F done) {
@@ -93,23 +64,9 @@ class FileTargetFixture : public testing_hub::HubFixture {
     return done();
   }
 
-  std::vector<std::string> renderer_windows() const {
-    std::vector<std::string> out;
-    for (const auto& w : app().windows())
-      if (w.label().starts_with("chart-file-")) out.push_back(w.label());
-    return out;
-  }
-
-  std::shared_ptr<testing::FakeChartPage> page_;
   std::shared_ptr<testing::FakeControlPanel> panel_;
 
  private:
-  template <class T>
-  static base::Task<void> store(base::Task<T> task, std::shared_ptr<std::optional<T>> out,
-                                std::shared_ptr<std::atomic<bool>> done) {
-    out->emplace(co_await std::move(task));
-    *done = true;
-  }
   int decks_ = 0;
 };
 
