@@ -6,7 +6,7 @@
 
 #include "base/async.h"
 #include "base/json.h"
-#include "google/targets/docs_inspect.h"
+#include "google/targets/docs_outline.h"
 #include "google/targets/docs_plan.h"
 #include "google/targets/docs_read.h"
 

@@ -5,7 +5,7 @@
 // The body's first JSON value is read (bytes after it are not examined) with arrays and
 // objects nested at most 127 deep; values of keys that name no field are skipped at any depth
 // (except in CreateBody, which keeps them, and EditBody). The record tables are in
-// api/chart_window_records.h, api/file_records.h and api/inspection_records.h.
+// api/chart_window_records.h, api/file_records.h and api/document_records.h.
 //
 // A body that does not read is refused, and nothing of it reaches a handler:
 //   400 "Failed to parse the request body as JSON: <message>"  malformed or empty text,
@@ -24,7 +24,7 @@
 
 #include "api/chart_window_records.h"
 #include "api/file_records.h"
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 #include "base/json_fwd.h"
 #include "base/json_record.h"
 #include "base/result.h"

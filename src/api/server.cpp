@@ -52,6 +52,9 @@ class Connection {
  public:
   Connection(Stream& stream, const Router& router) : stream_(stream), router_(router) {}
 
+  // Whether a WebSocket route took the connection (the stream is then no longer this one's).
+  bool handed_off() const { return handed_off_; }
+
   base::Task<void> run() {
     for (;;) {
       if (buffer_.size() == 0) {
@@ -101,14 +104,12 @@ class Connection {
     auto handled = router_.handle(request, [this]() { return read_body(); });
     Reply reply = co_await std::move(handled);
     if (reply.handoff && reply.handoff->take) {
-      if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-        // The socket and what was read past the request go to the WebSocket's server.
-        std::string leftover = beast::buffers_to_string(buffer_.data());
-        buffer_.consume(buffer_.size());
-        reply.handoff->take(stream_.release_socket(), parser_->release(), std::move(leftover));
-        co_return false;
-      }
-      reply = Reply::bare(426);
+      // The connection and what was read past the request go to the WebSocket's server.
+      std::string leftover = beast::buffers_to_string(buffer_.data());
+      buffer_.consume(buffer_.size());
+      reply.handoff->take(release_stream(), parser_->release(), std::move(leftover));
+      handed_off_ = true;
+      co_return false;
     }
 
     // A body that no route read is drained under the cap before the next request, unless the
@@ -125,6 +126,14 @@ class Connection {
     }
     const bool written = co_await write_reply(reply);
     co_return written && keep_open_;
+  }
+
+  HandedSocket release_stream() {
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      return stream_.release_socket();
+    } else {
+      return std::make_unique<TlsSocket>(std::move(stream_));
+    }
   }
 
   base::Task<BodyResult> read_body() {
@@ -196,12 +205,14 @@ class Connection {
   std::chrono::steady_clock::time_point deadline_{};
   bool keep_open_ = true;
   bool body_read_ = false;
+  bool handed_off_ = false;
 };
 
 base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<const Router> router) {
   beast::tcp_stream stream(std::move(socket));
   Connection<beast::tcp_stream> connection(stream, *router);
   co_await connection.run();
+  if (connection.handed_off()) co_return;
   // Close gently: stop sending, then take what the caller still sends (a refused body) for a
   // moment, so the kernel does not reset the connection before the caller read the answer.
   boost::system::error_code ignored;
@@ -217,12 +228,13 @@ base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<cons
 
 base::Task<void> serve_tls_connection(tcp::socket socket, std::shared_ptr<TlsConfig> config,
                                       std::shared_ptr<const Router> router) {
-  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), config->context);
+  TlsSocket stream(beast::tcp_stream(std::move(socket)), config->context);
   beast::get_lowest_layer(stream).expires_after(kRequestTime);
   auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
   if (ec) co_return;
-  Connection<beast::ssl_stream<beast::tcp_stream>> connection(stream, *router);
+  Connection<TlsSocket> connection(stream, *router);
   co_await connection.run();
+  if (connection.handed_off()) co_return;
   beast::get_lowest_layer(stream).expires_after(5s);
   co_await stream.async_shutdown(kTuple);
 }

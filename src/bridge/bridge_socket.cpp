@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <variant>
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 namespace pelnor::bridge {
 
@@ -99,19 +101,29 @@ class FrameScanner {
   std::deque<bool> kinds_;
 };
 
-// The TCP socket as the WebSocket layer's next layer: bytes read are scanned (and text
+// The TCP socket of a connection, and the stream its bytes go through.
+tcp::socket& lowest(tcp::socket& socket) { return socket; }
+tcp::socket& lowest(std::unique_ptr<api::TlsSocket>& tls) { return beast::get_lowest_layer(*tls).socket(); }
+tcp::socket& bytes(tcp::socket& socket) { return socket; }
+api::TlsSocket& bytes(std::unique_ptr<api::TlsSocket>& tls) { return *tls; }
+
+// The connection as the WebSocket layer's next layer: bytes read are scanned (and text
 // opcodes rewritten) before the layer sees them; bytes read past the upgrade request are
-// served first.
+// served first. Its executor is the socket's strand.
 class ScannedSocket {
  public:
-  using executor_type = tcp::socket::executor_type;
+  using executor_type = asio::any_io_executor;
 
-  ScannedSocket(tcp::socket socket, std::string leftover) : socket_(std::move(socket)), pending_(std::move(leftover)) {
+  ScannedSocket(api::HandedSocket connection, std::string leftover, SocketStrand strand)
+      : connection_(std::move(connection)), pending_(std::move(leftover)), strand_(std::move(strand)) {
     scanner_.scan(reinterpret_cast<unsigned char*>(pending_.data()), pending_.size());
   }
 
-  executor_type get_executor() noexcept { return socket_.get_executor(); }
-  tcp::socket& socket() { return socket_; }
+  executor_type get_executor() noexcept { return strand_; }
+  tcp::socket& socket() {
+    return std::visit([](auto& c) -> tcp::socket& { return lowest(c); }, connection_);
+  }
+  api::HandedSocket& connection() { return connection_; }
   FrameScanner& scanner() { return scanner_; }
 
   template <class MutableBuffers, class Handler>
@@ -121,38 +133,54 @@ class ScannedSocket {
           if (!pending_.empty()) {
             const std::size_t n = asio::buffer_copy(bufs, asio::buffer(pending_));
             pending_.erase(0, n);
-            auto ex = asio::get_associated_executor(h, socket_.get_executor());
+            auto ex = asio::get_associated_executor(h, strand_);
             asio::post(ex, [h = std::move(h), n]() mutable { h(beast::error_code{}, n); });
             return;
           }
-          socket_.async_read_some(bufs, [this, bufs, h = std::move(h)](beast::error_code ec, std::size_t n) mutable {
-            std::size_t left = n;
-            for (auto it = asio::buffer_sequence_begin(bufs); left > 0 && it != asio::buffer_sequence_end(bufs); ++it) {
-              asio::mutable_buffer b = *it;
-              const std::size_t part = std::min(left, b.size());
-              scanner_.scan(static_cast<unsigned char*>(b.data()), part);
-              left -= part;
-            }
-            h(ec, n);
-          });
+          std::visit(
+              [&](auto& c) {
+                bytes(c).async_read_some(bufs, [this, bufs, h = std::move(h)](beast::error_code ec, std::size_t n) mutable {
+                  std::size_t left = n;
+                  for (auto it = asio::buffer_sequence_begin(bufs); left > 0 && it != asio::buffer_sequence_end(bufs);
+                       ++it) {
+                    asio::mutable_buffer b = *it;
+                    const std::size_t part = std::min(left, b.size());
+                    scanner_.scan(static_cast<unsigned char*>(b.data()), part);
+                    left -= part;
+                  }
+                  h(ec, n);
+                });
+              },
+              connection_);
         },
         handler, buffers);
   }
 
   template <class ConstBuffers, class Handler>
   auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
-    return socket_.async_write_some(buffers, std::forward<Handler>(handler));
+    return asio::async_initiate<Handler, void(beast::error_code, std::size_t)>(
+        [this](auto h, const ConstBuffers& bufs) {
+          std::visit([&](auto& c) { bytes(c).async_write_some(bufs, std::move(h)); }, connection_);
+        },
+        handler, buffers);
   }
 
  private:
-  tcp::socket socket_;
+  api::HandedSocket connection_;
   std::string pending_;
+  SocketStrand strand_;
   FrameScanner scanner_;
 };
 
+// The library's own teardown of the plain socket or of the TLS stream (found by argument lookup).
 template <class Handler>
 void async_teardown(beast::role_type role, ScannedSocket& s, Handler&& handler) {
-  websocket::async_teardown(role, s.socket(), std::forward<Handler>(handler));
+  std::visit(
+      [&](auto& c) {
+        using websocket::async_teardown;
+        async_teardown(role, bytes(c), std::move(handler));
+      },
+      s.connection());
 }
 // The layer's time-out handling closes the lowest layer it knows, which is this one.
 inline void beast_close_socket(ScannedSocket& s) {
@@ -160,14 +188,19 @@ inline void beast_close_socket(ScannedSocket& s) {
   s.socket().close(ec);
 }
 inline void teardown(beast::role_type role, ScannedSocket& s, beast::error_code& ec) {
-  websocket::teardown(role, s.socket(), ec);
+  std::visit(
+      [&](auto& c) {
+        using websocket::teardown;
+        teardown(role, bytes(c), ec);
+      },
+      s.connection());
 }
 
 }  // namespace
 
 struct BridgeSocket::Impl {
-  Impl(tcp::socket socket, std::string leftover, SocketStrand strand)
-      : strand(std::move(strand)), ws(std::move(socket), std::move(leftover)) {}
+  Impl(api::HandedSocket socket, std::string leftover, SocketStrand strand)
+      : strand(strand), ws(std::move(socket), std::move(leftover), std::move(strand)) {}
   SocketStrand strand;
   websocket::stream<ScannedSocket> ws;
   std::function<void(std::string)> pong_hook;
@@ -180,16 +213,21 @@ BridgeSocket::~BridgeSocket() = default;
 
 const SocketStrand& BridgeSocket::strand() const { return impl_->strand; }
 
-base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand strand, tcp::socket socket,
+base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand strand, api::HandedSocket socket,
                                                               const UpgradeRequest& request, std::string leftover) {
-  // The socket moves onto the strand, so its reader, writer and timers never overlap.
   beast::error_code ec;
-  const auto protocol = socket.local_endpoint(ec).protocol();
-  if (ec) co_return nullptr;
-  tcp::socket homed(strand);
-  homed.assign(protocol, socket.release(ec), ec);
-  if (ec) co_return nullptr;
-  auto impl = std::make_unique<Impl>(std::move(homed), std::move(leftover), strand);
+  if (auto* plain = std::get_if<tcp::socket>(&socket)) {
+    // The socket moves onto the strand, so its reader, writer and timers never overlap. A TLS
+    // stream keeps its executor: every operation on it starts on the strand, and completes
+    // there.
+    const auto protocol = plain->local_endpoint(ec).protocol();
+    if (ec) co_return nullptr;
+    tcp::socket homed(strand);
+    homed.assign(protocol, plain->release(ec), ec);
+    if (ec) co_return nullptr;
+    socket = std::move(homed);
+  }
+  auto impl = std::make_unique<Impl>(std::move(socket), std::move(leftover), strand);
   impl->ws.auto_fragment(false);
   impl->ws.set_option(websocket::stream_base::decorator([](websocket::response_type&) {}));
   co_await impl->ws.async_accept(request, asio::redirect_error(asio::use_awaitable, ec));
@@ -243,8 +281,7 @@ base::Task<void> BridgeSocket::close() {
   // Only the Close frame is written here; the connection then ends at once (shutdown), so a
   // peer that never answers keeps nothing waiting.
   const std::string frame("\x88\x00", 2);
-  co_await asio::async_write(s.ws.next_layer().socket(), asio::buffer(frame),
-                             asio::redirect_error(asio::use_awaitable, ec));
+  co_await asio::async_write(s.ws.next_layer(), asio::buffer(frame), asio::redirect_error(asio::use_awaitable, ec));
 }
 
 void BridgeSocket::shutdown() {
@@ -252,6 +289,10 @@ void BridgeSocket::shutdown() {
   auto& sock = impl_->ws.next_layer().socket();
   sock.shutdown(tcp::socket::shutdown_both, ec);
   sock.close(ec);
+}
+
+SocketStrand socket_strand(api::HandedSocket& socket) {
+  return asio::make_strand(std::visit([](auto& c) { return lowest(c).get_executor(); }, socket));
 }
 
 std::optional<std::string> upgrade_request_origin(const UpgradeRequest& request) {

@@ -10,17 +10,20 @@
 #include <optional>
 #include <string>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "api/socket_handoff.h"
 #include "base/async.h"
 
 namespace pelnor::bridge {
 
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using SocketStrand = boost::asio::strand<boost::asio::any_io_executor>;
+
+// A new strand on the executor of the socket (the TCP socket below a TLS stream).
+SocketStrand socket_strand(api::HandedSocket& socket);
 
 
 struct BridgeFrame {
@@ -31,10 +34,11 @@ struct BridgeFrame {
 
 class BridgeSocket {
  public:
-  // Completes the WebSocket handshake of an upgrade request already read from `socket`;
-  // `leftover` holds bytes read past the request. Nothing when the handshake fails. Await it
-  // from a task running on `strand`, which every later operation uses.
-  static base::Task<std::shared_ptr<BridgeSocket>> accept(SocketStrand strand, boost::asio::ip::tcp::socket socket,
+  // Completes the WebSocket handshake of an upgrade request already read from `socket` (a
+  // plain socket, or a TLS stream past its own handshake); `leftover` holds bytes read past
+  // the request. Nothing when the handshake fails. Await it from a task running on `strand`,
+  // which every later operation uses.
+  static base::Task<std::shared_ptr<BridgeSocket>> accept(SocketStrand strand, api::HandedSocket socket,
                                                           const UpgradeRequest& request, std::string leftover);
   ~BridgeSocket();
   BridgeSocket(const BridgeSocket&) = delete;
@@ -53,7 +57,8 @@ class BridgeSocket {
   base::Task<void> ping();
   // Writes a Close frame without code or reason (once).
   base::Task<void> close();
-  // Ends the TCP connection; a pending read completes as ended.
+  // Ends the TCP connection (below TLS, without its closing alert); a pending read completes
+  // as ended.
   void shutdown();
 
   struct Impl;

@@ -293,13 +293,13 @@ base::Task<void> browser_bridge_socket(std::shared_ptr<BridgeState> state, std::
   loop->stop();
 }
 
-void browser_bridge_serve(std::shared_ptr<BridgeState> state, boost::asio::ip::tcp::socket socket,
+void browser_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover) {
   // The whole task runs on the socket's strand.
-  SocketStrand strand = boost::asio::make_strand(socket.get_executor());
+  SocketStrand strand = socket_strand(socket);
   base::spawn_detached(
       strand,
-      [](SocketStrand strand, std::shared_ptr<BridgeState> state, boost::asio::ip::tcp::socket socket,
+      [](SocketStrand strand, std::shared_ptr<BridgeState> state, api::HandedSocket socket,
          UpgradeRequest request, std::string leftover) -> base::Task<void> {
         auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));
         if (!ws) co_return;

@@ -17,7 +17,7 @@ base::Task<void> browser_bridge_socket(std::shared_ptr<windows::BridgeState> sta
                                        std::shared_ptr<BridgeSocket> socket);
 
 // Completes the handshake of an upgrade request to the extension's route and starts the task.
-void browser_bridge_serve(std::shared_ptr<windows::BridgeState> state, boost::asio::ip::tcp::socket socket,
+void browser_bridge_serve(std::shared_ptr<windows::BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover);
 
 // Applies a snapshot of the extension's state for (bridgeId, connectionId).

@@ -166,12 +166,12 @@ base::Task<void> pptx_bridge_socket(std::shared_ptr<BridgeState> state, std::sha
   loop->stop();
 }
 
-void pptx_bridge_serve(std::shared_ptr<BridgeState> state, boost::asio::ip::tcp::socket socket,
+void pptx_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover) {
-  SocketStrand strand = boost::asio::make_strand(socket.get_executor());
+  SocketStrand strand = socket_strand(socket);
   base::spawn_detached(
       strand,
-      [](SocketStrand strand, std::shared_ptr<BridgeState> state, boost::asio::ip::tcp::socket socket,
+      [](SocketStrand strand, std::shared_ptr<BridgeState> state, api::HandedSocket socket,
          UpgradeRequest request, std::string leftover) -> base::Task<void> {
         auto origin = upgrade_request_origin(request);
         auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));

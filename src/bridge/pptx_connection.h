@@ -20,7 +20,7 @@ base::Task<void> pptx_bridge_socket(std::shared_ptr<windows::BridgeState> state,
                                     std::optional<std::string> origin);
 
 // Completes the handshake of an upgrade request to the add-in's route and starts the task.
-void pptx_bridge_serve(std::shared_ptr<windows::BridgeState> state, boost::asio::ip::tcp::socket socket,
+void pptx_bridge_serve(std::shared_ptr<windows::BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover);
 
 }  // namespace pelnor::bridge

@@ -15,7 +15,7 @@
 #include "google/google_tokens.h"
 #include "google/grant_commands.h"
 #include "google/gslides_deck_cache.h"
-#include "google/targets/docs_inspect.h"
+#include "google/targets/docs_outline.h"
 #include "google/targets/slide_map.h"
 #include "google/targets/thumbnails.h"
 #include "office/slide_map.h"

@@ -34,10 +34,8 @@ class DevToolsE2e : public ::testing::Test {
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
     e2e::Env env = e2e::signed_in_env(home_.path(), fake_.base_url());
     env["HALVESTROM_DEV_TOOLS"] = "1";
-    hub_.emplace(env, logs_.path() / "hub-stderr.txt");
-    ASSERT_TRUE(hub_->started());
-    auto api = e2e::wait_for_local_api(home_.path(), 15s);
-    ASSERT_TRUE(api) << hub_->stderr_text();
+    auto api = e2e::start_hub(hub_, env, home_.path(), logs_.path() / "hub-stderr.txt");
+    ASSERT_TRUE(api) << (hub_ ? hub_->stderr_text() : "");
     api_ = *api;
   }
 

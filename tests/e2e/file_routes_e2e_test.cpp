@@ -1,7 +1,7 @@
 // The file, deck and chart-template routes of the real executable, signed in against the fake
 // account service: nothing open lists the empty sessions report, a stored chart template answers
-// its style by a name in other letter case, the project list answers, and a Markdown file is
-// refused by the preview.
+// its style by a name in other letter case, a project added in the control panel is listed, and
+// a Markdown file is refused by the preview.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include "hub_process.h"
 #include "templates/chart_templates_store.h"
 #include "testing/fake_account_service.h"
+#include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -33,10 +34,13 @@ class FileRoutesE2e : public ::testing::Test {
     store.templates.push_back(brand);
     fs::create_directories(home_.path() / "app-data");
     ASSERT_TRUE(templates::chart_templates_store_write(home_.path() / "app-data" / "chart-templates.json", store));
-    hub_.emplace(e2e::signed_in_env(home_.path(), fake_.base_url()), logs_.path() / "hub.err");
-    auto api = e2e::wait_for_local_api(home_.path(), 20s);
-    ASSERT_TRUE(api) << hub_->stderr_text();
+    auto api = e2e::start_hub(hub_, e2e::signed_in_env(home_.path(), fake_.base_url()), home_.path(),
+                              logs_.path() / "hub.err", 20s);
+    ASSERT_TRUE(api) << (hub_ ? hub_->stderr_text() : "");
     api_ = *api;
+  }
+  void TearDown() override {
+    if (hub_) hub_->stop();
   }
 
   testing::TempDir home_, logs_;
@@ -54,9 +58,21 @@ TEST_F(FileRoutesE2e, SessionsTemplatesProjectsAndTheMarkdownRefusal) {
   EXPECT_EQ(resolved.status, 200);
   EXPECT_EQ(resolved.body, R"({"ok":true,"style":{"title.size":20}})") << hub_->stderr_text();
 
+  // A project added in the control panel is listed with its folder.
+  const fs::path folder = home_.path() / "plans";
+  fs::create_directories(folder);
+  auto panel = e2e::attach_page(home_.path() / "shell-driver.sock", {"", "control-panel.html"}, 10s);
+  ASSERT_TRUE(panel) << hub_->stderr_text();
+  const platform::Reply added = panel->call("add_workspace", Json{{"name", "Plans"}, {"root", folder.string()}});
+  ASSERT_TRUE(added.ok) << added.json;
   const e2e::HttpAnswer projects = api_.call("POST", "/mcp/file/projects", "{}");
   EXPECT_EQ(projects.status, 200);
-  EXPECT_TRUE(Json::parse(projects.body).at("projects").is_array()) << projects.body;
+  const Json listed = Json::parse(projects.body).at("projects");
+  ASSERT_EQ(listed.size(), 1u) << projects.body;
+  EXPECT_EQ(listed[0].at("name"), "Plans");
+  EXPECT_EQ(listed[0].at("folder"), folder.string());
+  EXPECT_EQ(listed[0].at("exists"), true);
+  EXPECT_EQ(listed[0].at("open"), false);
 
   const e2e::HttpAnswer markdown = api_.call("POST", "/mcp/presentation_preview", R"({"file_path":"notes.md"})");
   EXPECT_EQ(markdown.status, 400);

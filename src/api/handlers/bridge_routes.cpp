@@ -184,8 +184,8 @@ base::Task<Reply> place_chart(ApiCall call) {
 Reply socket_handoff(const platform::AppHandle& app, bool addin) {
   Reply reply = Reply::bare(101);
   reply.handoff = std::make_shared<SocketHandoff>();
-  reply.handoff->take = [state = app_bridge_state(app), addin](boost::asio::ip::tcp::socket socket,
-                                                                bridge::UpgradeRequest request, std::string leftover) {
+  reply.handoff->take = [state = app_bridge_state(app), addin](HandedSocket socket, bridge::UpgradeRequest request,
+                                                                std::string leftover) {
     if (addin) {
       bridge::pptx_bridge_serve(state, std::move(socket), std::move(request), std::move(leftover));
     } else {

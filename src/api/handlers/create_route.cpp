@@ -3,7 +3,7 @@
 #include "api/handlers/file_routes.h"
 #include "api/handlers/file_services.h"
 #include "api/handlers/handler_frame.h"
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 #include "api/replies.h"
 #include "base/text.h"
 #include "projects/workspaces.h"

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -107,9 +106,8 @@ ApiResult<Json> file_items(const pptx_file::PptxPackage& package, const PptxTarg
     }
     items.push_back(std::move(item));
   }
-  const std::string file_name = std::filesystem::path(target.path).filename().string();
   Json reply{{"charts", editable_count(items)},
-             {"file_name", base::utf8_lossy(file_name)},
+             {"file_name", deck_file_name(target.path)},
              {"file_path", target.path},
              {"pictures", items.size()},
              {"preview_ref", "pptx-file:" + target.file_id},
@@ -120,20 +118,19 @@ ApiResult<Json> file_items(const pptx_file::PptxPackage& package, const PptxTarg
 
 base::Task<ApiResult<Json>> file_charts(FileTargetBody body) {
   const auto services = file_services();
-  auto target = services->pptx_resolve_target(body.file_path, body.preview_ref);
-  if (!target) co_return std::unexpected(std::move(target).error());
-  auto reading = services->pptx_read(target->path);
-  auto package = co_await std::move(reading);
-  if (!package) co_return std::unexpected(std::move(package).error());
+  auto reading = pptx_deck_read(services, body.file_path, body.preview_ref);
+  auto deck = co_await std::move(reading);
+  if (!deck) co_return std::unexpected(std::move(deck).error());
+  const std::string path = deck->target.path;
   SessionFlags sessions = services->pptx.sessions();
   // The scan and the folder searches read files: on the blocking pool.
-  auto build = [package = std::move(*package), target = *target, sessions = std::move(sessions)] {
-    return file_items(package, target, sessions);
+  auto build = [deck = std::move(*deck), sessions = std::move(sessions)] {
+    return file_items(deck.package, deck.target, sessions);
   };
   auto building = app::hub_runtime().async().run_blocking(std::move(build));
   auto reply = co_await std::move(building);
   if (!reply) co_return reply;
-  (*reply)["open_in_powerpoint"] = services->pptx_office_lock_exists(target->path);
+  (*reply)["open_in_powerpoint"] = services->pptx_office_lock_exists(path);
   co_return reply;
 }
 

@@ -1,7 +1,10 @@
 #include "api/handlers/file_services.h"
 
+#include <filesystem>
 #include <mutex>
 #include <utility>
+
+#include "base/text.h"
 
 namespace pelnor::api::handlers {
 namespace {
@@ -137,6 +140,21 @@ void file_services_set(FileServices services) {
   keep_or_take(merged.pptx_from_template, std::move(services.pptx_from_template));
   std::lock_guard lock(services_mutex());
   installed() = std::make_shared<const FileServices>(std::move(merged));
+}
+
+base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileServices> services,
+                                               std::optional<std::string> file_path,
+                                               std::optional<std::string> preview_ref) {
+  auto target = services->pptx_resolve_target(file_path, preview_ref);
+  if (!target) co_return std::unexpected(std::move(target).error());
+  auto reading = services->pptx_read(target->path);
+  auto package = co_await std::move(reading);
+  if (!package) co_return std::unexpected(std::move(package).error());
+  co_return PptxDeck{std::move(*target), std::move(*package)};
+}
+
+std::string deck_file_name(const std::string& path) {
+  return base::utf8_lossy(std::filesystem::path(path).filename().string());
 }
 
 }  // namespace pelnor::api::handlers

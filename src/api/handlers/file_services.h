@@ -127,4 +127,17 @@ struct FileServices {
 std::shared_ptr<const FileServices> file_services();
 void file_services_set(FileServices services);
 
+// A .pptx named by a call, read whole.
+struct PptxDeck {
+  PptxTarget target;
+  pptx_file::PptxPackage package;
+};
+// Resolves file_path or preview_ref and reads the deck on the blocking pool; the target's
+// failures and the read's, unchanged.
+base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileServices> services,
+                                               std::optional<std::string> file_path,
+                                               std::optional<std::string> preview_ref);
+// The last component of a deck's path as text (invalid bytes replaced); "" when it has none.
+std::string deck_file_name(const std::string& path);
+
 }  // namespace pelnor::api::handlers

@@ -18,7 +18,7 @@
 #include "google/google_tokens.h"
 #include "google/targets/docs_chart_images.h"
 #include "google/targets/docs_get.h"
-#include "google/targets/docs_inspect.h"
+#include "google/targets/docs_outline.h"
 #include "google/targets/docs_plan.h"
 #include "platform/shell/app.h"
 #include "pptx_file/target/chart_render.h"

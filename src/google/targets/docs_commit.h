@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 #include "base/async.h"
 #include "base/json.h"
 #include "google/google_error.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "api/handlers/handler_frame.h"
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 #include "api/replies.h"
 #include "base/text.h"
 #include "google/targets/docs_commit.h"

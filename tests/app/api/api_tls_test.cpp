@@ -1,5 +1,5 @@
 // The secure listener for the PowerPoint add-in: its port choice, where its certificate comes
-// from, each failure's report, and the same guarded routes over TLS.
+// from, each failure's report, and the same guarded routes over TLS, the add-in's WebSocket too.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -12,9 +12,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "api/handlers/chart_handlers.h"
 #include "api/tls_listener.h"
 #include "api_fixture.h"
 #include "app/hub_runtime.h"
+#include "testing/fake_bridge_peer.h"
 #include "testing/shell/fake_page.h"
 
 extern char** environ;
@@ -154,8 +162,9 @@ TEST(ApiTlsCertificates, SearchOrder) {
 class ApiTls : public ApiFixture {
  protected:
   // Runs the listener task until it reports or binds (the task keeps serving after a bind).
-  void serve(std::optional<api::CertificatePaths> paths, std::vector<std::uint16_t> ports) {
-    auto router = std::make_shared<const api::Router>(app(), echo_handlers());
+  void serve(std::optional<api::CertificatePaths> paths, std::vector<std::uint16_t> ports,
+             api::HandlerTable handlers = echo_handlers()) {
+    auto router = std::make_shared<const api::Router>(app(), std::move(handlers));
     app::hub_runtime().async().spawn(api::pptx_tls_bridge_serve(app(), std::move(paths), std::move(ports), router), "test");
   }
   std::optional<std::string> status() const { return **state()->pptx_tls_status.lock(); }
@@ -230,6 +239,48 @@ TEST_F(ApiTls, ABoundListenerClearsTheStatusAndServesTheSameGuardedRoutes) {
   EXPECT_EQ(https_get(port, ca, "/mcp/port", {"Host: rebound.example"}).first, 403);
   EXPECT_EQ(https_get(port, ca, "/mcp/pptx/config", {"Origin: https://evil.example"}).first, 403);
   EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(ApiTls, TheAddInsWebSocketConnectsOverTls) {
+  namespace asio = boost::asio;
+  namespace beast = boost::beast;
+  ASSERT_TRUE(make_dev_cert(certs_.path()));
+  const fs::path ca = certs_.path() / "localhost.crt";
+  const std::uint16_t port = free_port();
+  serve(api::CertificatePaths{ca, certs_.path() / "localhost.key"}, {port}, api::handlers::hub_handlers());
+  ASSERT_TRUE(wait_until([&] { return https_get(port, ca, "/mcp/port").first == 200; }));
+  **state()->bridge.bridge_token.lock() = "tls-bridge-token";
+
+  asio::io_context io;
+  asio::ssl::context tls(asio::ssl::context::tls_client);
+  tls.load_verify_file(ca.string());
+  beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(io, tls);
+  beast::error_code ec;
+  beast::get_lowest_layer(ws).socket().connect({asio::ip::address_v4::loopback(), port}, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const timeval ten_seconds{10, 0};  // a Hub that never answers fails the read, not the run
+  ::setsockopt(beast::get_lowest_layer(ws).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &ten_seconds,
+               sizeof ten_seconds);
+  ws.next_layer().set_verify_mode(asio::ssl::verify_peer);
+  SSL_set_tlsext_host_name(ws.next_layer().native_handle(), "localhost");
+  ws.next_layer().handshake(asio::ssl::stream_base::client, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ws.handshake("localhost:" + std::to_string(port), "/mcp/pptx/ws", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ws.text(true);
+  const std::string hello =
+      Json{{"type", "hello"}, {"payload", testing::FakeBridgePeer::addin_hello("tls-bridge-token", "addin-1")}}.dump();
+  ws.write(asio::buffer(hello), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  beast::flat_buffer answer;
+  ws.read(answer, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(Json::parse(beast::buffers_to_string(answer.data())).at("type"), "hello_ok");
+  EXPECT_TRUE(wait_until([&] { return state()->bridge.pptx_connections.lock_ignoring_poison()->size() == 1; }));
+
+  ws.close(beast::websocket::close_code::normal, ec);
+  EXPECT_TRUE(wait_until([&] { return state()->bridge.pptx_connections.lock_ignoring_poison()->empty(); }))
+      << "the connection is dropped when the add-in closes";
 }
 
 TEST_F(ApiTls, EvaluationModeStartsNoListener) {

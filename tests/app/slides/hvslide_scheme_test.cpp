@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/shell/app.h"
 #include "platform/shell/script.h"
@@ -187,32 +191,40 @@ TEST(PreviewRenderPool, SizeFollowsTheMachineWithinTwoAndEight) {
 }
 
 TEST(PreviewRenderPool, RunsJobsInOrderWithAtMostItsThreadsAtOnce) {
-  std::atomic<int> active{0}, most{0}, done{0};
-  std::mutex order_mutex;
+  std::mutex m;
+  std::condition_variable changed;
   std::vector<int> started;
+  bool first_may_end = false, second_may_end = false;
   {
     RenderPool pool(2);
-    for (int i = 0; i < 12; ++i) {
-      pool.post([&, i] {
-        {
-          std::lock_guard lock(order_mutex);
-          started.push_back(i);
-        }
-        const int now = ++active;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        --active;
-        ++done;
-      });
-    }
+    const auto start = [&](int i) {
+      std::lock_guard lock(m);
+      started.push_back(i);
+      changed.notify_all();
+    };
+    const auto hold = [&](const bool& may_end) {
+      std::unique_lock lock(m);
+      changed.wait(lock, [&] { return may_end; });
+    };
+    pool.post([&] { start(0); hold(first_may_end); });
+    pool.post([&] { start(1); hold(second_may_end); });
+    for (int i = 2; i < 8; ++i) pool.post([&, i] { start(i); });
+    std::unique_lock lock(m);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return started.size() == 2; }));
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lock.lock();
+    EXPECT_EQ(started.size(), 2u) << "both threads are held: nothing else starts";
+    // One thread free: it takes the queued jobs one after the other, first in first out.
+    first_may_end = true;
+    changed.notify_all();
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return started.size() == 8; }));
+    second_may_end = true;
+    changed.notify_all();
   }  // the pool runs what is queued before it goes
-  EXPECT_EQ(done, 12);
-  EXPECT_LE(most, 2);
-  ASSERT_EQ(started.size(), 12u);
-  // First in, first out: a job never starts more than one place ahead of an earlier one.
-  for (std::size_t i = 2; i < started.size(); ++i) EXPECT_GE(started[i], static_cast<int>(i) - 1) << i;
+  ASSERT_EQ(started.size(), 8u);
+  EXPECT_EQ((std::set<int>{started[0], started[1]}), (std::set<int>{0, 1}));
+  EXPECT_EQ(std::vector<int>(started.begin() + 2, started.end()), (std::vector<int>{2, 3, 4, 5, 6, 7}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 #include "documents/chart_png.h"
 #include "google/targets/docs_chart_images.h"
 #include "google/targets/docs_commit.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "google/targets/docs_inspect.h"
+#include "google/targets/docs_outline.h"
 #include "google/targets/docs_read.h"
 #include "tests/app/google/targets/docs_documents.h"
 

@@ -1,4 +1,4 @@
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 
 #include "api/request_record_json.h"
 

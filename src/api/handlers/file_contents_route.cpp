@@ -1,13 +1,11 @@
-#include <filesystem>
 #include <utility>
 
 #include "api/handlers/file_routes.h"
 #include "api/handlers/file_services.h"
 #include "api/handlers/handler_frame.h"
-#include "api/inspection_records.h"
+#include "api/document_records.h"
 #include "api/replies.h"
 #include "base/fs.h"
-#include "base/text.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "office/deck_overview.h"
@@ -122,18 +120,17 @@ base::Task<ApiResult<Json>> deck_inspect(platform::AppHandle app, FileInspectBod
 
 base::Task<ApiResult<Json>> file_inspect(FileInspectBody body) {
   const auto services = file_services();
-  auto target = services->pptx_resolve_target(body.file_path, body.preview_ref);
-  if (!target) co_return std::unexpected(std::move(target).error());
-  auto reading = services->pptx_read(target->path);
-  auto package = co_await std::move(reading);
-  if (!package) co_return std::unexpected(std::move(package).error());
-  auto described = office::pptx_inspect_presentation(*package, target->file_id, body.slides);
+  auto reading = pptx_deck_read(services, body.file_path, body.preview_ref);
+  auto deck = co_await std::move(reading);
+  if (!deck) co_return std::unexpected(std::move(deck).error());
+  const PptxTarget& target = deck->target;
+  auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides);
   if (!described) co_return api_failure(400, std::move(described).error());
   Json reply = std::move(*described);
-  reply["file_path"] = target->path;
-  reply["file_name"] = base::utf8_lossy(std::filesystem::path(target->path).filename().string());
-  reply["preview_ref"] = "pptx-file:" + target->file_id;
-  reply["open_in_powerpoint"] = services->pptx_office_lock_exists(target->path);
+  reply["file_path"] = target.path;
+  reply["file_name"] = deck_file_name(target.path);
+  reply["preview_ref"] = "pptx-file:" + target.file_id;
+  reply["open_in_powerpoint"] = services->pptx_office_lock_exists(target.path);
   co_return reply;
 }
 

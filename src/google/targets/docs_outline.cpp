@@ -1,4 +1,4 @@
-#include "google/targets/docs_inspect.h"
+#include "google/targets/docs_outline.h"
 
 #include "base/num.h"
 #include "mcp/catalogue/schemas.h"

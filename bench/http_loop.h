@@ -1,0 +1,69 @@
+#pragma once
+// One POST sent again and again over a kept-open loopback connection to the local API, each
+// answer read whole before the next request goes: what the HTTP benches time.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace pelnor::bench_http {
+
+// A POST of a JSON body with the API token.
+inline std::string post_request(const std::string& target, const std::string& token, const std::string& body) {
+  return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:5847\r\nX-Halvestrom-Token: " + token +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+inline int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads one answer whose body is `Content-Length` bytes; false when it broke or was no 200.
+inline bool read_answer(int fd, std::string& buf) {
+  for (;;) {
+    const auto end = buf.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      const auto at = buf.find("Content-Length: ");
+      const std::size_t length = at < end ? std::stoul(buf.substr(at + 16)) : 0;
+      if (buf.size() >= end + 4 + length) {
+        const bool ok = buf.compare(0, 12, "HTTP/1.1 200") == 0;
+        buf.erase(0, end + 4 + length);
+        return ok;
+      }
+    }
+    char chunk[65536];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+// One exchange of `request` per iteration; the run is skipped with an error when one fails.
+inline void exchange_each_iteration(benchmark::State& state, std::uint16_t port, const std::string& request) {
+  const int fd = connect_to(port);
+  std::string buf;
+  for (auto _ : state) {
+    if (fd < 0 || ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
+        !read_answer(fd, buf)) {
+      state.SkipWithError("request failed");
+      break;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace pelnor::bench_http
