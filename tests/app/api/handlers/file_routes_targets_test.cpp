@@ -11,7 +11,6 @@
 
 #include "api/handlers/bridge_charts.h"
 #include "base/text.h"
-#include "bridge/bridge_ops.h"
 #include "google/google_tokens.h"
 #include "pptx_file/target/chart_sessions.h"
 #include "templates/chart_templates_store.h"
@@ -20,6 +19,7 @@
 #include "testing/fake_google.h"
 #include "testing/shell/fake_chart_page.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
+#include "tests/app/extension_tabs.h"
 #include "tests/app/pptx_file/target/file_target_fixture.h"
 
 namespace pelnor::api::handlers {
@@ -60,23 +60,9 @@ class FileRoutesOnTargets : public ChartHandlers {
 TEST_F(FileRoutesOnTargets, SessionsLeaveOutTabsTheExtensionStoppedReporting) {
   auto state = app_bridge_state(app());
   ASSERT_TRUE(state);
-  state->extension_connected = true;
-  windows::BrowserConnection connection;
-  connection.connection_id = "conn-1";
-  connection.bridge_id = "b1";
-  connection.syncing = false;
-  (*state->browser_connections.lock())->insert_or_assign("conn-1", connection);
-  const auto tab = [&](std::int64_t id, std::string presentation, std::string title, std::uint64_t age_ms) {
-    windows::BridgeTab t;
-    t.bridge_id = "b1";
-    t.tab_id = id;
-    t.presentation_id = std::move(presentation);
-    t.title = std::move(title);
-    t.last_seen_ms = bridge::now_ms(*state) - age_ms;
-    (**state->tabs.lock())[bridge::tab_key("b1", id)] = t;
-  };
-  tab(1, "p-plan", "Plan - Google Slides", 1'000);
-  tab(2, "p-old", "Old", 91'000);
+  testing_hub::connect_extension(*state);
+  testing_hub::add_extension_tab(*state, 1, "p-plan", "Plan - Google Slides", 1'000);
+  testing_hub::add_extension_tab(*state, 2, "p-old", "Old", 91'000);
   const Answer a = get("/mcp/file/sessions");
   ASSERT_EQ(a.status, 200);
   EXPECT_EQ(json_of(a).at("google_slides").at("open_in_chrome").dump(),

@@ -8,7 +8,6 @@
 #include "api/handlers/bridge_charts.h"
 #include "base/async.h"
 #include "base/json.h"
-#include "bridge/bridge_ops.h"
 #include "google/google_tokens.h"
 #include "google/gslides_deck_cache.h"
 #include "google/targets/chart_discovery.h"
@@ -16,6 +15,7 @@
 #include "testing/fake_account_service.h"
 #include "testing/fake_google.h"
 #include "testing/shell/fake_chart_page.h"
+#include "tests/app/extension_tabs.h"
 #include "tests/app/google/targets/google_hub_fixture.h"
 
 namespace pelnor::google::targets {
@@ -151,25 +151,11 @@ TEST_F(GslidesReadSessions, TheReportListsTheDecksOpenInChrome) {
   auto state = api::handlers::app_bridge_state(app());
   ASSERT_TRUE(state);
   EXPECT_EQ(gslides_sessions_report(app()).at("open_in_chrome").dump(), "[]");  // extension not connected
-  state->extension_connected = true;
-  windows::BrowserConnection connection;
-  connection.connection_id = "conn-1";
-  connection.bridge_id = "b1";
-  connection.syncing = false;
-  (*state->browser_connections.lock())->insert_or_assign("conn-1", connection);
-  const auto tab = [&](std::int64_t id, std::string presentation, std::string title, std::uint64_t age) {
-    windows::BridgeTab t;
-    t.bridge_id = "b1";
-    t.tab_id = id;
-    t.presentation_id = std::move(presentation);
-    t.title = std::move(title);
-    t.last_seen_ms = bridge::now_ms(*state) - age;
-    (**state->tabs.lock())[bridge::tab_key("b1", id)] = t;
-  };
-  tab(1, "p-zeta", "zeta - Google Slides", 0);
-  tab(2, "p-alpha", "Alpha", 0);
-  tab(3, "p-blank", "  ", 0);
-  tab(4, "p-old", "Old", 91'000);  // not reported for more than 90 s
+  testing_hub::connect_extension(*state);
+  testing_hub::add_extension_tab(*state, 1, "p-zeta", "zeta - Google Slides", 0);
+  testing_hub::add_extension_tab(*state, 2, "p-alpha", "Alpha", 0);
+  testing_hub::add_extension_tab(*state, 3, "p-blank", "  ", 0);
+  testing_hub::add_extension_tab(*state, 4, "p-old", "Old", 91'000);  // not reported for more than 90 s
   EXPECT_EQ(gslides_sessions_report(app()).at("open_in_chrome").dump(),
             R"([{"presentation_url":"https://docs.google.com/presentation/d/p-alpha/edit","title":"Alpha"},)"
             R"({"presentation_url":"https://docs.google.com/presentation/d/p-blank/edit","title":"Untitled presentation"},)"
