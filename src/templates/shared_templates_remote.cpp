@@ -22,7 +22,13 @@ namespace {
 
 constexpr std::string_view kTemplatesRoute = "/api/document-templates";
 
-std::string template_route(std::string_view id) { return std::string(kTemplatesRoute) + "/" + base::percent_encode(id); }
+// Built in place: g++ 12 warns falsely about the temporaries of a chain of + here.
+std::string template_route(std::string_view id) {
+  std::string route(kTemplatesRoute);
+  route += '/';
+  route += base::percent_encode(id);
+  return route;
+}
 
 Json space_json(const SpaceRef& space) { return Json{{"type", space.type}, {"id", space.id}}; }
 
