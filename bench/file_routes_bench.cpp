@@ -3,19 +3,11 @@
 // one answer per iteration over a kept-open loopback connection.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "api/bridge_access.h"
 #include "api/handlers/chart_handlers.h"
 #include "api/handlers/file_services.h"
-#include "api/mcp_http.h"
-#include "api/router.h"
 #include "http_loop.h"
-#include "platform/shell/app.h"
-#include "testing/temp_home.h"
-#include "windows/app_state.h"
 
 namespace {
 
@@ -42,38 +34,25 @@ api::handlers::DeckPictures deck_of_pictures() {
   return deck;
 }
 
-struct Server {
-  Server() {
-    auto built = platform::Builder().manage(windows::app_state_new()).build(platform::AppContext{});
-    if (!built) return;
-    app.emplace(std::move(*built));
-    token = api::mcp_token_ensure().value_or("");
-    api::handlers::FileServices services;
-    services.deck_pictures = [deck = deck_of_pictures()](platform::AppHandle, std::string) {
-      return ready(deck);
-    };
-    services.gslides.sessions = [] {
-      api::handlers::SessionFlags flags;
-      for (int i = 0; i < kPictures; i += kPictures / 10) {
-        flags["gslides:deck/s" + std::to_string(i / 4) + "/img" + std::to_string(i)] = true;
-      }
-      return flags;
-    };
-    api::handlers::file_services_set(std::move(services));
-    auto router = std::make_shared<const api::Router>(app->handle(), api::handlers::hub_handlers());
-    if (auto listening = api::api_listen_loopback(router)) port = *listening;
-  }
-  static base::Task<api::ApiResult<api::handlers::DeckPictures>> ready(api::handlers::DeckPictures deck) {
-    co_return deck;
-  }
-  testing::TempHome home;
-  std::optional<platform::App> app;
-  std::string token;
-  std::uint16_t port = 0;
-};
+base::Task<api::ApiResult<api::handlers::DeckPictures>> ready(api::handlers::DeckPictures deck) { co_return deck; }
+
+// The Hub's handlers, with the deck and its ten sessions as the file services.
+api::HandlerTable deck_handlers() {
+  api::handlers::FileServices services;
+  services.deck_pictures = [deck = deck_of_pictures()](platform::AppHandle, std::string) { return ready(deck); };
+  services.gslides.sessions = [] {
+    api::handlers::SessionFlags flags;
+    for (int i = 0; i < kPictures; i += kPictures / 10) {
+      flags["gslides:deck/s" + std::to_string(i / 4) + "/img" + std::to_string(i)] = true;
+    }
+    return flags;
+  };
+  api::handlers::file_services_set(std::move(services));
+  return api::handlers::hub_handlers();
+}
 
 void BM_FileChartsOfA200PictureDeck(benchmark::State& state) {
-  static Server s;
+  static bench_http::LoopbackApi s(deck_handlers);
   if (s.port == 0) {
     state.SkipWithError("no server");
     return;

@@ -1,6 +1,7 @@
 #pragma once
-// One POST sent again and again over a kept-open loopback connection to the local API, each
-// answer read whole before the next request goes: what the HTTP benches time.
+// The local API on a loopback port of an evaluation home, and one POST sent again and again over
+// a kept-open connection to it, each answer read whole before the next request goes: what the
+// HTTP benches time.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -9,9 +10,36 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "api/bridge_access.h"
+#include "api/mcp_http.h"
+#include "api/router.h"
+#include "platform/shell/app.h"
+#include "testing/temp_home.h"
+#include "windows/app_state.h"
+
 namespace pelnor::bench_http {
+
+// An evaluation home with the API token made, and a loopback listener serving the handlers
+// that `handlers` gives once the application is built; port 0 when it could not start.
+struct LoopbackApi {
+  explicit LoopbackApi(const std::function<api::HandlerTable()>& handlers) {
+    auto built = platform::Builder().manage(windows::app_state_new()).build(platform::AppContext{});
+    if (!built) return;
+    app.emplace(std::move(*built));
+    token = api::mcp_token_ensure().value_or("");
+    auto router = std::make_shared<const api::Router>(app->handle(), handlers());
+    if (auto listening = api::api_listen_loopback(router)) port = *listening;
+  }
+  testing::TempHome home;
+  std::optional<platform::App> app;
+  std::string token;
+  std::uint16_t port = 0;
+};
 
 // A POST of a JSON body with the API token.
 inline std::string post_request(const std::string& target, const std::string& token, const std::string& body) {

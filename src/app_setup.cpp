@@ -90,23 +90,38 @@ std::expected<T, google::GoogleFailure> google_failure_of(google::GoogleResult<T
   return std::move(*result);
 }
 
-base::Task<api::ApiResult<api::handlers::DeckOutline>> deck_outline(platform::AppHandle app, std::string id,
-                                                                    std::vector<std::size_t> slides) {
-  auto reading = google_job([app, id] { return google::gslides_fetch_deck(google::GoogleCall{app}, id); });
+// The deck fetched fresh on the blocking pool.
+base::Task<api::ApiResult<google::GslidesDeck>> deck_read(platform::AppHandle app, std::string id) {
+  return google_job([app, id] { return google::gslides_fetch_deck(google::GoogleCall{app}, id); });
+}
+
+// The deck fetched fresh, and what each of its pictures holds.
+struct DeckCharts {
+  google::GslidesDeck deck;
+  std::map<std::string, google::targets::ImageChartResult> charts;  // by image object id
+};
+base::Task<api::ApiResult<DeckCharts>> deck_charts(platform::AppHandle app, std::string id) {
+  auto reading = deck_read(app, id);
   auto deck = co_await std::move(reading);
   if (!deck) co_return std::unexpected(std::move(deck).error());
   auto finding = google::targets::gslides_find_charts(google::GoogleCall{app}, *deck);
-  const auto charts = co_await std::move(finding);
-  Json outline = google::targets::gslides_deck_outline(*deck, slides, charts);
-  co_return api::handlers::DeckOutline{std::move(*deck), std::move(outline)};
+  auto charts = co_await std::move(finding);
+  co_return DeckCharts{std::move(*deck), std::move(charts)};
+}
+
+base::Task<api::ApiResult<api::handlers::DeckOutline>> deck_outline(platform::AppHandle app, std::string id,
+                                                                    std::vector<std::size_t> slides) {
+  auto reading = deck_charts(app, std::move(id));
+  auto read = co_await std::move(reading);
+  if (!read) co_return std::unexpected(std::move(read).error());
+  Json outline = google::targets::gslides_deck_outline(read->deck, slides, read->charts);
+  co_return api::handlers::DeckOutline{std::move(read->deck), std::move(outline)};
 }
 
 // The Google services of the deck, document and creation routes.
 void google_file_services(api::handlers::FileServices& s) {
   using google::GoogleCall;
-  s.deck_read = [](platform::AppHandle app, std::string id) {
-    return google_job([app, id] { return google::gslides_fetch_deck(GoogleCall{app}, id); });
-  };
+  s.deck_read = deck_read;
   s.deck_outline = deck_outline;
   s.slide_thumbnail = [](platform::AppHandle app, google::GslidesDeck deck, std::string slide_id) {
     return google_job([app, deck = std::move(deck), slide_id] {
@@ -162,21 +177,18 @@ void google_file_services(api::handlers::FileServices& s) {
 
 // The deck read fresh and its pictures read, one list entry per picture in slide order.
 base::Task<api::ApiResult<api::handlers::DeckPictures>> deck_pictures(platform::AppHandle app, std::string id) {
-  auto job = [app, id] { return google::gslides_fetch_deck(google::GoogleCall{app}, id); };
-  auto reading = app::hub_runtime().async().run_blocking(std::move(job));
-  auto deck = co_await std::move(reading);
-  if (!deck) co_return api::api_failure(deck.error().first, std::move(deck.error().second));
-  auto finding = google::targets::gslides_find_charts(google::GoogleCall{app}, *deck);
-  const auto charts = co_await std::move(finding);
+  auto reading = deck_charts(app, id);
+  auto read = co_await std::move(reading);
+  if (!read) co_return std::unexpected(std::move(read).error());
   api::handlers::DeckPictures pictures;
-  pictures.title = deck->title;
-  pictures.slides = deck->slides.size();
-  for (const google::GslidesSlide& slide : deck->slides) {
+  pictures.title = read->deck.title;
+  pictures.slides = read->deck.slides.size();
+  for (const google::GslidesSlide& slide : read->deck.slides) {
     for (const google::GslidesElement& element : slide.elements) {
       if (element.kind != "picture") continue;
-      std::optional<google::targets::ImageChartResult> read;
-      if (auto it = charts.find(element.object_id); it != charts.end()) read = it->second;
-      pictures.items.push_back({slide.object_id, google::targets::gslides_chart_summary(id, slide, element, read)});
+      std::optional<google::targets::ImageChartResult> chart;
+      if (auto it = read->charts.find(element.object_id); it != read->charts.end()) chart = it->second;
+      pictures.items.push_back({slide.object_id, google::targets::gslides_chart_summary(id, slide, element, chart)});
     }
   }
   co_return pictures;

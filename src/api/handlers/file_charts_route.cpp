@@ -19,16 +19,10 @@ namespace {
 
 using base::json::Json;
 
-std::string text_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // "editing" and "unwritten_changes" when the item's chart has an open session.
 void add_session(Json& item, const SessionFlags& sessions) {
   if (sessions.empty()) return;
-  const auto it = sessions.find(text_member(item, "chart_ref"));
+  const auto it = sessions.find(base::json::text_or_empty(item, {"chart_ref"}));
   if (it == sessions.end()) return;
   item["editing"] = true;
   item["unwritten_changes"] = it->second;
@@ -50,10 +44,10 @@ std::map<std::string, std::string> extension_sessions_by_slide(const platform::A
   auto state = app_bridge_state(app);
   if (!state) return out;
   for (const Json& session : bridge::bridge_chart_sessions(*state)) {
-    if (text_member(session, "presentationId") != presentation_id) continue;
-    const std::string slide = text_member(session, "slideId");
+    if (base::json::text_or_empty(session, {"presentationId"}) != presentation_id) continue;
+    const std::string slide = base::json::text_or_empty(session, {"slideId"});
     if (slide.empty()) continue;
-    out.emplace(slide, text_member(session, "chartRef"));
+    out.emplace(slide, base::json::text_or_empty(session, {"chartRef"}));
   }
   return out;
 }
@@ -106,12 +100,7 @@ ApiResult<Json> file_items(const pptx_file::PptxPackage& package, const PptxTarg
     }
     items.push_back(std::move(item));
   }
-  Json reply{{"charts", editable_count(items)},
-             {"file_name", deck_file_name(target.path)},
-             {"file_path", target.path},
-             {"pictures", items.size()},
-             {"preview_ref", "pptx-file:" + target.file_id},
-             {"slides", slides->size()}};
+  Json reply{{"charts", editable_count(items)}, {"pictures", items.size()}, {"slides", slides->size()}};
   reply["items"] = std::move(items);
   return reply;
 }
@@ -121,7 +110,7 @@ base::Task<ApiResult<Json>> file_charts(FileTargetBody body) {
   auto reading = pptx_deck_read(services, body.file_path, body.preview_ref);
   auto deck = co_await std::move(reading);
   if (!deck) co_return std::unexpected(std::move(deck).error());
-  const std::string path = deck->target.path;
+  const PptxTarget target = deck->target;
   SessionFlags sessions = services->pptx.sessions();
   // The scan and the folder searches read files: on the blocking pool.
   auto build = [deck = std::move(*deck), sessions = std::move(sessions)] {
@@ -130,7 +119,7 @@ base::Task<ApiResult<Json>> file_charts(FileTargetBody body) {
   auto building = app::hub_runtime().async().run_blocking(std::move(build));
   auto reply = co_await std::move(building);
   if (!reply) co_return reply;
-  (*reply)["open_in_powerpoint"] = services->pptx_office_lock_exists(path);
+  add_deck_file_keys(*reply, target, *services);
   co_return reply;
 }
 

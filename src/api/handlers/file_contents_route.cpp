@@ -127,10 +127,7 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body) {
   auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides);
   if (!described) co_return api_failure(400, std::move(described).error());
   Json reply = std::move(*described);
-  reply["file_path"] = target.path;
-  reply["file_name"] = deck_file_name(target.path);
-  reply["preview_ref"] = "pptx-file:" + target.file_id;
-  reply["open_in_powerpoint"] = services->pptx_office_lock_exists(target.path);
+  add_deck_file_keys(reply, target, *services);
   co_return reply;
 }
 

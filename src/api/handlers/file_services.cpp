@@ -153,8 +153,11 @@ base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileService
   co_return PptxDeck{std::move(*target), std::move(*package)};
 }
 
-std::string deck_file_name(const std::string& path) {
-  return base::utf8_lossy(std::filesystem::path(path).filename().string());
+void add_deck_file_keys(Json& reply, const PptxTarget& target, const FileServices& services) {
+  reply["file_path"] = target.path;
+  reply["file_name"] = base::utf8_lossy(std::filesystem::path(target.path).filename().string());
+  reply["preview_ref"] = "pptx-file:" + target.file_id;
+  reply["open_in_powerpoint"] = services.pptx_office_lock_exists(target.path);
 }
 
 }  // namespace pelnor::api::handlers

@@ -137,7 +137,8 @@ struct PptxDeck {
 base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileServices> services,
                                                std::optional<std::string> file_path,
                                                std::optional<std::string> preview_ref);
-// The last component of a deck's path as text (invalid bytes replaced); "" when it has none.
-std::string deck_file_name(const std::string& path);
+// Adds what every reply about a .pptx says of it: "file_path", "file_name" (the path's last
+// component, invalid bytes replaced), "preview_ref" and "open_in_powerpoint".
+void add_deck_file_keys(base::json::Json& reply, const PptxTarget& target, const FileServices& services);
 
 }  // namespace pelnor::api::handlers

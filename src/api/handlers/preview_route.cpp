@@ -33,10 +33,8 @@ base::Task<ApiResult<Json>> show_document(platform::AppHandle app, const FileSer
   auto reading = services.document_meta(app, *id);
   auto meta = co_await std::move(reading);
   if (!meta) co_return std::unexpected(std::move(meta).error());
-  const auto title_member = meta->is_object() ? meta->find("title") : meta->end();
-  std::string title = meta->is_object() && title_member != meta->end() && title_member->is_string()
-                          ? title_member->get<std::string>()
-                          : std::string("Google Doc");
+  const Json* title_value = base::json::find(*meta, {"title"});
+  std::string title = title_value && title_value->is_string() ? title_value->get<std::string>() : "Google Doc";
   auto job = [app, id = *id, title] {
     return slides::presentation_preview_show(app, id, title, std::nullopt, true, true);
   };

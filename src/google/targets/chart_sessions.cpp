@@ -235,9 +235,8 @@ Json gslides_sessions_report(const platform::AppHandle& app) {
   Json open_in_chrome = Json::array();
   if (auto state = api::handlers::app_bridge_state(app)) {
     for (const Json& tab : bridge::slides_presentations_list(*state)) {
-      std::string url(kGoogleEditorOrigin);
-      url.append("/presentation/d/").append(tab.value("presentationId", "")).append("/edit");
-      open_in_chrome.push_back(Json{{"presentation_url", std::move(url)}, {"title", tab.value("title", "")}});
+      open_in_chrome.push_back(Json{{"presentation_url", google_ref_url("gslides:" + tab.value("presentationId", ""))},
+                                    {"title", tab.value("title", "")}});
     }
   }
   return Json{{"open_in_chrome", std::move(open_in_chrome)}, {"sessions", std::move(sessions)}};
