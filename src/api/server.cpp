@@ -5,6 +5,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -283,15 +284,18 @@ base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<Tls
   const auto ex = co_await asio::this_coro::executor;
   tcp::acceptor acceptor(ex, tcp::v4(), fd);
   for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(kTuple);
+    // Each connection on a strand of its own: a TLS stream cannot move to another executor, so
+    // a WebSocket route hands it over on the strand its reader and writer then share.
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(ex), kTuple);
     if (ec == asio::error::operation_aborted) co_return std::nullopt;
     if (ec) {
       if (concerns_one_connection(ec)) continue;
       co_return ec.message();
     }
-    prepare(socket);
-    const auto conn_ex = socket.get_executor();
-    base::spawn_detached(conn_ex, serve_tls_connection(std::move(socket), config, router), "mcp_http");
+    tcp::socket conn(std::move(socket));
+    prepare(conn);
+    const auto conn_ex = conn.get_executor();
+    base::spawn_detached(conn_ex, serve_tls_connection(std::move(conn), config, router), "mcp_http");
   }
 }
 

@@ -218,8 +218,7 @@ base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand stra
   beast::error_code ec;
   if (auto* plain = std::get_if<tcp::socket>(&socket)) {
     // The socket moves onto the strand, so its reader, writer and timers never overlap. A TLS
-    // stream keeps its executor: every operation on it starts on the strand, and completes
-    // there.
+    // stream cannot move: it was accepted onto the strand that socket_strand gives its task.
     const auto protocol = plain->local_endpoint(ec).protocol();
     if (ec) co_return nullptr;
     tcp::socket homed(strand);
@@ -292,7 +291,9 @@ void BridgeSocket::shutdown() {
 }
 
 SocketStrand socket_strand(api::HandedSocket& socket) {
-  return asio::make_strand(std::visit([](auto& c) { return lowest(c).get_executor(); }, socket));
+  const asio::any_io_executor ex = std::visit([](auto& c) { return lowest(c).get_executor(); }, socket);
+  if (const auto* strand = ex.target<SocketStrand>()) return *strand;
+  return asio::make_strand(ex);
 }
 
 std::optional<std::string> upgrade_request_origin(const UpgradeRequest& request) {

@@ -22,7 +22,8 @@ namespace pelnor::bridge {
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using SocketStrand = boost::asio::strand<boost::asio::any_io_executor>;
 
-// A new strand on the executor of the socket (the TCP socket below a TLS stream).
+// The strand a connection's task runs on: the socket's own when it was accepted onto one (TLS
+// streams are), else a new strand on its executor.
 SocketStrand socket_strand(api::HandedSocket& socket);
 
 
