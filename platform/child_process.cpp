@@ -128,10 +128,11 @@ base::Result<CapturedRun> run_and_capture(const std::vector<std::string>& argv, 
   SpawnOptions options;
   options.argv = argv;
   options.stdout_fd = write_end.get();
+  // The bound counts from before the start, so nothing the program does comes before it.
+  const base::SteadyTime deadline = clock.now() + limit;
   auto child = spawn_process(options);
   write_end.reset();
   if (!child) return base::fail(child.error());
-  const base::SteadyTime deadline = clock.now() + limit;
   CapturedRun run;
   bool open = true;
   for (;;) {

@@ -26,7 +26,7 @@ std::string quoted(const std::string& text) {
 std::filesystem::path write_fake_ps(const std::filesystem::path& folder, const std::map<std::string, std::string>& answers,
                                     const std::string& hang_on) {
   std::string script = "#!/bin/sh\n# called as: ps -o ppid=,comm= -p <pid>\ncase \"$4\" in\n";
-  if (!hang_on.empty()) script += "  " + quoted(hang_on) + ") exec sleep 1000 ;;\n";
+  if (!hang_on.empty()) script += "  " + quoted(hang_on) + ") : > \"$0.hanging\"; exec sleep 60 ;;\n";
   for (const auto& [pid, output] : answers) script += "  " + quoted(pid) + ") printf '%s' " + quoted(output) + " ;;\n";
   script += "esac\n";
   const auto path = folder / "ps";

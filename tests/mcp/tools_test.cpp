@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "mcp/tools/hub_calls.h"
 #include "mcp/tools/router.h"
 #include "testing/fake_hub.h"
+#include "testing/eventually.h"
 #include "testing/fake_ps.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
@@ -143,10 +145,12 @@ TEST_F(ClientAncestors, WalksUpThroughTheLister) {
 }
 
 TEST_F(ClientAncestors, AListerThatNeverEndsIsStoppedAfterTwoSeconds) {
-  mcp_set_ps_path_for_tests(testing::write_fake_ps(dir_.path(), {{self_, "101 adapter"}}, "101").string());
+  const auto ps = testing::write_fake_ps(dir_.path(), {{self_, "101 adapter"}}, "101");
+  mcp_set_ps_path_for_tests(ps.string());
   base::FakeClock clock;
   auto names = std::async(std::launch::async, [&clock] { return mcp_client_parent_process(clock); });
-  ASSERT_EQ(names.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  // The lister of the second process has started, so its two seconds are counted.
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(ps.string() + ".hanging"); }));
   clock.advance(std::chrono::milliseconds(1999));
   ASSERT_EQ(names.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   clock.advance(std::chrono::milliseconds(2));
