@@ -61,7 +61,7 @@ std::string bullet_prefix(const Json& paragraph) {
   if (!bullet) return {};
   const std::string& name = bullet->get_ref<const std::string&>();
   if (name == "none") return {};
-  if (base::scalar_count(name) <= 2) return name + " ";
+  if (const std::size_t length = base::scalar_count(name); length >= 1 && length <= 2) return name + " ";
   std::string marker = "1";
   if (name.size() >= 7) {
     if (name.starts_with("alphaLc")) marker = "a";
