@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "base/text.h"
 #include "documents/chart_png.h"
 #include "documents/value_text.h"
@@ -23,7 +24,9 @@ constexpr std::size_t kMaxListedSeries = 8;
 constexpr std::size_t kMaxListedValues = 40;
 
 // A string as it is; anything else as its compact JSON text.
-std::string label_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string label_text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : base::json::write(value);
+}
 
 const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;

@@ -91,6 +91,7 @@ TEST(DeckChartList, SummaryTexts) {
       {R"({"seriesData":[["",1,2,3,4,5,6],"x",[],[null]]})", "categories: 1, 2, 3, 4, 5, 6 | 1 series: null"},
       {R"({"seriesData":[["",1]]})", ""},
       {R"({"seriesData":[{"a":1},[true,1]]})", "categories:  | 1 series: true"},
+      {R"({"seriesData":[["",1e21,2.0,[0.1]],[{"k":1e-7}]]})", "categories: 1e21, 2.0, [0.1] | 1 series: {\"k\":1e-7}"},
       {R"({"axes":{"top":{"visible":"yes"}}})", "axes shown: none"},
       {R"({"axes":[1],"annotations":{"cagrs":{},"levelLines":[1]}})", ""},
       {R"({"annotations":{"levelLines":{"b":1,"a":2},"differenceArrows":{"z":0}}})",
@@ -99,6 +100,9 @@ TEST(DeckChartList, SummaryTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(chart_data_summary_text(Json::parse(c.chart)), c.summary) << c.chart;
   EXPECT_EQ(chart_list_text({}), "");
+  // Labels that are no text are written as JSON even when they hold bytes that are not UTF-8.
+  const Json broken{{"seriesData", Json::array({Json::array({"", Json::array({"a\xFF"})}), Json::array({"s"})})}};
+  EXPECT_EQ(chart_data_summary_text(broken), "categories: [\"a\uFFFD\"] | 1 series: s");
 }
 
 Json table_rows(std::size_t width, std::size_t rows) {
