@@ -62,10 +62,10 @@ bool is_png_name(std::string_view name) { return base::ascii_lower(name).ends_wi
 
 bool is_listed_folder_name(std::string_view name) { return name.empty() || name.front() != '.'; }
 
-std::optional<fs::path> chart_png_file_if_readable(const fs::path& path) {
+std::optional<fs::path> chart_png_candidate(fs::path path) {
+  // Only a regular file is read: a pipe or device named like a picture would block the read.
   std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) return std::nullopt;
+  if (!fs::is_regular_file(path, ec) || ec) return std::nullopt;
   auto data = documents::chart_png_read_file(path);
   if (!data || !data->has_value()) return std::nullopt;
   return path;
@@ -143,7 +143,7 @@ std::optional<fs::path> pptx_find_source_png(const fs::path& pptx_path, const Ch
   }
   for (const auto& f : folders)
     for (const auto& name : candidates)
-      if (auto hit = chart_png_file_if_readable(f / name)) return hit;
+      if (auto hit = chart_png_candidate(f / name)) return hit;
   return std::nullopt;
 }
 

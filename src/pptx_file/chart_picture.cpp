@@ -189,14 +189,20 @@ std::vector<ShapeTag> tags_merge(std::vector<ShapeTag> existing, const std::vect
   return existing;
 }
 
+std::string concat_item_texts(const std::vector<ShapeTag>& items) {
+  std::string out;
+  for (const auto& t : items)
+    out += fmt::format("<p:tag name=\"{}\" val=\"{}\"/>", xml_escape_attribute(t.name), xml_escape_attribute(t.val));
+  return out;
+}
+
 std::string pptx_tags_part_xml(const std::vector<ShapeTag>& tags) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
       "<p:tagLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
       "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">";
-  for (const auto& t : tags)
-    out += fmt::format("<p:tag name=\"{}\" val=\"{}\"/>", xml_escape_attribute(t.name), xml_escape_attribute(t.val));
+  out += concat_item_texts(tags);
   out += "</p:tagLst>";
   return out;
 }

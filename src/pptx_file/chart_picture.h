@@ -40,6 +40,9 @@ std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view 
 // Existing tags with the new ones: a name already there (ASCII case-insensitively) takes the new
 // value in its place; others are appended.
 std::vector<ShapeTag> tags_merge(std::vector<ShapeTag> existing, const std::vector<ShapeTag>& added);
+// One <p:tag name="..." val="..."/> per tag, in order, both attributes escaped
+// (xml_escape_attribute), joined without separator.
+std::string concat_item_texts(const std::vector<ShapeTag>& items);
 // The text of a tags part holding these tags.
 std::string pptx_tags_part_xml(const std::vector<ShapeTag>& tags);
 // The resolved target of the first relationship with this id (external or not).

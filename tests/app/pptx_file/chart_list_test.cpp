@@ -1,6 +1,7 @@
 #include "pptx_file/chart_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testing/files.h"
 #include "testing/temp_home.h"
@@ -161,17 +162,23 @@ TEST(DeckChartList, SourcePngSearch) {
   pelnor::testing::write_bytes(dir.path() / "exports" / "Revenue.PNG", fx::chart_png(fx::chart_json()));
   fs::create_directory_symlink(dir.path() / "exports", dir.path() / "a-link");
   EXPECT_EQ(pptx_find_source_png(deck, pic), dir.path() / "exports" / "Revenue.PNG");
+  // A pipe named like the picture beside the deck is passed over, never opened (that would wait
+  // for a writer).
+  ASSERT_EQ(::mkfifo((dir.path() / "Revenue.PNG").c_str(), 0600), 0);
+  EXPECT_EQ(pptx_find_source_png(deck, pic), dir.path() / "exports" / "Revenue.PNG");
+  EXPECT_EQ(chart_png_candidate(dir.path() / "Revenue.PNG"), std::nullopt);
+  fs::remove(dir.path() / "Revenue.PNG");
   pelnor::testing::write_bytes(dir.path() / "Revenue.PNG", fx::chart_png(fx::chart_json()));
   EXPECT_EQ(pptx_find_source_png(deck, pic), dir.path() / "Revenue.PNG");
   pic.picture.descr = "notes.txt";
   pic.picture.name = "Chart 1";
   EXPECT_EQ(pptx_find_source_png(deck, pic), std::nullopt);
 
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "Revenue.PNG"), dir.path() / "Revenue.PNG");
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "plain.png"), std::nullopt);
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "exports"), std::nullopt);
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "none.png"), std::nullopt);
-  EXPECT_EQ(chart_png_file_if_readable(deck), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(dir.path() / "Revenue.PNG"), dir.path() / "Revenue.PNG");
+  EXPECT_EQ(chart_png_candidate(dir.path() / "plain.png"), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(dir.path() / "exports"), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(dir.path() / "none.png"), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(deck), std::nullopt);
   EXPECT_TRUE(is_png_name("a.PnG"));
   EXPECT_FALSE(is_png_name("a.png.txt"));
   EXPECT_TRUE(is_listed_folder_name(""));
