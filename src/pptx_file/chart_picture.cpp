@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -159,8 +160,8 @@ std::optional<std::string> rels_target_by_id(std::string_view rels_text, std::st
   return std::nullopt;
 }
 
-std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view part) {
-  std::size_t count = 0;
+std::map<std::string, std::size_t, std::less<>> pptx_target_ref_counts(const PptxPackage& package) {
+  std::map<std::string, std::size_t, std::less<>> counts;
   for (const auto& p : package.parts) {
     const std::string_view name = p.name;
     if (!name.ends_with(".rels")) continue;
@@ -172,9 +173,15 @@ std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view 
     auto rels = rels_parse(p.view(), source);
     if (!rels) continue;
     for (const auto& r : *rels)
-      if (!r.external && r.target == part) ++count;
+      if (!r.external) ++counts[r.target];
   }
-  return count;
+  return counts;
+}
+
+std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view part) {
+  const auto counts = pptx_target_ref_counts(package);
+  const auto found = counts.find(part);
+  return found == counts.end() ? 0 : found->second;
 }
 
 std::vector<ShapeTag> tags_merge(std::vector<ShapeTag> existing, const std::vector<ShapeTag>& added) {
