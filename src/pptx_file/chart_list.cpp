@@ -7,6 +7,7 @@
 
 #include "base/fs.h"
 #include "base/json.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "documents/chart_png.h"
 #include "documents/value_text.h"
@@ -28,11 +29,7 @@ std::string label_text(const Json& value) {
   return value.is_string() ? value.get<std::string>() : base::json::write(value);
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 bool pie_rule(const Json& chart_data) {
   const Json* type = member(chart_data, "chartType");

@@ -1,5 +1,6 @@
 #include "mcp/tools/slide_report.h"
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "base/text_truncate.h"
 #include "mcp/tools/tool_args.h"
@@ -10,7 +11,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 const Json* of_kind(const Json& value, std::string_view key, bool (Json::*test)() const noexcept) {
   const Json* v = member(value, key);
