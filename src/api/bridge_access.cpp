@@ -73,16 +73,6 @@ base::Result<std::filesystem::path> product_home_ensure() {
 
 base::Result<std::string> mcp_token_ensure() { return token_ensure("mcp-token"); }
 
-std::optional<std::string> mcp_token_read() {
-  auto home = app::product_home_dir();
-  if (!home) return std::nullopt;
-  auto bytes = base::read_file_bounded(*home / "mcp-token", kTokenFileCap);
-  if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
-  const std::string_view token = base::trim(*bytes);
-  if (token.empty()) return std::nullopt;
-  return std::string(token);
-}
-
 base::Result<std::string> browser_bridge_token_ensure(windows::AppState& state) {
   std::string token = BASE_TRY(token_ensure("browser-bridge-token"));
   auto slot = state.bridge.bridge_token.lock();

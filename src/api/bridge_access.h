@@ -33,10 +33,6 @@ base::Result<std::filesystem::path> product_home_ensure();
 // "failed to read mcp-token: <error>", "mcp-token is empty".
 base::Result<std::string> mcp_token_ensure();
 
-// The local API token as the file holds it, trimmed; nothing when the folder or file is
-// missing, unreadable or blank. Creates nothing.
-std::optional<std::string> mcp_token_read();
-
 // The same steps for `browser-bridge-token` (its own messages), then stores the token in the
 // bridge token slot; "failed to lock bridge token" when the slot's lock is poisoned.
 base::Result<std::string> browser_bridge_token_ensure(windows::AppState& state);

@@ -117,6 +117,10 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
   // No "Expect: 100-continue" round trip before a body.
   headers = curl_slist_append(headers, "Expect:");
+  // A body goes with the caller's Content-Type or none: the library would add a form type.
+  const bool typed = std::ranges::any_of(
+      request.headers, [](const auto& header) { return base::equals_ignore_ascii_case(header.first, "Content-Type"); });
+  if (request.body && !typed) headers = curl_slist_append(headers, "Content-Type:");
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(headers, &curl_slist_free_all);
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/json.h"
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "base/text_scalar.h"
@@ -16,11 +17,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 const Json* object_member(const Json& object, std::string_view key) {
   const Json* value = member(object, key);

@@ -86,36 +86,6 @@ base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std:
 
 }  // namespace
 
-base::Task<void> AsyncMutex::lock() {
-  auto wait = try_lock_or_wait();
-  if (wait) co_await wait->wait();
-}
-
-std::shared_ptr<base::AsyncEvent> AsyncMutex::try_lock_or_wait() {
-  std::lock_guard l(mutex_);
-  if (!locked_) {
-    locked_ = true;
-    return nullptr;
-  }
-  auto ev = std::make_shared<base::AsyncEvent>();
-  waiters_.push_back(ev);
-  return ev;
-}
-
-void AsyncMutex::unlock() {
-  std::shared_ptr<base::AsyncEvent> next;
-  {
-    std::lock_guard l(mutex_);
-    if (waiters_.empty()) {
-      locked_ = false;
-      return;
-    }
-    next = waiters_.front();
-    waiters_.pop_front();
-  }
-  next->set();  // ownership passes to the next waiter
-}
-
 HubClient::HubClient(base::Runtime& runtime) : runtime_(runtime), http_(app::ConnectionReuse::kept) {}
 
 std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime) { return std::make_unique<HubClient>(runtime); }
@@ -399,16 +369,8 @@ base::Task<base::Result<std::uint16_t>> hub_ensure_running(HubClient& hub) {
   if (auto port = mcp_read_port_file()) {
     if (co_await hub_health_probe(hub, *port)) co_return *port;
   }
-  co_await hub.launch_mutex().lock();
-  base::Result<std::uint16_t> out = base::fail("");
-  try {
-    out = co_await ensure_running_locked(hub);
-  } catch (...) {
-    hub.launch_mutex().unlock();
-    throw;
-  }
-  hub.launch_mutex().unlock();
-  co_return out;
+  auto held = co_await hub.launch_lock().acquire();
+  co_return co_await ensure_running_locked(hub);
 }
 
 base::Task<base::Result<Json>> hub_get_json(HubClient& hub, std::uint16_t port, std::string path) {

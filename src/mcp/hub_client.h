@@ -3,10 +3,8 @@
 // probing it, starting it (once per machine) when none answers, and the two calls that every
 // tool body makes. Failures are texts written for an assistant.
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,36 +13,24 @@
 #include "base/async.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "connectors/async_lock.h"
 
 namespace pelnor::mcp {
 
-// A mutex for coroutines: a waiting task suspends instead of blocking its thread.
-class AsyncMutex {
- public:
-  base::Task<void> lock();
-  void unlock();
-
- private:
-  std::shared_ptr<base::AsyncEvent> try_lock_or_wait();
-  std::mutex mutex_;
-  bool locked_ = false;
-  std::deque<std::shared_ptr<base::AsyncEvent>> waiters_;
-};
-
 // The context of every call from the MCP side to the Hub: one HTTP client (requests run on
-// the runtime's blocking pool) and the launch mutex that lets one call at a time start the Hub.
+// the runtime's blocking pool) and the launch lock that lets one call at a time start the Hub.
 class HubClient {
  public:
   explicit HubClient(base::Runtime& runtime);
   base::Runtime& runtime() { return runtime_; }
   base::Clock& clock() { return runtime_.clock(); }
   app::HttpClient& http() { return http_; }
-  AsyncMutex& launch_mutex() { return launch_mutex_; }
+  connectors::AsyncLock& launch_lock() { return launch_lock_; }
 
  private:
   base::Runtime& runtime_;
   app::HttpClient http_;
-  AsyncMutex launch_mutex_;
+  connectors::AsyncLock launch_lock_;
 };
 
 std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime);

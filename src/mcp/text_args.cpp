@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "mcp/arg_schema.h"
 
 namespace pelnor::mcp {
@@ -10,11 +11,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 std::optional<bool> bool_member(const Json& object, std::string_view key) {
   const Json* value = member(object, key);

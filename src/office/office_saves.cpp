@@ -8,6 +8,7 @@
 #include "base/fs.h"
 #include "base/text.h"
 #include "base/zip.h"
+#include "documents/copy_path.h"
 #include "documents/daily_backup.h"
 #include "pptx_file/chart_read.h"
 #include "pptx_file/package.h"
@@ -54,8 +55,6 @@ base::Result<fs::path> write_edited_copy(const fs::path& target, std::string_vie
 
 base::Result<std::string> read_target(const fs::path& target) { return pptx_file::read_deck_file(target); }
 
-bool same_folder(const fs::path& a, const fs::path& b) { return a.parent_path() == b.parent_path(); }
-
 documents::ChartPayload payload_of(const pptx_file::ChartPictureData& p) {
   using documents::ChartPayload;
   if (p.tags_payload && p.png_payload) return ChartPayload::TagsAndPng;
@@ -98,8 +97,6 @@ std::string join_or_list(const std::vector<std::string>& labels) {
   return out;
 }
 
-std::string docx_base_name(const fs::path& target) { return stem_or(target, "Document"); }
-
 fs::path edited_copy_path(const fs::path& target, std::string_view default_stem, std::string_view ext, std::uint64_t n) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -129,16 +126,13 @@ base::Result<SaveReply> office_save_pptx(const fs::path& target, const std::opti
   constexpr const char* kNotDeck = "The editor didn't produce a .pptx file.";
   if (copy_path) {
     if (!zip_signature(bytes)) return base::fail(kNotDeck);
-    const std::string prefix = fmt::format("{} (edited", base::utf8_lossy(target.stem().string()));
-    const std::string copy_name = file_name(*copy_path);
-    if (!same_folder(*copy_path, target) || !copy_name.starts_with(prefix) ||
-        !base::ascii_lower(copy_name).ends_with(".pptx"))
+    if (!documents::pptx_copy_path_accepted(target, *copy_path))
       return base::fail(
           fmt::format("{} is not a copy of {}.", base::path_text(*copy_path), base::path_text(target)));
     if (auto opened = pptx_file::pptx_package_open(bytes); !opened)
       return base::fail("The editor produced an unreadable file: " + opened.error());
     BASE_TRY_VOID(replace_file(*copy_path, bytes));
-    return office_save_result(*copy_path, true, fmt::format("Saved to \u201c{}\u201d", copy_name));
+    return office_save_result(*copy_path, true, fmt::format("Saved to \u201c{}\u201d", file_name(*copy_path)));
   }
   if (is_regular(target))
     BASE_TRY_VOID(documents::daily_backup(target, backup_folder, "Presentation", "pptx", std::nullopt, clock));
@@ -166,18 +160,12 @@ base::Result<SaveReply> office_save_docx(const fs::path& target, const std::opti
                                          const fs::path& backup_folder, std::string_view bytes, base::Clock& clock) {
   auto next = docx_check_document(bytes);
   if (!next) return base::fail("The editor produced an unreadable file: " + next.error());
-  const std::string base_name = docx_base_name(target);
   if (copy_path) {
-    const std::string copy_name = file_name(*copy_path);
-    const std::string copy_ext = base::utf8_lossy(copy_path->extension().string());
-    const bool named = base::equals_ignore_ascii_case(copy_name, base_name + ".docx") ||
-                       copy_name.starts_with(base_name + " (edited");
-    if (!same_folder(*copy_path, target) || !base::equals_ignore_ascii_case(copy_ext, ".docx") || *copy_path == target ||
-        !named)
+    if (!documents::docx_copy_path_accepted(target, *copy_path))
       return base::fail(
           fmt::format("{} is not a copy of {}.", base::path_text(*copy_path), base::path_text(target)));
     BASE_TRY_VOID(replace_file(*copy_path, bytes));
-    return office_save_result(*copy_path, true, fmt::format("Saved to \u201c{}\u201d", copy_name));
+    return office_save_result(*copy_path, true, fmt::format("Saved to \u201c{}\u201d", file_name(*copy_path)));
   }
   const std::string ext = base::ascii_lower(base::utf8_lossy(target.extension().string()));
   if (ext == ".docx") {

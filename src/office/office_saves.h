@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "documents/copy_path.h"
 #include "documents/document_jobs.h"
 #include "documents/document_save.h"
 
@@ -40,8 +41,7 @@ base::Result<documents::WordPackageView> docx_check_document(std::string_view by
 SaveReply office_save_result(const std::filesystem::path& path, bool copy, std::string message);
 // "a", "a or b", "a, b or c".
 std::string join_or_list(const std::vector<std::string>& labels);
-// The target's file name without its last extension; "Document" when it has none.
-std::string docx_base_name(const std::filesystem::path& target);
+using documents::docx_base_name;
 // "<stem> (edited).<ext>", then "<stem> (edited <n>).<ext>" from 2, beside the target.
 std::filesystem::path edited_copy_path(const std::filesystem::path& target, std::string_view default_stem,
                                        std::string_view ext, std::uint64_t n);

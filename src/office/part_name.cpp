@@ -2,12 +2,12 @@
 
 namespace pelnor::office {
 
-std::pair<std::string, std::string> split_part_name(std::string_view part) {
-  const std::size_t dot = part.rfind('.');
-  std::string_view stem = dot == std::string_view::npos ? part : part.substr(0, dot);
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : part.substr(dot);
+PartNameParts part_name_split(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
   while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.remove_suffix(1);
-  return {std::string(stem), std::string(extension)};
+  return PartNameParts{std::string(stem), std::string(extension)};
 }
 
 }  // namespace pelnor::office

@@ -1,11 +1,14 @@
 #include "office/slide_edits.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <variant>
 
 #include <fmt/core.h>
 
 #include "office/slide_context.h"
+#include "pptx_file/chart_picture.h"
 #include "office/slide_lookup.h"
 #include "office/slide_operations.h"
 #include "slides/slide_ops.h"
@@ -117,10 +120,49 @@ base::Result<std::optional<std::uint32_t>> run_edit(EditRun& run, const SlideEdi
   return entry.id;
 }
 
+constexpr std::string_view kMediaFolder = "ppt/media/";
+
+// Whether the part's markup names the relationship id as an attribute value (r:embed, r:link,
+// r:id ...); a stray match only keeps a relationship.
+bool markup_names_rel_id(std::string_view xml, std::string_view id) {
+  for (const char quote : {'"', '\''}) {
+    const std::string quoted = std::string(1, quote) + std::string(id) + quote;
+    if (xml.find(quoted) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// After the commit's edits: the media relationships of the slides the edits touched that their
+// markup no longer uses go, then every media part that some relationship named before the edits
+// and none names now, with its own relationships and Override. A picture that an edit deleted
+// or replaced leaves the file with it; media still named by any part (another slide, a layout,
+// a master, notes, a chart) stays.
+void drop_media_the_edits_released(PptxPackage& package, const std::vector<std::uint32_t>& touched_slide_ids,
+                                   const std::map<std::string, std::size_t, std::less<>>& named_before) {
+  for (const std::uint32_t id : touched_slide_ids) {
+    const auto entry = pptx_find_slide(package, std::nullopt, id);
+    if (!entry) continue;
+    const auto rels = pptx_file::pptx_part_rels(package, entry->part);
+    const auto xml = pptx_file::pptx_package_text(package, entry->part);
+    if (!rels || !xml) continue;
+    const std::string markup(*xml);
+    for (const auto& rel : *rels) {
+      if (rel.external || !rel.target.starts_with(kMediaFolder) || markup_names_rel_id(markup, rel.id)) continue;
+      (void)pptx_remove_relationship(package, entry->part, rel.id);
+    }
+  }
+  const auto named_now = pptx_file::pptx_target_ref_counts(package);
+  for (const auto& [target, count] : named_before) {
+    if (count == 0 || !target.starts_with(kMediaFolder) || named_now.contains(target)) continue;
+    pptx_remove_part(package, target);
+  }
+}
+
 }  // namespace
 
 SlideEditOutcome pptx_apply_slide_edits(PptxPackage& package, const std::vector<Json>& edits) {
   SlideEditOutcome outcome;
+  const auto media_named_before = pptx_file::pptx_target_ref_counts(package);
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const Json& value = edits[i];
     // The parts share their bytes, so the snapshot copies names and pointers only.
@@ -171,6 +213,7 @@ SlideEditOutcome pptx_apply_slide_edits(PptxPackage& package, const std::vector<
     }
     outcome.results.push_back(std::move(report));
   }
+  drop_media_the_edits_released(package, outcome.touched_slide_ids, media_named_before);
   return outcome;
 }
 

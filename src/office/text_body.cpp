@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
 
@@ -36,11 +37,7 @@ constexpr std::array<std::string_view, 7> kAfterLatin = {"ea", "cs", "sym", "hli
 constexpr std::int64_t kBulletIndentEmu = 285750;
 constexpr std::int64_t kLevelIndentEmu = 457200;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 EditorXmlElement* first_child(EditorXmlElement& parent, std::string_view local) { return parent.child(local); }
 

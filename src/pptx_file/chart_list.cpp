@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "base/fs.h"
+#include "base/json.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "documents/chart_png.h"
 #include "documents/value_text.h"
@@ -23,13 +25,11 @@ constexpr std::size_t kMaxListedSeries = 8;
 constexpr std::size_t kMaxListedValues = 40;
 
 // A string as it is; anything else as its compact JSON text.
-std::string label_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+std::string label_text(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : base::json::write(value);
 }
+
+using base::json::member;
 
 bool pie_rule(const Json& chart_data) {
   const Json* type = member(chart_data, "chartType");
@@ -59,10 +59,10 @@ bool is_png_name(std::string_view name) { return base::ascii_lower(name).ends_wi
 
 bool is_listed_folder_name(std::string_view name) { return name.empty() || name.front() != '.'; }
 
-std::optional<fs::path> chart_png_file_if_readable(const fs::path& path) {
+std::optional<fs::path> chart_png_candidate(fs::path path) {
+  // Only a regular file is read: a pipe or device named like a picture would block the read.
   std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) return std::nullopt;
+  if (!fs::is_regular_file(path, ec) || ec) return std::nullopt;
   auto data = documents::chart_png_read_file(path);
   if (!data || !data->has_value()) return std::nullopt;
   return path;
@@ -140,7 +140,7 @@ std::optional<fs::path> pptx_find_source_png(const fs::path& pptx_path, const Ch
   }
   for (const auto& f : folders)
     for (const auto& name : candidates)
-      if (auto hit = chart_png_file_if_readable(f / name)) return hit;
+      if (auto hit = chart_png_candidate(f / name)) return hit;
   return std::nullopt;
 }
 

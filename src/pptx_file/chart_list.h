@@ -32,8 +32,9 @@ struct PptxChartSession {
 bool is_png_name(std::string_view name);
 // True when the name is empty or does not begin with "." (hidden folders are skipped).
 bool is_listed_folder_name(std::string_view name);
-// The path when it names an existing file (not a folder) whose PNG carries readable chart data.
-std::optional<std::filesystem::path> chart_png_file_if_readable(const std::filesystem::path& path);
+// The path when it names a regular file (links followed) whose picture carries readable chart
+// data; none for a folder, a pipe or device, a missing or unreadable file, or a plain picture.
+std::optional<std::filesystem::path> chart_png_candidate(std::filesystem::path path);
 
 // "tags+png", "tags", "png", "missing" or "none".
 std::string_view chart_payload_state(const ChartPictureData& picture);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "base/text.h"
@@ -159,8 +160,8 @@ std::optional<std::string> rels_target_by_id(std::string_view rels_text, std::st
   return std::nullopt;
 }
 
-std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view part) {
-  std::size_t count = 0;
+std::map<std::string, std::size_t, std::less<>> pptx_target_ref_counts(const PptxPackage& package) {
+  std::map<std::string, std::size_t, std::less<>> counts;
   for (const auto& p : package.parts) {
     const std::string_view name = p.name;
     if (!name.ends_with(".rels")) continue;
@@ -172,9 +173,15 @@ std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view 
     auto rels = rels_parse(p.view(), source);
     if (!rels) continue;
     for (const auto& r : *rels)
-      if (!r.external && r.target == part) ++count;
+      if (!r.external) ++counts[r.target];
   }
-  return count;
+  return counts;
+}
+
+std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view part) {
+  const auto counts = pptx_target_ref_counts(package);
+  const auto found = counts.find(part);
+  return found == counts.end() ? 0 : found->second;
 }
 
 std::vector<ShapeTag> tags_merge(std::vector<ShapeTag> existing, const std::vector<ShapeTag>& added) {
@@ -189,14 +196,20 @@ std::vector<ShapeTag> tags_merge(std::vector<ShapeTag> existing, const std::vect
   return existing;
 }
 
+std::string concat_item_texts(const std::vector<ShapeTag>& items) {
+  std::string out;
+  for (const auto& t : items)
+    out += fmt::format("<p:tag name=\"{}\" val=\"{}\"/>", xml_escape_attribute(t.name), xml_escape_attribute(t.val));
+  return out;
+}
+
 std::string pptx_tags_part_xml(const std::vector<ShapeTag>& tags) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
       "<p:tagLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
       "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">";
-  for (const auto& t : tags)
-    out += fmt::format("<p:tag name=\"{}\" val=\"{}\"/>", xml_escape_attribute(t.name), xml_escape_attribute(t.val));
+  out += concat_item_texts(tags);
   out += "</p:tagLst>";
   return out;
 }

@@ -5,6 +5,7 @@
 // it is built from (content types, relationships, markup inserted in place) keep every byte
 // outside the edited spots.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,14 @@ base::Status pptx_replace_chart_picture(PptxPackage& package, std::string_view s
 
 // Internal relationships, in every .rels part of the package, whose target is `part`.
 std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view part);
+// The same count for every part that some internal relationship names.
+std::map<std::string, std::size_t, std::less<>> pptx_target_ref_counts(const PptxPackage& package);
 // Existing tags with the new ones: a name already there (ASCII case-insensitively) takes the new
 // value in its place; others are appended.
 std::vector<ShapeTag> tags_merge(std::vector<ShapeTag> existing, const std::vector<ShapeTag>& added);
+// One <p:tag name="..." val="..."/> per tag, in order, both attributes escaped
+// (xml_escape_attribute), joined without separator.
+std::string concat_item_texts(const std::vector<ShapeTag>& items);
 // The text of a tags part holding these tags.
 std::string pptx_tags_part_xml(const std::vector<ShapeTag>& tags);
 // The resolved target of the first relationship with this id (external or not).

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
 
@@ -26,11 +27,7 @@ constexpr double kSmallestSuggestedPt = 8;
 constexpr double kOverlapThresholdPx = 4;
 constexpr double kMasterCoverShare = 0.95;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 std::optional<double> number_member(const Json& object, std::string_view key) {
   const Json* value = member(object, key);

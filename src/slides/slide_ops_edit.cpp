@@ -1,6 +1,7 @@
 // Reading one slide edit: which whole-slide operation, or which slide the shape ops run on.
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "slides/slide_ops.h"
@@ -10,11 +11,7 @@ namespace pelnor::slides {
 
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 std::optional<std::uint64_t> whole_member(const Json& object, std::string_view key) {
   const Json* value = member(object, key);

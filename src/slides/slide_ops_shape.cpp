@@ -1,6 +1,7 @@
 // Reading the shape operations of one slide edit, each with its own checks and refusal texts.
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "slides/slide_ops.h"
 #include "slides/slide_ops_names.h"
 
@@ -8,11 +9,7 @@ namespace pelnor::slides {
 
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 std::optional<Json> copy_member(const Json& op, std::string_view key) {
   if (const Json* value = member(op, key)) return *value;

@@ -5,6 +5,7 @@
 #include "base/async.h"
 #include "base/json.h"
 #include "base/text.h"
+#include "documents/copy_path.h"
 #include "projects/document_path.h"
 
 namespace pelnor::slides {
@@ -23,14 +24,6 @@ std::optional<std::string> save_header_value(const std::map<std::string, std::st
   return std::nullopt;
 }
 
-bool usable_copy_path(std::string_view target, std::string_view copy) {
-  const std::filesystem::path t(target), c(copy);
-  const std::string name = c.filename().string();
-  const std::string ext = base::ascii_lower(t.extension().string());
-  return c.parent_path() == t.parent_path() && name.starts_with(t.stem().string() + " (edited") &&
-         !ext.empty() && base::ascii_lower(name).ends_with(ext);
-}
-
 base::Result<base::json::Json> save_presentation_file(const platform::InvokeBody& body,
                                                       const std::map<std::string, std::string>& headers,
                                                       const documents::DocumentServices& services,
@@ -45,7 +38,8 @@ base::Result<base::json::Json> save_presentation_file(const platform::InvokeBody
   const auto target = projects::recent_document_path(ref, state, store);
   if (!target) return base::fail("That file is no longer in Recent files.");
   std::optional<std::filesystem::path> copy_path;
-  if (auto copy = save_header_value(headers, "x-copy-path"); copy && usable_copy_path(*target, *copy)) copy_path = std::move(*copy);
+  if (auto copy = save_header_value(headers, "x-copy-path"); copy && documents::copy_path_accepted(*target, *copy))
+    copy_path = std::move(*copy);
   const std::filesystem::path home = BASE_TRY(app::product_home_dir());
 
   base::Runtime& runtime = app::hub_runtime().async();

@@ -18,11 +18,8 @@ namespace pelnor::slides {
 // none when absent, refused or empty after decoding. Header names match without ASCII case.
 std::optional<std::string> save_header_value(const std::map<std::string, std::string>& headers, std::string_view name);
 
-// Whether a copy target can be written for `target`: "<stem> (edited..." with the target's
-// extension, in the target's folder. Any other copy path is dropped and the target is saved.
-bool usable_copy_path(std::string_view target, std::string_view copy);
-
-// Errors: "expected the presentation bytes as the request body", "missing x-preview-ref",
+// A copy path that the target's saver would refuse (documents::copy_path_accepted) is dropped
+// and the target is saved. Errors: "expected the presentation bytes as the request body", "missing x-preview-ref",
 // "That file is no longer in Recent files.", the product home's, "save failed: <why>", and the
 // saver's own texts.
 base::Result<base::json::Json> save_presentation_file(const platform::InvokeBody& body,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "documents/builtin_docs.h"
@@ -20,11 +21,7 @@ using documents::SettingDef;
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 // The older layout's key under which a flat key was kept.
 struct NestedSource {

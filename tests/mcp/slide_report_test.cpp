@@ -75,8 +75,10 @@ TEST(SlideReport, ShapeLines) {
        "  #1 \"\"  \n      values, a: x null; y t\n      values, b: "},
       {R"({"paragraphs":[{"level":1.5,"text":"a"},{"level":-1,"bullet":"ParenR","text":"b"},{"bullet":"abcd","text":"c"},)"
        R"({"bullet":"romanUcPeriod","text":"d"},{"bullet":"romanLc","text":"e"},{"bullet":"alphaUc","text":"f"},)"
-       R"({"bullet":"alphaL","text":"g"},{"bullet":"--","text":"h"},{"bullet":"arabicParenBoth"},{"level":"2","text":5}]})",
-       "  # \"\" \n      a\n      1) b\n      1. c\n      I. d\n      i. e\n      A. f\n      1. g\n      -- h\n      1. \n      "},
+       R"({"bullet":"alphaL","text":"g"},{"bullet":"--","text":"h"},{"bullet":"arabicParenBoth"},{"level":"2","text":5},)"
+       R"({"bullet":"","text":"j"}]})",
+       "  # \"\" \n      a\n      1) b\n      1. c\n      I. d\n      i. e\n      A. f\n      1. g\n      -- h\n      1. \n      "
+       "\n      1. j"},
       {R"({"table":{"cells":[["x",null,1],"row"],"merged":[{}]}})",
        "  # \"\" \n      table null rows x null columns:\n      r0: [0] x | [1] (merged) | [2] (merged)\n      r1: \n"
        "      merged: row null column null spans null rows x null columns"},

@@ -95,18 +95,8 @@ std::vector<ShapedGlyph> shape_text_item(const FontFace& face, std::string_view 
     return out;
   }
 
-  // The character map path: one glyph per character.
-  if (!font_face_font_ref(face)) return out;
-  std::size_t at = start;
-  while (at < end) {
-    const auto d = base::decode_utf8_at(text, at);
-    const char32_t c = caps_char(d.scalar, caps);
-    const std::uint32_t glyph = font_face_glyph_for_char(face, c);
-    const double advance = font_face_glyph_advance(face, glyph);
-    out.push_back(ShapedGlyph{at, glyph, base::saturating_cast<std::int32_t>(std::round(advance)), 0, 0});
-    at += d.length;
-  }
-  if (params.right_to_left) std::reverse(out.begin(), out.end());
+  // A face is admitted only once the engine has opened its data (make_face_record), so every
+  // face has the engine's view; without one the item takes no glyphs.
   return out;
 }
 

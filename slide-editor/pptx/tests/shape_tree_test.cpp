@@ -177,6 +177,77 @@ TEST(ShapeTree, PlaceholdersFillsAndPrefixes) {
   EXPECT_EQ(r.shapes[4].name, "o");
 }
 
+// The non-visual properties of one shape: the lock list chosen by the lock element's own name,
+// decorative at any depth, visibility, both hyperlinks, and a placeholder's defaults.
+TEST(ShapeTree, NonVisualProperties) {
+  const std::string eight = R"(noGrp="1" noRot="1" noMove="1" noResize="1" noEditPoints="1" noAdjustHandles="1" )"
+                            R"(noChangeArrowheads="1" noChangeShapeType="1")";
+  const auto sp_with = [](const std::string& c_nv_pr, const std::string& c_nv_sp_pr, const std::string& nv_pr = "") {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"" + c_nv_pr + "<p:cNvSpPr>" + c_nv_sp_pr +
+           "</p:cNvSpPr><p:nvPr>" + nv_pr + "</p:nvPr></p:nvSpPr><p:spPr/></p:sp>";
+  };
+  struct Locks {
+    const char* name;
+    std::string shape;
+    bool locked;
+  };
+  const std::vector<Locks> locks = {
+      {"spLocks with the eight attributes", sp_with("/>", "<a:spLocks " + eight + "/>"), true},
+      {"spLocks with noMove off", sp_with("/>", R"(<a:spLocks noGrp="1" noRot="1" noMove="0" noResize="1" )"
+                                                R"(noEditPoints="1" noAdjustHandles="1" noChangeArrowheads="1" )"
+                                                R"(noChangeShapeType="1"/>)"), false},
+      {"another lock element under cNvSpPr", sp_with("/>", "<a:picLocks " + eight + "/>"), false},
+      {"grpSpLocks with its five",
+       R"(<p:grpSp><p:nvGrpSpPr><p:cNvPr id="3" name="g"/><p:cNvGrpSpPr><a:grpSpLocks noGrp="1" noUngrp="1" )"
+       R"(noRot="1" noMove="1" noResize="1"/></p:cNvGrpSpPr><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/><p:sp/></p:grpSp>)",
+       true},
+      {"cxnSpLocks take the shape list",
+       R"(<p:cxnSp><p:nvCxnSpPr><p:cNvPr id="4" name="c"/><p:cNvCxnSpPr><a:cxnSpLocks )" + eight +
+           R"(/></p:cNvCxnSpPr><p:nvPr/></p:nvCxnSpPr><p:spPr/></p:cxnSp>)",
+       true},
+  };
+  for (const Locks& c : locks) {
+    Read r;
+    read_into(r, c.shape);
+    ASSERT_EQ(r.shapes.size(), 1u) << c.name;
+    EXPECT_EQ(r.shapes[0].locked, c.locked) << c.name;
+  }
+
+  Read linked;
+  read_into(linked, sp_with(R"( hidden="true"><a:hlinkClick r:id="" action="ppaction://hlinkshowjump?jump=nextslide" )"
+                            R"(tooltip="on"/><a:hlinkHover r:id="" action="ppaction://hlinkshowjump?jump=endshow"/>)"
+                            R"(<a:extLst><a:ext uri="x"><adec:decorative xmlns:adec="urn:d" val="1"/></a:ext></a:extLst>)"
+                            "</p:cNvPr>",
+                            "", "<p:ph/>"));
+  ASSERT_EQ(linked.shapes.size(), 1u);
+  const model::Shape& shape = linked.shapes[0];
+  EXPECT_TRUE(shape.hidden);
+  EXPECT_TRUE(shape.decorative);
+  ASSERT_TRUE(shape.click_link.has_value());
+  EXPECT_EQ(shape.click_link->target, model::HyperlinkTarget(model::link::NextSlide{}));
+  EXPECT_EQ(shape.click_link->tooltip, "on");
+  ASSERT_TRUE(shape.hover_link.has_value());
+  EXPECT_EQ(shape.hover_link->target, model::HyperlinkTarget(model::link::EndShow{}));
+  EXPECT_EQ(shape.placeholder, model::Placeholder{});
+
+  struct Holder {
+    std::string ph;
+    model::Placeholder want;
+  };
+  const std::vector<Holder> holders = {
+      {R"(<p:ph type="body" orient="Vert" idx="-3" sz="half" hasCustomPrompt="1"/>)",
+       {model::PlaceholderType::kBody, 0, "half", false, true}},
+      {R"(<p:ph orient="vert" idx="4294967296"/>)", {model::PlaceholderType::kObj, 4'294'967'295u, std::nullopt, true, false}},
+  };
+  for (const Holder& c : holders) {
+    Read r;
+    read_into(r, sp_with(R"( hidden="yes"/>)", "", c.ph));
+    ASSERT_EQ(r.shapes.size(), 1u) << c.ph;
+    EXPECT_EQ(r.shapes[0].placeholder, c.want) << c.ph;
+    EXPECT_FALSE(r.shapes[0].hidden) << c.ph;
+  }
+}
+
 TEST(ShapeTree, PresetAdjustOverrides) {
   auto gd = [](const std::string& name, const std::string& fmla) {
     return "<a:gd name=\"" + name + "\" fmla=\"" + fmla + "\"/>";

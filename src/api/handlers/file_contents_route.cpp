@@ -66,8 +66,8 @@ base::Task<void> add_image(platform::AppHandle app, const FileServices& services
     reply["image_error"] = path.error();
     co_return;
   }
-  if (auto written = base::write_file_atomic(*path, *bytes); !written) {
-    reply["image_error"] = "Could not store the image: " + written.error();
+  if (auto written = base::write_file_atomic_errno(*path, *bytes); !written) {
+    reply["image_error"] = "Could not store the image: " + base::errno_text(written.error());
     co_return;
   }
   reply["image_png"] = path->string();

@@ -1,6 +1,7 @@
 #pragma once
 // What the chart handlers share: the reply of a body's result, the account check run on the
-// blocking pool, the record a route was given, and the small map updates every opener makes.
+// blocking pool, the record a route was given, the handler of a record route, and the small map
+// updates every opener makes.
 #include <optional>
 #include <string>
 #include <variant>
@@ -25,6 +26,15 @@ base::Task<std::optional<ApiFailure>> session_refusal(platform::AppHandle app);
 template <class Record>
 const Record& record_of(const ApiCall& call) {
   return std::get<Record>(*call.record);
+}
+
+// The handler of a route whose body takes the route's record and answers a result.
+template <class Record>
+Handler route(base::Task<ApiResult<base::json::Json>> (*body)(platform::AppHandle, Record)) {
+  return [body](ApiCall call) -> base::Task<Reply> {
+    auto done = body(call.app, record_of<Record>(call));
+    co_return reply_of(co_await std::move(done));
+  };
 }
 
 // A window with this label exists now.

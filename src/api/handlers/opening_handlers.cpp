@@ -157,14 +157,6 @@ base::Task<ApiResult<Json>> edit_async(platform::AppHandle app, EditBody body) {
   co_return Json{{"status", "unsaved"}, {"window_label", *label}};
 }
 
-template <class Record>
-Handler route(base::Task<ApiResult<Json>> (*body)(platform::AppHandle, Record)) {
-  return [body](ApiCall call) -> base::Task<Reply> {
-    auto done = body(call.app, record_of<Record>(call));
-    co_return reply_of(co_await std::move(done));
-  };
-}
-
 }  // namespace
 
 void bind_opening_handlers(HandlerTable& table) {

@@ -401,14 +401,6 @@ base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
   co_return Json{{"ok", true}, {"status", "unsaved"}, {"applied", applied}};
 }
 
-template <class Record>
-Handler route(base::Task<ApiResult<Json>> (*body)(platform::AppHandle, Record)) {
-  return [body](ApiCall call) -> base::Task<Reply> {
-    auto done = body(call.app, record_of<Record>(call));
-    co_return reply_of(co_await std::move(done));
-  };
-}
-
 }  // namespace
 
 base::Task<ApiResult<std::string>> mcp_chart_target_resolve(platform::AppHandle app, std::string reference) {

@@ -10,6 +10,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "google/deck/gslides_compile_output.h"
 #include "google/deck/gslides_fill_requests.h"
@@ -25,11 +26,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 // A member that holds a key: present with a value other than null.
 const Json* held(const Json& object, std::string_view key) {

@@ -19,7 +19,9 @@ bool file_commit_targets_gslides(const api::FileCommitBody& body) {
 
 GslidesCommitRequest file_commit_gslides_request(api::FileCommitBody body) {
   GslidesCommitRequest request;
-  request.target = body.presentation_url ? std::move(body.presentation_url) : std::move(body.preview_ref);
+  // A blank address leaves the deck to preview_ref, as it did for the choice of the target.
+  const bool addressed = body.presentation_url && !base::trim(*body.presentation_url).empty();
+  request.target = addressed ? std::move(body.presentation_url) : std::move(body.preview_ref);
   request.chart_refs = std::move(body.chart_refs);
   request.slide_edits = std::move(body.slide_edits);
   request.dry_run = body.dry_run;

@@ -10,9 +10,9 @@ namespace pelnor::google::targets {
 // `preview_ref` (without one, the first chart reference) that starts with "gslides:".
 bool file_commit_targets_gslides(const api::FileCommitBody& body);
 
-// What the Slides commit is given for a body: `presentation_url` as the target (`preview_ref` when
-// it is absent, so a blank address is never replaced by it), the chart references, the edits and
-// the dry-run flag.
+// What the Slides commit is given for a body: a non-blank `presentation_url` as the target, else
+// `preview_ref` (none without it: the commit then takes the deck of the first chart reference),
+// the chart references, the edits and the dry-run flag.
 GslidesCommitRequest file_commit_gslides_request(api::FileCommitBody body);
 
 }  // namespace pelnor::google::targets

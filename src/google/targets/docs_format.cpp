@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/json_member.h"
 #include "base/text.h"
 
 namespace pelnor::google::targets {
@@ -10,7 +11,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) { return base::json::find(object, {key}); }
+using base::json::member;
 
 std::optional<int> hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "base/json_member.h"
 #include "base/num.h"
 #include "google/gslides_chart_ref.h"
 #include "google/targets/docs_chart_size.h"
@@ -18,7 +19,7 @@ using base::json::Json;
 constexpr std::string_view kEditOps[] = {"replace_all_text", "replace_range", "insert_text",   "delete_range",
                                          "insert_chart",     "set_paragraph_style", "format_text", "set_bullets"};
 
-const Json* member(const Json& object, std::string_view key) { return base::json::find(object, {key}); }
+using base::json::member;
 
 // What a text or style edit contributes once it is prepared.
 struct Prepared {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/json_member.h"
 #include "base/num.h"
 #include "google/google_refs.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& object, std::string_view key) { return base::json::find(object, {key}); }
+using base::json::member;
 
 std::string text_member(const Json& object, std::string_view key) { return base::json::text_or_empty(object, {key}); }
 

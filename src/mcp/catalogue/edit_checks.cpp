@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/arg_schema.h"
 #include "mcp/catalogue/chart_listing.h"
@@ -22,11 +23,7 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 bool string_is(const Json* value, std::string_view text) {
   return value && value->is_string() && value->get_ref<const std::string&>() == text;

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "app/chart_ref.h"
+#include "base/json_member.h"
 #include "base/text.h"
 
 namespace pelnor::mcp::catalogue {
@@ -26,11 +27,7 @@ constexpr std::array<std::string_view, 19> kNonSpecKeys = {
 
 constexpr std::array<std::string_view, 4> kSlideOps = {"add_slide", "duplicate_slide", "delete_slide", "move_slide"};
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
+using base::json::member;
 
 bool is_true(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
 

@@ -1,5 +1,6 @@
 #include "mcp/tools/chart_create_requests.h"
 
+#include "base/json_member.h"
 #include "base/text.h"
 
 namespace pelnor::mcp::tools {
@@ -10,7 +11,7 @@ using base::json::Json;
 
 constexpr std::uint64_t kNewWindowReadyMs = 20000;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 }  // namespace
 

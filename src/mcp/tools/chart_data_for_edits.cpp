@@ -1,6 +1,7 @@
 #include "mcp/tools/chart_data_for_edits.h"
 
 #include "base/text.h"
+#include "base/text_join.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/chart_house_style.h"
@@ -32,15 +33,6 @@ std::string created_chart_ref(std::string_view text) {
     start = end + 1;
   }
   return {};
-}
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += items[i];
-  }
-  return out;
 }
 
 base::Task<void> close_chart_window(HubClient& hub, std::uint16_t port, std::string chart_ref) {
@@ -88,7 +80,7 @@ base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, con
     const std::set<std::string> built = series_data_labels(*chart_data);
     if (asked != built) {
       co_return base::fail(edit_name(k) + "the built chart does not hold what was asked for (asked for " +
-                           joined(label_set_to_list(asked)) + "; the chart has " + joined(label_set_to_list(built)) +
+                           base::join(label_set_to_list(asked), ", ") + "; the chart has " + base::join(label_set_to_list(built), ", ") +
                            "). Nothing was written.");
     }
   }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/export_failure.h"
@@ -20,7 +21,7 @@ using base::json::Json;
 // SVG longer than this (in bytes) is not put inline.
 constexpr std::uint64_t kInlineSvgCap = 200000;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 std::optional<std::string> text_member(const Json& value, std::string_view key) {
   const Json* v = member(value, key);

@@ -3,6 +3,8 @@
 #include "mcp/tools/chart_listing_tools.h"
 
 #include "app/chart_surface.h"
+#include "base/json_member.h"
+#include "base/text_join.h"
 #include "mcp/catalogue/chart_listing.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/tool_args.h"
@@ -17,7 +19,7 @@ using base::json::Json;
 constexpr std::uint64_t kHubListingLimit = 20;
 constexpr std::uint64_t kFileListingLimit = 50;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 bool is_true(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
 
@@ -57,15 +59,6 @@ base::Task<Json> get_or_empty(HubClient& hub, std::uint16_t port, std::string pa
   co_return reply ? std::move(*reply) : Json::object();
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::string value_or_empty(const Json& reply, std::string_view key) {
   const Json* v = member(reply, key);
   return v ? json_value_text(*v) : std::string();
@@ -99,7 +92,7 @@ base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json argum
         "open_in_powerpoint: true (PowerPoint does not reload a deck written on disk; close it there first to see the "
         "change)");
   }
-  std::vector<std::string> entries{joined(header, "\n")};
+  std::vector<std::string> entries{base::join(header, "\n")};
   const std::uint64_t limit = listing_limit(arguments, kFileListingLimit);
   std::uint64_t items = 0;
   for (const Json& item : array_member(*reply, "items")) {
@@ -112,7 +105,7 @@ base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json argum
                            : "No pictures on any slide. Halvestrom charts are placed as pictures; add one with "
                              "create_chart and PowerPoint, then list again.");
   }
-  co_return success(joined(entries, "\n\n"));
+  co_return success(base::join(entries, "\n\n"));
 }
 
 // The notes of the file sessions' reply: the presentation view, then the decks open in Chrome.
@@ -165,7 +158,7 @@ base::Task<ChartToolOutcome> list_open_charts(HubClient& hub, Json arguments) {
   }
   const std::uint64_t limit = listing_limit(arguments, kHubListingLimit);
   if (entries.size() > limit) entries.resize(static_cast<std::size_t>(limit));
-  std::string text = joined(entries, "\n\n");
+  std::string text = base::join(entries, "\n\n");
   if (note) text += "\n\n" + *note;
   co_return success(std::move(text));
 }
@@ -184,7 +177,7 @@ std::string hub_window_text(const Json& window) {
                                  "surface: " + std::string(app::HUB_SURFACE), "kind: " + kind};
   if (auto title = non_empty_text(window, "title")) lines.push_back("title: " + *title);
   if (auto path = non_empty_text(window, "file_path")) lines.push_back("file_path: " + *path);
-  return joined(lines, "\n");
+  return base::join(lines, "\n");
 }
 
 std::optional<std::string> tool_presentation_view_note(const Json& active_presentation) {
@@ -214,7 +207,7 @@ std::optional<std::string> tool_list_open_in_chrome(const Json& google_slides) {
   std::vector<std::string> lines = tool_open_in_chrome_lines(google_slides);
   if (lines.empty()) return std::nullopt;
   return "Google Slides decks open in Chrome (list_charts or inspect_presentation with presentation_url reads one):\n" +
-         joined(lines, "\n");
+         base::join(lines, "\n");
 }
 
 std::optional<std::string> tool_join_notes(std::optional<std::string> first, std::optional<std::string> second) {

@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 
 #include "app/chart_ref.h"
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "base/text_join.h"
 #include "mcp/tools/unsaved_note.h"
 
 namespace pelnor::mcp::tools {
@@ -20,7 +22,7 @@ using base::json::Json;
 constexpr std::array<std::string_view, 5> kReadOps = {"check_chart", "get_chart_data", "get_chart_state",
                                                       "get_chart_layout", "explain_label_placement"};
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 // A JSON integer token in 0..2^64-1 (values built in code may hold it as a signed integer).
 std::optional<std::uint64_t> non_negative_integer(const Json* v) {
@@ -144,15 +146,6 @@ void details_lines(const Json& details, ChartOpFacts& facts, std::vector<std::st
   lines.push_back("details_json: " + base::json::write(details));
 }
 
-std::string joined_lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
 
 }  // namespace
 
@@ -230,7 +223,7 @@ ChartOpReply chart_op_report(std::string_view op, std::string_view chart_ref, co
     if (const Json* id = string_member(details, "id")) facts.id = first_line(id->get_ref<const std::string&>());
     details_lines(*details, facts, lines);
   }
-  return {{joined_lines(lines), false, {}}, std::move(facts)};
+  return {{base::join(lines, "\n"), false, {}}, std::move(facts)};
 }
 
 }  // namespace pelnor::mcp::tools

@@ -4,6 +4,7 @@
 
 #include "base/encode.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "mcp/tools/export_failure.h"
@@ -24,7 +25,7 @@ constexpr double kDefaultCanvasWidth = 1280;
 constexpr double kDefaultCanvasHeight = 720;
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 std::optional<double> positive_number(const Json* value) {
   if (!value || !value->is_number()) return std::nullopt;

@@ -1,5 +1,6 @@
 // list_open_presentations and wait_for_chart_ready: the Google Slides tabs the browser
 // extension reports, and a wait until a chart has finished rendering.
+#include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/tools/tool_args.h"
 #include "mcp/tools/tool_bodies.h"
@@ -12,7 +13,7 @@ using base::json::Json;
 
 constexpr std::uint64_t kDefaultReadyTimeoutMs = 20000;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 // The member under its camelCase name, else under its snake_case one.
 const Json* either(const Json& record, std::string_view camel, std::string_view snake) {

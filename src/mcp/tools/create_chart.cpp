@@ -2,7 +2,9 @@
 // series, in a Hub chart window, a browser-extension edit session or a staged PowerPoint
 // session, styled by the call's set-up sections and, in PowerPoint, inserted on the slide.
 #include "app/chart_surface.h"
+#include "base/json_member.h"
 #include "base/text.h"
+#include "base/text_join.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/chart_create_requests.h"
@@ -21,7 +23,7 @@ using base::json::Json;
 constexpr std::uint64_t kNewChartReadyMs = 20000;
 constexpr std::uint64_t kStyledChartReadyMs = 5000;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 bool has(const Json& value, std::string_view key) { return value.is_object() && value.contains(key); }
 
@@ -32,15 +34,6 @@ std::optional<std::string> text_member(const Json& value, std::string_view key) 
 }
 
 ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
 
 // The argument rules, in order; nothing when the call may go on.
 std::optional<std::string> argument_rule(const Json& working, bool has_document, bool has_recipe,
@@ -84,8 +77,8 @@ base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t
 }
 
 ChartToolOutcome finish(const std::vector<std::string>& lines, const std::optional<std::string>& failed) {
-  if (failed) return failure(joined(lines) + "\n" + *failed);
-  return ChartToolOutcome{joined(lines), false, {}};
+  if (failed) return failure(base::join(lines, "\n") + "\n" + *failed);
+  return ChartToolOutcome{base::join(lines, "\n"), false, {}};
 }
 
 base::Task<void> close_quietly(HubClient& hub, std::uint16_t port, const std::string& chart_ref) {
@@ -170,7 +163,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   base::Result<Json> placed = co_await std::move(place);
   if (!placed) {
     co_await close_quietly(hub, port, *ref);
-    co_return failure(joined(lines) + "\nPowerPoint insertion failed: " + placed.error() +
+    co_return failure(base::join(lines, "\n") + "\nPowerPoint insertion failed: " + placed.error() +
                       ". The staged session was closed.");
   }
   std::erase(lines, std::string("status: staging"));
@@ -181,7 +174,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   if (const Json* placement = member(*placed, "placement"); placement && !placement->is_null()) {
     lines.push_back("placement: " + base::json::write(*placement));
   }
-  co_return ChartToolOutcome{joined(lines), false, {}};
+  co_return ChartToolOutcome{base::join(lines, "\n"), false, {}};
 }
 
 }  // namespace

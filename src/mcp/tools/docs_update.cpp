@@ -1,5 +1,7 @@
 #include "mcp/tools/docs_update.h"
 
+#include "base/json_member.h"
+#include "base/text_join.h"
 #include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/tools/chart_data_arg.h"
@@ -15,22 +17,13 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 bool is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
 
 bool begins_gdocs(const Json* v) { return v && v->is_string() && v->get_ref<const std::string&>().starts_with("gdocs:"); }
 
 ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
-
-std::string joined_lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
 
 std::string edit_label(std::size_t i) { return "edits[" + std::to_string(i) + "]"; }
 
@@ -177,7 +170,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
   }
   if (!wrong.empty()) {
     co_return failure("status: not written (nothing was changed; fix and send the whole call again)\n" +
-                      joined_lines(wrong));
+                      base::join(wrong, "\n"));
   }
 
   Json body = tool_target_gdocs_args(arguments);
@@ -210,7 +203,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
     base::Result<Json> shown = co_await std::move(show);
     lines.push_back(shown ? std::string("shown: Hub presentation view") : "shown: no (" + shown.error() + ")");
   }
-  co_return ChartToolOutcome{joined_lines(lines), false, {}};
+  co_return ChartToolOutcome{base::join(lines, "\n"), false, {}};
 }
 
 }  // namespace pelnor::mcp::tools

@@ -1,5 +1,6 @@
 #include "mcp/tools/editor_tools.h"
 
+#include "base/json_member.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "mcp/catalogue/chart_listing.h"
@@ -17,16 +18,9 @@ using Outcome = base::Result<Json>;
 constexpr std::string_view kNoDocsFileTools =
     "Google Docs have no file_tools yet: use inspect_presentation and update_presentation with document_url.";
 
-const Json* member(const Json& value, std::string_view key) {
-  return value.is_object() ? base::json::find(value, {key}) : nullptr;
-}
+using base::json::member;
 
-std::optional<std::string> string_member(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
+using base::json::string_member;
 std::string_view file_tool_action(std::string_view name) {
   if (name == "open_file") return "open";
   if (name == "file_call") return "call";

@@ -2,6 +2,7 @@
 // unless the call gives its own, and the lines that say where the picture is and how large.
 #include <array>
 
+#include "base/json_member.h"
 #include "mcp/tools/export_failure.h"
 #include "mcp/tools/json_numbers.h"
 #include "mcp/tools/tool_args.h"
@@ -27,7 +28,7 @@ constexpr std::array<ExportPreset, 5> kPresets = {{
     {"investor", 3, "#FFFFFF"},
 }};
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 const ExportPreset* preset_of(const Json& arguments) {
   const Json* name = member(arguments, "preset");

@@ -2,7 +2,9 @@
 // that put a chart or a new file somewhere, and the listing of the projects files go into.
 #include "app/chart_ref.h"
 #include "app/chart_surface.h"
+#include "base/json_member.h"
 #include "base/text.h"
+#include "base/text_join.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/chart_create_requests.h"
@@ -21,27 +23,11 @@ using base::json::Json;
 
 constexpr std::uint64_t kNewChartReadyMs = 20000;
 
-const Json* member(const Json& value, std::string_view key) {
-  return value.is_object() ? base::json::find(value, {key}) : nullptr;
-}
+using base::json::member;
 
-std::optional<std::string> string_member(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
+using base::json::string_member;
 ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 ChartToolOutcome success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
 
 // The reply of a browser-extension create: "chart_ref" when present, else "window_label".
 std::optional<std::string> session_ref(const Json& reply) {
@@ -130,12 +116,12 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
   auto run = tool_format_op_result(chart_setup_batch_ops(spec), hub, chart_ref, *port, false);
   ChartOpSummary styled = co_await std::move(run);
   if (styled.failure) {
-    co_return failure("chart_ref: " + chart_ref + "\nstyling:\n" + joined(styled.lines) + "\n" + *styled.failure +
+    co_return failure("chart_ref: " + chart_ref + "\nstyling:\n" + base::join(styled.lines, "\n") + "\n" + *styled.failure +
                       "\nnote: the chart exists but was not exported.");
   }
   auto exported = tool_export_png(hub, export_arguments(spec, chart_ref));
   ChartToolOutcome out = co_await std::move(exported);
-  if (!out.is_error && !styled.lines.empty()) out.text += "\nstyling:\n" + joined(styled.lines);
+  if (!out.is_error && !styled.lines.empty()) out.text += "\nstyling:\n" + base::join(styled.lines, "\n");
   co_return out;
 }
 
@@ -203,7 +189,7 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
         "next: update_presentation with this presentation_url adds slides, text and charts (insert_chart with chart: "
         "{ type, categories, series, title }).");
   }
-  co_return success(joined(lines));
+  co_return success(base::join(lines, "\n"));
 }
 
 base::Task<ChartToolOutcome> tool_list_projects(HubClient& hub, Json) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/chart_ref.h"
+#include "base/json_member.h"
 #include "mcp/catalogue/edit_checks.h"
 #include "mcp/tools/chart_data_arg.h"
 #include "mcp/tools/chart_ops.h"
@@ -14,7 +15,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 void add_unwritten(const Json* sessions, std::set<std::string>& refs) {
   if (!sessions || !sessions->is_array()) return;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/json_member.h"
 #include "base/text.h"
+#include "base/text_join.h"
 #include "base/text_truncate.h"
 #include "mcp/tools/slide_report.h"
 #include "mcp/tools/tool_args.h"
@@ -16,9 +18,7 @@ using base::json::Json;
 
 constexpr std::size_t kParagraphTextLimit = 300;
 
-const Json* member(const Json& value, std::string_view key) {
-  return value.is_object() ? base::json::find(value, {key}) : nullptr;
-}
+using base::json::member;
 
 // A string member's text; empty for anything else.
 std::string text_of(const Json& value, std::string_view key) {
@@ -44,21 +44,7 @@ bool is_true(const Json& value, std::string_view key) {
   return v && v->is_boolean() && v->get<bool>();
 }
 
-std::optional<std::string> string_member(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
-std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += separator;
-    out += lines[i];
-  }
-  return out;
-}
-
+using base::json::string_member;
 // The last editable index: "end_index" less one. Anything that is not a 64-bit signed integer
 // reads as 1. The difference is taken one size wider, so the smallest value prints exactly.
 std::string last_editable_index(const Json& reply) {
@@ -107,7 +93,7 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
   lines.push_back("slide_size_px: " + json_of(size ? *size : none, "width") + " x " +
                   json_of(size ? *size : none, "height") + " (" + json_of(reply, "slide_count") + " slides)");
   const Json* layouts = member(reply, "layouts");
-  lines.push_back("layouts: " + joined(layout_labels(layouts ? *layouts : none), ", "));
+  lines.push_back("layouts: " + base::join(layout_labels(layouts ? *layouts : none), ", "));
   for (std::string& line : brand_report_line(reply)) lines.push_back(std::move(line));
   if (is_true(reply, "open_in_powerpoint")) {
     lines.push_back("note: PowerPoint has this deck open; it will not see file edits until it reopens the deck.");
@@ -123,7 +109,7 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
   }
   if (const auto error = string_member(reply, "image_error")) lines.push_back("image: unavailable (" + *error + ")");
   if (const auto note = string_member(reply, "note")) lines.push_back("note: " + *note);
-  return joined(lines, "\n");
+  return base::join(lines, "\n");
 }
 
 std::string gdocs_inspect_report(const Json& reply) {
@@ -161,7 +147,7 @@ std::string gdocs_inspect_report(const Json& reply) {
       if (member(image, "data")) lines.push_back("      data (edit_chart args): " + json_of(image, "data"));
     }
   }
-  return joined(lines, "\n");
+  return base::join(lines, "\n");
 }
 
 std::string document_preview_text(const Json& reply) {

@@ -1,5 +1,6 @@
 // inspect_presentation and open_presentation_preview: one Hub request each, the answer turned
 // into a text report (or, for an inspection asked as "json", handed back as it came).
+#include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/presentation_reports.h"
@@ -12,9 +13,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) {
-  return value.is_object() ? base::json::find(value, {key}) : nullptr;
-}
+using base::json::member;
 
 bool is_string(const Json& value, std::string_view key) {
   const Json* v = member(value, key);

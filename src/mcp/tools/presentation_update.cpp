@@ -2,7 +2,9 @@
 // anything changes, inserted charts built as create_chart would build them, chart edits applied
 // one by one, everything that succeeded written in one commit, and a report line by line. A
 // Google Docs document takes its own road (docs_update.cpp).
+#include "base/json_member.h"
 #include "mcp/catalogue/edit_checks.h"
+#include "base/text_join.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/tools/chart_data_arg.h"
@@ -22,7 +24,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 bool is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
 bool is_false(const Json* v) { return v && v->is_boolean() && !v->get<bool>(); }
@@ -35,15 +37,6 @@ bool begins_gslides(const Json* v) {
 bool is_chart_edit(const Json& edit) { return edit.is_object() && edit.contains("chart_ref"); }
 
 ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
-
-std::string joined_lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
 
 std::string edit_label(std::size_t i) { return "edits[" + std::to_string(i) + "]"; }
 
@@ -162,7 +155,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   const std::vector<std::string> refusals = refusals_of(*edits);
   if (!refusals.empty()) {
     co_return failure("status: not written (nothing was changed; fix and send the whole call again)\n" +
-                      joined_lines(refusals));
+                      base::join(refusals, "\n"));
   }
 
   auto lookup = tool_chart_defaults_for_target(hub, *port, arguments);
@@ -204,7 +197,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   }
 
   if (run.edited.empty() && slide_calls.empty()) {
-    co_return failure("status: not written (every edit failed)\n" + joined_lines(run.report));
+    co_return failure("status: not written (every edit failed)\n" + base::join(run.report, "\n"));
   }
   const std::size_t failed_before_commit = run.failures;
 
@@ -239,7 +232,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
       lines.push_back(shown ? std::string("shown: Hub presentation view") : "shown: no (" + shown.error() + ")");
     }
   }
-  co_return ChartToolOutcome{joined_lines(lines), false, {}};
+  co_return ChartToolOutcome{base::join(lines, "\n"), false, {}};
 }
 
 }  // namespace pelnor::mcp::tools

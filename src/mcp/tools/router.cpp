@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/arg_schema.h"
 #include "mcp/catalogue/chart_listing.h"
@@ -32,9 +33,7 @@ constexpr std::array<std::string_view, 4> kLocalFileTools = {"list_charts", "cre
                                                             "inspect_presentation", "open_presentation_preview"};
 constexpr std::string_view kRetiredRef = "pptx-file:";
 
-const Json* member(const Json& value, std::string_view key) {
-  return value.is_object() ? base::json::find(value, {key}) : nullptr;
-}
+using base::json::member;
 
 bool is_string(const Json& value, std::string_view key) {
   const Json* v = member(value, key);

@@ -1,5 +1,6 @@
 #include "mcp/tools/slide_report.h"
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "base/text_truncate.h"
 #include "mcp/tools/tool_args.h"
@@ -10,7 +11,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 const Json* of_kind(const Json& value, std::string_view key, bool (Json::*test)() const noexcept) {
   const Json* v = member(value, key);
@@ -61,7 +62,7 @@ std::string bullet_prefix(const Json& paragraph) {
   if (!bullet) return {};
   const std::string& name = bullet->get_ref<const std::string&>();
   if (name == "none") return {};
-  if (base::scalar_count(name) <= 2) return name + " ";
+  if (const std::size_t length = base::scalar_count(name); length >= 1 && length <= 2) return name + " ";
   std::string marker = "1";
   if (name.size() >= 7) {
     if (name.starts_with("alphaLc")) marker = "a";

@@ -1,21 +1,15 @@
 #include "mcp/tools/tool_args.h"
 
+#include "base/json_member.h"
+#include "base/text_join.h"
+
 namespace pelnor::mcp::tools {
 
 namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
+using base::json::member;
 
 // "<label> <font> <color> bold" from one style object; nothing when nothing is set.
 std::optional<std::string> style_phrase(const Json* style, std::string_view label) {
@@ -26,7 +20,7 @@ std::optional<std::string> style_phrase(const Json* style, std::string_view labe
   }
   if (const Json* bold = member(*style, "bold"); bold && bold->is_boolean() && bold->get<bool>()) words.push_back("bold");
   if (words.empty()) return std::nullopt;
-  return std::string(label) + " " + joined(words, " ");
+  return std::string(label) + " " + base::join(words, " ");
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ std::vector<std::string> brand_report_line(const Json& reply) {
   if (const Json* dark = member(*brand, "dark_background"); dark && dark->is_boolean() && dark->get<bool>()) {
     parts.push_back("dark background");
   }
-  return {"brand (new text takes this unless the op sets its own): " + joined(parts, "; ")};
+  return {"brand (new text takes this unless the op sets its own): " + base::join(parts, "; ")};
 }
 
 }  // namespace pelnor::mcp::tools

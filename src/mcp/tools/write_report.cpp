@@ -1,5 +1,6 @@
 #include "mcp/tools/write_report.h"
 
+#include "base/json_member.h"
 #include "mcp/tools/tool_args.h"
 
 namespace pelnor::mcp::tools {
@@ -8,7 +9,7 @@ namespace {
 
 using base::json::Json;
 
-const Json* member(const Json& value, std::string_view key) { return base::json::find(value, {key}); }
+using base::json::member;
 
 const Json* text_member(const Json& value, std::string_view key) {
   const Json* v = member(value, key);

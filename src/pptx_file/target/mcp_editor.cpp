@@ -310,7 +310,7 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
   }
   std::string args_text;
   try {
-    args_text = body.args.dump();
+    args_text = base::json::write(body.args);
   } catch (const std::exception&) {
     args_text.clear();
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "api/bridge_access.h"
+#include "app/mcp_token.h"
 #include "base/text.h"
 #include "testing/files.h"
 #include "testing/log_capture.h"
@@ -42,19 +43,19 @@ TEST(BridgeAccessTokens, SixteenFirstCallersOnAnEmptyHomeShareOneToken) {
   EXPECT_EQ(mode_of(product / "mcp-token"), 0600u);
   EXPECT_EQ(mode_of(product), 0700u);
   EXPECT_EQ(api::mcp_token_ensure(), tokens[0]) << "never rewritten";
-  EXPECT_EQ(api::mcp_token_read(), tokens[0]);
+  EXPECT_EQ(app::mcp_token_read(), tokens[0]);
 }
 
 TEST(BridgeAccessTokens, FileContentIsTrimmedAndABlankFileIsAnError) {
   testing::TempHome home;
-  EXPECT_EQ(api::mcp_token_read(), std::nullopt);
+  EXPECT_EQ(app::mcp_token_read(), std::nullopt);
   EXPECT_FALSE(fs::exists(home.home() / "mcp-token")) << "reading creates nothing";
   std::ofstream(home.home() / "mcp-token") << "  tok en \n";
   EXPECT_EQ(api::mcp_token_ensure(), "tok en");
-  EXPECT_EQ(api::mcp_token_read(), "tok en");
+  EXPECT_EQ(app::mcp_token_read(), "tok en");
   std::ofstream(home.home() / "mcp-token", std::ios::trunc) << " \n \n";
   EXPECT_EQ(api::mcp_token_ensure(), std::unexpected<std::string>("mcp-token is empty"));
-  EXPECT_EQ(api::mcp_token_read(), std::nullopt);
+  EXPECT_EQ(app::mcp_token_read(), std::nullopt);
   EXPECT_EQ(testing::read_bytes(home.home() / "mcp-token"), " \n \n") << "left as it is";
   std::ofstream(home.home() / "mcp-token", std::ios::trunc) << "\xFF\xFE";
   EXPECT_EQ(api::mcp_token_ensure(), std::unexpected<std::string>("failed to read mcp-token: stream did not contain valid UTF-8"));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/bridge_access.h"
+#include "app/mcp_token.h"
 #include "api/mcp_http.h"
 #include "api/router.h"
 #include "api_client.h"
@@ -21,7 +22,7 @@ class ApiFixture : public testing_hub::HubFixture {
  protected:
   void SetUp() override {
     start({"pelnor", "--silent-boot"});
-    auto token = api::mcp_token_read();
+    auto token = app::mcp_token_read();
     ASSERT_TRUE(token.has_value());
     token_ = *token;
     auto router = std::make_shared<const api::Router>(app(), echo_handlers());

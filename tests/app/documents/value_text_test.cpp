@@ -1,10 +1,9 @@
-// Value text and tag elements of the presentation-file code.
+// Value text of the presentation-file code, and the tool environment.
 #include <gtest/gtest.h>
 
 #include "app/tool_environment.h"
 #include "base/json.h"
 #include "documents/value_text.h"
-#include "documents/xml_attr_escape.h"
 #include "testing/temp_home.h"
 
 using namespace pelnor::app;
@@ -23,12 +22,6 @@ TEST(ValueText, JsonValueAsString) {
       {Json(3), "3"}, {Json(-2.5), "-2.5"}, {Json::parse(R"({"b": [1, {"c": null}], "a": "x"})"), R"({"a":"x","b":[1,{"c":null}]})"},
   };
   for (const auto& c : cases) EXPECT_EQ(json_value_as_string(c.value ? &*c.value : nullptr), c.text);
-}
-
-TEST(ValueText, TagElementEscapesAttributes) {
-  EXPECT_EQ(pptx_tag_element("a&b", "<x> \"q\" it's"), R"(<p:tag name="a&amp;b" val="&lt;x&gt; &quot;q&quot; it's"/>)");
-  EXPECT_EQ(pptx_tag_element("", ""), R"(<p:tag name="" val=""/>)");
-  EXPECT_EQ(xml_attr_escape("&amp;"), "&amp;amp;");
 }
 
 TEST(ValueText, ToolEnvironment) {

@@ -27,9 +27,20 @@ TEST(EditorPackage, NamesAndUrisWrittenIntoNewMarkup) {
 }
 
 TEST(EditorPackage, SplitsPartNames) {
-  EXPECT_EQ(split_part_name("ppt/slides/slide12.xml"), (std::pair<std::string, std::string>("ppt/slides/slide", ".xml")));
-  EXPECT_EQ(split_part_name("ppt/media/image3"), (std::pair<std::string, std::string>("ppt/media/image", "")));
-  EXPECT_EQ(split_part_name("a.b/c7.tar.gz"), (std::pair<std::string, std::string>("a.b/c7.tar", ".gz")));
+  struct Case {
+    std::string name, stem, extension;
+  };
+  const Case cases[] = {
+      {"ppt/slides/slide12.xml", "ppt/slides/slide", ".xml"},
+      {"/ppt/media/image3.png", "/ppt/media/image", ".png"},
+      {"ppt/media/image3", "ppt/media/image", ""},
+      {"a.b/c7.tar.gz", "a.b/c7.tar", ".gz"},
+      {"chart.xml.rels", "chart.xml", ".rels"},
+      {"12.png", "", ".png"},
+      {"img\u0663.png", "img\u0663", ".png"},  // a non-ASCII digit stops the removal
+      {"", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(part_name_split(c.name), (PartNameParts{c.stem, c.extension})) << c.name;
 }
 
 TEST(EditorPackage, ReadsAndWritesPartsAsTrees) {

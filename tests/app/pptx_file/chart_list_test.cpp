@@ -1,6 +1,7 @@
 #include "pptx_file/chart_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testing/files.h"
 #include "testing/temp_home.h"
@@ -91,6 +92,7 @@ TEST(DeckChartList, SummaryTexts) {
       {R"({"seriesData":[["",1,2,3,4,5,6],"x",[],[null]]})", "categories: 1, 2, 3, 4, 5, 6 | 1 series: null"},
       {R"({"seriesData":[["",1]]})", ""},
       {R"({"seriesData":[{"a":1},[true,1]]})", "categories:  | 1 series: true"},
+      {R"({"seriesData":[["",1e21,2.0,[0.1]],[{"k":1e-7}]]})", "categories: 1e21, 2.0, [0.1] | 1 series: {\"k\":1e-7}"},
       {R"({"axes":{"top":{"visible":"yes"}}})", "axes shown: none"},
       {R"({"axes":[1],"annotations":{"cagrs":{},"levelLines":[1]}})", ""},
       {R"({"annotations":{"levelLines":{"b":1,"a":2},"differenceArrows":{"z":0}}})",
@@ -99,6 +101,9 @@ TEST(DeckChartList, SummaryTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(chart_data_summary_text(Json::parse(c.chart)), c.summary) << c.chart;
   EXPECT_EQ(chart_list_text({}), "");
+  // Labels that are no text are written as JSON even when they hold bytes that are not UTF-8.
+  const Json broken{{"seriesData", Json::array({Json::array({"", Json::array({"a\xFF"})}), Json::array({"s"})})}};
+  EXPECT_EQ(chart_data_summary_text(broken), "categories: [\"a\uFFFD\"] | 1 series: s");
 }
 
 Json table_rows(std::size_t width, std::size_t rows) {
@@ -157,17 +162,23 @@ TEST(DeckChartList, SourcePngSearch) {
   pelnor::testing::write_bytes(dir.path() / "exports" / "Revenue.PNG", fx::chart_png(fx::chart_json()));
   fs::create_directory_symlink(dir.path() / "exports", dir.path() / "a-link");
   EXPECT_EQ(pptx_find_source_png(deck, pic), dir.path() / "exports" / "Revenue.PNG");
+  // A pipe named like the picture beside the deck is passed over, never opened (that would wait
+  // for a writer).
+  ASSERT_EQ(::mkfifo((dir.path() / "Revenue.PNG").c_str(), 0600), 0);
+  EXPECT_EQ(pptx_find_source_png(deck, pic), dir.path() / "exports" / "Revenue.PNG");
+  EXPECT_EQ(chart_png_candidate(dir.path() / "Revenue.PNG"), std::nullopt);
+  fs::remove(dir.path() / "Revenue.PNG");
   pelnor::testing::write_bytes(dir.path() / "Revenue.PNG", fx::chart_png(fx::chart_json()));
   EXPECT_EQ(pptx_find_source_png(deck, pic), dir.path() / "Revenue.PNG");
   pic.picture.descr = "notes.txt";
   pic.picture.name = "Chart 1";
   EXPECT_EQ(pptx_find_source_png(deck, pic), std::nullopt);
 
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "Revenue.PNG"), dir.path() / "Revenue.PNG");
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "plain.png"), std::nullopt);
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "exports"), std::nullopt);
-  EXPECT_EQ(chart_png_file_if_readable(dir.path() / "none.png"), std::nullopt);
-  EXPECT_EQ(chart_png_file_if_readable(deck), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(dir.path() / "Revenue.PNG"), dir.path() / "Revenue.PNG");
+  EXPECT_EQ(chart_png_candidate(dir.path() / "plain.png"), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(dir.path() / "exports"), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(dir.path() / "none.png"), std::nullopt);
+  EXPECT_EQ(chart_png_candidate(deck), std::nullopt);
   EXPECT_TRUE(is_png_name("a.PnG"));
   EXPECT_FALSE(is_png_name("a.png.txt"));
   EXPECT_TRUE(is_listed_folder_name(""));

@@ -199,6 +199,10 @@ TEST(DeckChartWrite, RefusesPicturesItCannotPlaceAChartOn) {
 
 TEST(DeckChartWrite, StringEditsKeepEverythingAroundThem) {
   EXPECT_EQ(xml_escape_attribute("a & b < c > \"d\" 'e'\t\n"), "a &amp; b &lt; c &gt; &quot;d&quot; 'e'\t\n");
+  EXPECT_EQ(xml_escape_attribute("&amp;"), "&amp;amp;");
+  EXPECT_EQ(concat_item_texts({{"A&B", "x\"y"}}), R"(<p:tag name="A&amp;B" val="x&quot;y"/>)");
+  EXPECT_EQ(concat_item_texts({{"a", "<1>"}, {"b", "it's"}}), R"(<p:tag name="a" val="&lt;1&gt;"/><p:tag name="b" val="it's"/>)");
+  EXPECT_EQ(concat_item_texts({}), "");
   EXPECT_EQ(xml_set_attribute("<a:blip r:embed='rId2' x=\"1\"/>", "embed", "rId\"9"),
             "<a:blip r:embed='rId&quot;9' x=\"1\"/>");
   EXPECT_EQ(xml_set_attribute("<a:blip r:embed = \"rId2\"/>", "embed", "rId9"), std::nullopt);

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "base/test/fake_clock.h"
 #include "projects/recent_files.h"
@@ -71,28 +70,6 @@ TEST(PreviewDocumentFonts, NamesAreCleanedAndKeptOnceWhateverTheirCase) {
   EXPECT_EQ(values, (Names{"One", "Two && Three"}));
   EXPECT_EQ(zip_part_text(docx({{"a.xml", "text"}}), "a.xml"), "text");
   EXPECT_EQ(zip_part_text(docx({{"a.xml", "text"}}), "b.xml"), std::nullopt);
-}
-
-TEST(PreviewFontFiles, ListsFontExtensionsThreeLevelsDownInAnyCase) {
-  testing::TempDir dir;
-  const fs::path root = dir.path();
-  for (const char* f : {"Arial.TTF", "Bold.OtF", "Set.ttc", "a.otc", "b.fon", "c.woff", "d.ttf.bak", "e.", ".ttf",
-                        "one/x.ttf", "one/two/y.ttf", "one/two/three/z.ttf", "one/two/three/four/deep.ttf"}) {
-    fs::create_directories((root / f).parent_path());
-    testing::write_bytes(root / f, "");
-  }
-  fs::create_directories(root / "Extra.ttf" / "inside");
-  testing::write_bytes(root / "Extra.ttf" / "in.ttf", "");
-  std::vector<fs::path> list{"/kept/first.ttf"};
-  font_files_collect(root, 0, list);
-  std::set<std::string> names;
-  for (std::size_t i = 1; i < list.size(); ++i) names.insert(fs::relative(list[i], root).string());
-  EXPECT_EQ(list.front(), "/kept/first.ttf");
-  EXPECT_EQ(names, (std::set<std::string>{"Arial.TTF", "Bold.OtF", "Set.ttc", "one/x.ttf", "one/two/y.ttf",
-                                          "one/two/three/z.ttf", "Extra.ttf/in.ttf"}));
-  const std::size_t before = list.size();
-  font_files_collect(root / "missing", 0, list);
-  EXPECT_EQ(list.size(), before);
 }
 
 class PreviewInstalledFonts : public ::testing::Test {

@@ -125,7 +125,8 @@ TEST_F(PreviewSave, TheEntrysKindChoosesTheSaverAndItsBackupFolder) {
     const std::string path = root + "/" + c.file;
     const std::string id = add(path);
     const std::string stem = fs::path(c.file).stem().string();
-    const std::string copy = root + "/" + stem + " (edited 1)" + fs::path(c.file).extension().string();
+    const std::string copy_ext = c.saver == "docx" ? ".docx" : fs::path(c.file).extension().string();
+    const std::string copy = root + "/" + stem + " (edited 1)" + copy_ext;
     const auto saved = save({{"x-preview-ref", "pptx-file%3A" + id}, {"x-copy-path", base::percent_encode(copy)}});
     ASSERT_TRUE(saved) << c.file << ": " << saved.error();
     EXPECT_EQ((*saved)["saved_path"], path);
@@ -148,19 +149,33 @@ TEST_F(PreviewSave, TheEntrysKindChoosesTheSaverAndItsBackupFolder) {
   }
 }
 
-TEST_F(PreviewSave, OnlyACopyBesideTheTargetNamedAsItsEditedCopyIsPassedOn) {
+TEST_F(PreviewSave, OnlyACopyTheTargetsSaverAcceptsIsPassedOn) {
+  const std::string root = fs::canonical(home_.home()).string();
   struct Case {
-    std::string copy;
-    bool usable;
+    std::string target, copy;
+    bool passed;
   };
-  for (const Case& c : std::vector<Case>{{"/d/Deck (edited).pptx", true},
-                                         {"/d/Deck (edited 2).PPTX", true},
-                                         {"/d/Deck copy.pptx", false},
-                                         {"/e/Deck (edited).pptx", false},
-                                         {"/d/sub/Deck (edited).pptx", false},
-                                         {"/d/Deck (edited).docx", false},
-                                         {"/etc/passwd", false}})
-    EXPECT_EQ(usable_copy_path("/d/Deck.pptx", c.copy), c.usable) << c.copy;
+  for (const Case& c : std::vector<Case>{{"Deck.pptx", "Deck (edited).pptx", true},
+                                         {"Deck.pptx", "Deck (edited 2).PPTX", true},
+                                         {"Deck.pptx", "Deck copy.pptx", false},
+                                         {"Deck.pptx", "sub/Deck (edited).pptx", false},
+                                         {"Deck.pptx", "Deck (edited).docx", false},
+                                         {"Memo.docx", "Memo (edited).docx", true},
+                                         {"Memo.docx", "Memo.docx", false},
+                                         {"Old.doc", "Old.docx", true},
+                                         {"Old.odt", "OLD.DOCX", true},
+                                         {"Old.rtf", "Old (edited 3).docx", true},
+                                         {"Old.rtf", "Old (edited).rtf", false},
+                                         {"Sheet.xlsx", "Sheet (edited).xlsx", false}}) {
+    calls_.clear();
+    const std::string copy = root + "/" + c.copy;
+    ASSERT_TRUE(save({{"x-preview-ref", add(root + "/" + c.target)}, {"x-copy-path", base::percent_encode(copy)}}));
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].copy, c.passed ? std::optional<std::string>(copy) : std::nullopt) << c.target << " " << c.copy;
+  }
+  calls_.clear();
+  ASSERT_TRUE(save({{"x-preview-ref", add(root + "/Deck.pptx")}, {"x-copy-path", "/etc/passwd"}}));
+  EXPECT_EQ(calls_.at(0).copy, std::nullopt);
 }
 
 TEST_F(PreviewSave, ASaverThatStopsIsReportedAsAFailedSave) {

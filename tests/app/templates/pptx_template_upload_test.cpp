@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "base/crypto.h"
 #include "template_fixture.h"
@@ -172,8 +173,10 @@ TEST_F(PptxTemplateUpload, StorageLinkAndItsHeadersAreTakenAsGiven) {
   const auto put = std::ranges::find(log, std::string("PUT"), &testing::FakeAccountService::Request::method);
   ASSERT_NE(put, log.end());
   EXPECT_EQ(put->header("b-text"), "yes");
-  EXPECT_FALSE(put->header("a-number").has_value());
-  EXPECT_FALSE(put->header("c-null").has_value());
+  // Exactly the link's text headers and what HTTP itself needs: no content type of the Hub's.
+  std::set<std::string> names;
+  for (const auto& header : put->headers) names.insert(header.first);
+  EXPECT_EQ(names, (std::set<std::string>{"b-text", "content-length", "host"}));
 
   fake_.script("PUT", "/scripted-link", {.status = 403});
   EXPECT_EQ(upload("other").error(), "Upload failed with HTTP 403.");

@@ -45,36 +45,12 @@ uint32_t fresh_id(ReadContext& ctx, ShapeTreeState& state) {
 
 bool attr_true(const PptxXmlElement& e, std::string_view name) { return pptx_xml_attr_bool(e, name) == kTrue; }
 
-bool all_attrs_true(const PptxXmlElement& locks, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names) {
-    if (!attr_true(locks, n)) return false;
+// Locked only when every attribute of the element's lock list reads as true.
+bool locks_all(const PptxXmlElement& locks) {
+  for (std::string_view name : model::lock_attributes_for(pptx_xml_local_name(locks))) {
+    if (!attr_true(locks, name)) return false;
   }
   return true;
-}
-
-bool locks_all(const PptxXmlElement& locks) {
-  const std::string_view name = pptx_xml_local_name(locks);
-  if (name == "spLocks") {
-    return all_attrs_true(locks, {"noGrp", "noSelect", "noRot", "noChangeAspect", "noMove", "noResize",
-                                  "noEditPoints", "noAdjustHandles", "noChangeArrowheads", "noChangeShapeType",
-                                  "noTextEdit"});
-  }
-  if (name == "picLocks") {
-    return all_attrs_true(locks, {"noGrp", "noSelect", "noRot", "noChangeAspect", "noMove", "noResize",
-                                  "noEditPoints", "noAdjustHandles", "noChangeArrowheads", "noChangeShapeType",
-                                  "noCrop"});
-  }
-  if (name == "grpSpLocks") {
-    return all_attrs_true(locks, {"noGrp", "noUngrp", "noSelect", "noRot", "noChangeAspect", "noMove", "noResize"});
-  }
-  if (name == "cxnSpLocks") {
-    return all_attrs_true(locks, {"noGrp", "noSelect", "noRot", "noChangeAspect", "noMove", "noResize",
-                                  "noEditPoints", "noAdjustHandles", "noChangeArrowheads", "noChangeShapeType"});
-  }
-  if (name == "graphicFrameLocks") {
-    return all_attrs_true(locks, {"noGrp", "noDrilldown", "noSelect", "noChangeAspect", "noMove", "noResize"});
-  }
-  return false;
 }
 
 const PptxXmlElement* find_descendant(const PptxXmlElement& e, std::string_view name, unsigned depth) {

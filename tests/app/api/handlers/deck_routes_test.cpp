@@ -4,8 +4,10 @@
 // their request path.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "base/fs.h"
 #include "tests/app/api/handlers/file_routes_fixture.h"
 
 namespace pelnor::api::handlers {
@@ -93,6 +95,13 @@ TEST_F(FileRoutesGoogle, InspectImageShapes) {
   const std::filesystem::path png = stored.at("image_png").get<std::string>();
   EXPECT_EQ(png.filename(), "image-pic-content.png");
   EXPECT_TRUE(std::filesystem::is_regular_file(png));
+
+  // A folder where the picture goes: the system's reason alone follows the fixed text.
+  std::filesystem::remove(png);
+  std::filesystem::create_directories(png / "inside");
+  const Json blocked = json_of(post("/mcp/file/inspect", R"({"presentation_url":"gslides:deck14","image_shape":"pic"})"));
+  EXPECT_EQ(blocked.value("image_error", ""), "Could not store the image: " + base::errno_text(EISDIR));
+  std::filesystem::remove_all(png);
 
   fake_->image = std::unexpected(ApiFailure{502, "refusing to fetch image bytes from a non-Google host: x"});
   const Json failed = json_of(post("/mcp/file/inspect", R"({"presentation_url":"gslides:deck14","image_shape":"pic"})"));

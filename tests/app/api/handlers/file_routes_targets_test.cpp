@@ -2,14 +2,16 @@
 // tabs in the sessions report, a chart session that changes while a listing searches the deck's
 // folder, and a Google deck's Drive stamp read once for its chart defaults.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "api/handlers/bridge_charts.h"
+#include "base/fs.h"
 #include "base/text.h"
 #include "google/google_tokens.h"
 #include "pptx_file/target/chart_sessions.h"
@@ -86,25 +88,29 @@ TEST_F(FileRoutesOnTargets, AChartSessionIsReplacedWhileTheListingSearchesForCha
                           {"unwritten_changes", false}}})
                 .dump());
 
-  // The plain picture's chart source is a pipe: the search waits on it until the test writes.
+  // The plain picture's chart source is held under a write lease: the search's open of it waits
+  // until the test lets go. The lease's break notice is ignored; the test polls for the break.
   const fs::path source = folder / "chart.png";
-  ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+  std::ofstream(source, std::ios::binary) << pptx_fixture::chart_png(pptx_fixture::chart_json("Source"));
+  const auto sigio_before = std::signal(SIGIO, SIG_IGN);
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETLEASE, F_WRLCK), 0) << base::errno_text(errno);
   auto listing = send_async("POST", "/mcp/file/charts", listing_body);
-  int fd = -1;
-  for (int i = 0; i < 5000 && fd < 0; ++i) {
-    fd = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) app_->pump(2ms);
+  bool opening = false;
+  for (int i = 0; i < 5000 && !opening; ++i) {
+    opening = ::fcntl(fd, F_GETLEASE) != F_WRLCK;
+    if (!opening) app_->pump(2ms);
   }
-  ASSERT_GE(fd, 0) << "the listing never opened the chart source";
+  ASSERT_TRUE(opening) << "the listing never opened the chart source";
 
   // Loading chart data closes the session and opens another, with unwritten changes, meanwhile.
   const std::string load_body = Json{{"chart_ref", ref}, {"chart_data", {{"chartType", "bar"}}}}.dump();
   auto reload = send_async("POST", "/mcp/file/load", load_body);
   const bool reloaded_during_search = answered_within_10s(reload);
-  ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
-  const std::string png = pptx_fixture::chart_png(pptx_fixture::chart_json("Source"));
-  EXPECT_EQ(::write(fd, png.data(), png.size()), static_cast<ssize_t>(png.size()));
+  EXPECT_EQ(::fcntl(fd, F_SETLEASE, F_UNLCK), 0);
   ::close(fd);
+  std::signal(SIGIO, sigio_before);
   EXPECT_TRUE(reloaded_during_search) << "the load waited for the listing";
 
   const Answer reloaded = finish(reload);

@@ -5,6 +5,7 @@
 
 #include "api/handlers/bridge_charts.h"
 #include "bridge/bridge_ops.h"
+#include "google/targets/commit_route.h"
 #include "testing/log_capture.h"
 #include "tests/app/api/handlers/file_routes_fixture.h"
 
@@ -209,14 +210,16 @@ TEST_F(FileRoutes, CommitTargetsAndShownForms) {
     const char* name;
     std::string body;
     std::string target;
+    std::optional<std::string> deck;  // what the deck commit is asked to open
   };
   const std::vector<Case> cases = {
       {"preview_ref decides before chart_refs", R"({"preview_ref":"pptx-file:f1","chart_refs":["gslides:d1/s/i"]})",
-       "pptx"},
-      {"the first chart reference names a deck", R"({"chart_refs":["gslides:d1/s/i","pptx-file:f1/1/2"]})", "gslides"},
+       "pptx", std::nullopt},
+      {"the first chart reference names a deck", R"({"chart_refs":["gslides:d1/s/i","pptx-file:f1/1/2"]})", "gslides",
+       std::nullopt},
       {"a blank address leaves a gslides preview_ref", R"({"presentation_url":" ","preview_ref":"gslides:d1"})",
-       "gslides"},
-      {"a deck address", R"({"presentation_url":"d1","file_path":"/x.pptx"})", "gslides"},
+       "gslides", "gslides:d1"},
+      {"a deck address", R"({"presentation_url":"d1","file_path":"/x.pptx"})", "gslides", "d1"},
   };
   for (const Case& c : cases) {
     fake_->commits.clear();
@@ -224,6 +227,9 @@ TEST_F(FileRoutes, CommitTargetsAndShownForms) {
     EXPECT_EQ(a.status, 200) << c.name << a.body;
     ASSERT_EQ(fake_->commits.size(), 1u) << c.name;
     EXPECT_EQ(fake_->commits[0].first, c.target) << c.name;
+    // The deck commit is handed the request the Hub builds from the body.
+    if (c.target == "gslides")
+      EXPECT_EQ(google::targets::file_commit_gslides_request(fake_->commits[0].second).target, c.deck) << c.name;
   }
 
   struct Shown {

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "api/bridge_access.h"
+#include "app/mcp_token.h"
 #include "api/handlers/surfaces.h"
 #include "testing/fake_account_service.h"
 #include "testing/fake_account_session.h"
@@ -33,7 +34,7 @@ class ChartHandlers : public testing_hub::HubFixture {
       home_.env().set("HOME", home_.home().string());
     }
     start({"pelnor", "--silent-boot"});
-    auto token = mcp_token_read();
+    auto token = app::mcp_token_read();
     ASSERT_TRUE(token.has_value());
     token_ = *token;
     clock_.set_auto_advance(true, 300ms);

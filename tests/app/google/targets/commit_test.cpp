@@ -165,15 +165,22 @@ TEST_F(GslidesWrite, TargetsAndTheirRefusals) {
   auto via_url = commit(by_url);
   ASSERT_TRUE(via_url.has_value()) << via_url.error().message;
   EXPECT_EQ(via_url->at("preview_ref"), "gslides:" + deck_);
-  // Through the route, a blank address beside a preview_ref still names no deck.
+  // Through the route, a blank address beside a preview_ref commits to the deck it names.
   api::FileCommitBody body;
   body.presentation_url = " ";
   body.preview_ref = "gslides:" + deck_;
   ASSERT_TRUE(file_commit_targets_gslides(body));
-  EXPECT_EQ(commit(file_commit_gslides_request(body)).error().status, 400);
+  auto blank_url = commit(file_commit_gslides_request(body));
+  ASSERT_TRUE(blank_url.has_value()) << blank_url.error().message;
+  EXPECT_EQ(blank_url->at("preview_ref"), "gslides:" + deck_);
   body.presentation_url.reset();
   auto by_preview = commit(file_commit_gslides_request(body));
   ASSERT_TRUE(by_preview.has_value()) << by_preview.error().message;
+  // A blank address alone names no deck.
+  api::FileCommitBody nothing;
+  nothing.presentation_url = " ";
+  EXPECT_EQ(commit(file_commit_gslides_request(nothing)).error(),
+            (api::ApiFailure{400, "Pass presentation_url (a Google Slides URL) or a gslides: ref."}));
   GslidesCommitRequest bad;
   bad.target = "not a deck!";
   EXPECT_EQ(commit(bad).error().status, 400);

@@ -241,6 +241,45 @@ TEST_F(FileTargetCommit, TheOfficeEditorAppliesSlideEditsEachAllOrNothing) {
   EXPECT_EQ(slide.find("Ghost"), std::string::npos);
 }
 
+TEST_F(FileTargetCommit, PicturesTheEditsLeftUnusedLeaveTheFile) {
+  using namespace pptx_fixture;
+  Parts parts = deck({picture(4, "Kept", "rId2") + picture(5, "Secret", "rId3") + picture(6, "Shared", "rId4"),
+                      picture(7, "Also shown", "rId2")},
+                     {rel("rId2", "image", "../media/image1.png") + rel("rId3", "image", "../media/image2.png") +
+                          rel("rId4", "image", "../media/image3.png"),
+                      rel("rId2", "image", "../media/image3.png")},
+                     {{"ppt/media/image1.png", plain_png()},
+                      {"ppt/media/image2.png", plain_png()},
+                      {"ppt/media/image3.png", plain_png()},
+                      {"ppt/media/never-named.png", plain_png()}});
+  parts[0].second = content_types("<Default Extension=\"png\" ContentType=\"image/png\"/>");
+  const std::string path = new_deck("media.pptx");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << *pptx_package_write(package_of(parts));
+  FileCommitRequest request;
+  request.file_path = path;
+  request.slide_edits = {
+      Json::parse(R"({"slide": 1, "ops": [{"op": "delete", "shape": 5}, {"op": "delete", "shape": 6}]})"),
+      Json::parse(R"({"slide": 1, "ops": [{"op": "delete", "shape": 4}, {"op": "rotate", "shape": "nope", "degrees": 3}]})")};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  ASSERT_EQ(reply->at("written"), true) << reply->dump();
+  EXPECT_EQ(reply->at("slide_edits")[0]["status"], "applied") << reply->dump();
+  EXPECT_EQ(reply->at("slide_edits")[1]["status"], "failed") << reply->dump();
+
+  PptxPackage back = *pptx_package_open(*base::read_file(path, 1 << 24));
+  const std::string rels = part_text(back, "ppt/slides/_rels/slide1.xml.rels");
+  // The deleted picture's image and relationship are gone.
+  EXPECT_FALSE(pptx_package_bytes(back, "ppt/media/image2.png").has_value());
+  EXPECT_EQ(rels.find("rId3"), std::string::npos) << rels;
+  // Another slide still shows image3: only this slide's relationship to it goes.
+  EXPECT_TRUE(pptx_package_bytes(back, "ppt/media/image3.png").has_value());
+  EXPECT_EQ(rels.find("rId4"), std::string::npos) << rels;
+  // The rolled-back edit deleted nothing, and media no relationship named before is not the edits' to remove.
+  EXPECT_NE(rels.find("rId2"), std::string::npos) << rels;
+  EXPECT_TRUE(pptx_package_bytes(back, "ppt/media/image1.png").has_value());
+  EXPECT_TRUE(pptx_package_bytes(back, "ppt/media/never-named.png").has_value());
+}
+
 TEST_F(FileTargetCommit, AFailedReadBackStillReportsTheWrite) {
   FileCommitRequest request;
   request.file_path = path_;

@@ -9,7 +9,7 @@
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
-namespace pelnor::bridge {
+namespace pelnor::slides {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,7 +21,9 @@ std::vector<std::string> relative(const std::vector<fs::path>& list, const fs::p
   return out;
 }
 
-TEST(BridgeProbesFontFiles, ExtensionsDepthAndFoldersNamedLikeFonts) {
+// The listed extensions in any case, three levels down, and a folder named like a font file
+// walked (not listed), also where it stands at the limit.
+TEST(PreviewFontFiles, ExtensionsDepthAndFoldersNamedLikeFonts) {
   testing::TempDir dir;
   const fs::path root = dir.path();
   for (const char* f : {"Arial.TTF", "Bold.OtF", "Set.ttc", "a.otc", "b.fon", "c.fnt", "d.woff", "a.ttf.bak", "x.", ".ttf",
@@ -31,33 +33,33 @@ TEST(BridgeProbesFontFiles, ExtensionsDepthAndFoldersNamedLikeFonts) {
   }
   testing::write_bytes(root / "Extra.ttf/in.ttf");
   std::vector<fs::path> list{"/earlier/kept.ttf", "/earlier/second.otf"};
-  slides::font_files_collect(root, 0, list);
+  font_files_collect(root, 0, list);
   EXPECT_EQ(list[0], "/earlier/kept.ttf");
   EXPECT_EQ(list[1], "/earlier/second.otf");
   EXPECT_EQ(relative(list, root, 2), (std::vector<std::string>{"1/2/3/three.ttf", "1/2/two.ttf", "1/one.ttf", "Arial.TTF",
                                                                "Bold.OtF", "Extra.ttf/in.ttf", "Set.ttc"}));
 }
 
-TEST(BridgeProbesFontFiles, ALinkToAnAncestorIsFollowedToTheLimitWithDuplicates) {
+TEST(PreviewFontFiles, ALinkToAnAncestorIsFollowedToTheLimitWithDuplicates) {
   testing::TempDir dir;
   const fs::path root = dir.path();
   testing::write_bytes(root / "top.ttf");
   fs::create_directories(root / "sub");
   fs::create_directory_symlink(root, root / "sub/back");
   std::vector<fs::path> list;
-  slides::font_files_collect(root, 0, list);
+  font_files_collect(root, 0, list);
   // root (0) -> sub (1) -> back, the root again (2) -> sub (3) -> back would be 4: not entered.
   EXPECT_EQ(relative(list, root, 0), (std::vector<std::string>{"sub/back/top.ttf", "top.ttf"}));
 }
 
-TEST(BridgeProbesFontFiles, AMissingFolderLeavesTheListAsItWas) {
+TEST(PreviewFontFiles, AMissingFolderLeavesTheListAsItWas) {
   testing::TempDir dir;
   std::vector<fs::path> list{"/a.ttf"};
-  slides::font_files_collect(dir.path() / "missing", 0, list);
-  slides::font_files_collect("", 0, list);
-  slides::font_files_collect(dir.path() / "file.ttf", 0, list);
+  font_files_collect(dir.path() / "missing", 0, list);
+  font_files_collect("", 0, list);
+  font_files_collect(dir.path() / "file.ttf", 0, list);
   EXPECT_EQ(list, std::vector<fs::path>{"/a.ttf"});
 }
 
 }  // namespace
-}  // namespace pelnor::bridge
+}  // namespace pelnor::slides
