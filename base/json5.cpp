@@ -15,7 +15,7 @@
 namespace base::json {
 namespace {
 
-namespace msg {
+namespace json5_msg {
 constexpr std::string_view eof_value = "EOF while parsing a value";
 constexpr std::string_view eof_list = "EOF while parsing a list";
 constexpr std::string_view eof_object = "EOF while parsing an object";
@@ -34,7 +34,7 @@ constexpr std::string_view line_break = "line break in string";
 constexpr std::string_view unterminated_comment = "unterminated comment";
 constexpr std::string_view trailing_characters = "trailing characters";
 constexpr std::string_view recursion_limit = "recursion limit exceeded";
-}  // namespace msg
+}  // namespace json5_msg
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -85,7 +85,7 @@ class Reader {
     if (!value(out, 0)) return fail(error());
     if (!skip_space()) return fail(error());
     if (pos_ != text_.size()) {
-      fail_at(pos_ + 1, msg::trailing_characters);
+      fail_at(pos_ + 1, json5_msg::trailing_characters);
       return fail(error());
     }
     return out;
@@ -141,7 +141,7 @@ class Reader {
       }
       if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
         const size_t close = text_.find("*/", pos_ + 2);
-        if (close == std::string_view::npos) return fail_here(msg::unterminated_comment);
+        if (close == std::string_view::npos) return fail_here(json5_msg::unterminated_comment);
         pos_ = close + 2;
         continue;
       }
@@ -159,8 +159,8 @@ class Reader {
 
   bool literal(std::string_view word) {
     for (char c : word) {
-      if (at_end()) return fail_eof(msg::eof_value);
-      if (peek() != c) return fail_here(msg::expected_value);
+      if (at_end()) return fail_eof(json5_msg::eof_value);
+      if (peek() != c) return fail_here(json5_msg::expected_value);
       ++pos_;
     }
     return true;
@@ -168,7 +168,7 @@ class Reader {
 
   bool value(Json& out, int depth) {
     if (!skip_space()) return false;
-    if (at_end()) return fail_eof(msg::eof_value);
+    if (at_end()) return fail_eof(json5_msg::eof_value);
     switch (peek()) {
       case '{': return object(out, depth);
       case '[': return array(out, depth);
@@ -194,19 +194,19 @@ class Reader {
       default: {
         const char c = peek();
         if (c == '+' || c == '-' || c == '.' || c == 'I' || c == 'N' || is_digit(c)) return number(out);
-        return fail_here(msg::expected_value);
+        return fail_here(json5_msg::expected_value);
       }
     }
   }
 
   bool array(Json& out, int depth) {
-    if (depth + 1 > kMaxDepth) return fail_here(msg::recursion_limit);
+    if (depth + 1 > kMaxDepth) return fail_here(json5_msg::recursion_limit);
     ++pos_;
     out = Json::array();
     auto& items = out.get_ref<Json::array_t&>();
     while (true) {
       if (!skip_space()) return false;
-      if (at_end()) return fail_eof(msg::eof_list);
+      if (at_end()) return fail_eof(json5_msg::eof_list);
       if (peek() == ']') {
         ++pos_;
         return true;
@@ -214,24 +214,24 @@ class Reader {
       items.emplace_back();
       if (!value(items.back(), depth + 1)) return false;
       if (!skip_space()) return false;
-      if (at_end()) return fail_eof(msg::eof_list);
+      if (at_end()) return fail_eof(json5_msg::eof_list);
       if (peek() == ']') {
         ++pos_;
         return true;
       }
-      if (peek() != ',') return fail_here(msg::expected_list_comma);
+      if (peek() != ',') return fail_here(json5_msg::expected_list_comma);
       ++pos_;
     }
   }
 
   bool object(Json& out, int depth) {
-    if (depth + 1 > kMaxDepth) return fail_here(msg::recursion_limit);
+    if (depth + 1 > kMaxDepth) return fail_here(json5_msg::recursion_limit);
     ++pos_;
     out = Json::object();
     auto& members = out.get_ref<Json::object_t&>();
     while (true) {
       if (!skip_space()) return false;
-      if (at_end()) return fail_eof(msg::eof_object);
+      if (at_end()) return fail_eof(json5_msg::eof_object);
       if (peek() == '}') {
         ++pos_;
         return true;
@@ -243,19 +243,19 @@ class Reader {
         return false;
       }
       if (!skip_space()) return false;
-      if (at_end()) return fail_eof(msg::eof_object);
-      if (peek() != ':') return fail_here(msg::expected_colon);
+      if (at_end()) return fail_eof(json5_msg::eof_object);
+      if (peek() != ':') return fail_here(json5_msg::expected_colon);
       ++pos_;
       Json item;
       if (!value(item, depth + 1)) return false;
       members[std::move(key)] = std::move(item);  // a repeated name keeps the later value
       if (!skip_space()) return false;
-      if (at_end()) return fail_eof(msg::eof_object);
+      if (at_end()) return fail_eof(json5_msg::eof_object);
       if (peek() == '}') {
         ++pos_;
         return true;
       }
-      if (peek() != ',') return fail_here(msg::expected_object_comma);
+      if (peek() != ',') return fail_here(json5_msg::expected_object_comma);
       ++pos_;
     }
   }
@@ -263,10 +263,10 @@ class Reader {
   // One scalar of an identifier: a character or a \uXXXX escape.
   bool identifier_scalar(char32_t& out) {
     if (peek() == '\\') {
-      if (pos_ + 1 >= text_.size()) return fail_eof(msg::eof_object);
+      if (pos_ + 1 >= text_.size()) return fail_eof(json5_msg::eof_object);
       if (text_[pos_ + 1] != 'u') {
         ++pos_;
-        return fail_here(msg::invalid_identifier);
+        return fail_here(json5_msg::invalid_identifier);
       }
       pos_ += 2;
       uint32_t cp;
@@ -275,7 +275,7 @@ class Reader {
       return true;
     }
     const DecodedScalar s = decode_utf8_at(text_, pos_);
-    if (!s.valid) return fail_here(msg::invalid_code_point);
+    if (!s.valid) return fail_here(json5_msg::invalid_code_point);
     out = s.scalar;
     pos_ += s.length;
     return true;
@@ -285,7 +285,7 @@ class Reader {
     const size_t start = pos_;
     char32_t c;
     if (!identifier_scalar(c)) return false;
-    if (!is_identifier_start(c)) return fail_at(start + 1, msg::expected_name);
+    if (!is_identifier_start(c)) return fail_at(start + 1, json5_msg::expected_name);
     append_utf8(out, c);
     while (!at_end()) {
       const size_t at = pos_;
@@ -293,7 +293,7 @@ class Reader {
       if (b < 0x80 && b != '\\' && b != '$' && b != '_' && !std::isalnum(b)) break;
       if (!identifier_scalar(c)) return false;
       if (!is_identifier_part(c)) {
-        if (text_[at] == '\\') return fail_at(at + 1, msg::invalid_identifier);
+        if (text_[at] == '\\') return fail_at(at + 1, json5_msg::invalid_identifier);
         pos_ = at;  // a space separator or other punctuation ends the name
         break;
       }
@@ -305,9 +305,9 @@ class Reader {
   bool hex_digits(int count, uint32_t& out) {
     out = 0;
     for (int i = 0; i < count; ++i) {
-      if (at_end()) return fail_eof(msg::eof_string);
+      if (at_end()) return fail_eof(json5_msg::eof_string);
       const int h = hex_value(peek());
-      if (h < 0) return fail_here(msg::invalid_escape);
+      if (h < 0) return fail_here(json5_msg::invalid_escape);
       out = out * 16 + static_cast<uint32_t>(h);
       ++pos_;
     }
@@ -318,16 +318,16 @@ class Reader {
     const char quote = peek();
     ++pos_;
     while (true) {
-      if (at_end()) return fail_eof(msg::eof_string);
+      if (at_end()) return fail_eof(json5_msg::eof_string);
       const auto c = static_cast<unsigned char>(peek());
       if (c == static_cast<unsigned char>(quote)) {
         ++pos_;
         return true;
       }
-      if (c == '\n' || c == '\r') return fail_here(msg::line_break);
+      if (c == '\n' || c == '\r') return fail_here(json5_msg::line_break);
       if (c >= 0x80) {
         const DecodedScalar s = decode_utf8_at(text_, pos_);
-        if (!s.valid) return fail_at(pos_ + s.length, msg::invalid_code_point);
+        if (!s.valid) return fail_at(pos_ + s.length, json5_msg::invalid_code_point);
         out.append(text_.substr(pos_, s.length));
         pos_ += s.length;
         continue;
@@ -338,7 +338,7 @@ class Reader {
         continue;
       }
       ++pos_;
-      if (at_end()) return fail_eof(msg::eof_string);
+      if (at_end()) return fail_eof(json5_msg::eof_string);
       const char e = peek();
       switch (e) {
         case 'b': out.push_back('\b'); break;
@@ -350,7 +350,7 @@ class Reader {
         case '0':
           if (pos_ + 1 < text_.size() && is_digit(text_[pos_ + 1])) {
             ++pos_;
-            return fail_here(msg::invalid_escape);
+            return fail_here(json5_msg::invalid_escape);
           }
           out.push_back('\0');
           break;
@@ -369,24 +369,24 @@ class Reader {
           ++pos_;
           uint32_t cp;
           if (!hex_digits(4, cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_at(pos_, msg::invalid_code_point);
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_at(pos_, json5_msg::invalid_code_point);
           if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (at_end()) return fail_eof(msg::eof_string);
-            if (peek() != '\\' || pos_ + 1 >= text_.size() || text_[pos_ + 1] != 'u') return fail_here(msg::lone_surrogate);
+            if (at_end()) return fail_eof(json5_msg::eof_string);
+            if (peek() != '\\' || pos_ + 1 >= text_.size() || text_[pos_ + 1] != 'u') return fail_here(json5_msg::lone_surrogate);
             pos_ += 2;
             uint32_t low;
             if (!hex_digits(4, low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail_at(pos_, msg::lone_surrogate);
+            if (low < 0xDC00 || low > 0xDFFF) return fail_at(pos_, json5_msg::lone_surrogate);
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
           append_utf8(out, cp);
           continue;
         }
         default: {
-          if (is_digit(e)) return fail_here(msg::invalid_escape);
+          if (is_digit(e)) return fail_here(json5_msg::invalid_escape);
           if (static_cast<unsigned char>(e) >= 0x80) {
             const DecodedScalar s = decode_utf8_at(text_, pos_);
-            if (!s.valid) return fail_at(pos_ + s.length, msg::invalid_code_point);
+            if (!s.valid) return fail_at(pos_ + s.length, json5_msg::invalid_code_point);
             // An escaped U+2028 or U+2029 continues the line; any other character stands for itself.
             if (s.scalar != 0x2028 && s.scalar != 0x2029) out.append(text_.substr(pos_, s.length));
             pos_ += s.length;
@@ -405,7 +405,7 @@ class Reader {
     if (peek() == '+' || peek() == '-') {
       negative = peek() == '-';
       ++pos_;
-      if (at_end()) return fail_eof(msg::eof_value);
+      if (at_end()) return fail_eof(json5_msg::eof_value);
     }
     if (peek() == 'I') {
       if (!literal("Infinity")) return false;
@@ -419,8 +419,8 @@ class Reader {
     }
     if (peek() == '0' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == 'x' || text_[pos_ + 1] == 'X')) {
       pos_ += 2;
-      if (at_end()) return fail_eof(msg::eof_value);
-      if (hex_value(peek()) < 0) return fail_here(msg::invalid_number);
+      if (at_end()) return fail_eof(json5_msg::eof_value);
+      if (hex_value(peek()) < 0) return fail_here(json5_msg::invalid_number);
       uint64_t mantissa = 0;
       double wide = 0;
       bool overflow = false;
@@ -440,7 +440,7 @@ class Reader {
     if (peek() == '0') {
       ++pos_;
       int_digits = true;
-      if (!at_end() && is_digit(peek())) return fail_here(msg::invalid_number);
+      if (!at_end() && is_digit(peek())) return fail_here(json5_msg::invalid_number);
     } else {
       while (!at_end() && is_digit(peek())) {
         const auto d = static_cast<uint64_t>(peek() - '0');
@@ -459,21 +459,21 @@ class Reader {
         ++pos_;
         frac_digits = true;
       }
-      if (!int_digits && !frac_digits) return fail_at(pos_, msg::invalid_number);
+      if (!int_digits && !frac_digits) return fail_at(pos_, json5_msg::invalid_number);
     } else if (!int_digits) {
-      return fail_here(msg::invalid_number);
+      return fail_here(json5_msg::invalid_number);
     }
     if (!at_end() && (peek() == 'e' || peek() == 'E')) {
       ++pos_;
       if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-      if (at_end()) return fail_eof(msg::eof_value);
-      if (!is_digit(peek())) return fail_here(msg::invalid_number);
+      if (at_end()) return fail_eof(json5_msg::eof_value);
+      if (!is_digit(peek())) return fail_here(json5_msg::invalid_number);
       while (!at_end() && is_digit(peek())) ++pos_;
       is_float = true;
     }
     // A name character straight after the number ("1x", "0b1") is no number.
     if (!at_end() && (std::isalpha(static_cast<unsigned char>(peek())) || peek() == '_' || peek() == '$')) {
-      return fail_here(msg::invalid_number);
+      return fail_here(json5_msg::invalid_number);
     }
     if (!is_float && !overflow) return integer(out, negative, mantissa, false, 0);
     // from_chars takes neither a plus sign nor a leading point: give it "0.5" for ".5".
@@ -483,7 +483,7 @@ class Reader {
     digits.append(text_.substr(digits_start, pos_ - digits_start));
     double value = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ptr != digits.data() + digits.size()) return fail_at(pos_, msg::invalid_number);
+    if (ptr != digits.data() + digits.size()) return fail_at(pos_, json5_msg::invalid_number);
     if (ec == std::errc::result_out_of_range) {
       // Overflow reads as an infinity (as JSON5 has it), underflow as zero: tell them apart
       // by the exponent's sign, or by the size of the integer part when there is none.
@@ -492,7 +492,7 @@ class Reader {
       const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
       value = negative ? -magnitude : magnitude;
     } else if (ec != std::errc{}) {
-      return fail_at(start + 1, msg::invalid_number);
+      return fail_at(start + 1, json5_msg::invalid_number);
     }
     out = value;
     return true;

@@ -12,10 +12,10 @@ namespace base {
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool web_url_is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return web_url_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
+  if (web_url_is_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
@@ -79,7 +79,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   for (char c : part) {
     int d;
     if (radix == 16 && is_hex(c)) d = hex_value(c);
-    else if (radix == 10 && is_digit(c)) d = c - '0';
+    else if (radix == 10 && web_url_is_digit(c)) d = c - '0';
     else if (radix == 8 && c >= '0' && c <= '7') d = c - '0';
     else return std::nullopt;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
@@ -107,7 +107,7 @@ bool ends_in_number(std::string_view host) {
     parts.pop_back();
   }
   std::string_view last = parts.back();
-  if (!last.empty() && std::ranges::all_of(last, is_digit)) return true;
+  if (!last.empty() && std::ranges::all_of(last, web_url_is_digit)) return true;
   return last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X') &&
          std::all_of(last.begin() + 2, last.end(), is_hex);
 }
@@ -171,8 +171,8 @@ std::optional<std::string> parse_ipv6(std::string_view in) {
           if (at(p) == '.' && seen < 4) ++p;
           else return std::nullopt;
         }
-        if (!is_digit(at(p))) return std::nullopt;
-        while (is_digit(at(p))) {
+        if (!web_url_is_digit(at(p))) return std::nullopt;
+        while (web_url_is_digit(at(p))) {
           int n = at(p) - '0';
           if (v4 == -1) v4 = n;
           else if (v4 == 0) return std::nullopt;
@@ -362,7 +362,7 @@ std::optional<WebUrl> web_url_parse(std::string_view input) {
 
   if (s.empty() || !is_alpha(s[0])) return std::nullopt;
   std::size_t colon = 0;
-  while (colon < s.size() && (is_alpha(s[colon]) || is_digit(s[colon]) || s[colon] == '+' || s[colon] == '-' ||
+  while (colon < s.size() && (is_alpha(s[colon]) || web_url_is_digit(s[colon]) || s[colon] == '+' || s[colon] == '-' ||
                               s[colon] == '.'))
     ++colon;
   if (colon >= s.size() || s[colon] != ':') return std::nullopt;
@@ -440,7 +440,7 @@ std::optional<WebUrl> web_url_parse(std::string_view input) {
     url.host = std::move(*host);
   }
   if (port_text && !port_text->empty()) {
-    if (!std::ranges::all_of(*port_text, is_digit)) return std::nullopt;
+    if (!std::ranges::all_of(*port_text, web_url_is_digit)) return std::nullopt;
     long value = 0;
     for (char c : *port_text) {
       value = value * 10 + (c - '0');

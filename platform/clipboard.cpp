@@ -49,7 +49,7 @@ std::string MemoryClipboard::raw() const {
 }
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_clipboard_mutex;
 std::shared_ptr<ClipboardProvider>& slot() {
   static std::shared_ptr<ClipboardProvider> provider = std::make_shared<MemoryClipboard>();
   return provider;
@@ -57,12 +57,12 @@ std::shared_ptr<ClipboardProvider>& slot() {
 }  // namespace
 
 std::shared_ptr<ClipboardProvider> clipboard() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clipboard_mutex);
   return slot();
 }
 
 void set_clipboard(std::shared_ptr<ClipboardProvider> provider) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clipboard_mutex);
   slot() = std::move(provider);
 }
 

@@ -143,12 +143,12 @@ CredentialResult<void> FileCredentialStore::remove(std::string_view service, std
 }
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_credentials_mutex;
 std::shared_ptr<CredentialStore> g_store;
 }  // namespace
 
 std::shared_ptr<CredentialStore> credential_store(std::string_view identifier) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_credentials_mutex);
   if (!g_store) {
     auto dir = default_app_data_dir(identifier);
     auto store = std::make_shared<FileCredentialStore>(dir ? *dir / kCredentialsFileName : std::filesystem::path());
@@ -159,7 +159,7 @@ std::shared_ptr<CredentialStore> credential_store(std::string_view identifier) {
 }
 
 void set_credential_store(std::shared_ptr<CredentialStore> store) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_credentials_mutex);
   g_store = std::move(store);
 }
 

@@ -100,21 +100,21 @@ base::Status FileRecordingOpener::open_path(std::string_view path) { return appe
 base::Status FileRecordingOpener::reveal(std::string_view path) { return append("reveal", path); }
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<Opener>& slot() {
+std::mutex g_opener_mutex;
+std::shared_ptr<Opener>& opener_slot() {
   static std::shared_ptr<Opener> opener = std::make_shared<XdgOpener>();
   return opener;
 }
 }  // namespace
 
 std::shared_ptr<Opener> opener() {
-  std::lock_guard lock(g_mutex);
-  return slot();
+  std::lock_guard lock(g_opener_mutex);
+  return opener_slot();
 }
 
 void set_opener(std::shared_ptr<Opener> opener) {
-  std::lock_guard lock(g_mutex);
-  slot() = std::move(opener);
+  std::lock_guard lock(g_opener_mutex);
+  opener_slot() = std::move(opener);
 }
 
 }  // namespace pelnor::platform

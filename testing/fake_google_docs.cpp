@@ -15,10 +15,10 @@ namespace {
 
 constexpr std::string_view kDocs = "/v1/documents/";
 
-Reply json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
+Reply docs_json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
 
-Reply google_error(int status, std::string message, std::string code) {
-  return json_reply(status, Json{{"error", Json{{"code", status}, {"message", std::move(message)}, {"status", std::move(code)}}}});
+Reply docs_google_error(int status, std::string message, std::string code) {
+  return docs_json_reply(status, Json{{"error", Json{{"code", status}, {"message", std::move(message)}, {"status", std::move(code)}}}});
 }
 
 std::string text_at(const Json& object, const char* key) {
@@ -98,13 +98,13 @@ std::vector<Json> FakeGoogleDocs::batch_bodies() const {
 std::optional<Reply> FakeGoogleDocs::answer(const Request& request) {
   if (request.path == "/api/bucket/presigned-url") {
     std::lock_guard lock(mutex_);
-    if (++uploads_ == refuse_upload_) return json_reply(500, Json{{"message", "bucket unavailable"}});
+    if (++uploads_ == refuse_upload_) return docs_json_reply(500, Json{{"message", "bucket unavailable"}});
     return std::nullopt;
   }
   if (!request.path.starts_with(kDocs)) return std::nullopt;
   const auto auth = request.header("authorization");
   if (!auth || !auth->starts_with("Bearer gtok-"))
-    return google_error(401, "Request had invalid authentication credentials.", "UNAUTHENTICATED");
+    return docs_google_error(401, "Request had invalid authentication credentials.", "UNAUTHENTICATED");
   std::string id = base::percent_decode_lossy(request.path.substr(kDocs.size()));
   std::lock_guard lock(mutex_);
   if (request.method == "POST" && id.ends_with(":batchUpdate")) {
@@ -112,19 +112,19 @@ std::optional<Reply> FakeGoogleDocs::answer(const Request& request) {
     log_.push_back("batchUpdate " + id);
     return batch_update(id, request.json.value_or(Json(nullptr)));
   }
-  if (request.method != "GET") return google_error(404, "Not found.", "NOT_FOUND");
+  if (request.method != "GET") return docs_google_error(404, "Not found.", "NOT_FOUND");
   if (!request.query.empty()) return std::nullopt;  // field selections are FakeGoogle's metadata reads
   log_.push_back("GET " + id);
   auto it = documents_.find(id);
-  if (it == documents_.end()) return google_error(404, "Requested entity was not found.", "NOT_FOUND");
-  if (written_ && fail_reads_after_write_) return google_error(500, "Internal error encountered.", "INTERNAL");
-  return json_reply(200, it->second);
+  if (it == documents_.end()) return docs_google_error(404, "Requested entity was not found.", "NOT_FOUND");
+  if (written_ && fail_reads_after_write_) return docs_google_error(500, "Internal error encountered.", "INTERNAL");
+  return docs_json_reply(200, it->second);
 }
 
 Reply FakeGoogleDocs::batch_update(const std::string& id, const Json& body) {
   batches_.push_back(body);
   auto it = documents_.find(id);
-  if (it == documents_.end()) return google_error(404, "Requested entity was not found.", "NOT_FOUND");
+  if (it == documents_.end()) return docs_google_error(404, "Requested entity was not found.", "NOT_FOUND");
   Json& document = it->second;
   std::string current = text_at(document, "revisionId");
   if (conflict_[id]) {
@@ -135,7 +135,7 @@ Reply FakeGoogleDocs::batch_update(const std::string& id, const Json& body) {
   if (body.is_object() && body.contains("writeControl")) {
     const std::string wanted = text_at(body["writeControl"], "requiredRevisionId");
     if (wanted != current)
-      return google_error(400, "The required revision ID '" + wanted + "' does not match the latest Revision.",
+      return docs_google_error(400, "The required revision ID '" + wanted + "' does not match the latest Revision.",
                           "FAILED_PRECONDITION");
   }
   Json replies = Json::array();
@@ -156,7 +156,7 @@ Reply FakeGoogleDocs::batch_update(const std::string& id, const Json& body) {
   }
   document["revisionId"] = "rev-" + std::to_string(++next_revision_);
   written_ = true;
-  return json_reply(200, Json{{"documentId", id}, {"replies", replies},
+  return docs_json_reply(200, Json{{"documentId", id}, {"replies", replies},
                               {"writeControl", Json{{"requiredRevisionId", document["revisionId"]}}}});
 }
 

@@ -11,9 +11,9 @@ namespace {
 using Json = nlohmann::json;
 using Reply = FakeAccountService::Reply;
 
-Reply json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
-Reply data_reply(const Json& data) { return json_reply(200, Json{{"data", data}}); }
-Reply not_found() { return json_reply(404, Json{{"message", "Project not found"}}); }
+Reply projects_json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
+Reply data_reply(const Json& data) { return projects_json_reply(200, Json{{"data", data}}); }
+Reply not_found() { return projects_json_reply(404, Json{{"message", "Project not found"}}); }
 
 // The request's JSON body, or null when it has none or it is not JSON.
 Json body_of(const FakeAccountService::Request& request) {
@@ -96,7 +96,7 @@ std::optional<Reply> FakeHubProjects::handle(const FakeAccountService::Request& 
                     path == "/api/organization/members";
   if (!ours) return std::nullopt;
   if (!request.header("authorization").value_or("").starts_with("Bearer "))
-    return json_reply(401, Json{{"message", "Unauthenticated."}});
+    return projects_json_reply(401, Json{{"message", "Unauthenticated."}});
 
   std::lock_guard lock(mutex_);
   if (path == "/api/audit-events" && method == "GET") return data_reply(audit_);
@@ -110,7 +110,7 @@ std::optional<Reply> FakeHubProjects::handle(const FakeAccountService::Request& 
     if (method == "POST") {
       Json body = body_of(request);
       if (!body.is_object() || !body.contains("name") || !body["name"].is_string() || body["name"] == "")
-        return json_reply(422, Json{{"errors", {{"name", {"The name field is required."}}}}});
+        return projects_json_reply(422, Json{{"errors", {{"name", {"The name field is required."}}}}});
       Project p;
       p.id = "hp-" + std::to_string(next_id_++);
       p.name = body["name"];
@@ -146,7 +146,7 @@ std::optional<Reply> FakeHubProjects::handle(const FakeAccountService::Request& 
       return data_reply(project_json(*it));
     }
     if (method == "DELETE") {
-      if (!it->can_delete) return json_reply(403, Json{{"message", "You may not delete this project."}});
+      if (!it->can_delete) return projects_json_reply(403, Json{{"message", "You may not delete this project."}});
       audit_.push_back({{"action", "project.deleted"}, {"project_id", it->id}});
       projects_.erase(it);
       return Reply(204, "");
@@ -161,7 +161,7 @@ std::optional<Reply> FakeHubProjects::handle(const FakeAccountService::Request& 
   if (tail == "/members" && method == "POST") {
     Json body = body_of(request);
     if (!body.is_object() || !body.contains("email") || !body["email"].is_string())
-      return json_reply(422, Json{{"errors", {{"email", {"The email field is required."}}}}});
+      return projects_json_reply(422, Json{{"errors", {{"email", {"The email field is required."}}}}});
     it->members.push_back(body["email"]);
     audit_.push_back({{"action", "project.member_added"}, {"project_id", it->id}});
     return data_reply(project_json(*it));

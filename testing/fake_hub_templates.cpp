@@ -16,11 +16,11 @@ using Reply = FakeAccountService::Reply;
 
 constexpr std::string_view kPrefix = "/api/document-templates";
 
-Reply json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
-Reply data_reply(const Json& data) { return json_reply(200, Json{{"data", data}}); }
-Reply message_reply(int status, std::string message) { return json_reply(status, Json{{"message", message}}); }
+Reply templates_json_reply(int status, const Json& body) { return Reply(status, base::json::write(body)); }
+Reply templates_data_reply(const Json& data) { return templates_json_reply(200, Json{{"data", data}}); }
+Reply message_reply(int status, std::string message) { return templates_json_reply(status, Json{{"message", message}}); }
 
-Json body_of(const FakeAccountService::Request& request) {
+Json templates_body_of(const FakeAccountService::Request& request) {
   Json body = Json::parse(request.body, nullptr, false);
   return body.is_discarded() ? Json(nullptr) : body;
 }
@@ -166,9 +166,9 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
 
   std::lock_guard lock(mutex_);
   if (path == kPrefix) {
-    if (method == "GET") return data_reply(spaces_json());
+    if (method == "GET") return templates_data_reply(spaces_json());
     if (method != "POST") return message_reply(405, "Method not allowed");
-    const Json body = body_of(request);
+    const Json body = templates_body_of(request);
     if (text_of(body, "kind") == "pptx") {
       const std::string id = text_of(body, "id");
       if (find_locked(id) != nullptr) return message_reply(422, "The id has already been taken.");
@@ -182,7 +182,7 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
       t.file_version = 0;
       t.has_file = false;
       space->templates.push_back(t);
-      return data_reply({{"id", id}});
+      return templates_data_reply({{"id", id}});
     }
     google_uploads_.push_back(body);
     const std::string cd = text_of(body, "chart_defaults_id");
@@ -198,7 +198,7 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     if (body.contains("space")) {
       Space& space = space_locked(text_of(body["space"], "type"), text_of(body["space"], "id"));
       space.templates.push_back(t);
-      return data_reply({{"id", t.id}});
+      return templates_data_reply({{"id", t.id}});
     }
     auto personal = std::ranges::find(spaces_, std::string("personal"), &Space::type);
     if (personal == spaces_.end()) {
@@ -207,7 +207,7 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     }
     std::erase_if(personal->templates, [&](const Template& x) { return x.id == t.id; });
     personal->templates.push_back(t);
-    return data_reply({{"id", t.id}});
+    return templates_data_reply({{"id", t.id}});
   }
 
   // /api/document-templates/{id}/{file|files|guide}[/{file id}/complete]
@@ -222,9 +222,9 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     if (!t->can_edit) return message_reply(403, "You cannot edit this template.");
     if (method == "DELETE") {
       for (Space& space : spaces_) std::erase_if(space.templates, [&](const Template& x) { return x.id == id; });
-      return data_reply({{"id", id}});
+      return templates_data_reply({{"id", id}});
     }
-    const Json body = body_of(request);
+    const Json body = templates_body_of(request);
     if (body.contains("version") && (!body["version"].is_number_unsigned() ||
                                      body["version"].get<std::uint64_t>() != t->version))
       return message_reply(409, "This template was changed by someone else.");
@@ -243,10 +243,10 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     } else {
       *t = changed;
     }
-    return data_reply({{"id", id}});
+    return templates_data_reply({{"id", id}});
   }
   if (what == "copy" && method == "POST") {
-    const Json body = body_of(request);
+    const Json body = templates_body_of(request);
     Template copy = *t;
     copy.id = "copy-" + std::to_string(++next_id_);
     copy.version = 1;
@@ -260,33 +260,33 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
         if (std::ranges::any_of(space.templates, [&](const Template& x) { return x.id == id; })) into = &space;
     }
     into->templates.push_back(copy);
-    return data_reply({{"id", copy.id}});
+    return templates_data_reply({{"id", copy.id}});
   }
 
   if (what == "guide" && method == "GET") {
     if (!t->guide) return message_reply(404, "This template has no guide");
-    return data_reply(*t->guide);
+    return templates_data_reply(*t->guide);
   }
   if (t->kind != "pptx") return message_reply(404, "Not found");
   if (what == "file" && method == "GET") {
-    return data_reply({{"download", {{"url", base_url_ + "/files/" + id + "/" + std::to_string(t->file_version)}}},
+    return templates_data_reply({{"download", {{"url", base_url_ + "/files/" + id + "/" + std::to_string(t->file_version)}}},
                        {"sha256", base::sha256_hex(t->bytes)},
                        {"version", t->file_version}});
   }
   if (what == "files" && method == "POST") {
     if (!t->can_edit) return message_reply(403, "You cannot edit this template.");
-    const Json body = body_of(request);
+    const Json body = templates_body_of(request);
     if (!body.is_object()) return message_reply(422, "The checksums are missing.");
     if (body.contains("base_version") &&
         (!body["base_version"].is_number_unsigned() || body["base_version"].get<std::uint64_t>() != t->version))
       return message_reply(409, "This template was changed by someone else.");
     const std::string sha = text_of(body, "sha256");
     if (t->has_file && sha == base::sha256_hex(t->bytes))
-      return data_reply({{"file", {{"id", "current-" + id}, {"status", "ready"}, {"version", t->file_version}}},
+      return templates_data_reply({{"file", {{"id", "current-" + id}, {"status", "ready"}, {"version", t->file_version}}},
                          {"current", true}});
     const std::string file_id = "f" + std::to_string(announced_.size() + 1);
     announced_[file_id] = {id, sha, text_of(body, "content_md5"), std::nullopt};
-    return data_reply({{"file", {{"id", file_id}, {"status", "pending"}}},
+    return templates_data_reply({{"file", {{"id", file_id}, {"status", "pending"}}},
                        {"current", false},
                        {"upload",
                         {{"url", base_url_ + "/storage/" + file_id},
@@ -298,18 +298,18 @@ std::optional<Reply> FakeHubTemplates::handle(const FakeAccountService::Request&
     if (it == announced_.end() || it->second.template_id != id) return message_reply(404, "No such file");
     const Announced& a = it->second;
     if (!a.bytes || base::sha256_hex(*a.bytes) != a.sha256) {
-      return data_reply({{"file", {{"id", file_id}, {"status", "failed"}, {"error", "The file did not arrive whole."}}}});
+      return templates_data_reply({{"file", {{"id", file_id}, {"status", "failed"}, {"error", "The file did not arrive whole."}}}});
     }
     const auto md5 = base::md5(*a.bytes);
     if (base::base64_encode(std::string_view(reinterpret_cast<const char*>(md5.data()), md5.size())) != a.content_md5)
-      return data_reply({{"file", {{"id", file_id}, {"status", "failed"}, {"error", "content_md5 does not match"}}}});
+      return templates_data_reply({{"file", {{"id", file_id}, {"status", "failed"}, {"error", "content_md5 does not match"}}}});
     t->bytes = *a.bytes;
     t->has_file = true;
     ++t->version;
     ++t->file_version;
     file_uploads_.push_back(id);
     announced_.erase(it);
-    return data_reply({{"file",
+    return templates_data_reply({{"file",
                         {{"id", file_id}, {"status", "ready"}, {"version", t->file_version}, {"sha256", base::sha256_hex(t->bytes)}}}});
   }
   return message_reply(405, "Method not allowed");

@@ -10,9 +10,9 @@
 namespace quarvelin::geom {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiRadians = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kShapeGeometryDeg = std::numbers::pi / 180.0;
 // No preset arc on a sane frame comes near this; it bounds hostile radii.
 constexpr int64_t kMaxArcSegments = 10000;
 
@@ -46,7 +46,7 @@ Affine affine_inverse(const Affine& m) {
 }
 
 Affine xfrm_to_affine(const Xfrm& fr) {
-  const double theta = fr.rotation * kDeg;
+  const double theta = fr.rotation * kShapeGeometryDeg;
   const double sx = fr.flip_h ? -1.0 : 1.0;
   const double sy = fr.flip_v ? -1.0 : 1.0;
   const double hx = fr.cx / 2, hy = fr.cy / 2;
@@ -124,9 +124,9 @@ void path_arc_append(std::vector<PathSegment>& segments, Point centre, double rx
 }
 
 void path_arc_to(PathBuilder& b, double wR, double hR, double st_ang, double sw_ang) {
-  const double st = st_ang * kDeg;
+  const double st = st_ang * kShapeGeometryDeg;
   const bool full_turn = std::fabs(sw_ang) == 360.0;
-  const double en = (st_ang + sw_ang) * kDeg;
+  const double en = (st_ang + sw_ang) * kShapeGeometryDeg;
   const double sweep = full_turn ? std::copysign(kTwoPi, sw_ang) : en - st;
   const Point start = b.current;
   const Point centre{start.x - wR * std::cos(st), start.y - hR * std::sin(st)};
@@ -136,8 +136,8 @@ void path_arc_to(PathBuilder& b, double wR, double hR, double st_ang, double sw_
 }
 
 void path_arc_to_visual(PathBuilder& b, double wR, double hR, double st_ang, double sw_ang) {
-  const double t1 = std::atan2(wR * std::sin(st_ang * kDeg), hR * std::cos(st_ang * kDeg));
-  const double en_ang = (st_ang + sw_ang) * kDeg;
+  const double t1 = std::atan2(wR * std::sin(st_ang * kShapeGeometryDeg), hR * std::cos(st_ang * kShapeGeometryDeg));
+  const double en_ang = (st_ang + sw_ang) * kShapeGeometryDeg;
   const double t2 = std::atan2(wR * std::sin(en_ang), hR * std::cos(en_ang));
   double sweep;
   const bool full_turn = std::fabs(sw_ang) >= 360.0;
@@ -157,8 +157,8 @@ void path_arc_to_visual(PathBuilder& b, double wR, double hR, double st_ang, dou
 }
 
 void path_arc_centered(PathBuilder& b, Point centre, double rx, double ry, double start_deg, double sweep_deg) {
-  const double st = start_deg * kDeg;
-  const double sw = std::fabs(sweep_deg) == 360.0 ? std::copysign(kTwoPi, sweep_deg) : sweep_deg * kDeg;
+  const double st = start_deg * kShapeGeometryDeg;
+  const double sw = std::fabs(sweep_deg) == 360.0 ? std::copysign(kTwoPi, sweep_deg) : sweep_deg * kShapeGeometryDeg;
   path_arc_append(b.segments, centre, rx, ry, st, sw);
   const double en = std::fabs(sweep_deg) == 360.0 ? st : st + sw;
   const Point end{centre.x + rx * std::cos(en), centre.y + ry * std::sin(en)};
@@ -197,7 +197,7 @@ std::vector<PathSegment> corner_rect_path(double w, double h, const Corner (&cor
     if (corners[i].kind == CornerKind::snipped) {
       out.push_back(PathSegment::line_to(snip_to));
     } else if (corners[i].kind == CornerKind::rounded && s[i] > 0) {
-      path_arc_append(out, centre, s[i], s[i], start_deg * kDeg, kPi / 2);
+      path_arc_append(out, centre, s[i], s[i], start_deg * kShapeGeometryDeg, kPiRadians / 2);
     }
   };
   out.push_back(PathSegment::move_to({s[0], 0}));
@@ -242,7 +242,7 @@ std::vector<Point> connection_sites_rect(double w, double h) {
 std::vector<Point> connection_sites_ellipse(double w, double h, int first, int end) {
   std::vector<Point> out;
   for (int i = first; i < end; ++i) {
-    const double t = (-90.0 - 45.0 * i) * kDeg;
+    const double t = (-90.0 - 45.0 * i) * kShapeGeometryDeg;
     out.push_back({w / 2 + w / 2 * std::cos(t), h / 2 + h / 2 * std::sin(t)});
   }
   return out;

@@ -14,11 +14,11 @@ namespace {
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
-struct Box {
+struct WmfReaderBox {
   double l, t, r, b;
 };
 // Left, top, right, bottom stored in reverse: bottom at `at`, right, top, left after it.
-Box reversed_box(const ByteReader& r, std::uint64_t at) {
+WmfReaderBox reversed_box(const ByteReader& r, std::uint64_t at) {
   return {double(r.i16(at + 6)), double(r.i16(at + 4)), double(r.i16(at + 2)), double(r.i16(at))};
 }
 
@@ -100,11 +100,11 @@ void play_record(PlayerState& s, std::uint16_t function, std::span<const std::ui
     case 0x02FC: wmf_create_brush(s, rec); break;
     case 0x0324: polygon_record(s, r, true); break;
     case 0x0325: polygon_record(s, r, false); break;
-    case 0x0415: { const Box b = reversed_box(r, 6); exclude_clip_rect(s, b.l, b.t, b.r, b.b); break; }
-    case 0x0416: { const Box b = reversed_box(r, 6); intersect_clip_rect(s, b.l, b.t, b.r, b.b); break; }
-    case 0x0418: { const Box b = reversed_box(r, 6); draw_path(s, box_ellipse_path(b.l, b.t, b.r, b.b), true, true); break; }
+    case 0x0415: { const WmfReaderBox b = reversed_box(r, 6); exclude_clip_rect(s, b.l, b.t, b.r, b.b); break; }
+    case 0x0416: { const WmfReaderBox b = reversed_box(r, 6); intersect_clip_rect(s, b.l, b.t, b.r, b.b); break; }
+    case 0x0418: { const WmfReaderBox b = reversed_box(r, 6); draw_path(s, box_ellipse_path(b.l, b.t, b.r, b.b), true, true); break; }
     case 0x041B: {
-      const Box b = reversed_box(r, 6);
+      const WmfReaderBox b = reversed_box(r, 6);
       draw_path(s, {PathElement::move(b.l, b.t), PathElement::line(b.r, b.t), PathElement::line(b.r, b.b),
                     PathElement::line(b.l, b.b), PathElement::close_path()}, true, true);
       break;
@@ -112,13 +112,13 @@ void play_record(PlayerState& s, std::uint16_t function, std::span<const std::ui
     case 0x0521: wmf_text_out(s, rec); break;
     case 0x0538: poly_polygon_record(s, r); break;
     case 0x061C: {
-      const Box b = reversed_box(r, 10);
+      const WmfReaderBox b = reversed_box(r, 10);
       draw_path(s, box_round_rect_path(b.l, b.t, b.r, b.b, r.i16(8), r.i16(6)), true, true);
       break;
     }
     case 0x061D: wmf_pat_blt(s, rec); break;
     case 0x0817: case 0x081A: case 0x0830: {
-      const Box b = reversed_box(r, 14);
+      const WmfReaderBox b = reversed_box(r, 14);
       const ArcKind kind = function == 0x0817 ? ArcKind::arc : function == 0x0830 ? ArcKind::chord : ArcKind::pie;
       draw_path(s, box_arc_path(b.l, b.t, b.r, b.b, yx(r, 10), yx(r, 6), kind), function != 0x0817, true);
       break;
@@ -150,7 +150,7 @@ std::expected<PlayedPicture, MetafileError> wmf_read(std::span<const std::uint8_
   const ByteReader r(bytes);
   std::uint64_t h = 0;
   std::optional<PointD> natural;
-  Box box{};
+  WmfReaderBox box{};
   if (r.size() >= 4 && r.u32(0) == kPlaceableKey) {
     if (r.size() < 14) return std::unexpected(MetafileError::BadHeader);
     box = {double(r.i16(6)), double(r.i16(8)), double(r.i16(10)), double(r.i16(12))};

@@ -11,12 +11,12 @@
 namespace quarvelin::model {
 namespace {
 
-bool counts(const std::optional<double>& v) { return v && std::isfinite(*v); }
+bool counts_as_value(const std::optional<double>& v) { return v && std::isfinite(*v); }
 
 std::vector<double> counted_values(const ChartSeries& series) {
   std::vector<double> out;
   for (const auto& v : series.values) {
-    if (counts(v)) out.push_back(*v);
+    if (counts_as_value(v)) out.push_back(*v);
   }
   return out;
 }
@@ -75,7 +75,7 @@ std::vector<HierarchyNode> group_points(std::span<const HierarchyPoint* const> p
     if (depth < p.path.size()) leaf.label = p.path[depth];
     if (p.index < first.values.size()) {
       const auto& v = first.values[p.index];
-      if (counts(v) && *v > 0) leaf.value = *v;
+      if (counts_as_value(v) && *v > 0) leaf.value = *v;
     }
     nodes.push_back(std::move(leaf));
     ++i;
@@ -216,7 +216,7 @@ std::vector<double> series_values_in_category(const Chart& chart, const ChartSer
   const std::size_t n_categories = chart.categories.size();
   const bool tail_belongs = n_categories == 0 || label.empty();
   for (std::size_t j = 0; j < series.values.size(); ++j) {
-    if (!counts(series.values[j])) continue;
+    if (!counts_as_value(series.values[j])) continue;
     const bool belongs = j < n_categories ? chart.categories[j] == label : tail_belongs;
     if (belongs) out.push_back(*series.values[j]);
   }
@@ -248,13 +248,13 @@ BoxPlotData chart_distinct_categories(const Chart& chart) {
     for (std::size_t l = 0; l < data.labels.size(); ++l) {
       std::vector<double> values;
       for (std::size_t j : indices[l]) {
-        if (j < series.values.size() && counts(series.values[j])) values.push_back(*series.values[j]);
+        if (j < series.values.size() && counts_as_value(series.values[j])) values.push_back(*series.values[j]);
       }
       // Points past the category list belong to the empty label, or to every
       // label of a chart without categories.
       if (n_categories == 0 || data.labels[l].empty()) {
         for (std::size_t j = n_categories; j < series.values.size(); ++j) {
-          if (counts(series.values[j])) values.push_back(*series.values[j]);
+          if (counts_as_value(series.values[j])) values.push_back(*series.values[j]);
         }
       }
       per_label.push_back(box_stats(std::move(values), chart.quartile_inclusive));
@@ -273,7 +273,7 @@ std::vector<WaterfallStep> chart_waterfall_steps(const Chart& chart) {
   steps.reserve(values.size());
   double total = 0;
   for (std::size_t j = 0; j < values.size(); ++j) {
-    const double v = counts(values[j]) ? *values[j] : 0.0;
+    const double v = counts_as_value(values[j]) ? *values[j] : 0.0;
     if (std::binary_search(subtotals.begin(), subtotals.end(), static_cast<std::uint64_t>(j))) {
       steps.push_back({0, v});
       total = v;

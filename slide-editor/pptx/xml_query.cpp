@@ -8,7 +8,7 @@
 namespace quarvelin::pptx {
 
 namespace {
-constexpr unsigned kMaxDepth = 256;
+constexpr unsigned kXmlQueryMaxDepth = 256;
 
 bool begins_with_xmlns(std::string_view name) { return name.starts_with("xmlns"); }
 }  // namespace
@@ -51,7 +51,7 @@ std::optional<std::string_view> xml_child_val(const PptxXmlElement& e, std::stri
 }
 
 const PptxXmlElement* pptx_xml_find_descendant(const PptxXmlElement& e, std::string_view name, unsigned depth) {
-  if (depth > kMaxDepth) return nullptr;
+  if (depth > kXmlQueryMaxDepth) return nullptr;
   for (const PptxXmlNode& n : e.children) {
     const PptxXmlElement* c = n.element();
     if (!c) continue;
@@ -63,7 +63,7 @@ const PptxXmlElement* pptx_xml_find_descendant(const PptxXmlElement& e, std::str
 
 void pptx_xml_find_all(const PptxXmlElement& e, std::string_view name, unsigned depth,
                        std::vector<const PptxXmlElement*>& out) {
-  if (depth > kMaxDepth) return;
+  if (depth > kXmlQueryMaxDepth) return;
   for (const PptxXmlNode& n : e.children) {
     const PptxXmlElement* c = n.element();
     if (!c) continue;
@@ -73,7 +73,7 @@ void pptx_xml_find_all(const PptxXmlElement& e, std::string_view name, unsigned 
 }
 
 void pptx_xml_collect_text(const PptxXmlElement& e, std::string& out, unsigned depth) {
-  if (depth > kMaxDepth) return;
+  if (depth > kXmlQueryMaxDepth) return;
   for (const PptxXmlNode& n : e.children) {
     if (const std::string* t = n.text()) {
       out += *t;

@@ -79,14 +79,14 @@ struct Piece {
   }
 };
 
-struct Subpath {
+struct ShapeSubpath {
   Point start;
   std::vector<Piece> pieces;
   bool closed = false;
 };
 
-std::vector<Subpath> split_subpaths(const Path& path) {
-  std::vector<Subpath> out;
+std::vector<ShapeSubpath> split_subpaths(const Path& path) {
+  std::vector<ShapeSubpath> out;
   Point current{};
   for (const auto& seg : path) {
     if (seg.kind == SegmentKind::move) {
@@ -112,7 +112,7 @@ std::vector<Subpath> split_subpaths(const Path& path) {
   return out;
 }
 
-void trim_start(Subpath& sub, double length) {
+void trim_start(ShapeSubpath& sub, double length) {
   while (length > 0 && !sub.pieces.empty()) {
     const double l = sub.pieces.front().length();
     if (l < length) {
@@ -129,7 +129,7 @@ void trim_start(Subpath& sub, double length) {
   }
 }
 
-void trim_end(Subpath& sub, double length) {
+void trim_end(ShapeSubpath& sub, double length) {
   while (length > 0 && !sub.pieces.empty()) {
     const double l = sub.pieces.back().length();
     if (l < length) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <variant>
+#include <vector>
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -126,32 +128,17 @@ class ScannedSocket {
   api::HandedSocket& connection() { return connection_; }
   FrameScanner& scanner() { return scanner_; }
 
+  // The layer's operations reach the bytes through these two, so the plain and the TLS stream
+  // are each instantiated once, not once per operation of the layer.
+  // The completion runs on the socket's executor, which is the connection's strand.
+  using BytesHandler = std::move_only_function<void(beast::error_code, std::size_t)>;
+
   template <class MutableBuffers, class Handler>
   auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
     return asio::async_initiate<Handler, void(beast::error_code, std::size_t)>(
         [this](auto h, const MutableBuffers& bufs) {
-          if (!pending_.empty()) {
-            const std::size_t n = asio::buffer_copy(bufs, asio::buffer(pending_));
-            pending_.erase(0, n);
-            auto ex = asio::get_associated_executor(h, strand_);
-            asio::post(ex, [h = std::move(h), n]() mutable { h(beast::error_code{}, n); });
-            return;
-          }
-          std::visit(
-              [&](auto& c) {
-                bytes(c).async_read_some(bufs, [this, bufs, h = std::move(h)](beast::error_code ec, std::size_t n) mutable {
-                  std::size_t left = n;
-                  for (auto it = asio::buffer_sequence_begin(bufs); left > 0 && it != asio::buffer_sequence_end(bufs);
-                       ++it) {
-                    asio::mutable_buffer b = *it;
-                    const std::size_t part = std::min(left, b.size());
-                    scanner_.scan(static_cast<unsigned char*>(b.data()), part);
-                    left -= part;
-                  }
-                  h(ec, n);
-                });
-              },
-              connection_);
+          start_read(std::vector<asio::mutable_buffer>(asio::buffer_sequence_begin(bufs), asio::buffer_sequence_end(bufs)),
+                     BytesHandler(std::move(h)));
         },
         handler, buffers);
   }
@@ -160,17 +147,49 @@ class ScannedSocket {
   auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
     return asio::async_initiate<Handler, void(beast::error_code, std::size_t)>(
         [this](auto h, const ConstBuffers& bufs) {
-          std::visit([&](auto& c) { bytes(c).async_write_some(bufs, std::move(h)); }, connection_);
+          start_write(std::vector<asio::const_buffer>(asio::buffer_sequence_begin(bufs), asio::buffer_sequence_end(bufs)),
+                      BytesHandler(std::move(h)));
         },
         handler, buffers);
   }
 
  private:
+  void start_read(std::vector<asio::mutable_buffer> bufs, BytesHandler h);
+  void start_write(std::vector<asio::const_buffer> bufs, BytesHandler h);
+
   api::HandedSocket connection_;
   std::string pending_;
   SocketStrand strand_;
   FrameScanner scanner_;
 };
+
+void ScannedSocket::start_read(std::vector<asio::mutable_buffer> bufs, BytesHandler h) {
+  if (!pending_.empty()) {
+    const std::size_t n = asio::buffer_copy(bufs, asio::buffer(pending_));
+    pending_.erase(0, n);
+    asio::post(strand_, [h = std::move(h), n]() mutable { h(beast::error_code{}, n); });
+    return;
+  }
+  std::visit(
+      [&](auto& c) {
+        bytes(c).async_read_some(bufs, [this, bufs, h = std::move(h)](beast::error_code ec, std::size_t n) mutable {
+          std::size_t left = n;
+          for (auto it = bufs.begin(); left > 0 && it != bufs.end(); ++it) {
+            const std::size_t part = std::min(left, it->size());
+            scanner_.scan(static_cast<unsigned char*>(it->data()), part);
+            left -= part;
+          }
+          h(ec, n);
+        });
+      },
+      connection_);
+}
+
+void ScannedSocket::start_write(std::vector<asio::const_buffer> bufs, BytesHandler h) {
+  std::visit([&](auto& c) {
+    bytes(c).async_write_some(bufs, [h = std::move(h)](beast::error_code ec, std::size_t n) mutable { h(ec, n); });
+  }, connection_);
+}
 
 // The library's own teardown of the plain socket or of the TLS stream (found by argument lookup).
 template <class Handler>

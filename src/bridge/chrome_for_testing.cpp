@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 constexpr std::array<std::string_view, 4> kProgramNames = {"chrome", "Chromium", "chrome.exe",
                                                            "Google Chrome for Testing"};
 
-struct DirClose {
+struct ChromeForTestingDirClose {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 using Entered = std::set<std::pair<dev_t, ino_t>>;
 
 void find_in(const fs::path& folder, std::vector<fs::path>& list, Entered& entered) {
-  std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
+  std::unique_ptr<DIR, ChromeForTestingDirClose> dir(::opendir(folder.c_str()));
   if (!dir) return;
   struct stat self {};
   if (::fstat(::dirfd(dir.get()), &self) != 0 || !entered.emplace(self.st_dev, self.st_ino).second) return;

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_regular(const fs::path& p) {
+bool extension_install_is_regular(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -54,13 +54,13 @@ std::optional<fs::path> unpacked_extension() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) candidates.push_back(exe.parent_path() / "resources" / "ce-extension");
   for (const fs::path& folder : candidates) {
-    if (is_regular(folder / "manifest.json")) return folder;
+    if (extension_install_is_regular(folder / "manifest.json")) return folder;
   }
   return std::nullopt;
 }
 
 std::optional<fs::path> test_browser() {
-  if (auto named = env_text("HALVESTROM_CE_CHROMIUM"); named && is_regular(*named)) return fs::path(*named);
+  if (auto named = env_text("HALVESTROM_CE_CHROMIUM"); named && extension_install_is_regular(*named)) return fs::path(*named);
   std::vector<fs::path> found;
   if (auto home = app::user_home_dir()) {
     chrome_for_testing_find(*home / "Library/Caches/ms-playwright", found);

@@ -26,7 +26,7 @@ constexpr std::uint64_t kLargestFile = 262'144;
 constexpr std::array<std::string_view, 6> kNeverEntered = {"html",      "tokens",     "appstates",
                                                            "resources", "javascript", "extendedmanifestresources"};
 
-struct DirClose {
+struct PowerpointDetectionDirClose {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
@@ -52,7 +52,7 @@ bool pptx_addin_wef_search(const fs::path& root, std::span<const std::string> ne
     auto [folder, level] = std::move(stack.back());
     stack.pop_back();
     if (level > kDeepestLevel) continue;
-    std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
+    std::unique_ptr<DIR, PowerpointDetectionDirClose> dir(::opendir(folder.c_str()));
     if (!dir) continue;
     const std::string own = base::ascii_lower(folder.filename().string());
     const bool manifest_folder = own == "wef" || own == "manifests";

@@ -8,7 +8,7 @@
 namespace pelnor::bridge {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_probe_mutex;
 ProbeSources& replaced() {
   static ProbeSources sources;
   return sources;
@@ -27,7 +27,7 @@ std::filesystem::path chrome_policy_folder() {
 ProbeSources probe_sources() {
   ProbeSources sources;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_probe_mutex);
     sources = replaced();
   }
   if (!sources.processes) sources.processes = platform::system_process_table();
@@ -37,7 +37,7 @@ ProbeSources probe_sources() {
 }
 
 void probe_sources_set(ProbeSources sources) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_probe_mutex);
   sources.generation = replaced().generation + 1;
   replaced() = std::move(sources);
 }

@@ -18,9 +18,9 @@
 namespace pelnor::commands {
 namespace {
 
-platform::Bytes to_bytes(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
+platform::Bytes slide_preview_commands_to_bytes(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
 
-Outcome null_or(base::Status status) {
+Outcome preview_null_or(base::Status status) {
   if (!status) return std::unexpected(std::move(status.error()));
   return Json(nullptr);
 }
@@ -55,27 +55,27 @@ void register_slide_preview_commands(CommandTable& table) {
   });
   table.add("open_recent_chart", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string ref = BASE_TRY(call.args().text("previewRef"));
-    return null_or(slides::open_recent_chart(call.app(), ref));
+    return preview_null_or(slides::open_recent_chart(call.app(), ref));
   });
   table.add("save_presentation_file", CommandKind::Async, [](Invocation& call) -> Outcome {
     return BASE_TRY(slides::save_presentation_file(call.request().body, call.request().headers, save_services()));
   });
   table.add("document_fonts", CommandKind::Async, [](Invocation& call) -> Outcome {
     const std::string ref = BASE_TRY(call.args().text("previewRef"));
-    return to_bytes(BASE_TRY(slides::document_fonts(ref)));
+    return slide_preview_commands_to_bytes(BASE_TRY(slides::document_fonts(ref)));
   });
 
   bind_wrapper(table, "list_recent_presentations",
                [](WrappedCall&) -> Outcome { return slides::list_recent_presentations(); });
   bind_wrapper(table, "open_recent_in_app",
-               [](WrappedCall& call) -> Outcome { return null_or(slides::open_recent_in_app(call.text("previewRef"))); });
+               [](WrappedCall& call) -> Outcome { return preview_null_or(slides::open_recent_in_app(call.text("previewRef"))); });
   bind_wrapper(table, "reveal_recent_file",
-               [](WrappedCall& call) -> Outcome { return null_or(slides::reveal_recent_file(call.text("previewRef"))); });
+               [](WrappedCall& call) -> Outcome { return preview_null_or(slides::reveal_recent_file(call.text("previewRef"))); });
   bind_wrapper(table, "gslides_cached_png", [](WrappedCall& call) -> Outcome {
-    return to_bytes(BASE_TRY(templates::gslides_cached_png(call.text("path"))));
+    return slide_preview_commands_to_bytes(BASE_TRY(templates::gslides_cached_png(call.text("path"))));
   });
   bind_wrapper(table, "read_presentation_file", [](WrappedCall& call) -> Outcome {
-    return to_bytes(BASE_TRY(slides::read_presentation_file(call.text("previewRef"))));
+    return slide_preview_commands_to_bytes(BASE_TRY(slides::read_presentation_file(call.text("previewRef"))));
   });
   bind_wrapper(table, "take_pending_presentation",
                [](WrappedCall&) -> Outcome { return slides::take_pending_presentation(); });

@@ -20,7 +20,7 @@ Outcome optional_answer(base::Result<std::optional<Json>> result) {
   return *result ? Answer(std::move(**result)) : Answer(Json(nullptr));
 }
 
-Outcome null_or(base::Status status) {
+Outcome template_null_or(base::Status status) {
   if (!status) return base::fail(std::move(status).error());
   return Json(nullptr);
 }
@@ -38,10 +38,10 @@ void register_office_kind(CommandTable& table, std::string_view prefix, OfficeFi
     return OrderedAnswer{templates::office_template_to_json(added)};
   });
   bind_wrapper(table, p + "_templates_open", [kind](WrappedCall& call) -> Outcome {
-    return null_or(templates::office_file_templates_open(call.app(), kind, call.text("id")));
+    return template_null_or(templates::office_file_templates_open(call.app(), kind, call.text("id")));
   });
   bind_wrapper(table, p + "_templates_remove", [kind](WrappedCall& call) -> Outcome {
-    return null_or(templates::office_file_templates_remove(call.app(), kind, call.text("id")));
+    return template_null_or(templates::office_file_templates_remove(call.app(), kind, call.text("id")));
   });
   bind_wrapper(table, p + "_templates_pick", [kind](WrappedCall& call) -> Outcome {
     return text_or_null(templates::office_file_pick_dialog(call.app(), kind));
@@ -67,10 +67,10 @@ void register_template_commands(CommandTable& table) {
     return OrderedAnswer{templates::pptx_template_to_json(added)};
   });
   bind_wrapper(table, "pptx_templates_open", [](WrappedCall& call) -> Outcome {
-    return null_or(templates::pptx_templates_open(call.app(), call.text("id")));
+    return template_null_or(templates::pptx_templates_open(call.app(), call.text("id")));
   });
   bind_wrapper(table, "pptx_templates_remove", [](WrappedCall& call) -> Outcome {
-    return null_or(templates::pptx_templates_remove(call.app(), call.text("id")));
+    return template_null_or(templates::pptx_templates_remove(call.app(), call.text("id")));
   });
   bind_wrapper(table, "pptx_template_file", [](WrappedCall& call) -> Outcome {
     const std::string bytes = BASE_TRY(templates::pptx_template_bytes_by_id(call.app(), call.text("id")));

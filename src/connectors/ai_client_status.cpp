@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Json;
 
-bool path_exists(const fs::path& path) {
+bool status_path_exists(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -101,7 +101,7 @@ McpConnectionCheck mcp_connection_check(const fs::path& home, McpProvider p) {
   const fs::path path = mcp_client_config_paths(p, home);
   out.config_path = base::path_text(path);
   out.detected = mcp_client_detected(p, home, path);
-  const bool file_exists = path_exists(path);
+  const bool file_exists = status_path_exists(path);
   std::optional<std::string> problem;
   bool connected = false;
   if (mcp_provider_format(p) == McpConfigFormat::Toml) {

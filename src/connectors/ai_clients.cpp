@@ -47,7 +47,7 @@ constexpr std::string_view kCursorRelaunch[] = {"Programs/cursor/Cursor.exe", "P
 constexpr std::string_view kAntigravityRelaunch[] = {"Programs/Antigravity/Antigravity.exe",
                                                       "Programs/antigravity/Antigravity.exe"};
 
-bool path_exists(const fs::path& p) {
+bool client_path_exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
 }
@@ -129,8 +129,8 @@ fs::path mcp_client_config_paths(McpProvider p, const fs::path& home) {
     case McpProvider::OpenCode: {
       const auto xdg = env_trimmed("XDG_CONFIG_HOME");
       const fs::path folder = (xdg ? fs::path(*xdg) : home / ".config") / "opencode";
-      if (path_exists(folder / "opencode.jsonc")) return folder / "opencode.jsonc";
-      if (path_exists(folder / "opencode.json")) return folder / "opencode.json";
+      if (client_path_exists(folder / "opencode.jsonc")) return folder / "opencode.jsonc";
+      if (client_path_exists(folder / "opencode.json")) return folder / "opencode.json";
       return folder / "opencode.jsonc";
     }
     case McpProvider::Antigravity: return home / ".gemini" / "config" / "mcp_config.json";
@@ -145,14 +145,14 @@ bool command_names_product(std::string_view command) {
 bool mcp_client_detected(McpProvider p, const fs::path& home, const fs::path& config_path) {
   const fs::path folder = config_path.parent_path();
   switch (p) {
-    case McpProvider::ClaudeDesktop: return path_exists(config_path) || is_dir(folder);
-    case McpProvider::ClaudeCode: return is_dir(home / ".claude") || path_exists(config_path);
-    case McpProvider::Codex: return is_dir(home / ".codex") || path_exists(config_path);
-    case McpProvider::Cursor: return is_dir(home / ".cursor") || path_exists(config_path);
+    case McpProvider::ClaudeDesktop: return client_path_exists(config_path) || is_dir(folder);
+    case McpProvider::ClaudeCode: return is_dir(home / ".claude") || client_path_exists(config_path);
+    case McpProvider::Codex: return is_dir(home / ".codex") || client_path_exists(config_path);
+    case McpProvider::Cursor: return is_dir(home / ".cursor") || client_path_exists(config_path);
     case McpProvider::OpenCode:
-      return path_exists(config_path) || is_dir(folder) || is_dir(home / ".opencode") || appdata_is_dir({"opencode"});
+      return client_path_exists(config_path) || is_dir(folder) || is_dir(home / ".opencode") || appdata_is_dir({"opencode"});
     case McpProvider::Antigravity:
-      return path_exists(config_path) || is_dir(folder) || is_dir(home / ".gemini") || is_dir(home / ".antigravity") ||
+      return client_path_exists(config_path) || is_dir(folder) || is_dir(home / ".gemini") || is_dir(home / ".antigravity") ||
              appdata_is_dir({"Antigravity"}) || appdata_is_dir({"Google", "Antigravity"});
   }
   return false;

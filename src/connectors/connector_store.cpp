@@ -47,9 +47,9 @@ struct OrgPrefsField {
   std::map<std::string, ConnectorPrefs> value;
 };
 
-OrderedJson optional_text(const std::optional<std::string>& s) { return s ? OrderedJson(*s) : OrderedJson(nullptr); }
+OrderedJson stored_optional_text(const std::optional<std::string>& s) { return s ? OrderedJson(*s) : OrderedJson(nullptr); }
 
-OrderedJson text_list(const std::vector<std::string>& items) {
+OrderedJson stored_text_list(const std::vector<std::string>& items) {
   OrderedJson out = OrderedJson::array();
   for (const auto& s : items) out.push_back(s);
   return out;
@@ -58,8 +58,8 @@ OrderedJson text_list(const std::vector<std::string>& items) {
 OrderedJson prefs_to_json(const ConnectorPrefs& prefs) {
   OrderedJson out = OrderedJson::object();
   out["enabled"] = prefs.enabled;
-  out["disabled_tools"] = text_list(prefs.disabled_tools);
-  out["always_allow"] = text_list(prefs.always_allow);
+  out["disabled_tools"] = stored_text_list(prefs.disabled_tools);
+  out["always_allow"] = stored_text_list(prefs.always_allow);
   return out;
 }
 
@@ -68,17 +68,17 @@ OrderedJson stored_to_json(const StoredConnector& c) {
   out["id"] = c.id;
   out["name"] = c.name;
   out["kind"] = std::string(connector_kind_name(c.kind));
-  out["command"] = optional_text(c.command);
-  out["args"] = text_list(c.args);
-  out["env_keys"] = text_list(c.env_keys);
-  out["url"] = optional_text(c.url);
+  out["command"] = stored_optional_text(c.command);
+  out["args"] = stored_text_list(c.args);
+  out["env_keys"] = stored_text_list(c.env_keys);
+  out["url"] = stored_optional_text(c.url);
   out["auth"] = std::string(connector_auth_kind_name(c.auth));
-  out["header_name"] = optional_text(c.header_name);
-  out["oauth_client_id"] = optional_text(c.oauth_client_id);
-  out["imported_from"] = optional_text(c.imported_from);
+  out["header_name"] = stored_optional_text(c.header_name);
+  out["oauth_client_id"] = stored_optional_text(c.oauth_client_id);
+  out["imported_from"] = stored_optional_text(c.imported_from);
   out["enabled"] = c.prefs.enabled;
-  out["disabled_tools"] = text_list(c.prefs.disabled_tools);
-  out["always_allow"] = text_list(c.prefs.always_allow);
+  out["disabled_tools"] = stored_text_list(c.prefs.disabled_tools);
+  out["always_allow"] = stored_text_list(c.prefs.always_allow);
   return out;
 }
 
@@ -213,7 +213,7 @@ OrderedJson connector_policy_to_json(const ConnectorPolicy& policy) {
   OrderedJson out = OrderedJson::object();
   out["allow_custom"] = policy.allow_custom;
   out["allow_local"] = policy.allow_local;
-  out["allowlist"] = text_list(policy.allowlist);
+  out["allowlist"] = stored_text_list(policy.allowlist);
   OrderedJson list = OrderedJson::array();
   for (const auto& c : policy.connectors) {
     OrderedJson o = OrderedJson::object();
@@ -221,8 +221,8 @@ OrderedJson connector_policy_to_json(const ConnectorPolicy& policy) {
     o["name"] = c.name;
     o["url"] = c.url;
     o["auth"] = std::string(connector_auth_kind_name(c.auth));
-    o["header_name"] = optional_text(c.header_name);
-    o["oauth_client_id"] = optional_text(c.oauth_client_id);
+    o["header_name"] = stored_optional_text(c.header_name);
+    o["oauth_client_id"] = stored_optional_text(c.oauth_client_id);
     o["required"] = c.required;
     list.push_back(std::move(o));
   }

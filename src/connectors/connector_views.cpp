@@ -15,7 +15,7 @@ namespace {
 
 OrderedJson text_or_null(const std::optional<std::string>& s) { return s ? OrderedJson(*s) : OrderedJson(nullptr); }
 
-OrderedJson text_list(const std::vector<std::string>& items) {
+OrderedJson view_text_list(const std::vector<std::string>& items) {
   OrderedJson out = OrderedJson::array();
   for (const auto& s : items) out.push_back(s);
   return out;
@@ -33,8 +33,8 @@ OrderedJson view_json(const ConnectorView& v) {
   out["kind"] = std::string(connector_kind_name(e.kind));
   out["url"] = text_or_null(e.url);
   out["command"] = text_or_null(e.command);
-  out["args"] = text_list(e.args);
-  out["env_keys"] = text_list(e.env_keys);
+  out["args"] = view_text_list(e.args);
+  out["env_keys"] = view_text_list(e.env_keys);
   out["auth"] = std::string(connector_auth_kind_name(e.auth));
   out["header_name"] = text_or_null(e.header_name);
   out["oauth_client_id"] = e.oauth_client ? OrderedJson(e.oauth_client->first) : OrderedJson(nullptr);
@@ -124,7 +124,7 @@ OrderedJson connectors_state_json(const ConnectorsPageState& page) {
   policy["managed"] = page.managed;
   policy["allow_custom"] = page.allow_custom;
   policy["allow_local"] = page.allow_local;
-  policy["allowlist"] = text_list(page.allowlist);
+  policy["allowlist"] = view_text_list(page.allowlist);
   OrderedJson connectors = OrderedJson::array();
   for (const auto& v : page.connectors) connectors.push_back(view_json(v));
   OrderedJson out = OrderedJson::object();

@@ -1,13 +1,10 @@
 #include "dev/dev_args.h"
+#include "base/json_member.h"
 
 namespace pelnor::dev {
 
 namespace {
-const base::json::Json* member(const base::json::Json& args, std::string_view key) {
-  if (!args.is_object()) return nullptr;
-  const auto it = args.find(key);
-  return it == args.end() ? nullptr : &*it;
-}
+using base::json::member;
 }  // namespace
 
 base::Result<std::string> dev_arg_str(const base::json::Json& args, std::string_view key) {

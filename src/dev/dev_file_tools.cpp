@@ -12,6 +12,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/text.h"
+#include "base/json_member.h"
 #include "dev/dev_args.h"
 
 namespace pelnor::dev {
@@ -21,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Json;
 
-const Json* member(const Json& args, std::string_view key) {
-  return args.is_object() ? base::json::find(args, {key}) : nullptr;
-}
+using base::json::member;
 
 // A whole number of at least 1 under `key`, or nothing.
 std::optional<std::uint64_t> positive_integer(const Json& args, std::string_view key) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json_record.h"
+#include "base/json_member.h"
 #include "dev/dev_args.h"
 
 namespace pelnor::dev {
@@ -78,9 +79,7 @@ const std::vector<Command>& command_args_table() {
 std::mutex g_runner_mutex;
 DevCommandRunner g_runner;
 
-const Json* member(const Json& args, std::string_view key) {
-  return args.is_object() ? base::json::find(args, {key}) : nullptr;
-}
+using base::json::member;
 
 // Reads one argument into `out`; nothing is written for an argument that is not given.
 base::Status read_arg(const Arg& arg, const Json& args, Json& out) {

@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "base/text.h"
+#include "base/json_member.h"
 #include "dev/dev_args.h"
 #include "dev/dev_file_tools.h"
 #include "dev/dev_path_check.h"
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 using base::json::Json;
 using base::json::OrderedJson;
 
-const Json* member(const Json& args, std::string_view key) {
-  return args.is_object() ? base::json::find(args, {key}) : nullptr;
-}
+using base::json::member;
 
 // Marks a shell run abandoned when the call's coroutine goes away before the run ends.
 struct AbandonOnExit {

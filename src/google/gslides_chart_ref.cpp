@@ -8,7 +8,7 @@
 namespace pelnor::google {
 namespace {
 
-bool id_char(char c) {
+bool gslides_chart_ref_id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == ':' || c == '_';
 }
@@ -22,7 +22,7 @@ std::vector<std::string> ref_pieces(std::string_view reference, std::string_view
   for (;;) {
     const std::size_t slash = rest.find('/');
     const std::string_view piece = rest.substr(0, slash);
-    if (piece.empty() || !std::ranges::all_of(piece, id_char) || pieces.size() == count) return {};
+    if (piece.empty() || !std::ranges::all_of(piece, gslides_chart_ref_id_char) || pieces.size() == count) return {};
     pieces.emplace_back(piece);
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);

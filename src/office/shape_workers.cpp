@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 6> kAfterFill = {"ln", "effectLst", "effe
 constexpr std::array<std::string_view, 5> kAfterLine = {"effectLst", "effectDag", "scene3d", "sp3d", "extLst"};
 constexpr std::array<std::string_view, 3> kAfterOff = {"ext", "chOff", "chExt"};
 constexpr std::array<std::string_view, 2> kAfterExt = {"chOff", "chExt"};
-constexpr std::array<std::string_view, 1> kBeforeExtLst = {"extLst"};
+constexpr std::array<std::string_view, 1> kShapeBeforeExtLst = {"extLst"};
 
 EditorXmlElement& child_element(EditedSlide& slide, std::size_t index) {
   return *slide.sp_tree().children.at(index).element();
@@ -280,7 +280,7 @@ base::Status pptx_set_shape_text(EditedSlide& slide, std::size_t index, const mc
   }
   const bool is_placeholder = pptx_shape_placeholder(element).has_value();
   EditorXmlElement* body = element.child("txBody");
-  if (!body) body = &element.child_insert(EditorXmlElement(pml_name(slide.prefixes, "txBody")), kBeforeExtLst);
+  if (!body) body = &element.child_insert(EditorXmlElement(pml_name(slide.prefixes, "txBody")), kShapeBeforeExtLst);
   return pptx_write_text_body(*body, text, is_placeholder, slide.prefixes);
 }
 

@@ -25,7 +25,7 @@ constexpr std::uint32_t kLastSlideId = 2147483647;
 constexpr std::string_view kSldIdLstSuccessors[] = {"sldSz",       "notesSz",  "smartTags",        "embeddedFontLst",
                                                     "custShowLst", "photoAlbum", "custDataLst",    "kinsoku",
                                                     "defaultTextStyle", "modifyVerifier", "extLst"};
-constexpr std::string_view kBeforeExtLst[] = {"extLst"};
+constexpr std::string_view kOperationsBeforeExtLst[] = {"extLst"};
 
 // Placeholders that a new slide does not take over from its layout.
 constexpr std::string_view kSkippedPlaceholders[] = {"sldNum", "ftr", "hdr", "dt"};
@@ -234,7 +234,7 @@ void pptx_place_slide_in_section(EditorXmlElement& root, std::uint32_t slide_id)
     }
   }
   if (!target) return;
-  auto& list = target->child_ensure(with_prefix(list_prefix, "sldIdLst"), kBeforeExtLst);
+  auto& list = target->child_ensure(with_prefix(list_prefix, "sldIdLst"), kOperationsBeforeExtLst);
   append_child(list, element_with(name, {{"id", std::to_string(slide_id)}}));
 
   std::unordered_map<std::uint32_t, std::size_t> place;

@@ -21,7 +21,7 @@ using mcp::TextRunStyle;
 constexpr std::array<std::string_view, 2> kBeforeLstStyle = {"lstStyle", "p"};
 constexpr std::array<std::string_view, 1> kBeforeP = {"p"};
 constexpr std::array<std::string_view, 4> kBeforeAutofit = {"scene3d", "sp3d", "flatTx", "extLst"};
-constexpr std::array<std::string_view, 1> kBeforeExtLst = {"extLst"};
+constexpr std::array<std::string_view, 1> kTextBodyBeforeExtLst = {"extLst"};
 constexpr std::array<std::string_view, 15> kAfterSpcBef = {"spcAft",   "buClrTx",   "buClr",  "buSzTx", "buSzPct",
                                                            "buSzPts",  "buFontTx",  "buFont", "buNone", "buAutoNum",
                                                            "buChar",   "buBlip",    "tabLst", "defRPr", "extLst"};
@@ -333,10 +333,10 @@ base::Status pptx_write_text_body(EditorXmlElement& text_body, const mcp::TextAr
     for (std::size_t i = 0; i < args.paragraphs.size(); ++i) {
       auto paragraph = build_paragraph(args.paragraphs[i], i, args, templates, is_placeholder, prefixes);
       if (!paragraph) return base::fail(std::move(paragraph.error()));
-      text_body.child_insert(std::move(*paragraph), kBeforeExtLst);
+      text_body.child_insert(std::move(*paragraph), kTextBodyBeforeExtLst);
     }
   }
-  if (!text_body.child("p")) text_body.child_insert(EditorXmlElement(dml_name(prefixes, "p")), kBeforeExtLst);
+  if (!text_body.child("p")) text_body.child_insert(EditorXmlElement(dml_name(prefixes, "p")), kTextBodyBeforeExtLst);
   return {};
 }
 

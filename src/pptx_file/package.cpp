@@ -19,7 +19,7 @@ using base::xml::TokenKind;
 
 namespace {
 
-constexpr std::string_view kContentTypes = "[Content_Types].xml";
+constexpr std::string_view kPackageContentTypes = "[Content_Types].xml";
 constexpr std::string_view kPresentation = "ppt/presentation.xml";
 
 // Names whose parts are stored rather than deflated (already compressed media).
@@ -117,9 +117,9 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
   std::vector<const PptxPart*> order;
   order.reserve(package.parts.size());
   for (const auto& p : package.parts)
-    if (p.name == kContentTypes) order.push_back(&p);
+    if (p.name == kPackageContentTypes) order.push_back(&p);
   for (const auto& p : package.parts)
-    if (p.name != kContentTypes) order.push_back(&p);
+    if (p.name != kPackageContentTypes) order.push_back(&p);
   std::vector<base::ZipWriteEntry> entries;
   entries.reserve(order.size());
   for (const PptxPart* p : order) entries.push_back({p->name, p->view(), stored_part(p->name)});

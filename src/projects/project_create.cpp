@@ -68,7 +68,7 @@ std::string new_file_message(const NewFileError& e, std::string_view outside) {
   return e.reason;
 }
 
-bool something_at(const fs::path& path) {
+bool project_create_something_at(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::status(path, ec));
 }
@@ -79,7 +79,7 @@ base::Result<Json> create_office_file(const platform::AppHandle& app, const fs::
                                       const std::optional<std::string>& template_text, const fs::path* root,
                                       std::string_view outside) {
   const std::string display = base::path_text(path);
-  if (something_at(path)) return base::fail(display + " already exists.");
+  if (project_create_something_at(path)) return base::fail(display + " already exists.");
   // The name outlives the extension read from it.
   const std::string name = path.filename().native();
   const auto ext = name_extension(name);
@@ -237,7 +237,7 @@ base::Result<Json> create_workspace_file(const platform::AppHandle& app, std::st
   }
   const fs::path checked = BASE_TRY(new_file_path_check(stored, name, kind));
   const fs::path relative = checked.lexically_relative(stored);
-  if (something_at(checked)) return base::fail(base::path_text(relative) + " already exists in this workspace.");
+  if (project_create_something_at(checked)) return base::fail(base::path_text(relative) + " already exists in this workspace.");
   auto root = project_folder_canonical(stored);
   if (!root) return base::fail(new_file_message(root.error(), {}));
   const fs::path target = *root / relative;

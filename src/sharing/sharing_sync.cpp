@@ -67,7 +67,7 @@ base::Result<Json> listing(const platform::AppHandle& app, std::string_view path
   return *data;
 }
 
-std::string project_route(std::string_view id) { return "/api/projects/" + base::percent_encode(id); }
+std::string sync_project_route(std::string_view id) { return "/api/projects/" + base::percent_encode(id); }
 
 // Step 1: a Hub project for every local project without one.
 base::Status create_hub_projects(const platform::AppHandle& app) {
@@ -133,7 +133,7 @@ std::vector<ProjectSets> read_project_sets(const platform::AppHandle& app, const
   for (const Json& project : projects) {
     auto id = text_at(project, {"id"});
     if (!id) continue;
-    auto reply = account::hub_call(app, "GET", project_route(*id) + "/chart-defaults");
+    auto reply = account::hub_call(app, "GET", sync_project_route(*id) + "/chart-defaults");
     if (!reply) {
       base::logf("sharing", "chart defaults of project {}: {}", *id, reply.error());
       continue;

@@ -21,7 +21,7 @@ constexpr std::string_view kStoreError = "Could not store chart templates: ";
 constexpr std::uint64_t kMaxStoreBytes = 256ull << 20;
 constexpr std::size_t kMaxThumbnailBytes = 200'000;
 
-bool contains(const std::vector<std::string>& ids, std::string_view id) {
+bool chart_templates_store_contains(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -129,13 +129,13 @@ base::Result<ChartTemplatesStore> chart_templates_load() {
 }
 
 void chart_templates_mark_dirty(ChartTemplatesStore& store, std::string_view id) {
-  if (!contains(store.dirty_ids, id)) store.dirty_ids.emplace_back(id);
+  if (!chart_templates_store_contains(store.dirty_ids, id)) store.dirty_ids.emplace_back(id);
 }
 
 bool chart_templates_has_pending(const ChartTemplatesStore& store) {
   if (!store.deleted_ids.empty()) return true;
   return std::any_of(store.templates.begin(), store.templates.end(),
-                     [&](const ChartTemplate& t) { return contains(store.dirty_ids, t.id); });
+                     [&](const ChartTemplate& t) { return chart_templates_store_contains(store.dirty_ids, t.id); });
 }
 
 void chart_templates_claim(ChartTemplatesStore& store, uint64_t user_id) {

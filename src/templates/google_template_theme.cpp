@@ -27,7 +27,7 @@ base::Result<GoogleTemplate> slides_template(const platform::AppHandle& app, std
   return *it;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool google_template_theme_is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hex_value(char c) {
   if (c <= '9') return c - '0';
@@ -86,7 +86,7 @@ base::Result<Json> theme_color_pairs(const Json& colors) {
     const std::string text = it->is_string() ? it->get<std::string>() : base::json::write(*it);
     std::string_view digits = base::trim(text);
     while (digits.starts_with('#')) digits.remove_prefix(1);
-    if (digits.size() != 6 || !std::ranges::all_of(digits, is_hex_digit))
+    if (digits.size() != 6 || !std::ranges::all_of(digits, google_template_theme_is_hex_digit))
       return base::fail("\"" + text + "\" is not a color like #1A2B3C.");
     Json rgb = Json::object();
     const char* names[] = {"red", "green", "blue"};

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kTemplatesRoute = "/api/document-templates";
 
 // Built in place: g++ 12 warns falsely about the temporaries of a chain of + here.
-std::string template_route(std::string_view id) {
+std::string shared_templates_remote_template_route(std::string_view id) {
   std::string route(kTemplatesRoute);
   route += '/';
   route += base::percent_encode(id);
@@ -52,7 +52,7 @@ base::Result<std::string> document_template_register_remote(const platform::AppH
 
 base::Status document_template_patch_remote(const platform::AppHandle& app, std::string_view id, Json body) {
   if (const std::uint64_t version = document_template_version(app, id); version != 0) body["version"] = version;
-  auto reply = account::hub_call(app, "PATCH", template_route(id), body);
+  auto reply = account::hub_call(app, "PATCH", shared_templates_remote_template_route(id), body);
   // A refused change runs the sync too, so that the store holds the service's current version.
   sync(app);
   if (reply) return {};
@@ -61,7 +61,7 @@ base::Status document_template_patch_remote(const platform::AppHandle& app, std:
 }
 
 base::Status document_template_delete_remote(const platform::AppHandle& app, std::string_view id, bool via_agent) {
-  auto reply = account::hub_request(app, "DELETE", template_route(id), std::nullopt, via_agent);
+  auto reply = account::hub_request(app, "DELETE", shared_templates_remote_template_route(id), std::nullopt, via_agent);
   if (!reply) return base::fail(account::hub_error_message(reply.error()));
   sync(app);
   return {};
@@ -86,7 +86,7 @@ base::Status document_template_copy_to(const platform::AppHandle& app, std::stri
     const std::string_view trimmed = base::trim(*name);
     if (!trimmed.empty()) body["name"] = std::string(trimmed);
   }
-  auto reply = account::hub_request(app, "POST", template_route(id) + "/copy", body, via_agent);
+  auto reply = account::hub_request(app, "POST", shared_templates_remote_template_route(id) + "/copy", body, via_agent);
   if (!reply) return base::fail(account::hub_error_message(reply.error()));
   sync(app);
   return {};

@@ -16,11 +16,11 @@ namespace json = base::json;
 namespace {
 
 // A store file larger than this is not a store the Hub wrote.
-constexpr std::uint64_t kMaxStoreBytes = 256ull << 20;
-constexpr std::string_view kStoreError = "Could not store templates: ";
+constexpr std::uint64_t kTemplateFileMaxStoreBytes = 256ull << 20;
+constexpr std::string_view kTemplateFileStoreError = "Could not store templates: ";
 
 // The file as its keys stand.
-struct StoreFile {
+struct TemplateFileStoreFile {
   std::vector<SlideTemplate> google_slides;
   std::vector<PptxTemplate> powerpoint;
   std::vector<DocTemplate> google_docs;
@@ -30,17 +30,17 @@ struct StoreFile {
   std::vector<Origin> origins;
 };
 
-base::Result<StoreFile> json_read(json::Source& in, json::Tag<StoreFile>) {
+base::Result<TemplateFileStoreFile> json_read(json::Source& in, json::Tag<TemplateFileStoreFile>) {
   using json::Presence;
   static const auto record =
-      json::Record<StoreFile>("File")
-          .optional("google_slides", &StoreFile::google_slides, Presence::optional_trailing)
-          .optional("powerpoint", &StoreFile::powerpoint, Presence::optional_trailing)
-          .optional("google_docs", &StoreFile::google_docs, Presence::optional_trailing)
-          .optional("excel", &StoreFile::excel, Presence::optional_trailing)
-          .optional("word", &StoreFile::word, Presence::optional_trailing)
-          .optional("blank_chart_defaults_id", &StoreFile::blank_chart_defaults_id, Presence::optional_trailing)
-          .optional("origins", &StoreFile::origins, Presence::optional_trailing);
+      json::Record<TemplateFileStoreFile>("File")
+          .optional("google_slides", &TemplateFileStoreFile::google_slides, Presence::optional_trailing)
+          .optional("powerpoint", &TemplateFileStoreFile::powerpoint, Presence::optional_trailing)
+          .optional("google_docs", &TemplateFileStoreFile::google_docs, Presence::optional_trailing)
+          .optional("excel", &TemplateFileStoreFile::excel, Presence::optional_trailing)
+          .optional("word", &TemplateFileStoreFile::word, Presence::optional_trailing)
+          .optional("blank_chart_defaults_id", &TemplateFileStoreFile::blank_chart_defaults_id, Presence::optional_trailing)
+          .optional("origins", &TemplateFileStoreFile::origins, Presence::optional_trailing);
   return record.read(in);
 }
 
@@ -65,7 +65,7 @@ GoogleTemplate google_of(const T& t, std::string kind, const std::string& file_i
 
 base::Result<TemplateLists> template_file_parse(std::string_view text) {
   auto in = json::text_source(text, {.max_depth = kStoredRecordDepth});
-  StoreFile file = BASE_TRY(json_read(*in, json::Tag<StoreFile>{}));
+  TemplateFileStoreFile file = BASE_TRY(json_read(*in, json::Tag<TemplateFileStoreFile>{}));
   BASE_TRY_VOID(in->finish());
   TemplateLists lists;
   for (const auto& t : file.google_slides) lists.slides.push_back(google_of(t, "gslides", t.presentation_id));
@@ -102,7 +102,7 @@ std::string template_file_text(const TemplateLists& lists) {
 }
 
 TemplateLists template_store_read(const std::filesystem::path& path) {
-  auto bytes = base::read_file_bounded(path, kMaxStoreBytes);
+  auto bytes = base::read_file_bounded(path, kTemplateFileMaxStoreBytes);
   if (!bytes) return {};
   auto lists = template_file_parse(*bytes);
   return lists ? std::move(*lists) : TemplateLists{};
@@ -112,7 +112,7 @@ base::Status template_store_write(const std::filesystem::path& path, const Templ
   const std::string text = template_file_text(lists);
   // A file this store cannot parse may still hold the user's templates: keep it rather than
   // overwrite it. A missing file is simply created.
-  auto current = base::read_file_bounded(path, kMaxStoreBytes);
+  auto current = base::read_file_bounded(path, kTemplateFileMaxStoreBytes);
   std::optional<std::string> unreadable;
   if (current) {
     if (auto parsed = template_file_parse(*current); !parsed) unreadable = parsed.error();
@@ -121,15 +121,15 @@ base::Status template_store_write(const std::filesystem::path& path, const Templ
   }
   if (unreadable) {
     if (auto kept = base::keep_aside(path, "templates", *unreadable, app::hub_runtime().clock()); !kept)
-      return base::fail(std::string(kStoreError) + kept.error());
+      return base::fail(std::string(kTemplateFileStoreError) + kept.error());
   }
   if (auto folder = path.parent_path(); !folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return base::fail(std::string(kStoreError) + ec.message());
+    if (ec) return base::fail(std::string(kTemplateFileStoreError) + ec.message());
   }
   if (auto written = base::write_file_atomic(path, text); !written)
-    return base::fail(std::string(kStoreError) + written.error());
+    return base::fail(std::string(kTemplateFileStoreError) + written.error());
   return {};
 }
 

@@ -5,12 +5,12 @@
 namespace pelnor::templates {
 namespace {
 
-std::mutex& hooks_mutex() {
+std::mutex& template_hooks_hooks_mutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-TemplateHooks& hooks() {
+TemplateHooks& template_hooks_hooks() {
   static TemplateHooks value;
   return value;
 }
@@ -18,8 +18,8 @@ TemplateHooks& hooks() {
 }  // namespace
 
 TemplateHooks template_hooks() {
-  std::lock_guard lock(hooks_mutex());
-  TemplateHooks out = hooks();
+  std::lock_guard lock(template_hooks_hooks_mutex());
+  TemplateHooks out = template_hooks_hooks();
   if (!out.open_with_default_app)
     out.open_with_default_app = [](std::string_view) -> base::Status { return base::fail("Could not open the file"); };
   if (!out.recent_presentations_touch) out.recent_presentations_touch = [](const std::string&) {};
@@ -31,8 +31,8 @@ TemplateHooks template_hooks() {
 }
 
 void set_template_hooks(TemplateHooks value) {
-  std::lock_guard lock(hooks_mutex());
-  hooks() = std::move(value);
+  std::lock_guard lock(template_hooks_hooks_mutex());
+  template_hooks_hooks() = std::move(value);
 }
 
 }  // namespace pelnor::templates

@@ -8,12 +8,12 @@ namespace pelnor::templates {
 
 namespace {
 
-std::mutex& hooks_mutex() {
+std::mutex& template_sharing_hooks_hooks_mutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-TemplateSharingHooks& hooks() {
+TemplateSharingHooks& template_sharing_hooks_hooks() {
   static TemplateSharingHooks value;
   return value;
 }
@@ -21,16 +21,16 @@ TemplateSharingHooks& hooks() {
 }  // namespace
 
 TemplateSharingHooks template_sharing_hooks() {
-  std::lock_guard lock(hooks_mutex());
-  TemplateSharingHooks out = hooks();
+  std::lock_guard lock(template_sharing_hooks_hooks_mutex());
+  TemplateSharingHooks out = template_sharing_hooks_hooks();
   if (!out.sharing_sync_and_notify) out.sharing_sync_and_notify = [](const platform::AppHandle&) {};
   if (!out.sharing_spaces_list) out.sharing_spaces_list = [] { return std::vector<base::json::Json>(); };
   return out;
 }
 
 void set_template_sharing_hooks(TemplateSharingHooks value) {
-  std::lock_guard lock(hooks_mutex());
-  hooks() = std::move(value);
+  std::lock_guard lock(template_sharing_hooks_hooks_mutex());
+  template_sharing_hooks_hooks() = std::move(value);
 }
 
 }  // namespace pelnor::templates

@@ -18,7 +18,7 @@
 #include "testing/temp_home.h"
 
 namespace pelnor {
-namespace {
+namespace local_api_e2e_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -189,5 +189,5 @@ TEST_F(LocalApi, OutsideEvaluationModeTheSecureListenerServesTheSameRoutes) {
   hub_->stop();
 }
 
-}  // namespace
+}  // namespace local_api_e2e_test
 }  // namespace pelnor

@@ -11,7 +11,7 @@
 #include "testing/temp_home.h"
 
 namespace pelnor {
-namespace {
+namespace router_e2e_test {
 
 using base::json::Json;
 using e2e::AdapterRun;
@@ -103,5 +103,5 @@ TEST_F(RouterE2e, InspectionAttachesOnlyTheNamedPictures) {
   for (const auto& r : hub_.requests_to("/mcp/file/inspect")) EXPECT_EQ(r.header("x-halvestrom-token"), kToken);
 }
 
-}  // namespace
+}  // namespace router_e2e_test
 }  // namespace pelnor

@@ -9,7 +9,7 @@
 #include "mcp/arg_schema.h"
 
 namespace pelnor::mcp {
-namespace {
+namespace arg_values_test {
 
 using base::json::Json;
 
@@ -93,5 +93,5 @@ TEST(ArgValueHexColor, SixUpperCaseDigits) {
   for (const auto& [in, want] : cases) EXPECT_EQ(outcome(arg_hex_color(in)), want) << in;
 }
 
-}  // namespace
+}  // namespace arg_values_test
 }  // namespace pelnor::mcp

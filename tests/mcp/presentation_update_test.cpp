@@ -6,7 +6,7 @@
 #include "tests/mcp/update_fixture.h"
 
 namespace pelnor::mcp::tools::test {
-namespace {
+namespace presentation_update_test {
 
 const std::string kRefused = "status: not written (nothing was changed; fix and send the whole call again)";
 const std::string kLeft = " This chart is left as it is in the presentation.";
@@ -418,5 +418,5 @@ TEST_F(PresentationUpdate, WhatAFailedChartEditLeavesBehind) {
   EXPECT_EQ(files_.current(ref), chart_document("Costs"));
 }
 
-}  // namespace
+}  // namespace presentation_update_test
 }  // namespace pelnor::mcp::tools::test

@@ -7,7 +7,7 @@
 #include "mcp/tools/project_tool_args.h"
 
 namespace pelnor::mcp::tools {
-namespace {
+namespace project_tool_args_test {
 
 using base::json::Json;
 
@@ -145,5 +145,5 @@ TEST(ProjectToolArgs, DeckToolListing) {
                       "run_with":"file_call { presentation_url, tool, args }","tools":[{"name":"a"},null]})"));
 }
 
-}  // namespace
+}  // namespace project_tool_args_test
 }  // namespace pelnor::mcp::tools

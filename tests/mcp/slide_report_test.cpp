@@ -7,7 +7,7 @@
 #include "testing/temp_home.h"
 
 namespace pelnor::mcp::tools {
-namespace {
+namespace slide_report_test {
 
 using base::json::Json;
 
@@ -118,5 +118,5 @@ TEST(SlideReport, OnlyTheRecordThumbnailIsAttached) {
   EXPECT_EQ(mcp_result_with_thumbnails(text, pictures).at("content").size(), 5u);  // named twice, both lines
 }
 
-}  // namespace
+}  // namespace slide_report_test
 }  // namespace pelnor::mcp::tools

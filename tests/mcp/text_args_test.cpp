@@ -6,7 +6,7 @@
 #include "mcp/text_args.h"
 
 namespace pelnor::mcp {
-namespace {
+namespace text_args_test {
 
 using base::json::Json;
 
@@ -77,5 +77,5 @@ TEST(TextArgs, RunStylesMergeFieldByField) {
   EXPECT_EQ(text_run_style_read(parse(R"({"size":"9"})"), "paragraphs[2]").error(), "paragraphs[2].size must be a number of points");
 }
 
-}  // namespace
+}  // namespace text_args_test
 }  // namespace pelnor::mcp

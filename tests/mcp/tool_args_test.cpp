@@ -7,7 +7,7 @@
 #include "mcp/catalogue/tool_args.h"
 
 namespace pelnor::mcp::catalogue {
-namespace {
+namespace tool_args_test {
 
 using base::json::Json;
 
@@ -150,5 +150,5 @@ TEST(ToolArgsCeSessions, RefusedForFileTools) {
     EXPECT_EQ(reject_ce_session_ref(allowed, "save_chart"), std::nullopt) << allowed;
 }
 
-}  // namespace
+}  // namespace tool_args_test
 }  // namespace pelnor::mcp::catalogue

@@ -21,7 +21,7 @@
 #include "testing/temp_home.h"
 
 namespace pelnor::mcp::catalogue {
-namespace {
+namespace tool_catalogue_test {
 
 using base::json::Json;
 
@@ -1032,5 +1032,5 @@ TEST_F(CatalogueRouter, FlatSlideEditsNestedBeforeTheCheck) {
   EXPECT_TRUE(text(loose).starts_with("[update_presentation]")) << loose;
 }
 
-}  // namespace
+}  // namespace tool_catalogue_test
 }  // namespace pelnor::mcp::catalogue

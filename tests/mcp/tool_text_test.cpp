@@ -15,7 +15,7 @@
 #include "testing/temp_home.h"
 
 namespace pelnor::mcp::tools {
-namespace {
+namespace tool_text_test {
 
 using base::json::Json;
 
@@ -361,5 +361,5 @@ TEST(ChartHouseStyle, SeriesDataLabels) {
             categories_series_args(parse(R"({"categories":["Q2","Q1","Q2"],"series":[{"name":"Sales"}]})")));
 }
 
-}  // namespace
+}  // namespace tool_text_test
 }  // namespace pelnor::mcp::tools

@@ -10,7 +10,7 @@
 #include "slide-editor/fonts/tests/font_fixtures.h"
 
 namespace quarvelin::fonts {
-namespace {
+namespace resolve_test {
 
 namespace fs = std::filesystem;
 using pelnor::testing::ScopedEnv;
@@ -19,7 +19,7 @@ using pelnor::testing::write_bytes;
 using testing::fixture_windir;
 using testing::made_font_bytes;
 
-std::unique_ptr<FontDatabase> fixture_database() { return font_database_new({fixture_windir() / "Fonts"}); }
+std::unique_ptr<FontDatabase> resolve_fixture_database() { return font_database_new({fixture_windir() / "Fonts"}); }
 
 TEST(FamilyResolution, NameRules) {
   TempDir empty;
@@ -61,7 +61,7 @@ TEST(FamilyResolution, AliasesAreExactAfterLowerCasing) {
 }
 
 TEST(FamilyResolution, FixtureTreeSubstitutes) {
-  auto db = fixture_database();
+  auto db = resolve_fixture_database();
   struct Case {
     const char* family;
     const char* style;
@@ -169,5 +169,5 @@ TEST(FamilyLoading, LoadingOffersEveryFaceOfTheFiles) {
   EXPECT_FALSE(font_family_load(*db, "Missing"));
 }
 
-}  // namespace
+}  // namespace resolve_test
 }  // namespace quarvelin::fonts

@@ -15,8 +15,8 @@ constexpr std::size_t kMaxCommonMultiple = 60;
 constexpr std::size_t kMinSegments = 12;
 constexpr std::size_t kMaxStartCandidates = 128;
 
-bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+bool point_finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+Point point_lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 std::size_t segment_count(const MorphSubPath& s) { return s.points.empty() ? 0 : (s.points.size() - 1) / 3; }
 
 std::optional<MorphBox> bounds_of(std::span<const Point> points, std::optional<MorphBox> box = std::nullopt) {
@@ -109,7 +109,7 @@ std::vector<MorphSubPath> morph_path_to_subpaths(std::span<const PathSegment> se
   Point move_point{0, 0};
 
   auto finish = [&] {
-    if (has_current && cur.points.size() >= 4 && std::all_of(cur.points.begin(), cur.points.end(), finite))
+    if (has_current && cur.points.size() >= 4 && std::all_of(cur.points.begin(), cur.points.end(), point_finite))
       out.push_back(std::move(cur));
     cur = MorphSubPath{};
     has_current = false;
@@ -122,7 +122,7 @@ std::vector<MorphSubPath> morph_path_to_subpaths(std::span<const PathSegment> se
   };
   auto line_to = [&](Point p) {
     const Point s = cur.points.back();
-    cur.points.insert(cur.points.end(), {lerp(s, p, 1.0 / 3.0), lerp(s, p, 2.0 / 3.0), p});
+    cur.points.insert(cur.points.end(), {point_lerp(s, p, 1.0 / 3.0), point_lerp(s, p, 2.0 / 3.0), p});
   };
 
   for (const PathSegment& seg : segments) {
@@ -200,9 +200,9 @@ MorphSubPath morph_resample(const MorphSubPath& sub, std::size_t target) {
     const Point q3 = p[3 * i + 3];
     for (std::size_t h = pieces[i]; h > 1; --h) {
       const double t = 1.0 / static_cast<double>(h);
-      const Point a = lerp(q0, q1, t), b = lerp(q1, q2, t), cc = lerp(q2, q3, t);
-      const Point ab = lerp(a, b, t), bc = lerp(b, cc, t);
-      const Point mid = lerp(ab, bc, t);
+      const Point a = point_lerp(q0, q1, t), b = point_lerp(q1, q2, t), cc = point_lerp(q2, q3, t);
+      const Point ab = point_lerp(a, b, t), bc = point_lerp(b, cc, t);
+      const Point mid = point_lerp(ab, bc, t);
       out.points.insert(out.points.end(), {a, ab, mid});
       q0 = mid;
       q1 = bc;

@@ -64,7 +64,7 @@ ShapeGeometry action_button(std::string_view name, double w, double h, const Adj
   return g;
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kActionButtonsEntries[] = {
     {"actionButtonBackPrevious", action_button},
     {"actionButtonForwardNext", action_button},
     {"actionButtonBeginning", action_button},
@@ -81,6 +81,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_action_buttons() { return kEntries; }
+std::span<const PresetEntry> presets_action_buttons() { return kActionButtonsEntries; }
 
 }  // namespace quarvelin::geom::detail

@@ -381,7 +381,7 @@ ShapeGeometry multi_arrow_callout(std::string_view name, double w, double h, con
       {bl, bt, br, bb}, w, h);
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kArrowsEntries[] = {
     {"rightArrow", block_arrow},
     {"leftArrow", block_arrow},
     {"upArrow", block_arrow},
@@ -417,6 +417,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_arrows() { return kEntries; }
+std::span<const PresetEntry> presets_arrows() { return kArrowsEntries; }
 
 }  // namespace quarvelin::geom::detail

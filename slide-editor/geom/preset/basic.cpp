@@ -681,7 +681,7 @@ ShapeGeometry cloud(std::string_view name, double w, double h, const AdjustSourc
   return preset_cloud(name, w, h, adj[0], adj[1]);
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kBasicEntries[] = {
     {"ellipse", oval},
     {"triangle", triangle},
     {"rtTriangle", rt_triangle},
@@ -738,7 +738,7 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_basic() { return kEntries; }
+std::span<const PresetEntry> presets_basic() { return kBasicEntries; }
 
 // The magnetic-disk flowchart shape reuses the cylinder.
 std::vector<GeomPath> cylinder_paths(double w, double h, double ry, PathFillMode top) {

@@ -189,7 +189,7 @@ ShapeGeometry line_callout(std::string_view name, double w, double h, const Adju
   return g;
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kCalloutsEntries[] = {
     {"wedgeRectCallout", wedge_callout},
     {"wedgeRoundRectCallout", wedge_callout},
     {"wedgeEllipseCallout", wedge_ellipse_callout},
@@ -210,6 +210,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_callouts() { return kEntries; }
+std::span<const PresetEntry> presets_callouts() { return kCalloutsEntries; }
 
 }  // namespace quarvelin::geom::detail

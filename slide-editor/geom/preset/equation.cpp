@@ -115,7 +115,7 @@ ShapeGeometry math_shape(std::string_view name, double w, double h, const Adjust
   return preset_math_shape(name, w, h, adj[0], adj[1], adj[2]).value_or(ShapeGeometry{});
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kEquationEntries[] = {
     {"mathPlus", math_shape},
     {"mathMinus", math_shape},
     {"mathMultiply", math_shape},
@@ -126,6 +126,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_equation() { return kEntries; }
+std::span<const PresetEntry> presets_equation() { return kEquationEntries; }
 
 }  // namespace quarvelin::geom::detail

@@ -301,7 +301,7 @@ ShapeGeometry offline_storage(std::string_view, double w, double h, const Adjust
   return g;
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kFlowchartEntries[] = {
     {"flowChartProcess", fc_process},
     {"flowChartAlternateProcess", fc_alternate_process},
     {"flowChartDecision", fc_decision},
@@ -335,6 +335,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_flowchart() { return kEntries; }
+std::span<const PresetEntry> presets_flowchart() { return kFlowchartEntries; }
 
 }  // namespace quarvelin::geom::detail

@@ -116,7 +116,7 @@ ShapeGeometry line_inv(std::string_view, double w, double h, const AdjustSource&
   return g;
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kLinesRectsEntries[] = {
     {"line", straight_line},
     {"straightConnector1", straight_line},
     {"bentConnector2", bent_connector2},
@@ -142,6 +142,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_lines_rects() { return kEntries; }
+std::span<const PresetEntry> presets_lines_rects() { return kLinesRectsEntries; }
 
 }  // namespace quarvelin::geom::detail

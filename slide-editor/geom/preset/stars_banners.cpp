@@ -330,7 +330,7 @@ ShapeGeometry left_right_ribbon(std::string_view, double w, double h, const Adju
   return g;
 }
 
-constexpr PresetEntry kEntries[] = {
+constexpr PresetEntry kStarsBannersEntries[] = {
     {"star4", star},
     {"star5", star},
     {"star6", star},
@@ -356,6 +356,6 @@ constexpr PresetEntry kEntries[] = {
 
 }  // namespace
 
-std::span<const PresetEntry> presets_stars_banners() { return kEntries; }
+std::span<const PresetEntry> presets_stars_banners() { return kStarsBannersEntries; }
 
 }  // namespace quarvelin::geom::detail

@@ -9,7 +9,7 @@
 #include "slide-editor/geom/preset/preset_geometry.h"
 
 namespace quarvelin::geom {
-namespace {
+namespace morph_test {
 
 using PS = PathSegment;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -264,5 +264,5 @@ TEST(MorphInterpolate, OneSidedPathsGrowAndClosingNeedsBothSides) {
   EXPECT_LE(r.top, r.bottom);
 }
 
-}  // namespace
+}  // namespace morph_test
 }  // namespace quarvelin::geom

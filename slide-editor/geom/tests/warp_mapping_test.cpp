@@ -9,7 +9,7 @@
 #include "slide-editor/geom/warp/text_warp.h"
 
 namespace quarvelin::geom {
-namespace {
+namespace warp_mapping_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -177,5 +177,5 @@ TEST(TextWarpApply, OffsetsStayWithinTheirCountAndPointBudget) {
   EXPECT_FALSE(std::get<OnPathPlacement>(capped.placements[4096]).uses_offset);
 }
 
-}  // namespace
+}  // namespace warp_mapping_test
 }  // namespace quarvelin::geom

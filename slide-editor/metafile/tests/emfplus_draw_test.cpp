@@ -10,7 +10,7 @@
 #include "slide-editor/metafile/tests/emfplus_writer.h"
 
 namespace quarvelin::metafile {
-namespace {
+namespace emfplus_draw_test {
 
 using namespace testing;
 using K = PathElement::Kind;
@@ -498,5 +498,5 @@ TEST(PlusClip, Records) {
   EXPECT_FALSE(transform_clip_polygon(std::nullopt, {}));
 }
 
-}  // namespace
+}  // namespace emfplus_draw_test
 }  // namespace quarvelin::metafile

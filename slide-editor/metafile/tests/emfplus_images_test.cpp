@@ -20,7 +20,7 @@
 #include "testing/temp_home.h"
 
 namespace quarvelin::metafile {
-namespace {
+namespace emfplus_images_test {
 
 using namespace testing;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -473,5 +473,5 @@ TEST(PlusCorpus, DualClearedPicturesPlayTheirEmfPlusRecords) {
   EXPECT_TRUE(aascu && charts && nested);
 }
 
-}  // namespace
+}  // namespace emfplus_images_test
 }  // namespace quarvelin::metafile

@@ -11,7 +11,7 @@
 #include "slide-editor/metafile/tests/emfplus_writer.h"
 
 namespace quarvelin::metafile {
-namespace {
+namespace emfplus_test {
 
 using namespace testing;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -467,5 +467,5 @@ TEST(PlusPlayerServices, ColourFunctionFill) {
   EXPECT_EQ(std::get<draw::PatternFill>(t.commands[0]).path[2], PathElement::line(2, 2));
 }
 
-}  // namespace
+}  // namespace emfplus_test
 }  // namespace quarvelin::metafile

@@ -7,7 +7,7 @@
 #include "slide-editor/metafile/sniff.h"
 
 namespace quarvelin::metafile {
-namespace {
+namespace metafile_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -131,5 +131,5 @@ TEST(DibDecode, RefusesShortDataAndHugePictures) {
   EXPECT_FALSE(dib_decode(dib_header(2, INT32_MIN, 24), Bytes(16, 0), false));
 }
 
-}  // namespace
+}  // namespace metafile_test
 }  // namespace quarvelin::metafile

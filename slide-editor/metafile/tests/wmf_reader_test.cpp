@@ -6,7 +6,7 @@
 #include "slide-editor/metafile/tests/record_writer.h"
 
 namespace quarvelin::metafile {
-namespace {
+namespace wmf_reader_test {
 
 using namespace testing;
 
@@ -313,5 +313,5 @@ TEST(WmfRecords, BitmapsAndFills) {
   EXPECT_TRUE(std::get<BrushState>(fine.player.objects[0]).pattern);
 }
 
-}  // namespace
+}  // namespace wmf_reader_test
 }  // namespace quarvelin::metafile

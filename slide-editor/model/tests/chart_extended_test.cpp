@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace quarvelin::model {
-namespace {
+namespace chart_extended_test {
 
 ChartSeries series_of(std::vector<std::optional<double>> values) {
   ChartSeries s;
@@ -254,5 +254,5 @@ TEST(Hierarchy, OnlySixteenLevelsAreRead) {
   EXPECT_EQ(node->label, "leaf");
 }
 
-}  // namespace
+}  // namespace chart_extended_test
 }  // namespace quarvelin::model

@@ -8,7 +8,7 @@
 #include "slide-editor/model/theme.h"
 
 namespace quarvelin::model {
-namespace {
+namespace inheritance_test {
 
 Shape placeholder(std::string name, PlaceholderType kind, std::uint32_t idx, std::optional<Xfrm> frame = {}) {
   Shape shape;
@@ -448,5 +448,5 @@ TEST(Inheritance, FrameAndBackground) {
   EXPECT_EQ(slide_effective_background(f.slide_context(), nullptr).fill, Fill{NoFill{}});
 }
 
-}  // namespace
+}  // namespace inheritance_test
 }  // namespace quarvelin::model

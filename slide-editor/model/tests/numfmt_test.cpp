@@ -7,7 +7,7 @@
 #include <string>
 
 namespace quarvelin::model {
-namespace {
+namespace numfmt_test {
 
 constexpr const char* kNbsp = "\xC2\xA0";
 
@@ -142,5 +142,5 @@ TEST(NumberFormatSections, SplitOutsideQuotesAndBrackets) {
   EXPECT_EQ(sections[3], "");
 }
 
-}  // namespace
+}  // namespace numfmt_test
 }  // namespace quarvelin::model

@@ -7,7 +7,7 @@
 namespace quarvelin::pptx {
 namespace {
 
-std::string_view strip_slashes(std::string_view name) {
+std::string_view strip_rel_slashes(std::string_view name) {
   while (name.starts_with('/')) name.remove_prefix(1);
   return name;
 }
@@ -15,13 +15,13 @@ std::string_view strip_slashes(std::string_view name) {
 }  // namespace
 
 std::string opc_part_folder(std::string_view name) {
-  name = strip_slashes(name);
+  name = strip_rel_slashes(name);
   const size_t slash = name.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash));
 }
 
 std::string opc_rels_part_name(std::string_view name) {
-  name = strip_slashes(name);
+  name = strip_rel_slashes(name);
   const std::string folder = opc_part_folder(name);
   const size_t slash = name.rfind('/');
   const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -9,7 +9,7 @@
 namespace quarvelin::pptx {
 namespace {
 
-constexpr unsigned kMaxDepth = 256;
+constexpr unsigned kMarkupMaxDepth = 256;
 constexpr std::array<std::string_view, 10> kSupported = {"p14", "p15",  "p159", "p1510", "p188",
                                                          "a14", "a15", "a16",  "c14",   "cx1"};
 
@@ -31,7 +31,7 @@ bool requires_supported(std::string_view needs) {
 }
 
 bool has_chartex_data(const PptxXmlElement& e, unsigned depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMarkupMaxDepth) return false;
   for (const PptxXmlNode& n : e.children) {
     const PptxXmlElement* c = n.element();
     if (!c) continue;
@@ -91,7 +91,7 @@ bool mc_choice_has_model3d(const PptxXmlElement& e, const std::vector<Relationsh
 }
 
 void mc_resolve_alternate_content(PptxXmlElement& e, unsigned depth, const std::vector<Relationship>* rels) {
-  if (depth > kMaxDepth) return;
+  if (depth > kMarkupMaxDepth) return;
   bool any = false;
   for (const PptxXmlNode& n : e.children) {
     if (const PptxXmlElement* c = n.element(); c && pptx_xml_is_named(*c, "AlternateContent")) any = true;

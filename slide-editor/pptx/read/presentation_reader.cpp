@@ -32,7 +32,7 @@
 namespace quarvelin::pptx {
 namespace {
 
-constexpr std::string_view kTag = "quarvelin_pptx::read";
+constexpr std::string_view kPresentationReaderTag = "quarvelin_pptx::read";
 constexpr uint32_t kKeepBelow = 1u << 30;
 constexpr size_t kMaxLayoutsPerMaster = 1'000;
 constexpr double kEmuPerPoint = 12'700;
@@ -157,7 +157,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   for (SlideEntry& s : slides_) {
     const std::string key = opc_part_key(s.name);
     if (!cache_.contains(key)) {
-      base::logf(kTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+      base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
       out_.skipped_slides.push_back(s.name);
       continue;
     }
@@ -229,7 +229,7 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
   for (const std::string& name : masters) {
     const auto it = cache_.find(opc_part_key(name));
     if (it == cache_.end()) {
-      base::logf(kTag, "pptx: master {} missing; skipped", name);
+      base::logf(kPresentationReaderTag, "pptx: master {} missing; skipped", name);
       continue;
     }
     const PptxXmlElement& root = it->second;
@@ -279,7 +279,7 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
     p.masters.push_back(std::move(master));
   }
   if (p.masters.empty()) {
-    base::log(kTag, "pptx: no readable slide master; using a default one");
+    base::log(kPresentationReaderTag, "pptx: no readable slide master; using a default one");
     model::MasterBuild built = model::master_default_build(p.slide_width, p.slide_height, model::theme_default(), ctx_.next_id);
     ctx_.next_id = ctx_.next_id >= UINT32_MAX - 200 ? UINT32_MAX : ctx_.next_id + 200;
     auto master = std::make_shared<model::SlideMaster>(std::move(built.master));
@@ -673,7 +673,7 @@ std::optional<uint32_t> pptx_read_embedded_font_face(ReadContext& ctx, const Par
   const auto bytes = opc_part_bytes(*ctx.package, rel->resolved);
   if (!bytes) return std::nullopt;
   if (bytes->empty() || bytes->size() > kMaxFontFace) {
-    base::logf(kTag, "pptx: embedded font {} skipped ({} bytes)", rel->resolved, bytes->size());
+    base::logf(kPresentationReaderTag, "pptx: embedded font {} skipped ({} bytes)", rel->resolved, bytes->size());
     return std::nullopt;
   }
   return media_intern(ctx, rel->resolved);

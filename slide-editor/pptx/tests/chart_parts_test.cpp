@@ -11,7 +11,7 @@
 #include "slide-editor/pptx/xml_tree.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace chart_parts_test {
 
 namespace kind = model::chart_kind;
 
@@ -459,5 +459,5 @@ TEST(ChartPoints, BudgetIsChargedInSeriesOrder) {
   EXPECT_TRUE(chart->series[10].values.empty());
 }
 
-}  // namespace
+}  // namespace chart_parts_test
 }  // namespace quarvelin::pptx

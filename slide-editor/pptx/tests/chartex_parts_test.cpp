@@ -9,7 +9,7 @@
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace chartex_parts_test {
 
 namespace kind = model::chart_kind;
 using Texts = std::vector<std::string>;
@@ -181,5 +181,5 @@ TEST(ChartexParts, LevelPointsAndNumbers) {
   EXPECT_EQ(chart->series[0].values, (Numbers{1, std::nullopt, 3}));
 }
 
-}  // namespace
+}  // namespace chartex_parts_test
 }  // namespace quarvelin::pptx

@@ -9,7 +9,7 @@
 #include "slide-editor/pptx/tests/package_fixture.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace custom_geometry_test {
 
 std::vector<model::CustomPath> read(const std::string& inner, double w = 21'600, double h = 21'600) {
   auto root = pptx_xml_parse("<a:custGeom xmlns:a=\"urn:a\">" + inner + "</a:custGeom>");
@@ -136,5 +136,5 @@ TEST(CustomGeometry, PathTextIsCapped) {
   EXPECT_TRUE(small.cut);
 }
 
-}  // namespace
+}  // namespace custom_geometry_test
 }  // namespace quarvelin::pptx

@@ -5,7 +5,7 @@
 #include "slide-editor/pptx/dml_color.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace dml_color_test {
 
 using model::Color;
 using model::ColorTransformKind;
@@ -94,5 +94,5 @@ TEST(DmlColor, FirstColorChild) {
   EXPECT_FALSE(dml_read_first_color(parse(R"(<solidFill><extLst/>text</solidFill>)")));
 }
 
-}  // namespace
+}  // namespace dml_color_test
 }  // namespace quarvelin::pptx

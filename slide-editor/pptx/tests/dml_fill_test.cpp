@@ -6,7 +6,7 @@
 #include "slide-editor/pptx/media_intern.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace dml_fill_test {
 
 using model::Color;
 using model::rgba;
@@ -202,5 +202,5 @@ TEST(MediaIntern, PartsAndLinks) {
   EXPECT_EQ(ctx.media.size(), 7u);
 }
 
-}  // namespace
+}  // namespace dml_fill_test
 }  // namespace quarvelin::pptx

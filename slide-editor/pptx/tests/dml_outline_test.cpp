@@ -5,7 +5,7 @@
 #include "slide-editor/pptx/dml_outline.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace dml_outline_test {
 
 using model::Color;
 
@@ -117,5 +117,5 @@ TEST(DmlOutline, Frame) {
   EXPECT_EQ(*f.child_frame, (model::Xfrm{2, 0, 0, 1, 0, false, false}));
 }
 
-}  // namespace
+}  // namespace dml_outline_test
 }  // namespace quarvelin::pptx

@@ -8,7 +8,7 @@
 #include "slide-editor/pptx/media_intern.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace dml_run_test {
 
 using model::Color;
 namespace link = model::link;
@@ -246,5 +246,5 @@ TEST_F(RunFixture, ListStyles) {
   EXPECT_FALSE(dml_list_level_number("Lvl1pPr"));
 }
 
-}  // namespace
+}  // namespace dml_run_test
 }  // namespace quarvelin::pptx

@@ -5,7 +5,7 @@
 #include "slide-editor/pptx/dml_text.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace dml_text_test {
 
 namespace run = model::run;
 
@@ -189,5 +189,5 @@ TEST_F(TextFixture, CutRunBudget) {
             (std::vector<std::pair<size_t, std::string>>{{0, "a"}, {0, "\nb"}}));
 }
 
-}  // namespace
+}  // namespace dml_text_test
 }  // namespace quarvelin::pptx

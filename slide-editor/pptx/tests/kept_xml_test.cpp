@@ -6,7 +6,7 @@
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace kept_xml_test {
 
 PptxXmlElement parse(std::string_view xml) {
   auto r = pptx_xml_parse(xml);
@@ -164,5 +164,5 @@ TEST(PptxReadEntry, PassesThePresentationOrTheErrorOn) {
   EXPECT_EQ((PptxError{PptxErrorKind::WriteFailed, "x"}.display()), "write failed: x");
 }
 
-}  // namespace
+}  // namespace kept_xml_test
 }  // namespace quarvelin::pptx

@@ -8,7 +8,7 @@
 #include "slide-editor/pptx/xml_query.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace list_readers_test {
 
 PptxXmlElement parse(std::string_view xml) {
   auto r = pptx_xml_parse(xml);
@@ -273,5 +273,5 @@ TEST(PptxThemeLists, ScriptFonts) {
   EXPECT_EQ(theme_read_script_font(parse("<font script=\"Jpan\"/>")), (model::ScriptFont{"Jpan", ""}));
 }
 
-}  // namespace
+}  // namespace list_readers_test
 }  // namespace quarvelin::pptx

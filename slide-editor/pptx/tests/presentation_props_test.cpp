@@ -7,7 +7,7 @@
 #include "slide-editor/pptx/tests/package_fixture.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace presentation_props_test {
 
 using fixture::rels;
 
@@ -99,5 +99,5 @@ TEST(PresentationProps, GuidesMastersAndDocumentProperties) {
   EXPECT_EQ(p.properties.company, "");
 }
 
-}  // namespace
+}  // namespace presentation_props_test
 }  // namespace quarvelin::pptx

@@ -15,7 +15,7 @@
 #include "slide-editor/pptx/tools/presentation_dump.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace smartart_test {
 
 const std::string kDgm = " xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\""
                          " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
@@ -413,5 +413,5 @@ TEST(SmartArtDecks, PublicDecks) {
       << venn;
 }
 
-}  // namespace
+}  // namespace smartart_test
 }  // namespace quarvelin::pptx

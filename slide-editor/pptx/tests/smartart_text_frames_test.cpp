@@ -9,7 +9,7 @@
 #include "slide-editor/pptx/tests/package_fixture.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace smartart_text_frames_test {
 
 model::TextBody body(const std::string& text) {
   model::TextBody b;
@@ -191,5 +191,5 @@ TEST(SmartArtTextFrames, TreeWalkAndTextRects) {
   EXPECT_LT(ellipse.right, 90);
 }
 
-}  // namespace
+}  // namespace smartart_text_frames_test
 }  // namespace quarvelin::pptx

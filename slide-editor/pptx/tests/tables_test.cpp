@@ -14,7 +14,7 @@
 #include "slide-editor/pptx/tests/package_fixture.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace tables_test {
 
 model::Table read(const std::string& inner, ReadContext& ctx) {
   auto tbl = pptx_xml_parse("<a:tbl xmlns:a=\"urn:a\">" + inner + "</a:tbl>");
@@ -134,5 +134,5 @@ TEST(Tables, PublicDecks) {
   EXPECT_NE(dump_of("table-with-no-theme.pptx").find(" columns style \"grid\""), std::string::npos);
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace quarvelin::pptx

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace quarvelin::pptx {
-namespace {
+namespace theme_lists_test {
 
 PptxXmlElement parse(const std::string& xml) {
   auto r = pptx_xml_parse(xml);
@@ -52,5 +52,5 @@ TEST(PptxThemeLists, EffectStyles) {
   EXPECT_EQ(theme_read_effect_styles(parse("<l>" + repeat("<a:effectStyle/>", 20) + "</l>").children, part).size(), 16u);
 }
 
-}  // namespace
+}  // namespace theme_lists_test
 }  // namespace quarvelin::pptx

@@ -8,7 +8,7 @@
 #include "slide-editor/pptx/tests/package_fixture.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace transitions_test {
 
 struct Read {
   OpcPackage package;
@@ -138,5 +138,5 @@ TEST(Transitions, DurationsAdvanceAndSounds) {
   EXPECT_EQ(stop->kind, "none");
 }
 
-}  // namespace
+}  // namespace transitions_test
 }  // namespace quarvelin::pptx

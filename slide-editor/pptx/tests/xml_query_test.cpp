@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace quarvelin::pptx {
-namespace {
+namespace xml_query_test {
 
 PptxXmlElement parse(std::string_view xml) {
   auto r = pptx_xml_parse(xml);
@@ -154,5 +154,5 @@ TEST(PptxXmlQuery, SearchesAndTexts) {
   EXPECT_EQ(text_take_xml_chars("a\tb\xEF\xBF\xBF" "c\xC3\xA9", 5), "a\tbc\xC3\xA9");
 }
 
-}  // namespace
+}  // namespace xml_query_test
 }  // namespace quarvelin::pptx

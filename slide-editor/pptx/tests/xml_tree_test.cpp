@@ -17,7 +17,7 @@
 #include "testing/temp_home.h"
 
 namespace quarvelin::pptx {
-namespace {
+namespace xml_tree_test {
 
 PptxXmlElement parse_ok(std::string_view xml) {
   auto r = pptx_xml_parse(xml);
@@ -474,5 +474,5 @@ TEST(PptxXmlParse, EntityDeclarationsHaveNoEffect) {
   EXPECT_EQ(pptx_xml_text(*ext), "xy");
 }
 
-}  // namespace
+}  // namespace xml_tree_test
 }  // namespace quarvelin::pptx

@@ -52,7 +52,7 @@ void fill_area(RenderCanvas& canvas, const model::ColorContext& colors, const mo
                       model::PathFillMode::norm, 1.0, presentation_of(colors));
 }
 
-std::optional<double> value_at(const model::ChartSeries& s, std::size_t i) {
+std::optional<double> chart_render_value_at(const model::ChartSeries& s, std::size_t i) {
   return i < s.values.size() ? s.values[i] : std::nullopt;
 }
 
@@ -372,13 +372,13 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   for (std::size_t c = 0; c < f.n; ++c) {
     double positive = 0, negative = 0, total = 0;
     if (percent) {
-      for (const auto& sel : selected) total += std::abs(value_at(*sel.series, c).value_or(0));
+      for (const auto& sel : selected) total += std::abs(chart_render_value_at(*sel.series, c).value_or(0));
       total = std::max(total, 1e-9);
     }
     for (std::size_t j = 0; j < selected.size(); ++j) {
       const auto& ser = *selected[j].series;
       const std::size_t index = selected[j].position;
-      double v = value_at(ser, c).value_or(0);
+      double v = chart_render_value_at(ser, c).value_or(0);
       if (percent) v /= total;
       double low = 0, high = 0;
       if (waterfall) {
@@ -427,7 +427,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         }
       }
       if (chart.data_labels) {
-        const std::string label = chart_label_text(chart, ser, value_at(ser, c).value_or(0));
+        const std::string label = chart_label_text(chart, ser, chart_render_value_at(ser, c).value_or(0));
         if (f.horizontal) {
           render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
                             ChartAnchor::middle, sc.text, false);
@@ -460,7 +460,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (scatter && has_x && !f.xscale) continue;
     std::vector<Point> pts;
     for (std::size_t i = 0; i < f.n; ++i) {
-      const auto value = value_at(ser, i);
+      const auto value = chart_render_value_at(ser, i);
       if (!value) continue;
       double v = *value;
       if (k == 8 || k == 10) {
@@ -566,7 +566,7 @@ void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
     const bool on_secondary = combo && ser.secondary;
     std::vector<double> xs, ys;
     for (std::size_t i = 0; i < f.n; ++i) {
-      const auto y = value_at(ser, i);
+      const auto y = chart_render_value_at(ser, i);
       if (!y || !std::isfinite(*y)) continue;
       double x = static_cast<double>(i + 1);
       if (scatter) {

@@ -28,7 +28,7 @@ BlipEffects blip_effects_of(const model::BlipFill& blip) {
 
 namespace {
 
-std::uint8_t channel(model::Rgba c, int shift) { return static_cast<std::uint8_t>(c >> shift); }
+std::uint8_t blip_effects_channel(model::Rgba c, int shift) { return static_cast<std::uint8_t>(c >> shift); }
 
 std::uint8_t store(double v) { return static_cast<std::uint8_t>(base::clamp_f64(std::round(v), 0, 255)); }
 
@@ -47,14 +47,14 @@ void apply_blip_effects(std::span<std::uint8_t> rgba, std::uint32_t width, std::
   const double bo = base::clamp_f64(e.brightness, -1, 1) * 255 * (f + 1) / 2;
   double r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
   if (e.duotone) {
-    r1 = channel(e.duotone->first, 0), g1 = channel(e.duotone->first, 8), b1 = channel(e.duotone->first, 16);
-    r2 = channel(e.duotone->second, 0), g2 = channel(e.duotone->second, 8), b2 = channel(e.duotone->second, 16);
+    r1 = blip_effects_channel(e.duotone->first, 0), g1 = blip_effects_channel(e.duotone->first, 8), b1 = blip_effects_channel(e.duotone->first, 16);
+    r2 = blip_effects_channel(e.duotone->second, 0), g2 = blip_effects_channel(e.duotone->second, 8), b2 = blip_effects_channel(e.duotone->second, 16);
   }
   const double threshold = e.bi_level_threshold ? *e.bi_level_threshold * 255 : 0;
   for (std::size_t i = 0; i < pixels; ++i) {
     std::uint8_t* p = &rgba[i * 4];
     if (e.color_key) {
-      const int r0 = channel(*e.color_key, 0), g0 = channel(*e.color_key, 8), b0 = channel(*e.color_key, 16);
+      const int r0 = blip_effects_channel(*e.color_key, 0), g0 = blip_effects_channel(*e.color_key, 8), b0 = blip_effects_channel(*e.color_key, 16);
       if (std::abs(p[0] - r0) < 8 && std::abs(p[1] - g0) < 8 && std::abs(p[2] - b0) < 8) {
         p[3] = 0;
         continue;

@@ -65,7 +65,7 @@ std::vector<Taps> triangle_taps(std::uint32_t in, std::uint32_t out) {
   return taps;
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t picture_to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::
       for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w * row[i];
     }
     std::uint8_t* dst = &mid[std::size_t{y} * iw * 4];
-    for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = to_byte(acc[i]);
+    for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = picture_to_byte(acc[i]);
   }
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);
@@ -103,7 +103,7 @@ base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::
         const std::uint8_t* p = row + (std::size_t{t.first} + k) * 4;
         for (int ch = 0; ch < 4; ++ch) c[ch] += t.weights[k] * p[ch];
       }
-      for (int ch = 0; ch < 4; ++ch) dst[std::size_t{x} * 4 + ch] = to_byte(c[ch]);
+      for (int ch = 0; ch < 4; ++ch) dst[std::size_t{x} * 4 + ch] = picture_to_byte(c[ch]);
     }
   }
   return out;

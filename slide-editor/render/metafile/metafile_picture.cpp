@@ -47,7 +47,7 @@ PaintColor rgba8(const metafile::Color& c) {
 
 Affine affine6(const metafile::Affine6& m) { return {m[0], m[1], m[2], m[3], m[4], m[5]}; }
 
-StrokeSettings round_stroke(double width) {
+StrokeSettings metafile_picture_round_stroke(double width) {
   return StrokeSettings{.width = width,
                         .join = LineJoin::round,
                         .miter_limit = 4,
@@ -118,7 +118,7 @@ void draw_metafile_fill_stroke(RenderCanvas& canvas, const metafile::PathCommand
   }
   if (command.stroke) {
     canvas_set_solid_paint(canvas, rgba8(command.stroke->first));
-    canvas_set_stroke(canvas, round_stroke(std::max(command.stroke->second, 1.0)));
+    canvas_set_stroke(canvas, metafile_picture_round_stroke(std::max(command.stroke->second, 1.0)));
     canvas_stroke_path(canvas, path);
   }
 }
@@ -358,7 +358,7 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
     canvas_set_transform(canvas, Affine{});
     canvas_fill_path(canvas, mapped);
     if (text.weight >= 600 && gl.face->weight < 600) {
-      canvas_set_stroke(canvas, round_stroke(0.025 * J * det_scale));
+      canvas_set_stroke(canvas, metafile_picture_round_stroke(0.025 * J * det_scale));
       canvas_stroke_path(canvas, mapped);
     }
   }

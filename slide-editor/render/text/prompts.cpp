@@ -15,7 +15,7 @@ using model::PlaceholderType;
 
 PaintColor opaque(model::Rgba c) { return paint_color_with_opacity(c, 1); }
 
-StrokeSettings round_stroke(double width, std::vector<double> dashes = {}) {
+StrokeSettings prompts_round_stroke(double width, std::vector<double> dashes = {}) {
   return StrokeSettings{.width = width,
                         .join = LineJoin::round,
                         .miter_limit = 4,
@@ -109,7 +109,7 @@ void draw_placeholder_frame(RenderCanvas& canvas, PlaceholderType type, const Af
   const double s = std::max(std::sqrt(std::abs(T.a * T.d - T.b * T.c)), 1e-6);
   canvas_set_transform(canvas, T);
   canvas_set_solid_paint(canvas, opaque(0xFFA6A6A6u));
-  canvas_set_stroke(canvas, round_stroke(1 / s, {3 / s, 2 / s}));
+  canvas_set_stroke(canvas, prompts_round_stroke(1 / s, {3 / s, 2 / s}));
   canvas_stroke_path(canvas, rect_path(0, 0, w, h));
   if (has_icon(type)) draw_placeholder_icon(canvas, type, Box{0, 0, w, h});
 }
@@ -119,7 +119,7 @@ void draw_placeholder_icon(RenderCanvas& canvas, PlaceholderType type, const Box
   const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2 - 0.3 * S;
   const double xl = cx - S / 2, yt = cy - S / 2, xr = cx + S / 2, yb = cy + S / 2;
   canvas_set_solid_paint(canvas, opaque(0xFF8C8C8Cu));
-  canvas_set_stroke(canvas, round_stroke(0.06 * S));
+  canvas_set_stroke(canvas, prompts_round_stroke(0.06 * S));
   if (type == PlaceholderType::kChart) {
     const double bars[3][2] = {{0.1, 0.45}, {0.4, 0.8}, {0.7, 0.6}};
     for (const auto& [x, height] : bars) canvas_fill_rect(canvas, xl + x * S, yb - height * S, xl + (x + 0.2) * S, yb);
@@ -170,7 +170,7 @@ void draw_media_icon(RenderCanvas& canvas, bool video, const Box& box) {
     arcs.push_back(PathSegment::move_to({c.x + r * std::cos(-0.8), c.y + r * std::sin(-0.8)}));
     geom::path_arc_append(arcs, c, r, r, -0.8, 1.6, 0.1);
   }
-  canvas_set_stroke(canvas, round_stroke(2.5 * e));
+  canvas_set_stroke(canvas, prompts_round_stroke(2.5 * e));
   canvas_stroke_path(canvas, arcs);
 }
 

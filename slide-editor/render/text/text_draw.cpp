@@ -44,7 +44,7 @@ Path path_from_glyph(const fonts::GlyphPath& glyph) {
   return out;
 }
 
-StrokeSettings round_stroke(double width) {
+StrokeSettings text_draw_round_stroke(double width) {
   return StrokeSettings{.width = width,
                         .join = LineJoin::round,
                         .miter_limit = 4,
@@ -63,7 +63,7 @@ Affine scale_shear(const fonts::GlyphRun& run) {
   return Affine{s, 0, s * w, s, 0, 0};
 }
 
-Affine translate(double x, double y) { return Affine{1, 0, 0, 1, x, y}; }
+Affine text_draw_translate(double x, double y) { return Affine{1, 0, 0, 1, x, y}; }
 
 bool run_has_visible_fill(const fonts::GlyphRun& run) { return run.fill_alpha > 0; }
 
@@ -129,13 +129,13 @@ void draw_run_effect(RenderCanvas& canvas, const fonts::GlyphRun& run, const Aff
     if (!run.face) break;
     const GlyphOutline outline = glyph_outline_cached(*run.face, g.glyph_id);
     if (!outline || outline->empty()) continue;
-    Affine m = T.after(translate(look.dx, look.dy)).after(glyph_origin(run, g.glyph_id, g.x, g.y)).after(S);
+    Affine m = T.after(text_draw_translate(look.dx, look.dy)).after(glyph_origin(run, g.glyph_id, g.x, g.y)).after(S);
     m.e += ox;
     m.f += oy;
     canvas_set_transform(canvas, m);
     canvas_fill_path(canvas, *outline);
     if (glow) {
-      canvas_set_stroke(canvas, round_stroke(stroke / std::max(s, 1e-9)));
+      canvas_set_stroke(canvas, text_draw_round_stroke(stroke / std::max(s, 1e-9)));
       canvas_stroke_path(canvas, *outline);
     }
   }
@@ -190,7 +190,7 @@ Affine glyph_origin(const fonts::GlyphRun& run, std::uint32_t glyph_id, double x
       return Affine{R.a, R.b, R.c, R.d, o.x + px, o.y + py};
     }
   }
-  return translate(x, y);
+  return text_draw_translate(x, y);
 }
 
 void draw_glyph(RenderCanvas& canvas, const fonts::GlyphRun& run, std::uint32_t glyph_id,
@@ -216,13 +216,13 @@ void draw_glyph(RenderCanvas& canvas, const fonts::GlyphRun& run, std::uint32_t 
     canvas_set_solid_paint(canvas, paint_color_with_opacity(run.color, std::min(h, 1.0)));
     canvas_fill_path(canvas, *outline);
     if (run.synthetic_bold) {
-      canvas_set_stroke(canvas, round_stroke(run.face->units_per_em * 0.025));
+      canvas_set_stroke(canvas, text_draw_round_stroke(run.face->units_per_em * 0.025));
       canvas_stroke_path(canvas, *outline);
     }
   }
   if (run.outline) {
     canvas_set_solid_paint(canvas, paint_color_with_opacity(run.outline->color, opacity));
-    canvas_set_stroke(canvas, round_stroke(run.outline->width / std::max(s, 1e-9)));
+    canvas_set_stroke(canvas, text_draw_round_stroke(run.outline->width / std::max(s, 1e-9)));
     canvas_stroke_path(canvas, *outline);
   }
 }
@@ -237,7 +237,7 @@ void draw_decoration_line(RenderCanvas& canvas, const fonts::TextDecoration& dec
       const Point p{wave->points[i].first, wave->points[i].second};
       path.push_back(i == 0 ? PathSegment::move_to(p) : PathSegment::line_to(p));
     }
-    canvas_set_stroke(canvas, round_stroke(std::max(wave->stroke_width, 0.01)));
+    canvas_set_stroke(canvas, text_draw_round_stroke(std::max(wave->stroke_width, 0.01)));
     canvas_stroke_path(canvas, path);
     return;
   }
@@ -248,7 +248,7 @@ void draw_run_decorations(std::span<const TextAnimationState> states, const Affi
                           const fonts::TextDecoration& decoration) {
   const ParagraphLook look = paragraph_look(states, decoration.paragraph);
   if (look.skip) return;
-  canvas_set_transform(canvas, T.after(translate(look.dx, look.dy)));
+  canvas_set_transform(canvas, T.after(text_draw_translate(look.dx, look.dy)));
   canvas_set_solid_paint(canvas, paint_color_with_opacity(decoration.color, look.opacity));
   draw_decoration_line(canvas, decoration);
 }
@@ -271,7 +271,7 @@ void draw_text_layout(RenderCanvas& canvas, const fonts::TextLayout& layout, con
     if (!(run_has_visible_fill(run) || run.outline)) continue;
     const ParagraphLook look = paragraph_look(states, run.paragraph);
     if (look.skip) continue;
-    const Affine base = T.after(translate(look.dx, look.dy));
+    const Affine base = T.after(text_draw_translate(look.dx, look.dy));
     const bool gradient = run.gradient && !run.gradient->stops.empty();
     // One paint per line the run touches, built on first use.
     std::vector<std::pair<std::size_t, GradientPaint>> entries;
@@ -287,7 +287,7 @@ void draw_text_layout(RenderCanvas& canvas, const fonts::TextLayout& layout, con
         entries.emplace_back(line, line_gradient(layout, run, line, box, run.fill_alpha * look.opacity));
         it = std::prev(entries.end());
       }
-      const GlyphGradient gg{it->second, translate(-g.x, -g.y)};
+      const GlyphGradient gg{it->second, text_draw_translate(-g.x, -g.y)};
       draw_glyph(canvas, run, g.glyph_id, gt, look.opacity, &gg);
     }
   }

@@ -18,7 +18,7 @@ using geom::PathSegment;
 constexpr std::size_t kWarpPointBudget = 40'000;
 constexpr std::size_t kMaxPiecesPerSegment = 512;
 
-StrokeSettings round_stroke(double width) {
+StrokeSettings warp_round_stroke(double width) {
   return StrokeSettings{.width = width,
                         .join = LineJoin::round,
                         .miter_limit = 4,
@@ -212,13 +212,13 @@ void render_warped_text(RenderCanvas& canvas, const fonts::TextLayout& layout, c
       canvas_set_solid_paint(canvas, paint_color_with_opacity(run.color, std::min(F, 1.0)));
       canvas_fill_path(canvas, path);
       if (run.synthetic_bold) {
-        canvas_set_stroke(canvas, round_stroke(run.size * 0.025));
+        canvas_set_stroke(canvas, warp_round_stroke(run.size * 0.025));
         canvas_stroke_path(canvas, path);
       }
     }
     if (run.outline) {
       canvas_set_solid_paint(canvas, paint_color_with_opacity(run.outline->color, std::min(g.look.opacity, 1.0)));
-      canvas_set_stroke(canvas, round_stroke(std::max(run.outline->width, 0.0)));
+      canvas_set_stroke(canvas, warp_round_stroke(std::max(run.outline->width, 0.0)));
       canvas_stroke_path(canvas, path);
     }
   }

@@ -42,7 +42,7 @@ std::mutex& surfaces_mutex() {
   return m;
 }
 
-ChartSurfaces& installed() {
+ChartSurfaces& surfaces_installed() {
   static ChartSurfaces s{bridge_charts_live(), file_charts_unopened("pptx_file"),
                          file_charts_unopened("gslides")};
   return s;
@@ -60,12 +60,12 @@ bool pptx_file_chart_session_get(const platform::AppHandle& app, const pptx_file
 
 ChartSurfaces chart_surfaces() {
   std::lock_guard l(surfaces_mutex());
-  return installed();
+  return surfaces_installed();
 }
 
 void chart_surfaces_set(ChartSurfaces surfaces) {
   std::lock_guard l(surfaces_mutex());
-  ChartSurfaces& s = installed();
+  ChartSurfaces& s = surfaces_installed();
   s.bridge = surfaces.bridge ? std::move(surfaces.bridge) : bridge_charts_live();
   s.pptx_file = surfaces.pptx_file ? std::move(surfaces.pptx_file) : file_charts_unopened("pptx_file");
   s.gslides = surfaces.gslides ? std::move(surfaces.gslides) : file_charts_unopened("gslides");

@@ -28,7 +28,7 @@ constexpr std::string_view kApplyTail =
     "window.__halvestromApplyChartData==='function'){const ok=window.__halvestromApplyChartData(p.chartData,r); "
     "if(ok){clearInterval(t); return;}}}catch(_e){} n++; if(n>=max) clearInterval(t);}, 100);})();";
 
-std::unexpected<ApiFailure> failure(int status, std::string message) { return api_failure(status, std::move(message)); }
+std::unexpected<ApiFailure> window_failure(int status, std::string message) { return api_failure(status, std::move(message)); }
 bool window_open(const platform::AppHandle& app, const std::string& label) { return chart_window_is_open(app, label); }
 ApiResult<bool> ready_flag(windows::AppState& state, const std::string& label) { return chart_ready_flag(state, label); }
 
@@ -115,26 +115,26 @@ base::Task<ApiResult<ReadyAnswer>> mcp_chart_ready_state(platform::AppHandle app
   auto ready = ready_flag(*state, label);
   if (!ready) co_return std::unexpected(ready.error());
   if (*ready) co_return answer("already_ready");
-  if (!window_open(app, label)) co_return failure(404, fmt::format("chart {} is not open", label));
+  if (!window_open(app, label)) co_return window_failure(404, fmt::format("chart {} is not open", label));
   const std::uint64_t limit = limit_ms ? std::max<std::uint64_t>(*limit_ms, 1) : kReadyLimitDefaultMs;
   while (true) {
     if (elapsed_ms(clock, start) >= limit) {
       bool drawn = false;
       {
         auto guard = state->mcp_chart_data.lock();
-        if (!guard) co_return failure(500, "failed to lock mcp chart data");
+        if (!guard) co_return window_failure(500, "failed to lock mcp chart data");
         auto it = (*guard)->find(label);
         drawn = it != (*guard)->end() && !it->second.is_null();
       }
       if (drawn) co_return answer("chart_data_present");
-      co_return failure(408, fmt::format("chart {} is still rendering after {} ms; retry wait_for_chart_ready with a "
+      co_return window_failure(408, fmt::format("chart {} is still rendering after {} ms; retry wait_for_chart_ready with a "
                                          "longer timeout_ms",
                                          label, limit));
     }
     ready = ready_flag(*state, label);
     if (!ready) co_return std::unexpected(ready.error());
     if (*ready) co_return answer("settled");
-    if (!window_open(app, label)) co_return failure(404, fmt::format("chart {} closed while waiting", label));
+    if (!window_open(app, label)) co_return window_failure(404, fmt::format("chart {} closed while waiting", label));
     co_await base::sleep(clock, kReadyPoll);
   }
 }
@@ -179,7 +179,7 @@ std::string apply_script(const Json& chart_data, const Json& chart_patch, std::s
 
 base::Task<ApiResult<std::string>> chart_window_svg_export(platform::AppHandle app, std::string label,
                                                            std::optional<std::string> file_path) {
-  if (!window_open(app, label)) co_return failure(404, "window not found");
+  if (!window_open(app, label)) co_return window_failure(404, "window not found");
   auto waiting = mcp_chart_ready_state(app, label, kReadyLimitForRequestMs);
   auto ready = co_await std::move(waiting);
   if (!ready) co_return std::unexpected(ready.error());
@@ -191,11 +191,11 @@ base::Task<ApiResult<std::string>> chart_window_svg_export(platform::AppHandle a
   auto waited = co_await std::move(exporting);
   switch (waited.end) {
     case ExportEnd::answered_with_path: co_return std::move(waited.path);
-    case ExportEnd::lock_failed: co_return failure(500, "failed to lock pending mcp exports");
-    case ExportEnd::timed_out: co_return failure(408, "svg export timed out");
+    case ExportEnd::lock_failed: co_return window_failure(500, "failed to lock pending mcp exports");
+    case ExportEnd::timed_out: co_return window_failure(408, "svg export timed out");
     case ExportEnd::failed: break;
   }
-  co_return failure(500, "svg export failed");
+  co_return window_failure(500, "svg export failed");
 }
 
 base::Task<ApiResult<std::string>> chart_window_save_png(platform::AppHandle app, std::string label,
@@ -208,11 +208,11 @@ base::Task<ApiResult<std::string>> chart_window_save_png(platform::AppHandle app
   auto waited = co_await std::move(saving);
   switch (waited.end) {
     case ExportEnd::answered_with_path: co_return std::move(waited.path);
-    case ExportEnd::lock_failed: co_return failure(500, "failed to lock pending mcp exports");
-    case ExportEnd::timed_out: co_return failure(408, "png save timed out");
+    case ExportEnd::lock_failed: co_return window_failure(500, "failed to lock pending mcp exports");
+    case ExportEnd::timed_out: co_return window_failure(408, "png save timed out");
     case ExportEnd::failed: break;
   }
-  co_return failure(500, "png save failed");
+  co_return window_failure(500, "png save failed");
 }
 
 }  // namespace pelnor::api::handlers

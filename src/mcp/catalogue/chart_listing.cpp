@@ -20,7 +20,7 @@ using base::json::Json;
 using base::json::member;
 
 // The first of two spellings that is present (null included).
-const Json* either(const Json& object, std::string_view key, std::string_view other) {
+const Json* member_either(const Json& object, std::string_view key, std::string_view other) {
   const Json* value = member(object, key);
   return value ? value : member(object, other);
 }
@@ -50,10 +50,10 @@ double number_or_zero(const Json* frame, std::string_view key) {
 
 std::string chart_ref_from_session(const Json& session) {
   std::string reference;
-  if (const Json* ref = either(session, "chartRef", "chart_ref"); ref && ref->is_string()) {
+  if (const Json* ref = member_either(session, "chartRef", "chart_ref"); ref && ref->is_string()) {
     reference = ref->get<std::string>();
   } else {
-    const Json* id = either(session, "sessionId", "session_id");
+    const Json* id = member_either(session, "sessionId", "session_id");
     reference = "ce:" + (id && id->is_string() ? id->get<std::string>() : std::string());
   }
   const bool pptx = reference.starts_with("pptx:");
@@ -70,7 +70,7 @@ std::string chart_ref_from_session(const Json& session) {
       {"tab_id", "tabId", "tab_id"},
   }};
   for (const auto& [label, camel, snake] : kIds) {
-    if (const Json* value = either(session, camel, snake)) lines.push_back(fmt::format("{}: {}", label, value_text(*value)));
+    if (const Json* value = member_either(session, camel, snake)) lines.push_back(fmt::format("{}: {}", label, value_text(*value)));
   }
   return join_lines(lines);
 }

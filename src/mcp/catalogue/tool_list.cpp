@@ -45,7 +45,7 @@ constexpr std::array<std::string_view, 12> kProjectReadOnly = {
 };
 
 template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+bool tool_list_listed(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -119,13 +119,13 @@ std::string tool_title_from_name(std::string_view name) {
   return out;
 }
 
-bool project_tool_is_read_only(std::string_view name) { return listed(kProjectReadOnly, name); }
+bool project_tool_is_read_only(std::string_view name) { return tool_list_listed(kProjectReadOnly, name); }
 
 Json mcp_push_tool(std::string name, std::string description, Json input_schema) {
-  const bool read_only = listed(kReadOnly, name);
+  const bool read_only = tool_list_listed(kReadOnly, name);
   const bool destructive =
-      listed(kDestructive, name) || (tool_names_project(name) && !project_tool_is_read_only(name));
-  const bool idempotent = read_only || listed(kIdempotent, name);
+      tool_list_listed(kDestructive, name) || (tool_names_project(name) && !project_tool_is_read_only(name));
+  const bool idempotent = read_only || tool_list_listed(kIdempotent, name);
   std::string title = tool_title_from_name(name);
   Json annotations{{"title", title},
                    {"readOnlyHint", read_only},

@@ -29,8 +29,6 @@ std::optional<std::string> text_member(const Json& value, std::string_view key) 
   return v->get<std::string>();
 }
 
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
-ChartToolOutcome success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
 
 // {"window_label"} plus "file_path" when the argument is a text.
 Json window_body(const std::string& chart_ref, const Json& arguments, bool with_file_path) {
@@ -92,48 +90,48 @@ base::Task<base::Result<Prelude>> prelude(HubClient& hub, const Json& arguments,
 
 base::Task<ChartToolOutcome> tool_export_svg(HubClient& hub, Json arguments) {
   base::Result<Prelude> start = co_await prelude(hub, arguments, "export_chart_svg");
-  if (!start) co_return failure(start.error());
+  if (!start) co_return tool_failure(start.error());
   auto request = hub_post_json(hub, start->port, "/mcp/export_svg", window_body(start->chart_ref, arguments, true));
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return failure(tool_export_timeout_text(start->chart_ref, reply.error()));
+  if (!reply) co_return tool_failure(tool_export_timeout_text(start->chart_ref, reply.error()));
   const std::string svg_path = text_member(*reply, "svg_path").value_or("");
   std::string text = "chart_ref: " + start->chart_ref + "\nstatus: exported\nsvg_path: " + svg_path;
   const Json* want_inline = member(arguments, "inline");
   if (want_inline && want_inline->is_boolean() && want_inline->get<bool>()) text += inline_svg_tail(svg_path);
-  co_return success(std::move(text));
+  co_return tool_success(std::move(text));
 }
 
 base::Task<ChartToolOutcome> tool_save_chart(HubClient& hub, Json arguments) {
   base::Result<Prelude> start = co_await prelude(hub, arguments, "save_chart");
-  if (!start) co_return failure(start.error());
+  if (!start) co_return tool_failure(start.error());
   auto request = hub_post_json(hub, start->port, "/mcp/save", window_body(start->chart_ref, arguments, true));
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   std::string text = "chart_ref: " + start->chart_ref;
   if (reply->is_object() && reply->contains("result")) {
     for (const std::string& line : tool_write_report(reply->at("result"))) text += "\n" + line;
-    co_return success(std::move(text));
+    co_return tool_success(std::move(text));
   }
   text += "\nstatus: " + text_member(*reply, "status").value_or("saved");
   if (auto png = text_member(*reply, "png_path")) text += "\npng_path: " + *png;
-  co_return success(std::move(text));
+  co_return tool_success(std::move(text));
 }
 
 base::Task<ChartToolOutcome> tool_save_chart_as(HubClient& hub, Json arguments) {
   base::Result<Prelude> start = co_await prelude(hub, arguments, "save_chart_as");
-  if (!start) co_return failure(start.error());
+  if (!start) co_return tool_failure(start.error());
   auto request = hub_post_json(hub, start->port, "/mcp/save_as", window_body(start->chart_ref, arguments, false));
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return failure(reply.error());
-  co_return success("chart_ref: " + start->chart_ref + "\nstatus: save-as-triggered");
+  if (!reply) co_return tool_failure(reply.error());
+  co_return tool_success("chart_ref: " + start->chart_ref + "\nstatus: save-as-triggered");
 }
 
 base::Task<ChartToolOutcome> tool_close_chart(HubClient& hub, Json arguments) {
   base::Result<Prelude> start = co_await prelude(hub, arguments, "");
-  if (!start) co_return failure(start.error());
+  if (!start) co_return tool_failure(start.error());
   auto request = hub_post_json(hub, start->port, "/mcp/close", window_body(start->chart_ref, arguments, false));
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   const std::string surface = text_member(*reply, "surface").value_or("");
   std::string status = "cancelled";
   if (surface == "gslides" || surface == "pptx_file") {
@@ -142,7 +140,7 @@ base::Task<ChartToolOutcome> tool_close_chart(HubClient& hub, Json arguments) {
                  ? "discarded (the presentation keeps its last written version)"
                  : "nothing open to discard";
   }
-  co_return success("chart_ref: " + start->chart_ref + "\nstatus: " + status);
+  co_return tool_success("chart_ref: " + start->chart_ref + "\nstatus: " + status);
 }
 
 }  // namespace pelnor::mcp::tools

@@ -64,16 +64,14 @@ std::string value_or_empty(const Json& reply, std::string_view key) {
   return v ? json_value_text(*v) : std::string();
 }
 
-ChartToolOutcome success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
 base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json arguments) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   auto request = hub_post_json(hub, *port, "/mcp/file/charts", catalogue::tool_target_args(arguments));
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
 
   const bool deck = reply->is_object() && reply->contains("presentation_url");
   std::vector<std::string> header;
@@ -105,7 +103,7 @@ base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json argum
                            : "No pictures on any slide. Halvestrom charts are placed as pictures; add one with "
                              "create_chart and PowerPoint, then list again.");
   }
-  co_return success(base::join(entries, "\n\n"));
+  co_return tool_success(base::join(entries, "\n\n"));
 }
 
 // The notes of the file sessions' reply: the presentation view, then the decks open in Chrome.
@@ -122,10 +120,10 @@ std::optional<std::string> file_notes(const Json& files) {
 base::Task<ChartToolOutcome> list_open_charts(HubClient& hub, Json arguments) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   auto windows_request = hub_get_json(hub, *port, "/mcp/windows");
   base::Result<Json> windows_reply = co_await std::move(windows_request);
-  if (!windows_reply) co_return failure(windows_reply.error());
+  if (!windows_reply) co_return tool_failure(windows_reply.error());
   const std::vector<Json> windows = array_member(*windows_reply, "windows");
   const Json extension = co_await get_or_empty(hub, *port, "/mcp/sessions");
   const Json add_in = co_await get_or_empty(hub, *port, "/mcp/pptx/sessions");
@@ -151,8 +149,8 @@ base::Task<ChartToolOutcome> list_open_charts(HubClient& hub, Json arguments) {
   const std::optional<std::string> note = file_notes(files);
 
   if (entries.empty()) {
-    if (note) co_return success("No charts open in an editor. " + *note);
-    co_return success(
+    if (note) co_return tool_success("No charts open in an editor. " + *note);
+    co_return tool_success(
         "No charts open. Use create_chart on Hub or a connected PowerPoint presentation, open a CE edit session on "
         "Slides, or pass file_path to list the charts in a .pptx file on disk.");
   }
@@ -160,7 +158,7 @@ base::Task<ChartToolOutcome> list_open_charts(HubClient& hub, Json arguments) {
   if (entries.size() > limit) entries.resize(static_cast<std::size_t>(limit));
   std::string text = base::join(entries, "\n\n");
   if (note) text += "\n\n" + *note;
-  co_return success(std::move(text));
+  co_return tool_success(std::move(text));
 }
 
 }  // namespace
@@ -236,7 +234,7 @@ base::Task<ChartToolOutcome> tool_list_charts(HubClient& hub, Json arguments) {
 base::Task<ChartToolOutcome> tool_get_active_chart(HubClient& hub, Json) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   const Json extension = co_await get_or_empty(hub, *port, "/mcp/sessions");
   const Json add_in = co_await get_or_empty(hub, *port, "/mcp/pptx/sessions");
   if (is_true(member(extension, "connected")) || is_true(member(add_in, "connected"))) {
@@ -246,24 +244,24 @@ base::Task<ChartToolOutcome> tool_get_active_chart(HubClient& hub, Json) {
     const std::vector<Json> sessions = json_arrays_concat(a ? *a : no_sessions, b ? *b : no_sessions);
     if (!sessions.empty()) {
       for (const Json& s : sessions) {
-        if (session_is_active(s)) co_return success(catalogue::chart_ref_from_session(s));
+        if (session_is_active(s)) co_return tool_success(catalogue::chart_ref_from_session(s));
       }
-      co_return success(catalogue::chart_ref_from_session(sessions.front()));
+      co_return tool_success(catalogue::chart_ref_from_session(sessions.front()));
     }
   }
   auto windows_request = hub_get_json(hub, *port, "/mcp/windows");
   base::Result<Json> windows_reply = co_await std::move(windows_request);
-  if (!windows_reply) co_return failure(windows_reply.error());
+  if (!windows_reply) co_return tool_failure(windows_reply.error());
   const std::vector<Json> windows = array_member(*windows_reply, "windows");
   const std::vector<const Json*> sorted = catalogue::sort_chart_windows(windows);
-  if (!sorted.empty()) co_return success(hub_window_text(*sorted.front()));
+  if (!sorted.empty()) co_return tool_success(hub_window_text(*sorted.front()));
   const Json files = co_await get_or_empty(hub, *port, "/mcp/file/sessions");
   const std::vector<Json> file_sessions = array_member(files, "sessions");
-  if (!file_sessions.empty()) co_return success(catalogue::chart_ref_kind_notes(file_sessions.front()));
+  if (!file_sessions.empty()) co_return tool_success(catalogue::chart_ref_kind_notes(file_sessions.front()));
   if (const Json* active = member(files, "active_presentation")) {
-    if (auto note = tool_presentation_view_note(*active)) co_return failure("No chart is open in an editor. " + *note);
+    if (auto note = tool_presentation_view_note(*active)) co_return tool_failure("No chart is open in an editor. " + *note);
   }
-  co_return failure(
+  co_return tool_failure(
       "No chart found. Create/open a Hub, Slides, or PowerPoint chart, or pass file_path to list_charts for a .pptx on "
       "disk.");
 }

@@ -14,7 +14,6 @@ namespace {
 
 using base::json::Json;
 
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
 std::string batchable_list() {
   std::string out;
@@ -29,18 +28,18 @@ std::string batchable_list() {
 
 base::Task<ChartToolOutcome> tool_apply_chart_ops(HubClient& hub, Json arguments) {
   base::Result<std::string> chart_ref = tool_require_chart_ref(arguments);
-  if (!chart_ref) co_return failure(chart_ref.error());
+  if (!chart_ref) co_return tool_failure(chart_ref.error());
   const Json* ops = base::json::find(arguments, {"ops"});
   if (!ops || !ops->is_array() || ops->empty()) {
-    co_return failure("apply_chart_ops requires a non-empty ops array. Each entry is { tool, args } where tool is one of: " +
+    co_return tool_failure("apply_chart_ops requires a non-empty ops array. Each entry is { tool, args } where tool is one of: " +
                       batchable_list() + ".");
   }
   const std::vector<Json> operations(ops->begin(), ops->end());
   base::Result<std::vector<ChartOpStep>> steps = catalogue::chart_ops_validate_batch(operations, "ops");
-  if (!steps) co_return failure(steps.error());
+  if (!steps) co_return tool_failure(steps.error());
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
 
   const std::size_t total = steps->size();
   auto run = tool_format_op_result(std::move(*steps), hub, *chart_ref, *port, false);
@@ -49,28 +48,28 @@ base::Task<ChartToolOutcome> tool_apply_chart_ops(HubClient& hub, Json arguments
                      std::to_string(total) + " applied";
   for (const std::string& line : summary.lines) text += "\n" + line;
   text += "\n" + chart_unsaved_note(*chart_ref);
-  if (summary.failure) co_return failure(text + "\n" + *summary.failure);
+  if (summary.failure) co_return tool_failure(text + "\n" + *summary.failure);
   co_return ChartToolOutcome{std::move(text), false, {}};
 }
 
 base::Task<ChartToolOutcome> tool_set_chart_data(HubClient& hub, Json arguments) {
   base::Result<std::string> chart_ref = tool_require_chart_ref(arguments);
-  if (!chart_ref) co_return failure(chart_ref.error());
+  if (!chart_ref) co_return tool_failure(chart_ref.error());
   catalogue::ChartDataArg data = tool_read_chart_data_arg(arguments);
-  if (!data) co_return failure(data.error());
-  if (!*data) co_return failure("set_chart_data needs chart_data or chart_data_path.");
+  if (!data) co_return tool_failure(data.error());
+  if (!*data) co_return tool_failure("set_chart_data needs chart_data or chart_data_path.");
 
   const auto kind = app::chart_ref_classify(*chart_ref).kind;
   if (kind == app::ChartRefKind::pptx_file || kind == app::ChartRefKind::gslides) {
     auto ensure = hub_ensure_running(hub);
     base::Result<std::uint16_t> port = co_await std::move(ensure);
-    if (!port) co_return failure(port.error());
+    if (!port) co_return tool_failure(port.error());
     Json body = Json::object();
     body["chart_ref"] = *chart_ref;
     body["chart_data"] = std::move(**data);
     auto request = hub_post_json(hub, *port, "/mcp/file/load", std::move(body));
     base::Result<Json> reply = co_await std::move(request);
-    if (!reply) co_return failure(reply.error());
+    if (!reply) co_return tool_failure(reply.error());
     co_return ChartToolOutcome{"chart_ref: " + *chart_ref + "\nstatus: loaded\n" + chart_unsaved_note(*chart_ref), false, {}};
   }
   Json copy = arguments;

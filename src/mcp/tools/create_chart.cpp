@@ -27,13 +27,12 @@ using base::json::member;
 
 bool has(const Json& value, std::string_view key) { return value.is_object() && value.contains(key); }
 
-std::optional<std::string> text_member(const Json& value, std::string_view key) {
+std::optional<std::string> create_chart_text_member(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
   if (!v || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
 }
 
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
 // The argument rules, in order; nothing when the call may go on.
 std::optional<std::string> argument_rule(const Json& working, bool has_document, bool has_recipe,
@@ -77,7 +76,7 @@ base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t
 }
 
 ChartToolOutcome finish(const std::vector<std::string>& lines, const std::optional<std::string>& failed) {
-  if (failed) return failure(base::join(lines, "\n") + "\n" + *failed);
+  if (failed) return tool_failure(base::join(lines, "\n") + "\n" + *failed);
   return ChartToolOutcome{base::join(lines, "\n"), false, {}};
 }
 
@@ -94,7 +93,7 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
   const bool show = show_value && show_value->is_boolean() && show_value->get<bool>();
   auto create = tool_create_async(hub, port, show);
   base::Result<std::string> label = co_await std::move(create);
-  if (!label) co_return failure(label.error());
+  if (!label) co_return tool_failure(label.error());
 
   Json body = Json::object();
   body["window_label"] = *label;
@@ -107,7 +106,7 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
   }
   auto post = hub_post_json(hub, port, "/mcp/op", std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
 
   std::vector<std::string> lines{"chart_ref: " + *label, "window_label: " + *label,
                                  "surface: " + std::string(app::HUB_SURFACE), "status: unsaved"};
@@ -126,9 +125,9 @@ base::Task<ChartToolOutcome> extension_road(HubClient& hub, std::uint16_t port, 
   body["semanticCreate"] = spec;
   auto post = hub_post_json(hub, port, "/mcp/create_async", std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   const std::optional<std::string> ref = session_ref(*reply);
-  if (!ref) co_return failure("CE create_async did not return a chart_ref.");
+  if (!ref) co_return tool_failure("CE create_async did not return a chart_ref.");
   (void)co_await tool_wait_ready(hub, port, *ref, kNewChartReadyMs);
 
   std::vector<std::string> lines{"chart_ref: " + *ref, "surface: ce", "status: unsaved"};
@@ -148,9 +147,9 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   }
   auto post = hub_post_json(hub, port, "/mcp/create_async", std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   const std::optional<std::string> ref = session_ref(*reply);
-  if (!ref) co_return failure("PowerPoint create_async did not return a chart_ref.");
+  if (!ref) co_return tool_failure("PowerPoint create_async did not return a chart_ref.");
 
   std::vector<std::string> lines{"chart_ref: " + *ref, "surface: pptx", "status: staging"};
   const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), true, lines);
@@ -163,13 +162,13 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   base::Result<Json> placed = co_await std::move(place);
   if (!placed) {
     co_await close_quietly(hub, port, *ref);
-    co_return failure(base::join(lines, "\n") + "\nPowerPoint insertion failed: " + placed.error() +
+    co_return tool_failure(base::join(lines, "\n") + "\nPowerPoint insertion failed: " + placed.error() +
                       ". The staged session was closed.");
   }
   std::erase(lines, std::string("status: staging"));
   lines.push_back("status: placed");
   for (std::string_view key : {"object_id", "presentation_id", "slide_id"}) {
-    if (auto v = text_member(*placed, key)) lines.push_back(std::string(key) + ": " + *v);
+    if (auto v = create_chart_text_member(*placed, key)) lines.push_back(std::string(key) + ": " + *v);
   }
   if (const Json* placement = member(*placed, "placement"); placement && !placement->is_null()) {
     lines.push_back("placement: " + base::json::write(*placement));
@@ -182,20 +181,20 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
 base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
 
   Json working = arguments;
   catalogue::chart_type_canonicalize(working);
   catalogue::ChartDataArg document = tool_read_chart_data_arg(working);
-  if (!document) co_return failure(document.error());
+  if (!document) co_return tool_failure(document.error());
   const bool has_document = document->has_value();
   base::Status templated = co_await tool_resolve_chart_template(hub, *port, working, !has_document);
-  if (!templated) co_return failure(templated.error());
+  if (!templated) co_return tool_failure(templated.error());
   const std::string surface =
-      base::ascii_lower(text_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
+      base::ascii_lower(create_chart_text_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
   std::vector<ChartOpStep> steps = chart_setup_batch_ops(working);
-  const bool has_recipe = text_member(working, "recipe").has_value();
-  if (auto refused = argument_rule(working, has_document, has_recipe, surface)) co_return failure(*refused);
+  const bool has_recipe = create_chart_text_member(working, "recipe").has_value();
+  if (auto refused = argument_rule(working, has_document, has_recipe, surface)) co_return tool_failure(*refused);
 
   const Json spec = catalogue::tool_create_chart_args(working);
   if (surface == "ce") co_return co_await extension_road(hub, *port, spec, std::move(steps));

@@ -11,18 +11,18 @@ namespace {
 
 using base::json::Json;
 
-std::mutex g_mutex;
+std::mutex g_forward_mutex;
 DevToolSchemaLookup g_lookup;
 
 DevToolSchemaLookup current_lookup() {
-  std::lock_guard l(g_mutex);
+  std::lock_guard l(g_forward_mutex);
   return g_lookup;
 }
 
 }  // namespace
 
 void dev_tool_forwarding_set(DevToolSchemaLookup lookup) {
-  std::lock_guard l(g_mutex);
+  std::lock_guard l(g_forward_mutex);
   g_lookup = std::move(lookup);
 }
 

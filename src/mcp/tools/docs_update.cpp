@@ -19,11 +19,10 @@ using base::json::Json;
 
 using base::json::member;
 
-bool is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+bool docs_update_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
 
 bool begins_gdocs(const Json* v) { return v && v->is_string() && v->get_ref<const std::string&>().starts_with("gdocs:"); }
 
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
 std::string edit_label(std::size_t i) { return "edits[" + std::to_string(i) + "]"; }
 
@@ -141,12 +140,12 @@ bool update_targets_document(const Json& arguments) {
 base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json arguments) {
   const Json* edits = member(arguments, "edits");
   if (!edits || !edits->is_array() || edits->empty()) {
-    co_return failure("update_presentation needs a non-empty edits array.");
+    co_return tool_failure("update_presentation needs a non-empty edits array.");
   }
-  const bool dry_run = is_true(member(arguments, "dry_run"));
+  const bool dry_run = docs_update_is_true(member(arguments, "dry_run"));
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
 
   auto lookup = tool_chart_defaults_for_target(hub, *port, arguments);
   const TargetChartDefaults defaults = co_await std::move(lookup);
@@ -169,7 +168,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
     }
   }
   if (!wrong.empty()) {
-    co_return failure("status: not written (nothing was changed; fix and send the whole call again)\n" +
+    co_return tool_failure("status: not written (nothing was changed; fix and send the whole call again)\n" +
                       base::join(wrong, "\n"));
   }
 
@@ -178,11 +177,11 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
   body["dry_run"] = dry_run;
   auto commit = hub_post_json(hub, *port, "/mcp/gdocs/commit", std::move(body));
   base::Result<Json> reply = co_await std::move(commit);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
 
   const Json* url = member(*reply, "document_url");
   const std::string document_url = url && url->is_string() ? url->get<std::string>() : std::string();
-  const bool written = is_true(member(*reply, "written"));
+  const bool written = docs_update_is_true(member(*reply, "written"));
   std::vector<std::string> lines{"document_url: " + document_url};
   lines.push_back(std::string("status: ") + (dry_run ? "dry run (nothing written)" : written ? "written" : "not written"));
   const std::size_t failed = edit_lines(*reply, lines);
@@ -198,7 +197,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
                     " edit(s) failed and were not written; fix and send only those again (inspect first: indexes "
                     "changed).");
   }
-  if (written && is_true(member(arguments, "show"))) {
+  if (written && docs_update_is_true(member(arguments, "show"))) {
     auto show = hub_post_json(hub, *port, "/mcp/presentation_preview", Json{{"document_url", document_url}});
     base::Result<Json> shown = co_await std::move(show);
     lines.push_back(shown ? std::string("shown: Hub presentation view") : "shown: no (" + shown.error() + ")");

@@ -21,7 +21,7 @@ namespace {
 
 using base::json::Json;
 
-constexpr std::uint64_t kNewChartReadyMs = 20000;
+constexpr std::uint64_t kPlacementToolsNewChartReadyMs = 20000;
 
 using base::json::member;
 
@@ -30,7 +30,7 @@ ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(t
 ChartToolOutcome success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
 
 // The reply of a browser-extension create: "chart_ref" when present, else "window_label".
-std::optional<std::string> session_ref(const Json& reply) {
+std::optional<std::string> placement_tools_session_ref(const Json& reply) {
   const Json* ref = reply.is_object() && reply.contains("chart_ref") ? member(reply, "chart_ref")
                                                                      : member(reply, "window_label");
   if (!ref || !ref->is_string()) return std::nullopt;
@@ -53,37 +53,37 @@ Json export_arguments(const Json& spec, const std::string& chart_ref) {
 
 base::Task<ChartToolOutcome> tool_place_chart(HubClient& hub, Json arguments) {
   base::Result<std::string> chart_ref = tool_require_chart_ref(arguments);
-  if (!chart_ref) co_return failure(chart_ref.error());
+  if (!chart_ref) co_return tool_failure(chart_ref.error());
   const app::ChartRefKind kind = app::chart_ref_classify(*chart_ref).kind;
   if (kind != app::ChartRefKind::ce && kind != app::ChartRefKind::pptx) {
-    co_return failure(
+    co_return tool_failure(
         "place_chart is only supported for a Google Slides CE session (ce:*) or a PowerPoint session (pptx:*). "
         "save_chart writes a Hub chart PNG to disk; it does not place a chart in a document.");
   }
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   Json body = Json::object();
   body["window_label"] = *chart_ref;
   auto post = hub_post_json(hub, *port, "/mcp/place_chart", std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   std::string text = "chart_ref: " + *chart_ref + "\nstatus: placed\nobject_id: " +
                      string_member(*reply, "object_id").value_or("unknown");
   if (auto id = string_member(*reply, "presentation_id")) text += "\npresentation_id: " + *id;
   if (auto id = string_member(*reply, "slide_id")) text += "\nslide_id: " + *id;
-  co_return success(std::move(text));
+  co_return tool_success(std::move(text));
 }
 
 base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Json arguments) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   Json spec = arguments;
   catalogue::chart_type_canonicalize(spec);
   auto resolve = tool_resolve_chart_template(hub, *port, spec, true);
   base::Status resolved = co_await std::move(resolve);
-  if (!resolved) co_return failure(resolved.error());
+  if (!resolved) co_return tool_failure(resolved.error());
   const std::string surface = base::ascii_lower(string_member(spec, "surface").value_or(std::string(app::HUB_SURFACE)));
   const Json chart = catalogue::tool_create_chart_args(spec);
 
@@ -94,15 +94,15 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
     body["semanticCreate"] = chart;
     auto post = hub_post_json(hub, *port, "/mcp/create_async", std::move(body));
     base::Result<Json> reply = co_await std::move(post);
-    if (!reply) co_return failure(reply.error());
-    std::optional<std::string> ref = session_ref(*reply);
-    if (!ref) co_return failure("CE create_async did not return a chart_ref.");
+    if (!reply) co_return tool_failure(reply.error());
+    std::optional<std::string> ref = placement_tools_session_ref(*reply);
+    if (!ref) co_return tool_failure("CE create_async did not return a chart_ref.");
     chart_ref = std::move(*ref);
   } else {
     const Json* show = member(spec, "show");
     auto create = tool_create_async(hub, *port, show && show->is_boolean() && show->get<bool>());
     base::Result<std::string> label = co_await std::move(create);
-    if (!label) co_return failure(label.error());
+    if (!label) co_return tool_failure(label.error());
     chart_ref = *label;
     Json body = Json::object();
     body["window_label"] = chart_ref;
@@ -111,7 +111,7 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
     auto post = hub_post_json(hub, *port, "/mcp/op", std::move(body));
     (void)co_await std::move(post);
   }
-  (void)co_await tool_wait_ready(hub, *port, chart_ref, kNewChartReadyMs);
+  (void)co_await tool_wait_ready(hub, *port, chart_ref, kPlacementToolsNewChartReadyMs);
 
   auto run = tool_format_op_result(chart_setup_batch_ops(spec), hub, chart_ref, *port, false);
   ChartOpSummary styled = co_await std::move(run);
@@ -128,7 +128,7 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
 base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json arguments) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   auto list = hub_post_json(hub, *port, "/mcp/file/projects", Json::object());
   base::Result<Json> listed = co_await std::move(list);
   const Json projects = listed ? *listed : Json();
@@ -136,7 +136,7 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
   Json folder = nullptr;
   if (auto asked = string_member(arguments, "folder")) {
     base::Result<std::string> resolved = tool_resolve_project(projects, *asked);
-    if (!resolved) co_return failure(resolved.error());
+    if (!resolved) co_return tool_failure(resolved.error());
     folder = *resolved;
   } else if (base::Result<std::string> fallback = tool_resolve_project(projects, std::nullopt)) {
     folder = *fallback;
@@ -154,7 +154,7 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
   body["folder"] = std::move(folder);
   auto create = hub_post_json(hub, *port, "/mcp/gslides/create", std::move(body));
   base::Result<Json> reply = co_await std::move(create);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
 
   const Json* slides = member(*reply, "slides");
   const std::string slides_text = slides ? base::json::write(*slides) : std::string("null");
@@ -195,11 +195,11 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
 base::Task<ChartToolOutcome> tool_list_projects(HubClient& hub, Json) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   auto list = hub_post_json(hub, *port, "/mcp/file/projects", Json::object());
   base::Result<Json> reply = co_await std::move(list);
-  if (!reply) co_return failure(reply.error());
-  co_return success(tool_projects_with_instructions(base::json::write(*reply, base::json::Style::pretty)));
+  if (!reply) co_return tool_failure(reply.error());
+  co_return tool_success(tool_projects_with_instructions(base::json::write(*reply, base::json::Style::pretty)));
 }
 
 }  // namespace pelnor::mcp::tools

@@ -39,7 +39,7 @@ std::string shown(const Json& value, std::string_view key) {
   return v ? json_value_text(*v) : std::string();
 }
 
-bool is_true(const Json& value, std::string_view key) {
+bool presentation_reports_is_true(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
   return v && v->is_boolean() && v->get<bool>();
 }
@@ -95,7 +95,7 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
   const Json* layouts = member(reply, "layouts");
   lines.push_back("layouts: " + base::join(layout_labels(layouts ? *layouts : none), ", "));
   for (std::string& line : brand_report_line(reply)) lines.push_back(std::move(line));
-  if (is_true(reply, "open_in_powerpoint")) {
+  if (presentation_reports_is_true(reply, "open_in_powerpoint")) {
     lines.push_back("note: PowerPoint has this deck open; it will not see file edits until it reopens the deck.");
   }
   if (const Json* slides = member(reply, "slides"); slides && slides->is_array()) {
@@ -124,8 +124,8 @@ std::string gdocs_inspect_report(const Json& reply) {
   if (const Json* paragraphs = member(reply, "paragraphs"); paragraphs && paragraphs->is_array()) {
     for (const Json& p : *paragraphs) {
       std::string line = "  [" + json_of(p, "start_index") + "-" + json_of(p, "end_index") + ") " + text_of(p, "style");
-      if (is_true(p, "bullet")) line += " \u2022";
-      if (is_true(p, "in_table")) line += " (table)";
+      if (presentation_reports_is_true(p, "bullet")) line += " \u2022";
+      if (presentation_reports_is_true(p, "in_table")) line += " (table)";
       line += ": " + base::text_truncate_ellipsis(text_of(p, "text"), kParagraphTextLimit);
       lines.push_back(std::move(line));
     }
@@ -165,7 +165,7 @@ std::string file_preview_text(const Json& reply, const std::string& sent_path) {
   std::string out = "preview_ref: " + string_member(reply, "preview_ref").value_or("unknown");
   out += "\nfile_path: " + string_member(reply, "file_path").value_or(sent_path);
   if (const auto slides = non_negative_integer(reply, "slides")) out += "\nslides: " + std::to_string(*slides);
-  out += is_true(reply, "reused") ? "\nstatus: shown in Hub, already open (watching for changes)"
+  out += presentation_reports_is_true(reply, "reused") ? "\nstatus: shown in Hub, already open (watching for changes)"
                                   : "\nstatus: shown in Hub (watching for changes)";
   return out;
 }

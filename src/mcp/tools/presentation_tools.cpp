@@ -20,7 +20,6 @@ bool is_string(const Json& value, std::string_view key) {
   return v && v->is_string();
 }
 
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
 bool wants_json(const Json& arguments) {
   const Json* format = member(arguments, "format");
@@ -58,18 +57,18 @@ base::Task<ChartToolOutcome> tool_inspect_presentation(HubClient& hub, Json argu
   const bool document = names_document(arguments);
   if (!document && !is_string(arguments, "file_path") && !is_string(arguments, "preview_ref") &&
       !is_string(arguments, "presentation_url")) {
-    co_return failure(
+    co_return tool_failure(
         "inspect_presentation needs file_path (an absolute path to a .pptx), preview_ref, or presentation_url (a "
         "Google Slides deck).");
   }
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   const std::string route = document ? "/mcp/gdocs/inspect" : "/mcp/file/inspect";
   Json body = document ? tool_target_gdocs_args(arguments) : file_inspect_body(arguments);
   auto post = hub_post_json(hub, *port, route, std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   if (wants_json(arguments)) co_return ChartToolOutcome{base::json::write(*reply, base::json::Style::pretty), false, {}};
   if (document) co_return ChartToolOutcome{gdocs_inspect_report(*reply), false, {}};
   ChartToolOutcome out;
@@ -91,7 +90,7 @@ base::Task<ChartToolOutcome> tool_open_presentation_preview(HubClient& hub, Json
     target = Target::file;
     body["file_path"] = arguments["file_path"];
   } else {
-    co_return failure(
+    co_return tool_failure(
         "file_path is required: an absolute path to a .pptx file (or presentation_url for a Google Slides deck).");
   }
   if (target != Target::document) {
@@ -99,10 +98,10 @@ base::Task<ChartToolOutcome> tool_open_presentation_preview(HubClient& hub, Json
   }
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
   auto post = hub_post_json(hub, *port, "/mcp/presentation_preview", body);
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
   switch (target) {
     case Target::document:
       co_return ChartToolOutcome{document_preview_text(*reply), false, {}};

@@ -26,7 +26,7 @@ using base::json::Json;
 
 using base::json::member;
 
-bool is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+bool presentation_update_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
 bool is_false(const Json* v) { return v && v->is_boolean() && !v->get<bool>(); }
 bool is_string(const Json* v) { return v && v->is_string(); }
 
@@ -36,9 +36,8 @@ bool begins_gslides(const Json* v) {
 
 bool is_chart_edit(const Json& edit) { return edit.is_object() && edit.contains("chart_ref"); }
 
-ChartToolOutcome failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 
-std::string edit_label(std::size_t i) { return "edits[" + std::to_string(i) + "]"; }
+std::string presentation_update_edit_label(std::size_t i) { return "edits[" + std::to_string(i) + "]"; }
 
 bool targets_google_slides(const Json& arguments, const Json& edits) {
   if (is_string(member(arguments, "presentation_url"))) return true;
@@ -57,20 +56,20 @@ std::vector<std::string> refusals_of(const Json& edits) {
     if (is_chart_edit(edit)) {
       catalogue::ChartDataArg document = tool_read_chart_data_arg(edit);
       if (!document) {
-        refusals.push_back(edit_label(i) + ": " + document.error());
+        refusals.push_back(presentation_update_edit_label(i) + ": " + document.error());
       } else if (*document && (!(*document)->contains("chartType") || !(*document)->contains("seriesData"))) {
-        refusals.push_back(edit_label(i) + ": " + std::string(catalogue::INSERT_CHART_DATA_TEXT));
+        refusals.push_back(presentation_update_edit_label(i) + ": " + std::string(catalogue::INSERT_CHART_DATA_TEXT));
       }
       const Json* ops = member(edit, "ops");
       const std::span<const Json> list =
           ops && ops->is_array() ? std::span<const Json>(ops->get_ref<const Json::array_t&>()) : std::span<const Json>();
-      auto steps = catalogue::chart_ops_validate_batch(list, edit_label(i) + ".ops");
+      auto steps = catalogue::chart_ops_validate_batch(list, presentation_update_edit_label(i) + ".ops");
       if (!steps) refusals.push_back(steps.error());
       continue;
     }
-    if (auto refused = catalogue::presentation_edits_validate(edit)) refusals.push_back(edit_label(i) + ": " + *refused);
+    if (auto refused = catalogue::presentation_edits_validate(edit)) refusals.push_back(presentation_update_edit_label(i) + ": " + *refused);
     auto call = catalogue::slide_edit_args(edit, tool_read_chart_data_arg);
-    if (!call) refusals.push_back(edit_label(i) + ": " + call.error());
+    if (!call) refusals.push_back(presentation_update_edit_label(i) + ": " + call.error());
   }
   return refusals;
 }
@@ -78,7 +77,7 @@ std::vector<std::string> refusals_of(const Json& edits) {
 // The first line of a report with failed edits; its tail says what the commit did.
 std::string partial_line(std::size_t failures, bool dry_run, const Json& reply) {
   const char* tail = dry_run ? "dry run, nothing was written"
-                     : is_true(member(reply, "written")) ? "the rest is written"
+                     : presentation_update_is_true(member(reply, "written")) ? "the rest is written"
                                                          : "nothing was written";
   return "status: PARTIAL, " + std::to_string(failures) + " edit(s) failed and were not applied; " + tail +
          " (details under \"edits:\")";
@@ -96,7 +95,7 @@ std::size_t slide_edit_lines(const Json& reply, const std::vector<std::size_t>& 
     // The Hub numbers slide calls from 1; a missing number and 0 both name the first.
     const std::uint64_t n = number && *number > 0 ? *number : 1;
     const std::uint64_t position = n <= positions.size() ? positions[n - 1] : n - 1;
-    std::string line = edit_label(position);
+    std::string line = presentation_update_edit_label(position);
     if (const Json* op = member(entry, "op"); is_string(op)) line += " " + op->get<std::string>();
     const Json* status = member(entry, "status");
     const std::string status_text = is_string(status) ? status->get<std::string>() : std::string();
@@ -136,25 +135,25 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   if (update_targets_document(arguments)) co_return co_await tool_update_presentation(hub, std::move(arguments));
   const Json* edits = member(arguments, "edits");
   if (!edits || !edits->is_array() || edits->empty()) {
-    co_return failure("update_presentation needs a non-empty edits array.");
+    co_return tool_failure("update_presentation needs a non-empty edits array.");
   }
-  const bool dry_run = is_true(member(arguments, "dry_run"));
+  const bool dry_run = presentation_update_is_true(member(arguments, "dry_run"));
   const bool check = !is_false(member(arguments, "check"));
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return failure(port.error());
+  if (!port) co_return tool_failure(port.error());
 
   const Json target = catalogue::tool_target_args(arguments);
   const bool google_slides = targets_google_slides(arguments, *edits);
   if (!google_slides && (is_string(member(arguments, "file_path")) || is_string(member(arguments, "preview_ref")))) {
     auto open = hub_post_json(hub, *port, "/mcp/file/charts", target);
     base::Result<Json> opened = co_await std::move(open);
-    if (!opened) co_return failure(opened.error());
+    if (!opened) co_return tool_failure(opened.error());
   }
 
   const std::vector<std::string> refusals = refusals_of(*edits);
   if (!refusals.empty()) {
-    co_return failure("status: not written (nothing was changed; fix and send the whole call again)\n" +
+    co_return tool_failure("status: not written (nothing was changed; fix and send the whole call again)\n" +
                       base::join(refusals, "\n"));
   }
 
@@ -162,7 +161,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   TargetChartDefaults defaults = co_await std::move(lookup);
   auto build = tool_build_chart_data_for_edit(*edits, hub, std::move(defaults), *port);
   base::Result<Json> working = co_await std::move(build);
-  if (!working) co_return failure("status: not written (nothing was changed)\n" + working.error());
+  if (!working) co_return tool_failure("status: not written (nothing was changed)\n" + working.error());
 
   ChartEditRun run;
   run.google_slides = google_slides;
@@ -175,14 +174,14 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
     base::Result<Json> call = catalogue::slide_edit_args(edit, tool_read_chart_data_arg);
     if (!call) {
       ++run.failures;
-      run.report.push_back(edit_label(i) + ": FAILED: " + call.error());
+      run.report.push_back(presentation_update_edit_label(i) + ": FAILED: " + call.error());
       continue;
     }
     slide_calls.push_back(std::move(*call));
     positions.push_back(i);
   }
   if (!slide_calls.empty() && !catalogue::tool_presentation_ref_arg(arguments)) {
-    co_return failure("slide edits need file_path, preview_ref or presentation_url to name the presentation.");
+    co_return tool_failure("slide edits need file_path, preview_ref or presentation_url to name the presentation.");
   }
 
   bool any_chart_edit = false;
@@ -197,7 +196,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   }
 
   if (run.edited.empty() && slide_calls.empty()) {
-    co_return failure("status: not written (every edit failed)\n" + base::join(run.report, "\n"));
+    co_return tool_failure("status: not written (every edit failed)\n" + base::join(run.report, "\n"));
   }
   const std::size_t failed_before_commit = run.failures;
 
@@ -209,7 +208,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   body["dry_run"] = dry_run;
   auto commit = hub_post_json(hub, *port, "/mcp/file/commit", std::move(body));
   base::Result<Json> reply = co_await std::move(commit);
-  if (!reply) co_return failure(reply.error());
+  if (!reply) co_return tool_failure(reply.error());
 
   std::vector<std::string> lines;
   if (failed_before_commit > 0) lines.push_back(partial_line(failed_before_commit, dry_run, *reply));
@@ -224,8 +223,8 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
     lines.push_back("note: " + std::to_string(run.failures) +
                     " edit(s) failed and were not written; fix and send only those again.");
   }
-  if (is_true(member(*reply, "written")) && !(reply->is_object() && reply->contains("file_path")) &&
-      is_true(member(arguments, "show"))) {
+  if (presentation_update_is_true(member(*reply, "written")) && !(reply->is_object() && reply->contains("file_path")) &&
+      presentation_update_is_true(member(arguments, "show"))) {
     if (const Json* url = member(*reply, "presentation_url"); is_string(url)) {
       auto show = hub_post_json(hub, *port, "/mcp/presentation_preview", Json{{"presentation_url", *url}});
       base::Result<Json> shown = co_await std::move(show);

@@ -35,7 +35,7 @@ constexpr std::string_view kRetiredRef = "pptx-file:";
 
 using base::json::member;
 
-bool is_string(const Json& value, std::string_view key) {
+bool router_is_string(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
   return v && v->is_string();
 }
@@ -116,7 +116,7 @@ base::Task<ChartToolOutcome> written_slide_pictures(HubClient& hub, std::string 
 }  // namespace
 
 bool router_attaches_thumbnails(std::string_view name, const Json& arguments) {
-  return name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || is_string(arguments, "image_shape"));
+  return name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || router_is_string(arguments, "image_shape"));
 }
 
 bool router_shows_written_slides(std::string_view name, const Json& arguments) {
@@ -171,11 +171,11 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
     co_return mcp_text_result(result_text_add_duration(result.error(), clock.elapsed_ms()), true);
   }
 
-  if (!is_string(arguments, "presentation_url") && !is_string(arguments, "document_url")) {
+  if (!router_is_string(arguments, "presentation_url") && !router_is_string(arguments, "document_url")) {
     if (names_retired_ref(arguments)) {
       co_return mcp_text_result("pptx-file:* refs are retired. " + std::string(kLocalEditingText), true);
     }
-    if (is_string(arguments, "file_path") && in(kLocalFileTools, name)) {
+    if (router_is_string(arguments, "file_path") && in(kLocalFileTools, name)) {
       auto redirect = tool_local_file_call(hub, name, std::move(arguments));
       co_return co_await std::move(redirect);
     }

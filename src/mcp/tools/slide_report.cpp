@@ -17,21 +17,21 @@ const Json* of_kind(const Json& value, std::string_view key, bool (Json::*test)(
   const Json* v = member(value, key);
   return v && (v->*test)() ? v : nullptr;
 }
-const Json* text_of(const Json& value, std::string_view key) { return of_kind(value, key, &Json::is_string); }
+const Json* slide_report_text_of(const Json& value, std::string_view key) { return of_kind(value, key, &Json::is_string); }
 const Json* array_of(const Json& value, std::string_view key) { return of_kind(value, key, &Json::is_array); }
 
 std::string string_or_empty(const Json& value, std::string_view key) {
-  const Json* v = text_of(value, key);
+  const Json* v = slide_report_text_of(value, key);
   return v ? v->get<std::string>() : std::string();
 }
 
 // The compact JSON of a member; "null" when it is absent.
-std::string json_of(const Json& value, std::string_view key) {
+std::string slide_report_json_of(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
   return v ? base::json::write(*v) : std::string("null");
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+std::string slide_report_replace_all(std::string text, std::string_view from, std::string_view to) {
   std::size_t pos = 0;
   while ((pos = text.find(from, pos)) != std::string::npos) {
     text.replace(pos, from.size(), to);
@@ -41,8 +41,8 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 std::string frame_part(const Json& frame) {
-  return " x " + json_of(frame, "x") + " y " + json_of(frame, "y") + " w " + json_of(frame, "width") + " h " +
-         json_of(frame, "height");
+  return " x " + slide_report_json_of(frame, "x") + " y " + slide_report_json_of(frame, "y") + " w " + slide_report_json_of(frame, "width") + " h " +
+         slide_report_json_of(frame, "height");
 }
 
 std::uint64_t paragraph_level(const Json& paragraph) {
@@ -58,7 +58,7 @@ std::uint64_t paragraph_level(const Json& paragraph) {
 }
 
 std::string bullet_prefix(const Json& paragraph) {
-  const Json* bullet = text_of(paragraph, "bullet");
+  const Json* bullet = slide_report_text_of(paragraph, "bullet");
   if (!bullet) return {};
   const std::string& name = bullet->get_ref<const std::string&>();
   if (name == "none") return {};
@@ -82,7 +82,7 @@ void head_line(const Json& shape, std::vector<std::string>& lines) {
     if (const Json* idx = member(*placeholder, "idx"); idx && !idx->is_null()) line += " idx " + base::json::write(*idx);
     line += "]";
   }
-  if (const Json* geometry = text_of(shape, "geometry")) line += " " + geometry->get<std::string>();
+  if (const Json* geometry = slide_report_text_of(shape, "geometry")) line += " " + geometry->get<std::string>();
   if (const Json* frame = member(shape, "frame_px")) {
     line += frame_part(*frame);
     if (member(shape, "frame_from_layout")) line += " (from layout)";
@@ -90,8 +90,8 @@ void head_line(const Json& shape, std::vector<std::string>& lines) {
   if (const Json* rotation = member(shape, "rotation")) line += " rot " + base::json::write(*rotation) + "\u00b0";
   if (const Json* chart = member(shape, "chart")) {
     line += " " + string_or_empty(*chart, "chart_ref");
-    if (const Json* title = text_of(*chart, "title")) line += " \"" + title->get<std::string>() + "\"";
-  } else if (const Json* description = text_of(shape, "description")) {
+    if (const Json* title = slide_report_text_of(*chart, "title")) line += " \"" + title->get<std::string>() + "\"";
+  } else if (const Json* description = slide_report_text_of(shape, "description")) {
     line += " alt \"" + base::text_truncate_ellipsis(description->get_ref<const std::string&>(), 80) + "\"";
   }
   lines.push_back(std::move(line));
@@ -100,7 +100,7 @@ void head_line(const Json& shape, std::vector<std::string>& lines) {
 void chart_lines(const Json& shape, std::vector<std::string>& lines) {
   const Json* chart = member(shape, "chart");
   if (!chart) return;
-  if (const Json* summary = text_of(*chart, "summary"); summary && !summary->get_ref<const std::string&>().empty()) {
+  if (const Json* summary = slide_report_text_of(*chart, "summary"); summary && !summary->get_ref<const std::string&>().empty()) {
     lines.push_back("      chart: " + summary->get<std::string>());
   }
   if (const Json* data = member(*chart, "data")) lines.push_back("      data (edit_chart args): " + base::json::write(*data));
@@ -133,7 +133,7 @@ void paragraph_lines(const Json& shape, std::vector<std::string>& lines) {
 void table_lines(const Json& shape, std::vector<std::string>& lines) {
   const Json* table = member(shape, "table");
   if (!table) return;
-  lines.push_back("      table " + json_of(*table, "rows") + " rows x " + json_of(*table, "columns") + " columns:");
+  lines.push_back("      table " + slide_report_json_of(*table, "rows") + " rows x " + slide_report_json_of(*table, "columns") + " columns:");
   if (const Json* rows = array_of(*table, "cells")) {
     std::size_t r = 0;
     for (const Json& row : *rows) {
@@ -144,7 +144,7 @@ void table_lines(const Json& shape, std::vector<std::string>& lines) {
           if (c > 0) cells += " | ";
           cells += "[" + std::to_string(c++) + "] ";
           cells += cell.is_string()
-                       ? replace_all(base::text_truncate_ellipsis(cell.get_ref<const std::string&>(), 60), "\n", " / ")
+                       ? slide_report_replace_all(base::text_truncate_ellipsis(cell.get_ref<const std::string&>(), 60), "\n", " / ")
                        : std::string("(merged)");
         }
       }
@@ -153,14 +153,14 @@ void table_lines(const Json& shape, std::vector<std::string>& lines) {
   }
   if (const Json* merged = array_of(*table, "merged")) {
     for (const Json& m : *merged) {
-      lines.push_back("      merged: row " + json_of(m, "row") + " column " + json_of(m, "column") + " spans " +
-                      json_of(m, "row_span") + " rows x " + json_of(m, "column_span") + " columns");
+      lines.push_back("      merged: row " + slide_report_json_of(m, "row") + " column " + slide_report_json_of(m, "column") + " spans " +
+                      slide_report_json_of(m, "row_span") + " rows x " + slide_report_json_of(m, "column_span") + " columns");
     }
   }
 }
 
 void master_line(const Json& element, std::vector<std::string>& lines) {
-  const Json* source = text_of(element, "source");
+  const Json* source = slide_report_text_of(element, "source");
   std::string line = "  " + (source ? source->get<std::string>() : std::string("master")) + " element \"" +
                      string_or_empty(element, "name") + "\" " + string_or_empty(element, "kind");
   const Json* frame = member(element, "frame_px");
@@ -169,7 +169,7 @@ void master_line(const Json& element, std::vector<std::string>& lines) {
     std::string texts;
     bool any = false;
     for (const Json& p : *paragraphs) {
-      const Json* text = text_of(p, "text");
+      const Json* text = slide_report_text_of(p, "text");
       if (!text) continue;
       if (any) texts += " / ";
       texts += text->get_ref<const std::string&>();
@@ -199,31 +199,31 @@ void pptx_shape_lines(const Json& shape, std::size_t depth, std::vector<std::str
 
 std::vector<std::string> pptx_slide_report(const Json& slide, std::vector<std::string>* pictures) {
   std::vector<std::string> lines;
-  std::string head = "slide " + json_of(slide, "slide") + " (id ";
+  std::string head = "slide " + slide_report_json_of(slide, "slide") + " (id ";
   const Json* id = member(slide, "slide_id");
   head += id ? json_value_text(*id) : std::string("null");
-  if (const Json* layout = text_of(slide, "layout")) head += ", layout \"" + layout->get<std::string>() + "\"";
+  if (const Json* layout = slide_report_text_of(slide, "layout")) head += ", layout \"" + layout->get<std::string>() + "\"";
   lines.push_back(head + ")");
   if (const Json* warnings = array_of(slide, "layout_warnings")) {
     for (const Json& w : *warnings) lines.push_back("  ! " + json_value_text(w));
   }
-  if (const Json* thumbnail = text_of(slide, "thumbnail_png")) {
+  if (const Json* thumbnail = slide_report_text_of(slide, "thumbnail_png")) {
     lines.push_back("  thumbnail_png: " + thumbnail->get<std::string>());
     if (pictures) pictures->push_back(std::string(base::trim(thumbnail->get_ref<const std::string&>())));
   }
-  if (const Json* e = text_of(slide, "thumbnail_error")) lines.push_back("  thumbnail: unavailable (" + e->get<std::string>() + ")");
-  if (const Json* e = text_of(slide, "error")) lines.push_back("  unreadable: " + e->get<std::string>());
+  if (const Json* e = slide_report_text_of(slide, "thumbnail_error")) lines.push_back("  thumbnail: unavailable (" + e->get<std::string>() + ")");
+  if (const Json* e = slide_report_text_of(slide, "error")) lines.push_back("  unreadable: " + e->get<std::string>());
   const Json* shapes = array_of(slide, "shapes");
   if (shapes && !shapes->empty()) {
     for (const Json& shape : *shapes) pptx_shape_lines(shape, 0, lines);
   } else if (!member(slide, "error")) {
     lines.push_back("  (no shapes)");
   }
-  if (const Json* notes = text_of(slide, "notes")) {
+  if (const Json* notes = slide_report_text_of(slide, "notes")) {
     const std::string& text = notes->get_ref<const std::string&>();
     lines.push_back(base::trim(text).empty()
                         ? std::string("  speaker notes: none yet")
-                        : "  speaker notes: " + replace_all(base::text_truncate_ellipsis(text, 800), "\n", " / "));
+                        : "  speaker notes: " + slide_report_replace_all(base::text_truncate_ellipsis(text, 800), "\n", " / "));
   }
   if (const Json* masters = array_of(slide, "master_elements")) {
     for (const Json& element : *masters) master_line(element, lines);

@@ -12,7 +12,7 @@ namespace {
 
 using base::json::Json;
 
-constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view kToolResultPngSignature = "\x89PNG\r\n\x1a\n";
 
 Json text_part(std::string text) {
   Json part = Json::object();
@@ -70,7 +70,7 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     const std::string_view path = base::trim(*name);
     if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
     auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
-    if (!bytes || !std::string_view(*bytes).starts_with(kPngSignature)) continue;
+    if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) continue;
     content.push_back(text_part("thumbnail " + std::string(*name) + ":"));
     content.push_back(image_part(base::base64_encode(*bytes)));
     ++attached;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -22,6 +23,9 @@ struct ChartToolOutcome {
   bool is_error = false;
   std::vector<std::string> pictures;
 };
+
+inline ChartToolOutcome tool_failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
+inline ChartToolOutcome tool_success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
 
 // Limits of the pictures attached to one result.
 inline constexpr std::uint64_t kMaxResultPictureBytes = 20ull << 20;

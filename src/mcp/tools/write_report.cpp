@@ -11,19 +11,19 @@ using base::json::Json;
 
 using base::json::member;
 
-const Json* text_member(const Json& value, std::string_view key) {
+const Json* write_report_text_member(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
   return v && v->is_string() ? v : nullptr;
 }
 
-bool is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+bool write_report_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
 
 std::string present_text(const Json& entry, std::string_view key) {
   const Json* v = member(entry, key);
   return v && !v->is_null() ? json_value_text(*v) : std::string();
 }
 
-void chart_lines(const Json& entry, std::vector<std::string>& lines) {
+void write_report_chart_lines(const Json& entry, std::vector<std::string>& lines) {
   std::string line = "  " + present_text(entry, "chart_ref") + ": " + present_text(entry, "status");
   auto present = [&](std::string_view key) -> const Json* {
     const Json* v = member(entry, key);
@@ -39,7 +39,7 @@ void chart_lines(const Json& entry, std::vector<std::string>& lines) {
   lines.push_back(std::move(line));
   if (const Json* check = member(entry, "placed_check")) {
     std::string found;
-    if (const Json* f = text_member(*check, "found")) found = f->get<std::string>();
+    if (const Json* f = write_report_text_member(*check, "found")) found = f->get<std::string>();
     std::string breaks;
     if (const Json* b = member(*check, "illegalBreaks")) breaks = " " + base::json::write(*b);
     lines.push_back("    ! at its placed size: " + found + breaks +
@@ -52,18 +52,18 @@ void chart_lines(const Json& entry, std::vector<std::string>& lines) {
 std::vector<std::string> tool_write_report(const Json& result) {
   std::vector<std::string> lines;
   if (!result.is_object()) return {"status: not written (nothing applied)"};
-  if (const Json* v = text_member(result, "file_path")) lines.push_back("file_path: " + v->get<std::string>());
-  if (const Json* v = text_member(result, "presentation_url")) {
+  if (const Json* v = write_report_text_member(result, "file_path")) lines.push_back("file_path: " + v->get<std::string>());
+  if (const Json* v = write_report_text_member(result, "presentation_url")) {
     lines.push_back("presentation_url: " + v->get<std::string>());
   }
-  if (is_true(member(result, "dry_run"))) {
+  if (write_report_is_true(member(result, "dry_run"))) {
     lines.push_back("status: dry run (nothing written)");
-  } else if (is_true(member(result, "written"))) {
+  } else if (write_report_is_true(member(result, "written"))) {
     lines.push_back("status: written");
   } else {
     lines.push_back("status: not written (nothing applied)");
   }
-  if (const Json* v = text_member(result, "shown")) lines.push_back("shown: " + v->get<std::string>());
+  if (const Json* v = write_report_text_member(result, "shown")) lines.push_back("shown: " + v->get<std::string>());
   if (const Json* v = member(result, "slides_changed"); v && v->is_array()) {
     std::string items;
     bool first = true;
@@ -75,9 +75,9 @@ std::vector<std::string> tool_write_report(const Json& result) {
     lines.push_back("slides_changed: [" + items + "]");
   }
   if (const Json* charts = member(result, "charts"); charts && charts->is_array()) {
-    for (const Json& entry : *charts) chart_lines(entry, lines);
+    for (const Json& entry : *charts) write_report_chart_lines(entry, lines);
   }
-  if (const Json* v = text_member(result, "note")) lines.push_back("note: " + v->get<std::string>());
+  if (const Json* v = write_report_text_member(result, "note")) lines.push_back("note: " + v->get<std::string>());
   if (const Json* v = member(result, "notes"); v && v->is_array()) {
     for (const Json& item : *v) lines.push_back("note: " + json_value_text(item));
   }

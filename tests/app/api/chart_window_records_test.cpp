@@ -10,8 +10,8 @@
 namespace pelnor::api {
 namespace {
 
-using testing::record_answer;
-using testing::RecordCase;
+using records_testing::record_answer;
+using records_testing::RecordCase;
 
 void run(const std::vector<RecordCase>& cases) {
   for (const auto& c : cases) {

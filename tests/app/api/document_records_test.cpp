@@ -8,10 +8,10 @@
 #include "records_answer.h"
 
 namespace pelnor::api {
-namespace {
+namespace document_records_test {
 
-using testing::record_answer;
-using testing::RecordCase;
+using records_testing::record_answer;
+using records_testing::RecordCase;
 
 void run(const std::vector<RecordCase>& cases) {
   for (const auto& c : cases) {
@@ -94,5 +94,5 @@ TEST(RequestRecordsInspection, ThumbnailCreateAndDocs) {
   }
 }
 
-}  // namespace
+}  // namespace document_records_test
 }  // namespace pelnor::api

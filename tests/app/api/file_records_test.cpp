@@ -8,10 +8,10 @@
 #include "records_answer.h"
 
 namespace pelnor::api {
-namespace {
+namespace file_records_test {
 
-using testing::record_answer;
-using testing::RecordCase;
+using records_testing::record_answer;
+using records_testing::RecordCase;
 
 void run(const std::vector<RecordCase>& cases) {
   for (const auto& c : cases) {
@@ -118,5 +118,5 @@ TEST(RequestRecordsFile, FileTargetAndCommitLists) {
   }
 }
 
-}  // namespace
+}  // namespace file_records_test
 }  // namespace pelnor::api

@@ -9,7 +9,7 @@
 #include "api/request_records.h"
 #include "base/json.h"
 
-namespace pelnor::api::testing {
+namespace pelnor::api::records_testing {
 
 inline std::string record_answer(std::string_view record, std::string_view body) {
   const auto read = read_request_record(record, body);
@@ -31,4 +31,4 @@ struct RecordCase {
   std::string answer;
 };
 
-}  // namespace pelnor::api::testing
+}  // namespace pelnor::api::records_testing

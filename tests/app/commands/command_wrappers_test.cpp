@@ -16,7 +16,7 @@
 #include "tests/app/hub_fixture.h"
 
 namespace pelnor::commands {
-namespace {
+namespace command_wrappers_test {
 
 using base::json::Json;
 
@@ -393,5 +393,5 @@ TEST_F(CommandTablesAttachments, TheLimitIs25MiBAndFilesComeBackByteForByte) {
   EXPECT_TRUE(empty.raw->empty());
 }
 
-}  // namespace
+}  // namespace command_wrappers_test
 }  // namespace pelnor::commands

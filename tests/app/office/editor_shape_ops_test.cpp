@@ -15,7 +15,7 @@
 #include "tests/app/office/editor_deck_fixture.h"
 
 namespace pelnor::office {
-namespace {
+namespace editor_shape_ops_test {
 
 using base::json::Json;
 using editor_fixture::placeholder;
@@ -351,5 +351,5 @@ TEST(EditorShapeOps, ChartStandInsAndTheRest) {
             "set_cell works on Google Slides decks only for now.");
 }
 
-}  // namespace
+}  // namespace editor_shape_ops_test
 }  // namespace pelnor::office

@@ -12,7 +12,7 @@
 #include "tests/app/office/editor_deck_fixture.h"
 
 namespace pelnor::office {
-namespace {
+namespace editor_slide_operations_test {
 
 using editor_fixture::placeholder;
 using pptx_fixture::package_of;
@@ -293,5 +293,5 @@ TEST(SlideOperations, PartReferencesAndRelationshipSources) {
             "the package has no ppt/_rels/none.xml.rels");
 }
 
-}  // namespace
+}  // namespace editor_slide_operations_test
 }  // namespace pelnor::office

@@ -16,7 +16,7 @@ using namespace pelnor::documents;
 using namespace pelnor::projects;
 
 namespace pelnor {
-namespace {
+namespace recent_files_test {
 
 namespace fs = std::filesystem;
 
@@ -184,5 +184,5 @@ TEST(RecentKinds, ShortIdAndPathKinds) {
   }
 }
 
-}  // namespace
+}  // namespace recent_files_test
 }  // namespace pelnor

@@ -21,7 +21,7 @@
 using namespace pelnor::projects;
 
 namespace pelnor {
-namespace {
+namespace workspaces_test {
 
 namespace fs = std::filesystem;
 
@@ -267,5 +267,5 @@ TEST(WorkspacesIds, ManyThreadsNeverRepeat) {
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
-}  // namespace
+}  // namespace workspaces_test
 }  // namespace pelnor

@@ -6,7 +6,7 @@
 #include "slides/slide_ops.h"
 
 namespace pelnor::slides {
-namespace {
+namespace slide_ops_parse_test {
 
 using base::json::Json;
 
@@ -259,5 +259,5 @@ TEST(ShapeOpParse, TextPresenceRule) {
   for (const auto& [op, expected] : cases) EXPECT_EQ(json_paragraphs_or_text(parse(op)), expected) << op;
 }
 
-}  // namespace
+}  // namespace slide_ops_parse_test
 }  // namespace pelnor::slides

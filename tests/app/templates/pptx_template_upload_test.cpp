@@ -18,7 +18,7 @@
 #include "testing/zip_fixtures.h"
 
 namespace pelnor::template_test {
-namespace {
+namespace pptx_template_upload_test {
 
 namespace fs = std::filesystem;
 using FakeTemplate = testing::FakeHubTemplates::Template;
@@ -410,5 +410,5 @@ TEST_F(PptxTemplateSharing, OrphansAndShareableTemplates) {
   EXPECT_EQ(shareable["projects"][0]["id"], "hp-1");
 }
 
-}  // namespace
+}  // namespace pptx_template_upload_test
 }  // namespace pelnor::template_test

@@ -8,7 +8,7 @@
 #include "templates/shared_templates_remote.h"
 
 namespace pelnor::template_test {
-namespace {
+namespace shared_templates_remote_test {
 
 using templates::SpaceRef;
 using templates::TemplateSpace;
@@ -181,5 +181,5 @@ TEST_F(SharedTemplatesRemote, MergeKeepsTemplatesSavedDuringTheSyncAndPrunesUnsh
   EXPECT_TRUE(std::filesystem::exists(file_of("keep")));
 }
 
-}  // namespace
+}  // namespace shared_templates_remote_test
 }  // namespace pelnor::template_test

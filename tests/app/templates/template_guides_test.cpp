@@ -18,7 +18,7 @@
 #include "testing/fake_hub_projects.h"
 
 namespace pelnor::template_test {
-namespace {
+namespace template_guides_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -344,5 +344,5 @@ TEST(TemplateGuideTimes, ReadsRfc3339) {
     EXPECT_FALSE(base::rfc3339_seconds(bad).has_value()) << bad;
 }
 
-}  // namespace
+}  // namespace template_guides_test
 }  // namespace pelnor::template_test

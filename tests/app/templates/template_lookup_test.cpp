@@ -4,7 +4,7 @@
 #include "templates/template_lookup.h"
 
 namespace pelnor::template_test {
-namespace {
+namespace template_lookup_test {
 
 using templates::TemplateSpace;
 
@@ -81,5 +81,5 @@ TEST_F(TemplateLookup, FindsByIdNameAndSpaceAndReportsTies) {
   EXPECT_EQ(templates::slide_template_resolve(app(), "Memo", std::nullopt).error(), "Could not store templates: gone");
 }
 
-}  // namespace
+}  // namespace template_lookup_test
 }  // namespace pelnor::template_test

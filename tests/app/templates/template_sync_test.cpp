@@ -13,7 +13,7 @@
 using namespace pelnor::templates;
 
 namespace pelnor::template_test {
-namespace {
+namespace template_sync_test {
 
 using templates::PptxTemplate;
 using templates::SharedFile;
@@ -267,5 +267,5 @@ TEST_F(TemplateSync, TemplatesNoSpaceListsArePruned) {
   EXPECT_EQ(lists().pptx.size(), 1u);
 }
 
-}  // namespace
+}  // namespace template_sync_test
 }  // namespace pelnor::template_test

@@ -8,7 +8,7 @@
 #include "windows/presenter.h"
 
 namespace pelnor::windows {
-namespace {
+namespace presenter_test {
 
 using base::json::Json;
 using std::chrono::milliseconds;
@@ -196,5 +196,5 @@ TEST_F(Presenter, WaitingForFullscreenIsBounded) {
   }
 }
 
-}  // namespace
+}  // namespace presenter_test
 }  // namespace pelnor::windows

@@ -11,11 +11,11 @@
 namespace quarvelin::pptx {
 namespace {
 
-constexpr unsigned kMaxDepth = 256;
+constexpr unsigned kDiagramDataMaxDepth = 256;
 
 // Removes, below `e`, every `ext` child holding a dataModelExt.
 void drop_drawing_links(PptxXmlElement& e, unsigned depth) {
-  if (depth >= kMaxDepth) return;
+  if (depth >= kDiagramDataMaxDepth) return;
   std::erase_if(e.children, [](const PptxXmlNode& n) {
     const PptxXmlElement* c = n.element();
     return c && pptx_xml_is_named(*c, "ext") && pptx_xml_find_descendant(*c, "dataModelExt");

@@ -25,8 +25,8 @@
 namespace quarvelin::pptx {
 namespace {
 
-constexpr std::string_view kTag = "quarvelin_pptx::read::shapes";
-constexpr uint32_t kKeepBelow = 1u << 30;
+constexpr std::string_view kShapeTreeTag = "quarvelin_pptx::read::shapes";
+constexpr uint32_t kShapeTreeKeepBelow = 1u << 30;
 constexpr unsigned kMaxAdjustGuides = 16;
 constexpr uint32_t kMaxStyleIndex = 1'003;
 
@@ -175,7 +175,7 @@ model::Shape pptx_read_nv_props(ReadContext& ctx, const PartContext& part, Shape
     id = fresh_id(ctx, state);
   } else {
     const uint32_t old = clamp_u32(*written);
-    if (!state.renumber_all && old >= 2 && old < kKeepBelow && !state.used_ids.contains(old)) {
+    if (!state.renumber_all && old >= 2 && old < kShapeTreeKeepBelow && !state.used_ids.contains(old)) {
       state.used_ids.insert(old);
       state.id_map[old] = old;
       id = old;
@@ -239,7 +239,7 @@ void pptx_read_shape_props(ReadContext& ctx, const PartContext& part, model::Sha
     PathTextBudget budget{ctx.path_text_budget, false};
     auto paths = dml_read_custom_geometry(*cust, w, h, budget);
     ctx.path_text_budget = budget.read_left;
-    if (budget.cut) base::logf(kTag, "pptx: path data of a custom geometry in {} cut at its size limit", part.path);
+    if (budget.cut) base::logf(kShapeTreeTag, "pptx: path data of a custom geometry in {} cut at its size limit", part.path);
     if (!paths.empty()) shape.geometry = model::CustomGeometry{std::move(paths)};
   }
   if (auto fill = dml_read_fill_in(ctx, part, sp_pr)) shape.fill = std::move(fill);
@@ -359,7 +359,7 @@ model::Shape pptx_read_picture(ReadContext& ctx, const PartContext& part, ShapeT
   if (blip) {
     shape.kind = model::PictureShape{std::move(*blip)};
   } else {
-    base::logf(kTag, "pptx: picture {} in {} has no readable image", shape.name, part.path);
+    base::logf(kShapeTreeTag, "pptx: picture {} in {} has no readable image", shape.name, part.path);
   }
   return shape;
 }
@@ -372,7 +372,7 @@ std::optional<model::Shape> pptx_read_content_part(ReadContext& ctx, const PartC
   if (!rel || !rel_is_model3d(*rel)) return std::nullopt;
   const auto media = media_intern(ctx, rel->resolved);
   if (!media) {
-    base::logf(kTag, "pptx: 3-D model part missing in {}", part.path);
+    base::logf(kShapeTreeTag, "pptx: 3-D model part missing in {}", part.path);
     return std::nullopt;
   }
   model::Shape shape = pptx_read_nv_props(ctx, part, state, pptx_xml_child(content_part, "nvContentPartPr"));
@@ -423,14 +423,14 @@ std::vector<model::Shape> pptx_read_shape_tree(ReadContext& ctx, const PartConte
                                                const PptxXmlElement& tree, unsigned depth) {
   std::vector<model::Shape> shapes;
   if (depth > kMaxGroupDepth) {
-    base::logf(kTag, "pptx: group nesting too deep in {}", part.path);
+    base::logf(kShapeTreeTag, "pptx: group nesting too deep in {}", part.path);
     return shapes;
   }
   for (const PptxXmlNode& n : tree.children) {
     const PptxXmlElement* c = n.element();
     if (!c) continue;
     if (state.shape_count >= kMaxTreeShapes) {
-      base::logf(kTag, "pptx: too many shapes in {}", part.path);
+      base::logf(kShapeTreeTag, "pptx: too many shapes in {}", part.path);
       break;
     }
     const std::string_view name = pptx_xml_local_name(*c);
@@ -447,7 +447,7 @@ std::vector<model::Shape> pptx_read_shape_tree(ReadContext& ctx, const PartConte
       shape = pptx_read_graphic_frame(ctx, part, state, *c, depth);
     } else if (name == "contentPart") {
       shape = pptx_read_content_part(ctx, part, state, *c);
-      if (!shape) base::logf(kTag, "pptx: content part in {} not imported", part.path);
+      if (!shape) base::logf(kShapeTreeTag, "pptx: content part in {} not imported", part.path);
     } else if (name == "AlternateContent") {
       shape = pptx_read_alternate_content(ctx, part, state, *c);
     }

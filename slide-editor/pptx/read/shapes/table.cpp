@@ -14,7 +14,7 @@
 namespace quarvelin::pptx {
 namespace {
 
-constexpr double kEmuPerPoint = 12'700;
+constexpr double kTableEmuPerPoint = 12'700;
 constexpr double kMaxLength = 20'000;
 
 bool flag(const PptxXmlElement& e, std::string_view name) { return pptx_xml_attr_bool(e, name) == kTrue; }
@@ -73,10 +73,10 @@ void read_cell_props(ReadContext& ctx, const PartContext& part, const PptxXmlEle
   const auto b = pptx_xml_attr_i64(pr, "marB");
   if (l || r || t || b) {
     model::CellMargins m;
-    if (l) m.left = static_cast<double>(*l) / kEmuPerPoint;
-    if (r) m.right = static_cast<double>(*r) / kEmuPerPoint;
-    if (t) m.top = static_cast<double>(*t) / kEmuPerPoint;
-    if (b) m.bottom = static_cast<double>(*b) / kEmuPerPoint;
+    if (l) m.left = static_cast<double>(*l) / kTableEmuPerPoint;
+    if (r) m.right = static_cast<double>(*r) / kTableEmuPerPoint;
+    if (t) m.top = static_cast<double>(*t) / kTableEmuPerPoint;
+    if (b) m.bottom = static_cast<double>(*b) / kTableEmuPerPoint;
     cell.margins = m;
   }
   if (const auto a = pptx_xml_attr(pr, "anchor")) {
@@ -122,7 +122,7 @@ model::Table pptx_read_table(ReadContext& ctx, const PartContext& part, const Pp
     if (table.rows.size() >= kMaxTableRows) break;
     model::TableRow row;
     const auto h = pptx_xml_attr_i64(*tr, "h");
-    row.height = h ? std::clamp(static_cast<double>(*h) / kEmuPerPoint, 0.0, kMaxLength) : 0.0;
+    row.height = h ? std::clamp(static_cast<double>(*h) / kTableEmuPerPoint, 0.0, kMaxLength) : 0.0;
     for (const PptxXmlNode& cn : tr->children) {
       const PptxXmlElement* tc = cn.element();
       if (!tc || !pptx_xml_is_named(*tc, "tc")) continue;

@@ -96,7 +96,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kLayoutH
     {"arrow", "process"},
 }};
 
-std::string_view last_segment(std::string_view id) {
+std::string_view smartart_last_segment(std::string_view id) {
   const size_t slash = id.rfind('/');
   return slash == std::string_view::npos ? id : id.substr(slash + 1);
 }
@@ -283,7 +283,7 @@ std::string smartart_layout_urn(std::string_view kind) {
 }
 
 std::string_view smartart_layout_kind(std::string_view layout_id, std::string_view category) {
-  const std::string segment = ascii_lower(last_segment(layout_id));
+  const std::string segment = ascii_lower(smartart_last_segment(layout_id));
   const std::string cat = ascii_lower(category);
   if (segment == "plist2" && cat == "process") return "pictureProcess";
   for (const LayoutKind& k : kLayouts) {
@@ -299,7 +299,7 @@ std::string_view smartart_layout_kind(std::string_view layout_id, std::string_vi
 }
 
 std::string_view smartart_style_kind(std::string_view quick_style_id) {
-  const std::string_view s = last_segment(quick_style_id);
+  const std::string_view s = smartart_last_segment(quick_style_id);
   if (s.empty() || s == "simple1") return "";
   if (s == "3d1") return "polished";
   if (s == "3d2") return "inset";
@@ -312,7 +312,7 @@ std::string_view smartart_style_kind(std::string_view quick_style_id) {
 }
 
 std::string smartart_color_kind(std::string_view color_id) {
-  const std::string_view s = last_segment(color_id);
+  const std::string_view s = smartart_last_segment(color_id);
   if (s.size() > 8 && s.starts_with("colorful")) {
     if (const auto n = parse_u8(s.substr(8)); n && *n >= 2 && *n <= 5) {
       return "range" + std::to_string(*n) + std::to_string(*n + 1);

@@ -15,13 +15,13 @@ namespace {
 constexpr std::string_view kMorph[] = {"objects", "words", "characters"};
 constexpr std::string_view kFade[] = {"smoothly", "throughBlack"};
 constexpr std::string_view kUdlr[] = {"u", "d", "l", "r"};
-constexpr std::string_view kWipe[] = {"r", "l", "u", "d", "ru", "lu", "rd", "ld"};
-constexpr std::string_view kSplit[] = {"vertOut", "vertIn", "horzOut", "horzIn"};
+constexpr std::string_view kTransitionWipe[] = {"r", "l", "u", "d", "ru", "lu", "rd", "ld"};
+constexpr std::string_view kTransitionSplit[] = {"vertOut", "vertIn", "horzOut", "horzIn"};
 constexpr std::string_view kReveal[] = {"smoothlyLeft", "smoothlyRight", "blackLeft", "blackRight"};
 constexpr std::string_view kCut[] = {"", "throughBlack"};
 constexpr std::string_view kVertHorz[] = {"vert", "horz"};
 constexpr std::string_view kHorzVert[] = {"horz", "vert"};
-constexpr std::string_view kShape[] = {"circle", "diamond", "plus", "in", "out"};
+constexpr std::string_view kTransitionShape[] = {"circle", "diamond", "plus", "in", "out"};
 constexpr std::string_view kEight[] = {"l", "r", "u", "d", "lu", "ru", "ld", "rd"};
 constexpr std::string_view kLr[] = {"l", "r"};
 constexpr std::string_view kCurl[] = {"l", "r", "singleL", "singleR"};
@@ -30,24 +30,24 @@ constexpr std::string_view kRipple[] = {"center", "lu", "ru", "ld", "rd"};
 constexpr std::string_view kGlitter[] = {"l", "r", "u", "d", "hexL", "hexR", "hexU", "hexD"};
 constexpr std::string_view kLrud[] = {"l", "r", "u", "d"};
 constexpr std::string_view kShred[] = {"stripsIn", "stripsOut", "particlesIn", "particlesOut"};
-constexpr std::string_view kZoom[] = {"in", "out", "rotate"};
-constexpr std::string_view kFly[] = {"in", "out", "inBounce", "outBounce"};
+constexpr std::string_view kTransitionZoom[] = {"in", "out", "rotate"};
+constexpr std::string_view kTransitionFly[] = {"in", "out", "inBounce", "outBounce"};
 
 constexpr std::string_view kSubtle = "Subtle";
 constexpr std::string_view kExciting = "Exciting";
 constexpr std::string_view kDynamic = "Dynamic Content";
 
-const TransitionKind kCatalogue[] = {
+const TransitionKind kTransitionCatalogue[] = {
     {"none", "None", kSubtle, 0, {}},
     {"morph", "Morph", kSubtle, 2'000, kMorph},
     {"fade", "Fade", kSubtle, 700, kFade},
     {"push", "Push", kSubtle, 1'000, kUdlr},
-    {"wipe", "Wipe", kSubtle, 1'000, kWipe},
-    {"split", "Split", kSubtle, 1'500, kSplit},
+    {"wipe", "Wipe", kSubtle, 1'000, kTransitionWipe},
+    {"split", "Split", kSubtle, 1'500, kTransitionSplit},
     {"reveal", "Reveal", kSubtle, 2'000, kReveal},
     {"cut", "Cut", kSubtle, 0, kCut},
     {"randomBar", "Random Bars", kSubtle, 1'000, kVertHorz},
-    {"shape", "Shape", kSubtle, 2'000, kShape},
+    {"shape", "Shape", kSubtle, 2'000, kTransitionShape},
     {"uncover", "Uncover", kSubtle, 1'000, kEight},
     {"cover", "Cover", kSubtle, 1'000, kEight},
     {"flash", "Flash", kSubtle, 1'000, {}},
@@ -78,7 +78,7 @@ const TransitionKind kCatalogue[] = {
     {"doors", "Doors", kExciting, 1'400, kVertHorz},
     {"box", "Box", kExciting, 1'250, kLrud},
     {"comb", "Comb", kExciting, 1'000, kHorzVert},
-    {"zoom", "Zoom", kExciting, 1'000, kZoom},
+    {"zoom", "Zoom", kExciting, 1'000, kTransitionZoom},
     {"random", "Random", kExciting, 2'000, {}},
     {"pan", "Pan", kDynamic, 1'000, kUdlr},
     {"ferris", "Ferris Wheel", kDynamic, 2'000, kLr},
@@ -86,9 +86,9 @@ const TransitionKind kCatalogue[] = {
     {"rotate", "Rotate", kDynamic, 2'000, kLrud},
     {"window", "Window", kDynamic, 1'250, kVertHorz},
     {"orbit", "Orbit", kDynamic, 2'000, kLrud},
-    {"flythrough", "Fly Through", kDynamic, 1'000, kFly},
+    {"flythrough", "Fly Through", kDynamic, 1'000, kTransitionFly},
 };
-static_assert(std::size(kCatalogue) == 49);
+static_assert(std::size(kTransitionCatalogue) == 49);
 
 bool is_true(const PptxXmlElement& e, std::string_view name) { return pptx_xml_attr_bool(e, name) == kTrue; }
 
@@ -183,10 +183,10 @@ std::optional<std::pair<std::string, std::string>> parse_effect(const PptxXmlEle
 
 }  // namespace
 
-std::span<const TransitionKind> transition_catalogue() { return kCatalogue; }
+std::span<const TransitionKind> transition_catalogue() { return kTransitionCatalogue; }
 
 const TransitionKind* transition_catalogue_find(std::string_view kind) {
-  for (const TransitionKind& row : kCatalogue) {
+  for (const TransitionKind& row : kTransitionCatalogue) {
     if (row.kind == kind) return &row;
   }
   return nullptr;

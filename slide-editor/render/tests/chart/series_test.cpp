@@ -9,7 +9,7 @@
 #include "slide-editor/render/chart/chart_paint.h"
 
 namespace quarvelin::render {
-namespace {
+namespace series_test {
 
 using namespace chart_testing;
 namespace ck = model::chart_kind;
@@ -610,5 +610,5 @@ TEST(ChartBoxWhisker, PreparationByDistinctCategoriesAndQuartileMethod) {
   EXPECT_EQ(p.chart.series[0].values[0], std::nullopt);
 }
 
-}  // namespace
+}  // namespace series_test
 }  // namespace quarvelin::render

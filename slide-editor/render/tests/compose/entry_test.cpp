@@ -9,7 +9,7 @@
 #include "slide-editor/render/tests/support/render_fixtures.h"
 
 namespace quarvelin::render {
-namespace {
+namespace entry_test {
 
 using testing::HookScope;
 using testing::Pixel;
@@ -111,5 +111,5 @@ TEST(Entry, OptionsBackgroundFillsTheCanvasBeforeAnything) {
   EXPECT_EQ(pixel_at(render_slide_rgba(deck, 0, options), 3, 3), (Pixel{0, 0, 0, 0}));
 }
 
-}  // namespace
+}  // namespace entry_test
 }  // namespace quarvelin::render

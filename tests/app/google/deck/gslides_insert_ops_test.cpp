@@ -8,7 +8,7 @@
 #include "tests/app/google/deck/gslides_ops_fixture.h"
 
 namespace pelnor::google::deck {
-namespace {
+namespace gslides_insert_ops_test {
 
 using namespace testing;
 using base::json::Json;
@@ -347,5 +347,5 @@ TEST_F(GslidesCompileInsertOps, ChartReplacesAnElementInPlace) {
             "\"x\" has no position to take.");
 }
 
-}  // namespace
+}  // namespace gslides_insert_ops_test
 }  // namespace pelnor::google::deck

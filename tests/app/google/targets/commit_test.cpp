@@ -27,7 +27,7 @@
 #include "tests/app/google/targets/google_hub_fixture.h"
 
 namespace pelnor::google::targets {
-namespace {
+namespace commit_test {
 
 using base::json::Json;
 using targets_test::sized_picture;
@@ -659,5 +659,5 @@ TEST(GslidesWriteRoute, WhichCommitABodyReaches) {
   }
 }
 
-}  // namespace
+}  // namespace commit_test
 }  // namespace pelnor::google::targets

@@ -15,7 +15,7 @@
 #include "tests/app/google/targets/docs_hub_fixture.h"
 
 namespace pelnor::google::targets {
-namespace {
+namespace docs_commit_test {
 
 using namespace docs_test;
 namespace fs = std::filesystem;
@@ -243,11 +243,11 @@ TEST_F(GdocsCommit, InspectListsTheChartAndCachesItsPicture) {
   EXPECT_EQ(run(gdocs_inspect(app(), blank)).error().first, 400);
 }
 
-}  // namespace
+}  // namespace docs_commit_test
 }  // namespace pelnor::google::targets
 
 namespace pelnor::google::targets {
-namespace {
+namespace docs_commit_test {
 
 using GdocsEditorProfileCommand = docs_test::DocsHubFixture;
 
@@ -260,5 +260,5 @@ TEST_F(GdocsEditorProfileCommand, AnswersSlidesAndRefusesOtherKinds) {
   EXPECT_EQ(Json::parse(docs.json), "No editor profile for gdocs.");
 }
 
-}  // namespace
+}  // namespace docs_commit_test
 }  // namespace pelnor::google::targets

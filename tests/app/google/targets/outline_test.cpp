@@ -8,7 +8,7 @@
 #include "pptx_file/chart_list.h"
 
 namespace pelnor::google::targets {
-namespace {
+namespace outline_test {
 
 using base::json::Json;
 
@@ -130,5 +130,5 @@ TEST(GslidesReadOutline, TextBoxesAndCounts) {
   EXPECT_EQ(gslides_count_kind(deck.slides[0].elements, "sheets_chart"), 0u);
 }
 
-}  // namespace
+}  // namespace outline_test
 }  // namespace pelnor::google::targets
