@@ -147,7 +147,8 @@ bool is_pptx_path(std::string_view path) {
 // What works without the editor page, for the file (or the project) of the call.
 std::string without_editor_page(std::string_view path, bool folder_call) {
   if (folder_call) {
-    return "list_projects lists the projects, update_presentation with file_path edits and writes a .pptx, "
+    return "list_projects lists the projects, your own file tools read and write the project's files (its Markdown "
+           "too), update_presentation with file_path edits and writes a .pptx, "
            "pelnor-render DECK OUTDIR --slide N draws a slide as a picture, and the chart tools (create_chart, "
            "export_chart_png, list_charts) make and export charts.";
   }
