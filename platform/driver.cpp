@@ -353,6 +353,8 @@ struct ShellDriver::Impl {
       send(Json{{"loaded", page.path}, {"label", label}, {"status", page.status}});
     }
     void on_closed(const std::string& label) override { send(Json{{"closed", label}}); }
+    // The stream only reports; whatever answers through the driver does so on its own.
+    bool answers_events(const std::string&) const override { return false; }
 
    private:
     void send(const Json& line) {

@@ -104,9 +104,25 @@ bool mcp_stdio_mode_requested(std::span<const std::string> args) {
 }
 
 RunMode choose_run_mode(std::span<const std::string> args) {
+  if (has_arg(args, "--help", ProgramPath::skip) || has_arg(args, "-h", ProgramPath::skip)) return RunMode::Usage;
+  if (has_arg(args, "--version", ProgramPath::skip)) return RunMode::Version;
   if (mcp_status_mode_requested(args)) return RunMode::StatusReport;
   if (mcp_stdio_mode_requested(args)) return RunMode::McpAdapter;
   return RunMode::Hub;
+}
+
+std::string usage_text() {
+  return "Usage: pelnor [OPTION]\n"
+         "Runs the Hub; with an option, one of its other modes instead.\n"
+         "\n"
+         "  --mcp            serve an AI assistant over MCP (JSON-RPC on standard input and output),\n"
+         "                   starting the Hub when none answers\n"
+         "  --status         report the Hub, its port and the assistant set-up (--json for JSON,\n"
+         "                   --setup for the set-up steps); also --mcp-status, --mcp-doctor\n"
+         "  --help, -h       print this text and exit\n"
+         "  --version        print the version and exit\n"
+         "\n"
+         "Environment: HALVESTROM_HOME (the product home), HALVESTROM_MCP_MODE=1 (as --mcp).\n";
 }
 
 int mcp_print_status(std::span<const std::string> args) {
@@ -245,6 +261,12 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
 int app_main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   switch (choose_run_mode(args)) {
+    case RunMode::Usage:
+      std::fputs(usage_text().c_str(), stdout);
+      return 0;
+    case RunMode::Version:
+      std::fputs(("pelnor " + std::string(mcp::kPelnorVersion) + "\n").c_str(), stdout);
+      return 0;
     case RunMode::StatusReport:
       return mcp_print_status(args);
     case RunMode::McpAdapter:

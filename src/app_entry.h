@@ -12,7 +12,7 @@
 
 namespace pelnor {
 
-enum class RunMode { StatusReport, McpAdapter, Hub };
+enum class RunMode { Usage, Version, StatusReport, McpAdapter, Hub };
 
 inline constexpr int kFatalExitCode = 101;
 inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
@@ -23,7 +23,11 @@ bool mcp_status_mode_requested(std::span<const std::string> args);
 // Not the status report, and "--mcp" after the program path or HALVESTROM_MCP_MODE exactly
 // "1", "yes", "YES", "true" or "TRUE".
 bool mcp_stdio_mode_requested(std::span<const std::string> args);
+// "--help" or "-h" after the program path: the usage text; else "--version": the version;
+// else the status report, the adapter or the Hub. Other switches are the Hub's to read.
 RunMode choose_run_mode(std::span<const std::string> args);
+// The text `pelnor --help` prints.
+std::string usage_text();
 
 // Runs the status report; gives the exit code (0 or 1 by its verdict).
 int mcp_print_status(std::span<const std::string> args);

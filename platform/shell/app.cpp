@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "platform/shell/core.h"
+#include "platform/shell/invoke.h"
 
 namespace pelnor::platform {
 
@@ -99,6 +100,22 @@ std::vector<Window> AppHandle::windows() const {
   std::vector<Window> out;
   for (auto& label : window_labels()) out.emplace_back(core_, label);
   return out;
+}
+
+bool AppHandle::window_has_page(std::string_view label) const {
+  std::vector<std::shared_ptr<PageObserver>> candidates;
+  {
+    std::lock_guard lock(core_->mu);
+    for (const auto& [id, o] : core_->observers) {
+      if (o.observer && glob_match(o.label_glob, label)) candidates.push_back(o.observer);
+    }
+  }
+  // Asked with the shell's lock released: an observer may take locks of its own.
+  const std::string text(label);
+  for (const auto& observer : candidates) {
+    if (observer->answers_events(text)) return true;
+  }
+  return false;
 }
 
 std::vector<Monitor> AppHandle::monitors() const {

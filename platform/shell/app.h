@@ -130,6 +130,13 @@ struct PageObserver {
   virtual void on_eval(const std::string& label, const std::string& script) = 0;
   virtual void on_loaded(const std::string& label, const PageLoad& page) { (void)label, (void)page; }
   virtual void on_closed(const std::string& label) { (void)label; }
+  // True when this observer is the page of the window `label` and answers its events; false for
+  // one that only watches (a log, the shell driver's stream). The window need not exist yet.
+  // AppHandle::window_has_page counts only pages.
+  virtual bool answers_events(const std::string& label) const {
+    (void)label;
+    return true;
+  }
 };
 
 // Something that happened in the shell, for logs of tests and the driver.
@@ -186,6 +193,10 @@ class AppHandle {
   // Open windows in creation order.
   std::vector<Window> windows() const;
   std::vector<std::string> window_labels() const;
+  // Will anything answer the events of a window with this label? No browser engine runs pages
+  // here: only a page attached to the label (a test's, or a built-in page) answers. The window
+  // need not exist yet, so a road can ask before it opens one.
+  bool window_has_page(std::string_view label) const;
   std::vector<Monitor> monitors() const;
   std::optional<Monitor> primary_monitor() const;
 

@@ -522,6 +522,33 @@ TEST(Shell, FakePageAutoAttachesAndReactsToEvents) {
   EXPECT_TRUE(charts->labels().empty());
 }
 
+// Only a page attached to a label answers its window's events; observers that only watch do not.
+TEST(Shell, AWindowHasAPageOnlyWhereOneIsAttached) {
+  struct Watcher final : PageObserver {
+    void on_event(const std::string&, const std::string&, const Json&) override {}
+    void on_eval(const std::string&, const std::string&) override {}
+    bool answers_events(const std::string&) const override { return false; }
+  };
+  Harness h;
+  ASSERT_TRUE(h.app.start());
+  auto app = h.handle();
+  EXPECT_FALSE(app.window_has_page("popover-control-panel-1"));
+  const auto watching = ShellScript(app).observe("*", std::make_shared<Watcher>());
+  EXPECT_FALSE(app.window_has_page("popover-control-panel-1"));
+  auto charts = FakePage::attach_label(app, "chart-*");
+  EXPECT_TRUE(app.window_has_page("chart-9"));  // also before the window exists
+  EXPECT_FALSE(app.window_has_page("popover-control-panel-1"));
+  // A page named by its asset answers the windows that loaded it.
+  auto panel = FakePage::attach_page(app, "control-panel.html");
+  EXPECT_FALSE(app.window_has_page("popover-control-panel-7"));
+  ASSERT_TRUE(app.create_window(win("popover-control-panel-7", "control-panel.html")));
+  EXPECT_TRUE(app.window_has_page("popover-control-panel-7"));
+  EXPECT_FALSE(app.window_has_page("popover-control-panel-8"));
+  charts.reset();
+  EXPECT_FALSE(app.window_has_page("chart-9"));
+  ShellScript(app).unobserve(watching);
+}
+
 TEST(Shell, DialogsTakeScriptedAnswersElseCancel) {
   base::LogCapture log_lines;
   Harness h;

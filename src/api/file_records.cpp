@@ -57,6 +57,7 @@ base::Result<FileCommitBody> json_read(Source& in, Tag<FileCommitBody>) {
                                  .optional("slide_edits", &FileCommitBody::slide_edits, kTrailing)
                                  .optional("dry_run", &FileCommitBody::dry_run, kTrailing)
                                  .optional("presentation_url", &FileCommitBody::presentation_url, kTrailing)
+                                 .optional("show", &FileCommitBody::show, kTrailing)
                                  .skip_unknown_at_any_depth();
   return record.read(in);
 }
@@ -85,7 +86,7 @@ base::json::OrderedJson record_json(const FileLoadBody& r) {
 
 base::json::OrderedJson record_json(const FileCommitBody& r) {
   return detail::RecordJson()("file_path", r.file_path)("preview_ref", r.preview_ref)("chart_refs", r.chart_refs)(
-             "slide_edits", r.slide_edits)("dry_run", r.dry_run)("presentation_url", r.presentation_url)
+             "slide_edits", r.slide_edits)("dry_run", r.dry_run)("presentation_url", r.presentation_url)("show", r.show)
       .take();
 }
 

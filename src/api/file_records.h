@@ -60,6 +60,8 @@ struct FileCommitBody {
   std::vector<base::json::Json> slide_edits;
   bool dry_run = false;
   std::optional<std::string> presentation_url;
+  // false: the written file is not shown in the Hub's editor afterwards.
+  std::optional<bool> show;
 };
 
 base::Result<PresentationPreviewBody> json_read(base::json::Source& in, base::json::Tag<PresentationPreviewBody>);

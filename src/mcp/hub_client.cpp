@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "app/app_paths.h"
 #include "app/mcp_token.h"
@@ -16,6 +15,7 @@
 #include "mcp/debug_log.h"
 #include "mcp/diagnostics.h"
 #include "mcp/launch.h"
+#include "mcp/listener_owner.h"
 
 namespace pelnor::mcp {
 
@@ -36,17 +36,6 @@ long long elapsed_ms(base::Clock& clock, base::SteadyTime start) {
 
 std::string url_for(std::uint16_t port, std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
-}
-
-// "0100007F:1F90" style local address of /proc/net/tcp: the port in hex after the colon.
-std::optional<std::uint16_t> hex_port(std::string_view address) {
-  const std::size_t colon = address.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view hex = address.substr(colon + 1);
-  unsigned value = 0;
-  auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
-  if (ec != std::errc() || end != hex.data() + hex.size() || value > 0xFFFF) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
 }
 
 // Steps of the token's way: only a listener of this user gets a request.
@@ -115,34 +104,6 @@ std::optional<std::uint16_t> mcp_read_port_file() {
   auto bytes = base::read_file_bounded(*path, kSmallFileCap);
   if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
   return mcp_parse_port_text(*bytes);
-}
-
-std::optional<unsigned> loopback_listener_uid(std::uint16_t port) {
-  auto table = base::read_file_bounded("/proc/net/tcp", 16 * 1024 * 1024);
-  if (!table) return std::nullopt;
-  std::istringstream lines(*table);
-  std::string line;
-  std::getline(lines, line);  // the column titles
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid;
-    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
-    if (state != "0A") continue;  // LISTEN
-    const std::string_view host = std::string_view(local).substr(0, local.find(':'));
-    if (host != "0100007F" && host != "00000000") continue;
-    if (hex_port(local) != port) continue;
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(uid.data(), uid.data() + uid.size(), value);
-    if (ec != std::errc()) continue;
-    return value;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> foreign_listener_error(std::uint16_t port) {
-  auto uid = loopback_listener_uid(port);
-  if (!uid || *uid == ::geteuid()) return std::nullopt;
-  return "127.0.0.1:" + std::to_string(port) + " is served by another user's process (uid " + std::to_string(*uid) + ")";
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "connectors/async_lock.h"
+#include "mcp/listener_owner.h"
 
 namespace pelnor::mcp {
 
@@ -45,14 +46,6 @@ std::optional<std::filesystem::path> mcp_port_file_path();
 std::optional<std::uint16_t> mcp_parse_port_text(std::string_view text);
 // The published port, or nothing. Never starts anything.
 std::optional<std::uint16_t> mcp_read_port_file();
-
-// The owner of the loopback listener on `port` as /proc/net/tcp tells it; nothing when /proc
-// cannot be read or no listener is found.
-std::optional<unsigned> loopback_listener_uid(std::uint16_t port);
-// Nothing when the listener on `port` is ours (or cannot be told), else the refusal text
-// "127.0.0.1:<port> is served by another user's process (uid <n>)". The token and requests
-// go only to a listener of this user.
-std::optional<std::string> foreign_listener_error(std::uint16_t port);
 
 struct ProbeOutcome {
   enum class Kind { ok, status, unreachable, denied };

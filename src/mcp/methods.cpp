@@ -31,7 +31,7 @@ Json unknown_tool_result(const std::string& name) {
 Json initialize_result() {
   return Json{{"protocolVersion", "2024-11-05"},
               {"capabilities", Json{{"tools", Json::object()}, {"resources", Json::object()}}},
-              {"serverInfo", Json{{"name", "pelnor"}, {"version", "0.1.0"}}},
+              {"serverInfo", Json{{"name", "pelnor"}, {"version", kPelnorVersion}}},
               {"instructions", mcp_initialize_instructions()}};
 }
 

@@ -13,6 +13,9 @@
 
 namespace pelnor::mcp {
 
+// The program's version, as the initialize reply and `pelnor --version` give it.
+inline constexpr std::string_view kPelnorVersion = "0.1.0";
+
 struct McpHooks {
   // The tools/list array, before the brand rewrite.
   std::function<base::json::Json()> tools_list;

@@ -28,6 +28,10 @@ class FakePage::Observer final : public platform::PageObserver {
   void on_closed(const std::string& label) override {
     if (auto p = page_.lock()) p->on_closed(label);
   }
+  bool answers_events(const std::string& label) const override {
+    auto p = page_.lock();
+    return p && p->answers(label);
+  }
 
  private:
   std::weak_ptr<FakePage> page_;
@@ -65,6 +69,15 @@ bool FakePage::matches(const std::string& label, const PageLoad& page) const {
   if (!target_.label.empty() && !platform::glob_match(target_.label, label)) return false;
   if (!target_.page.empty() && page.path != target_.page) return false;
   return true;
+}
+
+bool FakePage::answers(const std::string& label) const {
+  // A page named by its asset answers only windows that have loaded it.
+  if (!target_.page.empty()) {
+    std::lock_guard lock(mu_);
+    return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
+  }
+  return target_.label.empty() || platform::glob_match(target_.label, label);
 }
 
 void FakePage::attach_window(const std::string& label) {

@@ -104,6 +104,8 @@ class FakePage : public std::enable_shared_from_this<FakePage> {
   FakePage(platform::AppHandle app, Target target, base::Clock& clock);
   void start();
   bool matches(const std::string& label, const platform::PageLoad& page) const;
+  // Whether this page answers the events of the window `label` (see PageObserver).
+  bool answers(const std::string& label) const;
   void attach_window(const std::string& label);
   void on_event(const std::string& label, const std::string& name, const Json& payload, std::string text);
   void on_eval(const std::string& label, const std::string& script);

@@ -44,6 +44,13 @@ TEST(RunMode, ChosenByArgumentsThenEnvironment) {
       {{"pelnor"}, "1 ", RunMode::Hub},
       {{"pelnor"}, "on", RunMode::Hub},
       {{"pelnor"}, "", RunMode::Hub},
+      {{"pelnor", "--help"}, std::nullopt, RunMode::Usage},
+      {{"pelnor", "-h"}, "1", RunMode::Usage},
+      {{"pelnor", "--mcp", "--help"}, std::nullopt, RunMode::Usage},
+      {{"pelnor", "--version"}, std::nullopt, RunMode::Version},
+      {{"pelnor", "--status", "--version"}, std::nullopt, RunMode::Version},
+      {{"pelnor", "--HELP"}, std::nullopt, RunMode::Hub},
+      {{"--help"}, std::nullopt, RunMode::Hub},
   };
   for (const ModeCase& c : cases) {
     testing::ScopedEnv env;

@@ -11,6 +11,7 @@
 #include "mcp/diagnostics.h"
 #include "mcp/hub_client.h"
 #include "mcp/launch.h"
+#include "mcp/listener_owner.h"
 #include "testing/fake_hub.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
@@ -318,43 +319,150 @@ TEST_F(HubClientStart, WaitsOutAnotherLauncher) {
       << none.error();
 }
 
-// A listener of another user never gets the token, nor any request.
-TEST_F(HubClientTest, ForeignListenerIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
-  int ports[2];
-  ASSERT_EQ(::pipe(ports), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0) ::_exit(3);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::uint16_t p = ntohs(addr.sin_port);
-    (void)!::write(ports[1], &p, sizeof p);
-    ::pause();
-    ::_exit(0);
-  }
-  std::uint16_t port = 0;
-  ASSERT_EQ(::read(ports[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-  const std::string refusal =
-      "127.0.0.1:" + std::to_string(port) + " is served by another user's process (uid 65534)";
-  EXPECT_EQ(loopback_listener_uid(port), 65534u);
-  EXPECT_EQ(foreign_listener_error(port), refusal);
+TEST(ListenerOwner, TheListenersThat127001Reaches) {
+  const auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    TcpListener l;
+    l.address = {a, b, c, d};
+    return l;
+  };
+  const auto v6 = [](std::array<std::uint8_t, 16> address) {
+    TcpListener l;
+    l.v6 = true;
+    l.address = address;
+    return l;
+  };
+  struct Case {
+    const char* what;
+    TcpListener listener;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", v4(127, 0, 0, 1), true},
+      {"0.0.0.0", v4(0, 0, 0, 0), true},
+      {"127.0.0.2", v4(127, 0, 0, 2), false},
+      {"a LAN address", v4(192, 168, 1, 4), false},
+      {"[::] (dual-stack)", v6({}), true},
+      {"[::ffff:127.0.0.1]", v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1}), true},
+      {"[::ffff:0.0.0.0]", v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0}), true},
+      {"[::1]", v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), false},
+      {"[fe80::1]", v6({0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listener_reaches_loopback_v4(c.listener), c.reaches) << c.what;
+
+  // Ours on 127.0.0.1 and another user's on [::] of the same port: the port is refused.
+  TcpListener ours = v4(127, 0, 0, 1);
+  ours.port = 5000;
+  ours.uid = 1000;
+  TcpListener theirs = v6({});
+  theirs.port = 5000;
+  theirs.uid = 65534;
+  TcpListener elsewhere = theirs;
+  elsewhere.port = 5001;
+  EXPECT_EQ(foreign_listener_uid({ours, theirs}, 5000, 1000), 65534u);
+  EXPECT_EQ(foreign_listener_uid({ours, elsewhere}, 5000, 1000), std::nullopt);
+}
+
+// The system's own table: a listener of this user on the dual-stack wildcard is found and ours.
+TEST(ListenerOwner, ReadsTheSystemsListenersOfBothFamilies) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const int off = 0;
+  ASSERT_EQ(::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off), 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_any;
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::uint16_t port = ntohs(addr.sin6_port);
+  auto listeners = tcp_listeners_on(port);
+  ASSERT_TRUE(listeners.has_value());
+  ASSERT_EQ(listeners->size(), 1u);
+  EXPECT_TRUE((*listeners)[0].v6);
+  EXPECT_TRUE(listener_reaches_loopback_v4((*listeners)[0]));
+  EXPECT_EQ(loopback_listener_uid(port), ::geteuid());
+  EXPECT_EQ(foreign_listener_error(port), std::nullopt);
+  ::close(fd);
+}
+
+// A listener of another user never gets the token, nor any request: a scripted table.
+TEST_F(HubClientTest, AScriptedForeignListenerGetsNoRequest) {
+  testing::FakeHub hub;
+  const auto port = static_cast<std::uint16_t>(hub.port());
+  mcp_set_listener_source_for_tests([port](std::uint16_t asked) -> std::optional<std::vector<TcpListener>> {
+    TcpListener wildcard;
+    wildcard.v6 = true;
+    wildcard.port = port;
+    wildcard.uid = 65534;
+    if (asked != port) return std::vector<TcpListener>{};
+    return std::vector<TcpListener>{wildcard};
+  });
+  testing::write_bytes(file("mcp-token"), "secret");
   base::Runtime rt;
   auto client = hub_client_new(rt);
-  testing::write_bytes(file("mcp-token"), "secret");
-  auto probe = rt.block_on(hub_probe_port(*client, port));
-  EXPECT_EQ(probe.kind, ProbeOutcome::Kind::unreachable);
-  EXPECT_EQ(probe.error, refusal);
-  EXPECT_EQ(rt.block_on(hub_get_json(*client, port, "/mcp/x")).error(), "request to /mcp/x failed: " + refusal);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ports[0]);
-  ::close(ports[1]);
+  const std::string refusal = "127.0.0.1:" + std::to_string(port) + " is served by another user's process (uid 65534)";
+  EXPECT_EQ(rt.block_on(hub_probe_port(*client, port)).error, refusal);
+  EXPECT_EQ(rt.block_on(hub_post_json(*client, port, "/mcp/x", Json::object())).error(),
+            "request to /mcp/x failed: " + refusal);
+  mcp_set_listener_source_for_tests({});
+  EXPECT_TRUE(hub.requests().empty());
+}
+
+// The same with real listeners of another user, on 127.0.0.1 and on the dual-stack [::].
+TEST_F(HubClientTest, ForeignListenerIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
+  for (const bool dual_stack : {false, true}) {
+    int ports[2];
+    ASSERT_EQ(::pipe(ports), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      int fd = -1;
+      std::uint16_t p = 0;
+      if (dual_stack) {
+        fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+        const int off = 0;
+        (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_any;
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0) ::_exit(3);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        p = ntohs(addr.sin6_port);
+      } else {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0) ::_exit(3);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        p = ntohs(addr.sin_port);
+      }
+      (void)!::write(ports[1], &p, sizeof p);
+      ::pause();
+      ::_exit(0);
+    }
+    std::uint16_t port = 0;
+    ASSERT_EQ(::read(ports[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    const std::string refusal =
+        "127.0.0.1:" + std::to_string(port) + " is served by another user's process (uid 65534)";
+    EXPECT_EQ(loopback_listener_uid(port), 65534u) << dual_stack;
+    EXPECT_EQ(foreign_listener_error(port), refusal);
+    base::Runtime rt;
+    auto client = hub_client_new(rt);
+    testing::write_bytes(file("mcp-token"), "secret");
+    auto probe = rt.block_on(hub_probe_port(*client, port));
+    EXPECT_EQ(probe.kind, ProbeOutcome::Kind::unreachable);
+    EXPECT_EQ(probe.error, refusal);
+    EXPECT_EQ(rt.block_on(hub_get_json(*client, port, "/mcp/x")).error(), "request to /mcp/x failed: " + refusal);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ports[0]);
+    ::close(ports[1]);
+  }
 }
 
 TEST_F(HubClientTest, DiagnosticsBlock) {

@@ -261,13 +261,28 @@ TEST_F(PresentationUpdate, InsertedChartsAreBuiltBeforeTheCommit) {
   // No chart edit: the sessions are not read.
   EXPECT_TRUE(hub_.no_request_to("/mcp/file/sessions"));
 
+  // A chart that is not built as asked fails its own edit only: the other edit is written.
   pages_.data_reply("chart-2", parse(R"({"ok":true,"details":{"chart_data":{"seriesData":[["","S"],["A",1]]}}})"));
+  const std::string kept = R"({"slide":2,"ops":[{"op":"add_text_box","text":"kept"}]})";
+  const ChartToolOutcome partial = update(args.substr(0, args.size() - 2) + "," + kept + "]}");
+  EXPECT_FALSE(partial.is_error) << partial.text;
+  ASSERT_EQ(hub_.count("/mcp/file/commit"), 2u);
+  EXPECT_EQ(commit()["slide_edits"].size(), 1u);
+  EXPECT_EQ(commit()["slide_edits"][0].dump().find("insert_chart"), std::string::npos);
+  EXPECT_TRUE(partial.text.starts_with("status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written"))
+      << partial.text;
+  EXPECT_NE(partial.text.find("\nedits[0]: FAILED: insert_chart: the built chart does not hold what was asked for "
+                              "(asked for A, B, S; the chart has A, S)."),
+            std::string::npos)
+      << partial.text;
+
+  // Alone, it leaves nothing to write.
+  pages_.data_reply("chart-3", parse(R"({"ok":true,"details":{"chart_data":{"seriesData":[["","S"],["A",1]]}}})"));
   const ChartToolOutcome refused = update(args);
   EXPECT_TRUE(refused.is_error);
-  EXPECT_EQ(refused.text,
-            "status: not written (nothing was changed)\nedits[0] insert_chart: the built chart does not hold what was "
-            "asked for (asked for A, B, S; the chart has A, S). Nothing was written.");
-  EXPECT_EQ(hub_.count("/mcp/file/commit"), 1u);
+  EXPECT_TRUE(refused.text.starts_with("status: not written (every edit failed)\nedits[0]: FAILED: insert_chart: "))
+      << refused.text;
+  EXPECT_EQ(hub_.count("/mcp/file/commit"), 2u);
 }
 
 TEST_F(PresentationUpdate, SlideEditsNeedAPresentation) {

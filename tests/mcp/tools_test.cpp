@@ -1,20 +1,18 @@
 // The Hub's in-process tool calls and the ancestor names.
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
-#include <future>
-#include <thread>
+#include <fstream>
+#include <map>
 
-#include "base/test/fake_clock.h"
 #include "mcp/tools/ancestors.h"
 #include "mcp/tools/hub_calls.h"
 #include "mcp/tools/router.h"
 #include "testing/fake_hub.h"
-#include "testing/eventually.h"
-#include "testing/fake_ps.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
@@ -111,51 +109,56 @@ TEST_F(HubToolCallsPng, FailuresAndTheirCleanUp) {
 
 class ClientAncestors : public ::testing::Test {
  protected:
-  void TearDown() override { mcp_set_ps_path_for_tests("/bin/ps"); }
+  void TearDown() override { mcp_set_proc_root_for_tests("/proc"); }
+  // A process table of stat lines by pid, in a fresh folder each time.
+  std::string table(const std::map<std::string, std::string>& stats) {
+    const auto root = dir_.path() / std::to_string(tables_++);
+    for (const auto& [pid, line] : stats) {
+      std::filesystem::create_directories(root / pid);
+      std::ofstream(root / pid / "stat") << line;
+    }
+    return root.string();
+  }
   testing::TempDir dir_;
+  int tables_ = 0;
   std::string self_ = std::to_string(::getpid());
 };
 
-TEST_F(ClientAncestors, WalksUpThroughTheLister) {
+TEST_F(ClientAncestors, WalksUpThroughTheProcessTable) {
   struct Case {
     const char* what;
-    std::map<std::string, std::string> table;
+    std::map<std::string, std::string> stats;
     std::string names;
   };
   std::map<std::string, std::string> deep;
-  deep[self_] = "101 adapter";
-  for (int pid = 101; pid < 120; ++pid) deep[std::to_string(pid)] = std::to_string(pid + 1) + " p" + std::to_string(pid);
+  deep[self_] = self_ + " (adapter) S 101 1 1";
+  for (int pid = 101; pid < 120; ++pid)
+    deep[std::to_string(pid)] = fmt::format("{} (p{}) S {} 1 1", pid, pid, pid + 1);
   const Case cases[] = {
-      {"two levels then the top", {{self_, "  101 pelnor\n"}, {"101", "102   my   host  app\n"}, {"102", "0 init\n"}},
+      {"two levels then the top",
+       {{self_, self_ + " (pelnor) S 101 1 1 0\n"}, {"101", "101 (my   host  app) S 102 1"}, {"102", "102 (init) S 0 0"}},
        "pelnor my host app"},
       {"depth is capped at eight", deep, "adapter p101 p102 p103 p104 p105 p106 p107"},
-      {"a parent equal to itself ends the walk", {{self_, "101 a"}, {"101", "101 loop"}}, "a"},
-      {"garbage ends the walk", {{self_, "101 a"}, {"101", "-5 b"}}, "a"},
-      {"too large for 32 bits", {{self_, "4294967296 a"}}, ""},
-      {"a leading plus is a number", {{self_, "+101 a"}, {"101", "0 x"}}, "a"},
-      {"a process that printed nothing", {{self_, "101 a"}}, "a"},
-      {"no name after the id", {{self_, "101"}, {"101", "0 x"}}, ""},
+      {"a parent equal to itself ends the walk", {{self_, self_ + " (a) S 101"}, {"101", "101 (loop) S 101"}}, "a"},
+      {"garbage ends the walk", {{self_, self_ + " (a) S 101"}, {"101", "101 (b) S -5"}}, "a"},
+      {"too large for 32 bits", {{self_, self_ + " (a) S 4294967296"}}, ""},
+      {"a process that is gone ends the walk", {{self_, self_ + " (a) S 101"}}, "a"},
+      {"a name holding parentheses", {{self_, self_ + " (x) (y) S 101"}, {"101", "101 () S 0"}}, "x) (y"},
+      {"a line without its fields", {{self_, self_ + " (a)"}}, ""},
   };
   for (const auto& c : cases) {
-    mcp_set_ps_path_for_tests(testing::write_fake_ps(dir_.path(), c.table).string());
+    mcp_set_proc_root_for_tests(table(c.stats));
     EXPECT_EQ(mcp_client_parent_process(), c.names) << c.what;
   }
-  mcp_set_ps_path_for_tests((dir_.path() / "missing").string());
+  mcp_set_proc_root_for_tests((dir_.path() / "missing").string());
   EXPECT_EQ(mcp_client_parent_process(), "");
 }
 
-TEST_F(ClientAncestors, AListerThatNeverEndsIsStoppedAfterTwoSeconds) {
-  const auto ps = testing::write_fake_ps(dir_.path(), {{self_, "101 adapter"}}, "101");
-  mcp_set_ps_path_for_tests(ps.string());
-  base::FakeClock clock;
-  auto names = std::async(std::launch::async, [&clock] { return mcp_client_parent_process(clock); });
-  // The lister of the second process has started, so its two seconds are counted.
-  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(ps.string() + ".hanging"); }));
-  clock.advance(std::chrono::milliseconds(1999));
-  ASSERT_EQ(names.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  clock.advance(std::chrono::milliseconds(2));
-  ASSERT_EQ(names.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(names.get(), "adapter");
+TEST_F(ClientAncestors, TheRealTableNamesThisProcessFirst) {
+  std::string comm;
+  std::getline(std::ifstream("/proc/self/comm"), comm);
+  const std::string names = mcp_client_parent_process();
+  EXPECT_TRUE(names.starts_with(comm + " ")) << names;
 }
 
 }  // namespace

@@ -3,32 +3,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const binary = process.env.PELNOR_BINARY;
-const strict = process.env.CI === 'true';
-
-let sdk = null;
-try {
-  const { Client } = await import('@modelcontextprotocol/sdk/client/index.js');
-  const { StdioClientTransport } = await import('@modelcontextprotocol/sdk/client/stdio.js');
-  sdk = { Client, StdioClientTransport };
-} catch (e) {
-  sdk = null;
-}
-
-function missing() {
-  if (!sdk) return 'the @modelcontextprotocol/sdk package is not installed (run npm ci in tests/mcp_client)';
-  if (!binary || !existsSync(binary)) return 'PELNOR_BINARY does not name the built executable';
-  return null;
-}
+import { binary, cleanEnv, ready, sdk } from './harness.mjs';
 
 function adapterEnv(home) {
-  const env = {};
-  for (const [k, v] of Object.entries(process.env)) if (!k.startsWith('HALVESTROM_')) env[k] = v;
-  return { ...env, HALVESTROM_EVAL: '1', HALVESTROM_HOME: home, HALVESTROM_MCP_NO_AUTOLAUNCH: '1' };
+  return { ...cleanEnv(), HALVESTROM_EVAL: '1', HALVESTROM_HOME: home, HALVESTROM_MCP_NO_AUTOLAUNCH: '1' };
 }
 
 // Content-Length framing over a child's standard streams.
@@ -136,12 +118,7 @@ async function scenario(makeTransport) {
 }
 
 test('line framing through the SDK stdio transport', async (t) => {
-  const why = missing();
-  if (why) {
-    if (strict) assert.fail(why);
-    t.skip(why);
-    return;
-  }
+  if (!ready(t)) return;
   await scenario((env) => {
     const transport = new sdk.StdioClientTransport({ command: binary, args: ['--mcp'], env, stderr: 'inherit' });
     return { transport, child: () => transport._process };
@@ -149,12 +126,7 @@ test('line framing through the SDK stdio transport', async (t) => {
 });
 
 test('Content-Length framing through a transport of our own', async (t) => {
-  const why = missing();
-  if (why) {
-    if (strict) assert.fail(why);
-    t.skip(why);
-    return;
-  }
+  if (!ready(t)) return;
   await scenario((env) => {
     const transport = new HeaderFramedTransport(binary, ['--mcp'], env);
     return { transport, child: () => transport.process };

@@ -30,9 +30,10 @@ base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody 
     co_return co_await std::move(committing);
   }
   const bool dry_run = body.dry_run;
+  const bool show = body.show.value_or(true);
   auto committing = services->pptx_commit(app, std::move(body));
   auto report = co_await std::move(committing);
-  if (!report || dry_run || !report->is_object()) co_return report;
+  if (!report || dry_run || !show || !report->is_object()) co_return report;
   const auto written = report->find("written");
   const auto path = report->find("file_path");
   if (written == report->end() || *written != true || path == report->end() || !path->is_string()) co_return report;

@@ -102,25 +102,53 @@ std::vector<std::string> label_set_to_list(const std::set<std::string>& labels) 
   return std::vector<std::string>(labels.begin(), labels.end());
 }
 
+namespace {
+
+// Builds the charts of edit `k` in place; the first failure's message, or nothing.
+base::Task<std::optional<std::string>> build_edit_charts(Json& edit, HubClient& hub, const TargetChartDefaults& defaults,
+                                                         std::uint16_t port, std::size_t k) {
+  if (!edit.is_object()) co_return std::nullopt;
+  auto ops = edit.find("ops");
+  if (ops == edit.end() || !ops->is_array()) co_return std::nullopt;
+  for (Json* op : insert_chart_ops(ops->get_ref<Json::array_t&>())) {
+    auto chart = op->find("chart");
+    if (chart == op->end()) continue;
+    auto build = build_one(hub, port, defaults, *chart, k);
+    base::Result<Json> chart_data = co_await std::move(build);
+    if (!chart_data) co_return std::move(chart_data).error();
+    op->erase("chart");
+    (*op)["chart_data"] = std::move(*chart_data);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
 base::Task<base::Result<Json>> tool_build_chart_data_for_edit(Json edits, HubClient& hub, TargetChartDefaults defaults,
                                                               std::uint16_t port) {
   if (!edits.is_array()) co_return edits;
   for (std::size_t k = 0; k < edits.size(); ++k) {
-    Json& edit = edits[k];
-    if (!edit.is_object()) continue;
-    auto ops = edit.find("ops");
-    if (ops == edit.end() || !ops->is_array()) continue;
-    for (Json* op : insert_chart_ops(ops->get_ref<Json::array_t&>())) {
-      auto chart = op->find("chart");
-      if (chart == op->end()) continue;
-      auto build = build_one(hub, port, defaults, *chart, k);
-      base::Result<Json> chart_data = co_await std::move(build);
-      if (!chart_data) co_return base::fail(std::move(chart_data).error());
-      op->erase("chart");
-      (*op)["chart_data"] = std::move(*chart_data);
-    }
+    auto building = build_edit_charts(edits[k], hub, defaults, port, k);
+    if (std::optional<std::string> failed = co_await std::move(building)) co_return base::fail(std::move(*failed));
   }
   co_return edits;
+}
+
+base::Task<ChartEditsBuilt> tool_build_chart_data_per_edit(Json edits, HubClient& hub, TargetChartDefaults defaults,
+                                                           std::uint16_t port) {
+  ChartEditsBuilt out;
+  if (edits.is_array()) {
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+      auto building = build_edit_charts(edits[k], hub, defaults, port, k);
+      std::optional<std::string> failed = co_await std::move(building);
+      if (!failed) continue;
+      const std::string head = "edits[" + std::to_string(k) + "] ";
+      if (failed->starts_with(head)) failed->erase(0, head.size());
+      out.failed.emplace(k, std::move(*failed));
+    }
+  }
+  out.edits = std::move(edits);
+  co_return out;
 }
 
 }  // namespace pelnor::mcp::tools

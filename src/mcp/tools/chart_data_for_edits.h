@@ -5,6 +5,7 @@
 // closed, and the description is replaced by that chart data. The writers then only ever get
 // complete chart data.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -34,5 +35,15 @@ std::vector<std::string> label_set_to_list(const std::set<std::string>& labels);
 base::Task<base::Result<base::json::Json>> tool_build_chart_data_for_edit(base::json::Json edits, HubClient& hub,
                                                                           TargetChartDefaults defaults,
                                                                           std::uint16_t port);
+
+// The same for edits that stand each on their own: a chart that cannot be built fails only its
+// edit (its message under the edit's position, without the "edits[<k>] " head), and the run
+// goes on with the next edit.
+struct ChartEditsBuilt {
+  base::json::Json edits;
+  std::map<std::size_t, std::string> failed;
+};
+base::Task<ChartEditsBuilt> tool_build_chart_data_per_edit(base::json::Json edits, HubClient& hub,
+                                                           TargetChartDefaults defaults, std::uint16_t port);
 
 }  // namespace pelnor::mcp::tools

@@ -5,6 +5,7 @@
 #include "google/google_refs.h"
 #include "mcp/catalogue/chart_listing.h"
 #include "mcp/catalogue/tool_list.h"
+#include "mcp/editor_limits.h"
 #include "mcp/tools/project_tool_args.h"
 #include "mcp/tools/tool_result.h"
 
@@ -42,11 +43,18 @@ base::Task<base::Result<std::string>> project_folder(HubClient& hub, std::option
   co_return tool_resolve_project(*projects, std::nullopt);
 }
 
+// A POST /mcp/file/editor, waited for exactly as long as the Hub works on it.
+base::Task<base::Result<Json>> editor_post(HubClient& hub, std::uint16_t port, Json request) {
+  const Json* action = member(request, "action");
+  const std::string name = action && action->is_string() ? action->get<std::string>() : std::string();
+  return hub_post_json_within(hub, port, "/mcp/file/editor", std::move(request), editor_reply_wait(name));
+}
+
 base::Task<Outcome> post_to_editor(HubClient& hub, Json request) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
   if (!port) co_return Outcome(base::fail(port.error()));
-  auto post = hub_post_json(hub, *port, "/mcp/file/editor", std::move(request));
+  auto post = editor_post(hub, *port, std::move(request));
   base::Result<Json> reply = co_await std::move(post);
   if (!reply) co_return Outcome(base::fail(reply.error()));
   co_return catalogue::editor_reply_result(*reply);
@@ -150,7 +158,7 @@ base::Task<Json> tool_local_file_call(HubClient& hub, std::string name, Json arg
   if (!port) co_return mcp_text_result(port.error(), true);
   std::string text;
   for (const Json& request : requests) {
-    auto post = hub_post_json(hub, *port, "/mcp/file/editor", request);
+    auto post = editor_post(hub, *port, request);
     base::Result<Json> reply = co_await std::move(post);
     if (!reply) co_return mcp_text_result(reply.error(), true);
     if (!is_true(*reply, "ok")) co_return catalogue::editor_reply_result(*reply);

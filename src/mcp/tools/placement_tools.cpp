@@ -5,6 +5,7 @@
 #include "base/json_member.h"
 #include "base/text.h"
 #include "base/text_join.h"
+#include "mcp/editor_limits.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/chart_create_requests.h"
@@ -152,7 +153,9 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
     body[std::string(key)] = v && v->is_boolean() && v->get<bool>();
   }
   body["folder"] = std::move(folder);
-  auto create = hub_post_json(hub, *port, "/mcp/gslides/create", std::move(body));
+  // A file made on disk is then shown in the Hub's editor, which the route waits for.
+  const auto wait = body["file_path"].is_string() ? kHubRequestTimeout + editor_reply_wait("open") : kHubRequestTimeout;
+  auto create = hub_post_json_within(hub, *port, "/mcp/gslides/create", std::move(body), wait);
   base::Result<Json> reply = co_await std::move(create);
   if (!reply) co_return tool_failure(reply.error());
 

@@ -7,6 +7,7 @@
 #include "base/text_join.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/catalogue/tool_list.h"
+#include "mcp/editor_limits.h"
 #include "mcp/tools/chart_data_arg.h"
 #include "mcp/tools/chart_data_for_edits.h"
 #include "mcp/tools/docs_update.h"
@@ -159,9 +160,10 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
 
   auto lookup = tool_chart_defaults_for_target(hub, *port, arguments);
   TargetChartDefaults defaults = co_await std::move(lookup);
-  auto build = tool_build_chart_data_for_edit(*edits, hub, std::move(defaults), *port);
-  base::Result<Json> working = co_await std::move(build);
-  if (!working) co_return tool_failure("status: not written (nothing was changed)\n" + working.error());
+  // Each slide edit is all or nothing on its own: one whose chart cannot be built fails alone.
+  auto build = tool_build_chart_data_per_edit(*edits, hub, std::move(defaults), *port);
+  ChartEditsBuilt built = co_await std::move(build);
+  const Json* working = &built.edits;
 
   ChartEditRun run;
   run.google_slides = google_slides;
@@ -171,6 +173,11 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   for (std::size_t i = 0; i < working->size(); ++i) {
     const Json& edit = (*working)[i];
     if (is_chart_edit(edit)) continue;
+    if (auto failed = built.failed.find(i); failed != built.failed.end()) {
+      ++run.failures;
+      run.report.push_back(presentation_update_edit_label(i) + ": FAILED: " + failed->second);
+      continue;
+    }
     base::Result<Json> call = catalogue::slide_edit_args(edit, tool_read_chart_data_arg);
     if (!call) {
       ++run.failures;
@@ -206,7 +213,11 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   body["chart_refs"] = std::move(chart_refs);
   body["slide_edits"] = std::move(slide_calls);
   body["dry_run"] = dry_run;
-  auto commit = hub_post_json(hub, *port, "/mcp/file/commit", std::move(body));
+  // "show": false asks that the written file is not shown in the Hub afterwards.
+  if (const Json* show = member(arguments, "show"); show && show->is_boolean()) body["show"] = *show;
+  // Showing a written file waits for the Hub's editor within the commit.
+  auto commit = hub_post_json_within(hub, *port, "/mcp/file/commit", std::move(body),
+                                     kHubRequestTimeout + editor_reply_wait("open"));
   base::Result<Json> reply = co_await std::move(commit);
   if (!reply) co_return tool_failure(reply.error());
 

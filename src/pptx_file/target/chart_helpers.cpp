@@ -19,6 +19,19 @@ namespace {
 
 double px_at_least_one(double v) { return std::max(base::round_half_away(v), 1.0); }
 
+// Whether any relationship of any part of the package targets `part`.
+bool part_still_named(const PptxPackage& package, std::string_view part) {
+  for (const PptxPart& source : package.parts) {
+    if (source.name.ends_with(".rels")) continue;
+    auto rels = pptx_part_rels(package, source.name);
+    if (!rels) return true;  // unreadable: keep what it might name
+    for (const EditorRelationship& rel : *rels) {
+      if (!rel.external && rel.target == part) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::pair<std::uint32_t, std::uint32_t> chart_placed_px_size(std::int64_t cx, std::int64_t cy) {
@@ -77,6 +90,26 @@ void pptx_remove_shape(PptxPackage& package, std::uint32_t slide_id, std::uint32
     (void)edited->remove_shape_at(shape.index);
     office::pptx_write_xml_part(package, slide->part, edited->document);
     return;
+  }
+}
+
+void pptx_remove_inserted_chart(PptxPackage& package, std::uint32_t slide_id, std::uint32_t shape_id) {
+  auto picture = pptx_find_picture(package, slide_id, shape_id);
+  pptx_remove_shape(package, slide_id, shape_id);
+  if (!picture) return;
+  const std::string& slide_part = picture->picture.slide_part;
+  auto rels = pptx_part_rels(package, slide_part);
+  auto slide_text = pptx_package_text(package, slide_part);
+  if (!rels || !slide_text) return;
+  const std::string slide(*slide_text);
+  for (const std::optional<std::string>& part : {picture->picture.media, picture->picture.tags_part}) {
+    if (!part) continue;
+    for (const EditorRelationship& rel : *rels) {
+      // An Id that another shape of the slide still names stays.
+      if (rel.external || rel.target != *part || slide.find("\"" + rel.id + "\"") != std::string::npos) continue;
+      (void)office::pptx_remove_relationship(package, slide_part, rel.id);
+    }
+    if (!part_still_named(package, *part)) office::pptx_remove_part(package, *part);
   }
 }
 

@@ -39,6 +39,11 @@ api::ApiFailure pptx_file_no_chart_data_message(const PptxFileChartRef& ref, con
 // Takes the top-level shape off the slide; a missing slide, tree or shape changes nothing.
 void pptx_remove_shape(PptxPackage& package, std::uint32_t slide_id, std::uint32_t shape_id);
 
+// Takes back a chart insertion whole: the shape, the slide's relationships to its picture (and
+// tags) that no other shape of the slide names, and those parts once no relationship of the
+// package names them any more. A missing slide or shape changes nothing.
+void pptx_remove_inserted_chart(PptxPackage& package, std::uint32_t slide_id, std::uint32_t shape_id);
+
 // True for an object whose "status" is exactly "written".
 bool pptx_commit_result_written(const base::json::Json& result);
 

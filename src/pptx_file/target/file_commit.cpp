@@ -174,7 +174,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
         opened = co_await std::move(opening);
       }
       if (!opened) {
-        pptx_remove_shape(package, ref.slide_id, ref.shape_id);
+        pptx_remove_inserted_chart(package, ref.slide_id, ref.shape_id);
         Json entry = failed_entry(text, opened.error().message);
         entry["inserted"] = true;
         entry["note"] = "the chart was not inserted.";
@@ -284,7 +284,9 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       if (entry.value("chart_ref", std::string()) == text) entry["inserted"] = true;
     }
     if (contains(written, text)) continue;
-    if (auto parsed = pptx_file_chart_ref_parse(text)) pptx_remove_shape(package, parsed->slide_id, parsed->shape_id);
+    if (auto parsed = pptx_file_chart_ref_parse(text)) {
+      pptx_remove_inserted_chart(package, parsed->slide_id, parsed->shape_id);
+    }
   }
 
   // 9. Slides the edits touched.

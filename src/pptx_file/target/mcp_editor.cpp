@@ -11,9 +11,11 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "base/text_truncate.h"
 #include "connectors/async_lock.h"
 #include "documents/document_kind.h"
+#include "mcp/editor_limits.h"
 #include "platform/shell/app.h"
 #include "projects/conversations.h"
 #include "projects/file_tool_projects.h"
@@ -29,8 +31,6 @@ using namespace std::chrono_literals;
 constexpr auto kResendEvery = 1500ms;
 constexpr auto kReplaceAfter = 12s;
 constexpr auto kStepLimit = 20s;
-constexpr auto kFileCallLimit = 55s;
-constexpr auto kProjectCallLimit = 300s;
 constexpr std::size_t kLogCut = 600;
 
 void log(std::string_view text) { base::log("mcp-editor", text); }
@@ -130,6 +130,58 @@ void send_to_control_panels(const platform::AppHandle& app, const Json& payload)
   }
 }
 
+// Whether a page answers the control panel's events: that of an open panel, or of one that
+// opening a panel would make. No browser engine runs the control panel's page on this desktop.
+bool editor_page_present(const platform::AppHandle& app) {
+  for (const platform::Window& window : app.windows()) {
+    if (window.label().starts_with(kControlPanelLabelPrefix) && app.window_has_page(window.label())) return true;
+  }
+  return app.window_has_page(kControlPanelLabelPrefix);
+}
+
+bool is_pptx_path(std::string_view path) {
+  const std::string extension = base::ascii_lower(std::filesystem::path(path).extension().string());
+  return extension == ".pptx";
+}
+
+// What works without the editor page, for the file (or the project) of the call.
+std::string without_editor_page(std::string_view path, bool folder_call) {
+  if (folder_call) {
+    return "list_projects lists the projects, your own file tools read and write the project's files (its Markdown "
+           "too), update_presentation with file_path edits and writes a .pptx, "
+           "pelnor-render DECK OUTDIR --slide N draws a slide as a picture, and the chart tools (create_chart, "
+           "export_chart_png, list_charts) make and export charts.";
+  }
+  if (is_pptx_path(path)) {
+    return "For this .pptx: update_presentation with file_path edits and writes it, pelnor-render DECK OUTDIR --slide "
+           "N draws a slide as a picture, and the chart tools (create_chart, export_chart_png) make charts to insert.";
+  }
+  return "Edit this file with your own file tools; update_presentation with file_path edits a .pptx, and the chart "
+         "tools (create_chart, export_chart_png) make charts.";
+}
+
+std::string no_editor_page_failure(const api::EditorCallBody& body, bool folder_call) {
+  return mcp_editor_log_tool_name(body.action, body.tool) +
+         " runs in Hub's editor page, which this build does not include, so nothing here can carry it out. " +
+         without_editor_page(body.file_path, folder_call);
+}
+
+// create without a page: the file is made as the call asked, and the reply says that it could
+// not be opened here, so that nobody retries a create that has already happened.
+base::Result<Json> create_without_page(const platform::AppHandle& app, const api::EditorCallBody& body) {
+  BASE_TRY_VOID(projects::project_create_file(app, body.file_path, body.template_name));
+  const auto canonical = base::canonical_path_text(body.file_path);
+  if (!canonical) return base::fail("No file at " + body.file_path + ".");
+  return Json{{"ok", true},
+              {"text", "Created " + *canonical +
+                           ". It was not opened here: Hub's editor page, which opens files, is not part of this "
+                           "build. " +
+                           without_editor_page(*canonical, false)},
+              {"status", "written, not opened"},
+              {"file_path", *canonical},
+              {"workspace", nullptr}};
+}
+
 }  // namespace
 
 std::string mcp_editor_log_tool_name(std::string_view action, const std::optional<std::string>& tool) {
@@ -198,6 +250,14 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
         "write_markdown (file_path and project as list_files gives them), or your own file tools; Hub reloads the file "
         "in its pane when it changes.");
   }
+  if (!editor_page_present(app)) {
+    log(action + ": no editor page here; answered at once");
+    if (action == "create") co_return create_without_page(app, body);
+    co_return base::fail(no_editor_page_failure(body, folder_call));
+  }
+  // The call's one deadline counts from here: the file's turn and the page's answer both fall
+  // within it, and the adapter waits exactly as long (mcp/editor_limits.h).
+  const base::SteadyTime deadline = start + base::Duration(mcp::editor_call_limit(action));
   log(action + ": placing " + body.file_path);
   if (action == "create") {
     auto created = projects::project_create_file(app, body.file_path, body.template_name);
@@ -218,7 +278,15 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
 
   log(action + ": placed after " + std::to_string(ms_since(clock, start)) + " ms; waiting for the file's turn");
   const std::shared_ptr<connectors::AsyncLock> lock = file_lock(canonical);
-  auto held = co_await lock->acquire();
+  const base::Duration turn_wait = std::max(deadline - clock.now(), base::Duration::zero());
+  auto turn = co_await base::with_timeout(clock, lock->acquire(), turn_wait);
+  if (!turn) {
+    // The caller has stopped waiting by now; a turn taken later is handed on at once.
+    log(action + ": the file's turn did not come within the call's time");
+    co_return base::fail("Hub's editor was busy with earlier calls on this file for the whole time of this one; call "
+                         "again.");
+  }
+  connectors::AsyncLock::Held held = std::move(*turn);
   log(action + ": opening Hub's window after " + std::to_string(ms_since(clock, start)) + " ms");
   if (!folder_call) opened_set(canonical, true);
 
@@ -245,8 +313,6 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
                      {"path", canonical},
                      {"tool", body.tool ? Json(*body.tool) : Json(nullptr)},
                      {"args", body.args}};
-  const base::SteadyTime deadline = clock.now() + (action == "project_call" ? base::Duration(kProjectCallLimit)
-                                                                          : base::Duration(kFileCallLimit));
   const base::SteadyTime sent_at = clock.now();
   bool replaced = false;
   std::optional<Json> reply;
@@ -342,6 +408,10 @@ base::Task<base::Result<bool>> mcp_editor_open_file(platform::AppHandle app, std
   const auto canonical_text = base::canonical_path_text(file_path);
   if (!canonical_text) co_return base::fail("No file at " + file_path + ".");
   const std::string canonical = *canonical_text;
+  if (!editor_page_present(app)) {
+    co_return base::fail("Hub's editor page, which shows files, is not part of this build; the file is written and "
+                         "update_presentation and pelnor-render work on it as it is on disk");
+  }
   {
     const std::shared_ptr<connectors::AsyncLock> lock = file_lock(canonical);
     auto held = co_await lock->acquire();

@@ -2,9 +2,14 @@
 // An assistant's file and project tools, carried out by the page of the Hub's control panel:
 // the native side checks the call, makes the file for create, finds the project and its MCP
 // tool-call conversation, hands the request to the page ("mcp-editor-call", re-sent every 1.5 s
-// until acknowledged, the control panel replaced once after 12 s), waits for the reply (55 s,
-// 300 s for project calls) and logs the call in the conversation. Calls on one file run one at a
-// time, first come first served.
+// until acknowledged, the control panel replaced once after 12 s), waits for the reply and logs
+// the call in the conversation. Calls on one file run one at a time, first come first served.
+// One deadline (55 s, 300 s for project calls, mcp/editor_limits.h) counts from the call's start
+// and covers the file's turn too, so a call that the adapter has given up on holds no turn.
+//
+// Where no page answers the control panel's events (this desktop runs none unless one is
+// attached), every call answers at once: a failure naming what works instead, and for create
+// the file made and a reply saying that it could not be opened here.
 //
 // Only control-panel windows receive the request, and only they may acknowledge or answer it.
 #include <string>

@@ -280,6 +280,33 @@ TEST_F(FileTargetCommit, PicturesTheEditsLeftUnusedLeaveTheFile) {
   EXPECT_TRUE(pptx_package_bytes(back, "ppt/media/never-named.png").has_value());
 }
 
+// The office editor's own insertion, whose chart cannot open: the insertion is taken back whole
+// (shape, placeholder picture, relationship) and the other edit of the call is written.
+TEST_F(FileTargetCommit, AFailedInsertionIsTakenBackWholeAndTheRestIsWritten) {
+  const PptxPackage before = *pptx_package_open(deck_on_disk());
+  platform::ShellScript(app()).inject_fault("create", "chart-file-*", "no room", 1);
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.slide_edits = {Json::parse(R"({"slide": 1, "ops": [{"op": "add_text_box", "name": "Note", "text": "Kept"}]})"),
+                         insert_edit()};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true) << reply->dump();
+  ASSERT_EQ(reply->at("charts").size(), 1u) << reply->dump();
+  EXPECT_EQ(reply->at("charts")[0]["status"], "failed");
+  EXPECT_EQ(reply->at("charts")[0]["note"], "the chart was not inserted.");
+
+  const PptxPackage back = *pptx_package_open(deck_on_disk());
+  const std::string slide(*pptx_package_bytes(back, "ppt/slides/slide1.xml"));
+  EXPECT_NE(slide.find("Kept"), std::string::npos);
+  EXPECT_EQ(slide.find("Halvestrom Chart"), std::string::npos);
+  std::vector<std::string> names_before, names_after;
+  for (const PptxPart& part : before.parts) names_before.push_back(part.name);
+  for (const PptxPart& part : back.parts) names_after.push_back(part.name);
+  EXPECT_EQ(names_after, names_before);
+  EXPECT_EQ(*pptx_part_rels(back, "ppt/slides/slide1.xml"), *pptx_part_rels(before, "ppt/slides/slide1.xml"));
+}
+
 TEST_F(FileTargetCommit, AFailedReadBackStillReportsTheWrite) {
   FileCommitRequest request;
   request.file_path = path_;

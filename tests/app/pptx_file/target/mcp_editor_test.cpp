@@ -4,6 +4,7 @@
 
 #include "base/test/log_capture.h"
 #include "file_target_fixture.h"
+#include "mcp/editor_limits.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/script.h"
 #include "pptx_file/target/mcp_editor.h"
@@ -140,6 +141,9 @@ TEST_F(FileTargetEditor, AProjectCallWaitsFiveMinutes) {
 }
 
 TEST_F(FileTargetEditor, CallsOnOneFileRunInTurnAndOnlyAControlPanelMayAnswer) {
+  // The clock moves only when told: the call waiting for its turn has a deadline of its own,
+  // which an auto-advancing clock would run through.
+  clock_.set_auto_advance(false);
   panel_->set_mode(testing::FakeControlPanel::Mode::silent);
   auto first = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
@@ -187,6 +191,91 @@ TEST_F(FileTargetEditor, CreateMakesTheFileAndShowingAFileOpensItOnce) {
   ASSERT_TRUE(call(body("close", path_)).has_value());
   EXPECT_EQ(run(mcp_editor_open_file(app(), path_)), true);
   EXPECT_EQ(run(mcp_editor_open_file(app(), "relative.pptx")).error(), "file_path must be an absolute path; got relative.pptx.");
+}
+
+// The Hub's deadline is the adapter's: an answer that comes after it is dropped, and the file's
+// turn is free at once for the next call.
+TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
+  panel_->set_mode(testing::FakeControlPanel::Mode::ack_only);
+  // In time: the page's answer is the reply.
+  auto first = launch(mcp_editor_call(app(), body("save", path_)));
+  ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
+  const std::string first_id = panel_->requests()[0].at("requestId");
+  EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "saved"}}).ok);
+  EXPECT_EQ(*finish(first), Json("saved"));
+
+  // Too late: the call has given up within the time the adapter waits for it.
+  const auto started = clock_.now();
+  EXPECT_EQ(call(body("save", path_)).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
+  // (The auto-advancing clock may stretch a wait on a busy machine: the bound is the adapter's.)
+  EXPECT_LT(clock_.now() - started, mcp::editor_reply_wait("save"));
+  const std::string late_id = panel_->requests().back().at("requestId");
+  EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", late_id}, {"reply", "late"}}).ok);
+  panel_->set_mode(testing::FakeControlPanel::Mode::answer);
+  auto next = call(body("tools", path_));
+  ASSERT_TRUE(next.has_value()) << next.error();
+  EXPECT_EQ(next->at("text"), "done");
+
+  // A call queued behind one that never ends is over within its own time as well.
+  panel_->set_mode(testing::FakeControlPanel::Mode::silent);
+  auto holding = launch(mcp_editor_call(app(), body("save", path_)));
+  const std::size_t sent = panel_->requests().size();
+  ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == sent + 1; }));
+  const auto queued_at = clock_.now();
+  auto queued = launch(mcp_editor_call(app(), body("tools", path_)));
+  EXPECT_FALSE(finish(holding).has_value());
+  EXPECT_FALSE(finish(queued).has_value());
+  EXPECT_LT(clock_.now() - queued_at, mcp::editor_reply_wait("tools"));
+}
+
+TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
+  panel_.reset();
+  const std::string folder = fs::path(path_).parent_path().string();
+  const std::string pptx_tail =
+      " runs in Hub's editor page, which this build does not include, so nothing here can carry it out. For this .pptx: "
+      "update_presentation with file_path edits and writes it, pelnor-render DECK OUTDIR --slide N draws a slide as a "
+      "picture, and the chart tools (create_chart, export_chart_png) make charts to insert.";
+  struct Case {
+    api::EditorCallBody b;
+    std::string error;
+  };
+  const Case cases[] = {
+      {body("open", path_), "open_file" + pptx_tail},
+      {body("call", path_, Json::object(), "read_slide"), "read_slide" + pptx_tail},
+      {body("save", path_), "save_file" + pptx_tail},
+      {body("project_call", folder, Json::object(), "get_project_settings"),
+       "get_project_settings runs in Hub's editor page, which this build does not include, so nothing here can carry "
+       "it out. list_projects lists the projects, your own file tools read and write the project's files (its "
+       "Markdown too), update_presentation with file_path edits and writes a .pptx, "
+       "pelnor-render DECK OUTDIR --slide N draws a slide as a picture, and the chart tools (create_chart, "
+       "export_chart_png, list_charts) make and export charts."},
+      {body("tools", folder + "/book.xlsx"),
+       "file_tools runs in Hub's editor page, which this build does not include, so nothing here can carry it out. "
+       "Edit this file with your own file tools; update_presentation with file_path edits a .pptx, and the chart tools "
+       "(create_chart, export_chart_png) make charts."},
+      // The checks of the call come first.
+      {body("open", "q2.pptx"), "file_path must be an absolute path; got q2.pptx."},
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const Case& c : cases) EXPECT_EQ(call(c.b).error(), c.error);
+
+  // create makes the file and says that it was not opened: a retry is not needed.
+  const std::string made = folder + "/new.pptx";
+  auto created = call(body("create", made));
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_EQ(created->at("ok"), true);
+  EXPECT_EQ(created->at("status"), "written, not opened");
+  EXPECT_EQ(created->at("file_path"), made);
+  EXPECT_TRUE(created->at("text").get<std::string>().starts_with("Created " + made + ". It was not opened here: "));
+  EXPECT_TRUE(fs::exists(made));
+
+  // Showing a written file reports why it was not shown.
+  EXPECT_EQ(run(mcp_editor_open_file(app(), path_)).error(),
+            "Hub's editor page, which shows files, is not part of this build; the file is written and "
+            "update_presentation and pelnor-render work on it as it is on disk");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  // Nothing waited for a page, and no control panel was opened for one.
+  EXPECT_TRUE(panel_label().empty());
 }
 
 TEST(FileTargetEditorNames, LogToolNames) {
