@@ -113,7 +113,10 @@ Ink ink_in(const ProbeSlide& s, const PtBox& b) {
 
 #define RENDER_OR_SKIP(slide, deck, number)                                          \
   const auto slide = render(deck, number);                                           \
-  if (!slide) GTEST_SKIP() << "shared corpus deck " << deck << " is absent; nothing to probe"
+  if (!slide) {                                                                       \
+    GTEST_SKIP() << "shared corpus deck " << deck << " is absent; nothing to probe"; \
+  }                                                                                  \
+  static_assert(true)
 
 TEST_F(FidelityProbes, TablesEndWhereTheFileSaysWhenTheirTextFits) {
   // The table's last row just above its stored bottom, and the slide just below it: they
@@ -134,7 +137,9 @@ TEST_F(FidelityProbes, TablesEndWhereTheFileSaysWhenTheirTextFits) {
     SCOPED_TRACE(c.deck);
     RENDER_OR_SKIP(slide, c.deck, c.slide);
     EXPECT_GT(rgb_distance(rgb_at(*slide, c.x, c.bottom - 3), rgb_at(*slide, c.x, c.bottom + 3)), 48);
-    if (c.below) EXPECT_LE(rgb_distance(rgb_at(*slide, c.x, c.bottom + 3), *c.below), 24);
+    if (c.below) {
+      EXPECT_LE(rgb_distance(rgb_at(*slide, c.x, c.bottom + 3), *c.below), 24);
+    }
   }
 }
 
@@ -163,6 +168,22 @@ TEST_F(FidelityProbes, ChartAreaPictureFillIsDrawn) {
   // The chart area is filled with a dark photograph; its corner is far from the slide's white.
   RENDER_OR_SKIP(slide, "chart-picture-bg.pptx", 1);
   EXPECT_GT(rgb_distance(rgb_at(*slide, 160 + 6, 56.7 + 6), 0xFFFFFF), 48);
+}
+
+TEST_F(FidelityProbes, SeriesValueLabelsOfAThreeDColumnChartAreDrawn) {
+  // aascu 5864 slide 5: the series asks for its values (the chart group does not); the grey
+  // label text stands above the coloured columns in the frame's upper part, where nothing else
+  // is dark grey (the value axis is deleted, the gridlines are light).
+  RENDER_OR_SKIP(slide, "aascu.org_workarea_downloadasset.aspx_id=5864.pptx", 5);
+  std::size_t grey = 0;
+  for (double y = 72; y < 72 + 168; y += 0.5) {
+    for (double x = 18; x < 18 + 672; x += 0.5) {
+      const std::uint32_t c = rgb_at(*slide, x, y);
+      const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+      if (std::max({r, g, b}) < 150 && std::max({r, g, b}) - std::min({r, g, b}) < 20) ++grey;
+    }
+  }
+  EXPECT_GT(grey, 400u);
 }
 
 TEST_F(FidelityProbes, MetafileDrawingShowsAfterItsClipIsReset) {
