@@ -1,14 +1,14 @@
 // Pixel probes on public decks that once drew wrong: tables taller than the file says, cell
 // text centred where it starts at the top, turned cells drawn level, a chart's picture
 // background left out, a metafile clipped away after its clip was reset. Each probe looks at
-// a few places of the slide at 1280 pixels, drawn in process on the fixture fonts.
+// a few places of the slide at 1280 pixels, drawn in process on the fixture fonts (set for
+// the whole binary by font_environment.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
@@ -36,14 +36,6 @@ struct PtBox {
 
 class FidelityProbes : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    env_ = std::make_unique<pelnor::testing::ScopedEnv>();
-    env_->set("WINDIR", FONTS_FIXTURE_TREE);
-    env_->unset("LOCALAPPDATA");
-    env_->unset("PELNOR_FONT_DIRS");
-  }
-  static void TearDownTestSuite() { env_.reset(); }
-
   // Slide `number` (1-based) of a public deck at 1280 pixels; none (the test skips) when the
   // corpus is absent.
   std::optional<ProbeSlide> render(std::string_view deck, std::uint64_t number) {
@@ -61,9 +53,6 @@ class FidelityProbes : public ::testing::Test {
     options.scale = 1280.0 / presentation->slide_width;
     return ProbeSlide{render_slide_rgba(*presentation, number - 1, options), options.scale};
   }
-
- private:
-  static inline std::unique_ptr<pelnor::testing::ScopedEnv> env_;
 };
 
 std::uint32_t rgb_at(const ProbeSlide& s, double x_pt, double y_pt) {
