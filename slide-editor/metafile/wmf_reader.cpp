@@ -52,7 +52,7 @@ void poly_polygon_record(PlayerState& s, const ByteReader& r) {
 std::uint32_t minimum_words(std::uint16_t function) {
   switch (function) {
     case 0x001E: case 0x00F7: case 0x0142: case 0x01F9: case 0x02FB: case 0x06FF: return 3;
-    case 0x0102: case 0x0103: case 0x0104: case 0x0106: case 0x0127: case 0x012D: case 0x012E: case 0x01F0:
+    case 0x0102: case 0x0103: case 0x0104: case 0x0106: case 0x0127: case 0x012C: case 0x012D: case 0x012E: case 0x01F0:
     case 0x0324: case 0x0325: case 0x0538: return 4;
     case 0x0201: case 0x0209: case 0x020B: case 0x020C: case 0x020D: case 0x020E: case 0x0213: case 0x0214:
     case 0x061D: case 0x0940: case 0x0B41: return 5;
@@ -64,6 +64,15 @@ std::uint32_t minimum_words(std::uint16_t function) {
     case 0x0F43: return 14;
     default: return 0;
   }
+}
+
+// META_SELECTCLIPREGION. Region objects are not kept (their slots hold placeholders): selecting
+// one leaves the clip as it is. An index that names no region (an empty slot, a pen, a brush, a
+// font) is how writers select the null region, which removes the clip; without this, an
+// IntersectClipRect(0, 0, 0, 0) before it would hide everything that follows.
+void wmf_select_clip_region(PlayerState& s, std::uint32_t index) {
+  if (index < s.objects.size() && std::holds_alternative<PlaceholderObject>(s.objects[index])) return;
+  s.clip = ClipRegion::unbounded();
 }
 
 void play_record(PlayerState& s, std::uint16_t function, std::span<const std::uint8_t> rec) {
@@ -84,6 +93,7 @@ void play_record(PlayerState& s, std::uint16_t function, std::span<const std::ui
       select_object(s, (index & 0x8000) != 0 ? kStockObject + (index & 0x7FFF) : index);
       break;
     }
+    case 0x012C: wmf_select_clip_region(s, r.u16(6)); break;
     case 0x012E: s.text_align = r.u16(6); break;
     case 0x0142: wmf_dib_create_pattern_brush(s, rec); break;
     case 0x01F0: delete_object(s, r.u16(6)); break;

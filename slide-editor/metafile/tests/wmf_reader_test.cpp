@@ -182,6 +182,27 @@ TEST(WmfReader, ShapesAndState) {
   EXPECT_EQ(s.clip.rects().size(), 1u);
 }
 
+TEST(WmfReader, SelectClipRegionOfNoRegionRemovesTheClip) {
+  // IntersectClipRect(0, 0, 0, 0) hides everything; SelectClipRegion of a slot that holds no
+  // region (here the brush in slot 0, or an empty slot) is the null region and shows it again.
+  // A region slot (not kept) leaves the clip as it was.
+  const Bytes hide = wmf_rec(0x0416, {0, 0, 0, 0});
+  const Bytes rect = wmf_rec(0x041B, {10, 10, 0, 0});
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::size_t commands;
+  };
+  const std::vector<Case> cases = {
+      {"hidden", wmf_file(std::nullopt, {wmf_brush(0, 0), hide, rect}), 0},
+      {"a brush slot resets", wmf_file(std::nullopt, {wmf_brush(0, 0), hide, wmf_rec(0x012C, {0}), rect}), 1},
+      {"an empty slot resets", wmf_file(std::nullopt, {hide, wmf_rec(0x012C, {7}), rect}), 1},
+      {"a region slot keeps the clip", wmf_file(std::nullopt, {wmf_rec(0x06FF, {}), hide, wmf_rec(0x012C, {0}), rect}), 0},
+      {"too short a record is ignored", wmf_file(std::nullopt, {hide, WmfRecord(0x012C).done(), rect}), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(play(c.file).player.commands.size(), c.commands) << c.name;
+}
+
 // ---- Object, text and bitmap records ----
 
 TEST(WmfRecords, PensAndFonts) {

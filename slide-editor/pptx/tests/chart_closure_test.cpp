@@ -270,6 +270,48 @@ TEST(ChartFrames, FramesOverOneChartPartShareItsBytes) {
   EXPECT_EQ(other, *first);
 }
 
+TEST(ChartFrames, PictureFillsOfTheChartAndPlotAreasComeThroughTheChartsRelationships) {
+  const auto part_with = [](const std::string& area_fill, const std::string& plot_fill) {
+    return "<c:chartSpace xmlns:c=\"urn:c\" xmlns:a=\"urn:a\" xmlns:r=\"urn:r\"><c:chart><c:plotArea><c:pieChart>"
+           "<c:ser/></c:pieChart><c:spPr>" + plot_fill + "</c:spPr></c:plotArea></c:chart><c:spPr>" + area_fill +
+           "<a:ln/></c:spPr></c:chartSpace>";
+  };
+  const auto blip = [](const std::string& rid) {
+    return "<a:blipFill><a:blip r:embed=\"" + rid + "\"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>";
+  };
+  struct Case {
+    const char* name;
+    std::string xml;
+    bool area_picture, plot_picture;
+  };
+  const Case cases[] = {
+      {"a picture behind the chart and the plot", part_with(blip("rId1"), blip("rId1")), true, true},
+      {"a solid fill first wins", part_with("<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>" + blip("rId1"), ""),
+       false, false},
+      {"a picture that resolves to nothing is no fill", part_with(blip("rId7"), ""), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frames f;
+    f.package.add("ppt/charts/chart1.xml", fixture::bytes(c.xml));
+    f.package.add("ppt/charts/_rels/chart1.xml.rels", fixture::bytes(rels(rel("rId1", "../media/image1.png"))));
+    f.package.add("ppt/media/image1.png", {1, 2, 3});
+    const auto shapes = f.read(chart_frame("rId2"));
+    ASSERT_EQ(shapes.size(), 1u);
+    const model::Chart* chart = chart_of(shapes[0]);
+    ASSERT_TRUE(chart);
+    const auto picture = [&](const std::optional<model::Fill>& fill) {
+      const auto* b = fill ? std::get_if<model::BlipFill>(&*fill) : nullptr;
+      if (b != nullptr) {
+        EXPECT_EQ(b->media, f.ctx.media_index.at("ppt/media/image1.png"));
+      }
+      return b != nullptr;
+    };
+    EXPECT_EQ(picture(chart->chart_area_fill), c.area_picture);
+    EXPECT_EQ(picture(chart->plot_area_fill), c.plot_picture);
+  }
+}
+
 std::string dump_of(const std::vector<std::filesystem::path>& decks, std::string_view name) {
   for (const auto& path : decks) {
     if (path.filename() != name) continue;

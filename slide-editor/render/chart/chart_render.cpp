@@ -426,7 +426,10 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
                            std::min(barW, 0.8 * s) / 2, ser.error_bars->end_cap});
         }
       }
-      if (chart.data_labels) {
+      // A series' own show-values setting wins; without one the chart's applies.
+      const bool labelled = ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
+                                                                          : ser.show_labels == model::kShowLabelsShown;
+      if (labelled) {
         const std::string label = chart_label_text(chart, ser, chart_render_value_at(ser, c).value_or(0));
         if (f.horizontal) {
           render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
@@ -510,7 +513,9 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
       continue;
     }
-    if (k != 13) {
+    // An outline of no fill draws no line (a line series of markers only).
+    const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
+    if (k != 13 && !no_line) {
       double width = 2.25;
       if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
       chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));

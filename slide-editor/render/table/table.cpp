@@ -147,6 +147,14 @@ bool line_drawn(const model::LineProps& line) {
   return line.fill.has_value() && !std::holds_alternative<model::NoFill>(*line.fill);
 }
 
+// The default shape that carries a cell's text body: its insets, anchor and direction are the
+// cell's, where a bare default shape would put its own (centred, 3.6-point insets) in their place.
+model::Shape cell_text_shape(model::TextBody body) {
+  model::Shape shape = model::shape_new_default();
+  shape.text = std::move(body);
+  return shape;
+}
+
 void draw_cell_line(RenderCanvas& canvas, const model::ColorContext& colors, const model::LineProps& line, Point a,
                     Point b, const Affine& T) {
   const Path path{geom::PathSegment::move_to(a), geom::PathSegment::line_to(b)};
@@ -166,7 +174,6 @@ std::vector<double> table_row_heights(const model::ColorContext& colors, const m
                                       const FieldContext& fields) {
   const std::vector<double> X = table_column_offsets(table.grid);
   const std::size_t C = column_count(table);
-  const model::Shape shape = model::shape_new_default();
   const fonts::FieldProvider provider = field_provider(fields);
   std::vector<double> heights;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -177,8 +184,9 @@ std::vector<double> table_row_heights(const model::ColorContext& colors, const m
       if (cell.h_merge || cell.v_merge || cell.row_span >= 2) continue;
       if (cell.vertical != model::kCodeUnset && cell.vertical != 0) continue;
       const std::size_t end = std::min<std::size_t>(c + std::max<std::uint32_t>(cell.grid_span, 1), C);
-      const model::TextBody body = table_cell_text_body(colors, table, r, c, cell);
-      const double th = fonts::text_body_height(colors, shape, body, {X[c], 0, X[end], std::max(h, 1.0)}, provider);
+      const model::Shape shape = cell_text_shape(table_cell_text_body(colors, table, r, c, cell));
+      const double th =
+          fonts::text_body_height(colors, shape, *shape.text, {X[c], 0, X[end], std::max(h, 1.0)}, provider);
       if (std::isfinite(th)) h = std::max(h, std::min(th, kMaxRowTextHeight));
     }
     heights.push_back(h);
@@ -397,7 +405,6 @@ std::optional<Box> render_table(RenderState&, RenderCanvas& canvas, const FieldC
     }
   }
   // Text.
-  const model::Shape shape = model::shape_new_default();
   const fonts::FieldProvider provider = field_provider(fields);
   for (const auto& r : rects) {
     const auto& cell = cell_of(r);
@@ -411,11 +418,11 @@ std::optional<Box> render_table(RenderState&, RenderCanvas& canvas, const FieldC
         continue;
       }
     }
-    const model::TextBody body = table_cell_text_body(colors, table, r.row, r.col, cell);
+    const model::Shape shape = cell_text_shape(table_cell_text_body(colors, table, r.row, r.col, cell));
     fonts::TextLayoutOptions lo;
     lo.box = {r.x0, r.y0, r.x1, r.y1};
     lo.field_provider = provider;
-    fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, shape, body, lo);
+    fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, shape, *shape.text, lo);
     if (editing) recolor_runs_grey(layout);
     draw_text_layout(canvas, layout, Box{r.x0, r.y0, r.x1, r.y1}, T, {});
   }

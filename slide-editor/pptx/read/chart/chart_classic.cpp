@@ -327,13 +327,39 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
   return chart;
 }
 
-std::optional<model::Chart> chart_read_part_bytes(std::span<const uint8_t> bytes) {
+namespace {
+
+// The spPr's picture fill, when a blipFill is its first fill element (where the plain fill
+// reader finds no fill).
+std::optional<model::Fill> chart_picture_fill(const PptxXmlElement* sp_pr, const ChartPictureFillReader& read) {
+  if (!sp_pr) return std::nullopt;
+  for (const PptxXmlNode& n : sp_pr->children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    const std::string_view name = pptx_xml_local_name(*c);
+    if (name == "blipFill") return read(*c);
+    if (name == "noFill" || name == "solidFill" || name == "gradFill" || name == "pattFill" || name == "grpFill") break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<model::Chart> chart_read_part_bytes(std::span<const uint8_t> bytes,
+                                                  const ChartPictureFillReader& picture_fill) {
   auto root = pptx_xml_parse(bytes);
   if (!root) return std::nullopt;
   mc_resolve_alternate_content(*root, 0, nullptr);
   if (pptx_xml_local_name(*root) != "chartSpace") return std::nullopt;
   auto chart = chart_read_part(*root);
   if (!chart) return std::nullopt;
+  if (picture_fill) {
+    if (!chart->chart_area_fill) chart->chart_area_fill = chart_picture_fill(pptx_xml_child(*root, "spPr"), picture_fill);
+    const PptxXmlElement* plot_area = pptx_xml_child_path(*root, {"chart", "plotArea"});
+    if (!chart->plot_area_fill && plot_area) {
+      chart->plot_area_fill = chart_picture_fill(pptx_xml_child(*plot_area, "spPr"), picture_fill);
+    }
+  }
   chart->source_xml = base::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return chart;
 }

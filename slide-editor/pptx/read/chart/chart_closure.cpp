@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "slide-editor/pptx/dml_fill.h"
 #include "slide-editor/pptx/opc/relationships.h"
 #include "slide-editor/pptx/part_context.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
@@ -155,7 +156,14 @@ std::optional<model::Chart> pptx_read_chart_frame(ReadContext& ctx, const PartCo
     if (bytes.size() > kChartPartMaxBytes) {
       base::logf(kOpcLogTag, "pptx: XML part {} too large", rel->resolved);
     } else {
-      chart = extended ? chartex_read_part_bytes(bytes) : chart_read_part_bytes(bytes);
+      // The chart part's relationships, read only when a picture fill needs them.
+      std::optional<PartContext> chart_context;
+      const auto picture_fill = [&](const PptxXmlElement& blip_fill) -> std::optional<model::Fill> {
+        if (!chart_context) chart_context.emplace(rel->resolved, opc_read_part_rels(*ctx.package, rel->resolved));
+        if (auto fill = dml_read_blip_fill(ctx, *chart_context, blip_fill)) return model::Fill(std::move(*fill));
+        return std::nullopt;
+      };
+      chart = extended ? chartex_read_part_bytes(bytes) : chart_read_part_bytes(bytes, picture_fill);
       if (chart) chart->parts = chart_build_part_closure(*ctx.package, rel->resolved);
     }
   }

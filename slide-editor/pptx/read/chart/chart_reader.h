@@ -5,6 +5,7 @@
 // "quarvelin_pptx::read::chart" tag; the readers themselves never log.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -43,9 +44,14 @@ struct ChartPointBudget {
 };
 
 // ---- Classic chart parts --------------------------------------------------------------------
+// Reads a `blipFill` of the chart part as a fill (its picture resolved through the chart
+// part's own relationships); none when the picture does not resolve.
+using ChartPictureFillReader = std::function<std::optional<model::Fill>(const PptxXmlElement& blip_fill)>;
 // The chart of a classic chart part, or nothing when the bytes do not parse, the
-// root is not `chartSpace` or the plot area holds no known chart group.
-std::optional<model::Chart> chart_read_part_bytes(std::span<const uint8_t> bytes);
+// root is not `chartSpace` or the plot area holds no known chart group. With a picture
+// reader, a chart-area or plot-area `spPr` whose fill is a `blipFill` gets that picture.
+std::optional<model::Chart> chart_read_part_bytes(std::span<const uint8_t> bytes,
+                                                  const ChartPictureFillReader& picture_fill = {});
 // The chart of a `chartSpace` element (markup compatibility already resolved).
 std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space);
 

@@ -157,6 +157,29 @@ TEST(ChartBars, DataLabelsShowRawValuesAboveOrBesideBars) {
   EXPECT_EQ(d.text("5.5")->call.align, ChartAlign::left);
 }
 
+TEST(ChartBars, ASeriesOwnShowValuesSettingWinsOverTheCharts) {
+  struct Case {
+    const char* name;
+    bool chart_flag;
+    std::uint8_t series_flag;
+    bool labelled;
+  };
+  const Case cases[] = {
+      {"series shows, chart silent", false, model::kShowLabelsShown, true},
+      {"series hides, chart shows", true, model::kShowLabelsHidden, false},
+      {"series silent, chart shows", true, model::kShowLabelsNotStated, true},
+      {"both silent", false, model::kShowLabelsNotStated, false},
+  };
+  for (const Case& c : cases) {
+    for (const model::ChartKind kind : {ck::kClusteredColumn, ck::kClusteredBar}) {
+      auto chart = bare_chart(kind, {one(5.5)});
+      chart.data_labels = c.chart_flag;
+      chart.series[0].show_labels = c.series_flag;
+      EXPECT_EQ(draw(chart, 220, 220).text("5.5") != nullptr, c.labelled) << c.name;
+    }
+  }
+}
+
 TEST(ChartLines, PointsStacksWidthsAndAlpha) {
   {
     auto chart = fixed(bare_chart(ck::kStackedLine, {{1, 2}, {3, 4}}), 0, 10, 2);
@@ -182,6 +205,16 @@ TEST(ChartLines, PointsStacksWidthsAndAlpha) {
     const auto s = draw(chart, 220, 220).strokes();
     EXPECT_EQ(s[0].width, w.drawn);
     EXPECT_EQ(s[0].color, 0xFF0000FFu);
+  }
+  {
+    // An outline of no fill: no line, the markers stay.
+    auto chart = bare_chart(ck::kLineMarkers, {{1, 2, 3}});
+    chart.series[0].line = line_with(2, model::Fill(model::NoFill{}));
+    const Drawn d = draw(chart, 220, 220);
+    for (const auto& st : d.strokes()) EXPECT_NE(st.width, 2) << "no series line";
+    EXPECT_EQ(d.fills().size(), 3u);
+    chart.series[0].line = line_with(2, solid(0xFF0000FFu));
+    EXPECT_EQ(draw(chart, 220, 220).strokes()[0].width, 2);
   }
   {
     auto chart = bare_chart(ck::kArea, {{1, 2}});

@@ -23,6 +23,8 @@
 #include "slide-editor/model/color_context.h"
 #include "slide-editor/model/inheritance.h"
 #include "slide-editor/model/presentation.h"
+#include "slide-editor/render/compose.h"
+#include "slide-editor/render/table/table.h"
 #include "slide-editor/render/tools/render_deck.h"
 #include "testing/temp_home.h"
 
@@ -120,8 +122,8 @@ bool has_visible_text(const model::TextBody& body) {
   return false;
 }
 
-void collect_text_boxes(const model::ColorContext& ctx, std::span<const model::Shape> shapes, const Placement& at,
-                        std::vector<TextBox>& out, int depth = 0) {
+void collect_text_boxes(const model::ColorContext& ctx, const FieldContext& fields, std::span<const model::Shape> shapes,
+                        const Placement& at, std::vector<TextBox>& out, int depth = 0) {
   if (depth > 32) return;
   for (const auto& shape : shapes) {
     if (shape.hidden) continue;
@@ -134,14 +136,15 @@ void collect_text_boxes(const model::ColorContext& ctx, std::span<const model::S
       inner.oy = at.oy + (frame.y - child.y * ky) * at.sy;
       inner.sx = at.sx * kx;
       inner.sy = at.sy * ky;
-      collect_text_boxes(ctx, group->children, inner, out, depth + 1);
+      collect_text_boxes(ctx, fields, group->children, inner, out, depth + 1);
       continue;
     }
     if (const auto* table = std::get_if<model::TableShape>(&shape.kind)) {
-      // Cells at their grid columns and row heights (rows taller than their stored height push
-      // the ones below down, so only cells of the first rows are sure to sit in place; the
-      // criterion tolerates a shift of a few pixels inside a cell).
+      // Cells at their grid columns and at the heights the rows are drawn with (grown to their
+      // text where the stored height is too small; this process draws on the same fixture fonts
+      // as the tool).
       const auto& t = table->table;
+      const std::vector<double> heights = table_row_heights(ctx, t, fields);
       double y = frame.y;
       for (std::size_t r = 0; r < t.rows.size(); ++r) {
         double x = frame.x;
@@ -152,7 +155,7 @@ void collect_text_boxes(const model::ColorContext& ctx, std::span<const model::S
             w += t.grid[k];
           }
           for (std::size_t k = r; k < r + std::max<std::uint32_t>(cell.row_span, 1) && k < t.rows.size(); ++k) {
-            h += t.rows[k].height;
+            h += heights[k];
           }
           if (!cell.h_merge && !cell.v_merge && has_visible_text(cell.text_body)) {
             const auto b = at.box(model::Xfrm{x, y, w, h});
@@ -160,7 +163,7 @@ void collect_text_boxes(const model::ColorContext& ctx, std::span<const model::S
           }
           x += t.grid[c];
         }
-        y += t.rows[r].height;
+        y += heights[r];
       }
       continue;
     }
@@ -324,7 +327,8 @@ TEST(RenderCorpus, TextDecksRenderOnTheFixtureFonts) {
       const auto ctx = model::color_context_for_slide(*presentation, slide);
       if (!ctx) continue;
       std::vector<TextBox> text_boxes;
-      collect_text_boxes(*ctx, slide.shapes, Placement{}, text_boxes);
+      const FieldContext fields = field_context_new(*presentation, SlideRenderOptions{}, i);
+      collect_text_boxes(*ctx, fields, slide.shapes, Placement{}, text_boxes);
       if (text_boxes.empty()) continue;
       const std::string png = read_all(outdir / fmt::format("slide-{:03}.png", i + 1));
       const auto image = base::decode_image(

@@ -39,6 +39,24 @@ struct TableFixture : ::testing::Test {
     const model::ColorTransform t{model::ColorTransformKind::kTint, v};
     return model::color_apply_transforms(c, std::span<const model::ColorTransform>(&t, 1));
   }
+  // The box of every drawn pixel of a table rendered at 2 pixels per point, in points.
+  std::optional<Box> ink(const model::Table& table) {
+    RenderCanvas canvas(400, 600);
+    RenderState state;
+    render_table(state, canvas, fields, deck.context, table, Affine{2, 0, 0, 2, 0, 0}, 0, 0, false);
+    const CanvasPixels pixels = canvas.finish();
+    std::optional<Box> box;
+    for (std::uint32_t y = 0; y < pixels.height; ++y) {
+      for (std::uint32_t x = 0; x < pixels.width; ++x) {
+        if (pixels.rgba[(std::size_t{y} * pixels.width + x) * 4 + 3] < 128) continue;
+        const Box px{x / 2.0, y / 2.0, (x + 1) / 2.0, (y + 1) / 2.0};
+        if (!box) box = px;
+        box->x0 = std::min(box->x0, px.x0), box->y0 = std::min(box->y0, px.y0);
+        box->x1 = std::max(box->x1, px.x1), box->y1 = std::max(box->y1, px.y1);
+      }
+    }
+    return box;
+  }
   CanvasLog draw(const model::Table& table, bool editing = false, std::optional<Box>* drawn = nullptr,
                  const Affine& transform = {}) {
     CanvasLog log;
@@ -143,6 +161,66 @@ TEST_F(TableFixture, RowsGrowToTheirTextButNotForTwoRowSpans) {
   EXPECT_GT(expected, 18 + 3.6 + 3.6 - 1e-9);  // the text plus both insets
   EXPECT_EQ(heights[1], 40);
   EXPECT_EQ(heights[2], 40);
+}
+
+TEST_F(TableFixture, RowHeightsTakeTheCellsOwnMargins) {
+  // One 11-point line in a row the file makes 14.4 points tall: with no top and bottom
+  // margins it fits, with the default margins (3.6 each) the row grows by their sum.
+  model::Table t = grid_table(2, 1, "none");
+  for (auto& row : t.rows) row.height = 14.4, row.cells[0] = text_cell("Line", 11);
+  t.rows[0].cells[0].margins = model::CellMargins{2.8, 2.8, 0, 0};
+  const auto heights = table_row_heights(deck.context, t, fields);
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_DOUBLE_EQ(heights[0], 14.4);
+  t.rows[0].height = t.rows[1].height = 1;
+  const auto grown = table_row_heights(deck.context, t, fields);
+  EXPECT_GT(grown[0], 11);
+  EXPECT_LT(grown[0], 14.4);
+  EXPECT_NEAR(grown[1] - grown[0], 7.2, 1e-6);
+}
+
+TEST_F(TableFixture, CellTextFollowsTheCellsAnchorAndDirection) {
+  // A 200-point cell (or two 100-point rows spanned); the text's drawn pixels show where it went.
+  struct Case {
+    const char* name;
+    std::uint8_t anchor;
+    std::uint8_t vertical;
+    bool spanned;
+    double top_min, top_max;  // of the ink's top, in points
+    bool turned;
+  };
+  constexpr std::uint8_t kUnset = model::kCodeUnset;
+  const auto vert270 = static_cast<std::uint8_t>(model::TextVert::kVertical270);
+  const auto vert = static_cast<std::uint8_t>(model::TextVert::kVertical);
+  const Case cases[] = {
+      {"unset anchor is top", kUnset, kUnset, false, 0, 12, false},
+      {"top", model::kCellAnchorTop, kUnset, false, 0, 12, false},
+      {"centre", model::kCellAnchorCenter, kUnset, false, 85, 100, false},
+      {"bottom", model::kCellAnchorBottom, kUnset, false, 170, 200, false},
+      {"a row-spanning cell with no anchor is top", kUnset, kUnset, true, 0, 12, false},
+      {"vert270 is drawn turned", kUnset, vert270, false, 0, 200, true},
+      {"vert is drawn turned", kUnset, vert, false, 0, 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::Table t = grid_table(2, 1, "none");
+    t.rows[0].height = c.spanned ? 100 : 200;
+    t.rows[1].height = 100;
+    t.rows[0].cells[0] = text_cell("Turned words", 12);
+    t.rows[0].cells[0].anchor = c.anchor;
+    t.rows[0].cells[0].vertical = c.vertical;
+    if (c.spanned) t.rows[0].cells[0].row_span = 2, t.rows[1].cells[0].v_merge = true;
+    const auto box = ink(t);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GE(box->y0, c.top_min);
+    EXPECT_LE(box->y0, c.top_max);
+    const double w = box->x1 - box->x0, h = box->y1 - box->y0;
+    if (c.turned) {
+      EXPECT_GT(h, 2 * w) << "a turned line runs down the cell";
+    } else {
+      EXPECT_GT(w, 2 * h) << "a horizontal line runs across the cell";
+    }
+  }
 }
 
 TEST_F(TableFixture, EmptyCellsShowTextOnlyWhileEditing) {
