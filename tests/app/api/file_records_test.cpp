@@ -21,7 +21,8 @@ void run(const std::vector<RecordCase>& cases) {
 
 const std::string kNoPreview = R"({"file_path":null,"presentation_url":null,"document_url":null,"slide":null})";
 const std::string kNoCommit =
-    R"({"file_path":null,"preview_ref":null,"chart_refs":[],"slide_edits":[],"dry_run":false,"presentation_url":null})";
+    R"({"file_path":null,"preview_ref":null,"chart_refs":[],"slide_edits":[],"dry_run":false,"presentation_url":null,)"
+    R"("show":null})";
 
 TEST(RequestRecordsFile, PresentationPreviewSlideAndArrays) {
   run({
@@ -88,10 +89,13 @@ TEST(RequestRecordsFile, FileTargetAndCommitLists) {
       {"FileCommitBody", R"({"file_path":null,"Dry_Run":true})", kNoCommit},
       {"FileCommitBody", R"({"chart_refs":["a","b","a"],"slide_edits":[null,1,"s",{}],"dry_run":true})",
        R"({"file_path":null,"preview_ref":null,"chart_refs":["a","b","a"],"slide_edits":[null,1,"s",{}],)"
-       R"("dry_run":true,"presentation_url":null})"},
+       R"("dry_run":true,"presentation_url":null,"show":null})"},
+      {"FileCommitBody", R"({"show":false})",
+       R"({"file_path":null,"preview_ref":null,"chart_refs":[],"slide_edits":[],"dry_run":false,)"
+       R"("presentation_url":null,"show":false})"},
       {"FileCommitBody", R"([null,"p",[],[{"slide":1}],false,"u"])",
        R"({"file_path":null,"preview_ref":"p","chart_refs":[],"slide_edits":[{"slide":1}],"dry_run":false,)"
-       R"("presentation_url":"u"})"},
+       R"("presentation_url":"u","show":null})"},
       {"FileCommitBody", R"({"chart_refs":null})", "422 chart_refs: invalid type: null, expected a sequence at line 1 column 18"},
       {"FileCommitBody", R"({"slide_edits":null})",
        "422 slide_edits: invalid type: null, expected a sequence at line 1 column 19"},
@@ -105,7 +109,7 @@ TEST(RequestRecordsFile, FileTargetAndCommitLists) {
        R"(422 dry_run: invalid type: string "true", expected a boolean at line 1 column 17)"},
       {"FileCommitBody", R"({"dry_run":1})", "422 dry_run: invalid type: integer `1`, expected a boolean at line 1 column 12"},
       {"FileCommitBody", R"({"file_path":"a","file_path":true})", "422 duplicate field `file_path` at line 1 column 29"},
-      {"FileCommitBody", R"([null,null,[],[],false,null,null])", "400 trailing characters at line 1 column 29"},
+      {"FileCommitBody", R"([null,null,[],[],false,null,null,null])", "400 trailing characters at line 1 column 34"},
   });
   const char* records[] = {"PresentationPreviewBody", "EditorCallBody", "FileTargetBody", "FileLoadBody",
                            "FileCommitBody"};

@@ -20,7 +20,7 @@
 #include "testing/temp_home.h"
 
 namespace quarvelin::render {
-namespace {
+namespace fidelity_probe_test {
 
 namespace fs = std::filesystem;
 
@@ -184,5 +184,5 @@ TEST_F(FidelityProbes, MetafileDrawingShowsAfterItsClipIsReset) {
   EXPECT_GT(ink.extent.x1 - ink.extent.x0, 400);
 }
 
-}  // namespace
+}  // namespace fidelity_probe_test
 }  // namespace quarvelin::render
