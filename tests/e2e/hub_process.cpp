@@ -27,7 +27,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::eventually;
 
-Env eval_env(const fs::path& home) { return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}}; }
+// Chart windows get no built-in page here: the tests give them pages of their own.
+Env eval_env(const fs::path& home) {
+  return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}, {"HALVESTROM_CHART_PAGE", "none"}};
+}
 
 Env signed_in_env(const fs::path& home, const std::string& account_url) {
   fs::create_directories(home / "user");
