@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/image.h"
@@ -222,6 +223,32 @@ void add_value_series(const ChartTable& table, const std::vector<std::size_t>& d
   }
 }
 
+model::ColorContext default_colors() {
+  model::ColorContext colors;
+  colors.scheme = model::theme_default().color_scheme;
+  return colors;
+}
+
+// The renderer fills every area down to the axis, so a stack drawn in series order hides all
+// but its top series. The page stacks the values itself and draws the tallest running total
+// first, each series keeping its own colour.
+void stack_areas(model::Chart& chart) {
+  const model::ColorContext colors = default_colors();
+  for (std::size_t i = 0; i < chart.series.size(); ++i) {
+    if (!chart.series[i].fill)
+      chart.series[i].fill = model::fill_solid(model::Color::srgb(render::chart_fill_color(colors, chart, chart.series[i], i)));
+  }
+  std::vector<double> sums(chart.categories.size(), 0.0);
+  for (auto& s : chart.series) {
+    for (std::size_t c = 0; c < s.values.size() && c < sums.size(); ++c) {
+      sums[c] += s.values[c].value_or(0.0);
+      s.values[c] = sums[c];
+    }
+  }
+  std::reverse(chart.series.begin(), chart.series.end());
+  chart.kind = ck::kArea;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
@@ -312,6 +339,16 @@ ModelChart chart_model_of(const Json& doc) {
   } else if (type == "waterfall") {
     chart.kind = ck::kWaterfall;
     add_value_series(table, drawn, chart);
+    if (chart.series.size() > 1) {
+      // The renderer's waterfall runs one series: several are drawn as one of their sums.
+      for (std::size_t i = 1; i < chart.series.size(); ++i)
+        for (std::size_t c = 0; c < chart.series[0].values.size(); ++c)
+          if (chart.series[i].values[c])
+            chart.series[0].values[c] = chart.series[0].values[c].value_or(0.0) + *chart.series[i].values[c];
+      chart.series.resize(1);
+      drawn.resize(1);
+      out.note = "a waterfall of several series is drawn as one series of their sums";
+    }
     if (const Json* totals = draw_member(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
       for (const Json& t : *totals) {
         auto column = draw_number(t, "columnIndex");
@@ -351,6 +388,7 @@ ModelChart chart_model_of(const Json& doc) {
   }
   if (chart.kind == ck::kLine && horizontal) out.note = "line charts are drawn vertically";
   style_series(doc, table, drawn, chart);
+  if (chart.kind == ck::kStackedArea) stack_areas(chart);
   axes_settings(doc, chart);
   if (type == "stackedArea100") {
     chart.primary_axis.min = 0.0;
@@ -385,8 +423,7 @@ base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& reques
     if (auto rgba = css_color_rgba(*request.background)) background = *rgba;
   }
   const ModelChart built = chart_model_of(document);
-  model::ColorContext colors;
-  colors.scheme = model::theme_default().color_scheme;
+  const model::ColorContext colors = default_colors();
   try {
     render::RenderCanvas canvas(drawing.width, drawing.height);
     const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };

@@ -42,14 +42,14 @@ std::size_t count_near(const Drawing& d, Rgb c, int tolerance = 12) {
 TEST(ChartPageDrawing, EveryChartTypeBecomesAModelChart) {
   const std::vector<std::pair<std::string, quarvelin::model::ChartKind>> kinds = {
       {"clusteredBar", ck::kClusteredColumn}, {"stackedBar", ck::kStackedColumn},
-      {"stackedBar100", ck::kPercentStackedColumn}, {"line", ck::kLine}, {"stackedArea", ck::kStackedArea},
-      {"stackedArea100", ck::kStackedArea}, {"pie", ck::kPie}, {"donut", ck::kDoughnut}, {"scatter", ck::kScatter},
+      {"stackedBar100", ck::kPercentStackedColumn}, {"line", ck::kLine}, {"stackedArea", ck::kArea},
+      {"stackedArea100", ck::kArea}, {"pie", ck::kPie}, {"donut", ck::kDoughnut}, {"scatter", ck::kScatter},
       {"bubble", ck::kBubble}, {"waterfall", ck::kWaterfall}, {"mekko", ck::kPercentStackedColumn},
       {"barMekko", ck::kStackedColumn}, {"combo", ck::kCombo}};
   for (const auto& [type, kind] : kinds) {
     const ModelChart built = chart_model_of(chart(type));
     EXPECT_EQ(built.chart.kind, kind) << type;
-    EXPECT_EQ(built.note.has_value(), type == "mekko" || type == "barMekko") << type;
+    EXPECT_EQ(built.note.has_value(), type == "mekko" || type == "barMekko" || type == "waterfall") << type;
     auto drawn = chart_draw(chart(type), {});
     EXPECT_TRUE(drawn.has_value()) << type << ": " << drawn.error();
   }
@@ -62,15 +62,24 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   EXPECT_EQ(scatter.chart.series[0].x_values[1], 3.0);
   EXPECT_EQ(scatter.chart.series[0].values[1], 1.0);
   EXPECT_EQ(scatter.chart.series[0].bubble_sizes[1], 2.0);
+  // A waterfall runs one series, of the sums.
+  const ModelChart waterfall = chart_model_of(chart("waterfall"));
+  ASSERT_EQ(waterfall.chart.series.size(), 1u);
+  EXPECT_EQ(waterfall.chart.series[0].values[0], 8.0);
   // Bar mekko leaves out the widths; combo draws the last series as a line on the right axis.
   EXPECT_EQ(chart_model_of(chart("barMekko")).chart.series.size(), 2u);
   const ModelChart combo = chart_model_of(chart("combo", R"({})"));
   ASSERT_EQ(combo.chart.series.size(), 3u);
   EXPECT_EQ(combo.chart.series[2].kind, ck::kLine);
   EXPECT_EQ(combo.chart.series[0].kind, ck::kStackedColumn);
-  // 100 % stacked areas are drawn from shares.
+  // Stacked areas are drawn as running totals, the tallest first, each in its own colour; 100 %
+  // stacked ones from shares.
   const ModelChart shares = chart_model_of(chart("stackedArea100"));
-  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 1.0 / 8.0);
+  ASSERT_EQ(shares.chart.series.size(), 3u);
+  EXPECT_EQ(shares.chart.series[0].name, "S3");
+  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 1.0);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 1.0 / 8.0);
+  EXPECT_NE(shares.chart.series[0].fill, shares.chart.series[2].fill);
   EXPECT_EQ(shares.chart.primary_number_format, "0%");
   // A horizontal layout turns columns into bars.
   Json doc = chart("clusteredBar");
