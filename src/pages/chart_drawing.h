@@ -27,6 +27,7 @@ struct DrawRequest {
   std::optional<std::uint32_t> width = std::nullopt;  // the canvas for this drawing only
   std::optional<std::uint32_t> height = std::nullopt;
   std::optional<std::string> background = std::nullopt;  // a CSS colour or "transparent"; white by default
+  bool operator==(const DrawRequest&) const = default;
 };
 
 struct Drawing {

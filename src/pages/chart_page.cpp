@@ -183,7 +183,7 @@ void ChartPage::loaded(const std::string& label) {
     windows_[label] = std::move(chart);
   }
   if (!document.is_null()) {
-    if (auto drawn = chart_draw(document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
+    if (auto drawn = drawing_for(label, document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
     (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
   }
   (void)call(label, "report_mcp_chart_ready", Json{{"ready", true}});
@@ -192,6 +192,7 @@ void ChartPage::loaded(const std::string& label) {
 void ChartPage::closed(const std::string& label) {
   std::lock_guard lock(mu_);
   windows_.erase(label);
+  if (last_drawing_ && last_drawing_->label == label) last_drawing_.reset();
 }
 
 void ChartPage::event(const std::string& label, const std::string& name, const Json& payload) {
@@ -236,7 +237,7 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
     outcome = chart_document_apply(working, op, args);
     if (outcome.ok && outcome.changed) {
       // The next drawing must succeed before the change counts.
-      auto drawn = chart_draw(working, {});
+      auto drawn = drawing_for(label, working, {});
       if (!drawn) {
         outcome = OpOutcome::failed(op + ": " + drawn.error());
       } else {
@@ -259,8 +260,23 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
   (void)call(label, "report_mcp_op_result", op_report(request_id, outcome));
 }
 
-base::Result<std::string> ChartPage::picture_base64(const Json& document, const Json& payload, std::uint32_t* width,
-                                                    std::uint32_t* height) const {
+base::Result<Drawing> ChartPage::drawing_for(const std::string& label, const Json& document,
+                                             const DrawRequest& request) {
+  {
+    std::lock_guard lock(mu_);
+    if (last_drawing_ && last_drawing_->label == label && last_drawing_->request == request &&
+        last_drawing_->document == document) {
+      return last_drawing_->drawing;
+    }
+  }
+  Drawing drawing = BASE_TRY(chart_draw(document, request));
+  std::lock_guard lock(mu_);
+  last_drawing_ = LastDrawing{label, document, request, drawing};
+  return drawing;
+}
+
+base::Result<std::string> ChartPage::picture_base64(const std::string& label, const Json& document,
+                                                    const Json& payload, std::uint32_t* width, std::uint32_t* height) {
   if (!document.is_object()) return base::fail("this window holds no chart");
   DrawRequest request;
   request.scale = base::clamp_f64(payload_number(payload, "scaleFactor").value_or(1.0), 0.1, kMaxScale);
@@ -275,7 +291,7 @@ base::Result<std::string> ChartPage::picture_base64(const Json& document, const 
     }
   }
   request.background = payload_text(payload, "backgroundColor");
-  const Drawing drawing = BASE_TRY(chart_draw(document, request));
+  const Drawing drawing = BASE_TRY(drawing_for(label, document, request));
   *width = drawing.width;
   *height = drawing.height;
   return base::base64_encode(BASE_TRY(chart_picture_png(drawing, document)));
@@ -292,7 +308,7 @@ void ChartPage::export_png(const std::string& label, const Json& payload, bool s
   }
   Json report{{"requestId", request_id}};
   std::uint32_t width = 0, height = 0;
-  auto picture = picture_base64(document, payload, &width, &height);
+  auto picture = picture_base64(label, document, payload, &width, &height);
   if (!picture) {
     base::log(kLogTag, label + ": png export failed: " + picture.error());
     (void)call(label, "report_mcp_export_result", std::move(report));
@@ -364,7 +380,7 @@ void ChartPage::apply_chart(const std::string& label, const Json& payload) {
     }
   }
   if (changed) {
-    if (auto drawn = chart_draw(document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
+    if (auto drawn = drawing_for(label, document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
     {
       std::lock_guard lock(mu_);
       if (auto it = windows_.find(label); it != windows_.end()) it->second.document = document;
@@ -387,7 +403,7 @@ void ChartPage::save_before_close(const std::string& label) {
   }
   bool saved = false;
   std::uint32_t width = 0, height = 0;
-  if (auto picture = picture_base64(document, Json::object(), &width, &height)) {
+  if (auto picture = picture_base64(label, document, Json::object(), &width, &height)) {
     Json args{{"pngBase64", std::move(*picture)}};
     if (path) args["filePath"] = *path;
     const platform::Reply written = call(label, "save_chart", std::move(args));

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "pages/chart_drawing.h"
 #include "platform/shell/app.h"
 
 namespace pelnor::pages {
@@ -55,13 +56,25 @@ class ChartPage : public std::enable_shared_from_this<ChartPage> {
   platform::Reply call(const std::string& label, std::string command, base::json::Json args) const;
   void report_changed(const std::string& label, const base::json::Json& document);
   // The picture of the window's chart as base64 PNG text, or why it could not be drawn.
-  base::Result<std::string> picture_base64(const base::json::Json& document, const base::json::Json& payload,
-                                           std::uint32_t* width, std::uint32_t* height) const;
+  base::Result<std::string> picture_base64(const std::string& label, const base::json::Json& document,
+                                           const base::json::Json& payload, std::uint32_t* width,
+                                           std::uint32_t* height);
+
+  // The drawing of one window's document, kept for the export that usually follows a change.
+  struct LastDrawing {
+    std::string label;
+    base::json::Json document;
+    DrawRequest request;
+    Drawing drawing;
+  };
+  base::Result<Drawing> drawing_for(const std::string& label, const base::json::Json& document,
+                                    const DrawRequest& request);
 
   platform::AppHandle app_;
   std::uint64_t observer_id_ = 0;
   mutable std::mutex mu_;
   std::map<std::string, WindowChart> windows_;
+  std::optional<LastDrawing> last_drawing_;  // one for the whole page: a drawing is megabytes
 };
 
 // In evaluation mode HALVESTROM_CHART_PAGE=none leaves chart windows without the built-in page,
