@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "pages/chart_document.h"
+#include "pages/json_fields.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
@@ -21,33 +22,10 @@ namespace model = quarvelin::model;
 namespace render = quarvelin::render;
 namespace ck = quarvelin::model::chart_kind;
 
-const Json* draw_member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  auto it = value.find(key);
-  return it == value.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> draw_text(const Json& value, std::string_view key) {
-  const Json* v = draw_member(value, key);
-  return v && v->is_string() ? std::optional(v->get<std::string>()) : std::nullopt;
-}
-
-std::optional<double> draw_number(const Json& value, std::string_view key) {
-  const Json* v = draw_member(value, key);
-  if (!v || !v->is_number()) return std::nullopt;
-  const double d = v->get<double>();
-  return std::isfinite(d) ? std::optional(d) : std::nullopt;
-}
-
-std::optional<bool> draw_flag(const Json& value, std::string_view key) {
-  const Json* v = draw_member(value, key);
-  return v && v->is_boolean() ? std::optional(v->get<bool>()) : std::nullopt;
-}
-
 const Json& section(const Json& doc, std::string_view a, std::string_view b = {}) {
   static const Json empty = Json::object();
-  const Json* v = draw_member(doc, a);
-  if (v && !b.empty()) v = draw_member(*v, b);
+  const Json* v = json_field(doc, a);
+  if (v && !b.empty()) v = json_field(*v, b);
   return v && v->is_object() ? *v : empty;
 }
 
@@ -67,16 +45,16 @@ std::string number_format_code(const Json& f) {
     return out + "\"";
   };
   std::string code;
-  if (auto prefix = draw_text(f, "prefix"); prefix && !prefix->empty()) code += quoted(*prefix);
-  const bool group = draw_text(f, "thousandSeparator").value_or("") != "";
+  if (auto prefix = json_field_text(f, "prefix"); prefix && !prefix->empty()) code += quoted(*prefix);
+  const bool group = json_field_text(f, "thousandSeparator").value_or("") != "";
   code += group ? "#,##0" : "0";
-  const int decimals = static_cast<int>(base::clamp_f64(draw_number(f, "decimals").value_or(0), 0, 10));
+  const int decimals = static_cast<int>(base::clamp_f64(json_field_number(f, "decimals").value_or(0), 0, 10));
   if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
-  const std::string scale = draw_text(f, "scale").value_or("none");
+  const std::string scale = json_field_text(f, "scale").value_or("none");
   if (scale == "K") code += ",";
   if (scale == "M") code += ",,";
   if (scale == "B") code += ",,,";
-  std::string postfix = draw_text(f, "postfix").value_or("");
+  std::string postfix = json_field_text(f, "postfix").value_or("");
   if (scale == "K" || scale == "M" || scale == "B") postfix = scale + postfix;
   if (!postfix.empty()) code += quoted(postfix);
   return code;
@@ -91,15 +69,15 @@ model::ChartKind bar_kind(std::string_view type, bool horizontal) {
 
 // The per-series styling entry of a series name.
 const Json* style_of(const Json& doc, const std::string& name) {
-  const Json* styles = draw_member(doc, "series");
+  const Json* styles = json_field(doc, "series");
   if (!styles || !styles->is_array()) return nullptr;
   for (const Json& s : *styles)
-    if (draw_text(s, "name") == name) return &s;
+    if (json_field_text(s, "name") == name) return &s;
   return nullptr;
 }
 
 void style_series(const Json& doc, const ChartTable& table, const std::vector<std::size_t>& drawn, model::Chart& chart) {
-  const Json* palette = draw_member(doc, "colors");
+  const Json* palette = json_field(doc, "colors");
   const bool by_point = chart.vary_colors;
   for (std::size_t i = 0; i < chart.series.size() && i < drawn.size(); ++i) {
     model::ChartSeries& s = chart.series[i];
@@ -112,13 +90,13 @@ void style_series(const Json& doc, const ChartTable& table, const std::vector<st
     }
     const Json* style = style_of(doc, table.series[drawn[i]].name);
     if (!style) continue;
-    if (const Json* color = draw_member(*style, "color"))
+    if (const Json* color = json_field(*style, "color"))
       if (auto fill = color_fill(*color)) s.fill = *fill;
-    if (const Json* cats = draw_member(*style, "categoryColors"); cats && cats->is_array()) {
+    if (const Json* cats = json_field(*style, "categoryColors"); cats && cats->is_array()) {
       for (const Json& entry : *cats) {
         std::optional<std::size_t> index;
-        if (auto n = draw_number(entry, "categoryIndex"); n && *n >= 0) index = static_cast<std::size_t>(*n);
-        const Json* cat = draw_member(entry, "category");
+        if (auto n = json_field_number(entry, "categoryIndex"); n && *n >= 0) index = static_cast<std::size_t>(*n);
+        const Json* cat = json_field(entry, "category");
         if (cat && cat->is_number_integer() && cat->get<std::int64_t>() >= 0) index = cat->get<std::size_t>();
         if (cat && cat->is_string()) {
           for (std::size_t c = 0; c < table.categories.size(); ++c)
@@ -131,7 +109,7 @@ void style_series(const Json& doc, const ChartTable& table, const std::vector<st
         }
       }
     }
-    if (auto width = draw_number(section(*style, "line"), "width"); width && *width >= 0) {
+    if (auto width = json_field_number(section(*style, "line"), "width"); width && *width >= 0) {
       model::LineProps line = s.line.value_or(model::LineProps{});
       line.width = base::clamp_f64(*width, 0, 2000);
       s.line = line;
@@ -153,7 +131,7 @@ std::vector<std::size_t> visible_series(const Json& doc, const ChartTable& table
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < table.series.size(); ++i) {
     const Json* style = style_of(doc, table.series[i].name);
-    if (style && draw_flag(*style, "visible") == false) continue;
+    if (style && json_field_flag(*style, "visible") == false) continue;
     out.push_back(i);
   }
   return out;
@@ -173,43 +151,43 @@ void axes_settings(const Json& doc, model::Chart& chart) {
   const Json& left = section(doc, "axes", "left");
   const Json& bottom = section(doc, "axes", "bottom");
   const Json& right = section(doc, "axes", "right");
-  chart.primary_axis.min = draw_number(left, "min");
-  chart.primary_axis.max = draw_number(left, "max");
-  if (auto unit = draw_number(left, "tickInterval"); unit && *unit > 0) chart.primary_axis.major_unit = unit;
-  chart.secondary_axis.min = draw_number(right, "min");
-  chart.secondary_axis.max = draw_number(right, "max");
-  if (auto unit = draw_number(right, "tickInterval"); unit && *unit > 0) chart.secondary_axis.major_unit = unit;
-  chart.major_gridlines = draw_flag(left, "gridlines").value_or(true);
-  chart.value_axis_deleted = draw_flag(left, "visible") == false;
-  chart.secondary_axis_deleted = draw_flag(right, "visible") == false;
-  if (draw_flag(bottom, "titleVisible") != false) chart.category_axis_title = draw_text(bottom, "title");
-  if (draw_flag(left, "titleVisible") != false) chart.value_axis_title = draw_text(left, "title");
+  chart.primary_axis.min = json_field_number(left, "min");
+  chart.primary_axis.max = json_field_number(left, "max");
+  if (auto unit = json_field_number(left, "tickInterval"); unit && *unit > 0) chart.primary_axis.major_unit = unit;
+  chart.secondary_axis.min = json_field_number(right, "min");
+  chart.secondary_axis.max = json_field_number(right, "max");
+  if (auto unit = json_field_number(right, "tickInterval"); unit && *unit > 0) chart.secondary_axis.major_unit = unit;
+  chart.major_gridlines = json_field_flag(left, "gridlines").value_or(true);
+  chart.value_axis_deleted = json_field_flag(left, "visible") == false;
+  chart.secondary_axis_deleted = json_field_flag(right, "visible") == false;
+  if (json_field_flag(bottom, "titleVisible") != false) chart.category_axis_title = json_field_text(bottom, "title");
+  if (json_field_flag(left, "titleVisible") != false) chart.value_axis_title = json_field_text(left, "title");
 }
 
 void furniture_settings(const Json& doc, model::Chart& chart) {
   const Json& furniture = section(doc, "furniture");
-  chart.data_labels = draw_flag(furniture, "dataLabels").value_or(false);
-  const std::string side = draw_text(furniture, "legendPosition").value_or("bottom");
+  chart.data_labels = json_field_flag(furniture, "dataLabels").value_or(false);
+  const std::string side = json_field_text(furniture, "legendPosition").value_or("bottom");
   chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
-  if (draw_flag(furniture, "legend") == false) chart.legend_position.reset();
+  if (json_field_flag(furniture, "legend") == false) chart.legend_position.reset();
   const Json& formats = section(doc, "numberFormats");
-  if (const Json* y = draw_member(formats, "yAxis"); y && y->is_object()) chart.primary_number_format = number_format_code(*y);
-  if (const Json* s = draw_member(formats, "secondaryAxis"); s && s->is_object())
+  if (const Json* y = json_field(formats, "yAxis"); y && y->is_object()) chart.primary_number_format = number_format_code(*y);
+  if (const Json* s = json_field(formats, "secondaryAxis"); s && s->is_object())
     chart.secondary_number_format = number_format_code(*s);
-  if (const Json* labels = draw_member(formats, "dataLabels"); labels && labels->is_object()) {
+  if (const Json* labels = json_field(formats, "dataLabels"); labels && labels->is_object()) {
     const std::string code = number_format_code(*labels);
     for (auto& s : chart.series) s.label_number_format = code;
   }
   const Json& house = section(doc, "houseStyle");
-  if (draw_flag(section(house, "title"), "visible") == false) chart.title.reset();
-  if (auto size = draw_number(section(house, "title"), "fontSize"); size && *size > 0) chart.title_text_size = size;
-  if (auto size = draw_number(section(house, "axisLabels"), "fontSize"); size && *size > 0) chart.axis_text_size = size;
+  if (json_field_flag(section(house, "title"), "visible") == false) chart.title.reset();
+  if (auto size = json_field_number(section(house, "title"), "fontSize"); size && *size > 0) chart.title_text_size = size;
+  if (auto size = json_field_number(section(house, "axisLabels"), "fontSize"); size && *size > 0) chart.axis_text_size = size;
   for (std::string_view part : {"axisLabels", "title"}) {
-    if (auto color = draw_text(section(house, part), "fontColor")) {
+    if (auto color = json_field_text(section(house, part), "fontColor")) {
       if (auto rgba = css_color_rgba(*color)) chart.text_color = model::Color::srgb(*rgba);
     }
   }
-  if (auto background = draw_text(section(doc, "layout"), "backgroundColor")) {
+  if (auto background = json_field_text(section(doc, "layout"), "backgroundColor")) {
     if (auto fill = color_fill(Json(*background))) chart.chart_area_fill = *fill;
   }
 }
@@ -275,22 +253,22 @@ ModelChart chart_model_of(const Json& doc) {
   ModelChart out;
   model::Chart& chart = out.chart;
   chart = model::chart_new_default();
-  const std::string type = draw_text(doc, "chartType").value_or("clusteredBar");
+  const std::string type = json_field_text(doc, "chartType").value_or("clusteredBar");
   const ChartTable table = chart_table_of(doc);
-  std::string title = draw_text(doc, "title").value_or("");
-  if (auto subtitle = draw_text(doc, "subtitle"); subtitle && !subtitle->empty())
+  std::string title = json_field_text(doc, "title").value_or("");
+  if (auto subtitle = json_field_text(doc, "subtitle"); subtitle && !subtitle->empty())
     title += (title.empty() ? "" : "\n") + *subtitle;
   if (title.empty()) chart.title.reset(); else chart.title = title;
   chart.categories = table.categories;
   std::vector<std::size_t> drawn = visible_series(doc, table);
-  const bool horizontal = draw_text(section(doc, "layout"), "orientation") == "horizontal";
+  const bool horizontal = json_field_text(section(doc, "layout"), "orientation") == "horizontal";
   const Json& setup = section(doc, "setup");
 
   if (type == "pie" || type == "donut") {
     chart.kind = type == "pie" ? ck::kPie : ck::kDoughnut;
     chart.vary_colors = true;
     const Json& pie = section(setup, "pie");
-    if (auto hole = draw_number(pie, "innerRadiusRatio").value_or(draw_number(pie, "holeSize").value_or(0.5)); hole >= 0)
+    if (auto hole = json_field_number(pie, "innerRadiusRatio").value_or(json_field_number(pie, "holeSize").value_or(0.5)); hole >= 0)
       chart.hole_size = base::clamp_f64(hole, 0.1, 0.9);
     if (!drawn.empty()) drawn.resize(1);
     add_value_series(table, drawn, chart);
@@ -349,31 +327,31 @@ ModelChart chart_model_of(const Json& doc) {
       drawn.resize(1);
       out.note = "a waterfall of several series is drawn as one series of their sums";
     }
-    if (const Json* totals = draw_member(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
+    if (const Json* totals = json_field(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
       for (const Json& t : *totals) {
-        auto column = draw_number(t, "columnIndex");
-        if (column && *column >= 0 && draw_flag(t, "isTotal") != false)
+        auto column = json_field_number(t, "columnIndex");
+        if (column && *column >= 0 && json_field_flag(t, "isTotal") != false)
           chart.subtotal_points.push_back(static_cast<std::uint64_t>(*column));
       }
     }
   } else if (type == "combo") {
     chart.kind = ck::kCombo;
     const Json& combo = section(setup, "combo");
-    const bool clustered = draw_text(combo, "barLayout") == "clustered";
-    const Json* types = draw_member(combo, "seriesTypes");
+    const bool clustered = json_field_text(combo, "barLayout") == "clustered";
+    const Json* types = json_field(combo, "seriesTypes");
     add_value_series(table, drawn, chart);
     for (std::size_t i = 0; i < chart.series.size(); ++i) {
       // By default the last series is the line, the others bars.
       bool line = drawn.size() > 1 && i + 1 == drawn.size();
       if (types && types->is_array()) {
         for (const Json& t : *types) {
-          const bool named = draw_text(t, "name") == table.series[drawn[i]].name;
-          const auto idx = draw_number(t, "index");
-          if (named || (idx && static_cast<std::size_t>(*idx) == drawn[i])) line = draw_text(t, "type") == "line";
+          const bool named = json_field_text(t, "name") == table.series[drawn[i]].name;
+          const auto idx = json_field_number(t, "index");
+          if (named || (idx && static_cast<std::size_t>(*idx) == drawn[i])) line = json_field_text(t, "type") == "line";
         }
       }
       chart.series[i].kind = line ? ck::kLine : clustered ? ck::kClusteredColumn : ck::kStackedColumn;
-      chart.series[i].secondary = listed(draw_member(combo, "rightAxisSeries"), table, drawn[i]);
+      chart.series[i].secondary = listed(json_field(combo, "rightAxisSeries"), table, drawn[i]);
     }
   } else {
     if (type == "barMekko") {
@@ -398,7 +376,7 @@ ModelChart chart_model_of(const Json& doc) {
   if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0%";
   if (type == "stackedArea100" && section(doc, "numberFormats").contains("yAxis")) chart.primary_number_format = "0%";
   if (type == "scatter" || type == "bubble") {
-    if (draw_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
+    if (json_field_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
   }
   return out;
 }

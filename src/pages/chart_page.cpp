@@ -1,6 +1,7 @@
 #include "pages/chart_page.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "base/encode.h"
 #include "base/log.h"
@@ -8,6 +9,7 @@
 #include "base/text.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
+#include "pages/json_fields.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/script.h"
 
@@ -24,20 +26,6 @@ constexpr double kMaxScale = 8;
 bool env_is(const char* name, std::string_view value) {
   const char* v = std::getenv(name);
   return v != nullptr && base::ascii_lower(base::trim(v)) == value;
-}
-
-std::optional<std::string> payload_text(const Json& payload, std::string_view key) {
-  if (!payload.is_object()) return std::nullopt;
-  auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<double> payload_number(const Json& payload, std::string_view key) {
-  if (!payload.is_object()) return std::nullopt;
-  auto it = payload.find(key);
-  if (it == payload.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
 }
 
 Json op_report(const std::string& request_id, const OpOutcome& outcome) {
@@ -142,11 +130,22 @@ std::shared_ptr<ChartPage> ChartPage::attach(platform::AppHandle app) {
 
 ChartPage::~ChartPage() { platform::ShellScript(app_).unobserve(observer_id_); }
 
-std::optional<Json> ChartPage::document_of(const std::string& label) const {
+std::optional<ChartPage::WindowChart> ChartPage::window(const std::string& label) const {
   std::lock_guard lock(mu_);
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
-  return it->second.document;
+  return it->second;
+}
+
+void ChartPage::update(const std::string& label, const std::function<void(WindowChart&)>& change) {
+  std::lock_guard lock(mu_);
+  if (auto it = windows_.find(label); it != windows_.end()) change(it->second);
+}
+
+std::optional<Json> ChartPage::document_of(const std::string& label) const {
+  auto held = window(label);
+  if (!held) return std::nullopt;
+  return held->document;
 }
 
 platform::Reply ChartPage::call(const std::string& label, std::string command, Json args) const {
@@ -174,7 +173,7 @@ void ChartPage::loaded(const std::string& label) {
           base::log(kLogTag, label + ": " + *chart.unreadable);
         }
       }
-      chart.file_path = payload_text(*value, "initialFilePath");
+      chart.file_path = json_field_text(*value, "initialFilePath");
     }
   }
   Json document = chart.document;
@@ -206,27 +205,19 @@ void ChartPage::event(const std::string& label, const std::string& name, const J
 
 void ChartPage::report_changed(const std::string& label, const Json& document) {
   (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
-  std::optional<std::string> path;
-  {
-    std::lock_guard lock(mu_);
-    if (auto it = windows_.find(label); it != windows_.end()) path = it->second.file_path;
-  }
+  const auto held = window(label);
+  const std::optional<std::string> path = held ? held->file_path : std::nullopt;
   (void)call(label, "patch_window_state", Json{{"filePath", path ? Json(*path) : Json(nullptr)}, {"isDirty", true}});
 }
 
 void ChartPage::run_op(const std::string& label, const Json& payload) {
-  const std::string request_id = payload_text(payload, "requestId").value_or("");
-  const std::string op = payload_text(payload, "op").value_or("");
+  const std::string request_id = json_field_text(payload, "requestId").value_or("");
+  const std::string op = json_field_text(payload, "op").value_or("");
   const Json args = payload.is_object() && payload.contains("args") ? payload.at("args") : Json::object();
-  Json document;
-  std::optional<std::string> unreadable;
-  {
-    std::lock_guard lock(mu_);
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return;
-    document = it->second.document;
-    unreadable = it->second.unreadable;
-  }
+  const auto held = window(label);
+  if (!held) return;
+  Json document = held->document;
+  const std::optional<std::string>& unreadable = held->unreadable;
   OpOutcome outcome;
   if (unreadable && op != "create" && op != "set_chart_data") {
     outcome = OpOutcome::failed(op + ": " + *unreadable);
@@ -247,11 +238,10 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
           warnings.push_back(*note);
         }
         document = std::move(working);
-        std::lock_guard lock(mu_);
-        if (auto it = windows_.find(label); it != windows_.end()) {
-          it->second.document = document;
-          it->second.unreadable.reset();
-        }
+        update(label, [&](WindowChart& w) {
+          w.document = document;
+          w.unreadable.reset();
+        });
       }
     }
     if (outcome.ok && outcome.changed) report_changed(label, document);
@@ -279,18 +269,18 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
                                                     const Json& payload, std::uint32_t* width, std::uint32_t* height) {
   if (!document.is_object()) return base::fail("this window holds no chart");
   DrawRequest request;
-  request.scale = base::clamp_f64(payload_number(payload, "scaleFactor").value_or(1.0), 0.1, kMaxScale);
+  request.scale = base::clamp_f64(json_field_number(payload, "scaleFactor").value_or(1.0), 0.1, kMaxScale);
   if (payload.is_object()) {
     if (auto it = payload.find("dimensions"); it != payload.end() && it->is_object()) {
-      auto w = payload_number(*it, "width");
-      auto h = payload_number(*it, "height");
+      auto w = json_field_number(*it, "width");
+      auto h = json_field_number(*it, "height");
       if (w && h && *w >= 1 && *h >= 1) {
         request.width = static_cast<std::uint32_t>(std::min<double>(*w, kMaxCanvasSide));
         request.height = static_cast<std::uint32_t>(std::min<double>(*h, kMaxCanvasSide));
       }
     }
   }
-  request.background = payload_text(payload, "backgroundColor");
+  request.background = json_field_text(payload, "backgroundColor");
   const Drawing drawing = BASE_TRY(drawing_for(label, document, request));
   *width = drawing.width;
   *height = drawing.height;
@@ -298,14 +288,10 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
 }
 
 void ChartPage::export_png(const std::string& label, const Json& payload, bool save) {
-  const std::string request_id = payload_text(payload, "requestId").value_or("");
-  Json document;
-  {
-    std::lock_guard lock(mu_);
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return;
-    document = it->second.document;
-  }
+  const std::string request_id = json_field_text(payload, "requestId").value_or("");
+  const auto held = window(label);
+  if (!held) return;
+  const Json& document = held->document;
   Json report{{"requestId", request_id}};
   std::uint32_t width = 0, height = 0;
   auto picture = picture_base64(label, document, payload, &width, &height);
@@ -314,7 +300,7 @@ void ChartPage::export_png(const std::string& label, const Json& payload, bool s
     (void)call(label, "report_mcp_export_result", std::move(report));
     return;
   }
-  const auto path = payload_text(payload, "filePath");
+  const auto path = json_field_text(payload, "filePath");
   Json args{{"pngBase64", std::move(*picture)}};
   if (path) args["filePath"] = *path;
   const platform::Reply written = call(label, save ? "save_chart" : "export_chart_png", std::move(args));
@@ -332,10 +318,7 @@ void ChartPage::export_png(const std::string& label, const Json& payload, bool s
     report["canvasWidth"] = cw;
     report["canvasHeight"] = ch;
     if (save) {
-      {
-        std::lock_guard lock(mu_);
-        if (auto it = windows_.find(label); it != windows_.end()) it->second.file_path = *at;
-      }
+      update(label, [&](WindowChart& w) { w.file_path = *at; });
       (void)call(label, "patch_window_state", Json{{"filePath", *at}, {"isDirty", false}});
     }
   }
@@ -346,17 +329,13 @@ void ChartPage::export_png(const std::string& label, const Json& payload, bool s
 // Hub reports as a failed export.
 void ChartPage::export_svg(const std::string& label, const Json& payload) {
   base::log(kLogTag, label + ": svg export refused: " + std::string(kPageName) + " exports PNG pictures only");
-  (void)call(label, "report_mcp_export_result", Json{{"requestId", payload_text(payload, "requestId").value_or("")}});
+  (void)call(label, "report_mcp_export_result", Json{{"requestId", json_field_text(payload, "requestId").value_or("")}});
 }
 
 void ChartPage::apply_chart(const std::string& label, const Json& payload) {
-  Json document;
-  {
-    std::lock_guard lock(mu_);
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return;
-    document = it->second.document;
-  }
+  const auto held = window(label);
+  if (!held) return;
+  Json document = held->document;
   bool changed = false;
   if (payload.is_object()) {
     if (auto data = payload.find("chartData"); data != payload.end() && !data->is_null()) {
@@ -381,10 +360,7 @@ void ChartPage::apply_chart(const std::string& label, const Json& payload) {
   }
   if (changed) {
     if (auto drawn = drawing_for(label, document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
-    {
-      std::lock_guard lock(mu_);
-      if (auto it = windows_.find(label); it != windows_.end()) it->second.document = document;
-    }
+    update(label, [&](WindowChart& w) { w.document = document; });
     report_changed(label, document);
   }
   // The Hub marked the window not ready when it sent the chart; the page is ready again.
@@ -392,15 +368,10 @@ void ChartPage::apply_chart(const std::string& label, const Json& payload) {
 }
 
 void ChartPage::save_before_close(const std::string& label) {
-  Json document;
-  std::optional<std::string> path;
-  {
-    std::lock_guard lock(mu_);
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return;
-    document = it->second.document;
-    path = it->second.file_path;
-  }
+  const auto held = window(label);
+  if (!held) return;
+  const Json& document = held->document;
+  const std::optional<std::string>& path = held->file_path;
   bool saved = false;
   std::uint32_t width = 0, height = 0;
   if (auto picture = picture_base64(label, document, Json::object(), &width, &height)) {

@@ -11,6 +11,7 @@
 // Every answer is given on the loop's thread, after the native call that reached the page has
 // returned (the load answers before the window is handed back, as a page that boots at once).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ class ChartPage : public std::enable_shared_from_this<ChartPage> {
     std::optional<std::string> file_path;
   };
   explicit ChartPage(platform::AppHandle app);
+  // A copy of what the page holds for a window; nothing once it closed.
+  std::optional<WindowChart> window(const std::string& label) const;
+  void update(const std::string& label, const std::function<void(WindowChart&)>& change);
 
   void loaded(const std::string& label);
   void closed(const std::string& label);

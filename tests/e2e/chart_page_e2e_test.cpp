@@ -40,11 +40,9 @@ struct ToolAnswer {
 class ChartPageE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin"})
-      if (fs::exists(fs::path(dir) / "node")) node_ = (fs::path(dir) / "node").string();
-    if (node_.empty()) GTEST_SKIP() << "node is not installed; scripts/setup.sh installs it";
-    if (!fs::exists(testing::source_dir() / "tests/mcp_client/node_modules/@modelcontextprotocol/sdk/package.json"))
-      GTEST_SKIP() << "the MCP SDK is not installed; scripts/setup.sh runs npm ci in tests/mcp_client";
+    auto node = e2e::node_with_mcp_sdk();
+    if (!node) GTEST_SKIP() << node.error();
+    node_ = *node;
     fake_.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
     env_ = e2e::signed_in_env(home_.path(), fake_.base_url());
     env_["HALVESTROM_CHART_PAGE"] = std::nullopt;  // the built-in page answers the chart windows

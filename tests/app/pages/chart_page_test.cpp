@@ -7,12 +7,14 @@
 #include <chrono>
 
 #include "api/chart_ops.h"
+#include "api/handlers/window_requests.h"
 #include "base/fs.h"
 #include "documents/chart_png.h"
 #include "pages/chart_document.h"
 #include "tests/app/chart_page_hub_fixture.h"
 #include "windows/chart_reports.h"
 #include "windows/chart_windows.h"
+#include "windows/window_state_lookup.h"
 
 namespace pelnor::pages {
 namespace {
@@ -115,6 +117,31 @@ TEST_F(BuiltInChartPage, AppliedChartDataIsDrawnAndTheWindowIsReadyAgain) {
   settle();
   EXPECT_TRUE(*api::chart_ready_flag(*state_, label));
   EXPECT_EQ(chart_page_->document_of(label), replaced);
+}
+
+TEST_F(BuiltInChartPage, ASavedChartIsCleanAndSavesAgainBeforeItCloses) {
+  const std::string label = open();
+  ASSERT_TRUE(op(label, "create", kSpec).ok);
+  const auto dirty = [&] {
+    auto guard = state()->window_states.lock();
+    auto recorded = guard ? windows::window_state_lookup(std::move(*guard), label) : std::nullopt;
+    return recorded ? std::optional(recorded->dirty) : std::nullopt;
+  };
+  EXPECT_EQ(dirty(), true) << "a changed chart is unsaved";
+  const std::string path = (home_.home() / "saved.png").string();
+  auto saved = run(api::handlers::chart_window_save_png(app(), label, path));
+  ASSERT_TRUE(saved.has_value()) << saved.error().message;
+  EXPECT_EQ(*saved, path);
+  EXPECT_EQ(dirty(), false);
+  ASSERT_TRUE(op(label, "edit", Json{{"title", "Visits per day"}}).ok);
+
+  // Asked to save before closing, the page writes its file again and the window goes.
+  ASSERT_TRUE(app().emit_to(label, "halvestrom:request-save-before-close", nullptr));
+  settle();
+  EXPECT_FALSE(api::chart_window_is_open(app(), label));
+  auto carried = documents::chart_png_read_file(path);
+  ASSERT_TRUE(carried.has_value() && carried->has_value());
+  EXPECT_EQ((**carried)["title"], "Visits per day");
 }
 
 }  // namespace
