@@ -28,9 +28,19 @@ bool env_is(const char* name, std::string_view value) {
   return v != nullptr && base::ascii_lower(base::trim(v)) == value;
 }
 
-Json op_report(const std::string& request_id, const OpOutcome& outcome) {
+// The page's own parts around the canvas: the editing panel beside it and the toolbar above.
+constexpr std::uint32_t kPanelWidth = 280;
+constexpr std::uint32_t kToolbarHeight = 28;
+
+Json op_report(const std::string& request_id, const OpOutcome& outcome,
+               std::optional<std::pair<std::uint32_t, std::uint32_t>> new_canvas) {
   Json report{{"requestId", request_id}, {"ok", outcome.ok}, {"details", outcome.details}};
   if (!outcome.ok) report["error"] = outcome.error;
+  // A new canvas size asks the Hub for a window that fits it.
+  if (outcome.ok && new_canvas) {
+    report["resizeWidth"] = new_canvas->first + kPanelWidth;
+    report["resizeHeight"] = new_canvas->second + kToolbarHeight;
+  }
   return report;
 }
 
@@ -219,13 +229,19 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
   Json document = held->document;
   const std::optional<std::string>& unreadable = held->unreadable;
   OpOutcome outcome;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> new_canvas;
   if (unreadable && op != "create" && op != "set_chart_data") {
     outcome = OpOutcome::failed(op + ": " + *unreadable);
   } else if (auto read = read_op(document, op)) {
     outcome = std::move(*read);
   } else {
     Json working = document;
+    const auto canvas_before = chart_document_canvas(document);
     outcome = chart_document_apply(working, op, args);
+    if (outcome.ok && working.is_object() && working.contains("canvas") &&
+        chart_document_canvas(working) != canvas_before) {
+      new_canvas = chart_document_canvas(working);
+    }
     if (outcome.ok && outcome.changed) {
       // The next drawing must succeed before the change counts.
       auto drawn = drawing_for(label, working, {});
@@ -247,7 +263,7 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
     if (outcome.ok && outcome.changed) report_changed(label, document);
   }
   if (!outcome.ok) base::log(kLogTag, label + ": " + outcome.error);
-  (void)call(label, "report_mcp_op_result", op_report(request_id, outcome));
+  (void)call(label, "report_mcp_op_result", op_report(request_id, outcome, new_canvas));
 }
 
 base::Result<Drawing> ChartPage::drawing_for(const std::string& label, const Json& document,

@@ -62,6 +62,12 @@ TEST_F(BuiltInChartPage, ANewWindowIsReadyAtOnceAndTakesItsChart) {
   ASSERT_TRUE(data.ok);
   EXPECT_EQ(data.details->at("chart_data")["seriesData"],
             Json::parse(R"([["","Mon","Tue","Wed"],["Web",3,5,4],["App",1,2,6]])"));
+  // A new canvas asks for a window that fits it.
+  ASSERT_TRUE(op(label, "edit", Json{{"dimensions", {{"width", 1000}, {"height", 500}}}}).ok);
+  const auto size = app().window(label)->inner_size();
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->width, 1280);
+  EXPECT_EQ(size->height, 528);
   // The Hub keeps the chart the page reported.
   auto stored = state()->mcp_chart_data.lock();
   ASSERT_TRUE(stored);
