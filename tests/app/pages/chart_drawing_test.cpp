@@ -72,6 +72,19 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   ASSERT_EQ(combo.chart.series.size(), 3u);
   EXPECT_EQ(combo.chart.series[2].kind, ck::kLine);
   EXPECT_EQ(combo.chart.series[0].kind, ck::kStackedColumn);
+  // setup_chart_type: which combo series are lines and on the right axis, the hole of a donut.
+  Json combo_doc = chart("combo");
+  ASSERT_TRUE(chart_document_apply(combo_doc, "setup_chart_type",
+                                   Json::parse(R"({"combo":{"seriesTypes":[{"index":0,"type":"line"},
+                                     {"name":"S3","type":"bar"}],"barLayout":"clustered","rightAxisSeries":["S1"]}})"))
+                  .ok);
+  const ModelChart set_up = chart_model_of(combo_doc);
+  EXPECT_EQ(set_up.chart.series[0].kind, ck::kLine);
+  EXPECT_TRUE(set_up.chart.series[0].secondary);
+  EXPECT_EQ(set_up.chart.series[2].kind, ck::kClusteredColumn);
+  Json donut = chart("donut");
+  ASSERT_TRUE(chart_document_apply(donut, "setup_chart_type", Json::parse(R"({"pie":{"holeSize":0.3}})")).ok);
+  EXPECT_DOUBLE_EQ(chart_model_of(donut).chart.hole_size, 0.3);
   // Stacked areas are drawn as running totals, the tallest first, each in its own colour; 100 %
   // stacked ones from shares.
   const ModelChart shares = chart_model_of(chart("stackedArea100"));
