@@ -75,7 +75,7 @@ void png_warning_ignored(png_structp, png_const_charp) {}
 
 // Returns false when libpng failed; the message is then in `slot`.
 bool write_png_rows(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba, PngWriteSink* sink,
-                    PngErrorSlot* slot) {
+                    PngErrorSlot* slot, PngSpeed speed) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, slot, png_error_to_slot, png_warning_ignored);
   if (png == nullptr) {
     std::strcpy(slot->message, "out of memory");
@@ -94,8 +94,9 @@ bool write_png_rows(std::uint32_t width, std::uint32_t height, const std::uint8_
   png_set_write_fn(png, sink, png_write_to_vector, png_flush_nothing);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  const bool fast = speed == PngSpeed::fast;
+  png_set_compression_level(png, fast ? 1 : Z_DEFAULT_COMPRESSION);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, fast ? PNG_FILTER_SUB : PNG_ALL_FILTERS);
   png_write_info(png, info);
   const std::size_t stride = std::size_t{width} * 4;
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -155,7 +156,7 @@ Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits
 }
 
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba) {
+                                             std::span<const std::uint8_t> rgba, PngSpeed speed) {
   const std::uint64_t needed = std::uint64_t{width} * height * 4;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     return fail(fmt::format("picture of {} x {} pixels cannot be a PNG", width, height));
@@ -166,7 +167,7 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
   std::vector<std::uint8_t> out;
   PngWriteSink sink{&out};
   PngErrorSlot slot{};
-  if (!write_png_rows(width, height, rgba.data(), &sink, &slot)) return fail(std::string(slot.message));
+  if (!write_png_rows(width, height, rgba.data(), &sink, &slot, speed)) return fail(std::string(slot.message));
   return out;
 }
 

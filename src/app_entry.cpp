@@ -33,6 +33,7 @@
 #include "mcp/stdio.h"
 #include "mcp/tools/ancestors.h"
 #include "mcp/tools/router.h"
+#include "pages/chart_page.h"
 #include "platform/driver.h"
 #include "platform/single_instance.h"
 #include "slides/hvslide_protocol.h"
@@ -250,6 +251,9 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
     if (started) driver = std::move(*started);
     else write_stderr_line("[shell] driver not started: " + started.error());
   }
+  // No browser engine runs pages here: chart windows get the built-in chart page.
+  std::shared_ptr<pages::ChartPage> chart_page;
+  if (pages::chart_page_wanted()) chart_page = pages::ChartPage::attach(app->handle());
   auto code = app->run([](platform::AppHandle& h, const platform::RunEvent& e) { app_run_event_handler(h, e); });
   if (!code) {
     fatal(code.error());  // "Failed to setup app: " and the hook's error

@@ -60,6 +60,11 @@ TEST(Image, EncodeThenDecodeGivesTheSamePixelsAndOnlyTheThreeChunks) {
   EXPECT_EQ(*decoded, image);
   // Equal pixels give equal bytes.
   EXPECT_EQ(base::encode_png(image).value(), *png);
+  // The fast form writes the same pixels in the same three chunks.
+  const auto fast = base::encode_png(image.width, image.height, image.rgba, base::PngSpeed::fast);
+  ASSERT_TRUE(fast) << fast.error();
+  EXPECT_EQ(chunk_types(*fast), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  EXPECT_EQ(base::decode_png(*fast).value(), image);
 }
 
 TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {

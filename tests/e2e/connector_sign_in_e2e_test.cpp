@@ -32,11 +32,9 @@ using testing::read_bytes;
 class ConnectorSignInE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin"})
-      if (fs::exists(fs::path(dir) / "node")) node_ = (fs::path(dir) / "node").string();
-    if (node_.empty()) GTEST_SKIP() << "node is not installed; scripts/setup.sh installs it";
-    if (!fs::exists(testing::source_dir() / "tests/mcp_client/node_modules/@modelcontextprotocol/sdk/package.json"))
-      GTEST_SKIP() << "the MCP SDK is not installed; scripts/setup.sh runs npm ci in tests/mcp_client";
+    auto node = e2e::node_with_mcp_sdk();
+    if (!node) GTEST_SKIP() << node.error();
+    node_ = *node;
 
     account_.emplace(PELNOR_FAKE_ACCOUNT_SERVICE, std::vector<std::string>{}, e2e::Env{},
                      Child::Output{.stderr_file = logs_.path() / "account.txt", .pipes = true});

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "testing/eventually.h"
+#include "testing/temp_home.h"
 #include "testing/shell/fake_chart_page.h"
 
 extern char** environ;
@@ -27,7 +28,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::eventually;
 
-Env eval_env(const fs::path& home) { return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}}; }
+// Chart windows get no built-in page here: the tests give them pages of their own.
+Env eval_env(const fs::path& home) {
+  return {{"HALVESTROM_EVAL", "1"}, {"HALVESTROM_HOME", home.string()}, {"HALVESTROM_CHART_PAGE", "none"}};
+}
 
 Env signed_in_env(const fs::path& home, const std::string& account_url) {
   fs::create_directories(home / "user");
@@ -42,6 +46,16 @@ Env google_env(const fs::path& home, const std::string& account_url) {
   Env env = signed_in_env(home, account_url);
   env.insert({{"HALVESTROM_TEST_GOOGLE_URL", account_url}});
   return env;
+}
+
+base::Result<std::string> node_with_mcp_sdk() {
+  std::string node;
+  for (const char* dir : {"/usr/bin", "/usr/local/bin"})
+    if (fs::exists(fs::path(dir) / "node")) node = (fs::path(dir) / "node").string();
+  if (node.empty()) return base::fail("node is not installed; scripts/setup.sh installs it");
+  if (!fs::exists(testing::source_dir() / "tests/mcp_client/node_modules/@modelcontextprotocol/sdk/package.json"))
+    return base::fail("the MCP SDK is not installed; scripts/setup.sh runs npm ci in tests/mcp_client");
+  return node;
 }
 
 HttpAnswer LocalApi::call(std::string_view method, std::string_view target,

@@ -115,6 +115,10 @@ struct LocalApi {
 // The port and token once the Hub in `home` has written both; nullopt after `timeout`.
 std::optional<LocalApi> wait_for_local_api(const std::filesystem::path& home, std::chrono::milliseconds timeout);
 
+// Node with the MCP SDK installed beside the real-client tests: node's path, or why there is none
+// (the text a test skips with).
+base::Result<std::string> node_with_mcp_sdk();
+
 // The Hub with the given environment, its stderr appended to `err` over runs.
 class HubRun : public Child {
  public:

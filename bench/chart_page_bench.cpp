@@ -1,0 +1,227 @@
+// The built-in chart page:
+//   the page's own drawing of a 12-category, 4-series clustered bar chart at 1600 x 900, alone
+//   and with its chart picture (PNG with the chart's data);
+//   create_chart then export_chart_png as an AI client sees them: the real `pelnor --mcp` on
+//   pipes, against a real Hub in evaluation mode signed in to a loopback fake account service,
+//   whose chart windows have the built-in page (median and p90 of the pair, milliseconds).
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "pages/chart_document.h"
+#include "pages/chart_drawing.h"
+#include "platform/child_process.h"
+#include "testing/fake_account_service.h"
+#include "testing/files.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+using pelnor::pages::Json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+Json twelve_by_four() {
+  Json categories = Json::array();
+  for (int c = 0; c < 12; ++c) categories.push_back("Month " + std::to_string(c + 1));
+  Json series = Json::array();
+  for (int s = 0; s < 4; ++s) {
+    Json values = Json::array();
+    for (int c = 0; c < 12; ++c) values.push_back(10 + (c * 7 + s * 13) % 23);
+    series.push_back(Json{{"name", "Series " + std::to_string(s + 1)}, {"values", std::move(values)}});
+  }
+  return Json{{"type", "clusteredBar"},
+              {"title", "Monthly volume"},
+              {"categories", std::move(categories)},
+              {"series", std::move(series)},
+              {"dimensions", {{"width", 1600}, {"height", 900}}}};
+}
+
+Json page_document() {
+  Json doc = nullptr;
+  (void)pelnor::pages::chart_document_apply(doc, "create", twelve_by_four());
+  (void)pelnor::pages::chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+  return doc;
+}
+
+void BM_PageDraw12x4At1600x900(benchmark::State& state) {
+  const Json doc = page_document();
+  for (auto _ : state) {
+    auto drawn = pelnor::pages::chart_draw(doc, {});
+    if (!drawn) state.SkipWithError(drawn.error().c_str());
+    benchmark::DoNotOptimize(drawn->rgba.data());
+  }
+}
+BENCHMARK(BM_PageDraw12x4At1600x900)->Unit(benchmark::kMillisecond);
+
+void BM_PagePicture12x4At1600x900(benchmark::State& state) {
+  const Json doc = page_document();
+  for (auto _ : state) {
+    auto drawn = pelnor::pages::chart_draw(doc, {});
+    if (!drawn) state.SkipWithError(drawn.error().c_str());
+    auto png = pelnor::pages::chart_picture_png(*drawn, doc);
+    benchmark::DoNotOptimize(png->data());
+  }
+}
+BENCHMARK(BM_PagePicture12x4At1600x900)->Unit(benchmark::kMillisecond);
+
+// A child with pipes on its standard streams (the adapter) or none (the Hub).
+class Process {
+ public:
+  Process(std::vector<std::string> argv, std::vector<std::string> env, bool pipes) {
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    pelnor::platform::SpawnOptions options;
+    options.argv = std::move(argv);
+    options.env = std::move(env);
+    if (pipes) {
+      if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+      options.stdin_fd = in[0];
+      options.stdout_fd = out[1];
+    }
+    auto child = pelnor::platform::spawn_process(options);
+    if (!child) std::abort();
+    child_.emplace(std::move(*child));
+    if (pipes) {
+      ::close(in[0]);
+      ::close(out[1]);
+      to_ = in[1];
+      from_ = out[0];
+    }
+  }
+  ~Process() {
+    if (to_ >= 0) ::close(to_);
+    if (!to_closed_kills_) (void)::kill(child_->pid(), SIGTERM);
+    child_->wait();
+    if (from_ >= 0) ::close(from_);
+  }
+  void ends_with_its_input() { to_closed_kills_ = true; }
+  void write_line(const std::string& line) {
+    const std::string bytes = line + "\n";
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(to_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) std::abort();
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // The next reply line.
+  Json read_reply() {
+    for (;;) {
+      if (auto nl = tail_.find('\n'); nl != std::string::npos) {
+        std::string line = tail_.substr(0, nl);
+        tail_.erase(0, nl + 1);
+        if (auto value = base::json::parse(line)) return *value;
+        continue;
+      }
+      char buf[65536];
+      const ssize_t n = ::read(from_, buf, sizeof buf);
+      if (n <= 0) std::abort();
+      tail_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::optional<pelnor::platform::ChildProcess> child_;
+  int to_ = -1, from_ = -1;
+  bool to_closed_kills_ = false;
+  std::string tail_;
+};
+
+std::string call(int id, const std::string& tool, const Json& args) {
+  return base::json::write(Json{{"jsonrpc", "2.0"},
+                                        {"id", id},
+                                        {"method", "tools/call"},
+                                        {"params", {{"name", tool}, {"arguments", args}}}});
+}
+
+std::string result_text(const Json& reply) {
+  const Json* text = base::json::find(reply, {"result", "content"});
+  if (!text || !text->is_array() || text->empty()) return base::json::write(reply);
+  return (*text)[0].value("text", std::string());
+}
+
+bool is_error(const Json& reply) {
+  const Json* flag = base::json::find(reply, {"result", "isError"});
+  return !flag || !flag->is_boolean() || flag->get<bool>();
+}
+
+std::string chart_ref_of(const std::string& text) {
+  const auto at = text.find("chart_ref: ");
+  if (at == std::string::npos) return {};
+  return text.substr(at + 11, text.find('\n', at) - at - 11);
+}
+
+void BM_CreateThenExportThroughTheAdapter(benchmark::State& state) {
+  pelnor::testing::TempDir home;
+  pelnor::testing::FakeAccountService fake;
+  fake.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
+  fs::create_directories(home.path() / "user");
+  std::vector<std::string> env;
+  for (auto& e : pelnor::platform::current_environment())
+    if (!e.starts_with("HALVESTROM_") && !e.starts_with("HOME=")) env.push_back(std::move(e));
+  for (std::string e : {"HALVESTROM_EVAL=1", "HALVESTROM_SESSION_TOKEN=fake-token-1"}) env.push_back(e);
+  env.push_back("HALVESTROM_HOME=" + home.path().string());
+  env.push_back("HOME=" + (home.path() / "user").string());
+  env.push_back("HALVESTROM_URL=" + fake.base_url());
+  Process hub({PELNOR_BINARY, "--silent-boot"}, env, false);
+  for (int i = 0; i < 300 && !fs::exists(home.path() / "mcp-token"); ++i) std::this_thread::sleep_for(50ms);
+
+  Process adapter({PELNOR_BINARY, "--mcp"}, env, true);
+  adapter.ends_with_its_input();
+  adapter.write_line(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05",)"
+                     R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
+  (void)adapter.read_reply();
+  const fs::path picture = home.path() / "bench.png";
+  Json chart = twelve_by_four();
+  // The Hub takes up its session while it starts: the first charts may be refused.
+  int id = 1;
+  for (int tries = 0; tries < 100; ++tries) {
+    adapter.write_line(call(id++, "create_chart", chart));
+    if (!is_error(adapter.read_reply())) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::vector<double> ms, create_ms;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    adapter.write_line(call(id++, "create_chart", chart));
+    const Json created = adapter.read_reply();
+    const std::string ref = chart_ref_of(result_text(created));
+    const auto made = std::chrono::steady_clock::now();
+    adapter.write_line(call(id++, "export_chart_png", Json{{"chart_ref", ref}, {"file_path", picture.string()}}));
+    const Json exported = adapter.read_reply();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (is_error(created) || is_error(exported)) {
+      state.SkipWithError((result_text(created) + "\n" + result_text(exported)).c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
+    ms.push_back(seconds * 1000);
+    create_ms.push_back(std::chrono::duration<double, std::milli>(made - start).count());
+    state.PauseTiming();
+    adapter.write_line(call(id++, "close_chart", Json{{"chart_ref", ref}}));
+    (void)adapter.read_reply();
+    state.ResumeTiming();
+  }
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
+  std::sort(create_ms.begin(), create_ms.end());
+  state.counters["create_median_ms"] = create_ms[create_ms.size() / 2];
+}
+BENCHMARK(BM_CreateThenExportThroughTheAdapter)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

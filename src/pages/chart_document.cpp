@@ -1,0 +1,644 @@
+#include "pages/chart_document.h"
+
+#include <array>
+#include <cmath>
+
+#include "base/num.h"
+#include "base/text.h"
+#include "pages/json_fields.h"
+
+namespace pelnor::pages {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kPageChartTypes = {
+    "clusteredBar", "stackedBar", "stackedBar100", "line",      "stackedArea", "stackedArea100", "pie",
+    "donut",        "scatter",    "bubble",        "waterfall", "mekko",       "barMekko",       "combo",
+};
+
+// Keys of a tool's arguments that are not part of the chart.
+constexpr std::array<std::string_view, 9> kCallKeys = {"chart_ref",        "window_label",      "surface",
+                                                        "show",             "pptx_connection_id", "presentation_id",
+                                                        "chart_template",   "ignore_template",   "defer_place"};
+
+bool is_call_key(std::string_view key) {
+  for (std::string_view k : kCallKeys)
+    if (k == key) return true;
+  return false;
+}
+
+std::string cell_text(const Json& cell) {
+  if (cell.is_string()) return cell.get<std::string>();
+  if (cell.is_null()) return {};
+  return base::json::write(cell);
+}
+
+std::optional<double> cell_number(const Json& cell) {
+  if (!cell.is_number()) return std::nullopt;
+  const double d = cell.get<double>();
+  return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+Json& object_member(Json& doc, std::string_view key) {
+  Json& v = doc[std::string(key)];
+  if (!v.is_object()) v = Json::object();
+  return v;
+}
+
+// The warnings of arguments an operation kept but the page does not draw.
+struct Unapplied {
+  std::vector<std::string> names;
+  void add(std::string_view op, std::string_view what) {
+    names.push_back(std::string(op) + ": " + std::string(what) + " is kept in the chart data but " +
+                    std::string(kPageName) + " does not draw it");
+  }
+  OpOutcome outcome() const {
+    OpOutcome o;
+    o.changed = true;
+    o.details["ready"] = true;
+    if (!names.empty()) {
+      o.details["not_applied"] = names.size();
+      o.details["warnings"] = names;
+    }
+    return o;
+  }
+};
+
+OpOutcome refused(std::string_view op, std::string_view what) {
+  return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not draw " + std::string(what) +
+                           "; leave it out and go on");
+}
+
+// ---- data ----
+
+base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) {
+  ChartTable table;
+  const Json* categories = json_field(args, "categories");
+  const Json* series = json_field(args, "series");
+  if (!categories || !categories->is_array()) return base::fail(std::string(op) + ": categories must be an array");
+  if (!series || !series->is_array()) return base::fail(std::string(op) + ": series must be an array");
+  if (categories->size() > kMaxCategories) return base::fail(std::string(op) + ": too many categories");
+  if (series->size() > kMaxSeries) return base::fail(std::string(op) + ": too many series");
+  for (const Json& c : *categories) table.categories.push_back(cell_text(c));
+  std::size_t index = 0;
+  for (const Json& s : *series) {
+    ++index;
+    if (!s.is_object()) return base::fail(std::string(op) + ": series[" + std::to_string(index - 1) + "] must be an object");
+    ChartSeriesRow row;
+    row.name = json_field_text(s, "name").value_or("Series " + std::to_string(index));
+    const Json* values = json_field(s, "values");
+    if (!values || !values->is_array()) return base::fail(std::string(op) + ": series \"" + row.name + "\" needs values");
+    if (values->size() > table.categories.size()) {
+      return base::fail(std::string(op) + ": series \"" + row.name + "\" has " + std::to_string(values->size()) +
+                        " values for " + std::to_string(table.categories.size()) + " categories");
+    }
+    for (const Json& v : *values) row.values.push_back(cell_number(v));
+    row.values.resize(table.categories.size());
+    table.series.push_back(std::move(row));
+  }
+  return table;
+}
+
+// Per-series colours of a create or edit call go into the document's series styling.
+void store_series_colors(Json& doc, const Json& args) {
+  const Json* series = json_field(args, "series");
+  if (!series || !series->is_array()) return;
+  for (const Json& s : *series) {
+    auto color = json_field_text(s, "color");
+    auto name = json_field_text(s, "name");
+    if (!color || !name) continue;
+    Json& styles = doc["series"];
+    if (!styles.is_array()) styles = Json::array();
+    bool found = false;
+    for (Json& entry : styles) {
+      if (json_field_text(entry, "name") == name) {
+        entry["color"] = *color;
+        found = true;
+      }
+    }
+    if (!found) styles.push_back(Json{{"name", *name}, {"color", *color}});
+  }
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> aspect_canvas(const Json& value) {
+  double ratio = 0;
+  if (value.is_number()) {
+    ratio = value.get<double>();
+  } else if (value.is_string()) {
+    const std::string text = base::ascii_lower(base::trim(value.get<std::string>()));
+    if (text == "wide" || text == "16:9") return std::pair<std::uint32_t, std::uint32_t>{1280, 720};
+    if (text == "square") return std::pair<std::uint32_t, std::uint32_t>{800, 800};
+    if (text == "slide" || text == "4:3") return std::pair<std::uint32_t, std::uint32_t>{960, 720};
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const auto w = base::parse_f64(text.substr(0, colon));
+    const auto h = base::parse_f64(text.substr(colon + 1));
+    if (!w || !h || !(*h > 0)) return std::nullopt;
+    ratio = *w / *h;
+  }
+  if (!(ratio > 0.05 && ratio < 20)) return std::nullopt;
+  return std::pair<std::uint32_t, std::uint32_t>{base::saturating_cast<std::uint32_t>(std::round(720 * ratio)), 720};
+}
+
+// dimensions / canvas / aspect_ratio / aspectPreset of a call; false when one is unusable.
+bool store_canvas(Json& doc, const Json& args, std::string_view op, Unapplied& unapplied) {
+  for (std::string_view key : {"dimensions", "canvas"}) {
+    const Json* dims = json_field(args, key);
+    if (!dims || dims->is_null()) continue;
+    auto w = json_field_number(*dims, "width");
+    auto h = json_field_number(*dims, "height");
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxCanvasSide || *h > kMaxCanvasSide) return false;
+    doc["canvas"] = Json{{"width", base::saturating_cast<std::uint32_t>(std::round(*w))},
+                         {"height", base::saturating_cast<std::uint32_t>(std::round(*h))}};
+    return true;
+  }
+  for (std::string_view key : {"aspect_ratio", "aspectPreset"}) {
+    const Json* aspect = json_field(args, key);
+    if (!aspect || aspect->is_null()) continue;
+    auto canvas = aspect_canvas(*aspect);
+    if (!canvas) {
+      unapplied.add(op, std::string(key) + " " + base::json::write(*aspect));
+      return true;
+    }
+    doc["canvas"] = Json{{"width", canvas->first}, {"height", canvas->second}};
+  }
+  return true;
+}
+
+// type / title / subtitle / footnote / categories + series / colors / canvas of create and edit.
+base::Result<bool> store_content(Json& doc, std::string_view op, const Json& args, Unapplied& unapplied) {
+  bool any = false;
+  if (auto type = json_field_text(args, "type")) {
+    if (!chart_type_known(*type)) return base::fail(std::string(op) + ": unknown chart type \"" + *type + "\"");
+    const ChartTable table = chart_table_of(doc);
+    doc["chartType"] = *type;
+    chart_table_store(doc, table);
+    any = true;
+  }
+  for (std::string_view key : {"title", "subtitle", "footnote"}) {
+    if (const Json* v = json_field(args, key)) {
+      if (!v->is_string() && !v->is_null()) return base::fail(std::string(op) + ": " + std::string(key) + " must be a text");
+      doc[std::string(key)] = *v;
+      any = true;
+    }
+  }
+  const bool has_categories = json_field(args, "categories") != nullptr;
+  const bool has_series = json_field(args, "series") != nullptr;
+  if (has_categories || has_series) {
+    if (!(has_categories && has_series)) {
+      return base::fail(std::string(op) + ": categories and series go together (series replaces every series)");
+    }
+    chart_table_store(doc, BASE_TRY(table_from_args(op, args)));
+    store_series_colors(doc, args);
+    any = true;
+  }
+  if (const Json* colors = json_field(args, "colors"); colors && colors->is_array()) {
+    doc["colors"] = *colors;
+    any = true;
+  }
+  if (!store_canvas(doc, args, op, unapplied)) {
+    return base::fail(std::string(op) + ": dimensions need a width and a height of 1 to " +
+                      std::to_string(kMaxCanvasSide) + " pixels");
+  }
+  if (json_field(args, "footnote")) unapplied.add(op, "footnote");
+  return any || json_field(args, "dimensions") || json_field(args, "aspect_ratio");
+}
+
+// ---- operations ----
+
+OpOutcome op_create(Json& doc, const Json& args) {
+  if (json_field(args, "recipe")) {
+    return OpOutcome::failed("create: " + std::string(kPageName) +
+                             " does not build recipes; pass type, categories and series instead");
+  }
+  if (!json_field_text(args, "type") || !json_field(args, "categories") || !json_field(args, "series")) {
+    return OpOutcome::failed("create needs type, categories and series");
+  }
+  Json fresh = Json::object();
+  fresh["chartType"] = "clusteredBar";
+  Unapplied unapplied;
+  auto stored = store_content(fresh, "create", args, unapplied);
+  if (!stored) return OpOutcome::failed(stored.error());
+  doc = std::move(fresh);
+  return unapplied.outcome();
+}
+
+OpOutcome op_set_chart_data(Json& doc, const Json& args) {
+  const Json* data = json_field(args, "chart_data");
+  if (!data) return OpOutcome::failed("set_chart_data needs chart_data");
+  auto read = chart_document_read(*data);
+  if (!read) return OpOutcome::failed("set_chart_data: " + read.error());
+  doc = std::move(*read);
+  return Unapplied{}.outcome();
+}
+
+OpOutcome op_edit(Json& doc, const Json& args) {
+  Unapplied unapplied;
+  auto stored = store_content(doc, "edit", args, unapplied);
+  if (!stored) return OpOutcome::failed(stored.error());
+  if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
+  return unapplied.outcome();
+}
+
+std::string legend_side(std::string_view position) {
+  const std::string p = base::ascii_lower(position);
+  if (p.starts_with("top")) return "top";
+  if (p.starts_with("left")) return "left";
+  if (p.starts_with("right")) return "right";
+  return "bottom";
+}
+
+OpOutcome op_furniture(Json& doc, const Json& args) {
+  Unapplied unapplied;
+  Json& furniture = object_member(doc, "furniture");
+  bool any = false;
+  for (const auto& [key, value] : args.items()) {
+    if (is_call_key(key)) continue;
+    any = true;
+    if (key == "dataLabels" || key == "legend") {
+      if (!value.is_boolean()) return OpOutcome::failed("set_chart_furniture: " + key + " must be true or false");
+      furniture[key] = value;
+    } else if (key == "legendPosition" && value.is_string()) {
+      furniture["legendPosition"] = legend_side(value.get<std::string>());
+      furniture["legend"] = true;
+    } else if (key == "dataLabelParts" && value.is_array()) {
+      furniture[key] = value;
+      for (const Json& part : value)
+        if (part != "absolute") unapplied.add("set_chart_furniture", "dataLabelParts " + cell_text(part));
+    } else {
+      furniture[key] = value;
+      unapplied.add("set_chart_furniture", key);
+    }
+  }
+  if (!any) return OpOutcome::failed("set_chart_furniture requires at least one field");
+  return unapplied.outcome();
+}
+
+// The document's side of an axis selector; empty when unknown.
+std::string axis_side(std::string_view target) {
+  if (target == "domain" || target == "bottom" || target == "x" || target == "category" || target == "top") return "bottom";
+  if (target == "primaryRange" || target == "left" || target == "y" || target == "value") return "left";
+  if (target == "secondaryRange" || target == "right") return "right";
+  return {};
+}
+
+base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_side, Unapplied& unapplied) {
+  std::string target = json_field_text(entry, "target").value_or(json_field_text(entry, "axis").value_or(std::string(default_side)));
+  const std::string side = axis_side(target);
+  if (side.empty()) return base::fail("configure_axes: unknown axis \"" + target + "\"");
+  Json& axis = object_member(object_member(doc, "axes"), side);
+  for (const auto& [key, value] : entry.items()) {
+    if (key == "target" || key == "axis" || is_call_key(key)) continue;
+    if (key == "title" || key == "visible" || key == "titleVisible" || key == "gridlines") {
+      axis[key] = value;
+      if (key == "title" && !entry.contains("titleVisible")) axis["titleVisible"] = true;
+    } else if (key == "min" || key == "max" || key == "tickInterval") {
+      if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
+      axis[key] = value;
+    } else if (key == "numberFormat" && value.is_object() && side != "bottom") {
+      object_member(doc, "numberFormats")[side == "left" ? "yAxis" : "secondaryAxis"] = value;
+    } else {
+      axis[key] = value;
+      unapplied.add("configure_axes", key);
+    }
+  }
+  return {};
+}
+
+OpOutcome op_axes(Json& doc, const Json& args) {
+  Unapplied unapplied;
+  bool any = false;
+  if (const Json* axes = json_field(args, "axes"); axes && axes->is_array()) {
+    for (const Json& entry : *axes) {
+      if (!entry.is_object()) continue;
+      if (auto s = apply_axis(doc, entry, "", unapplied); !s) return OpOutcome::failed(s.error());
+      any = true;
+    }
+  }
+  Json top = Json::object();
+  Json bottom = Json::object();
+  Json left = Json::object();
+  for (const auto& [key, value] : args.items()) {
+    if (key == "axes" || is_call_key(key)) continue;
+    if (key == "xAxisTitle") bottom["title"] = value;
+    else if (key == "yAxisTitle") left["title"] = value;
+    else if (key == "yAxisMin") left["min"] = value;
+    else if (key == "yAxisMax") left["max"] = value;
+    else if (key == "yAxisTickInterval") left["tickInterval"] = value;
+    else if (key == "yAxisGridlines") left["gridlines"] = value;
+    else top[key] = value;
+  }
+  for (auto* part : {&top, &bottom, &left}) {
+    if (part->empty()) continue;
+    const std::string_view side = part == &bottom ? "bottom" : part == &left ? "left" : "";
+    if (part == &top && !top.contains("target") && !top.contains("axis")) {
+      return OpOutcome::failed("configure_axes: name the axis with target (domain, primaryRange or secondaryRange)");
+    }
+    if (auto s = apply_axis(doc, *part, side, unapplied); !s) return OpOutcome::failed(s.error());
+    any = true;
+  }
+  if (!any) return OpOutcome::failed("configure_axes requires at least one axis update");
+  return unapplied.outcome();
+}
+
+OpOutcome op_numbers(Json& doc, const Json& args) {
+  const std::string target = json_field_text(args, "target").value_or("all");
+  Json format = Json::object();
+  for (const auto& [key, value] : args.items())
+    if (key != "target" && !is_call_key(key)) format[key] = value;
+  if (format.empty()) return OpOutcome::failed("format_numbers requires at least one format field");
+  if (auto decimals = json_field_number(format, "decimals"); decimals && (*decimals < 0 || *decimals > 10)) {
+    return OpOutcome::failed("format_numbers: decimals must be 0 to 10");
+  }
+  Unapplied unapplied;
+  Json& formats = object_member(doc, "numberFormats");
+  std::vector<std::string> targets;
+  if (target == "all") targets = {"yAxis", "dataLabels", "totals"};
+  else if (target == "yAxis" || target == "dataLabels" || target == "totals" || target == "xAxis") targets = {target};
+  else return OpOutcome::failed("format_numbers: unknown target \"" + target + "\" (yAxis, dataLabels, totals or all)");
+  for (const std::string& t : targets) {
+    Json merged = formats.contains(t) && formats[t].is_object() ? formats[t] : Json::object();
+    merged.update(format);
+    formats[t] = std::move(merged);
+  }
+  if (target == "totals" || target == "xAxis") unapplied.add("format_numbers", "the " + target + " format");
+  return unapplied.outcome();
+}
+
+// The index of a series named by "name" or "index" in a style entry.
+std::optional<std::size_t> series_index(const ChartTable& table, const Json& entry) {
+  if (auto name = json_field_text(entry, "name")) {
+    for (std::size_t i = 0; i < table.series.size(); ++i)
+      if (table.series[i].name == *name) return i;
+    return std::nullopt;
+  }
+  if (const Json* index = json_field(entry, "index"); index && index->is_number_integer()) {
+    const auto i = index->get<std::int64_t>();
+    if (i >= 0 && static_cast<std::size_t>(i) < table.series.size()) return static_cast<std::size_t>(i);
+  }
+  return std::nullopt;
+}
+
+Json& series_style(Json& doc, const std::string& name) {
+  Json& styles = doc["series"];
+  if (!styles.is_array()) styles = Json::array();
+  for (Json& entry : styles)
+    if (json_field_text(entry, "name") == name) return entry;
+  styles.push_back(Json{{"name", name}});
+  return styles.back();
+}
+
+OpOutcome op_style_series(Json& doc, const Json& args) {
+  const Json* series = json_field(args, "series");
+  if (!series || !series->is_array() || series->empty()) return OpOutcome::failed("style_series requires at least one series");
+  ChartTable table = chart_table_of(doc);
+  Unapplied unapplied;
+  bool renamed = false;
+  for (const Json& entry : *series) {
+    auto index = series_index(table, entry);
+    if (!index) {
+      return OpOutcome::failed("style_series: no series " +
+                               (entry.contains("name") ? "named \"" + cell_text(entry["name"]) + "\""
+                                                       : "at index " + cell_text(entry.value("index", Json(nullptr)))));
+    }
+    std::string name = table.series[*index].name;
+    if (auto rename = json_field_text(entry, "rename")) {
+      table.series[*index].name = *rename;
+      if (Json* styles = &doc["series"]; styles->is_array())
+        for (Json& s : *styles)
+          if (json_field_text(s, "name") == name) s["name"] = *rename;
+      name = *rename;
+      renamed = true;
+    }
+    Json& style = series_style(doc, name);
+    for (const auto& [key, value] : entry.items()) {
+      if (key == "name" || key == "index" || key == "rename") continue;
+      if (key == "color" || key == "visible" || key == "categoryColors") {
+        style[key] = value;
+      } else if (key == "line" && value.is_object()) {
+        style["line"] = value;
+        for (const auto& [inner, v] : value.items())
+          if (inner != "width" && inner != "dashStyle") unapplied.add("style_series", "line." + inner);
+      } else {
+        style[key] = value;
+        unapplied.add("style_series", key);
+      }
+    }
+  }
+  if (renamed) chart_table_store(doc, table);
+  return unapplied.outcome();
+}
+
+OpOutcome op_house_style(Json& doc, const Json& args) {
+  Unapplied unapplied;
+  Json& style = object_member(doc, "houseStyle");
+  bool any = false;
+  for (const auto& [key, value] : args.items()) {
+    if (is_call_key(key)) continue;
+    any = true;
+    style[key] = value;
+    if (key == "palette") {
+      if (!value.is_array()) return OpOutcome::failed("apply_house_style: palette must be an array of colours");
+      doc["colors"] = value;
+    } else if (key == "title" || key == "axisLabels") {
+      for (const auto& [inner, v] : value.items())
+        if (inner != "fontSize" && inner != "fontColor" && inner != "visible") unapplied.add("apply_house_style", key + "." + inner);
+    } else {
+      unapplied.add("apply_house_style", key);
+    }
+  }
+  if (!any) return OpOutcome::failed("apply_house_style requires at least one field");
+  return unapplied.outcome();
+}
+
+OpOutcome op_setup(Json& doc, const Json& args) {
+  Unapplied unapplied;
+  Json& setup = object_member(doc, "setup");
+  bool any = false;
+  for (const auto& [key, value] : args.items()) {
+    if (is_call_key(key)) continue;
+    if (!value.is_object()) return OpOutcome::failed("setup_chart_type: " + key + " must be an object");
+    any = true;
+    Json merged = setup.contains(key) && setup[key].is_object() ? setup[key] : Json::object();
+    merged.update(value);
+    setup[key] = merged;
+    for (const auto& [inner, v] : value.items()) {
+      const bool drawn = (key == "waterfall" && inner == "totals") ||
+                         (key == "combo" && (inner == "seriesTypes" || inner == "barLayout" || inner == "rightAxisSeries")) ||
+                         (key == "pie" && (inner == "holeSize" || inner == "innerRadiusRatio"));
+      if (!drawn) unapplied.add("setup_chart_type", key + "." + inner);
+    }
+  }
+  if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
+  return unapplied.outcome();
+}
+
+OpOutcome op_layout(Json& doc, const Json& args) {
+  Unapplied unapplied;
+  if (!store_canvas(doc, args, "set_layout", unapplied)) {
+    return OpOutcome::failed("set_layout: canvas needs a width and a height of 1 to " + std::to_string(kMaxCanvasSide) +
+                             " pixels");
+  }
+  Json& layout = object_member(doc, "layout");
+  bool any = false;
+  for (const auto& [key, value] : args.items()) {
+    if (is_call_key(key)) continue;
+    any = true;
+    if (key == "canvas" || key == "aspectPreset") continue;
+    if (key == "orientation" || key == "backgroundColor") {
+      layout[key] = value;
+    } else if (key == "legendArea" && value.is_string()) {
+      Json& furniture = object_member(doc, "furniture");
+      furniture["legend"] = true;
+      furniture["legendPosition"] = legend_side(value.get<std::string>());
+    } else {
+      layout[key] = value;
+      unapplied.add("set_layout", key);
+    }
+  }
+  if (!any) return OpOutcome::failed("set_layout requires at least one field");
+  return unapplied.outcome();
+}
+
+// Annotations, axis breaks and text boxes: the page keeps none, so a list is empty and a
+// change is refused.
+OpOutcome op_unsupported_list(std::string_view op, const Json& args, std::string_view what, std::string_view list_key) {
+  const std::string action = json_field_text(args, "action").value_or("");
+  if (action == "list") {
+    OpOutcome o;
+    o.details[std::string(list_key)] = Json::array();
+    o.details["count"] = 0;
+    return o;
+  }
+  return refused(op, what);
+}
+
+}  // namespace
+
+bool chart_type_known(std::string_view type) {
+  for (std::string_view t : kPageChartTypes)
+    if (t == type) return true;
+  return false;
+}
+
+bool chart_type_is_pie(std::string_view type) { return type == "pie" || type == "donut"; }
+
+ChartTable chart_table_of(const Json& document) {
+  ChartTable table;
+  const Json* rows = json_field(document, "seriesData");
+  if (!rows || !rows->is_array() || rows->empty() || !(*rows)[0].is_array()) return table;
+  const bool pie = chart_type_is_pie(json_field_text(document, "chartType").value_or(""));
+  const Json& header = (*rows)[0];
+  if (!pie) {
+    for (std::size_t i = 1; i < header.size(); ++i) table.categories.push_back(cell_text(header[i]));
+    for (std::size_t r = 1; r < rows->size(); ++r) {
+      const Json& row = (*rows)[r];
+      if (!row.is_array() || row.empty()) continue;
+      ChartSeriesRow s{cell_text(row[0]), {}};
+      for (std::size_t i = 0; i < table.categories.size(); ++i)
+        s.values.push_back(i + 1 < row.size() ? cell_number(row[i + 1]) : std::nullopt);
+      table.series.push_back(std::move(s));
+    }
+    return table;
+  }
+  for (std::size_t i = 1; i < header.size(); ++i) table.series.push_back({cell_text(header[i]), {}});
+  for (std::size_t r = 1; r < rows->size(); ++r) {
+    const Json& row = (*rows)[r];
+    if (!row.is_array() || row.empty()) continue;
+    table.categories.push_back(cell_text(row[0]));
+    for (std::size_t i = 0; i < table.series.size(); ++i)
+      table.series[i].values.push_back(i + 1 < row.size() ? cell_number(row[i + 1]) : std::nullopt);
+  }
+  return table;
+}
+
+void chart_table_store(Json& document, const ChartTable& table) {
+  const auto value = [](const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); };
+  Json rows = Json::array();
+  if (!chart_type_is_pie(json_field_text(document, "chartType").value_or(""))) {
+    Json header = Json::array({""});
+    for (const auto& c : table.categories) header.push_back(c);
+    rows.push_back(std::move(header));
+    for (const auto& s : table.series) {
+      Json row = Json::array({s.name});
+      for (const auto& v : s.values) row.push_back(value(v));
+      rows.push_back(std::move(row));
+    }
+  } else {
+    Json header = Json::array({""});
+    for (const auto& s : table.series) header.push_back(s.name);
+    rows.push_back(std::move(header));
+    for (std::size_t i = 0; i < table.categories.size(); ++i) {
+      Json row = Json::array({table.categories[i]});
+      for (const auto& s : table.series) row.push_back(i < s.values.size() ? value(s.values[i]) : Json(nullptr));
+      rows.push_back(std::move(row));
+    }
+  }
+  document["seriesData"] = std::move(rows);
+}
+
+base::Result<Json> chart_document_read(const Json& data) {
+  if (!data.is_object()) return base::fail("chart data must be an object");
+  auto type = json_field_text(data, "chartType");
+  if (!type) return base::fail("chart data has no chartType");
+  if (!chart_type_known(*type)) return base::fail("chart data has an unknown chartType \"" + *type + "\"");
+  const Json* rows = json_field(data, "seriesData");
+  if (!rows || !rows->is_array() || rows->empty() || !(*rows)[0].is_array()) {
+    return base::fail("chart data has no seriesData table (a header row, then one row per series)");
+  }
+  if (rows->size() > kMaxSeries + kMaxCategories + 1) return base::fail("chart data has too many rows");
+  for (const Json& row : *rows) {
+    if (!row.is_array()) return base::fail("chart data: every seriesData row must be an array");
+    if (row.size() > kMaxCategories + 1) return base::fail("chart data: a seriesData row is too long");
+  }
+  return data;
+}
+
+std::pair<std::uint32_t, std::uint32_t> chart_document_canvas(const Json& document) {
+  std::uint32_t w = kDefaultCanvasWidth, h = kDefaultCanvasHeight;
+  if (const Json* canvas = json_field(document, "canvas")) {
+    auto cw = json_field_number(*canvas, "width");
+    auto ch = json_field_number(*canvas, "height");
+    if (cw && ch && *cw >= 1 && *ch >= 1) {
+      w = base::saturating_cast<std::uint32_t>(std::min<double>(std::round(*cw), kMaxCanvasSide));
+      h = base::saturating_cast<std::uint32_t>(std::min<double>(std::round(*ch), kMaxCanvasSide));
+    }
+  }
+  return {w, h};
+}
+
+namespace {
+
+OpOutcome apply_to(Json& document, std::string_view op, const Json& args) {
+  if (op == "create") return op_create(document, args);
+  if (op == "set_chart_data") return op_set_chart_data(document, args);
+  if (!document.is_object() || !document.contains("chartType")) {
+    return OpOutcome::failed(std::string(op) + ": this window holds no chart yet (create it or set its chart data first)");
+  }
+  if (op == "edit") return op_edit(document, args);
+  if (op == "set_chart_furniture") return op_furniture(document, args);
+  if (op == "configure_axes") return op_axes(document, args);
+  if (op == "format_numbers") return op_numbers(document, args);
+  if (op == "style_series") return op_style_series(document, args);
+  if (op == "apply_house_style") return op_house_style(document, args);
+  if (op == "setup_chart_type") return op_setup(document, args);
+  if (op == "set_layout") return op_layout(document, args);
+  if (op == "manage_annotations") return op_unsupported_list(op, args, "annotations", "annotations");
+  if (op == "manage_text_boxes") return op_unsupported_list(op, args, "text boxes", "text_boxes");
+  if (op == "manage_axis_breaks") return refused(op, "axis breaks");
+  if (op == "explain_label_placement") return refused(op, "label placement explanations");
+  return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not run this operation");
+}
+
+}  // namespace
+
+// Every operation works on a copy: a refused one leaves the document as it was.
+OpOutcome chart_document_apply(Json& document, std::string_view op, const Json& raw_args) {
+  const Json args = raw_args.is_object() ? raw_args : Json::object();
+  Json working = document;
+  OpOutcome outcome = apply_to(working, op, args);
+  if (outcome.ok) document = std::move(working);
+  return outcome;
+}
+
+}  // namespace pelnor::pages

@@ -1,0 +1,85 @@
+#pragma once
+// The chart document of the built-in chart page: one JSON object per chart window that keeps what
+// the chart tools send, in the form the Hub's readers of chart data expect. Its members:
+//   "chartType"  one of the fourteen chart types (canonical spelling)
+//   "title", "subtitle", "footnote"  texts
+//   "seriesData" a table: a header row ("" then the categories) and one row per series (its name,
+//                then one number or null per category); pie and donut charts keep the transposed
+//                table (header "" and the series name, one row per category)
+//   "canvas"     {"width","height"} in pixels
+//   "colors"     the palette, "#rrggbb" texts
+//   "series"     per-series styling by name: {"name","color","visible","categoryColors","lineWidth"}
+//   "furniture"  {"dataLabels","legend","legendPosition","totals"}
+//   "axes"       {"bottom"|"left"|"right": {"visible","title","min","max","tickInterval","gridlines"}}
+//   "numberFormats" {"yAxis"|"dataLabels"|"totals": format_numbers fields}
+//   "setup"      {"waterfall","combo","pie"} as setup_chart_type gives them
+//   "layout"     {"orientation","backgroundColor"}
+//   "houseStyle" what apply_house_style gave
+// The operations of the chart tools change it; what the page cannot draw is refused or reported
+// as not applied, never dropped without a word.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace pelnor::pages {
+
+using base::json::Json;
+
+inline constexpr std::uint32_t kDefaultCanvasWidth = 800;
+inline constexpr std::uint32_t kDefaultCanvasHeight = 600;
+// The largest canvas side the page draws, in pixels before the export's scale.
+inline constexpr std::uint32_t kMaxCanvasSide = 4000;
+inline constexpr std::size_t kMaxCategories = 10000;
+inline constexpr std::size_t kMaxSeries = 500;
+
+// The text every refusal carries.
+inline constexpr std::string_view kPageName = "the Hub's built-in chart page";
+
+// A chart's table: categories and series with one value (or none) per category.
+struct ChartSeriesRow {
+  std::string name;
+  std::vector<std::optional<double>> values;
+};
+struct ChartTable {
+  std::vector<std::string> categories;
+  std::vector<ChartSeriesRow> series;
+};
+
+// The answer of one operation, as report_mcp_op_result carries it.
+struct OpOutcome {
+  bool ok = true;
+  std::string error;
+  Json details = Json::object();
+  bool changed = false;  // the document changed: the page draws again
+  static OpOutcome failed(std::string text) {
+    OpOutcome o;
+    o.ok = false;
+    o.error = std::move(text);
+    return o;
+  }
+};
+
+// Whether `type` is one of the fourteen chart types, in its canonical spelling.
+bool chart_type_known(std::string_view type);
+bool chart_type_is_pie(std::string_view type);
+
+// The table of a document (empty when it has none).
+ChartTable chart_table_of(const Json& document);
+// Writes the table into the document's "seriesData", in the layout of its chart type.
+void chart_table_store(Json& document, const ChartTable& table);
+
+// A document checked for what the page needs: an object with a known "chartType" and a
+// "seriesData" table of rows. Errors name what is missing; nothing is guessed.
+base::Result<Json> chart_document_read(const Json& data);
+
+// The canvas of a document, defaulted and bounded.
+std::pair<std::uint32_t, std::uint32_t> chart_document_canvas(const Json& document);
+
+// Runs one write or refused operation on the document. Read operations are the page's.
+OpOutcome chart_document_apply(Json& document, std::string_view op, const Json& args);
+
+}  // namespace pelnor::pages

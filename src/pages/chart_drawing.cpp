@@ -1,0 +1,473 @@
+#include "pages/chart_drawing.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/image.h"
+#include "base/num.h"
+#include "base/text.h"
+#include "pages/chart_document.h"
+#include "pages/json_fields.h"
+#include "slide-editor/model/theme.h"
+#include "slide-editor/render/canvas.h"
+#include "slide-editor/render/chart/chart.h"
+
+namespace pelnor::pages {
+
+namespace {
+
+namespace model = quarvelin::model;
+namespace render = quarvelin::render;
+namespace ck = quarvelin::model::chart_kind;
+
+const Json& section(const Json& doc, std::string_view a, std::string_view b = {}) {
+  static const Json empty = Json::object();
+  const Json* v = json_field(doc, a);
+  if (v && !b.empty()) v = json_field(*v, b);
+  return v && v->is_object() ? *v : empty;
+}
+
+std::optional<model::Fill> color_fill(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  auto rgba = css_color_rgba(value.get<std::string>());
+  if (!rgba) return std::nullopt;
+  return model::fill_solid(model::Color::srgb(*rgba));
+}
+
+// A spreadsheet format code for the format_numbers fields.
+std::string number_format_code(const Json& f) {
+  const auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text)
+      if (c != '"') out += c;
+    return out + "\"";
+  };
+  std::string code;
+  if (auto prefix = json_field_text(f, "prefix"); prefix && !prefix->empty()) code += quoted(*prefix);
+  const bool group = json_field_text(f, "thousandSeparator").value_or("") != "";
+  code += group ? "#,##0" : "0";
+  const int decimals = static_cast<int>(base::clamp_f64(json_field_number(f, "decimals").value_or(0), 0, 10));
+  if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
+  const std::string scale = json_field_text(f, "scale").value_or("none");
+  if (scale == "K") code += ",";
+  if (scale == "M") code += ",,";
+  if (scale == "B") code += ",,,";
+  std::string postfix = json_field_text(f, "postfix").value_or("");
+  if (scale == "K" || scale == "M" || scale == "B") postfix = scale + postfix;
+  if (!postfix.empty()) code += quoted(postfix);
+  return code;
+}
+
+model::ChartKind bar_kind(std::string_view type, bool horizontal) {
+  model::ChartKind k = ck::kClusteredColumn;
+  if (type == "stackedBar" || type == "barMekko") k = ck::kStackedColumn;
+  if (type == "stackedBar100" || type == "mekko") k = ck::kPercentStackedColumn;
+  return horizontal ? static_cast<model::ChartKind>(k + 3) : k;
+}
+
+// The per-series styling entry of a series name.
+const Json* style_of(const Json& doc, const std::string& name) {
+  const Json* styles = json_field(doc, "series");
+  if (!styles || !styles->is_array()) return nullptr;
+  for (const Json& s : *styles)
+    if (json_field_text(s, "name") == name) return &s;
+  return nullptr;
+}
+
+void style_series(const Json& doc, const ChartTable& table, const std::vector<std::size_t>& drawn, model::Chart& chart) {
+  const Json* palette = json_field(doc, "colors");
+  const bool by_point = chart.vary_colors;
+  for (std::size_t i = 0; i < chart.series.size() && i < drawn.size(); ++i) {
+    model::ChartSeries& s = chart.series[i];
+    // Pie slices take the palette one per category, other series one per series.
+    if (palette && palette->is_array() && by_point) {
+      for (std::size_t c = 0; c < palette->size() && c < table.categories.size(); ++c)
+        if (auto fill = color_fill((*palette)[c])) s.data_points.push_back({static_cast<std::uint32_t>(c), *fill});
+    } else if (palette && palette->is_array() && drawn[i] < palette->size()) {
+      if (auto fill = color_fill((*palette)[drawn[i]])) s.fill = *fill;
+    }
+    const Json* style = style_of(doc, table.series[drawn[i]].name);
+    if (!style) continue;
+    if (const Json* color = json_field(*style, "color"))
+      if (auto fill = color_fill(*color)) s.fill = *fill;
+    if (const Json* cats = json_field(*style, "categoryColors"); cats && cats->is_array()) {
+      for (const Json& entry : *cats) {
+        std::optional<std::size_t> index;
+        if (auto n = json_field_number(entry, "categoryIndex"); n && *n >= 0) index = static_cast<std::size_t>(*n);
+        const Json* cat = json_field(entry, "category");
+        if (cat && cat->is_number_integer() && cat->get<std::int64_t>() >= 0) index = cat->get<std::size_t>();
+        if (cat && cat->is_string()) {
+          for (std::size_t c = 0; c < table.categories.size(); ++c)
+            if (table.categories[c] == cat->get<std::string>()) index = c;
+        }
+        auto fill = color_fill(entry.value("color", Json(nullptr)));
+        if (index && fill && *index < table.categories.size()) {
+          std::erase_if(s.data_points, [&](const model::ChartDataPoint& p) { return p.index == *index; });
+          s.data_points.push_back({static_cast<std::uint32_t>(*index), *fill});
+        }
+      }
+    }
+    if (auto width = json_field_number(section(*style, "line"), "width"); width && *width >= 0) {
+      model::LineProps line = s.line.value_or(model::LineProps{});
+      line.width = base::clamp_f64(*width, 0, 2000);
+      s.line = line;
+    }
+  }
+  // A line takes its colour from its outline.
+  for (model::ChartSeries& s : chart.series) {
+    const bool lined = chart.kind == ck::kLine || s.kind == ck::kLine || chart.kind == ck::kScatter;
+    if (lined && s.fill) {
+      model::LineProps line = s.line.value_or(model::LineProps{});
+      line.fill = s.fill;
+      s.line = line;
+    }
+  }
+}
+
+// Series that are drawn: all but those styled invisible.
+std::vector<std::size_t> visible_series(const Json& doc, const ChartTable& table) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < table.series.size(); ++i) {
+    const Json* style = style_of(doc, table.series[i].name);
+    if (style && json_field_flag(*style, "visible") == false) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+// Names or 0-based indices of series in a setup list.
+bool listed(const Json* list, const ChartTable& table, std::size_t index) {
+  if (!list || !list->is_array()) return false;
+  for (const Json& item : *list) {
+    if (item.is_number_integer() && item.get<std::int64_t>() == static_cast<std::int64_t>(index)) return true;
+    if (item.is_string() && item.get<std::string>() == table.series[index].name) return true;
+  }
+  return false;
+}
+
+void axes_settings(const Json& doc, model::Chart& chart) {
+  const Json& left = section(doc, "axes", "left");
+  const Json& bottom = section(doc, "axes", "bottom");
+  const Json& right = section(doc, "axes", "right");
+  chart.primary_axis.min = json_field_number(left, "min");
+  chart.primary_axis.max = json_field_number(left, "max");
+  if (auto unit = json_field_number(left, "tickInterval"); unit && *unit > 0) chart.primary_axis.major_unit = unit;
+  chart.secondary_axis.min = json_field_number(right, "min");
+  chart.secondary_axis.max = json_field_number(right, "max");
+  if (auto unit = json_field_number(right, "tickInterval"); unit && *unit > 0) chart.secondary_axis.major_unit = unit;
+  chart.major_gridlines = json_field_flag(left, "gridlines").value_or(true);
+  chart.value_axis_deleted = json_field_flag(left, "visible") == false;
+  chart.secondary_axis_deleted = json_field_flag(right, "visible") == false;
+  if (json_field_flag(bottom, "titleVisible") != false) chart.category_axis_title = json_field_text(bottom, "title");
+  if (json_field_flag(left, "titleVisible") != false) chart.value_axis_title = json_field_text(left, "title");
+}
+
+void furniture_settings(const Json& doc, model::Chart& chart) {
+  const Json& furniture = section(doc, "furniture");
+  chart.data_labels = json_field_flag(furniture, "dataLabels").value_or(false);
+  const std::string side = json_field_text(furniture, "legendPosition").value_or("bottom");
+  chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
+  if (json_field_flag(furniture, "legend") == false) chart.legend_position.reset();
+  const Json& formats = section(doc, "numberFormats");
+  if (const Json* y = json_field(formats, "yAxis"); y && y->is_object()) chart.primary_number_format = number_format_code(*y);
+  if (const Json* s = json_field(formats, "secondaryAxis"); s && s->is_object())
+    chart.secondary_number_format = number_format_code(*s);
+  if (const Json* labels = json_field(formats, "dataLabels"); labels && labels->is_object()) {
+    const std::string code = number_format_code(*labels);
+    for (auto& s : chart.series) s.label_number_format = code;
+  }
+  const Json& house = section(doc, "houseStyle");
+  if (json_field_flag(section(house, "title"), "visible") == false) chart.title.reset();
+  if (auto size = json_field_number(section(house, "title"), "fontSize"); size && *size > 0) chart.title_text_size = size;
+  if (auto size = json_field_number(section(house, "axisLabels"), "fontSize"); size && *size > 0) chart.axis_text_size = size;
+  for (std::string_view part : {"axisLabels", "title"}) {
+    if (auto color = json_field_text(section(house, part), "fontColor")) {
+      if (auto rgba = css_color_rgba(*color)) chart.text_color = model::Color::srgb(*rgba);
+    }
+  }
+  if (auto background = json_field_text(section(doc, "layout"), "backgroundColor")) {
+    if (auto fill = color_fill(Json(*background))) chart.chart_area_fill = *fill;
+  }
+}
+
+void add_value_series(const ChartTable& table, const std::vector<std::size_t>& drawn, model::Chart& chart) {
+  for (std::size_t i : drawn) {
+    model::ChartSeries s;
+    s.name = table.series[i].name;
+    s.values = table.series[i].values;
+    chart.series.push_back(std::move(s));
+  }
+}
+
+model::ColorContext default_colors() {
+  model::ColorContext colors;
+  colors.scheme = model::theme_default().color_scheme;
+  return colors;
+}
+
+// The renderer fills every area down to the axis, so a stack drawn in series order hides all
+// but its top series. The page stacks the values itself and draws the tallest running total
+// first, each series keeping its own colour.
+void stack_areas(model::Chart& chart) {
+  const model::ColorContext colors = default_colors();
+  for (std::size_t i = 0; i < chart.series.size(); ++i) {
+    if (!chart.series[i].fill)
+      chart.series[i].fill = model::fill_solid(model::Color::srgb(render::chart_fill_color(colors, chart, chart.series[i], i)));
+  }
+  std::vector<double> sums(chart.categories.size(), 0.0);
+  for (auto& s : chart.series) {
+    for (std::size_t c = 0; c < s.values.size() && c < sums.size(); ++c) {
+      sums[c] += s.values[c].value_or(0.0);
+      s.values[c] = sums[c];
+    }
+  }
+  std::reverse(chart.series.begin(), chart.series.end());
+  chart.kind = ck::kArea;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
+  const std::string t = base::ascii_lower(base::trim(text));
+  if (t == "transparent") return model::kTransparent;
+  if (t == "white") return model::kOpaqueWhite;
+  if (t == "black") return model::kOpaqueBlack;
+  if (t.empty() || t[0] != '#') return std::nullopt;
+  std::string hex = t.substr(1);
+  if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+  if (hex.size() == 6) hex += "ff";
+  if (hex.size() != 8) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : hex) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = (v << 4) | static_cast<std::uint32_t>(d);
+  }
+  const std::uint32_t r = v >> 24, g = (v >> 16) & 0xff, b = (v >> 8) & 0xff, a = v & 0xff;
+  return r | g << 8 | b << 16 | a << 24;
+}
+
+ModelChart chart_model_of(const Json& doc) {
+  ModelChart out;
+  model::Chart& chart = out.chart;
+  chart = model::chart_new_default();
+  const std::string type = json_field_text(doc, "chartType").value_or("clusteredBar");
+  const ChartTable table = chart_table_of(doc);
+  std::string title = json_field_text(doc, "title").value_or("");
+  if (auto subtitle = json_field_text(doc, "subtitle"); subtitle && !subtitle->empty())
+    title += (title.empty() ? "" : "\n") + *subtitle;
+  if (title.empty()) chart.title.reset(); else chart.title = title;
+  chart.categories = table.categories;
+  std::vector<std::size_t> drawn = visible_series(doc, table);
+  const bool horizontal = json_field_text(section(doc, "layout"), "orientation") == "horizontal";
+  const Json& setup = section(doc, "setup");
+
+  if (type == "pie" || type == "donut") {
+    chart.kind = type == "pie" ? ck::kPie : ck::kDoughnut;
+    chart.vary_colors = true;
+    const Json& pie = section(setup, "pie");
+    if (auto hole = json_field_number(pie, "innerRadiusRatio").value_or(json_field_number(pie, "holeSize").value_or(0.5)); hole >= 0)
+      chart.hole_size = base::clamp_f64(hole, 0.1, 0.9);
+    if (!drawn.empty()) drawn.resize(1);
+    add_value_series(table, drawn, chart);
+  } else if (type == "scatter" || type == "bubble") {
+    // One point per category: series[0] on x, series[1] on y, series[2] the bubble sizes.
+    chart.kind = type == "bubble" && table.series.size() >= 3 ? ck::kBubble : ck::kScatter;
+    chart.legend_position.reset();
+    if (table.series.size() >= 2) {
+      model::ChartSeries s;
+      s.name = table.series[1].name;
+      s.x_values = table.series[0].values;
+      s.values = table.series[1].values;
+      if (chart.kind == ck::kBubble) s.bubble_sizes = table.series[2].values;
+      s.marker_symbol = "circle";
+      model::LineProps none;
+      none.width = 0;
+      s.line = none;
+      chart.series.push_back(std::move(s));
+    } else if (!table.series.empty()) {
+      model::ChartSeries s;
+      s.name = table.series[0].name;
+      s.values = table.series[0].values;
+      chart.series.push_back(std::move(s));
+    }
+    drawn = {table.series.size() >= 2 ? std::size_t{1} : std::size_t{0}};
+  } else if (type == "line") {
+    chart.kind = ck::kLine;
+    add_value_series(table, drawn, chart);
+  } else if (type == "stackedArea") {
+    chart.kind = ck::kStackedArea;
+    add_value_series(table, drawn, chart);
+  } else if (type == "stackedArea100") {
+    // Shares of each category's total, stacked, on a 0..100 % axis.
+    chart.kind = ck::kStackedArea;
+    add_value_series(table, drawn, chart);
+    for (std::size_t c = 0; c < chart.categories.size(); ++c) {
+      double total = 0;
+      for (const auto& s : chart.series)
+        if (c < s.values.size() && s.values[c]) total += std::abs(*s.values[c]);
+      for (auto& s : chart.series)
+        if (c < s.values.size() && s.values[c]) s.values[c] = total > 0 ? std::abs(*s.values[c]) / total : 0.0;
+    }
+    chart.primary_axis.min = 0.0;
+    chart.primary_axis.max = 1.0;
+    chart.primary_number_format = "0%";
+  } else if (type == "waterfall") {
+    chart.kind = ck::kWaterfall;
+    add_value_series(table, drawn, chart);
+    if (chart.series.size() > 1) {
+      // The renderer's waterfall runs one series: several are drawn as one of their sums.
+      for (std::size_t i = 1; i < chart.series.size(); ++i)
+        for (std::size_t c = 0; c < chart.series[0].values.size(); ++c)
+          if (chart.series[i].values[c])
+            chart.series[0].values[c] = chart.series[0].values[c].value_or(0.0) + *chart.series[i].values[c];
+      chart.series.resize(1);
+      drawn.resize(1);
+      out.note = "a waterfall of several series is drawn as one series of their sums";
+    }
+    if (const Json* totals = json_field(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
+      for (const Json& t : *totals) {
+        auto column = json_field_number(t, "columnIndex");
+        if (column && *column >= 0 && json_field_flag(t, "isTotal") != false)
+          chart.subtotal_points.push_back(static_cast<std::uint64_t>(*column));
+      }
+    }
+  } else if (type == "combo") {
+    chart.kind = ck::kCombo;
+    const Json& combo = section(setup, "combo");
+    const bool clustered = json_field_text(combo, "barLayout") == "clustered";
+    const Json* types = json_field(combo, "seriesTypes");
+    add_value_series(table, drawn, chart);
+    for (std::size_t i = 0; i < chart.series.size(); ++i) {
+      // By default the last series is the line, the others bars.
+      bool line = drawn.size() > 1 && i + 1 == drawn.size();
+      if (types && types->is_array()) {
+        for (const Json& t : *types) {
+          const bool named = json_field_text(t, "name") == table.series[drawn[i]].name;
+          const auto idx = json_field_number(t, "index");
+          if (named || (idx && static_cast<std::size_t>(*idx) == drawn[i])) line = json_field_text(t, "type") == "line";
+        }
+      }
+      chart.series[i].kind = line ? ck::kLine : clustered ? ck::kClusteredColumn : ck::kStackedColumn;
+      chart.series[i].secondary = listed(json_field(combo, "rightAxisSeries"), table, drawn[i]);
+    }
+  } else {
+    if (type == "barMekko") {
+      // series[0] are the bar widths, which bars of one width cannot show.
+      if (!drawn.empty() && drawn.front() == 0) drawn.erase(drawn.begin());
+      out.note = "barMekko is drawn as stacked bars of equal width (series[0], the widths, is not drawn)";
+    } else if (type == "mekko") {
+      out.note = "mekko is drawn as 100 % stacked bars of equal width";
+    }
+    chart.kind = bar_kind(type, horizontal);
+    add_value_series(table, drawn, chart);
+  }
+  if (chart.kind == ck::kLine && horizontal) out.note = "line charts are drawn vertically";
+  style_series(doc, table, drawn, chart);
+  if (chart.kind == ck::kStackedArea) stack_areas(chart);
+  axes_settings(doc, chart);
+  if (type == "stackedArea100") {
+    chart.primary_axis.min = 0.0;
+    chart.primary_axis.max = 1.0;
+  }
+  furniture_settings(doc, chart);
+  if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0%";
+  if (type == "stackedArea100" && section(doc, "numberFormats").contains("yAxis")) chart.primary_number_format = "0%";
+  if (type == "scatter" || type == "bubble") {
+    if (json_field_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
+  }
+  return out;
+}
+
+base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+  auto [cw, ch] = chart_document_canvas(document);
+  if (request.width && *request.width >= 1) cw = std::min(*request.width, kMaxCanvasSide);
+  if (request.height && *request.height >= 1) ch = std::min(*request.height, kMaxCanvasSide);
+  const double scale = std::isfinite(request.scale) && request.scale > 0 ? request.scale : 1.0;
+  const double dw = std::round(cw * scale), dh = std::round(ch * scale);
+  if (!(dw >= 1 && dh >= 1 && dw <= kMaxDrawingSide && dh <= kMaxDrawingSide)) {
+    return base::fail("the drawing of " + base::format_f64_shortest_fixed(dw) + " x " +
+                      base::format_f64_shortest_fixed(dh) + " pixels is too large");
+  }
+  Drawing drawing;
+  drawing.width = static_cast<std::uint32_t>(dw);
+  drawing.height = static_cast<std::uint32_t>(dh);
+  drawing.canvas_width = cw;
+  drawing.canvas_height = ch;
+  model::Rgba background = model::kOpaqueWhite;
+  if (request.background) {
+    if (auto rgba = css_color_rgba(*request.background)) background = *rgba;
+  }
+  const ModelChart built = chart_model_of(document);
+  const model::ColorContext colors = default_colors();
+  try {
+    render::RenderCanvas canvas(drawing.width, drawing.height);
+    const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
+    if ((background >> 24) != 0) {
+      canvas.set_transform(render::Affine{});
+      canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
+      canvas.fill_rect(0, 0, dw, dh);
+    }
+    const render::Affine transform{scale, 0, 0, scale, 0, 0};
+    render::render_chart_frame(canvas, colors, built.chart, transform, cw, ch);
+    render::CanvasPixels pixels = canvas.finish();
+    drawing.rgba = std::move(pixels.rgba);
+  } catch (const std::exception& e) {
+    return base::fail(std::string("the chart renderer failed: ") + e.what());
+  }
+  // Premultiplied to straight.
+  for (std::size_t i = 0; i + 3 < drawing.rgba.size(); i += 4) {
+    const unsigned a = drawing.rgba[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c)
+      drawing.rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (drawing.rgba[i + c] * 255u + a / 2) / a));
+  }
+  return drawing;
+}
+
+namespace {
+
+void put_be32(std::string& out, std::uint32_t v) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+std::string png_chunk_bytes(std::string_view type, std::string_view data) {
+  std::string out;
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  out.append(type);
+  out.append(data);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  put_be32(out, static_cast<std::uint32_t>(crc));
+  return out;
+}
+
+base::Result<std::string> zlib_stream(std::string_view bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return base::fail("could not compress the chart data");
+  }
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+base::Result<std::string> chart_picture_png(const Drawing& drawing, const Json& document) {
+  auto png = base::encode_png(drawing.width, drawing.height, drawing.rgba, base::PngSpeed::fast);
+  if (!png) return base::fail("could not encode the picture: " + png.error());
+  const std::string payload = "\x01" + BASE_TRY(zlib_stream(base::json::write(document)));
+  // Signature (8) and IHDR (25 bytes) first, then the chart chunk.
+  constexpr std::size_t kAfterHeader = 8 + 25;
+  if (png->size() < kAfterHeader) return base::fail("could not encode the picture: short PNG");
+  std::string out(reinterpret_cast<const char*>(png->data()), kAfterHeader);
+  out += png_chunk_bytes("prIv", payload);
+  out.append(reinterpret_cast<const char*>(png->data()) + kAfterHeader, png->size() - kAfterHeader);
+  return out;
+}
+
+}  // namespace pelnor::pages

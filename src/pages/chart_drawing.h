@@ -1,0 +1,53 @@
+#pragma once
+// Drawing a chart document with the slide library's chart renderer: the document becomes a chart
+// of the presentation model (mekko charts as 100 % stacked bars of equal widths, bar mekko charts
+// as stacked bars of their height segments, 100 % stacked areas from shares), drawn on a canvas
+// of the document's size, and the pixels become a chart picture: a PNG whose "prIv" chunk
+// carries the document (0x01 and its zlib stream), so the picture reopens as the same chart.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "slide-editor/model/chart.h"
+
+namespace pelnor::pages {
+
+// The model chart of a document, and what the drawing says about its type (for mekko charts).
+struct ModelChart {
+  quarvelin::model::Chart chart;
+  std::optional<std::string> note;
+};
+ModelChart chart_model_of(const base::json::Json& document);
+
+struct DrawRequest {
+  double scale = 1;                           // device pixels per canvas pixel
+  std::optional<std::uint32_t> width = std::nullopt;  // the canvas for this drawing only
+  std::optional<std::uint32_t> height = std::nullopt;
+  std::optional<std::string> background = std::nullopt;  // a CSS colour or "transparent"; white by default
+  bool operator==(const DrawRequest&) const = default;
+};
+
+struct Drawing {
+  std::vector<std::uint8_t> rgba;  // straight RGBA8
+  std::uint32_t width = 0;         // device pixels
+  std::uint32_t height = 0;
+  std::uint32_t canvas_width = 0;  // canvas pixels
+  std::uint32_t canvas_height = 0;
+};
+
+// The largest side of a drawing in device pixels.
+inline constexpr std::uint32_t kMaxDrawingSide = 16000;
+
+// Errors: "the drawing of <w> x <h> pixels is too large", "the chart renderer failed: <why>".
+base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);
+
+// The PNG of a drawing with the document in its "prIv" chunk.
+base::Result<std::string> chart_picture_png(const Drawing& drawing, const base::json::Json& document);
+
+// "#rgb", "#rrggbb", "#rrggbbaa", "transparent", "white", "black" as packed RGBA of the model.
+std::optional<std::uint32_t> css_color_rgba(std::string_view text);
+
+}  // namespace pelnor::pages

@@ -1,0 +1,164 @@
+// The built-in chart page's document: what the chart tools' operations make of it, what they
+// refuse, and the table the Hub's readers of chart data find in it.
+#include "pages/chart_document.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace pelnor::pages {
+namespace {
+
+Json sales_spec() {
+  return Json::parse(R"({"type":"clusteredBar","title":"Sales","categories":["Q1","Q2","Q3"],
+    "series":[{"name":"North","values":[1,2,3],"color":"#ff0000"},{"name":"South","values":[4,5]}]})");
+}
+
+Json created() {
+  Json doc = nullptr;
+  EXPECT_TRUE(chart_document_apply(doc, "create", sales_spec()).ok);
+  return doc;
+}
+
+TEST(ChartPageDocument, CreateKeepsTheSpecificationAsAChartDataTable) {
+  const Json doc = created();
+  EXPECT_EQ(doc["chartType"], "clusteredBar");
+  EXPECT_EQ(doc["title"], "Sales");
+  EXPECT_EQ(doc["seriesData"], Json::parse(R"([["","Q1","Q2","Q3"],["North",1,2,3],["South",4,5,null]])"));
+  EXPECT_EQ(doc["series"], Json::parse(R"([{"name":"North","color":"#ff0000"}])"));
+  const ChartTable table = chart_table_of(doc);
+  ASSERT_EQ(table.series.size(), 2u);
+  EXPECT_FALSE(table.series[1].values[2].has_value());
+}
+
+TEST(ChartPageDocument, PieChartsKeepOneRowPerCategoryAndATypeChangeMovesTheTable) {
+  Json doc = created();
+  ASSERT_TRUE(chart_document_apply(doc, "edit", Json{{"type", "pie"}}).ok);
+  EXPECT_EQ(doc["seriesData"], Json::parse(R"([["","North","South"],["Q1",1,4],["Q2",2,5],["Q3",3,null]])"));
+  ASSERT_TRUE(chart_document_apply(doc, "edit", Json{{"type", "line"}}).ok);
+  EXPECT_EQ(doc["seriesData"], Json::parse(R"([["","Q1","Q2","Q3"],["North",1,2,3],["South",4,5,null]])"));
+}
+
+struct OpCase {
+  std::string name;
+  std::string op;
+  std::string args;
+  std::string error;  // empty: the operation succeeds
+  std::function<void(const Json& doc, const Json& details)> check = {};
+};
+
+class ChartPageOps : public ::testing::TestWithParam<OpCase> {};
+
+TEST_P(ChartPageOps, ChangeTheDocumentOrAnswerWhy) {
+  const OpCase& c = GetParam();
+  Json doc = created();
+  const OpOutcome outcome = chart_document_apply(doc, c.op, Json::parse(c.args));
+  if (c.error.empty()) {
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+  } else {
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+    EXPECT_EQ(doc, created()) << "a refused operation changes nothing";
+  }
+  if (c.check) c.check(doc, outcome.details);
+}
+
+const OpCase kOps[] = {
+    {"EditReplacesTitleAndData", "edit", R"({"title":"Revenue","categories":["A"],"series":[{"name":"X","values":[9]}]})",
+     "", [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["title"], "Revenue");
+       EXPECT_EQ(d["seriesData"], Json::parse(R"([["","A"],["X",9]])"));
+       EXPECT_EQ(details["ready"], true);
+     }},
+    {"EditTakesDimensions", "edit", R"({"dimensions":{"width":1600,"height":900}})", "",
+     [](const Json& d, const Json&) { EXPECT_EQ(chart_document_canvas(d), std::make_pair(1600u, 900u)); }},
+    {"EditTakesANamedAspect", "edit", R"({"aspect_ratio":"16:9"})", "",
+     [](const Json& d, const Json&) { EXPECT_EQ(chart_document_canvas(d), std::make_pair(1280u, 720u)); }},
+    {"EditRefusesAHugeCanvas", "edit", R"({"dimensions":{"width":90000,"height":900}})", "dimensions need"},
+    {"EditWithNothingToChange", "edit", R"({"chart_ref":"chart-1"})", "No supported edit provided"},
+    {"EditRefusesAnUnknownType", "edit", R"({"type":"radar"})", "unknown chart type \"radar\""},
+    {"EditRefusesCategoriesWithoutSeries", "edit", R"({"categories":["A"]})", "go together"},
+    {"EditRefusesMoreValuesThanCategories", "edit", R"({"categories":["A"],"series":[{"name":"X","values":[1,2]}]})",
+     "has 2 values for 1 categories"},
+    {"FurnitureTurnsLabelsAndLegend", "set_chart_furniture", R"({"dataLabels":true,"legendPosition":"topRight"})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["furniture"], Json::parse(R"({"dataLabels":true,"legend":true,"legendPosition":"top"})"));
+       EXPECT_FALSE(details.contains("not_applied"));
+     }},
+    {"FurnitureSaysWhatItDoesNotDraw", "set_chart_furniture", R"({"totals":true,"legendReverseOrder":true})", "",
+     [](const Json&, const Json& details) {
+       EXPECT_EQ(details["not_applied"], 2);
+       EXPECT_NE(details["warnings"][0].get<std::string>().find("does not draw it"), std::string::npos);
+     }},
+    {"FurnitureNeedsAField", "set_chart_furniture", R"({})", "requires at least one"},
+    {"AxesByRole", "configure_axes", R"({"axes":[{"target":"primaryRange","min":0,"max":50,"title":"EUR"},
+       {"target":"domain","visible":false}]})", "",
+     [](const Json& d, const Json&) {
+       EXPECT_EQ(d["axes"]["left"], Json::parse(R"({"min":0,"max":50,"title":"EUR","titleVisible":true})"));
+       EXPECT_EQ(d["axes"]["bottom"]["visible"], false);
+     }},
+    {"AxesByLegacyFields", "configure_axes", R"({"yAxisMax":10,"xAxisTitle":"Year"})", "",
+     [](const Json& d, const Json&) {
+       EXPECT_EQ(d["axes"]["left"]["max"], 10);
+       EXPECT_EQ(d["axes"]["bottom"]["title"], "Year");
+     }},
+    {"AxesRefuseAnUnknownAxis", "configure_axes", R"({"axes":[{"target":"z"}]})", "unknown axis \"z\""},
+    {"NumbersForTheValueAxis", "format_numbers", R"({"target":"yAxis","prefix":"$","scale":"K","decimals":1})", "",
+     [](const Json& d, const Json&) {
+       EXPECT_EQ(d["numberFormats"]["yAxis"], Json::parse(R"({"prefix":"$","scale":"K","decimals":1})"));
+     }},
+    {"NumbersRefuseAnUnknownTarget", "format_numbers", R"({"target":"legend","decimals":1})", "unknown target"},
+    {"StyleSeriesColoursAndRenames", "style_series", R"({"series":[{"index":1,"color":"#00ff00","rename":"Süd"}]})", "",
+     [](const Json& d, const Json&) {
+       EXPECT_EQ(d["seriesData"][2][0], "Süd");
+       EXPECT_EQ(d["series"][1], Json::parse(R"({"name":"Süd","color":"#00ff00"})"));
+     }},
+    {"StyleSeriesNamesAMissingSeries", "style_series", R"({"series":[{"name":"West","color":"#000"}]})",
+     "no series named \"West\""},
+    {"HouseStylePalette", "apply_house_style", R"({"palette":["#111111","#222222"],"fontFamily":"Inter"})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["colors"], Json::parse(R"(["#111111","#222222"])"));
+       EXPECT_EQ(details["not_applied"], 1);
+     }},
+    {"SetupWaterfallTotals", "setup_chart_type", R"({"waterfall":{"totals":[{"columnIndex":2,"isTotal":true}]}})", "",
+     [](const Json& d, const Json&) { EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 2); }},
+    {"LayoutCanvasAndOrientation", "set_layout", R"({"canvas":{"width":640,"height":480},"orientation":"horizontal"})",
+     "", [](const Json& d, const Json&) {
+       EXPECT_EQ(chart_document_canvas(d), std::make_pair(640u, 480u));
+       EXPECT_EQ(d["layout"]["orientation"], "horizontal");
+     }},
+    {"AnnotationsAreRefused", "manage_annotations", R"({"action":"add","kind":"cagr"})",
+     "manage_annotations: the Hub's built-in chart page does not draw annotations"},
+    {"AnnotationListIsEmpty", "manage_annotations", R"({"action":"list"})", "",
+     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"], Json::array()); }},
+    {"AxisBreaksAreRefused", "manage_axis_breaks", R"({"action":"add","domainStart":1,"domainEnd":2})",
+     "does not draw axis breaks"},
+    {"TextBoxesAreRefused", "manage_text_boxes", R"({"action":"add","text":"Note"})", "does not draw text boxes"},
+    {"UnknownOperationsAreRefused", "spin_chart", R"({})", "spin_chart: the Hub's built-in chart page does not run"},
+    {"SetChartDataReplacesEverything", "set_chart_data",
+     R"({"chart_data":{"chartType":"donut","seriesData":[["","Share"],["A",1],["B",2]]}})", "",
+     [](const Json& d, const Json&) {
+       EXPECT_EQ(d["chartType"], "donut");
+       EXPECT_EQ(chart_table_of(d).categories, (std::vector<std::string>{"A", "B"}));
+     }},
+    {"SetChartDataRefusesADocumentWithoutType", "set_chart_data", R"({"chart_data":{"seriesData":[[""]]}})",
+     "chart data has no chartType"},
+    {"SetChartDataRefusesADocumentWithoutTable", "set_chart_data", R"({"chart_data":{"chartType":"line"}})",
+     "no seriesData table"},
+    {"CreateRefusesRecipes", "create", R"({"recipe":"bridge"})", "does not build recipes"},
+    {"CreateNeedsItsThreeFields", "create", R"({"type":"line"})", "create needs type, categories and series"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChartPageOps, ::testing::ValuesIn(kOps),
+                         [](const ::testing::TestParamInfo<OpCase>& info) { return info.param.name; });
+
+TEST(ChartPageDocument, OperationsOnAnEmptyWindowAskForAChartFirst) {
+  Json doc = nullptr;
+  const OpOutcome outcome = chart_document_apply(doc, "edit", Json{{"title", "T"}});
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("holds no chart yet"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelnor::pages
