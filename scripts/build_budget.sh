@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Times a clean build and every test the way CI meets them: a fresh clone of HEAD, no compiler
 # cache, N cores (default 2), then prints the phases and where the build time went.
-#   scripts/build_budget.sh [--cores N] [--budget-min M] [--keep] [--no-tests]
+#   scripts/build_budget.sh [--cores N] [--first-core C] [--budget-min M] [--keep] [--no-tests]
 # Exits 1 when the build and tests together take longer than the budget (default 25 minutes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cores=2 budget_min=25 keep=0 tests=1
+cores=2 first=0 budget_min=25 keep=0 tests=1
 while (($#)); do
   case "$1" in
     --cores) cores=$2; shift 2 ;;
+    --first-core) first=$2; shift 2 ;;
     --budget-min) budget_min=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --no-tests) tests=0; shift ;;
-    *) echo "build_budget: unknown option $1 (known: --cores N, --budget-min M, --keep, --no-tests)" >&2; exit 2 ;;
+    *) echo "build_budget: unknown option $1 (known: --cores N, --first-core C, --budget-min M, --keep, --no-tests)" >&2; exit 2 ;;
   esac
 done
 "$root/scripts/setup.sh"
@@ -24,8 +25,7 @@ ln -s "$root/../shared" "$work/shared" 2>/dev/null || true
 if [[ -d "$root/tests/mcp_client/node_modules" ]]; then
   cp -a "$root/tests/mcp_client/node_modules" "$work/src/tests/mcp_client/"
 fi
-last=$((cores - 1))
-pin=(taskset -c "0-$last")
+pin=(taskset -c "$first-$((first + cores - 1))")
 export CCACHE_DISABLE=1
 cd "$work/src"
 t0=$(date +%s)
