@@ -187,6 +187,12 @@ function(pelnor_finish_targets)
       continue()
     endif()
     pelnor_target_kind(kind ${target})
+    if(PELNOR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # In a unity batch every file but the batch's own source counts as a header, and GCC then
+      # warns of each type of a file's anonymous namespace that a coroutine frame or a class of
+      # the same file holds; within one file that is what anonymous namespaces are for.
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
     if(kind STREQUAL "test")
       target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PELNOR_TEST_CXX_FLAGS}>")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY}
