@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "base/num.h"
 #include "slide-editor/render/blur.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
 
 namespace quarvelin::render {
 
@@ -356,6 +358,27 @@ struct SurfaceHolder {
   }
 };
 
+// A stretched picture drawn at under three quarters of its size along an axis, without
+// rotation or skew, is painted from a copy reduced to its drawn size (made once, shared by
+// every canvas): the rasteriser's smoothing filter then samples about one to one instead of
+// running a kernel several source pixels wide at every device pixel.
+std::optional<PixmapPtr> reduced_for_drawing(const ImagePaint& image, const Affine& to_device) {
+  constexpr double kReduceBelow = 0.75;
+  if (image.quality != Sampling::high && image.quality != Sampling::medium) return std::nullopt;
+  if (image.extend_x != Extend::pad || image.extend_y != Extend::pad) return std::nullopt;
+  if (to_device.b != 0 || to_device.c != 0) return std::nullopt;
+  const double sx = std::abs(to_device.a), sy = std::abs(to_device.d);
+  if (!(sx < kReduceBelow || sy < kReduceBelow)) return std::nullopt;
+  const auto side = [](double scale, std::uint32_t n) {
+    if (!(scale < kReduceBelow)) return n;
+    return std::clamp<std::uint32_t>(base::saturating_cast<std::uint32_t>(std::round(scale * n)), 1, n);
+  };
+  PixmapPtr reduced =
+      pixmap_at_drawn_size(image.pixmap, side(sx, image.pixmap->width), side(sy, image.pixmap->height));
+  if (!reduced || reduced == image.pixmap) return std::nullopt;
+  return reduced;
+}
+
 }  // namespace
 
 // Sets the cairo source from the current paint, under an identity user matrix (device
@@ -407,6 +430,12 @@ bool RenderCanvas::apply_paint() {
   if (mixed_x || mixed_y) {
     tile = doubled_tile(*image.pixmap, mixed_x);
     extend = Extend::repeat;
+  } else if (const auto reduced = reduced_for_drawing(image, to_device)) {
+    device_to_paint = to_cairo(to_device.after(Affine{static_cast<double>(image.pixmap->width) / (*reduced)->width, 0, 0,
+                                                      static_cast<double>(image.pixmap->height) / (*reduced)->height,
+                                                      0, 0}));
+    if (cairo_matrix_invert(&device_to_paint) != CAIRO_STATUS_SUCCESS) return false;
+    tile = *reduced;
   }
   // A fresh surface object around the shared pixels for this draw only; cairo reads them and
   // never writes a source.

@@ -69,33 +69,29 @@ std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 }  // namespace
 
-base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::uint32_t height) {
-  base::Image out;
-  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return out;
-  const std::uint32_t iw = image.width;
+void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint32_t ih, std::uint8_t* dst,
+                            std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || iw == 0 || ih == 0) return;
   // Vertical pass: iw x height.
-  const auto vt = triangle_taps(image.height, height);
+  const auto vt = triangle_taps(ih, height);
   std::vector<std::uint8_t> mid(std::size_t{iw} * height * 4);
   std::vector<float> acc(std::size_t{iw} * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0f);
     const Taps& t = vt[y];
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      const std::uint8_t* row = &image.rgba[(std::size_t{t.first} + k) * iw * 4];
+      const std::uint8_t* row = src + (std::size_t{t.first} + k) * iw * 4;
       const float w = t.weights[k];
       for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w * row[i];
     }
-    std::uint8_t* dst = &mid[std::size_t{y} * iw * 4];
-    for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = to_byte(acc[i]);
+    std::uint8_t* out = &mid[std::size_t{y} * iw * 4];
+    for (std::size_t i = 0; i < acc.size(); ++i) out[i] = to_byte(acc[i]);
   }
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);
-  out.width = width;
-  out.height = height;
-  out.rgba.resize(std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = &mid[std::size_t{y} * iw * 4];
-    std::uint8_t* dst = &out.rgba[std::size_t{y} * width * 4];
+    std::uint8_t* out = dst + std::size_t{y} * width * 4;
     for (std::uint32_t x = 0; x < width; ++x) {
       const Taps& t = ht[x];
       float c[4] = {0, 0, 0, 0};
@@ -103,9 +99,18 @@ base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::
         const std::uint8_t* p = row + (std::size_t{t.first} + k) * 4;
         for (int ch = 0; ch < 4; ++ch) c[ch] += t.weights[k] * p[ch];
       }
-      for (int ch = 0; ch < 4; ++ch) dst[std::size_t{x} * 4 + ch] = to_byte(c[ch]);
+      for (int ch = 0; ch < 4; ++ch) out[std::size_t{x} * 4 + ch] = to_byte(c[ch]);
     }
   }
+}
+
+base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::uint32_t height) {
+  base::Image out;
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(std::size_t{width} * height * 4);
+  resize_triangle_pixels(image.rgba.data(), image.width, image.height, out.rgba.data(), width, height);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "slide-editor/render/blip.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture_cache.h"
 #include "slide-editor/render/render.h"
 #include "slide-editor/render/tests/support/render_fixtures.h"
@@ -103,6 +104,29 @@ TEST(PictureDrawing, TwoColourPngStretchedAndCropped) {
   EXPECT_TRUE(near(pixel_at(slide, 110, 15), kWhite)) << "the empty left third";
   EXPECT_TRUE(near(pixel_at(slide, 140, 15), kRed));
   EXPECT_TRUE(near(pixel_at(slide, 185, 15), kBlue));
+}
+
+// A picture 2.7 times larger than its place on the device (kept at that size by its size
+// class) is decoded once and reduced once to its drawn size for every slide that shows it; the
+// reduced copy keeps its colours and its edge.
+TEST(PictureDrawing, ALargePictureIsReducedOnceForEverySlideThatDrawsIt) {
+  picture_cache_clear();
+  drawn_size_cache_clear();
+  auto d = deck({picture_shape(1, 0, 0, 200, 100, blip_of(kRedLeftBlueRight))},
+                {{kRedLeftBlueRight, red_blue_png(1600, 800)}});
+  d.slides.push_back(d.slides[0]);
+  const auto decodes = picture_cache_stats().decodes;
+  const auto resizes = drawn_size_cache_stats().resizes;
+  const auto first = render_slide_rgba(d, 0, scale(3));
+  const auto second = render_slide_rgba(d, 1, scale(3));
+  EXPECT_EQ(picture_cache_stats().decodes - decodes, 1u);
+  EXPECT_EQ(drawn_size_cache_stats().resizes - resizes, 1u) << "one reduction, not one per slide";
+  EXPECT_EQ(first.pixels, second.pixels);
+  for (const int x : {1, 150, 296}) EXPECT_TRUE(near(pixel_at(first, x, 30), kRed, 2)) << x;
+  for (const int x : {303, 450, 598}) EXPECT_TRUE(near(pixel_at(first, x, 30), kBlue, 2)) << x;
+  const Pixel left = pixel_at(first, 299, 30), right = pixel_at(first, 300, 30);
+  EXPECT_TRUE(left.r > left.b && left.b > 0) << "the edge is smoothed: " << testing::describe(left);
+  EXPECT_TRUE(right.b > right.r && right.r > 0) << testing::describe(right);
 }
 
 std::vector<const CanvasOp*> ops_of(const CanvasLog& log, CanvasOp::Kind kind) {
