@@ -1,8 +1,10 @@
 #include "slide-editor/render/images/drawn_size_cache.h"
 
+#include <chrono>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "slide-editor/render/images/picture.h"
 
@@ -35,6 +37,7 @@ struct DrawnSizeCache {
   std::list<DrawnKey> uses;  // most recent first
   std::uint64_t bytes = 0;
   std::uint64_t resizes = 0;
+  double resize_ms = 0;
 };
 
 DrawnSizeCache& drawn_cache() {
@@ -46,6 +49,39 @@ std::uint64_t drawn_bytes(const PixmapPtr& p) { return std::uint64_t{p->width} *
 
 bool same_owner(const std::weak_ptr<const Pixmap>& a, const PixmapPtr& b) {
   return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// Halves a picture along each axis whose side stays at least `want` after halving, averaging
+// 2 or 4 pixels per channel (an odd last row or column is left out). Much cheaper than the
+// triangle filter, which then does the last step of less than 2.
+std::vector<std::uint32_t> halve_until(const std::uint32_t* source, std::uint32_t& w, std::uint32_t& h,
+                                       std::uint32_t want_w, std::uint32_t want_h) {
+  std::vector<std::uint32_t> px;
+  for (const std::uint32_t* from = source;; from = px.data()) {
+    const bool hx = w / 2 >= want_w, hy = h / 2 >= want_h;
+    if (!hx && !hy) return px;  // called only when at least one first step halves
+    const std::uint32_t nw = hx ? w / 2 : w, nh = hy ? h / 2 : h;
+    std::vector<std::uint32_t> out(std::size_t{nw} * nh);
+    for (std::uint32_t y = 0; y < nh; ++y) {
+      const std::uint32_t* r0 = from + std::size_t{hy ? 2 * y : y} * w;
+      const std::uint32_t* r1 = hy ? r0 + w : r0;
+      std::uint32_t* dst = out.data() + std::size_t{y} * nw;
+      for (std::uint32_t x = 0; x < nw; ++x) {
+        const std::uint32_t x0 = hx ? 2 * x : x, x1 = hx ? x0 + 1 : x0;
+        const std::uint32_t p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+        std::uint32_t word = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const std::uint32_t sum = (p[0] >> shift & 0xFF) + (p[1] >> shift & 0xFF) + (p[2] >> shift & 0xFF) +
+                                    (p[3] >> shift & 0xFF);
+          word |= ((sum + 2) / 4) << shift;
+        }
+        dst[x] = word;
+      }
+    }
+    px = std::move(out);
+    w = nw;
+    h = nh;
+  }
 }
 
 void drop_entry(DrawnSizeCache& c, std::unordered_map<DrawnKey, DrawnEntry, DrawnKeyHash>::iterator it) {
@@ -73,14 +109,24 @@ PixmapPtr pixmap_at_drawn_size(const PixmapPtr& source, std::uint32_t width, std
     }
     ++c.resizes;
   }
+  const auto started = std::chrono::steady_clock::now();
   auto reduced = std::make_shared<Pixmap>();
   reduced->width = width;
   reduced->height = height;
-  reduced->argb.resize(std::size_t{width} * height);
-  resize_triangle_pixels(reinterpret_cast<const std::uint8_t*>(source->argb.data()), source->width, source->height,
-                         reinterpret_cast<std::uint8_t*>(reduced->argb.data()), width, height);
+  std::uint32_t w = source->width, h = source->height;
+  const bool halves = w / 2 >= width || h / 2 >= height;
+  std::vector<std::uint32_t> halved = halves ? halve_until(source->argb.data(), w, h, width, height) : std::vector<std::uint32_t>{};
+  const std::uint32_t* from = halves ? halved.data() : source->argb.data();
+  if (w == width && h == height) {
+    reduced->argb = std::move(halved);
+  } else {
+    reduced->argb.resize(std::size_t{width} * height);
+    resize_triangle_pixels(reinterpret_cast<const std::uint8_t*>(from), w, h,
+                           reinterpret_cast<std::uint8_t*>(reduced->argb.data()), width, height);
+  }
   PixmapPtr result = std::move(reduced);
   std::lock_guard lock(c.mutex);
+  c.resize_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   if (auto it = c.entries.find(key); it != c.entries.end()) drop_entry(c, it);  // another thread was first
   c.uses.push_front(key);
   c.entries.emplace(key, DrawnEntry{source, result, c.uses.begin()});
@@ -93,7 +139,7 @@ PixmapPtr pixmap_at_drawn_size(const PixmapPtr& source, std::uint32_t width, std
 DrawnSizeCacheStats drawn_size_cache_stats() {
   DrawnSizeCache& c = drawn_cache();
   std::lock_guard lock(c.mutex);
-  return {c.entries.size(), c.bytes, c.resizes};
+  return {c.entries.size(), c.bytes, c.resizes, c.resize_ms};
 }
 
 void drawn_size_cache_clear() {

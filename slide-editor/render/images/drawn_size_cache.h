@@ -4,8 +4,9 @@
 // A photograph several times larger than its place on the slide costs the rasteriser's
 // high-quality filter a wide kernel at every device pixel, on every slide that shows it (a
 // master's background photo on each of 48 slides). The canvas instead paints a copy reduced
-// once with the triangle filter to the drawn size, which the rasteriser then samples about one
-// to one. Copies are kept by (source pixmap, width, height) under a byte budget, least
+// once to the drawn size (halved by 2 x 2 averages while a side stays at least its drawn size,
+// then the triangle filter for the last step), which the rasteriser then samples about one to
+// one. Copies are kept by (source pixmap, width, height) under a byte budget, least
 // recently used first out; an entry remembers its source weakly, so a source that is gone never
 // answers for a new pixmap at the same address. The lock is never held while resizing.
 #include <cstdint>
@@ -22,6 +23,7 @@ struct DrawnSizeCacheStats {
   std::size_t entries = 0;
   std::uint64_t bytes = 0;
   std::uint64_t resizes = 0;  // reductions made since the process started
+  double resize_ms = 0;       // their time, summed
 };
 DrawnSizeCacheStats drawn_size_cache_stats();
 void drawn_size_cache_clear();

@@ -24,6 +24,10 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = &rgba[i * 4];
     const std::uint32_t a = p[3];
+    if (a == 255) {  // opaque, as most pictures are: nothing to multiply
+      out->argb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      continue;
+    }
     const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
     out->argb[i] = a << 24 | r << 16 | g << 8 | b;
   }
@@ -65,7 +69,8 @@ std::vector<Taps> triangle_taps(std::uint32_t in, std::uint32_t out) {
   return taps;
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounds half up: the filtered values are never negative (the weights are not).
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 }  // namespace
 
