@@ -358,23 +358,28 @@ struct SurfaceHolder {
   }
 };
 
-// A stretched picture drawn at under three quarters of its size along an axis, without
-// rotation or skew, is painted from a copy reduced to its drawn size (made once, shared by
-// every canvas): the rasteriser's smoothing filter then samples about one to one instead of
-// running a kernel several source pixels wide at every device pixel.
+// A picture drawn at under three quarters of its size along an axis, without rotation or
+// skew, is painted from a copy reduced to its drawn size (made once, shared by every canvas):
+// the rasteriser's smoothing filter then samples about one to one instead of running a kernel
+// several source pixels wide at every device pixel. A repeated or reflected tile qualifies
+// when its drawn size is a whole number of device pixels (as picture tiles are), so that the
+// pattern keeps its period exactly.
 std::optional<PixmapPtr> reduced_for_drawing(const ImagePaint& image, const Affine& to_device) {
   constexpr double kReduceBelow = 0.75;
   if (image.quality != Sampling::high && image.quality != Sampling::medium) return std::nullopt;
-  if (image.extend_x != Extend::pad || image.extend_y != Extend::pad) return std::nullopt;
   if (to_device.b != 0 || to_device.c != 0) return std::nullopt;
   const double sx = std::abs(to_device.a), sy = std::abs(to_device.d);
   if (!(sx < kReduceBelow || sy < kReduceBelow)) return std::nullopt;
-  const auto side = [](double scale, std::uint32_t n) {
+  const auto side = [](double scale, std::uint32_t n, Extend extend) -> std::optional<std::uint32_t> {
     if (!(scale < kReduceBelow)) return n;
-    return std::clamp<std::uint32_t>(base::saturating_cast<std::uint32_t>(std::round(scale * n)), 1, n);
+    const double drawn = scale * n;
+    if (extend != Extend::pad && !(std::abs(drawn - std::round(drawn)) < 1e-6)) return std::nullopt;
+    return std::clamp<std::uint32_t>(base::saturating_cast<std::uint32_t>(std::round(drawn)), 1, n);
   };
-  PixmapPtr reduced =
-      pixmap_at_drawn_size(image.pixmap, side(sx, image.pixmap->width), side(sy, image.pixmap->height));
+  const auto w = side(sx, image.pixmap->width, image.extend_x);
+  const auto h = side(sy, image.pixmap->height, image.extend_y);
+  if (!w || !h) return std::nullopt;
+  PixmapPtr reduced = pixmap_at_drawn_size(image.pixmap, *w, *h);
   if (!reduced || reduced == image.pixmap) return std::nullopt;
   return reduced;
 }
