@@ -229,6 +229,24 @@ TEST(PictureDrawing, RedBlueTilesRepeatAcrossTheBox) {
   EXPECT_TRUE(near(pixel_at(slide, 55, 25), kRed, 40)) << testing::describe(pixel_at(slide, 55, 25));
 }
 
+TEST(PictureDrawing, LargeTilesAreReducedToTheirDrawnSizeAndKeepTheirPeriod) {
+  drawn_size_cache_clear();
+  auto blip = blip_of(9);
+  model::BlipTile t;
+  t.scale_x = t.scale_y = 0.25;
+  blip.placement = t;
+  // 400 x 200 pixels at 96 DPI and a quarter of the scale: tiles of 75 x 37.5 points, drawn
+  // from a 75 x 38 copy at scale 1.
+  const auto d = deck({picture_shape(1, 0, 0, 200, 100, blip)}, {{9, red_blue_png(400, 200)}});
+  const auto resizes = drawn_size_cache_stats().resizes;
+  const auto slide = render_slide_rgba(d, 0, scale(1));
+  EXPECT_EQ(drawn_size_cache_stats().resizes - resizes, 1u);
+  for (const int x : {2, 35, 77, 110, 152}) {
+    EXPECT_TRUE(near(pixel_at(slide, x, 10), kRed, 8)) << x << ": " << testing::describe(pixel_at(slide, x, 10));
+    EXPECT_TRUE(near(pixel_at(slide, x + 38, 10), kBlue, 8)) << x + 38;
+  }
+}
+
 TEST(PictureDrawing, AnimatedGifShowsTheFrameAtItsMediaTime) {
   picture_cache_clear();
   const auto gif = fx::gif_file(4, 4, {{fx::solid_image(4, 4, 255, 0, 0), 0, 0, 10, 1},
