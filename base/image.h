@@ -109,7 +109,8 @@ class GifDecoder {
   std::unique_ptr<State> state_;
 };
 
-// How PNGs are written: 8-bit RGBA, no interlacing, the writer's default compression, adaptive
+// How PNGs are written: 8-bit RGBA, no interlacing, zlib's fastest level (the writer's default
+// compression), adaptive
 // row filtering (None, Sub, Up or Paeth chosen per row by the least sum of signed bytes) and no
 // chunk besides IHDR, IDAT and IEND, so equal pixels give equal bytes.
 //
@@ -117,6 +118,7 @@ class GifDecoder {
 //   "picture of <w> x <h> pixels needs <n> bytes, got <m>"   the buffer does not match
 //   "picture of <w> x <h> pixels cannot be a PNG"            a side is 0 or above 2^31 - 1
 //   "out of memory"                                          the buffers could not be allocated
+//   "<zlib's message>"                                       the compressor failed
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
                                              std::span<const std::uint8_t> rgba);
 inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
