@@ -110,9 +110,8 @@ class GifDecoder {
 };
 
 // How PNGs are written: 8-bit RGBA, no interlacing, zlib's fastest level (the writer's default
-// compression), adaptive
-// row filtering (None, Sub, Up or Paeth chosen per row by the least sum of signed bytes) and no
-// chunk besides IHDR, IDAT and IEND, so equal pixels give equal bytes.
+// compression), adaptive row filtering (None, Sub, Up or Paeth chosen per row by the least sum
+// of signed bytes) and no chunk besides IHDR, IDAT and IEND, so equal pixels give equal bytes.
 //
 // Encodes `rgba` (straight alpha, width x height x 4 bytes, rows without padding). Errors:
 //   "picture of <w> x <h> pixels needs <n> bytes, got <m>"   the buffer does not match
