@@ -54,7 +54,11 @@ cairo_filter_t to_cairo(Sampling s) {
     case Sampling::nearest: return CAIRO_FILTER_NEAREST;
     case Sampling::low: return CAIRO_FILTER_FAST;
     case Sampling::medium: return CAIRO_FILTER_GOOD;
-    case Sampling::high: return CAIRO_FILTER_BEST;
+    // High quality is the reduced copy of a large picture (reduced_for_drawing) sampled by
+    // cairo's good filter. Its best filter runs a convolution kernel at every device pixel even
+    // one to one or enlarging, some ten times the cost of a whole slide for a picture that
+    // fills it, for a difference of under a level in 255 on average.
+    case Sampling::high: return CAIRO_FILTER_GOOD;
   }
   return CAIRO_FILTER_GOOD;
 }
