@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -647,9 +651,22 @@ CanvasPixels RenderCanvas::finish() {
   CanvasPixels out;
   out.width = width_;
   out.height = height_;
-  // Native 32-bit ARGB words to R, G, B, A bytes.
+  // Native 32-bit ARGB words (bytes B, G, R, A in memory) to R, G, B, A bytes: red and blue
+  // change places; four pixels a step with SSE2, the rest one by one.
   std::uint8_t* p = pixels_.data();
-  for (std::size_t i = 0, n = std::size_t{width_} * height_; i < n; ++i, p += 4) {
+  const std::size_t n = std::size_t{width_} * height_;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= n; i += 4, p += 16) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(px, green_alpha),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 16), low),
+                                                      _mm_slli_epi32(_mm_and_si128(px, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), swapped);
+  }
+#endif
+  for (; i < n; ++i, p += 4) {
     std::uint32_t px;
     std::memcpy(&px, p, 4);
     p[0] = static_cast<std::uint8_t>(px >> 16);
