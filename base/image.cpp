@@ -11,12 +11,17 @@
 #include <bit>
 #include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 #include <mutex>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <zlib.h>
 
@@ -40,73 +45,155 @@ std::optional<std::uint64_t> decoded_bytes(std::uint32_t width, std::uint32_t he
   return bytes;
 }
 
-// libpng reports failures through longjmp; everything reachable from the jump target below is
-// plain data, so no destructor is skipped. The output vector lives in the caller's frame.
-struct PngWriteSink {
-  std::vector<std::uint8_t>* out;
+// ---- PNG writing ------------------------------------------------------------------------
+// Our own chunk writer: a cheap per-row filter choice and zlib's fastest level, four to five
+// times faster than libpng trying every filter at zlib's default level.
+
+void png_put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                             static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  out.insert(out.end(), b, b + 4);
+}
+
+// Appends one chunk: length, type, data and the CRC over type and data.
+void png_put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t n) {
+  png_put_u32(out, static_cast<std::uint32_t>(n));
+  const std::size_t type_at = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (n != 0) out.insert(out.end(), data, data + n);
+  png_put_u32(out, static_cast<std::uint32_t>(crc32(0, out.data() + type_at, static_cast<uInt>(n + 4))));
+}
+
+std::uint8_t png_paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  const int pa = std::abs(int{b} - c), pb = std::abs(int{a} - c), pc = std::abs(int{a} + b - 2 * c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// The three candidate filters of one row of `n` bytes (4 bytes a pixel) and the cost of each
+// and of the unfiltered row: the sum of the bytes taken as signed values, the usual measure of
+// how well a row will compress. SSE2 (every x86-64 has it) does 16 bytes, or 8 for Paeth, at a
+// time; the scalar loops do the rest and every byte elsewhere.
+struct PngRowCosts {
+  std::uint64_t none = 0, sub = 0, up = 0, paeth = 0;
 };
 
-void png_write_to_vector(png_structp png, png_bytep data, png_size_t length) {
-  auto* sink = static_cast<PngWriteSink*>(png_get_io_ptr(png));
-  try {
-    sink->out->insert(sink->out->end(), data, data + length);
-  } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
-  }
+std::uint64_t png_byte_cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+
+#if defined(__SSE2__)
+std::uint64_t png_sad_signed(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+  const __m128i sums = _mm_sad_epu8(magnitude, zero);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 }
 
-void png_flush_nothing(png_structp) {}
+__m128i png_abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-// Where libpng's messages land: the first error is kept for the result.
-struct PngErrorSlot {
-  char message[256];
+// Paeth predictions of 8 bytes from their left (a), above (b) and upper-left (c) neighbours.
+__m128i png_paeth8(__m128i a8, __m128i b8, __m128i c8) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_unpacklo_epi8(a8, zero), b = _mm_unpacklo_epi8(b8, zero), c = _mm_unpacklo_epi8(c8, zero);
+  const __m128i pa = png_abs16(_mm_sub_epi16(b, c));
+  const __m128i pb = png_abs16(_mm_sub_epi16(a, c));
+  const __m128i pc = png_abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+  const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  const __m128i not_b = _mm_cmpgt_epi16(pb, pc);
+  const __m128i b_or_c = _mm_or_si128(_mm_andnot_si128(not_b, b), _mm_and_si128(not_b, c));
+  const __m128i pred = _mm_or_si128(_mm_andnot_si128(not_a, a), _mm_and_si128(not_a, b_or_c));
+  return _mm_packus_epi16(pred, zero);
+}
+#endif
+
+PngRowCosts png_filter_candidates(const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
+                                  std::uint8_t* sub, std::uint8_t* up, std::uint8_t* paeth) {
+  PngRowCosts cost;
+  std::size_t i = 0;
+  for (; i < 4 && i < n; ++i) {
+    sub[i] = row[i];
+    up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    paeth[i] = up[i];  // no left neighbour: the prediction is the byte above
+    cost.none += png_byte_cost(row[i]);
+    cost.sub += png_byte_cost(sub[i]);
+    cost.up += png_byte_cost(up[i]);
+    cost.paeth += png_byte_cost(paeth[i]);
+  }
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i - 4));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + i));
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + i - 4));
+    const __m128i vs = _mm_sub_epi8(x, a), vu = _mm_sub_epi8(x, b), vp = _mm_sub_epi8(x, png_paeth8(a, b, c));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(sub + i), vs);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(up + i), vu);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(paeth + i), vp);
+    // The upper halves are zero and cost nothing.
+    cost.none += png_sad_signed(_mm_unpacklo_epi64(x, _mm_setzero_si128()));
+    cost.sub += png_sad_signed(_mm_unpacklo_epi64(vs, _mm_setzero_si128()));
+    cost.up += png_sad_signed(_mm_unpacklo_epi64(vu, _mm_setzero_si128()));
+    cost.paeth += png_sad_signed(_mm_unpacklo_epi64(vp, _mm_setzero_si128()));
+  }
+#endif
+  for (; i < n; ++i) {
+    sub[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
+    up[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    paeth[i] = static_cast<std::uint8_t>(row[i] - png_paeth(row[i - 4], above[i], above[i - 4]));
+    cost.none += png_byte_cost(row[i]);
+    cost.sub += png_byte_cost(sub[i]);
+    cost.up += png_byte_cost(up[i]);
+    cost.paeth += png_byte_cost(paeth[i]);
+  }
+  return cost;
+}
+
+// Filters one row of `n` bytes into `out` (a filter-type byte, then the row), choosing per row
+// among None, Sub, Up and Paeth the one of least cost. A row equal to the one above (common on
+// slides) takes Up without trying the others; the first row (nothing above) chooses between
+// None and Sub, as Up and Paeth then equal them.
+void png_filter_row(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out,
+                    std::uint8_t* scratch) {
+  if (above != nullptr && std::memcmp(row, above, n) == 0) {
+    out[0] = 2;
+    std::memset(out + 1, 0, n);
+    return;
+  }
+  std::uint8_t* sub = scratch;
+  std::uint8_t* up = scratch + n;
+  std::uint8_t* paeth = scratch + 2 * n;
+  // For the first row the bytes above are all 0: a zero row of the scratch's last third serves.
+  const std::uint8_t* b = above;
+  if (b == nullptr) {
+    std::memset(scratch + 3 * n, 0, n);
+    b = scratch + 3 * n;
+  }
+  const PngRowCosts cost = png_filter_candidates(row, b, n, sub, up, paeth);
+  std::uint64_t best_cost = cost.none;
+  const std::uint8_t* best = row;
+  std::uint8_t best_type = 0;
+  if (cost.sub < best_cost) best_cost = cost.sub, best = sub, best_type = 1;
+  if (above != nullptr && cost.up < best_cost) best_cost = cost.up, best = up, best_type = 2;
+  if (above != nullptr && cost.paeth < best_cost) best_cost = cost.paeth, best = paeth, best_type = 4;
+  out[0] = best_type;
+  std::memcpy(out + 1, best, n);
+}
+
+struct PngDeflater {
+  z_stream s{};
+  bool open = false;
+  ~PngDeflater() {
+    if (open) deflateEnd(&s);
+  }
 };
 
-[[noreturn]] void png_error_to_slot(png_structp png, png_const_charp message) {
-  auto* slot = static_cast<PngErrorSlot*>(png_get_error_ptr(png));
-  if (slot != nullptr) {
-    std::strncpy(slot->message, message != nullptr ? message : "unknown error", sizeof slot->message - 1);
-    slot->message[sizeof slot->message - 1] = '\0';
-  }
-  png_longjmp(png, 1);
-}
-
-void png_warning_ignored(png_structp, png_const_charp) {}
-
-// Returns false when libpng failed; the message is then in `slot`.
-bool write_png_rows(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba, PngWriteSink* sink,
-                    PngErrorSlot* slot, PngSpeed speed) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, slot, png_error_to_slot, png_warning_ignored);
-  if (png == nullptr) {
-    std::strcpy(slot->message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    std::strcpy(slot->message, "out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, sink, png_write_to_vector, png_flush_nothing);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const bool fast = speed == PngSpeed::fast;
-  png_set_compression_level(png, fast ? 1 : Z_DEFAULT_COMPRESSION);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, fast ? PNG_FILTER_SUB : PNG_ALL_FILTERS);
-  png_write_info(png, info);
-  const std::size_t stride = std::size_t{width} * 4;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    // libpng does not write through the row pointer; its signature predates const.
-    png_write_row(png, const_cast<std::uint8_t*>(rgba + stride * y));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
+// zlib's fastest level: on filtered slide pictures it is four to five times faster than the
+// default level with every filter tried, for files about a tenth larger.
+constexpr int kPngDeflateLevel = 1;
+// Rows filtered ahead of the compressor: a quarter of a megabyte, well inside the cache.
+constexpr std::size_t kPngBandBytes = std::size_t{1} << 18;
+// IDAT chunks hold at most this many bytes (a chunk length must stay below 2^31).
+constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -156,7 +243,7 @@ Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits
 }
 
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba, PngSpeed speed) {
+                                             std::span<const std::uint8_t> rgba) {
   const std::uint64_t needed = std::uint64_t{width} * height * 4;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     return fail(fmt::format("picture of {} x {} pixels cannot be a PNG", width, height));
@@ -164,11 +251,67 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
   if (needed != rgba.size()) {
     return fail(fmt::format("picture of {} x {} pixels needs {} bytes, got {}", width, height, needed, rgba.size()));
   }
-  std::vector<std::uint8_t> out;
-  PngWriteSink sink{&out};
-  PngErrorSlot slot{};
-  if (!write_png_rows(width, height, rgba.data(), &sink, &slot, speed)) return fail(std::string(slot.message));
-  return out;
+  try {
+    const std::size_t stride = std::size_t{width} * 4;
+    const std::size_t filtered_size = (stride + 1) * height;
+    // Rows are filtered a band at a time into a buffer that stays in the cache, and each band
+    // is handed to the compressor before the next is filtered. The buffers are left
+    // uninitialised: every byte is written before it is read.
+    const std::size_t band_rows = std::max<std::size_t>(1, kPngBandBytes / (stride + 1));
+    auto band = std::make_unique_for_overwrite<std::uint8_t[]>(band_rows * (stride + 1));
+    auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(4 * stride);
+    PngDeflater z;
+    if (deflateInit(&z.s, kPngDeflateLevel) != Z_OK) return fail(std::string("out of memory"));
+    z.open = true;
+    std::vector<std::uint8_t> zlib;
+    std::uint8_t chunk[1 << 16];
+    const auto drain = [&](int flush) {
+      int result = Z_OK;
+      do {
+        z.s.next_out = chunk;
+        z.s.avail_out = sizeof chunk;
+        result = deflate(&z.s, flush);
+        zlib.insert(zlib.end(), chunk, chunk + (sizeof chunk - z.s.avail_out));
+      } while (result == Z_OK && (z.s.avail_in != 0 || z.s.avail_out == 0));
+      return result;
+    };
+    zlib.reserve(filtered_size / 8 + 1024);
+    for (std::uint32_t y0 = 0; y0 < height; y0 += static_cast<std::uint32_t>(band_rows)) {
+      const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(height, std::uint64_t{y0} + band_rows));
+      for (std::uint32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = rgba.data() + stride * y;
+        png_filter_row(row, y == 0 ? nullptr : row - stride, stride, band.get() + (stride + 1) * (y - y0),
+                       scratch.get());
+      }
+      z.s.next_in = band.get();
+      z.s.avail_in = static_cast<uInt>((stride + 1) * (y1 - y0));
+      const bool last = y1 == height;
+      const int result = drain(last ? Z_FINISH : Z_NO_FLUSH);
+      if (last ? result != Z_STREAM_END : result != Z_OK && result != Z_BUF_ERROR) {
+        return fail(std::string(z.s.msg != nullptr ? z.s.msg : "the compressor failed"));
+      }
+    }
+    const std::size_t zlib_size = zlib.size();
+    std::vector<std::uint8_t> out;
+    out.reserve(zlib_size + 64 + zlib_size / kPngIdatBytes * 12);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    out.insert(out.end(), kSignature, kSignature + 8);
+    std::uint8_t header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+      header[i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+      header[4 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA; compression, filter method and interlacing stay 0
+    png_put_chunk(out, "IHDR", header, sizeof header);
+    for (std::size_t at = 0; at < zlib_size; at += kPngIdatBytes) {
+      png_put_chunk(out, "IDAT", zlib.data() + at, std::min(kPngIdatBytes, zlib_size - at));
+    }
+    png_put_chunk(out, "IEND", nullptr, 0);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return fail(std::string("out of memory"));
+  }
 }
 
 

@@ -109,19 +109,17 @@ class GifDecoder {
   std::unique_ptr<State> state_;
 };
 
-// How PNGs are written: 8-bit RGBA, no interlacing, zlib's default compression, every
-// adaptive row filter (libpng picks one per row) and no chunk besides IHDR, IDAT and IEND,
-// so equal pixels give equal bytes. `fast` is for pictures someone waits for (a chart exported
-// on request): zlib's level 1 and the Sub filter on every row, the same pixels in a larger
-// file, several times sooner.
+// How PNGs are written: 8-bit RGBA, no interlacing, zlib's fastest level (the writer's default
+// compression), adaptive row filtering (None, Sub, Up or Paeth chosen per row by the least sum
+// of signed bytes) and no chunk besides IHDR, IDAT and IEND, so equal pixels give equal bytes.
 //
 // Encodes `rgba` (straight alpha, width x height x 4 bytes, rows without padding). Errors:
 //   "picture of <w> x <h> pixels needs <n> bytes, got <m>"   the buffer does not match
 //   "picture of <w> x <h> pixels cannot be a PNG"            a side is 0 or above 2^31 - 1
-//   "<libpng's message>"                                     libpng refused (out of memory)
-enum class PngSpeed { compact, fast };
+//   "out of memory"                                          the buffers could not be allocated
+//   "<zlib's message>"                                       the compressor failed
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba, PngSpeed speed = PngSpeed::compact);
+                                             std::span<const std::uint8_t> rgba);
 inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
   return encode_png(image.width, image.height, image.rgba);
 }

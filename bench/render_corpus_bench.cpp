@@ -1,11 +1,16 @@
 // Whole-process figures of pelnor-render over the public decks at 1280 pixels, one process per
 // deck: slides per second (read, render and encode; render alone), milliseconds per slide
-// (mean, median, max and which slide) and peak memory (the largest maximum resident set).
+// (mean, median, p90, max and which slide, each slide carrying its share of the deck's read),
+// the shares of read, render and encode in the whole, the time spent decoding and reducing
+// pictures, and peak memory (the largest maximum resident set).
 // Pin it to one core to get one-core figures: taskset -c 2 ./bench/render_corpus_bench
+// Arguments, both optional: the corpus folder, and another pelnor-render to time (an older
+// build, for before-and-after figures on the same machine).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +25,13 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A folder of its own per process, so that two runs side by side do not share one.
+std::string fmt_out_root() { return "render_corpus_bench-" + std::to_string(getpid()); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const fs::path corpus = argc > 1 ? fs::path(argv[1]) : fs::path(RENDER_BENCH_CORPUS);
   if (!fs::is_directory(corpus)) {
@@ -31,18 +43,20 @@ int main(int argc, char** argv) {
     if (e.path().extension() == ".pptx") decks.push_back(e.path());
   }
   std::sort(decks.begin(), decks.end());
-  const fs::path out_root = fs::temp_directory_path() / "render_corpus_bench";
+  const std::string tool = argc > 2 ? argv[2] : PELNOR_RENDER_TOOL;
+  const fs::path out_root = fs::temp_directory_path() / fmt_out_root();
   struct Slide {
     std::string name;
     double ms;  // its share of the read, its render and its encode
   };
   std::vector<Slide> slides;
-  double total_all = 0, total_render = 0;
+  double total_all = 0, total_render = 0, total_read = 0, total_encode = 0, total_decode = 0, total_reduce = 0;
   long peak_kb = 0;
   std::string peak_deck;
   int unreadable = 0;
   const std::regex read_line(R"(read ([0-9.]+) ms, (\d+) slides)");
   const std::regex slide_line(R"(slide (\d+): render ([0-9.]+) ms, encode ([0-9.]+) ms)");
+  const std::regex picture_part(R"(decoded in ([0-9.]+) ms \(longest [0-9.]+ ms\), pictures reduced in ([0-9.]+) ms)");
   for (const auto& deck : decks) {
     fs::remove_all(out_root);
     fs::create_directories(out_root);
@@ -51,10 +65,10 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string tool = PELNOR_RENDER_TOOL, d = deck.string(), o = out_root.string(), stats = "--stats";
-    char* args[] = {tool.data(), d.data(), o.data(), stats.data(), nullptr};
+    std::string program = tool, d = deck.string(), o = out_root.string(), stats = "--stats";
+    char* args[] = {program.data(), d.data(), o.data(), stats.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, args, environ) != 0) return 1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args, environ) != 0) return 1;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
@@ -75,10 +89,19 @@ int main(int argc, char** argv) {
     const double read_ms = std::stod(m[1]);
     const double count = std::max(1.0, std::stod(m[2]));
     total_all += read_ms;
+    total_read += read_ms;
     for (std::sregex_iterator it(out.begin(), out.end(), slide_line), end; it != end; ++it) {
       const double render = std::stod((*it)[2]), encode = std::stod((*it)[3]);
       total_all += render + encode;
       total_render += render;
+      total_encode += encode;
+      // Older builds print no picture figures.
+      const std::string rest = it->suffix().str().substr(0, it->suffix().str().find('\n'));
+      std::smatch pm;
+      if (std::regex_search(rest, pm, picture_part)) {
+        total_decode += std::stod(pm[1]);
+        total_reduce += std::stod(pm[2]);
+      }
       slides.push_back({deck.filename().string() + " slide " + (*it)[1].str(), read_ms / count + render + encode});
     }
   }
@@ -97,8 +120,12 @@ int main(int argc, char** argv) {
   std::printf("decks read: %zu, unreadable: %d, slides: %zu\n", decks.size() - unreadable, unreadable, slides.size());
   std::printf("slides per second: %.1f (read, render, encode), %.1f (render alone)\n",
               slides.size() / (total_all / 1000), slides.size() / (total_render / 1000));
-  std::printf("ms per slide: mean %.2f, median %.2f, max %.2f (%s)\n", mean, ms[ms.size() / 2], worst->ms,
-              worst->name.c_str());
+  const double p90 = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
+  std::printf("ms per slide: mean %.2f, median %.2f, p90 %.2f, max %.2f (%s)\n", mean, ms[ms.size() / 2], p90,
+              worst->ms, worst->name.c_str());
+  std::printf("share of the whole: read %.1f %%, render %.1f %% (pictures decoded %.1f %%, reduced %.1f %%), encode %.1f %%\n",
+              100 * total_read / total_all, 100 * total_render / total_all, 100 * total_decode / total_all,
+              100 * total_reduce / total_all, 100 * total_encode / total_all);
   std::printf("peak memory: %.1f MB (%s)\n", peak_kb / 1024.0, peak_deck.c_str());
   return 0;
 }

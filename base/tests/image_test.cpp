@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,78 @@ TEST(Image, EncodeThenDecodeGivesTheSamePixelsAndOnlyTheThreeChunks) {
   EXPECT_EQ(*decoded, image);
   // Equal pixels give equal bytes.
   EXPECT_EQ(base::encode_png(image).value(), *png);
-  // The fast form writes the same pixels in the same three chunks.
-  const auto fast = base::encode_png(image.width, image.height, image.rgba, base::PngSpeed::fast);
-  ASSERT_TRUE(fast) << fast.error();
-  EXPECT_EQ(chunk_types(*fast), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-  EXPECT_EQ(base::decode_png(*fast).value(), image);
+  EXPECT_EQ(chunk_types(*png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+}
+
+// The filter type byte of every row, from the inflated IDAT data of a PNG the writer made.
+std::vector<int> row_filters(const Bytes& png, std::uint32_t width, std::uint32_t height) {
+  Bytes idat;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto length = read_be32(png, at);
+    if (std::string(reinterpret_cast<const char*>(png.data() + at + 4), 4) == "IDAT") {
+      idat.insert(idat.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                  png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    }
+    at += 12 + length;
+  }
+  const std::size_t stride = std::size_t{width} * 4 + 1;
+  Bytes raw(stride * height);
+  uLongf size = raw.size();
+  if (uncompress(raw.data(), &size, idat.data(), idat.size()) != Z_OK || size != raw.size()) return {};
+  std::vector<int> filters;
+  for (std::uint32_t y = 0; y < height; ++y) filters.push_back(raw[stride * y]);
+  return filters;
+}
+
+// Pictures whose rows favour each filter in turn, at widths below, at and above the writer's
+// 8-byte steps and tall enough to span several of its bands.
+base::Image filter_picture(std::uint32_t width, std::uint32_t height) {
+  base::Image image{width, height, Bytes(std::size_t{width} * height * 4)};
+  std::uint32_t noise = 12345;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = image.rgba.data() + (std::size_t{y} * width + x) * 4;
+      for (int c = 0; c < 4; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        std::uint8_t v = 0;
+        switch (y / 4 % 4) {
+          case 0: v = static_cast<std::uint8_t>(noise >> 16); break;  // noise: None
+          case 1: v = static_cast<std::uint8_t>(x * 3 + c); break;    // a ramp, then the same row: Sub, Up
+          case 2: v = static_cast<std::uint8_t>(((noise >> 16) & 7) + x * 3 + c); break;  // close to the row above
+          default:  // a curved surface, steeper across than down on part of each row: Paeth
+            v = static_cast<std::uint8_t>((x * x + y * y) / 64 + c * 60);
+        }
+        p[c] = v;
+      }
+    }
+  }
+  return image;
+}
+
+TEST(Image, RowsOfEveryFilterTypeDecodeToTheSamePixels) {
+  for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {1, 7}, {2, 5}, {3, 11}, {5, 9}, {300, 1000}, {1281, 60}}) {
+    const base::Image image = filter_picture(width, height);
+    const auto png = base::encode_png(image);
+    ASSERT_TRUE(png) << png.error();
+    const auto decoded = base::decode_png(*png);
+    ASSERT_TRUE(decoded) << width << " x " << height << ": " << decoded.error();
+    EXPECT_TRUE(*decoded == image) << width << " x " << height;
+    const auto filters = row_filters(*png, width, height);
+    ASSERT_EQ(filters.size(), height) << width << " x " << height;
+    EXPECT_TRUE(filters[0] == 0 || filters[0] == 1) << "nothing above the first row";
+    if (width >= 3) {
+      for (const int type : {0, 1, 2}) {
+        EXPECT_NE(std::count(filters.begin(), filters.end(), type), 0) << width << " x " << height << " type " << type;
+      }
+    }
+    if (width == 300) {
+      EXPECT_NE(std::count(filters.begin(), filters.end(), 4), 0) << width << " x " << height;
+    }
+    if (height > 5) {
+      EXPECT_EQ(filters[5], 2) << "a row equal to the one above";
+    }
+  }
 }
 
 TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {

@@ -124,14 +124,18 @@ std::optional<std::string_view> pptx_xml_attr(const PptxXmlElement& e, std::stri
     }
     return std::nullopt;
   }
-  const auto attrs = e.attrs();
-  for (const PptxXmlAttr a : attrs) {
-    if (a.name == name) return a.value;
+  // One walk, comparing lengths first (most queried attributes are absent): an exact name
+  // wins wherever it stands, else the first "prefix:name" that is not a namespace declaration.
+  std::optional<std::string_view> by_local;
+  for (const PptxXmlAttr a : e.attrs()) {
+    if (a.name.size() == name.size()) {
+      if (a.name == name) return a.value;
+    } else if (!by_local && a.name.size() > name.size() && a.name[a.name.size() - name.size() - 1] == ':' &&
+               a.name.ends_with(name) && !begins_with_xmlns(a.name)) {
+      by_local = a.value;
+    }
   }
-  for (const PptxXmlAttr a : attrs) {
-    if (!begins_with_xmlns(a.name) && xml_local_name(a.name) == name) return a.value;
-  }
-  return std::nullopt;
+  return by_local;
 }
 
 std::optional<int64_t> pptx_xml_attr_i64(const PptxXmlElement& e, std::string_view name) {

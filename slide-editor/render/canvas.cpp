@@ -2,15 +2,21 @@
 
 #include <cairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "base/num.h"
 #include "slide-editor/render/blur.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
 
 namespace quarvelin::render {
 
@@ -52,7 +58,11 @@ cairo_filter_t to_cairo(Sampling s) {
     case Sampling::nearest: return CAIRO_FILTER_NEAREST;
     case Sampling::low: return CAIRO_FILTER_FAST;
     case Sampling::medium: return CAIRO_FILTER_GOOD;
-    case Sampling::high: return CAIRO_FILTER_BEST;
+    // High quality is the reduced copy of a large picture (reduced_for_drawing) sampled by
+    // cairo's good filter. Its best filter runs a convolution kernel at every device pixel even
+    // one to one or enlarging, some ten times the cost of a whole slide for a picture that
+    // fills it, for a difference of under a level in 255 on average.
+    case Sampling::high: return CAIRO_FILTER_GOOD;
   }
   return CAIRO_FILTER_GOOD;
 }
@@ -356,6 +366,32 @@ struct SurfaceHolder {
   }
 };
 
+// A picture drawn at under three quarters of its size along an axis, without rotation or
+// skew, is painted from a copy reduced to its drawn size (made once, shared by every canvas):
+// the rasteriser's smoothing filter then samples about one to one instead of running a kernel
+// several source pixels wide at every device pixel. A repeated or reflected tile qualifies
+// when its drawn size is a whole number of device pixels (as picture tiles are), so that the
+// pattern keeps its period exactly.
+std::optional<PixmapPtr> reduced_for_drawing(const ImagePaint& image, const Affine& to_device) {
+  constexpr double kReduceBelow = 0.75;
+  if (image.quality != Sampling::high && image.quality != Sampling::medium) return std::nullopt;
+  if (to_device.b != 0 || to_device.c != 0) return std::nullopt;
+  const double sx = std::abs(to_device.a), sy = std::abs(to_device.d);
+  if (!(sx < kReduceBelow || sy < kReduceBelow)) return std::nullopt;
+  const auto side = [](double scale, std::uint32_t n, Extend extend) -> std::optional<std::uint32_t> {
+    if (!(scale < kReduceBelow)) return n;
+    const double drawn = scale * n;
+    if (extend != Extend::pad && !(std::abs(drawn - std::round(drawn)) < 1e-6)) return std::nullopt;
+    return std::clamp<std::uint32_t>(base::saturating_cast<std::uint32_t>(std::round(drawn)), 1, n);
+  };
+  const auto w = side(sx, image.pixmap->width, image.extend_x);
+  const auto h = side(sy, image.pixmap->height, image.extend_y);
+  if (!w || !h) return std::nullopt;
+  PixmapPtr reduced = pixmap_at_drawn_size(image.pixmap, *w, *h);
+  if (!reduced || reduced == image.pixmap) return std::nullopt;
+  return reduced;
+}
+
 }  // namespace
 
 // Sets the cairo source from the current paint, under an identity user matrix (device
@@ -407,6 +443,12 @@ bool RenderCanvas::apply_paint() {
   if (mixed_x || mixed_y) {
     tile = doubled_tile(*image.pixmap, mixed_x);
     extend = Extend::repeat;
+  } else if (const auto reduced = reduced_for_drawing(image, to_device)) {
+    device_to_paint = to_cairo(to_device.after(Affine{static_cast<double>(image.pixmap->width) / (*reduced)->width, 0, 0,
+                                                      static_cast<double>(image.pixmap->height) / (*reduced)->height,
+                                                      0, 0}));
+    if (cairo_matrix_invert(&device_to_paint) != CAIRO_STATUS_SUCCESS) return false;
+    tile = *reduced;
   }
   // A fresh surface object around the shared pixels for this draw only; cairo reads them and
   // never writes a source.
@@ -609,9 +651,22 @@ CanvasPixels RenderCanvas::finish() {
   CanvasPixels out;
   out.width = width_;
   out.height = height_;
-  // Native 32-bit ARGB words to R, G, B, A bytes.
+  // Native 32-bit ARGB words (bytes B, G, R, A in memory) to R, G, B, A bytes: red and blue
+  // change places; four pixels a step with SSE2, the rest one by one.
   std::uint8_t* p = pixels_.data();
-  for (std::size_t i = 0, n = std::size_t{width_} * height_; i < n; ++i, p += 4) {
+  const std::size_t n = std::size_t{width_} * height_;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= n; i += 4, p += 16) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(px, green_alpha),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 16), low),
+                                                      _mm_slli_epi32(_mm_and_si128(px, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), swapped);
+  }
+#endif
+  for (; i < n; ++i, p += 4) {
     std::uint32_t px;
     std::memcpy(&px, p, 4);
     p[0] = static_cast<std::uint8_t>(px >> 16);

@@ -2,6 +2,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "base/image.h"
 #include "base/log.h"
@@ -144,9 +145,29 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
   return out;
 }
 
+namespace {
+
+std::vector<std::uint8_t> encode_straight_png(std::uint32_t width, std::uint32_t height,
+                                              std::span<const std::uint8_t> straight) {
+  auto png = base::encode_png(width, height, straight);
+  if (!png) {
+    base::logf("quarvelin_render", "PNG encode: {}", png.error());
+    return {};
+  }
+  return std::move(*png);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
   const auto bytes = base::checked_mul<std::uint64_t>(std::uint64_t{slide.width} * slide.height, 4);
   if (!bytes || *bytes > SIZE_MAX) return {};
+  // An opaque slide of the full size (the usual one) is its own straight-alpha form: no copy.
+  if (slide.pixels.size() == *bytes) {
+    bool opaque = true;
+    for (std::size_t i = 3; i < slide.pixels.size() && opaque; i += 4) opaque = slide.pixels[i] == 255;
+    if (opaque) return encode_straight_png(slide.width, slide.height, slide.pixels);
+  }
   std::vector<std::uint8_t> straight;
   try {
     straight.assign(slide.pixels.begin(),
@@ -163,12 +184,7 @@ std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
       straight[i + c] = static_cast<std::uint8_t>(std::min(255u, (straight[i + c] * 255u + a / 2) / a));
     }
   }
-  auto png = base::encode_png(slide.width, slide.height, straight);
-  if (!png) {
-    base::logf("quarvelin_render", "PNG encode: {}", png.error());
-    return {};
-  }
-  return std::move(*png);
+  return encode_straight_png(slide.width, slide.height, straight);
 }
 
 bool slide_needs_flag(const model::Presentation& presentation, const model::Slide& slide) {

@@ -458,7 +458,7 @@ base::Result<std::string> zlib_stream(std::string_view bytes) {
 }  // namespace
 
 base::Result<std::string> chart_picture_png(const Drawing& drawing, const Json& document) {
-  auto png = base::encode_png(drawing.width, drawing.height, drawing.rgba, base::PngSpeed::fast);
+  auto png = base::encode_png(drawing.width, drawing.height, drawing.rgba);
   if (!png) return base::fail("could not encode the picture: " + png.error());
   const std::string payload = "\x01" + BASE_TRY(zlib_stream(base::json::write(document)));
   // Signature (8) and IHDR (25 bytes) first, then the chart chunk.

@@ -53,6 +53,12 @@ TEST(PptxXmlQuery, AttributeLookup) {
       {"<e q:b=\"2\"/>", "r:x:b", std::nullopt},
       {"<e q:a:b=\"3\"/>", "r:b", "3"},
       {"<e val=\" 7 \"/>", "val", " 7 "},
+      // An exact name wins wherever it stands; else the first prefixed one, by the text after
+      // its last ':'.
+      {"<e a:val=\"1\" val=\"2\"/>", "val", "2"},
+      {"<e a:val=\"1\" b:val=\"2\"/>", "val", "1"},
+      {"<e xval=\"1\" a:xval=\"2\"/>", "val", std::nullopt},
+      {"<e p:a:val=\"4\"/>", "val", "4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pptx_xml_attr(parse(c.xml), c.query), c.want) << c.xml << " " << c.query;

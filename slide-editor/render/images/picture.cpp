@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/num.h"
 #include "slide-editor/metafile/dib.h"
 #include "slide-editor/metafile/sniff.h"
@@ -24,6 +28,10 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = &rgba[i * 4];
     const std::uint32_t a = p[3];
+    if (a == 255) {  // opaque, as most pictures are: nothing to multiply
+      out->argb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      continue;
+    }
     const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
     out->argb[i] = a << 24 | r << 16 | g << 8 | b;
   }
@@ -65,47 +73,79 @@ std::vector<Taps> triangle_taps(std::uint32_t in, std::uint32_t out) {
   return taps;
 }
 
-std::uint8_t picture_to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounds half up: the filtered values are never negative (the weights are not).
+std::uint8_t picture_to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 }  // namespace
 
-base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::uint32_t height) {
-  base::Image out;
-  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return out;
-  const std::uint32_t iw = image.width;
+void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint32_t ih, std::uint8_t* dst,
+                            std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || iw == 0 || ih == 0) return;
   // Vertical pass: iw x height.
-  const auto vt = triangle_taps(image.height, height);
+  const auto vt = triangle_taps(ih, height);
   std::vector<std::uint8_t> mid(std::size_t{iw} * height * 4);
   std::vector<float> acc(std::size_t{iw} * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0f);
     const Taps& t = vt[y];
+    // Blocks of a fixed 16 bytes let the compiler use vector instructions; the tail goes
+    // one by one.
+    const std::size_t n = acc.size(), blocks = n / 16 * 16;
+    float* a = acc.data();
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      const std::uint8_t* row = &image.rgba[(std::size_t{t.first} + k) * iw * 4];
+      const std::uint8_t* row = src + (std::size_t{t.first} + k) * iw * 4;
       const float w = t.weights[k];
-      for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w * row[i];
+      for (std::size_t i = 0; i < blocks; i += 16) {
+        for (std::size_t j = 0; j < 16; ++j) a[i + j] += w * static_cast<float>(row[i + j]);
+      }
+      for (std::size_t i = blocks; i < n; ++i) a[i] += w * static_cast<float>(row[i]);
     }
-    std::uint8_t* dst = &mid[std::size_t{y} * iw * 4];
-    for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = picture_to_byte(acc[i]);
+    std::uint8_t* out = &mid[std::size_t{y} * iw * 4];
+    for (std::size_t i = 0; i < blocks; i += 16) {
+      for (std::size_t j = 0; j < 16; ++j) out[i + j] = picture_to_byte(a[i + j]);
+    }
+    for (std::size_t i = blocks; i < n; ++i) out[i] = picture_to_byte(a[i]);
   }
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);
-  out.width = width;
-  out.height = height;
-  out.rgba.resize(std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = &mid[std::size_t{y} * iw * 4];
-    std::uint8_t* dst = &out.rgba[std::size_t{y} * width * 4];
+    std::uint8_t* out = dst + std::size_t{y} * width * 4;
     for (std::uint32_t x = 0; x < width; ++x) {
       const Taps& t = ht[x];
+#if defined(__SSE2__)
+      // The four channels of a pixel in one register.
+      const __m128i zero = _mm_setzero_si128();
+      __m128 c = _mm_setzero_ps();
+      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+        std::int32_t word;
+        std::memcpy(&word, row + (std::size_t{t.first} + k) * 4, 4);
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(t.weights[k]), _mm_cvtepi32_ps(wide)));
+      }
+      c = _mm_min_ps(_mm_max_ps(_mm_add_ps(c, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(c), zero), zero);
+      const std::int32_t packed = _mm_cvtsi128_si32(bytes);
+      std::memcpy(out + std::size_t{x} * 4, &packed, 4);
+#else
       float c[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
         const std::uint8_t* p = row + (std::size_t{t.first} + k) * 4;
         for (int ch = 0; ch < 4; ++ch) c[ch] += t.weights[k] * p[ch];
       }
-      for (int ch = 0; ch < 4; ++ch) dst[std::size_t{x} * 4 + ch] = picture_to_byte(c[ch]);
+      for (int ch = 0; ch < 4; ++ch) out[std::size_t{x} * 4 + ch] = picture_to_byte(c[ch]);
+#endif
     }
   }
+}
+
+base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::uint32_t height) {
+  base::Image out;
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0) return out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(std::size_t{width} * height * 4);
+  resize_triangle_pixels(image.rgba.data(), image.width, image.height, out.rgba.data(), width, height);
   return out;
 }
 

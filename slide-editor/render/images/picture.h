@@ -21,6 +21,10 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
 // Separable triangle-filter resampling (vertical pass, then horizontal): weights fall from 1
 // at the sample centre to 0 at max(1, input / output) input pixels, normalised per pixel.
 base::Image resize_triangle(const base::Image& image, std::uint32_t width, std::uint32_t height);
+// The same on any 4-byte pixels (each byte filtered on its own, so premultiplied words work
+// too): `src` holds iw x ih pixels, `dst` room for width x height.
+void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint32_t ih, std::uint8_t* dst,
+                            std::uint32_t width, std::uint32_t height);
 
 // The resolution a PNG's pHYs chunk or a JFIF header records (dots per inch), or none.
 std::optional<std::pair<double, double>> image_dpi(std::span<const std::uint8_t> bytes);

@@ -1,10 +1,12 @@
 #include "slide-editor/render/images/picture_cache.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "base/image.h"
 #include "base/log.h"
@@ -73,6 +75,8 @@ struct PictureCache {
   std::unordered_map<AnimationKey, AnimationEntry, KeyHash> animations;
   std::uint64_t animation_bytes = 0;
   std::uint64_t decodes = 0;
+  double decode_ms = 0;
+  double longest_decode_ms = 0;
 };
 
 PictureCache& cache() {
@@ -137,9 +141,16 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     }
     ++c.decodes;
   }
+  const auto started = std::chrono::steady_clock::now();
+  const auto note_time = [&] {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    c.decode_ms += ms;
+    c.longest_decode_ms = std::max(c.longest_decode_ms, ms);
+  };
   auto image = decode_picture(*data, std::uint32_t{1} << e);
   if (!image) {
     std::lock_guard lock(c.mutex);
+    note_time();
     record_failure(c, data);
     return nullptr;
   }
@@ -147,8 +158,9 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
   if (rw != image->width || rh != image->height) *image = resize_triangle(*image, rw, rh);
   apply_blip_effects(image->rgba, image->width, image->height, effects);
   PixmapPtr pixmap = pixmap_from_rgba(image->width, image->height, image->rgba);
-  if (!pixmap) return nullptr;
   std::lock_guard lock(c.mutex);
+  note_time();
+  if (!pixmap) return nullptr;
   ++c.clock;
   auto [it, inserted] = c.pictures.try_emplace(key);
   if (!inserted) {
@@ -255,7 +267,13 @@ PictureCacheStats picture_cache_stats() {
   PictureCache& c = cache();
   std::lock_guard lock(c.mutex);
   return {c.pictures.size(), c.picture_bytes, c.failures.size(), c.failed_bytes, c.animations.size(),
-          c.animation_bytes, c.decodes};
+          c.animation_bytes, c.decodes, c.decode_ms};
+}
+
+double picture_cache_take_longest_decode_ms() {
+  PictureCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return std::exchange(c.longest_decode_ms, 0.0);
 }
 
 void picture_cache_clear() {

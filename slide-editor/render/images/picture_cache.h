@@ -50,8 +50,12 @@ struct PictureCacheStats {
   std::size_t animations = 0;
   std::uint64_t animation_bytes = 0;
   std::uint64_t decodes = 0;  // calls of the picture decoder since the process started
+  double decode_ms = 0;       // their time (decoding, reducing, effects, pixmap), summed
 };
 PictureCacheStats picture_cache_stats();
+// The longest single decode (as timed for `decode_ms`) since the last call, in milliseconds;
+// 0 when nothing was decoded. For per-slide figures.
+double picture_cache_take_longest_decode_ms();
 // Empties every table (tests and benchmarks start from a cold cache with it).
 void picture_cache_clear();
 

@@ -9,6 +9,8 @@
 #include "base/fs.h"
 #include "base/num.h"
 #include "slide-editor/pptx/read_entry.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
+#include "slide-editor/render/images/picture_cache.h"
 #include "slide-editor/render/render.h"
 
 namespace quarvelin::render {
@@ -107,8 +109,12 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
   const std::uint64_t end = args.slide ? *args.slide : presentation->slides.size();
   for (std::uint64_t i = first; i < end; ++i) {
     const auto render_start = std::chrono::steady_clock::now();
+    const PictureCacheStats pictures_before = picture_cache_stats();
+    const double reduce_before = drawn_size_cache_stats().resize_ms;
+    picture_cache_take_longest_decode_ms();
     const RenderedSlide slide = render_slide_rgba(*presentation, i, options);
     const double render_ms = ms_since(render_start);
+    const PictureCacheStats pictures_after = picture_cache_stats();
     const auto encode_start = std::chrono::steady_clock::now();
     const auto png = encode_rgba_png(slide);
     const double encode_ms = ms_since(encode_start);
@@ -128,8 +134,14 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
       continue;
     }
     if (args.stats) {
-      out << fmt::format("slide {}: render {:.3f} ms, encode {:.3f} ms, {} x {}\n", i + 1, render_ms, encode_ms,
-                         slide.width, slide.height);
+      // Where the render's time went: pictures decoded for this slide (the cache keeps them for
+      // the slides after it) and large pictures reduced to their drawn size.
+      out << fmt::format(
+          "slide {}: render {:.3f} ms, encode {:.3f} ms, {} x {}, {} pictures decoded in {:.3f} ms (longest {:.3f} ms), "
+          "pictures reduced in {:.3f} ms\n",
+          i + 1, render_ms, encode_ms, slide.width, slide.height, pictures_after.decodes - pictures_before.decodes,
+          pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
+          drawn_size_cache_stats().resize_ms - reduce_before);
     }
   }
   return code;

@@ -7,7 +7,9 @@
 // pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
 // when every slide was drawn; 1 for a usage error; 2 when the deck cannot be read (the error
 // is printed); 3 when some slide failed to draw (written blank, after the others). --stats
-// prints the read time and per slide the render and encode times and the pixel size.
+// prints the read time and per slide the render and encode times, the pixel size, the pictures
+// decoded for it (count, time, the longest one) and the time spent reducing large pictures to
+// their drawn size.
 #include <cstdint>
 #include <expected>
 #include <filesystem>

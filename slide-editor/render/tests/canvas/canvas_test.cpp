@@ -173,6 +173,14 @@ TEST(EncodePng, UnpremultipliesExactlyAndPadsMissingPixels) {
   const auto decoded = base::decode_png(png);
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->rgba, (std::vector<std::uint8_t>{128, 64, 32, 128, 10, 10, 10, 0, 255, 0, 0, 100, 0, 0, 0, 0}));
+
+  // Opaque and complete, as most slides are: written as it stands; one translucent pixel at
+  // the very end still takes the unpremultiplying road.
+  slide.pixels = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
+  EXPECT_EQ(base::decode_png(encode_rgba_png(slide))->rgba, slide.pixels);
+  slide.pixels.back() = 128;
+  EXPECT_EQ(base::decode_png(encode_rgba_png(slide))->rgba,
+            (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 20, 22, 24, 128}));
 }
 
 TEST(EncodePng, AFailedEncodeIsLoggedAndEmpty) {

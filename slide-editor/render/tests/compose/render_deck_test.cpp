@@ -73,7 +73,10 @@ TEST(RenderDeck, WritesEverySlideOrOneAtTheRequestedWidth) {
     EXPECT_EQ(image->rgba[0], 255);
   }
   EXPECT_NE(all.out.find("slide 3: render "), std::string::npos) << all.out;
-  EXPECT_NE(all.out.find(", 320 x 180\n"), std::string::npos) << all.out;
+  // Slides without pictures decode and reduce nothing.
+  EXPECT_NE(all.out.find(", 320 x 180, 0 pictures decoded in 0.000 ms (longest 0.000 ms), pictures reduced in 0.000 ms\n"),
+            std::string::npos)
+      << all.out;
 
   fs::remove_all(args.outdir);
   args.slide = 2;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "slide-editor/render/blip.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture_cache.h"
 #include "slide-editor/render/render.h"
 #include "slide-editor/render/tests/support/render_fixtures.h"
@@ -105,6 +106,29 @@ TEST(PictureDrawing, TwoColourPngStretchedAndCropped) {
   EXPECT_TRUE(near(pixel_at(slide, 185, 15), kBlue));
 }
 
+// A picture 2.7 times larger than its place on the device (kept at that size by its size
+// class) is decoded once and reduced once to its drawn size for every slide that shows it; the
+// reduced copy keeps its colours and its edge.
+TEST(PictureDrawing, ALargePictureIsReducedOnceForEverySlideThatDrawsIt) {
+  picture_cache_clear();
+  drawn_size_cache_clear();
+  auto d = deck({picture_shape(1, 0, 0, 200, 100, blip_of(kRedLeftBlueRight))},
+                {{kRedLeftBlueRight, red_blue_png(1600, 800)}});
+  d.slides.push_back(d.slides[0]);
+  const auto decodes = picture_cache_stats().decodes;
+  const auto resizes = drawn_size_cache_stats().resizes;
+  const auto first = render_slide_rgba(d, 0, scale(3));
+  const auto second = render_slide_rgba(d, 1, scale(3));
+  EXPECT_EQ(picture_cache_stats().decodes - decodes, 1u);
+  EXPECT_EQ(drawn_size_cache_stats().resizes - resizes, 1u) << "one reduction, not one per slide";
+  EXPECT_EQ(first.pixels, second.pixels);
+  for (const int x : {1, 150, 296}) EXPECT_TRUE(near(pixel_at(first, x, 30), kRed, 2)) << x;
+  for (const int x : {303, 450, 598}) EXPECT_TRUE(near(pixel_at(first, x, 30), kBlue, 2)) << x;
+  const Pixel left = pixel_at(first, 299, 30), right = pixel_at(first, 300, 30);
+  EXPECT_TRUE(left.r > left.b && left.b > 0) << "the edge is smoothed: " << testing::describe(left);
+  EXPECT_TRUE(right.b > right.r && right.r > 0) << testing::describe(right);
+}
+
 std::vector<const CanvasOp*> ops_of(const CanvasLog& log, CanvasOp::Kind kind) {
   std::vector<const CanvasOp*> out;
   for (const auto& op : log) {
@@ -203,6 +227,24 @@ TEST(PictureDrawing, RedBlueTilesRepeatAcrossTheBox) {
   EXPECT_TRUE(near(pixel_at(slide, 4, 1), kBlue, 40));
   EXPECT_TRUE(near(pixel_at(slide, 7, 1), kRed, 40)) << "the next tile";
   EXPECT_TRUE(near(pixel_at(slide, 55, 25), kRed, 40)) << testing::describe(pixel_at(slide, 55, 25));
+}
+
+TEST(PictureDrawing, LargeTilesAreReducedToTheirDrawnSizeAndKeepTheirPeriod) {
+  drawn_size_cache_clear();
+  auto blip = blip_of(9);
+  model::BlipTile t;
+  t.scale_x = t.scale_y = 0.25;
+  blip.placement = t;
+  // 400 x 200 pixels at 96 DPI and a quarter of the scale: tiles of 75 x 37.5 points, drawn
+  // from a 75 x 38 copy at scale 1.
+  const auto d = deck({picture_shape(1, 0, 0, 200, 100, blip)}, {{9, red_blue_png(400, 200)}});
+  const auto resizes = drawn_size_cache_stats().resizes;
+  const auto slide = render_slide_rgba(d, 0, scale(1));
+  EXPECT_EQ(drawn_size_cache_stats().resizes - resizes, 1u);
+  for (const int x : {2, 35, 77, 110, 152}) {
+    EXPECT_TRUE(near(pixel_at(slide, x, 10), kRed, 8)) << x << ": " << testing::describe(pixel_at(slide, x, 10));
+    EXPECT_TRUE(near(pixel_at(slide, x + 38, 10), kBlue, 8)) << x + 38;
+  }
 }
 
 TEST(PictureDrawing, AnimatedGifShowsTheFrameAtItsMediaTime) {
