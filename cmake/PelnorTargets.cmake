@@ -125,13 +125,15 @@ endfunction()
 # Test code (every target whose sources all lie in a test folder: tests/, testing/, bench/ or a
 # library's tests/ and test/) is compiled for compile speed: no optimisation, no debug information,
 # several files per translation unit, and one precompiled header of its own. The product's
-# libraries keep the flags they ship with, so the tests still test what ships; benchmarks keep the
-# product's optimisation too, so their figures stay true.
+# libraries keep the flags they ship with, so the tests still test what ships. Benchmarks are built
+# the same cheap way, so that every build keeps them compiling; their figures count only from a
+# build with PELNOR_BENCH_OPTIMIZED (the `bench` preset), whose benchmarks get the product's flags.
 option(PELNOR_UNITY "Compile the files of each target in batches (CMake unity builds)" ON)
 set(PELNOR_UNITY_BATCH 6 CACHE STRING "Source files per unity batch of a library")
-set(PELNOR_TEST_UNITY_BATCH 6 CACHE STRING "Source files per unity batch of a test binary")
+set(PELNOR_TEST_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of a test binary")
 set(PELNOR_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile flags of test code, after the build type's")
 option(PELNOR_TEST_DEBUG_INFO "Keep the product's debug information in test binaries" OFF)
+option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, for figures" OFF)
 find_program(PELNOR_LLD ld.lld)
 
 function(pelnor_all_targets out dir)
@@ -193,7 +195,7 @@ function(pelnor_finish_targets)
       # the same file holds; within one file that is what anonymous namespaces are for.
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
-    if(kind STREQUAL "test")
+    if(kind STREQUAL "test" OR (kind STREQUAL "bench" AND NOT PELNOR_BENCH_OPTIMIZED))
       target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PELNOR_TEST_CXX_FLAGS}>")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY}
         UNITY_BUILD_BATCH_SIZE ${PELNOR_TEST_UNITY_BATCH})
