@@ -53,6 +53,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+trap 'exit 1' INT TERM
 
 # --- The slide -------------------------------------------------------------------------------
 "$blank_gen" "$work/blank.pptx" >/dev/null
@@ -77,8 +78,8 @@ cp "$work/slides/slide-001.png" "$work/slide.png"
 
 # --- The chart -------------------------------------------------------------------------------
 # A Hub of its own in evaluation mode, signed in through the evaluation session (the account
-# service is not needed for charts), and an adapter that talks to it.
-# The caller's own product variables are left out.
+# service is not needed for charts), and an adapter that talks to it; the caller's own product
+# variables are left out.
 hub_env=(env)
 for name in $(compgen -e); do
   [[ "$name" == HALVESTROM_* ]] && hub_env+=(-u "$name")
@@ -119,7 +120,8 @@ printf '{"jsonrpc":"2.0","method":"notifications/initialized"}\n' >&"${adapter[1
 created="$(tool 2 create_chart '{"type":"clusteredBar","title":"Revenue by region",
   "categories":["North","South","East","West"],
   "series":[{"name":"2025","values":[12,9,7,11]},{"name":"2026","values":[14,8,9,13]}]}')"
-chart_ref="$(grep -o 'chart-[A-Za-z0-9_-]*' <<<"$created" | head -n 1)"
+chart_ref="$(grep -o 'chart_ref: chart-[A-Za-z0-9_-]*' <<<"$created" | head -n 1)"
+chart_ref="${chart_ref#chart_ref: }"
 [[ -n "$chart_ref" ]] || fail "create_chart gave no chart_ref: $created"
 tool 3 export_chart_png "{\"chart_ref\":\"$chart_ref\",\"file_path\":\"$work/chart.png\",
   \"dimensions\":{\"width\":$chart_width,\"height\":$chart_height}}" >/dev/null
