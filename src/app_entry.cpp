@@ -123,7 +123,8 @@ std::string usage_text() {
          "  --help, -h       print this text and exit\n"
          "  --version        print the version and exit\n"
          "\n"
-         "Environment: HALVESTROM_HOME (the product home), HALVESTROM_MCP_MODE=1 (as --mcp).\n";
+         "Environment: HALVESTROM_MCP_MODE=1 (as --mcp); HALVESTROM_EVAL=1 with HALVESTROM_HOME=DIR\n"
+         "(evaluation mode: DIR is the product home, instead of ~/.pelnor).\n";
 }
 
 int mcp_print_status(std::span<const std::string> args) {

@@ -1,6 +1,6 @@
 // pptx_describe IN: prints the description of a deck that an assistant reads before it edits
 // (slide size, layouts, slides and their shapes, with layout warnings). For trying the office
-// editor by hand and for its tests; not installed.
+// editor by hand and for its tests; installed with pelnor.
 #include <cstdio>
 #include <string>
 

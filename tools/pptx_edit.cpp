@@ -1,6 +1,6 @@
 // pptx_edit IN EDITS.json OUT: runs a list of slide edits (a JSON array, or an object holding
 // it as "slide_edits") against the deck IN, prints the outcome as JSON and writes the result to
-// OUT. For trying the office editor by hand and for its tests; not installed.
+// OUT. For editing a deck from the shell and for the editor's tests; installed with pelnor.
 #include <cstdio>
 #include <string>
 #include <vector>
