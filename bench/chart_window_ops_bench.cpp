@@ -52,7 +52,7 @@ void BM_OpScriptAround1MbChart(benchmark::State& state) {
 BENCHMARK(BM_OpScriptAround1MbChart)->Unit(benchmark::kMicrosecond);
 
 void BM_OpRoundTrip(benchmark::State& state) {
-  testing::TempHome home;
+  pelnor::testing::TempHome home;
   home.env().unset("HALVESTROM_SILENT_BOOT");
   app::HubRuntime runtime;
   app::ScopedHubRuntime scoped(runtime);
@@ -77,7 +77,7 @@ void BM_OpRoundTrip(benchmark::State& state) {
     return;
   }
   (**windows::app_state(app->handle())->mcp_ready.lock())[label] = true;
-  auto page = testing::FakePage::attach_label(app->handle(), label);
+  auto page = pelnor::testing::FakePage::attach_label(app->handle(), label);
   page->react({"halvestrom:mcp-op", "report_mcp_op_result",
                [](const Json& p) { return Json{{"requestId", p.at("requestId")}, {"ok", true}}; }});
 

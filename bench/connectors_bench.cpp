@@ -46,12 +46,12 @@ void BM_ToolsListStdio(benchmark::State& state) {
 BENCHMARK(BM_ToolsListStdio)->UseRealTime();
 
 void BM_ToolsListHttp(benchmark::State& state) {
-  testing::FakeAccountService fake;
+  pelnor::testing::FakeAccountService fake;
   const std::string page = base::json::write(
       Json{{"jsonrpc", "2.0"}, {"id", 1}, {"result", {{"tools", Json::array({{{"name", "a"}}})}}}});
-  fake.add_handler([&](const testing::FakeAccountService::Request& r) -> std::optional<testing::FakeAccountService::Reply> {
+  fake.add_handler([&](const pelnor::testing::FakeAccountService::Request& r) -> std::optional<pelnor::testing::FakeAccountService::Reply> {
     if (r.path != "/mcp") return std::nullopt;
-    return testing::FakeAccountService::Reply(200, page);
+    return pelnor::testing::FakeAccountService::Reply(200, page);
   });
   base::Runtime rt({.worker_threads = 2});
   auto session = connectors::connector_http_session(rt, fake.base_url() + "/mcp", {});
@@ -110,7 +110,7 @@ struct FiftyConnectors {
     rt.stop();
     connectors::connector_secrets_reset();
   }
-  testing::TempHome home;
+  pelnor::testing::TempHome home;
   connectors::ConnectorsState state;
   base::Runtime rt{{.worker_threads = 2, .blocking_threads = 2}};
   std::optional<platform::App> app;

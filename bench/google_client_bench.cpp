@@ -27,9 +27,9 @@ struct SignedInWithGoogle {
     google.grant("deck-1");
     google.add_deck("deck-1", "Bench", {"s1", "s2", "s3"});
   }
-  testing::TempHome home;
-  testing::FakeAccountService fake;
-  testing::FakeGoogle google{fake};
+  pelnor::testing::TempHome home;
+  pelnor::testing::FakeAccountService fake;
+  pelnor::testing::FakeGoogle google{fake};
   std::optional<platform::App> app;
 };
 
@@ -57,7 +57,7 @@ BENCHMARK(BM_GoogleApiSendCachedToken)->UseRealTime();
 
 void BM_JpegToPng12Megapixels(benchmark::State& state) {
   const std::vector<std::uint8_t> jpeg =
-      testing::jpeg_file(testing::two_colour_image(4000, 3000, 0xFF2040C0u, 0xFFC04020u));
+      pelnor::testing::jpeg_file(pelnor::testing::two_colour_image(4000, 3000, 0xFF2040C0u, 0xFFC04020u));
   for (auto _ : state) {
     auto png = google::gslides_jpeg_to_png(jpeg);
     if (!png) state.SkipWithError(png.error().c_str());

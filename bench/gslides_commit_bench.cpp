@@ -43,17 +43,17 @@ Json deck_json() {
 }
 
 struct Bench {
-  testing::TempHome home;
-  testing::FakeAccountService fake;
-  testing::FakeGoogle google{fake};
+  pelnor::testing::TempHome home;
+  pelnor::testing::FakeAccountService fake;
+  pelnor::testing::FakeGoogle google{fake};
   app::HubRuntime runtime;
   app::ScopedHubRuntime scoped{runtime};
   std::optional<platform::App> app;
-  std::shared_ptr<testing::FakeChartPage> page;
+  std::shared_ptr<pelnor::testing::FakeChartPage> page;
   std::string picture_path;
 
   Bench() {
-    testing::sign_in_to(home, fake);
+    pelnor::testing::sign_in_to(home, fake);
     home.env().set("HALVESTROM_TEST_GOOGLE_URL", fake.base_url());
     google::google_access_state_reset();
     google.grant(kDeck);
@@ -61,9 +61,9 @@ struct Bench {
     app.emplace(std::move(*hub_build(args)));
     (void)app->start([](platform::AppHandle& h, const platform::RunEvent& e) { app_run_event_handler(h, e); });
     app->pump();
-    page = testing::FakeChartPage::attach(app->handle());
+    page = pelnor::testing::FakeChartPage::attach(app->handle());
     picture_path = (home.home() / "picture.png").string();
-    std::ofstream(picture_path, std::ios::binary) << testing::fake_chart_png(std::nullopt);
+    std::ofstream(picture_path, std::ios::binary) << pelnor::testing::fake_chart_png(std::nullopt);
   }
   ~Bench() {
     page.reset();

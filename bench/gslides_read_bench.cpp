@@ -30,11 +30,11 @@ struct SignedInWithGoogle {
     google.grant("bench-deck");
     // The signature alone: what the picture holds does not change the cost measured here.
     const std::string png("\x89PNG\r\n\x1a\n", 8);
-    fake.add_handler([png](const testing::FakeAccountService::Request& r)
-                         -> std::optional<testing::FakeAccountService::Reply> {
+    fake.add_handler([png](const pelnor::testing::FakeAccountService::Request& r)
+                         -> std::optional<pelnor::testing::FakeAccountService::Reply> {
       if (!r.path.starts_with("/__slow/")) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return testing::FakeAccountService::Reply(200, png, "image/png");
+      return pelnor::testing::FakeAccountService::Reply(200, png, "image/png");
     });
   }
   // 60 pictures on 6 slides; `round` makes every address new.
@@ -52,9 +52,9 @@ struct SignedInWithGoogle {
     }
     return google::gslides_parse_presentation(Json{{"presentationId", "bench-deck"}, {"slides", std::move(slides)}});
   }
-  testing::TempHome home;
-  testing::FakeAccountService fake;
-  testing::FakeGoogle google{fake};
+  pelnor::testing::TempHome home;
+  pelnor::testing::FakeAccountService fake;
+  pelnor::testing::FakeGoogle google{fake};
   std::optional<platform::App> app;
   app::HubRuntime runtime;
   app::ScopedHubRuntime scoped{runtime};

@@ -58,11 +58,11 @@ std::string big_deck() {
 
 // A Hub on the headless shell with the fake chart page, and the deck on disk.
 struct Bench {
-  testing::TempHome home;
+  pelnor::testing::TempHome home;
   app::HubRuntime runtime;
   app::ScopedHubRuntime scoped{runtime};
   std::optional<platform::App> app;
-  std::shared_ptr<testing::FakeChartPage> page;
+  std::shared_ptr<pelnor::testing::FakeChartPage> page;
   std::string bytes = big_deck();
   std::string path;
   FileTarget target;
@@ -73,7 +73,7 @@ struct Bench {
     app.emplace(std::move(*hub_build(args)));
     (void)app->start([](platform::AppHandle& h, const platform::RunEvent& e) { app_run_event_handler(h, e); });
     app->pump();
-    page = testing::FakeChartPage::attach(app->handle());
+    page = pelnor::testing::FakeChartPage::attach(app->handle());
     path = (home.home() / "big.pptx").string();
     reset_deck();
     target = *pptx_file_resolve_target(path, std::nullopt);
@@ -139,7 +139,7 @@ void BM_CommitPhaseReplace(benchmark::State& state) {
   Bench& b = bench();
   b.reset_deck();
   const PptxPackage package = *b.run(pptx_file_blocking(b.path));
-  const std::string png = testing::fake_chart_png(Json::parse(pptx_fixture::chart_json("New")));
+  const std::string png = pelnor::testing::fake_chart_png(Json::parse(pptx_fixture::chart_json("New")));
   const std::string payload = base::base64_encode(**documents::png_priv_payload(png));
   for (auto _ : state) {
     PptxPackage copy = package;

@@ -104,7 +104,7 @@ void BM_Bevel512On1000Segments(benchmark::State& state) {
 BENCHMARK(BM_Bevel512On1000Segments)->Unit(benchmark::kMillisecond);
 
 model::Presentation effects_deck(bool glow) {
-  model::Shape s = testing::rect_shape(2, 200, 120, 500, 300, testing::solid(model::rgba(40, 90, 200)));
+  model::Shape s = render::testing::rect_shape(2, 200, 120, 500, 300, render::testing::solid(model::rgba(40, 90, 200)));
   s.effects = model::EffectList{};
   model::Shadow shadow;
   shadow.color = model::Color::srgb(model::rgba(0, 0, 0, 100));
@@ -113,7 +113,7 @@ model::Presentation effects_deck(bool glow) {
   shadow.direction = 45;
   s.effects->outer_shadow = shadow;
   if (glow) s.effects->glow = model::Glow{model::Color::srgb(model::rgba(255, 200, 0)), 18};
-  return testing::deck_with({s}, 960, 540);
+  return render::testing::deck_with({s}, 960, 540);
 }
 
 void BM_ShadowAndGlow1080p(benchmark::State& state) {

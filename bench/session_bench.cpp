@@ -33,8 +33,8 @@ struct SignedIn {
     app.emplace(std::move(*built));
     saved = session_save_after_login(app->handle(), Session{"bench-token", "Bench", "bench@example.com"});
   }
-  testing::TempHome home;
-  testing::FakeAccountService fake;
+  pelnor::testing::TempHome home;
+  pelnor::testing::FakeAccountService fake;
   std::optional<platform::App> app;
   base::Status saved = base::fail("no application");
 };
