@@ -1,6 +1,7 @@
 #include "api/server.h"
 
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -307,9 +308,17 @@ bool admit(tcp::socket& socket, ConnectionCount& count) {
   return true;
 }
 
+// The connections one listener may hold: its bound, and never more than a quarter of the
+// descriptors the process may open, so that files, pipes and the other listener keep theirs.
+std::size_t connection_bound(const ServerLimits& limits) {
+  struct rlimit fds {};
+  if (::getrlimit(RLIMIT_NOFILE, &fds) != 0 || fds.rlim_cur == RLIM_INFINITY) return limits.max_connections;
+  return std::min<std::size_t>(limits.max_connections, std::max<std::size_t>(1, fds.rlim_cur / 4));
+}
+
 std::shared_ptr<const Listener> make_listener(std::shared_ptr<const Router> router, const ServerLimits& limits) {
   return std::make_shared<const Listener>(
-      Listener{std::move(router), limits, std::make_shared<ConnectionCount>(limits.max_connections)});
+      Listener{std::move(router), limits, std::make_shared<ConnectionCount>(connection_bound(limits))});
 }
 
 base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const Listener> listener, base::Clock* clock) {

@@ -5,8 +5,9 @@
 // Limits: a request head of at most 64 KiB; the head within ServerLimits::head_time (of the
 // connection's opening for its first request, of the first byte for later ones), the whole
 // request within request_time of its first byte; an idle keep-alive connection closed after
-// idle_time; at most max_connections served at once per listener (one past them is closed at
-// once; one handed to a WebSocket route no longer counts); bodies capped at kBodyCap
+// idle_time; at most max_connections served at once per listener, and no more than a quarter
+// of the process's descriptor limit (one past them is closed at once; one handed to a
+// WebSocket route no longer counts); bodies capped at kBodyCap
 // (a larger Content-Length refused unread, a chunked body counted as decoded); no limit on
 // handlers. Answers the HTTP library would give before the router runs are ours: a malformed
 // request gets a bare 400, an oversized head a bare 431, and the connection closes.
