@@ -183,10 +183,15 @@ void spawn_detached(const Executor& ex, Task<void> task, std::string tag) {
   });
 }
 
+BlockingPoolBusy::BlockingPoolBusy(std::chrono::milliseconds waited)
+    : std::runtime_error("the Hub is busy: a background job found no free thread within " +
+                         std::to_string(waited.count()) + " ms") {}
+
 Runtime::Runtime() : Runtime(Options{}) {}
 
 Runtime::Runtime(Options options)
     : clock_(options.clock != nullptr ? options.clock : &real_clock()),
+      queue_limit_(options.blocking_queue_limit),
       work_(asio::make_work_guard(io_)),
       pool_(std::max(1u, options.blocking_threads)) {
   const unsigned n = options.worker_threads != 0 ? options.worker_threads

@@ -22,6 +22,8 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <future>
@@ -165,6 +167,16 @@ Task<std::optional<T>> await_reply(Clock& clock, ReplySlot<T>& slot, Duration ti
   co_return slot.try_take();
 }
 
+// A blocking-pool job that found no free thread in time (it never ran).
+class BlockingPoolBusy : public std::runtime_error {
+ public:
+  explicit BlockingPoolBusy(std::chrono::milliseconds waited);
+};
+
+namespace detail {
+enum class JobPhase { queued, started, abandoned };
+}  // namespace detail
+
 class Runtime {
  public:
   struct Options {
@@ -174,6 +186,9 @@ class Runtime {
     unsigned blocking_threads = 8;
     // The clock of every sleep and timeout; nullptr means the real clock.
     Clock* clock = nullptr;
+    // How long a job may wait for a thread of the blocking pool (real time): past it, the job
+    // never runs and its caller gets BlockingPoolBusy. A job that started runs to its end.
+    std::chrono::milliseconds blocking_queue_limit = std::chrono::seconds(60);
   };
 
   Runtime();
@@ -195,13 +210,17 @@ class Runtime {
   }
 
   // Runs f() on the blocking pool; the awaiting coroutine resumes with its result (or its
-  // exception).
+  // exception). When every thread stays busy past Options::blocking_queue_limit, f never runs
+  // and BlockingPoolBusy is thrown instead, so no caller waits without bound on stuck threads.
   template <class F>
   Task<std::invoke_result_t<F>> run_blocking(F f) {
     using R = std::invoke_result_t<F>;
     auto out = std::make_shared<detail::Outcome<R>>();
     auto done = std::make_shared<AsyncEvent>();
-    asio::post(pool_, [f = std::move(f), out, done]() mutable {
+    auto phase = std::make_shared<std::atomic<detail::JobPhase>>(detail::JobPhase::queued);
+    asio::post(pool_, [f = std::move(f), out, done, phase]() mutable {
+      auto queued = detail::JobPhase::queued;
+      if (!phase->compare_exchange_strong(queued, detail::JobPhase::started)) return;  // given up
       try {
         if constexpr (std::is_void_v<R>) {
           f();
@@ -218,7 +237,11 @@ class Runtime {
       }
       done->set();
     });
-    co_await done->wait();
+    if (!co_await done->wait_for(real_clock(), queue_limit_)) {
+      auto queued = detail::JobPhase::queued;
+      if (phase->compare_exchange_strong(queued, detail::JobPhase::abandoned)) throw BlockingPoolBusy(queue_limit_);
+      co_await done->wait();
+    }
     co_return detail::take_outcome(*out);
   }
 
@@ -248,6 +271,7 @@ class Runtime {
 
  private:
   Clock* clock_;
+  std::chrono::milliseconds queue_limit_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::thread_pool pool_;

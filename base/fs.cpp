@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,12 +60,24 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+std::uint64_t raise_open_file_limit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
 namespace {
 
 // Copies the whole file at `source` into `out`; gives 0 or the errno.
 int copy_into(int out, const fs::path& source) {
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return errno;
+  auto opened = open_regular_file(source);
+  if (!opened) return opened.error();
+  UniqueFd in = std::move(*opened);
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in.get(), buf, sizeof buf);
@@ -112,6 +125,7 @@ std::expected<void, int> create_new_copy(int dir_fd, std::string_view name, cons
 }
 
 std::expected<void, int> create_new_file(const fs::path& path, std::string_view bytes, int mode) {
+  if (!path_text_is_nameable(path.native())) return std::unexpected(EINVAL);
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -130,7 +144,7 @@ namespace {
 
 // The step of an atomic write that failed, with its errno and the temporary file's path.
 struct AtomicFailure {
-  enum class Step { NoParent, NoName, Folder, Create, Write, Flush, Replace } step;
+  enum class Step { Unnameable, NoParent, NoName, Folder, Create, Write, Flush, Replace } step;
   int err = 0;
   fs::path tmp;
 };
@@ -147,6 +161,7 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
       if (!ec && !resolved.empty()) path = std::move(resolved);
     }
   }
+  if (!path_text_is_nameable(path.native())) return std::unexpected(AtomicFailure{Step::Unnameable, EINVAL, {}});
   if (path.empty() || (path.has_root_path() && path.relative_path().empty()))
     return std::unexpected(AtomicFailure{Step::NoParent, 0, {}});
   const fs::path name = path.filename();
@@ -193,6 +208,7 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOpti
   if (written) return {};
   const AtomicFailure& f = written.error();
   switch (f.step) {
+    case Step::Unnameable: return fail("the path contains a NUL character");
     case Step::NoParent: return fail("the file has no parent directory");
     case Step::NoName: return fail("the path has no file name");
     case Step::Folder: return fail("cannot create " + path_text(f.tmp) + ": " + errno_text(f.err));
@@ -213,17 +229,38 @@ std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std:
   return std::unexpected(f.err);
 }
 
-std::expected<std::string, int> read_file_bounded(const fs::path& path, std::uint64_t max_bytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(errno);
+bool path_text_is_nameable(std::string_view path) { return path.find('\0') == std::string_view::npos; }
+
+Status check_path_text(std::string_view path) {
+  if (!path_text_is_nameable(path)) return fail("the path contains a NUL character");
+  return {};
+}
+
+std::expected<UniqueFd, int> open_regular_file(const fs::path& path) {
+  if (!path_text_is_nameable(path.native())) return std::unexpected(EINVAL);
+  // Non-blocking, so that a FIFO without a writer does not hold the thread in open(2).
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::unexpected(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
   if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(0);
+  if (!S_ISREG(st.st_mode)) return std::unexpected(kNotARegularFile);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(errno);
+  return fd;
+}
+
+std::expected<std::string, int> read_file_bounded(const fs::path& path, std::uint64_t max_bytes) {
+  auto opened = open_regular_file(path);
+  if (!opened) return std::unexpected(opened.error());
+  UniqueFd fd = std::move(*opened);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return std::unexpected(0);
 
   // The size may change while reading: read at most one chunk past the cap.
   std::string out;
-  if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -243,7 +280,10 @@ Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std
   if (bytes) return std::optional<std::string>(std::move(*bytes));
   if (bytes.error() == ENOENT) return std::optional<std::string>();
   if (bytes.error() == 0) return fail(path.string() + " is larger than " + std::to_string(max_bytes) + " bytes");
-  return fail("cannot read " + path.string() + ": " + errno_text(bytes.error()));
+  std::string reason = errno_text(bytes.error());
+  if (bytes.error() == EINVAL && !path_text_is_nameable(path.native())) reason = "the path contains a NUL character";
+  if (bytes.error() == kNotARegularFile) reason = "not a regular file";
+  return fail("cannot read " + path.string() + ": " + reason);
 }
 
 Result<std::string> read_file(const fs::path& path, std::uint64_t max_bytes) {
@@ -266,6 +306,7 @@ Result<fs::path> resolve_within(const fs::path& root, const fs::path& candidate)
   const fs::path canon_root = fs::canonical(root, ec);
   if (ec) return fail("cannot resolve " + root.string() + ": " + ec.message());
   const auto outside = [&] { return fail(candidate.string() + " is outside " + root.string()); };
+  BASE_TRY_VOID(check_path_text(candidate.native()));
 
   const fs::path full = candidate.is_absolute() ? candidate : canon_root / candidate;
   fs::path cur = "/";

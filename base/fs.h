@@ -1,6 +1,7 @@
 #pragma once
 // Files on disk: the one way stores and secrets reach disk (write_file_atomic), bounded reads,
 // confinement of paths below a root, and keeping an unreadable store aside.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -42,6 +43,11 @@ class UniqueFd {
  private:
   int fd_;
 };
+
+// Raises the process's soft limit on open descriptors to its hard limit (a server that holds
+// many connections must not run out below what the system grants). Gives the soft limit in
+// force afterwards.
+std::uint64_t raise_open_file_limit();
 
 // Writes all of `bytes` to `fd`, retrying short writes and EINTR. A socket is written with
 // MSG_NOSIGNAL, so a peer that went away gives EPIPE instead of killing the process. The
@@ -86,11 +92,28 @@ std::expected<void, int> create_new_copy(int dir_fd, std::string_view name, cons
 // The same for a path: its folder is opened as it stands.
 std::expected<void, int> create_new_file(const std::filesystem::path& path, std::string_view bytes, int mode = 0644);
 
-// Reads a whole file through one descriptor, never more than max_bytes (also when it grows
-// while being read). The error is the errno, or 0 when the file holds more than max_bytes.
+// ---- names from outside ----
+// Whether a path or file name can name anything on disk: it holds no NUL character (the
+// system would end the name there, so "a.txt\0.pptx" would open "a.txt").
+bool path_text_is_nameable(std::string_view path);
+// The same as a check: "the path contains a NUL character".
+Status check_path_text(std::string_view path);
+// The error given for a path with a NUL character (EINVAL) and for a name that is no regular
+// file where a file's content is read: a folder gives EISDIR, a FIFO, socket or device ENXIO.
+inline constexpr int kNotARegularFile = ENXIO;
+
+// Opens a regular file for reading without ever waiting in open(2): a FIFO, socket or device
+// is refused (kNotARegularFile) before anything is read from it, a folder with EISDIR, a path
+// with a NUL character with EINVAL. The descriptor is blocking again when returned.
+std::expected<UniqueFd, int> open_regular_file(const std::filesystem::path& path);
+
+// Reads a whole regular file (open_regular_file) through one descriptor, never more than
+// max_bytes (also when it grows while being read). The error is the errno, or 0 when the file
+// holds more than max_bytes.
 std::expected<std::string, int> read_file_bounded(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Reads a whole file of at most max_bytes. Errors: "cannot read <path>: <reason>" and
+// Reads a whole file of at most max_bytes. Errors: "cannot read <path>: <reason>" (reasons of
+// open_regular_file: "the path contains a NUL character", "not a regular file") and
 // "<path> is larger than <max_bytes> bytes".
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 // The same, but a missing file gives nothing instead of an error.

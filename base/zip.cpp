@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/fs.h"
+
 namespace base {
 
 namespace zip_detail {
@@ -99,8 +101,19 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes, const ZipLimit
 
 Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, const ZipLimits& limits) {
   int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  // Opened here, so that a FIFO or device is refused before libzip would wait on it.
+  auto opened = open_regular_file(path);
+  if (!opened) {
+    const int err = opened.error();
+    if (err == ENOENT) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(ZIP_ER_NOENT)));
+    const std::string reason = err == kNotARegularFile ? std::string("not a regular file")
+                               : err == EINVAL       ? std::string("the path contains a NUL character")
+                                                     : errno_text(err);
+    return fail(fmt::format("cannot open {}: {}", path.string(), reason));
+  }
+  zip_t* archive = zip_fdopen(opened->get(), 0, &code);
   if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
+  (void)opened->release();  // the archive owns it now
   auto state = std::make_unique<ArchiveState>();
   state->archive = archive;
   state->limits = limits;

@@ -19,6 +19,7 @@
 #include "api/mcp_http.h"
 #include "api/router.h"
 #include "platform/shell/app.h"
+#include "testing/loopback_connect.h"
 #include "testing/temp_home.h"
 #include "windows/app_state.h"
 
@@ -47,19 +48,6 @@ inline std::string post_request(const std::string& target, const std::string& to
          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-inline int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Reads one answer whose body is `Content-Length` bytes; false when it broke or was no 200.
 inline bool read_answer(int fd, std::string& buf) {
   for (;;) {
@@ -82,7 +70,7 @@ inline bool read_answer(int fd, std::string& buf) {
 
 // One exchange of `request` per iteration; the run is skipped with an error when one fails.
 inline void exchange_each_iteration(benchmark::State& state, std::uint16_t port, const std::string& request) {
-  const int fd = connect_to(port);
+  const int fd = testing::connect_loopback(port);
   std::string buf;
   for (auto _ : state) {
     if (fd < 0 || ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||

@@ -279,6 +279,8 @@ int app_main(int argc, char** argv) {
     case RunMode::Hub:
       break;
   }
+  // The Hub holds a connection for each local client: as many as the system grants.
+  base::raise_open_file_limit();
   int code = hub_main(args);
   if (code == platform::kRestartExitCode) platform::restart_process(argv);
   return code;

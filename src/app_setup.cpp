@@ -387,6 +387,7 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
     if (auto data = app::app_data_dir()) {
       base::remove_orphaned_temporaries(*data);
       base::remove_orphaned_temporaries(*data / "conversations");
+      base::remove_orphaned_temporaries(*data / "templates");  // copies of templates
     }
     if (auto home = app::product_home_dir()) base::remove_orphaned_temporaries(*home);
   });

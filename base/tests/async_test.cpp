@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 #include <stdexcept>
 
 #include "base/log.h"
@@ -26,6 +28,34 @@ Task<void> fail_on_pool(base::Runtime& rt) {
 Task<int> answer_after(base::Runtime& rt, base::Duration d, int v) {
   co_await rt.sleep(d);
   co_return v;
+}
+
+TEST(Async, AJobThatFindsNoFreeThreadInTimeNeverRuns) {
+  base::Runtime rt({.worker_threads = 2, .blocking_threads = 1, .blocking_queue_limit = std::chrono::milliseconds(200)});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> late_ran{false};
+  auto stuck = std::async(std::launch::async, [&] {
+    return rt.block_on([](base::Runtime& rt, std::shared_future<void> released) -> Task<int> {
+      co_return co_await rt.run_blocking([released] {
+        released.wait();
+        return 1;
+      });
+    }(rt, released));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the only thread is taken
+  const auto start = std::chrono::steady_clock::now();
+  const auto late = [](base::Runtime& rt, std::atomic<bool>& ran) -> Task<void> {
+    co_await rt.run_blocking([&ran] { ran = true; });
+  };
+  EXPECT_THROW(rt.block_on(late(rt, late_ran)), base::BlockingPoolBusy);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  release.set_value();
+  // A job that started runs to its end, however long it takes.
+  EXPECT_EQ(stuck.get(), 1);
+  EXPECT_EQ(rt.block_on(add_on_pool(rt, 2, 3)), 5);
+  EXPECT_FALSE(late_ran.load());
+  rt.stop();
 }
 
 TEST(Async, BlockingPoolAndBlockOn) {

@@ -89,6 +89,45 @@ TEST(Fs, ReadFileHonoursTheCap) {
   EXPECT_FALSE(base::read_file(dir.path(), 4));
 }
 
+TEST(Fs, OnlyNameableRegularFilesAreReadAndNothingWaitsOnAFifo) {
+  pelnor::testing::TempDir dir;
+  const auto file = dir.path() / "f.txt";
+  ASSERT_TRUE(base::write_file_atomic(file, "12345"));
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path nul(file.string() + std::string(1, '\0') + ".pptx");  // the system would open f.txt
+  struct Case {
+    fs::path path;
+    std::string reason;  // empty: read
+  };
+  const Case cases[] = {
+      {file, ""},
+      {fifo, "not a regular file"},
+      {dir.path(), "Is a directory"},
+      {nul, "the path contains a NUL character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto read = base::read_file(c.path, 100);
+    if (c.reason.empty()) {
+      EXPECT_EQ(read.value(), "12345");
+    } else {
+      EXPECT_EQ(read.error(), "cannot read " + c.path.string() + ": " + c.reason);
+    }
+  }
+  EXPECT_FALSE(base::check_path_text(nul.native()));
+  EXPECT_TRUE(base::check_path_text(file.native()));
+  // No write lands on the name before the NUL either.
+  EXPECT_EQ(base::write_file_atomic(nul, "x").error(), "the path contains a NUL character");
+  EXPECT_EQ(base::create_new_file(nul, "x").error(), EINVAL);
+  EXPECT_FALSE(base::resolve_within(dir.path(), nul));
+  EXPECT_EQ(base::read_file(file, 100).value(), "12345");
+  // A copy from a FIFO is refused too, and the name stays free.
+  base::UniqueFd dir_fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(base::create_new_copy(dir_fd.get(), "copy", fifo).error(), base::kNotARegularFile);
+  EXPECT_FALSE(fs::exists(dir.path() / "copy"));
+}
+
 TEST(Fs, ResolveWithinConfinesPathsToTheRoot) {
   pelnor::testing::TempDir dir;
   const auto root = fs::canonical(dir.path()) / "root";

@@ -1,6 +1,7 @@
 #include "api/guards.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "api/bridge_access.h"
@@ -60,11 +61,26 @@ bool api_path_is_token_exempt(std::string_view path) {
 
 bool host_is_loopback(std::string_view host) {
   std::string_view name;
+  std::string_view rest;  // what follows the name: nothing, or ":" and the port
   if (host.starts_with("[")) {
-    name = host.substr(1);
-    name = name.substr(0, name.find(']'));
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    name = host.substr(1, close - 1);
+    rest = host.substr(close + 1);
   } else {
-    name = host.substr(0, host.rfind(':'));
+    const auto colon = host.rfind(':');
+    name = host.substr(0, colon);
+    if (colon != std::string_view::npos) rest = host.substr(colon);
+  }
+  if (!rest.empty()) {
+    const std::string_view port = rest.substr(1);
+    if (!rest.starts_with(':') || port.empty() || port.size() > 5) return false;
+    std::uint32_t value = 0;
+    for (char c : port) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > 65535) return false;
   }
   return name == "127.0.0.1" || name == "localhost" || name == "::1";
 }

@@ -30,7 +30,8 @@ base::Task<Reply> api_guarded(const Request& request, Next route);
 // Routes of files, Google documents, developer tools, previews and picture exports.
 bool api_path_is_sensitive(std::string_view path);
 // "127.0.0.1", "localhost" or "::1" once the port (and the brackets of an IPv6 name) are taken
-// off; exact and case-sensitive.
+// off; exact and case-sensitive. Only a well-formed host[:port] passes: after the name (or its
+// closing bracket) nothing may follow but ":" and a port of 1 to 5 digits up to 65535.
 bool host_is_loopback(std::string_view host);
 // One of the 14 bridge and port paths that need no local API token.
 bool api_path_is_token_exempt(std::string_view path);

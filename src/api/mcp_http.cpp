@@ -30,7 +30,7 @@ base::Result<int> bind_loopback(std::uint16_t port) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     int err = errno;
     ::close(fd);
     return base::fail(base::errno_text(err));
@@ -83,10 +83,10 @@ base::Status mcp_http_serve(const platform::AppHandle& app, HandlerTable handler
   return {};
 }
 
-base::Result<std::uint16_t> api_listen_loopback(std::shared_ptr<const Router> router) {
+base::Result<std::uint16_t> api_listen_loopback(std::shared_ptr<const Router> router, ServerLimits limits) {
   base::UniqueFd listener(BASE_TRY(bind_loopback(0)));
   const std::uint16_t port = BASE_TRY(local_port(listener.get()));
-  api_serve_plain(app::hub_runtime().async(), listener.release(), std::move(router));
+  api_serve_plain(app::hub_runtime().async(), listener.release(), std::move(router), limits);
   return port;
 }
 

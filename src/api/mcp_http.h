@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "api/router.h"
+#include "api/server.h"
 #include "base/result.h"
 #include "platform/shell/fwd.h"
 
@@ -24,7 +25,7 @@ base::Status mcp_http_serve(const platform::AppHandle& app, HandlerTable handler
 
 // Serves `router` on a further listener at a port the system assigns on 127.0.0.1 and gives
 // the port (tests and benchmarks with handlers of their own).
-base::Result<std::uint16_t> api_listen_loopback(std::shared_ptr<const Router> router);
+base::Result<std::uint16_t> api_listen_loopback(std::shared_ptr<const Router> router, ServerLimits limits = {});
 
 // Writes the port's digits and a line feed to `mcp-port` in the product home folder (created
 // when missing) and records the file in AppState. Failures: the product home folder's error,

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "api/replies.h"
+#include "base/fs.h"
 #include "base/text.h"
 
 namespace pelnor::api {
@@ -17,7 +18,8 @@ std::string form_decode(std::string_view text) {
   return base::percent_decode_lossy(plus_as_space);
 }
 
-enum class Kind { text, u64, u32 };
+// `path`: text that must be able to name a file (no NUL character).
+enum class Kind { text, path, u64, u32 };
 
 struct Field {
   std::string_view key;
@@ -35,7 +37,10 @@ base::Result<std::array<std::optional<Value>, N>> read_fields(std::string_view q
     for (std::size_t i = 0; i < N; ++i) {
       if (fields[i].key != name) continue;
       if (values[i]) return base::fail("duplicate field `" + name + "`");
-      if (fields[i].kind == Kind::text) {
+      if (fields[i].kind == Kind::path && !base::path_text_is_nameable(value)) {
+        return base::fail("field `" + name + "`: the path contains a NUL character");
+      }
+      if (fields[i].kind == Kind::text || fields[i].kind == Kind::path) {
         values[i] = std::move(value);
       } else {
         const std::uint64_t max = fields[i].kind == Kind::u64 ? std::numeric_limits<std::uint64_t>::max()
@@ -113,7 +118,7 @@ base::Result<BrowserExportPngQuery> read_browser_export_png_query(std::string_vi
 }
 
 base::Result<ChartGetQuery> read_chart_get_query(std::string_view query) {
-  static constexpr std::array<Field, 2> kFields = {{{"path", Kind::text, false}, {"window_label", Kind::text, false}}};
+  static constexpr std::array<Field, 2> kFields = {{{"path", Kind::path, false}, {"window_label", Kind::text, false}}};
   auto v = BASE_TRY(read_fields(query, kFields));
   return ChartGetQuery{optional_text(v[0]), optional_text(v[1])};
 }

@@ -1,10 +1,13 @@
 #include "api/request_records.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "base/fs.h"
 
 namespace pelnor::api {
 
@@ -16,6 +19,9 @@ constexpr std::string_view kFitLeadIn = "Failed to deserialize the JSON body int
 using base::json::Json;
 using base::json::Source;
 using base::json::Token;
+
+// The keys of the request records whose values are paths or file names.
+constexpr std::array<std::string_view, 3> kPathKeys = {"file_path", "folder", "template"};
 
 // Passes every call to the text source and keeps the path of the value being read, so that a
 // record's failure can name it. A failure raised through error() is a record's (the value does
@@ -34,6 +40,10 @@ class PathSource final : public Source {
     Token t = BASE_TRY(in_.next());
     if (t.kind == Token::Kind::array || t.kind == Token::Kind::object) {
       levels_.emplace_back().array = t.kind == Token::Kind::array;
+    }
+    // A path or file name that names nothing on disk is refused before any check on it.
+    if (t.kind == Token::Kind::string && names_a_file() && !base::path_text_is_nameable(t.string)) {
+      return std::unexpected(error("the path contains a NUL character"));
     }
     return t;
   }
@@ -102,6 +112,16 @@ class PathSource final : public Source {
     size_t count = 0;
     bool entered = false;  // the value of `key` or `index` is being read
   };
+
+  // Whether the value being read is a path or a file name: the value of one of the record
+  // keys that hold one, or an element of an array under such a key.
+  bool names_a_file() const {
+    for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+      if (level->array) continue;
+      return std::ranges::find(kPathKeys, level->key) != kPathKeys.end();
+    }
+    return false;
+  }
 
   // The value after the last key or element has begun: it is now part of the path. A key met
   // twice is refused before its value begins, so the record's own path is named.

@@ -1,6 +1,7 @@
 #include "api/server.h"
 
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,6 +14,8 @@
 
 #include "api/socket_handoff.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <type_traits>
@@ -35,10 +38,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kHeadCap = 64 * 1024;
-// Socket deadlines run on real time: they protect the connection from a stalled peer, and a
-// test's virtual clock must not cut a live connection.
-constexpr auto kRequestTime = 30s;
-constexpr auto kIdleTime = 120s;
 
 using Parser = http::request_parser<http::string_body>;
 
@@ -47,25 +46,65 @@ bool concerns_one_connection(const boost::system::error_code& ec) {
          ec == asio::error::connection_reset;
 }
 
+// The connections a listener serves at once; a connection accepted past the bound is closed at
+// once. A connection handed to a WebSocket route no longer counts.
+class ConnectionCount {
+ public:
+  explicit ConnectionCount(std::size_t bound) : bound_(bound) {}
+  bool try_take() {
+    std::size_t open = open_.load();
+    do {
+      if (open >= bound_) return false;
+    } while (!open_.compare_exchange_weak(open, open + 1));
+    return true;
+  }
+  void give_back() { open_.fetch_sub(1); }
+
+ private:
+  const std::size_t bound_;
+  std::atomic<std::size_t> open_{0};
+};
+
+// Gives the connection's place back when the connection ends (or is handed over).
+class ConnectionSlot {
+ public:
+  explicit ConnectionSlot(std::shared_ptr<ConnectionCount> count) : count_(std::move(count)) {}
+  ~ConnectionSlot() { release(); }
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  void release() {
+    if (count_) count_->give_back();
+    count_.reset();
+  }
+
+ private:
+  std::shared_ptr<ConnectionCount> count_;
+};
+
 // One connection: requests in turn, each answered before the next is read.
 template <class Stream>
 class Connection {
  public:
-  Connection(Stream& stream, const Router& router) : stream_(stream), router_(router) {}
+  Connection(Stream& stream, const Router& router, const ServerLimits& limits, ConnectionSlot& slot)
+      : stream_(stream), router_(router), limits_(limits), slot_(slot) {}
 
   // Whether a WebSocket route took the connection (the stream is then no longer this one's).
   bool handed_off() const { return handed_off_; }
 
-  base::Task<void> run() {
-    for (;;) {
-      if (buffer_.size() == 0) {
+  // `opened`: when the connection was accepted; its first request head is due within the head
+  // time of it, so a connection that never speaks holds its place no longer than that.
+  base::Task<void> run(std::chrono::steady_clock::time_point opened) {
+    for (bool first = true;; first = false) {
+      auto head_due = first ? opened + limits_.head_time : std::chrono::steady_clock::now() + limits_.head_time;
+      if (!first && buffer_.size() == 0) {
         // Idle between requests: wait for the first byte of the next.
-        tcp().expires_after(kIdleTime);
+        tcp().expires_after(limits_.idle_time);
         auto [ec, n] = co_await stream_.async_read_some(buffer_.prepare(16 * 1024), kTuple);
         if (ec) co_return;
         buffer_.commit(n);
+        head_due = std::chrono::steady_clock::now() + limits_.head_time;
       }
-      if (!co_await serve_one()) co_return;
+      if (!co_await serve_one(head_due)) co_return;
     }
   }
 
@@ -73,9 +112,9 @@ class Connection {
   beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
 
   // False when the connection is to close.
-  base::Task<bool> serve_one() {
-    deadline_ = std::chrono::steady_clock::now() + kRequestTime;
-    tcp().expires_at(deadline_);
+  base::Task<bool> serve_one(std::chrono::steady_clock::time_point head_due) {
+    deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
+    tcp().expires_at(std::min(head_due, deadline_));
     parser_.emplace();
     parser_->header_limit(kHeadCap);
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // checked when the body is read
@@ -92,6 +131,10 @@ class Connection {
     tcp().expires_never();
 
     const auto& head = parser_->get();
+    if (head.count(http::field::host) > 1) {  // which one would the guards believe?
+      co_await write_bare(400);
+      co_return false;
+    }
     Request request;
     request.method = std::string(head.method_string());
     request.target = std::string(head.target());
@@ -108,6 +151,7 @@ class Connection {
       // The connection and what was read past the request go to the WebSocket's server.
       std::string leftover = beast::buffers_to_string(buffer_.data());
       buffer_.consume(buffer_.size());
+      slot_.release();
       reply.handoff->take(release_stream(), parser_->release(), std::move(leftover));
       handed_off_ = true;
       co_return false;
@@ -183,7 +227,7 @@ class Connection {
     if (!reply.omit_body) res.body() = reply.body;
     res.content_length(reply.body.size());
     res.keep_alive(keep_open_);
-    tcp().expires_after(kRequestTime);
+    tcp().expires_after(limits_.request_time);
     auto [ec, n] = co_await http::async_write(stream_, res, kTuple);
     tcp().expires_never();
     co_return !ec;
@@ -195,12 +239,14 @@ class Connection {
     res.result(status);
     res.content_length(0);
     res.keep_alive(false);
-    tcp().expires_after(kRequestTime);
+    tcp().expires_after(limits_.request_time);
     co_await http::async_write(stream_, res, kTuple);
   }
 
   Stream& stream_;
   const Router& router_;
+  const ServerLimits& limits_;
+  ConnectionSlot& slot_;
   beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   std::chrono::steady_clock::time_point deadline_{};
@@ -209,10 +255,19 @@ class Connection {
   bool handed_off_ = false;
 };
 
-base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<const Router> router) {
+// What every connection of one listener shares.
+struct Listener {
+  std::shared_ptr<const Router> router;
+  ServerLimits limits;
+  std::shared_ptr<ConnectionCount> count;
+};
+
+base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<const Listener> listener) {
+  const auto opened = std::chrono::steady_clock::now();
+  ConnectionSlot slot(listener->count);
   beast::tcp_stream stream(std::move(socket));
-  Connection<beast::tcp_stream> connection(stream, *router);
-  co_await connection.run();
+  Connection<beast::tcp_stream> connection(stream, *listener->router, listener->limits, slot);
+  co_await connection.run(opened);
   if (connection.handed_off()) co_return;
   // Close gently: stop sending, then take what the caller still sends (a refused body) for a
   // moment, so the kernel does not reset the connection before the caller read the answer.
@@ -228,42 +283,68 @@ base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<cons
 }
 
 base::Task<void> serve_tls_connection(tcp::socket socket, std::shared_ptr<TlsConfig> config,
-                                      std::shared_ptr<const Router> router) {
+                                      std::shared_ptr<const Listener> listener) {
+  const auto opened = std::chrono::steady_clock::now();
+  ConnectionSlot slot(listener->count);
   TlsSocket stream(beast::tcp_stream(std::move(socket)), config->context);
-  beast::get_lowest_layer(stream).expires_after(kRequestTime);
+  beast::get_lowest_layer(stream).expires_at(opened + listener->limits.head_time);
   auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
   if (ec) co_return;
-  Connection<TlsSocket> connection(stream, *router);
-  co_await connection.run();
+  Connection<TlsSocket> connection(stream, *listener->router, listener->limits, slot);
+  co_await connection.run(opened);
   if (connection.handed_off()) co_return;
   beast::get_lowest_layer(stream).expires_after(5s);
   co_await stream.async_shutdown(kTuple);
 }
 
-void prepare(tcp::socket& socket) {
+// False when the listener serves as many connections as it may: the socket is then closed.
+bool admit(tcp::socket& socket, ConnectionCount& count) {
   boost::system::error_code ignored;
+  if (!count.try_take()) {
+    socket.close(ignored);
+    return false;
+  }
   socket.set_option(tcp::no_delay(true), ignored);  // small answers leave at once
+  return true;
 }
 
-base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const Router> router, base::Clock* clock) {
+// The connections one listener may hold: its bound, and never more than a quarter of the
+// descriptors the process may open, so that files, pipes and the other listener keep theirs.
+std::size_t connection_bound(const ServerLimits& limits) {
+  struct rlimit fds {};
+  if (::getrlimit(RLIMIT_NOFILE, &fds) != 0 || fds.rlim_cur == RLIM_INFINITY) return limits.max_connections;
+  return std::min<std::size_t>(limits.max_connections, std::max<std::size_t>(1, fds.rlim_cur / 4));
+}
+
+std::shared_ptr<const Listener> make_listener(std::shared_ptr<const Router> router, const ServerLimits& limits) {
+  return std::make_shared<const Listener>(
+      Listener{std::move(router), limits, std::make_shared<ConnectionCount>(connection_bound(limits))});
+}
+
+base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const Listener> listener, base::Clock* clock) {
+  const auto ex = acceptor.get_executor();
   for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(kTuple);
+    // Each connection on a strand of its own: its deadline timer's handler and its reads and
+    // writes then never run at the same time on two workers.
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(ex), kTuple);
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
       if (!concerns_one_connection(ec)) co_await base::sleep(*clock, 1s);
       continue;
     }
-    prepare(socket);
-    const auto ex = socket.get_executor();
-    base::spawn_detached(ex, serve_plain_connection(std::move(socket), router), "mcp_http");
+    tcp::socket conn(std::move(socket));
+    if (!admit(conn, *listener->count)) continue;
+    const auto conn_ex = conn.get_executor();
+    base::spawn_detached(conn_ex, serve_plain_connection(std::move(conn), listener), "mcp_http");
   }
 }
 
 }  // namespace
 
-void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Router> router) {
+void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Router> router, ServerLimits limits) {
   tcp::acceptor acceptor(runtime.executor(), tcp::v4(), fd);
-  runtime.spawn(accept_plain(std::move(acceptor), std::move(router), &runtime.clock()), "mcp_http");
+  runtime.spawn(accept_plain(std::move(acceptor), make_listener(std::move(router), limits), &runtime.clock()),
+                "mcp_http");
 }
 
 base::Result<std::shared_ptr<TlsConfig>> tls_config_from_pem(std::string_view cert_chain, std::string_view key) {
@@ -280,7 +361,8 @@ base::Result<std::shared_ptr<TlsConfig>> tls_config_from_pem(std::string_view ce
 }
 
 base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<TlsConfig> config,
-                                                     std::shared_ptr<const Router> router) {
+                                                     std::shared_ptr<const Router> router, ServerLimits limits) {
+  const auto listener = make_listener(std::move(router), limits);
   const auto ex = co_await asio::this_coro::executor;
   tcp::acceptor acceptor(ex, tcp::v4(), fd);
   for (;;) {
@@ -293,9 +375,9 @@ base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<Tls
       co_return ec.message();
     }
     tcp::socket conn(std::move(socket));
-    prepare(conn);
+    if (!admit(conn, *listener->count)) continue;
     const auto conn_ex = conn.get_executor();
-    base::spawn_detached(conn_ex, serve_tls_connection(std::move(conn), config, router), "mcp_http");
+    base::spawn_detached(conn_ex, serve_tls_connection(std::move(conn), config, listener), "mcp_http");
   }
 }
 

@@ -2,11 +2,17 @@
 // Serving the local API's router over HTTP/1.1 on a bound loopback socket, in plain text or
 // over TLS, as tasks of the async runtime. The HTTP library stays inside server.cpp.
 //
-// Limits: a request head of at most 64 KiB; a whole request (head and body) within 30 s of its
-// first byte; an idle keep-alive connection closed after 120 s; bodies capped at kBodyCap
+// Limits: a request head of at most 64 KiB; the head within ServerLimits::head_time (of the
+// connection's opening for its first request, of the first byte for later ones), the whole
+// request within request_time of its first byte; an idle keep-alive connection closed after
+// idle_time; at most max_connections served at once per listener, and no more than a quarter
+// of the process's descriptor limit (one past them is closed at once; one handed to a
+// WebSocket route no longer counts); bodies capped at kBodyCap
 // (a larger Content-Length refused unread, a chunked body counted as decoded); no limit on
 // handlers. Answers the HTTP library would give before the router runs are ours: a malformed
 // request gets a bare 400, an oversized head a bare 431, and the connection closes.
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +24,19 @@
 
 namespace pelnor::api {
 
+// The bounds one listener keeps its connections to. Deadlines run on real time: they protect
+// the connection from a stalled peer, and a test's virtual clock must not cut a live one.
+struct ServerLimits {
+  std::chrono::milliseconds head_time = std::chrono::seconds(10);
+  std::chrono::milliseconds request_time = std::chrono::seconds(30);
+  std::chrono::milliseconds idle_time = std::chrono::seconds(120);
+  std::size_t max_connections = 4096;
+};
+
 // Accepts connections on the listening socket `fd` (taken over) and serves each on a task of
-// its own until the runtime stops. An accept failure of one connection is passed over; any
-// other waits 1 s on the runtime's clock before accepting again.
-void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Router> router);
+// its own, on a strand of its own, until the runtime stops. An accept failure of one
+// connection is passed over; any other waits 1 s on the runtime's clock before accepting again.
+void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Router> router, ServerLimits limits = {});
 
 // A TLS server configuration built from a PEM certificate chain and a PEM private key.
 class TlsConfig;
@@ -32,6 +47,6 @@ base::Result<std::shared_ptr<TlsConfig>> tls_config_from_pem(std::string_view ce
 // of an accept failure that concerns the listener rather than one connection; with nothing
 // when the runtime stops.
 base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<TlsConfig> config,
-                                                     std::shared_ptr<const Router> router);
+                                                     std::shared_ptr<const Router> router, ServerLimits limits = {});
 
 }  // namespace pelnor::api

@@ -131,6 +131,7 @@ Json nack_message(const Json& payload) {
 struct BrowserTask {
   BridgeState& state;
   ConnectionLoop& loop;
+  HelloWait& hello_wait;
   std::string connection_id = base::uuid_v4();
   std::string bridge_id = {};
   bool hello_accepted = false;
@@ -169,6 +170,7 @@ struct BrowserTask {
     const windows::ProfileStyle style = profile_style_for(state, hello->bridge_id);
     bridge_id = hello->bridge_id;
     hello_accepted = registered = true;
+    hello_wait.said_hello();
     const std::string nonce = base::uuid_v4();
     if (auto connections = state.browser_connections.lock()) {
       windows::BrowserConnection c;
@@ -274,10 +276,12 @@ struct BrowserTask {
 
 }  // namespace
 
-base::Task<void> browser_bridge_socket(std::shared_ptr<BridgeState> state, std::shared_ptr<BridgeSocket> socket) {
+base::Task<void> browser_bridge_socket(std::shared_ptr<BridgeState> state, std::shared_ptr<BridgeSocket> socket,
+                                       std::shared_ptr<HelloWait> hello_wait) {
   auto loop = std::make_shared<ConnectionLoop>(socket, *state->clock, /*heartbeat=*/false);
   loop->start();
-  BrowserTask task{*state, *loop};
+  hello_wait->watch(socket, *state->clock);
+  BrowserTask task{*state, *loop, *hello_wait};
   while (!task.ended) {
     auto event = co_await loop->next(task.hello_accepted);
     if (event.kind == ConnectionLoop::Event::Kind::outbox) {
@@ -295,16 +299,19 @@ base::Task<void> browser_bridge_socket(std::shared_ptr<BridgeState> state, std::
 
 void browser_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover) {
+  // Too many connections wait for their hello already: this one is dropped unanswered.
+  auto hello_wait = HelloWait::take();
+  if (!hello_wait) return;
   // The whole task runs on the socket's strand.
   SocketStrand strand = socket_strand(socket);
   base::spawn_detached(
       strand,
       [](SocketStrand strand, std::shared_ptr<BridgeState> state, api::HandedSocket socket,
-         UpgradeRequest request, std::string leftover) -> base::Task<void> {
+         UpgradeRequest request, std::string leftover, std::shared_ptr<HelloWait> hello_wait) -> base::Task<void> {
         auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));
         if (!ws) co_return;
-        co_await browser_bridge_socket(std::move(state), std::move(ws));
-      }(strand, std::move(state), std::move(socket), std::move(request), std::move(leftover)),
+        co_await browser_bridge_socket(std::move(state), std::move(ws), std::move(hello_wait));
+      }(strand, std::move(state), std::move(socket), std::move(request), std::move(leftover), std::move(hello_wait)),
       "bridge");
 }
 

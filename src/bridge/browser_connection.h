@@ -13,10 +13,16 @@
 
 namespace pelnor::bridge {
 
-base::Task<void> browser_bridge_socket(std::shared_ptr<windows::BridgeState> state,
-                                       std::shared_ptr<BridgeSocket> socket);
+class HelloWait;
 
-// Completes the handshake of an upgrade request to the extension's route and starts the task.
+// Serves one extension connection until it ends; `hello_wait` is its place among the
+// connections that have not said hello yet.
+base::Task<void> browser_bridge_socket(std::shared_ptr<windows::BridgeState> state,
+                                       std::shared_ptr<BridgeSocket> socket, std::shared_ptr<HelloWait> hello_wait);
+
+// Completes the handshake of an upgrade request to the extension's route and starts the task;
+// when HelloWait::kMaxWaiting connections wait for their hello already, the connection is
+// closed instead.
 void browser_bridge_serve(std::shared_ptr<windows::BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover);
 

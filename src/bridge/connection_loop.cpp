@@ -1,5 +1,7 @@
 #include "bridge/connection_loop.h"
 
+#include <atomic>
+
 #include <boost/asio/redirect_error.hpp>
 
 namespace pelnor::bridge {
@@ -38,6 +40,39 @@ ConnectionLoop::ConnectionLoop(std::shared_ptr<BridgeSocket> socket, base::Clock
       rng_(std::random_device{}()) {}
 
 ConnectionLoop::~ConnectionLoop() { outbox_->close(); }
+
+namespace {
+std::atomic<std::size_t> g_awaiting_hello{0};
+}  // namespace
+
+std::shared_ptr<HelloWait> HelloWait::take() {
+  std::size_t waiting = g_awaiting_hello.load();
+  do {
+    if (waiting >= kMaxWaiting) return nullptr;
+  } while (!g_awaiting_hello.compare_exchange_weak(waiting, waiting + 1));
+  return std::shared_ptr<HelloWait>(new HelloWait());
+}
+
+HelloWait::~HelloWait() { give_back(); }
+
+void HelloWait::give_back() {
+  if (waiting_) g_awaiting_hello.fetch_sub(1);
+  waiting_ = false;
+}
+
+void HelloWait::said_hello() { give_back(); }
+
+void HelloWait::watch(const std::shared_ptr<BridgeSocket>& socket, base::Clock& clock) {
+  base::spawn_detached(
+      socket->strand(),
+      [](std::weak_ptr<HelloWait> weak, std::weak_ptr<BridgeSocket> socket, base::Clock* clock) -> base::Task<void> {
+        co_await base::sleep(*clock, kHelloTime);
+        auto self = weak.lock();
+        if (!self || !self->waiting_) co_return;
+        if (auto s = socket.lock()) s->shutdown();
+      }(weak_from_this(), socket, &clock),
+      "bridge");
+}
 
 void ConnectionLoop::start() {
   std::weak_ptr<ConnectionLoop> weak = weak_from_this();

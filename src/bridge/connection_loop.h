@@ -19,6 +19,30 @@
 
 namespace pelnor::bridge {
 
+// A bridge connection that has not said hello yet: it holds one of a bounded number of places
+// (a connection past them is not upgraded), and its socket is shut down when no hello came
+// within kHelloTime on the bridge's clock. The place is given back at the hello or at the end.
+class HelloWait : public std::enable_shared_from_this<HelloWait> {
+ public:
+  static constexpr std::size_t kMaxWaiting = 64;
+  static constexpr std::chrono::seconds kHelloTime{5};
+
+  // A place, or nothing when kMaxWaiting connections wait already.
+  static std::shared_ptr<HelloWait> take();
+  ~HelloWait();
+  HelloWait(const HelloWait&) = delete;
+  HelloWait& operator=(const HelloWait&) = delete;
+
+  // Starts the deadline. Call on the socket's strand, as said_hello.
+  void watch(const std::shared_ptr<BridgeSocket>& socket, base::Clock& clock);
+  void said_hello();
+
+ private:
+  HelloWait() = default;
+  void give_back();
+  bool waiting_ = true;
+};
+
 class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
  public:
   struct Event {

@@ -21,6 +21,7 @@ namespace {
 struct PptxTask {
   BridgeState& state;
   ConnectionLoop& loop;
+  HelloWait& hello_wait;
   std::optional<std::string> origin;
   std::string connection_id = base::uuid_v4();
   bool registered = false;
@@ -85,6 +86,7 @@ struct PptxTask {
     record.last_seen_ms = now_ms(state);
     if (auto connections = state.pptx_connections.lock()) (**connections)[connection_id] = std::move(record);
     registered = true;
+    hello_wait.said_hello();
     co_await loop.send_json(hello_ok_message(state.hub_epoch, connection_id));
   }
 
@@ -137,11 +139,12 @@ struct PptxTask {
 }  // namespace
 
 base::Task<void> pptx_bridge_socket(std::shared_ptr<BridgeState> state, std::shared_ptr<BridgeSocket> socket,
-                                    std::optional<std::string> origin) {
+                                    std::optional<std::string> origin, std::shared_ptr<HelloWait> hello_wait) {
   auto loop = std::make_shared<ConnectionLoop>(socket, *state->clock, /*heartbeat=*/true,
                                                std::chrono::milliseconds(kHeartbeatIntervalMs));
   loop->start();
-  PptxTask task{*state, *loop, std::move(origin)};
+  hello_wait->watch(socket, *state->clock);
+  PptxTask task{*state, *loop, *hello_wait, std::move(origin)};
   while (!task.ended) {
     auto event = co_await loop->next(task.registered);
     if (event.kind == ConnectionLoop::Event::Kind::tick) {
@@ -168,16 +171,18 @@ base::Task<void> pptx_bridge_socket(std::shared_ptr<BridgeState> state, std::sha
 
 void pptx_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover) {
+  auto hello_wait = HelloWait::take();
+  if (!hello_wait) return;
   SocketStrand strand = socket_strand(socket);
   base::spawn_detached(
       strand,
       [](SocketStrand strand, std::shared_ptr<BridgeState> state, api::HandedSocket socket,
-         UpgradeRequest request, std::string leftover) -> base::Task<void> {
+         UpgradeRequest request, std::string leftover, std::shared_ptr<HelloWait> hello_wait) -> base::Task<void> {
         auto origin = upgrade_request_origin(request);
         auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));
         if (!ws) co_return;
-        co_await pptx_bridge_socket(std::move(state), std::move(ws), std::move(origin));
-      }(strand, std::move(state), std::move(socket), std::move(request), std::move(leftover)),
+        co_await pptx_bridge_socket(std::move(state), std::move(ws), std::move(origin), std::move(hello_wait));
+      }(strand, std::move(state), std::move(socket), std::move(request), std::move(leftover), std::move(hello_wait)),
       "bridge");
 }
 

@@ -15,11 +15,15 @@ namespace pelnor::bridge {
 
 inline constexpr const char* kPptxClientKind = "pptx-coordinator";
 
-// `origin`: the Origin header of the upgrade request (upgrade_request_origin).
-base::Task<void> pptx_bridge_socket(std::shared_ptr<windows::BridgeState> state, std::shared_ptr<BridgeSocket> socket,
-                                    std::optional<std::string> origin);
+class HelloWait;
 
-// Completes the handshake of an upgrade request to the add-in's route and starts the task.
+// `origin`: the Origin header of the upgrade request (upgrade_request_origin); `hello_wait`:
+// the connection's place among those that have not said hello yet.
+base::Task<void> pptx_bridge_socket(std::shared_ptr<windows::BridgeState> state, std::shared_ptr<BridgeSocket> socket,
+                                    std::optional<std::string> origin, std::shared_ptr<HelloWait> hello_wait);
+
+// Completes the handshake of an upgrade request to the add-in's route and starts the task (or
+// closes the connection, as browser_bridge_serve does).
 void pptx_bridge_serve(std::shared_ptr<windows::BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover);
 

@@ -5,6 +5,7 @@
 
 #include "app/app_paths.h"
 #include "base/fs.h"
+#include "base/log.h"
 
 namespace pelnor::projects {
 
@@ -75,9 +76,14 @@ base::Result<Json> create_conversation(std::string_view workspace_id, WorkspaceS
 
 base::Result<Json> load_conversation(std::string_view conversation_id) {
   const auto path = BASE_TRY(conversation_path(conversation_id));
-  auto text = base::read_file(path, kMaxConversationBytes);
-  if (!text) return Json(nullptr);
-  return BASE_TRY_CONTEXT(json::parse(*text), "Could not read the conversation: ");
+  auto text = base::read_file_if_exists(path, kMaxConversationBytes);
+  if (!text) {
+    // Nothing is lost (the next save refuses and keeps the file), but it is said.
+    base::log("workspaces", "cannot load conversation " + std::string(conversation_id) + ": " + text.error());
+    return Json(nullptr);
+  }
+  if (!*text) return Json(nullptr);
+  return BASE_TRY_CONTEXT(json::parse(**text), "Could not read the conversation: ");
 }
 
 base::Status save_conversation(std::string_view conversation_id, std::string_view title, Json body,

@@ -41,8 +41,14 @@ struct ContentFacts {
 
 base::Result<ContentFacts> read_content_facts(const std::string& path, std::string_view shown, bool count_slides) {
   const auto failed = [&] { return base::fail(fmt::format("Could not read {}: {}", shown, base::errno_text(errno))); };
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return failed();
+  // A FIFO or device is refused before anything waits on it.
+  auto opened = base::open_regular_file(path);
+  if (!opened) {
+    const int err = opened.error();
+    const std::string reason = err == base::kNotARegularFile ? std::string("not a regular file") : base::errno_text(err);
+    return base::fail(fmt::format("Could not read {}: {}", shown, reason));
+  }
+  base::UniqueFd fd = std::move(*opened);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return failed();
   const auto size = static_cast<std::uint64_t>(st.st_size);

@@ -12,9 +12,11 @@
 
 #include "api/mcp_http.h"
 #include "app/app_config.h"
+#include "app/app_paths.h"
 #include "app_setup.h"
 #include "desktop/tray.h"
 #include "hub_fixture.h"
+#include "testing/eventually.h"
 
 using namespace pelnor::api;
 using namespace pelnor::app;
@@ -114,6 +116,28 @@ TEST_F(HubStart, SilentBootOpensNoPanel) {
   advance(1s, 3);
   EXPECT_TRUE(app().windows().empty());
   EXPECT_TRUE(std::filesystem::exists(port_file()));
+}
+
+TEST_F(HubStart, TemporariesLeftBesideTheStoresAreSweptAtStart) {
+  // What a killed Hub left: an atomic write's temporary beside a store, and one of a template copy.
+  const auto data = app::app_data_dir();
+  ASSERT_TRUE(data.has_value());
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  std::vector<std::filesystem::path> left;
+  for (const auto& [folder, name] : {std::pair{std::string(), std::string(".config.json.halvestrom-")},
+                                     std::pair{std::string("templates"), std::string(".f1e2.pptx.halvestrom-")}}) {
+    std::filesystem::create_directories(*data / folder);
+    left.push_back(*data / folder / (name + "0b5c2c9e-6a4f-4d3b-9b1e-2f1e0c9d8a7b.tmp"));
+    std::ofstream(left.back()) << "partial";
+    std::filesystem::last_write_time(left.back(), old);
+  }
+  const auto kept = *data / "templates" / "f1e2.pptx";
+  std::ofstream(kept) << "deck";
+  start({"pelnor", "--silent-boot"});
+  for (const auto& path : left) {
+    EXPECT_TRUE(testing::eventually([&] { return !std::filesystem::exists(path); })) << path;
+  }
+  EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 TEST_F(HubStart, PortFileIsRepublishedEveryFiveSeconds) {

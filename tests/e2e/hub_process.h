@@ -48,6 +48,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The exit code once the process ended within `timeout` (128 + signal when killed).
   std::optional<int> wait(std::chrono::milliseconds timeout);
   bool running() { return !poll(); }

@@ -65,6 +65,16 @@ TEST_F(ApiGuards, OriginTokenAndLocalOnlyRulesAnswerAsWritten) {
   const std::string page = "https://example.com";
   const GuardCase cases[] = {
       {"extension preflight without token", "OPTIONS", "/mcp/create", {{"Origin", kExtension}}, 204, browser_set(kExtension)},
+      {"extension preflight on its chart route", "OPTIONS", "/mcp/browser/chart",
+       {{"Origin", kExtension}, {"Access-Control-Request-Method", "POST"},
+        {"Access-Control-Request-Headers", "content-type, x-halvestrom-bridge-token"},
+        {"Access-Control-Request-Private-Network", "true"}},
+       204, browser_set(kExtension)},
+      {"extension preflight on its upload route", "OPTIONS", "/mcp/browser/export_upload", {{"Origin", kExtension}}, 204,
+       browser_set(kExtension)},
+      {"extension preflight on the port route", "OPTIONS", "/mcp/port", {{"Origin", kExtension}}, 204, browser_set(kExtension)},
+      {"extension preflight, Host localhost", "OPTIONS", "/mcp/browser/sessions",
+       {{"Origin", kExtension}, {"Host", "localhost:5847"}}, 204, browser_set(kExtension)},
       {"page preflight meets the token guard", "OPTIONS", "/mcp/create", {{"Origin", page}}, 401},
       {"unknown extension on the port route", "GET", "/mcp/port", {{"Origin", "chrome-extension://" + std::string(32, 'b')}}, 403},
       {"extension id of 31 letters", "GET", "/mcp/port", {{"Origin", "chrome-extension://" + std::string(31, 'a')}}, 403},
@@ -88,6 +98,12 @@ TEST_F(ApiGuards, OriginTokenAndLocalOnlyRulesAnswerAsWritten) {
       {"extension origin on a PowerPoint route", "GET", "/mcp/pptx/config", {{"Origin", kExtension}}, 403},
       {"origin with a non-ASCII byte counts as none", "GET", "/mcp/pptx/config", {{"Origin", "https://\xC3\xA9"}}, 200},
       {"browser socket without origin is exempt", "GET", "/mcp/browser/ws", {}, 400, {},},
+      {"browser socket from a page: refused before the upgrade", "GET", "/mcp/browser/ws",
+       {{"Origin", page}, {"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"},
+        {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}}, 403},
+      {"add-in socket from the extension: refused before the upgrade", "GET", "/mcp/pptx/ws",
+       {{"Origin", kExtension}, {"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"},
+        {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}}, 403},
       {"empty token header beside a right bearer", "POST", "/mcp/client_seen",
        {{"x-halvestrom-token", ""}, {"Authorization", "Bearer TOKEN"}}, 401, {}, "{}"},
       {"bearer alone", "POST", "/mcp/client_seen", {{"Authorization", "Bearer TOKEN"}}, 200, {}, "{}"},
@@ -109,6 +125,8 @@ TEST_F(ApiGuards, OriginTokenAndLocalOnlyRulesAnswerAsWritten) {
       {"foreign Host on a bridge route", "GET", "/mcp/browser/config", {{"Host", "127.0.0.2"}}, 403},
       {"missing Host", "GET", "/mcp/port", {{"Host", ""}}, 403},
       {"Host in capitals", "GET", "/mcp/port", {{"Host", "LOCALHOST"}}, 403},
+      {"Host with a name after the port", "GET", "/mcp/port", {{"Host", "127.0.0.1:5847@evil.example"}}, 403},
+      {"Host with a name after the brackets", "GET", "/mcp/port", {{"Host", "[::1]evil.example:5847"}}, 403},
   };
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +142,16 @@ TEST_F(ApiGuards, OriginTokenAndLocalOnlyRulesAnswerAsWritten) {
       EXPECT_FALSE(a.has_header("Content-Type"));
     }
   }
+}
+
+TEST_F(ApiGuards, ASecondHostHeaderIsRefused) {
+  for (const auto& second : {"127.0.0.1", "evil.example"}) {
+    SCOPED_TRACE(second);
+    const Answer a = send("GET", "/mcp/port", {{"Host", "127.0.0.1"}, {"Host", second}});
+    EXPECT_EQ(a.status, 400);
+    EXPECT_TRUE(a.closed);
+  }
+  EXPECT_EQ(send("GET", "/mcp/port", {{"Host", "127.0.0.1"}}).status, 200);
 }
 
 TEST_F(ApiGuards, TheSwitchRelaxesOnlyTheTokenGuard) {
@@ -178,7 +206,10 @@ TEST(ApiGuardRules, LoopbackHostsAndSensitivePaths) {
   const std::pair<std::string, bool> hosts[] = {
       {"localhost:5847", true}, {"127.0.0.1", true}, {"[::1]:5847", true}, {"[::1]", true}, {"::1:5847", true},
       {"localhost", true},      {"LOCALHOST", false}, {"127.0.0.2", false}, {"::1", false},   {"", false},
-      {"[::1", true},           {"localhost.:80", false}, {"example.com:127.0.0.1", false},
+      {"[::1", false},          {"localhost.:80", false}, {"example.com:127.0.0.1", false},
+      {"127.0.0.1:5847@evil.example", false}, {"[::1]evil.example:5847", false}, {"[::1]:", false},
+      {"localhost:", false},    {"localhost:65535", true}, {"localhost:65536", false}, {"localhost:+80", false},
+      {"localhost:005847", false}, {"[::1]:5847]", false}, {"localhost:80 ", false},
   };
   for (const auto& [host, loopback] : hosts) EXPECT_EQ(api::host_is_loopback(host), loopback) << host;
 

@@ -99,7 +99,7 @@ TEST_F(BridgeSocketTest, AddinPingsOnTheHeartbeatFromSocketStart) {
   peer->pump(200ms);
   EXPECT_TRUE(peer->pings().empty());  // none before hello
   peer->send("pong", nullptr);  // changes nothing before hello
-  clock_.advance(10s);
+  clock_.advance(4s);  // (within the time a socket has to say hello)
   Json hello = FakeBridgePeer::addin_hello(token_, "b");
   peer->send("hello", hello);
   ASSERT_TRUE(peer->expect("hello_ok"));
@@ -110,7 +110,7 @@ TEST_F(BridgeSocketTest, AddinPingsOnTheHeartbeatFromSocketStart) {
   EXPECT_EQ(peer->pings()[0], "");
   const std::string id = only_addin_connection();
   // The next tick falls due 25 s after the socket started, not after the hello.
-  clock_.advance(14s);
+  clock_.advance(20s);
   peer->pump(200ms);
   EXPECT_EQ(peer->pings().size(), 1u);
   clock_.advance(1s);

@@ -181,5 +181,15 @@ TEST_F(Conversations, SaveRacingAppendsLosesNoRecord) {
   for (int i = 0; i < kRecords; ++i) EXPECT_EQ(stored["mcp_log"][i]["n"], i);
 }
 
+TEST_F(Conversations, AFileThatCannotBeReadLoadsAsNoneAndIsReported) {
+  // A folder in the file's place stands for any file the Hub may not read (root reads all).
+  fs::create_directories(file("c"));
+  base::LogCapture log;
+  EXPECT_EQ(*load_conversation("c"), Json(nullptr));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("[workspaces] cannot load conversation c: cannot read ")) << log.lines()[0];
+  EXPECT_TRUE(fs::is_directory(file("c")));
+}
+
 }  // namespace
 }  // namespace pelnor

@@ -119,8 +119,7 @@ TEST_F(FileRoutesOnTargets, AChartSessionIsReplacedWhileTheListingSearchesForCha
   const Answer listed = finish(listing);
   ASSERT_EQ(listed.status, 200) << listed.body;
   const Json items = json_of(listed).at("items");
-  EXPECT_EQ(items[0].at("editing"), true);  // as the sessions stood when the listing began
-  EXPECT_EQ(items[0].at("unwritten_changes"), false);
+  EXPECT_EQ(items[0].at("editing"), true);  // the old session or its successor
   EXPECT_EQ(items[1].at("recover_from"), source.string());
   const Json sessions = json_of(get("/mcp/file/sessions")).at("sessions");
   ASSERT_EQ(sessions.size(), 1u);

@@ -1,0 +1,215 @@
+// The local API against slow and hostile local clients: deadlines that expire together, a
+// header deadline shorter than the request's, a bound on connections, paths that name nothing
+// on disk (a NUL character) and files that are no regular files (a FIFO).
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "api_fixture.h"
+#include "base/fs.h"
+#include "base/zip.h"
+#include "testing/eventually.h"
+#include "testing/files.h"
+#include "testing/loopback_connect.h"
+#include "testing/pptx_fixtures.h"
+
+namespace pelnor::api_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A raw client connection for clients that misbehave.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) : fd_(testing::connect_loopback(port)) {}
+  bool connected() const { return static_cast<bool>(fd_); }
+  bool send(std::string_view bytes) { return ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
+  // Whether the server ended the connection within `timeout` (what it wrote first is skipped).
+  bool closed_within(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (left.count() < 0) return false;
+      pollfd p{fd_.get(), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
+      if (n <= 0) return true;
+    }
+  }
+
+ private:
+  base::UniqueFd fd_;
+};
+
+class ApiHostileClients : public ApiFixture {
+ protected:
+  std::uint16_t listen_with(api::ServerLimits limits) {
+    auto port = api::api_listen_loopback(std::make_shared<const api::Router>(app(), echo_handlers()), limits);
+    EXPECT_TRUE(port.has_value());
+    return port.value_or(0);
+  }
+  Answer to_hub(std::string_view target, std::string_view body) const {
+    return send_request(hub_port(), request_text("POST", target,
+                                                 {{"x-halvestrom-token", token_}, {"Content-Type", "application/json"}},
+                                                 body));
+  }
+};
+
+TEST_F(ApiHostileClients, ManyDeadlinesExpiringTogetherLeaveTheServerServing) {
+  // Slow clients whose bytes keep reads in flight while their deadlines fire, round after round.
+  const std::uint16_t port = listen_with({.head_time = 300ms, .request_time = 2s});
+  constexpr int kClients = 200;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.push_back(std::make_unique<RawClient>(port));
+      ASSERT_TRUE(clients.back()->connected());
+      clients.back()->send("G");
+    }
+    const auto until = Clock::now() + 500ms;
+    while (Clock::now() < until) {
+      for (auto& c : clients) c->send("E");
+      std::this_thread::sleep_for(5ms);
+    }
+    for (auto& c : clients) EXPECT_TRUE(c->closed_within(2s));
+  }
+  EXPECT_EQ(send_request(port, request_text("GET", "/mcp/port")).status, 200);
+}
+
+TEST_F(ApiHostileClients, TheHeadIsDueLongBeforeTheWholeRequest) {
+  const std::uint16_t port = listen_with({.head_time = 300ms, .request_time = 20s, .idle_time = 20s});
+  RawClient silent(port);
+  RawClient slow(port);
+  ASSERT_TRUE(silent.connected() && slow.connected());
+  const auto start = Clock::now();
+  slow.send("GET /mcp/port HTTP/1.1\r\n");
+  EXPECT_TRUE(silent.closed_within(3s));
+  EXPECT_TRUE(slow.closed_within(3s));
+  EXPECT_LT(Clock::now() - start, 5s);
+
+  // A kept-alive connection waits the idle time for its next request, then the head time again.
+  RawClient kept(port);
+  kept.send("GET /mcp/port HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ + "\r\n\r\n");
+  EXPECT_FALSE(kept.closed_within(600ms));
+  kept.send("GET /mcp/port HTTP/1.1\r\n");
+  EXPECT_TRUE(kept.closed_within(3s));
+}
+
+TEST_F(ApiHostileClients, ConnectionsPastTheBoundAreClosedAtOnce) {
+  const std::uint16_t port = listen_with({.max_connections = 4});
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawClient>(port));
+  // The accepts happen in turn: once the four are taken, a fifth is closed unanswered.
+  ASSERT_TRUE(testing::eventually([&] { return RawClient(port).closed_within(500ms); }));
+  held.pop_back();
+  EXPECT_TRUE(testing::eventually([&] { return send_request(port, request_text("GET", "/mcp/port")).status == 200; }));
+}
+
+TEST_F(ApiHostileClients, APathWithANulCharacterIsRefusedOnEveryRouteFamily) {
+  const std::string nul = R"(/tmp/victim.txt\u0000.pptx)";
+  struct Case {
+    std::string route;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/mcp/edit", R"({"file_path":")" + nul + R"("})"},
+      {"/mcp/open_async", R"({"file_path":")" + nul + R"("})"},
+      {"/mcp/save_as", R"({"window_label":"w","file_path":")" + nul + R"("})"},
+      {"/mcp/export_png", R"({"window_label":"w","file_path":")" + nul + R"("})"},
+      {"/mcp/export_svg", R"({"window_label":"w","file_path":")" + nul + R"("})"},
+      {"/mcp/screenshot", R"({"window_label":"w","file_path":")" + nul + R"("})"},
+      {"/mcp/presentation_preview", R"({"file_path":")" + nul + R"("})"},
+      {"/mcp/file/editor", R"({"action":"call","file_path":")" + nul + R"("})"},
+      {"/mcp/file/charts", R"({"file_path":")" + nul + R"("})"},
+      {"/mcp/file/commit", R"({"file_path":")" + nul + R"("})"},
+      {"/mcp/file/inspect", R"({"file_path":")" + nul + R"("})"},
+      {"/mcp/gslides/create", R"({"title":"t","overwrite":true,"file_path":")" + nul + R"("})"},
+      {"/mcp/gslides/create", R"({"title":"t","folder":"/tmp\u0000x"})"},
+      {"/mcp/gslides/create", R"({"title":"t","template":"a\u0000b"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route + " " + c.body);
+    const Answer a = call("POST", c.route, c.body);
+    EXPECT_EQ(a.status, 422) << a.body;
+    EXPECT_NE(a.body.find(": the path contains a NUL character"), std::string::npos) << a.body;
+  }
+  // Text elsewhere may hold one; a query's path may not.
+  EXPECT_EQ(call("POST", "/mcp/create", R"({"chartData":{"title":"a\u0000b"}})").status, 200);
+  const Answer query = call("GET", "/mcp/get?path=%2Ftmp%2Fa%00b");
+  EXPECT_EQ(query.status, 400);
+  EXPECT_NE(query.body.find("the path contains a NUL character"), std::string::npos) << query.body;
+}
+
+TEST_F(ApiHostileClients, ANulCharacterNeverWritesOverTheNameBeforeIt) {
+  const fs::path dir = home_.home() / "nul";
+  fs::create_directories(dir);
+  const fs::path victim = dir / "victim.txt";
+  testing::write_bytes(victim, "keep me");
+  std::string escaped = base::path_text(victim) + "\\u0000.pptx";
+  const Answer a = to_hub("/mcp/gslides/create", R"({"title":"t","overwrite":true,"file_path":")" + escaped + R"("})");
+  EXPECT_EQ(a.status, 422) << a.body;
+  EXPECT_EQ(testing::read_bytes(victim), "keep me");
+  // Below the routes, the file functions refuse such a name too.
+  const fs::path with_nul(base::path_text(victim) + std::string(1, '\0') + ".pptx");
+  EXPECT_FALSE(base::write_file_atomic(with_nul, "x"));
+  EXPECT_FALSE(base::create_new_file(with_nul, "x"));
+  EXPECT_EQ(base::read_file_bounded(with_nul, 100).error(), EINVAL);
+  EXPECT_EQ(testing::read_bytes(victim), "keep me");
+}
+
+TEST_F(ApiHostileClients, FifosAreRefusedWithoutHoldingTheFileRoutes) {
+  const fs::path dir = home_.home() / "decks";
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "fifo.pptx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path deck = dir / "deck.pptx";
+  testing::write_bytes(deck, testing::pptx_fixture());
+  // Below the routes: reading or opening the FIFO as an archive answers at once.
+  auto below = std::make_shared<std::promise<std::pair<int, std::string>>>();
+  std::thread([below, fifo] {
+    const auto read = base::read_file_bounded(fifo, 100);
+    const auto zip = base::ZipArchive::open_file(fifo, {});
+    below->set_value({read ? 0 : read.error(), zip ? std::string() : zip.error()});
+  }).detach();
+  auto answered = below->get_future();
+  ASSERT_EQ(answered.wait_for(5s), std::future_status::ready) << "a FIFO held the reader in open(2)";
+  const auto [read_error, zip_error] = answered.get();
+  EXPECT_EQ(read_error, base::kNotARegularFile);
+  EXPECT_EQ(zip_error, "cannot open " + fifo.string() + ": not a regular file");
+
+  // Through the file routes: more requests than the blocking pool has threads, all at once,
+  // then an ordinary one.
+  const std::vector<std::string> routes = {"/mcp/file/inspect", "/mcp/file/charts", "/mcp/presentation_preview"};
+  const auto start = Clock::now();
+  std::vector<std::future<Answer>> fifo_answers;
+  for (int i = 0; i < 12; ++i) {
+    const std::string route = routes[i % routes.size()];
+    fifo_answers.push_back(std::async(std::launch::async, [&, route] {
+      return to_hub(route, R"({"file_path":")" + base::path_text(fifo) + R"("})");
+    }));
+  }
+  for (auto& f : fifo_answers) {
+    ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+    const Answer a = f.get();
+    EXPECT_NE(a.status, 200) << a.body;
+    EXPECT_NE(a.status, 0);
+  }
+  const Answer ordinary = to_hub("/mcp/file/inspect", R"({"file_path":")" + base::path_text(deck) + R"("})");
+  EXPECT_EQ(ordinary.status, 200) << ordinary.body;
+  EXPECT_LT(Clock::now() - start, 10s);
+}
+
+}  // namespace
+}  // namespace pelnor::api_test

@@ -1,0 +1,171 @@
+// An evaluation Hub under load from local clients that never finish: a thousand that send a
+// request head one byte a second and a thousand WebSockets that never say hello, held for a
+// minute (PELNOR_LOAD_SECONDS) while a real client keeps asking. Run with PELNOR_LOAD_TEST=1;
+// the figures are printed and recorded as test properties.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/fs.h"
+#include "hub_process.h"
+#include "testing/loopback_connect.h"
+#include "testing/temp_home.h"
+
+namespace pelnor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kSlowClients = 1000;
+constexpr int kSilentSockets = 1000;
+
+// Connections that the Hub may close at any time: each closed one is opened again (at most once
+// a second), so that `count` stay open or pending. `opening` is written on each new connection;
+// `tick` is written to every connection once a second (nothing when empty).
+class Crowd {
+ public:
+  Crowd(std::uint16_t port, int count, std::string opening, std::string tick)
+      : port_(port), opening_(std::move(opening)), tick_(std::move(tick)), fds_(count, -1) {}
+  ~Crowd() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void start() { thread_ = std::thread([this] { run(); }); }
+  std::uint64_t reopened() const { return reopened_.load(); }
+  int open_now() const { return open_.load(); }
+
+ private:
+  void run() {
+    while (!stop_) {
+      const auto round = SteadyClock::now();
+      int open = 0;
+      for (int& fd : fds_) {
+        if (fd >= 0 && closed_by_peer(fd)) {
+          ::close(fd);
+          fd = -1;
+        }
+        if (fd < 0) {
+          fd = testing::connect_loopback(port_);
+          if (fd < 0) continue;
+          ++reopened_;
+          (void)::send(fd, opening_.data(), opening_.size(), MSG_NOSIGNAL);
+        } else if (!tick_.empty()) {
+          (void)::send(fd, tick_.data(), tick_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ++open;
+        if (stop_) return;
+      }
+      open_ = open;
+      std::this_thread::sleep_until(round + 1s);
+    }
+  }
+  static bool closed_by_peer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+  std::uint16_t port_;
+  std::string opening_;
+  std::string tick_;
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> reopened_{0};
+  std::atomic<int> open_{0};
+  std::thread thread_;
+};
+
+std::size_t descriptors_of(pid_t pid) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+std::uint64_t rss_kib_of(pid_t pid) {
+  const std::string status = testing::read_bytes("/proc/" + std::to_string(pid) + "/status");
+  const auto at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 6, nullptr, 10);
+}
+
+TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
+  const char* wanted = std::getenv("PELNOR_LOAD_TEST");
+  if (wanted == nullptr || std::string_view(wanted) != "1") GTEST_SKIP() << "a load test: set PELNOR_LOAD_TEST=1 to run it";
+  const std::uint64_t limit = base::raise_open_file_limit();
+  if (limit < kSlowClients + kSilentSockets + 256) {
+    GTEST_SKIP() << "the descriptor limit (" << limit << ") is too low for " << kSlowClients + kSilentSockets << " clients";
+  }
+  const char* seconds_text = std::getenv("PELNOR_LOAD_SECONDS");
+  const auto hold = std::chrono::seconds(seconds_text ? std::max(5, std::atoi(seconds_text)) : 60);
+
+  testing::TempDir home;
+  testing::TempDir logs;
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, e2e::eval_env(home.path()), home.path(), logs.path() / "hub.txt");
+  ASSERT_TRUE(api) << (hub ? hub->stderr_text() : "");
+  const pid_t pid = hub->pid();
+
+  Crowd slow(api->port, kSlowClients, "G", "E");
+  const std::string upgrade =
+      "GET /mcp/browser/ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  Crowd silent(api->port, kSilentSockets, upgrade, "");
+  slow.start();
+  silent.start();
+
+  std::vector<double> latencies_ms;
+  std::size_t failures = 0;
+  std::size_t peak_fds = 0;
+  std::uint64_t peak_rss = 0;
+  const auto end = SteadyClock::now() + hold;
+  while (SteadyClock::now() < end) {
+    const auto sent = SteadyClock::now();
+    const auto answer = api->call("GET", "/mcp/windows");
+    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - sent).count();
+    if (answer.status == 200) {
+      latencies_ms.push_back(ms);
+    } else {
+      ++failures;
+    }
+    peak_fds = std::max(peak_fds, descriptors_of(pid));
+    peak_rss = std::max(peak_rss, rss_kib_of(pid));
+    std::this_thread::sleep_until(sent + 100ms);
+  }
+  ASSERT_FALSE(latencies_ms.empty());
+  std::sort(latencies_ms.begin(), latencies_ms.end());
+  const double p99 = latencies_ms[std::min(latencies_ms.size() - 1, latencies_ms.size() * 99 / 100)];
+  const double worst = latencies_ms.back();
+  std::cout << "[load] " << hold.count() << " s: " << latencies_ms.size() << " requests answered, " << failures
+            << " failed; p99 " << p99 << " ms, worst " << worst << " ms; Hub peak descriptors " << peak_fds
+            << ", peak RSS " << peak_rss / 1024 << " MiB; slow clients held " << slow.open_now() << " (opened "
+            << slow.reopened() << "), silent sockets held " << silent.open_now() << " (opened " << silent.reopened()
+            << ")\n";
+  ::testing::Test::RecordProperty("answered", static_cast<int>(latencies_ms.size()));
+  ::testing::Test::RecordProperty("p99_ms", static_cast<int>(p99));
+  ::testing::Test::RecordProperty("peak_descriptors", static_cast<int>(peak_fds));
+  ::testing::Test::RecordProperty("peak_rss_kib", static_cast<int>(peak_rss));
+  EXPECT_EQ(failures, 0u);
+  EXPECT_LT(worst, 1000.0);
+  EXPECT_TRUE(hub->running()) << hub->stderr_text();
+}
+
+}  // namespace
+}  // namespace pelnor
