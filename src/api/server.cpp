@@ -1,32 +1,24 @@
 #include "api/server.h"
 
-#include <openssl/ssl.h>
 #include <sys/resource.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
+#include "api/http_stream.h"
 #include "api/socket_handoff.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
-#include <type_traits>
 #include <vector>
 
 namespace pelnor::api {
-
-class TlsConfig {
- public:
-  boost::asio::ssl::context context{boost::asio::ssl::context::tls_server};
-};
 
 namespace {
 
@@ -82,10 +74,9 @@ class ConnectionSlot {
 };
 
 // One connection: requests in turn, each answered before the next is read.
-template <class Stream>
 class Connection {
  public:
-  Connection(Stream& stream, const Router& router, const ServerLimits& limits, ConnectionSlot& slot)
+  Connection(HttpStream& stream, const Router& router, const ServerLimits& limits, ConnectionSlot& slot)
       : stream_(stream), router_(router), limits_(limits), slot_(slot) {}
 
   // Whether a WebSocket route took the connection (the stream is then no longer this one's).
@@ -109,7 +100,7 @@ class Connection {
   }
 
  private:
-  beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
+  beast::tcp_stream& tcp() { return stream_.tcp(); }
 
   // False when the connection is to close.
   base::Task<bool> serve_one(std::chrono::steady_clock::time_point head_due) {
@@ -152,7 +143,7 @@ class Connection {
       std::string leftover = beast::buffers_to_string(buffer_.data());
       buffer_.consume(buffer_.size());
       slot_.release();
-      reply.handoff->take(release_stream(), parser_->release(), std::move(leftover));
+      reply.handoff->take(stream_.release(), parser_->release(), std::move(leftover));
       handed_off_ = true;
       co_return false;
     }
@@ -173,13 +164,6 @@ class Connection {
     co_return written && keep_open_;
   }
 
-  HandedSocket release_stream() {
-    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-      return stream_.release_socket();
-    } else {
-      return std::make_unique<TlsSocket>(std::move(stream_));
-    }
-  }
 
   base::Task<BodyResult> read_body() {
     body_read_ = true;
@@ -243,7 +227,7 @@ class Connection {
     co_await http::async_write(stream_, res, kTuple);
   }
 
-  Stream& stream_;
+  HttpStream& stream_;
   const Router& router_;
   const ServerLimits& limits_;
   ConnectionSlot& slot_;
@@ -266,7 +250,8 @@ base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<cons
   const auto opened = std::chrono::steady_clock::now();
   ConnectionSlot slot(listener->count);
   beast::tcp_stream stream(std::move(socket));
-  Connection<beast::tcp_stream> connection(stream, *listener->router, listener->limits, slot);
+  HttpStream bytes(stream);
+  Connection connection(bytes, *listener->router, listener->limits, slot);
   co_await connection.run(opened);
   if (connection.handed_off()) co_return;
   // Close gently: stop sending, then take what the caller still sends (a refused body) for a
@@ -286,15 +271,17 @@ base::Task<void> serve_tls_connection(tcp::socket socket, std::shared_ptr<TlsCon
                                       std::shared_ptr<const Listener> listener) {
   const auto opened = std::chrono::steady_clock::now();
   ConnectionSlot slot(listener->count);
-  TlsSocket stream(beast::tcp_stream(std::move(socket)), config->context);
-  beast::get_lowest_layer(stream).expires_at(opened + listener->limits.head_time);
-  auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
-  if (ec) co_return;
-  Connection<TlsSocket> connection(stream, *listener->router, listener->limits, slot);
+  std::unique_ptr<TlsSocket> stream = tls_stream_over(std::move(socket), *config);
+  HttpStream bytes(*stream);
+  bytes.tcp().expires_at(opened + listener->limits.head_time);
+  auto handshake = tls_handshake(*stream);
+  if (co_await std::move(handshake)) co_return;
+  Connection connection(bytes, *listener->router, listener->limits, slot);
   co_await connection.run(opened);
   if (connection.handed_off()) co_return;
-  beast::get_lowest_layer(stream).expires_after(5s);
-  co_await stream.async_shutdown(kTuple);
+  bytes.tcp().expires_after(5s);
+  auto shutdown = tls_shutdown(*stream);
+  co_await std::move(shutdown);
 }
 
 // False when the listener serves as many connections as it may: the socket is then closed.
@@ -345,19 +332,6 @@ void api_serve_plain(base::Runtime& runtime, int fd, std::shared_ptr<const Route
   tcp::acceptor acceptor(runtime.executor(), tcp::v4(), fd);
   runtime.spawn(accept_plain(std::move(acceptor), make_listener(std::move(router), limits), &runtime.clock()),
                 "mcp_http");
-}
-
-base::Result<std::shared_ptr<TlsConfig>> tls_config_from_pem(std::string_view cert_chain, std::string_view key) {
-  auto config = std::make_shared<TlsConfig>();
-  boost::system::error_code ec;
-  config->context.use_certificate_chain(asio::buffer(cert_chain.data(), cert_chain.size()), ec);
-  if (ec) return base::fail(ec.message());
-  config->context.use_private_key(asio::buffer(key.data(), key.size()), asio::ssl::context::pem, ec);
-  if (ec) return base::fail(ec.message());
-  if (SSL_CTX_check_private_key(config->context.native_handle()) != 1) {
-    return base::fail("the private key does not match the certificate");
-  }
-  return config;
 }
 
 base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<TlsConfig> config,
