@@ -1,8 +1,7 @@
 #pragma once
 // The bridge WebSocket's next layer: the accepted connection (a plain socket or a TLS stream),
-// with its incoming frame headers scanned. The WebSocket layer's many operations reach the bytes
-// through two calls defined once in scanned_socket.cpp, so the plain and the TLS stream are each
-// instantiated there once instead of once per operation of the layer.
+// with its incoming frame headers scanned. Its bytes go through api/byte_stream.h's two calls,
+// defined in scanned_socket.cpp, where the plain and the TLS stream are instantiated.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -11,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/role.hpp>
 
+#include "api/byte_stream.h"
 #include "api/socket_handoff.h"
 #include "bridge/bridge_socket.h"
 
@@ -107,10 +106,10 @@ class FrameScanner {
 // The connection as the WebSocket layer's next layer: bytes read are scanned (and text
 // opcodes rewritten) before the layer sees them; bytes read past the upgrade request are
 // served first. Its executor is the socket's strand, on which every completion runs.
-class ScannedSocket {
+class ScannedSocket : public api::ByteStream<ScannedSocket> {
  public:
   using executor_type = boost::asio::any_io_executor;
-  using BytesHandler = std::move_only_function<void(boost::beast::error_code, std::size_t)>;
+  using BytesHandler = api::BytesHandler;
   using DoneHandler = std::move_only_function<void(boost::beast::error_code)>;
 
   ScannedSocket(api::HandedSocket connection, std::string leftover, SocketStrand strand);
@@ -119,26 +118,6 @@ class ScannedSocket {
   boost::asio::ip::tcp::socket& socket();
   api::HandedSocket& connection() { return connection_; }
   FrameScanner& scanner() { return scanner_; }
-
-  template <class MutableBuffers, class Handler>
-  auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
-    return boost::asio::async_initiate<Handler, void(boost::beast::error_code, std::size_t)>(
-        [this](auto h, const MutableBuffers& bufs) {
-          start_read({boost::asio::buffer_sequence_begin(bufs), boost::asio::buffer_sequence_end(bufs)},
-                     BytesHandler(std::move(h)));
-        },
-        handler, buffers);
-  }
-
-  template <class ConstBuffers, class Handler>
-  auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
-    return boost::asio::async_initiate<Handler, void(boost::beast::error_code, std::size_t)>(
-        [this](auto h, const ConstBuffers& bufs) {
-          start_write({boost::asio::buffer_sequence_begin(bufs), boost::asio::buffer_sequence_end(bufs)},
-                      BytesHandler(std::move(h)));
-        },
-        handler, buffers);
-  }
 
   void start_read(std::vector<boost::asio::mutable_buffer> bufs, BytesHandler h);
   void start_write(std::vector<boost::asio::const_buffer> bufs, BytesHandler h);
