@@ -37,16 +37,20 @@ TEST(Async, AJobThatFindsNoFreeThreadInTimeNeverRuns) {
   std::atomic<bool> late_ran{false};
   auto stuck = std::async(std::launch::async, [&] {
     return rt.block_on([](base::Runtime& rt, std::shared_future<void> released) -> Task<int> {
-      co_return co_await rt.run_blocking([released] {
+      // (The task is made before it is awaited: g++ 12 may destroy the temporaries of a
+      // co_await expression twice, and this one holds a reference count.)
+      auto job = rt.run_blocking([released] {
         released.wait();
         return 1;
       });
+      co_return co_await std::move(job);
     }(rt, released));
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the only thread is taken
   const auto start = std::chrono::steady_clock::now();
   const auto late = [](base::Runtime& rt, std::atomic<bool>& ran) -> Task<void> {
-    co_await rt.run_blocking([&ran] { ran = true; });
+    auto job = rt.run_blocking([&ran] { ran = true; });
+    co_await std::move(job);
   };
   EXPECT_THROW(rt.block_on(late(rt, late_ran)), base::BlockingPoolBusy);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
