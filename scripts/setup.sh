@@ -18,6 +18,7 @@ done
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
+  lld  # links the test and benchmark binaries several times faster than the default linker
   libboost1.81-dev libssl-dev libicu-dev libfmt-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   libzip-dev
