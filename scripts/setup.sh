@@ -32,7 +32,6 @@ packages=(
   libcairo2-dev
   openssl
   libpugixml-dev  # the XML benchmark's reference parser only; never linked into the product
-  procps  # /bin/ps: the MCP adapter names the processes above it
   unzip  # zipinfo and unzip -t read back the presentation packages the Hub writes (tests only)
   libtomlplusplus-dev  # TOML: reading and checking AI assistants' TOML configuration files
   libre2-dev  # regular expressions in linear time: the developer tools' search_files
