@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "documents/builtin_docs.h"
+#include "mcp/catalogue/schema_build.h"
 #include "mcp/catalogue/schemas.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/recipes.h"
@@ -14,28 +15,17 @@ namespace {
 
 using base::json::Json;
 
-Json catalogue_typed(std::string_view type) { return Json{{"type", std::string(type)}}; }
-
-Json catalogue_typed(std::string_view type, std::string_view description) {
-  return Json{{"type", std::string(type)}, {"description", std::string(description)}};
-}
+using schema_build::string_enum;
+using schema_build::typed;
 
 Json catalogue_minimum(std::string_view type, int min, std::string_view description) {
-  Json out = catalogue_typed(type, description);
+  Json out = typed(type, description);
   out["minimum"] = min;
   return out;
 }
 
 Json catalogue_bounded(std::string_view type, int min, int max, std::string_view description = {}) {
   Json out{{"type", std::string(type)}, {"minimum", min}, {"maximum", max}};
-  if (!description.empty()) out["description"] = std::string(description);
-  return out;
-}
-
-Json catalogue_string_enum(std::initializer_list<std::string_view> values, std::string_view description = {}) {
-  Json list = Json::array();
-  for (std::string_view v : values) list.push_back(std::string(v));
-  Json out{{"type", "string"}, {"enum", std::move(list)}};
   if (!description.empty()) out["description"] = std::string(description);
   return out;
 }
@@ -50,7 +40,7 @@ Json catalogue_schema(Json properties, std::initializer_list<std::string_view> r
   return out;
 }
 
-Json chart_ref_only() { return catalogue_schema(Json{{"chart_ref", catalogue_typed("string")}}, {"chart_ref"}); }
+Json chart_ref_only() { return catalogue_schema(Json{{"chart_ref", typed("string")}}, {"chart_ref"}); }
 
 Json no_arguments() { return catalogue_schema(Json::object()); }
 
@@ -98,8 +88,8 @@ Json build_tool_catalogue() {
       "payload png (editable), none or unreadable; the deck is read through the user's Google connection, not the "
       "browser.",
       catalogue_schema(Json{{"limit", catalogue_minimum("integer", 1, "Max charts to return (default 20).")},
-                  {"file_path", catalogue_typed("string", "Absolute path to a .pptx file: list the charts inside it.")},
-                  {"preview_ref", catalogue_typed("string", "pptx-file:<id> from open_presentation_preview, instead of file_path.")},
+                  {"file_path", typed("string", "Absolute path to a .pptx file: list the charts inside it.")},
+                  {"preview_ref", typed("string", "pptx-file:<id> from open_presentation_preview, instead of file_path.")},
                   {"presentation_url", presentation_url_schema()}}));
   add("get_active_chart",
       "Return one targetable chart. Prefers an active browser or PowerPoint document session, then a Hub chart-* "
@@ -114,7 +104,7 @@ Json build_tool_catalogue() {
       "ready=true once the render settled. Call it only when a result says ready=false, which happens after a canvas "
       "or aspect-ratio change while the window resizes. Returns reason (already_ready | settled | chart_data_present) "
       "and revision, a count of settled renders: a revision past the one you last saw means a newer render finished.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string", "Hub chart-*, CE ce:<sessionId>, or presentation-file pptx-file:* ref.")},
+      catalogue_schema(Json{{"chart_ref", typed("string", "Hub chart-*, CE ce:<sessionId>, or presentation-file pptx-file:* ref.")},
                   {"timeout_ms", catalogue_minimum("integer", 1, "Max wait in ms (default 20000).")}},
              {"chart_ref"}));
   // 5-6
@@ -125,14 +115,14 @@ Json build_tool_catalogue() {
       "window. On a pptx-file:* chart with no overrides it renders exactly what update_presentation would write (the "
       "picture's frame, at slide resolution).",
       [] {
-        Json dimensions = catalogue_schema(Json{{"width", catalogue_typed("integer")}, {"height", catalogue_typed("integer")}});
+        Json dimensions = catalogue_schema(Json{{"width", typed("integer")}, {"height", typed("integer")}});
         dimensions["description"] =
             "Ephemeral export-only render size. Does not change the live Hub chart; use set_layout.canvas for that.";
-        return catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
-                           {"file_path", catalogue_typed("string")},
+        return catalogue_schema(Json{{"chart_ref", typed("string")},
+                           {"file_path", typed("string")},
                            {"scale_factor", catalogue_bounded("integer", 1, 8)},
-                           {"preset", catalogue_string_enum({"slide-light", "slide-dark", "board", "fpa", "investor"})},
-                           {"background_color", catalogue_typed("string")},
+                           {"preset", string_enum({"slide-light", "slide-dark", "board", "fpa", "investor"})},
+                           {"background_color", typed("string")},
                            {"dimensions", std::move(dimensions)}},
                       {"chart_ref"});
       }());
@@ -140,9 +130,9 @@ Json build_tool_catalogue() {
       "Export a chart to a clean SVG file. Returns svg_path. Set inline=true to also get the SVG source text back "
       "(bounded) for exact coordinate/label inspection without a separate file read \u2014 vector truth, no raster "
       "token cost.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
-                  {"file_path", catalogue_typed("string")},
-                  {"inline", catalogue_typed("boolean", "Return the SVG source text inline (capped ~200k chars). Default false "
+      catalogue_schema(Json{{"chart_ref", typed("string")},
+                  {"file_path", typed("string")},
+                  {"inline", typed("boolean", "Return the SVG source text inline (capped ~200k chars). Default false "
                                               "(path only).")}},
              {"chart_ref"}));
   // 7-8
@@ -168,7 +158,7 @@ Json build_tool_catalogue() {
       "(wait_for_chart_ready before export or size checks); CE syncs content size only. Prefer edit_chart and the "
       "mutation tools for incremental changes; use this for a whole-document swap. Pass a large document by path "
       "with chart_data_path instead of inline.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
+      catalogue_schema(Json{{"chart_ref", typed("string")},
                   {"chart_data", chart_data_property()},
                   {"chart_data_path", chart_data_path_schema()}},
              {"chart_ref"}));
@@ -179,10 +169,10 @@ Json build_tool_catalogue() {
       "(title|subtitle|footnote|legend|axis:<side>|textbox:<id>|seg:<col>:<series>|label:<key>), overlaps[], and "
       "freeSpace (occupancy grid + largestFreeRect for callout placement). Try check_chart first if you only need to "
       "know whether anything is wrong. Segments/labels are opt-in.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
+      catalogue_schema(Json{{"chart_ref", typed("string")},
                   {"include_segments",
-                   catalogue_typed("boolean", "Include per-bar/segment regions (seg:<col>:<series>). Default false.")},
-                  {"include_labels", catalogue_typed("boolean", "Include per-data-label regions (label:<key>). Default false.")},
+                   typed("boolean", "Include per-bar/segment regions (seg:<col>:<series>). Default false.")},
+                  {"include_labels", typed("boolean", "Include per-data-label regions (label:<key>). Default false.")},
                   {"grid_cols", catalogue_bounded("integer", 2, 24, "Occupancy grid columns (default 8).")},
                   {"grid_rows", catalogue_bounded("integer", 2, 24, "Occupancy grid rows (default 6).")}},
              {"chart_ref"}));
@@ -192,11 +182,11 @@ Json build_tool_catalogue() {
       "vs pruned candidate counts, the pick rule (blockingCount then blockingArea then score), the top considered "
       "candidates, whether a probe point was even in the candidate set, and the score terms of the chosen placement. "
       "Ids look like dataLabel-<column>-<series> or totalLabel-<column>. Call wait_for_chart_ready first.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
-                  {"label_id", catalogue_typed("string", "e.g. dataLabel-2-1 or label:dataLabel-2-1. Omit to list all labels.")},
+      catalogue_schema(Json{{"chart_ref", typed("string")},
+                  {"label_id", typed("string", "e.g. dataLabel-2-1 or label:dataLabel-2-1. Omit to list all labels.")},
                   {"top_n", catalogue_bounded("integer", 1, 36, "How many considered candidates to return (default 12).")},
-                  {"probe_x", catalogue_typed("number", "Optional canvas x to test: was this point a generated/pruned candidate?")},
-                  {"probe_y", catalogue_typed("number")}},
+                  {"probe_x", typed("number", "Optional canvas x to test: was this point a generated/pruned candidate?")},
+                  {"probe_y", typed("number")}},
              {"chart_ref"}));
   // 12-16
   add("render_chart_preview",
@@ -204,25 +194,25 @@ Json build_tool_catalogue() {
       "overflow a small context). Try check_chart first: it reports clipping, collisions and illegible text for a few "
       "hundred tokens. Use this only when you must actually see the chart. Set inline=false to get just a png_path "
       "(near-zero tokens) when you can open files yourself.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
+      catalogue_schema(Json{{"chart_ref", typed("string")},
                   {"max_edge", catalogue_bounded("integer", 128, 2048,
                                        "Longest edge in px of the returned image (default 640). Smaller = fewer tokens.")},
-                  {"inline", catalogue_typed("boolean", "Return the image inline (default true). false returns png_path only "
+                  {"inline", typed("boolean", "Return the image inline (default true). false returns png_path only "
                                               "\u2014 much cheaper if you can read local files.")},
                   {"background_color",
-                   catalogue_typed("string", "CSS color underlay (default white; chartData.backgroundColor does not bake in).")}},
+                   typed("string", "CSS color underlay (default white; chartData.backgroundColor does not bake in).")}},
              {"chart_ref"}));
   add("save_chart",
       "Save an editable PNG with embedded chart data. Uses file_path if given, else ~/.halvestrom/exports/. Never "
       "opens a dialog. On a pptx-file:* chart it writes that chart back into its presentation in place (use "
       "update_presentation to write several in one go).",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")}, {"file_path", catalogue_typed("string")}}, {"chart_ref"}));
+      catalogue_schema(Json{{"chart_ref", typed("string")}, {"file_path", typed("string")}}, {"chart_ref"}));
   add("save_chart_as", "Trigger Save As for a chart (opens the Hub's native save dialog).", chart_ref_only());
   add("place_chart",
       "Commit an unsaved browser-hosted chart into its document. Supports Google Slides sessions (ce:*) and PowerPoint "
       "charts (pptx:*), inserting an editable PNG on the recorded slide without requiring manual selection. This "
       "differs from save_chart, which writes a PNG to disk.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string", "A Google Slides ce:<sessionId> or PowerPoint pptx:<sessionId>.")}},
+      catalogue_schema(Json{{"chart_ref", typed("string", "A Google Slides ce:<sessionId> or PowerPoint pptx:<sessionId>.")}},
              {"chart_ref"}));
   add("close_chart",
       "Close a chart window by chart_ref. On a pptx-file:* chart it discards edits not yet written to the "
@@ -249,7 +239,7 @@ Json build_tool_catalogue() {
       "no-ops are reported as skipped without failing the batch; the first real error stops the batch and reports "
       "which step failed.",
       [] {
-        Json item = catalogue_schema(Json{{"tool", catalogue_string_enum({"edit_chart", "format_numbers", "set_chart_furniture",
+        Json item = catalogue_schema(Json{{"tool", string_enum({"edit_chart", "format_numbers", "set_chart_furniture",
                                                       "configure_axes", "apply_house_style", "style_series",
                                                       "setup_chart_type", "manage_annotations", "manage_axis_breaks",
                                                       "manage_text_boxes", "set_layout"})},
@@ -260,7 +250,7 @@ Json build_tool_catalogue() {
                  {"items", std::move(item)},
                  {"description", "Mutations to run in order against chart_ref. Each entry: { tool, args }. args uses "
                                  "that tool's own schema minus chart_ref."}};
-        return catalogue_schema(Json{{"chart_ref", catalogue_typed("string")}, {"ops", std::move(ops)}}, {"chart_ref", "ops"});
+        return catalogue_schema(Json{{"chart_ref", typed("string")}, {"ops", std::move(ops)}}, {"chart_ref", "ops"});
       }());
   // 19-22
   add("check_chart",
@@ -288,20 +278,20 @@ Json build_tool_catalogue() {
       "decimals=1, scale='B'. Clustered bars and the bars of a combo are labelled from totals (on clustered bars "
       "dataLabels sets both); a combo's lines use dataLabels. Batch with other mutations via apply_chart_ops, or pass "
       "number_formats to create_chart.",
-      catalogue_schema(Json{{"chart_ref", catalogue_typed("string")},
-                  {"target", catalogue_string_enum({"yAxis", "dataLabels", "totals", "all", "sizeKey"},
+      catalogue_schema(Json{{"chart_ref", typed("string")},
+                  {"target", string_enum({"yAxis", "dataLabels", "totals", "all", "sizeKey"},
                                          "dataLabels = in-segment values (mekko/stacked/etc). totals = column/row "
                                          "totals. sizeKey = the values in a bubble chart's size key (by default they "
                                          "follow dataLabels; link=dataLabels goes back to that).")},
-                  {"prefix", catalogue_typed("string")},
-                  {"postfix", catalogue_typed("string")},
+                  {"prefix", typed("string")},
+                  {"postfix", typed("string")},
                   {"decimals", catalogue_bounded("integer", 0, 10)},
-                  {"thousandSeparator", catalogue_typed("string")},
-                  {"decimalSeparator", catalogue_typed("string")},
-                  {"scale", catalogue_string_enum({"none", "K", "M", "B"})},
-                  {"format", catalogue_typed("string", "Toolbar number-format pattern such as 0,0.00, \u20ac0.0k, or 1.234,56. "
+                  {"thousandSeparator", typed("string")},
+                  {"decimalSeparator", typed("string")},
+                  {"scale", string_enum({"none", "K", "M", "B"})},
+                  {"format", typed("string", "Toolbar number-format pattern such as 0,0.00, \u20ac0.0k, or 1.234,56. "
                                              "When set, it replaces prefix, postfix, decimals, and separators.")},
-                  {"link", catalogue_string_enum({"primaryRangeAxis", "dataLabels", "totalLabels"},
+                  {"link", string_enum({"primaryRangeAxis", "dataLabels", "totalLabels"},
                                        "Follow another surface instead of a custom pattern. primaryRangeAxis is the "
                                        "Y-axis.")}},
              {"chart_ref"}));
@@ -426,17 +416,17 @@ Json build_tool_catalogue() {
         Json slides{{"type", "array"},
                     {"items", Json{{"type", "integer"}, {"minimum", 1}}},
                     {"description", "Slide numbers to list. Default: all."}};
-        return catalogue_schema(Json{{"file_path", catalogue_typed("string", "Absolute path to the .pptx file.")},
+        return catalogue_schema(Json{{"file_path", typed("string", "Absolute path to the .pptx file.")},
                            {"preview_ref",
-                            catalogue_typed("string", "pptx-file:<id> from open_presentation_preview, instead of file_path.")},
+                            typed("string", "pptx-file:<id> from open_presentation_preview, instead of file_path.")},
                            {"presentation_url", presentation_url_schema()},
                            {"document_url", document_url_schema()},
-                           {"thumbnails", catalogue_typed("boolean", "Google Slides only: attach a rendered image of each listed "
+                           {"thumbnails", typed("boolean", "Google Slides only: attach a rendered image of each listed "
                                                            "slide.")},
-                           {"image_shape", catalogue_typed("string", "Google Slides only: attach a rendered image of this shape "
+                           {"image_shape", typed("string", "Google Slides only: attach a rendered image of this shape "
                                                            "(its id as the report lists it).")},
                            {"slides", std::move(slides)},
-                           {"format", catalogue_string_enum({"text", "json"}, "text (compact, default) or json (everything).")}});
+                           {"format", string_enum({"text", "json"}, "text (compact, default) or json (everything).")}});
       }());
   add("create_presentation",
       "With file_path, the new .pptx opens in Hub's slide editor; fill it with file_tools and file_call (create_file "
@@ -478,11 +468,11 @@ Json build_tool_catalogue() {
                                     "several spaces then picks this project's."}};
         return catalogue_schema(Json{{"title", std::move(title)},
                            {"template", std::move(templ)},
-                           {"file_path", catalogue_typed("string", "Absolute path ending in .pptx where Hub writes a new "
+                           {"file_path", typed("string", "Absolute path ending in .pptx where Hub writes a new "
                                                          "PowerPoint file. Omit to create a Google Slides deck.")},
                            {"overwrite",
-                            catalogue_typed("boolean", "With file_path: replace a file already at that path. Default false.")},
-                           {"document", catalogue_typed("boolean", "Create a Google Doc. Implied when template names a Google "
+                            typed("boolean", "With file_path: replace a file already at that path. Default false.")},
+                           {"document", typed("boolean", "Create a Google Doc. Implied when template names a Google "
                                                          "Docs template.")},
                            {"folder", std::move(folder)}});
       }());
@@ -497,7 +487,7 @@ Json build_tool_catalogue() {
       "editor instead, and a .docx, .doc, .odt or .rtf file_path in its document editor (no slide count), where the "
       "user can edit and save it. Documents in older formats are saved as a .docx next to the original.",
       catalogue_schema(Json{{"file_path",
-                   catalogue_typed("string", "Absolute path to a .pptx (or .xlsx, .docx, .doc, .odt, .rtf) file on this machine.")},
+                   typed("string", "Absolute path to a .pptx (or .xlsx, .docx, .doc, .odt, .rtf) file on this machine.")},
                   {"presentation_url", presentation_url_schema()},
                   {"document_url", document_url_schema()},
                   {"slide", catalogue_minimum("integer", 1, "1-based slide to show first. Defaults to the first slide, or the "
@@ -523,7 +513,7 @@ Json build_tool_catalogue() {
         Json templ{{"type", "string"},
                    {"maxLength", 200},
                    {"description", ".pptx only: name of a saved PowerPoint template. Default: Blank."}};
-        return catalogue_schema(Json{{"file_path", catalogue_typed("string", "Absolute path of the new .pptx, .docx or .xlsx file, or a "
+        return catalogue_schema(Json{{"file_path", typed("string", "Absolute path of the new .pptx, .docx or .xlsx file, or a "
                                                          "path relative to the project (with `project`).")},
                            {"project", project_property_schema()},
                            {"template", std::move(templ)}},
@@ -543,7 +533,7 @@ Json build_tool_catalogue() {
         Json out = file_target_schema(kPathLead);
         Json& props = out["properties"];
         props["tool"] = Json{{"type", "string"}, {"minLength", 1}, {"description", file_call_tool_description()}};
-        props["args"] = catalogue_typed("object", "The tool's input, per its schema in the open_file (or file_tools) result.");
+        props["args"] = typed("object", "The tool's input, per its schema in the open_file (or file_tools) result.");
         out["required"] = Json::array({"tool"});
         return out;
       }());
