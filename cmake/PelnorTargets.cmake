@@ -129,12 +129,17 @@ endfunction()
 # the same cheap way, so that every build keeps them compiling; their figures count only from a
 # build with PELNOR_BENCH_OPTIMIZED (the `bench` preset), whose benchmarks get the product's flags.
 option(PELNOR_UNITY "Compile the files of each target in batches (CMake unity builds)" ON)
-set(PELNOR_UNITY_BATCH 6 CACHE STRING "Source files per unity batch of a library")
-set(PELNOR_TEST_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of a test binary")
+set(PELNOR_UNITY_BATCH 12 CACHE STRING "Source files per unity batch of a library")
+set(PELNOR_TEST_UNITY_BATCH 16 CACHE STRING "Source files per unity batch of a test binary")
 set(PELNOR_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile flags of test code, after the build type's")
 option(PELNOR_TEST_DEBUG_INFO "Keep the product's debug information in test binaries" OFF)
 option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, for figures" OFF)
 find_program(PELNOR_LLD ld.lld)
+# GCC collects its own garbage whenever its heap has grown by a share of its size; template-heavy
+# files spend a tenth of their time there. Collecting later trades some memory (about 15 % more at
+# the peak of a batch) for that time; the code it generates is the same.
+set(PELNOR_GCC_GC_PARAMS "--param=ggc-min-expand=400;--param=ggc-min-heapsize=524288" CACHE STRING
+  "GCC collector settings for every compile (empty for GCC's own)")
 
 function(pelnor_all_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -195,15 +200,24 @@ function(pelnor_finish_targets)
       # the same file holds; within one file that is what anonymous namespaces are for.
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND PELNOR_GCC_GC_PARAMS)
+      target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PELNOR_GCC_GC_PARAMS}>")
+    endif()
     if(kind STREQUAL "test" OR (kind STREQUAL "bench" AND NOT PELNOR_BENCH_OPTIMIZED))
       target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PELNOR_TEST_CXX_FLAGS}>")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY}
         UNITY_BUILD_BATCH_SIZE ${PELNOR_TEST_UNITY_BATCH})
       get_target_property(links ${target} LINK_LIBRARIES)
-      if(PELNOR_PCH AND (links MATCHES "(^|;)pelnor_testing(_shell)?(;|$)"))
+      # Benchmarks share the test code's flags here, and so its precompiled header too.
+      if(PELNOR_PCH AND TARGET pelnor_testing AND
+         (kind STREQUAL "bench" OR links MATCHES "(^|;)pelnor_testing(_shell)?(;|$)"))
         get_target_property(pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
         get_target_property(own ${target} PRECOMPILE_HEADERS)
         if(NOT own)
+          if(kind STREQUAL "bench")
+            # The header holds GoogleTest, built with the setting its package gives its users.
+            target_compile_definitions(${target} PRIVATE GTEST_HAS_PTHREAD=1)
+          endif()
           if(pch)
             set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM pelnor_testing)
           else()
