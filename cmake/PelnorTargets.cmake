@@ -134,6 +134,15 @@ set(PELNOR_TEST_UNITY_BATCH 16 CACHE STRING "Source files per unity batch of a t
 set(PELNOR_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile flags of test code, after the build type's")
 option(PELNOR_TEST_DEBUG_INFO "Keep the product's debug information in test binaries" OFF)
 option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, for figures" OFF)
+# Targets whose files cost much more than most (coroutines over the HTTP, WebSocket and TLS
+# streams; the Hub's fixtures in the application tests) take smaller batches, so that one batch
+# stays near half a minute: <target> <files per batch> ...
+set(PELNOR_UNITY_SMALL_BATCHES
+  pelnor_api 6  pelnor_bridge 6  pelnor_connectors 6  pelnor_mcp_catalogue 5  pelnor_platform 8
+  quarvelin_pptx 10
+  pelnor_testing 8  app_api_tests 8  app_office_tests 8  app_pages_tests 8  app_google_tests 10
+  app_commands_tests 10  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
+  model_tests 12  pptx_tests 12  base_tests 12)
 find_program(PELNOR_LLD ld.lld)
 # GCC collects its own garbage whenever its heap has grown by a share of its size; template-heavy
 # files spend a tenth of their time there. Collecting later trades some memory (about 15 % more at
@@ -185,6 +194,18 @@ function(pelnor_target_kind out target)
   set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
+# The unity batch of <target>: its own from PELNOR_UNITY_SMALL_BATCHES, else <default>. A default
+# of 0 (the whole target in one file, to check that no two files clash) holds for every target.
+function(pelnor_unity_batch out target default)
+  set(batch ${default})
+  list(FIND PELNOR_UNITY_SMALL_BATCHES ${target} at)
+  if(at GREATER_EQUAL 0 AND default GREATER 0)
+    math(EXPR at "${at} + 1")
+    list(GET PELNOR_UNITY_SMALL_BATCHES ${at} batch)
+  endif()
+  set(${out} ${batch} PARENT_SCOPE)
+endfunction()
+
 # Called once every target exists (the top CMakeLists.txt, last).
 function(pelnor_finish_targets)
   pelnor_all_targets(targets ${PROJECT_SOURCE_DIR})
@@ -205,19 +226,13 @@ function(pelnor_finish_targets)
     endif()
     if(kind STREQUAL "test" OR (kind STREQUAL "bench" AND NOT PELNOR_BENCH_OPTIMIZED))
       target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${PELNOR_TEST_CXX_FLAGS}>")
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY}
-        UNITY_BUILD_BATCH_SIZE ${PELNOR_TEST_UNITY_BATCH})
+      pelnor_unity_batch(batch ${target} ${PELNOR_TEST_UNITY_BATCH})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
       get_target_property(links ${target} LINK_LIBRARIES)
-      # Benchmarks share the test code's flags here, and so its precompiled header too.
-      if(PELNOR_PCH AND TARGET pelnor_testing AND
-         (kind STREQUAL "bench" OR links MATCHES "(^|;)pelnor_testing(_shell)?(;|$)"))
+      if(PELNOR_PCH AND (links MATCHES "(^|;)pelnor_testing(_shell)?(;|$)"))
         get_target_property(pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
         get_target_property(own ${target} PRECOMPILE_HEADERS)
         if(NOT own)
-          if(kind STREQUAL "bench")
-            # The header holds GoogleTest, built with the setting its package gives its users.
-            target_compile_definitions(${target} PRIVATE GTEST_HAS_PTHREAD=1)
-          endif()
           if(pch)
             set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM pelnor_testing)
           else()
@@ -228,8 +243,8 @@ function(pelnor_finish_targets)
     elseif(type STREQUAL "EXECUTABLE")
       # Tools and benchmarks: product flags; one file each.
     else()
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY}
-        UNITY_BUILD_BATCH_SIZE ${PELNOR_UNITY_BATCH})
+      pelnor_unity_batch(batch ${target} ${PELNOR_UNITY_BATCH})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY} UNITY_BUILD_BATCH_SIZE ${batch})
     endif()
     if(type STREQUAL "EXECUTABLE" AND NOT kind STREQUAL "product" AND PELNOR_LLD)
       target_link_options(${target} PRIVATE -fuse-ld=lld)

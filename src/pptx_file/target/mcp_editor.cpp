@@ -139,7 +139,7 @@ bool editor_page_present(const platform::AppHandle& app) {
   return app.window_has_page(kControlPanelLabelPrefix);
 }
 
-bool is_pptx_path(std::string_view path) {
+bool has_pptx_extension(std::string_view path) {
   const std::string extension = base::ascii_lower(std::filesystem::path(path).extension().string());
   return extension == ".pptx";
 }
@@ -152,7 +152,7 @@ std::string without_editor_page(std::string_view path, bool folder_call) {
            "pelnor-render DECK OUTDIR --slide N draws a slide as a picture, and the chart tools (create_chart, "
            "export_chart_png, list_charts) make and export charts.";
   }
-  if (is_pptx_path(path)) {
+  if (has_pptx_extension(path)) {
     return "For this .pptx: update_presentation with file_path edits and writes it, pelnor-render DECK OUTDIR --slide "
            "N draws a slide as a picture, and the chart tools (create_chart, export_chart_png) make charts to insert.";
   }
