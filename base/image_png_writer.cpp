@@ -138,16 +138,13 @@ void png_apply_filter(PngFilter type, const std::uint8_t* row, const std::uint8_
 }
 
 // Filters one row of `n` bytes into `out` (a filter-type byte, then the row) with the one of
-// None, Sub, Up and Paeth of least estimated cost. A row equal to the one above (common on
-// slides) takes Up without an estimate. The first row is filtered against a row of zeros
-// (`above` is then that row), where Up and Paeth equal None and Sub: it chooses between those.
-void png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
+// None, Sub, Up and Paeth of least estimated cost, or returns false without writing anything
+// when the row equals the one above (common on slides: Up makes it all zeros, which the coder
+// takes as such). The first row is filtered against a row of zeros (`above` is then that row),
+// where Up and Paeth equal None and Sub: it chooses between those.
+bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
                     std::uint8_t* out) {
-  if (!first && std::memcmp(row, above, n) == 0) {
-    out[0] = kPngUp;
-    std::memset(out + 1, 0, n);
-    return;
-  }
+  if (!first && std::memcmp(row, above, n) == 0) return false;
   const PngRowCosts cost = png_filter_costs(row, above, n);
   std::uint64_t best_cost = cost.none;
   PngFilter best = kPngNone;
@@ -156,6 +153,7 @@ void png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
   if (!first && cost.paeth < best_cost) best_cost = cost.paeth, best = kPngPaeth;
   out[0] = best;
   png_apply_filter(best, row, above, n, out + 1);
+  return true;
 }
 
 // ---- Adler-32 (RFC 1950) -----------------------------------------------------------------
@@ -214,6 +212,13 @@ std::uint32_t png_adler32(std::uint32_t adler, const std::uint8_t* data, std::si
     n -= k;
   }
   return static_cast<std::uint32_t>(s2 << 16 | s1);
+}
+
+// The Adler-32 after `n` more zero bytes: s1 stays, s2 grows by n s1.
+std::uint32_t png_adler32_zeros(std::uint32_t adler, std::size_t n) {
+  constexpr std::uint64_t kMod = 65521;
+  const std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  return static_cast<std::uint32_t>((s2 + n % kMod * s1) % kMod << 16 | s1);
 }
 
 // ---- Deflate (RFC 1951) ------------------------------------------------------------------
@@ -363,8 +368,8 @@ constexpr unsigned kPngEndOfBlock = 256;
 // the picture from flat areas to photos.
 constexpr std::size_t kPngBlockTokens = std::size_t{1} << 16;
 
-// A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a band of bytes at a time.
-// Matches never reach back into an earlier band, so each band is coded on its own.
+// A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a filtered row at a time.
+// Matches never reach back into an earlier row, so each row is coded on its own.
 class PngDeflater {
  public:
   explicit PngDeflater(std::vector<std::uint8_t>& out)
@@ -377,10 +382,7 @@ class PngDeflater {
   void add(const std::uint8_t* data, std::size_t n) {
     adler_ = png_adler32(adler_, data, n);
     std::size_t i = 0;
-    for (; i < n && i < 4; ++i) {
-      if (count_ >= kPngBlockTokens) write_block(false);
-      tokens_[count_++] = data[i];
-    }
+    for (; i < n && i < 4; ++i) push(data[i]);
     while (i < n) {
       if (count_ >= kPngBlockTokens) write_block(false);
 #if defined(__SSE2__)
@@ -411,6 +413,21 @@ class PngDeflater {
     }
   }
 
+  // A row equal to the one above, coded without being written out: filter type Up and `n`
+  // zero bytes, the first pixel's as literals and the rest as repeats.
+  void add_unchanged_row(std::size_t n) {
+    constexpr std::uint8_t kUp = kPngUp;
+    adler_ = png_adler32_zeros(png_adler32(adler_, &kUp, 1), n);
+    push(kUp);
+    const std::size_t head = std::min<std::size_t>(n, 4);
+    for (std::size_t k = 0; k < head; ++k) push(0);
+    std::size_t left = n - head;
+    for (; left >= kPngMinMatch; left -= std::min<std::size_t>(left, kPngMaxMatch)) {
+      push(static_cast<std::uint16_t>(256 + std::min<std::size_t>(left, kPngMaxMatch)));
+    }
+    for (; left > 0; --left) push(0);
+  }
+
   // The last block and the Adler-32 of everything added.
   void finish() {
     write_block(true);
@@ -423,6 +440,11 @@ class PngDeflater {
  private:
   // Tokens written past the count by the 16-wide literal stores.
   static constexpr std::size_t kPngTokenSlack = 16;
+
+  void push(std::uint16_t token) {
+    if (count_ >= kPngBlockTokens) write_block(false);
+    tokens_[count_++] = token;
+  }
 
   // How many bytes from `i` on (at most `max`) repeat the byte four before them.
   static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
@@ -570,8 +592,6 @@ void png_put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const 
   png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + type_at, n + 4)));
 }
 
-// Rows filtered ahead of the compressor: a quarter of a megabyte, well inside the cache.
-constexpr std::size_t kPngBandBytes = std::size_t{1} << 18;
 // IDAT chunks hold at most this many bytes (a chunk length must stay below 2^31).
 constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
 
@@ -588,28 +608,8 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
   }
   try {
     const std::size_t stride = std::size_t{width} * 4;
-    // Rows are filtered a band at a time into a buffer that stays in the cache, and each band
-    // is coded before the next is filtered. The buffers are left uninitialised: every byte is
-    // written before it is read.
-    const std::size_t band_rows = std::max<std::size_t>(1, kPngBandBytes / (stride + 1));
-    auto band = std::make_unique_for_overwrite<std::uint8_t[]>(band_rows * (stride + 1));
-    const std::vector<std::uint8_t> zero_row(stride, 0);  // what the first row is filtered against
-    std::vector<std::uint8_t> zlib;
-    zlib.reserve((stride + 1) * height / 16 + 1024);
-    PngDeflater deflater(zlib);
-    for (std::uint32_t y0 = 0; y0 < height; y0 += static_cast<std::uint32_t>(band_rows)) {
-      const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(height, std::uint64_t{y0} + band_rows));
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        const std::uint8_t* row = rgba.data() + stride * y;
-        png_filter_row(row, y == 0 ? zero_row.data() : row - stride, y == 0, stride,
-                       band.get() + (stride + 1) * (y - y0));
-      }
-      deflater.add(band.get(), (stride + 1) * (y1 - y0));
-    }
-    deflater.finish();
-    const std::size_t zlib_size = zlib.size();
     std::vector<std::uint8_t> out;
-    out.reserve(zlib_size + 64 + zlib_size / kPngIdatBytes * 12);
+    out.reserve((stride + 1) * height / 16 + 1024);
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::uint8_t header[13] = {};
@@ -620,8 +620,38 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
     header[8] = 8;  // bits per sample
     header[9] = 6;  // RGBA; compression, filter method and interlacing stay 0
     png_put_chunk(out, "IHDR", header, sizeof header);
-    for (std::size_t at = 0; at < zlib_size; at += kPngIdatBytes) {
-      png_put_chunk(out, "IDAT", zlib.data() + at, std::min(kPngIdatBytes, zlib_size - at));
+
+    // The zlib stream goes straight after the IDAT chunk's length and type, which are filled in
+    // once its size is known. The row buffer is left uninitialised: each row is written before
+    // it is coded.
+    const std::size_t idat_at = out.size();
+    out.resize(idat_at + 8);
+    {
+      const std::vector<std::uint8_t> zero_row(stride, 0);  // what the first row is filtered against
+      auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(stride + 1);
+      PngDeflater deflater(out);
+      for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgba.data() + stride * y;
+        if (png_filter_row(row, y == 0 ? zero_row.data() : row - stride, y == 0, stride, filtered.get())) {
+          deflater.add(filtered.get(), stride + 1);
+        } else {
+          deflater.add_unchanged_row(stride);
+        }
+      }
+      deflater.finish();
+    }
+    const std::size_t zlib_size = out.size() - idat_at - 8;
+    if (zlib_size <= kPngIdatBytes) {
+      for (int i = 0; i < 4; ++i) out[idat_at + i] = static_cast<std::uint8_t>(zlib_size >> (24 - 8 * i));
+      std::memcpy(out.data() + idat_at + 4, "IDAT", 4);
+      png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + idat_at + 4, zlib_size + 4)));
+    } else {
+      // Beyond what one chunk may hold: the stream is cut into several.
+      const std::vector<std::uint8_t> zlib(out.begin() + static_cast<std::ptrdiff_t>(idat_at + 8), out.end());
+      out.resize(idat_at);
+      for (std::size_t at = 0; at < zlib_size; at += kPngIdatBytes) {
+        png_put_chunk(out, "IDAT", zlib.data() + at, std::min(kPngIdatBytes, zlib_size - at));
+      }
     }
     png_put_chunk(out, "IEND", nullptr, 0);
     return out;
