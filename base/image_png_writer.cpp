@@ -36,9 +36,9 @@ std::uint8_t png_paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 }
 
 // A row's filter is chosen by the usual measure of how well a filtered row will compress, the
-// sum of its bytes taken as signed values, estimated from every fourth group of 8 bytes: a
+// sum of its bytes taken as signed values, estimated from every fourth group of 16 bytes: a
 // quarter of the work of filtering the row four times, and on slides the same choice nearly
-// always. SSE2 (every x86-64 has it) does 8 bytes at a time; scalar loops do the rest.
+// always. SSE2 (every x86-64 has it) does 16 bytes at a time; scalar loops do the rest.
 struct PngRowCosts {
   std::uint64_t none = 0, sub = 0, up = 0, paeth = 0;
 };
@@ -56,40 +56,45 @@ std::uint64_t png_sad_signed(__m128i v) {
          static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 }
 
-__m128i png_abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
-
-// Paeth predictions of 8 bytes from their left (a), above (b) and upper-left (c) neighbours.
-__m128i png_paeth8(__m128i a8, __m128i b8, __m128i c8) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a = _mm_unpacklo_epi8(a8, zero), b = _mm_unpacklo_epi8(b8, zero), c = _mm_unpacklo_epi8(c8, zero);
-  const __m128i pa = png_abs16(_mm_sub_epi16(b, c));
-  const __m128i pb = png_abs16(_mm_sub_epi16(a, c));
-  const __m128i pc = png_abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
-  const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-  const __m128i not_b = _mm_cmpgt_epi16(pb, pc);
-  const __m128i b_or_c = _mm_or_si128(_mm_andnot_si128(not_b, b), _mm_and_si128(not_b, c));
-  const __m128i pred = _mm_or_si128(_mm_andnot_si128(not_a, a), _mm_and_si128(not_a, b_or_c));
-  return _mm_packus_epi16(pred, zero);
+// |x - y| of unsigned bytes.
+__m128i png_absdiff(__m128i x, __m128i y) { return _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x)); }
+// All ones where x <= y (unsigned bytes).
+__m128i png_le(__m128i x, __m128i y) { return _mm_cmpeq_epi8(_mm_min_epu8(x, y), x); }
+__m128i png_select(__m128i mask, __m128i x, __m128i y) {
+  return _mm_or_si128(_mm_and_si128(mask, x), _mm_andnot_si128(mask, y));
 }
 
-__m128i png_load8(const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+// Paeth predictions of 16 bytes from their left (a), above (b) and upper-left (c) neighbours,
+// in bytes: pa = |b - c| and pb = |a - c|, and pc = |(b - c) + (a - c)| is pa + pb where the
+// two differences have the same sign and |pa - pb| where they do not. Where pa + pb passes 255
+// it saturates, which keeps every comparison below as it is (pc is then at least pa and pb).
+__m128i png_paeth16(__m128i a, __m128i b, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pa = png_absdiff(b, c), pb = png_absdiff(a, c);
+  const __m128i b_le_c = _mm_cmpeq_epi8(_mm_subs_epu8(b, c), zero);
+  const __m128i a_le_c = _mm_cmpeq_epi8(_mm_subs_epu8(a, c), zero);
+  const __m128i same_sign = _mm_cmpeq_epi8(b_le_c, a_le_c);
+  const __m128i pc = png_select(same_sign, _mm_adds_epu8(pa, pb), png_absdiff(pa, pb));
+  const __m128i take_a = _mm_and_si128(png_le(pa, pb), png_le(pa, pc));
+  return png_select(take_a, a, png_select(png_le(pb, pc), b, c));
+}
+
+__m128i png_load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
 // The estimated cost of each filter for a row of `n` bytes.
 PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t n) {
   PngRowCosts cost;
 #if defined(__SSE2__)
-  if (n >= 12) {
-    const __m128i zero = _mm_setzero_si128();
-    // Groups of 8 bytes from byte 4 on (every byte there has a left neighbour).
-    for (std::size_t i = 4; i + 8 <= n; i += 32) {
-      const __m128i x = png_load8(row + i), a = png_load8(row + i - 4);
-      const __m128i b = png_load8(above + i), c = png_load8(above + i - 4);
-      // The upper halves are zero and cost nothing.
+  if (n >= 20) {
+    // Groups of 16 bytes from byte 4 on (every byte there has a left neighbour).
+    for (std::size_t i = 4; i + 16 <= n; i += 64) {
+      const __m128i x = png_load16(row + i), a = png_load16(row + i - 4);
+      const __m128i b = png_load16(above + i), c = png_load16(above + i - 4);
       cost.none += png_sad_signed(x);
-      cost.sub += png_sad_signed(_mm_unpacklo_epi64(_mm_sub_epi8(x, a), zero));
-      cost.up += png_sad_signed(_mm_unpacklo_epi64(_mm_sub_epi8(x, b), zero));
-      cost.paeth += png_sad_signed(_mm_unpacklo_epi64(_mm_sub_epi8(x, png_paeth8(a, b, c)), zero));
+      cost.sub += png_sad_signed(_mm_sub_epi8(x, a));
+      cost.up += png_sad_signed(_mm_sub_epi8(x, b));
+      cost.paeth += png_sad_signed(_mm_sub_epi8(x, png_paeth16(a, b, c)));
     }
     return cost;
   }
@@ -115,15 +120,15 @@ void png_apply_filter(PngFilter type, const std::uint8_t* row, const std::uint8_
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
   for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (type == kPngSub ? 0 : above[i]));
 #if defined(__SSE2__)
-  for (; i + 8 <= n; i += 8) {
-    const __m128i x = png_load8(row + i);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = png_load16(row + i);
     __m128i predicted;
     switch (type) {
-      case kPngSub: predicted = png_load8(row + i - 4); break;
-      case kPngUp: predicted = png_load8(above + i); break;
-      default: predicted = png_paeth8(png_load8(row + i - 4), png_load8(above + i), png_load8(above + i - 4));
+      case kPngSub: predicted = png_load16(row + i - 4); break;
+      case kPngUp: predicted = png_load16(above + i); break;
+      default: predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
   }
 #endif
   for (; i < n; ++i) {
