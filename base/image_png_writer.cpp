@@ -185,15 +185,14 @@ std::uint32_t png_adler32(std::uint32_t adler, const std::uint8_t* data, std::si
       col_lo = _mm_add_epi16(col_lo, _mm_unpacklo_epi8(bytes, zero));
       col_hi = _mm_add_epi16(col_hi, _mm_unpackhi_epi8(bytes, zero));
     }
-    // Column sums reach 255 x 256 = 65280: they are unsigned 16-bit values, and the lane
-    // weights below 16 keep madd's signed products right once the column is taken unsigned.
+    // Column sums reach 255 x 256 = 65280, past what madd takes as a signed 16-bit value:
+    // each is weighted as its high and its low byte.
     const auto lane_sum32 = [](__m128i v) {
       std::uint32_t w[4];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
       return std::uint64_t{w[0]} + w[1] + w[2] + w[3];
     };
     const auto weighted = [&](__m128i col, __m128i weights) {
-      // madd takes its operands as signed: split each column into its high and low bytes.
       const __m128i high = _mm_srli_epi16(col, 8), low = _mm_and_si128(col, _mm_set1_epi16(0xFF));
       return 256 * lane_sum32(_mm_madd_epi16(high, weights)) + lane_sum32(_mm_madd_epi16(low, weights));
     };
