@@ -175,6 +175,7 @@ TEST(Image, EncodedPicturesDecodeToTheSamePixels) {
   for (const Case& c : std::vector<Case>{{"1 x 1 white", 1, 1, 0},
                                          {"1 x 1 transparent", 1, 1, 1},
                                          {"flat slide", 1280, 720, 0},
+                                         {"flat, tall: repeated rows over several blocks", 64, 20000, 0},
                                          {"all zero", 333, 200, 1},
                                          {"gradients", 1280, 300, 2},
                                          {"noise over several blocks", 700, 300, 3},
