@@ -109,15 +109,16 @@ class GifDecoder {
   std::unique_ptr<State> state_;
 };
 
-// How PNGs are written: 8-bit RGBA, no interlacing, zlib's fastest level (the writer's default
-// compression), adaptive row filtering (None, Sub, Up or Paeth chosen per row by the least sum
-// of signed bytes) and no chunk besides IHDR, IDAT and IEND, so equal pixels give equal bytes.
+// How PNGs are written: 8-bit RGBA, no interlacing, adaptive row filtering (None, Sub, Up or
+// Paeth chosen per row by the least sum of signed bytes, estimated on a sample of the row), a
+// deflate stream made for rendered pictures (repeats of the pixel before and Huffman codes per
+// block: the writer's default compression) and no chunk besides IHDR, IDAT and IEND, so equal
+// pixels give equal bytes.
 //
 // Encodes `rgba` (straight alpha, width x height x 4 bytes, rows without padding). Errors:
 //   "picture of <w> x <h> pixels needs <n> bytes, got <m>"   the buffer does not match
 //   "picture of <w> x <h> pixels cannot be a PNG"            a side is 0 or above 2^31 - 1
 //   "out of memory"                                          the buffers could not be allocated
-//   "<zlib's message>"                                       the compressor failed
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
                                              std::span<const std::uint8_t> rgba);
 inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {

@@ -134,6 +134,70 @@ TEST(Image, RowsOfEveryFilterTypeDecodeToTheSamePixels) {
   }
 }
 
+// Pictures of the kinds slides are made of, at sizes around the writer's steps (16-byte
+// literal groups, 258-byte repeats, bands of rows and blocks of codes).
+base::Image made_picture(std::uint32_t width, std::uint32_t height, int kind) {
+  base::Image image{width, height, Bytes(std::size_t{width} * height * 4)};
+  std::uint32_t noise = 7;
+  std::size_t segment = 1, left = 1;
+  std::uint8_t shade = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = image.rgba.data() + (std::size_t{y} * width + x) * 4;
+      noise = noise * 1103515245u + 12345u;
+      const auto random = static_cast<std::uint8_t>(noise >> 16);
+      switch (kind) {
+        case 0: p[0] = 255, p[1] = 255, p[2] = 255, p[3] = 255; break;  // flat white
+        case 1: p[0] = p[1] = p[2] = p[3] = 0; break;                   // all zero
+        case 2:  // gradients down and across
+          p[0] = static_cast<std::uint8_t>(y), p[1] = static_cast<std::uint8_t>(x / 3), p[2] = 90, p[3] = 255;
+          break;
+        case 3: p[0] = random, p[1] = static_cast<std::uint8_t>(random * 7), p[2] = static_cast<std::uint8_t>(noise >> 8), p[3] = 255; break;
+        case 4:  // transparent and half-transparent areas
+          p[0] = static_cast<std::uint8_t>(x), p[1] = 10, p[2] = 200;
+          p[3] = x % 7 == 0 ? 0 : static_cast<std::uint8_t>(y * 5);
+          break;
+        default:  // runs of one colour of every length from 1 to 140 pixels
+          if (--left == 0) segment = segment % 140 + 1, left = segment, shade = static_cast<std::uint8_t>(shade + 37);
+          p[0] = shade, p[1] = static_cast<std::uint8_t>(shade ^ 0x55), p[2] = 3, p[3] = 255;
+      }
+    }
+  }
+  return image;
+}
+
+TEST(Image, EncodedPicturesDecodeToTheSamePixels) {
+  struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    int kind;
+  };
+  for (const Case& c : std::vector<Case>{{"1 x 1 white", 1, 1, 0},
+                                         {"1 x 1 transparent", 1, 1, 1},
+                                         {"flat slide", 1280, 720, 0},
+                                         {"flat, tall: repeated rows over several blocks", 64, 20000, 0},
+                                         {"all zero", 333, 200, 1},
+                                         {"gradients", 1280, 300, 2},
+                                         {"noise over several blocks", 700, 300, 3},
+                                         {"noise, odd width", 3, 50, 3},
+                                         {"noise, width 5", 5, 9, 3},
+                                         {"noise, width 17", 17, 40, 3},
+                                         {"transparent areas", 251, 64, 4},
+                                         {"runs of every length", 1000, 60, 5},
+                                         {"runs, odd width", 13, 700, 5}}) {
+    const base::Image image = made_picture(c.width, c.height, c.kind);
+    const auto png = base::encode_png(image);
+    ASSERT_TRUE(png) << c.name << ": " << png.error();
+    const auto decoded = base::decode_png(*png);
+    ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+    EXPECT_TRUE(*decoded == image) << c.name;
+    // zlib's own inflater, which checks the codes and the Adler-32, reads the rows too.
+    EXPECT_EQ(row_filters(*png, c.width, c.height).size(), c.height) << c.name;
+  }
+  // Flat areas cost next to nothing: a white 1280 x 720 slide is a few kilobytes.
+  EXPECT_LT(base::encode_png(made_picture(1280, 720, 0))->size(), 8000u);
+}
+
 TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {
   const auto png = base::encode_png(sample_image()).value();
   const auto decoded = base::decode_png(with_claimed_size(png, 100000, 100000));

@@ -1,0 +1,667 @@
+// PNG writing: row filters, a deflate coder made for filtered pictures, and the chunks.
+//
+// Rendered slides are mostly flat areas, straight edges and gradients, with text and a few
+// photos on top. Filtered, such a picture is long runs of repeated pixels and a minority of
+// literal bytes. A general LZ77 coder spends most of its time hashing those runs; this one only
+// looks for repeats of the pixel before (distance 4), which is where nearly all of a slide's
+// redundancy lies, and codes runs and literals with Huffman codes made per block. That is many
+// times faster than zlib's fastest level for files a few percent larger.
+#include "base/image.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <zlib.h>
+
+#include <fmt/format.h>
+
+namespace base {
+
+namespace {
+
+// ---- Row filters -------------------------------------------------------------------------
+
+std::uint8_t png_paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  const int pa = std::abs(int{b} - c), pb = std::abs(int{a} - c), pc = std::abs(int{a} + b - 2 * c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// A row's filter is chosen by the usual measure of how well a filtered row will compress, the
+// sum of its bytes taken as signed values, estimated from every fourth group of 16 bytes: a
+// quarter of the work of filtering the row four times, and on slides the same choice nearly
+// always. SSE2 (every x86-64 has it) does 16 bytes at a time; scalar loops do the rest.
+struct PngRowCosts {
+  std::uint64_t none = 0, sub = 0, up = 0, paeth = 0;
+};
+
+enum PngFilter : std::uint8_t { kPngNone = 0, kPngSub = 1, kPngUp = 2, kPngPaeth = 4 };
+
+std::uint64_t png_byte_cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+
+#if defined(__SSE2__)
+std::uint64_t png_sad_signed(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+  const __m128i sums = _mm_sad_epu8(magnitude, zero);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// |x - y| of unsigned bytes.
+__m128i png_absdiff(__m128i x, __m128i y) { return _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x)); }
+// All ones where x <= y (unsigned bytes).
+__m128i png_le(__m128i x, __m128i y) { return _mm_cmpeq_epi8(_mm_min_epu8(x, y), x); }
+__m128i png_select(__m128i mask, __m128i x, __m128i y) {
+  return _mm_or_si128(_mm_and_si128(mask, x), _mm_andnot_si128(mask, y));
+}
+
+// Paeth predictions of 16 bytes from their left (a), above (b) and upper-left (c) neighbours,
+// in bytes: pa = |b - c| and pb = |a - c|, and pc = |(b - c) + (a - c)| is pa + pb where the
+// two differences have the same sign and |pa - pb| where they do not. Where pa + pb passes 255
+// it saturates, which keeps every comparison below as it is (pc is then at least pa and pb).
+__m128i png_paeth16(__m128i a, __m128i b, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pa = png_absdiff(b, c), pb = png_absdiff(a, c);
+  const __m128i b_le_c = _mm_cmpeq_epi8(_mm_subs_epu8(b, c), zero);
+  const __m128i a_le_c = _mm_cmpeq_epi8(_mm_subs_epu8(a, c), zero);
+  const __m128i same_sign = _mm_cmpeq_epi8(b_le_c, a_le_c);
+  const __m128i pc = png_select(same_sign, _mm_adds_epu8(pa, pb), png_absdiff(pa, pb));
+  const __m128i take_a = _mm_and_si128(png_le(pa, pb), png_le(pa, pc));
+  return png_select(take_a, a, png_select(png_le(pb, pc), b, c));
+}
+
+__m128i png_load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The estimated cost of each filter for a row of `n` bytes.
+PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t n) {
+  PngRowCosts cost;
+#if defined(__SSE2__)
+  if (n >= 20) {
+    // Groups of 16 bytes from byte 4 on (every byte there has a left neighbour).
+    for (std::size_t i = 4; i + 16 <= n; i += 64) {
+      const __m128i x = png_load16(row + i), a = png_load16(row + i - 4);
+      const __m128i b = png_load16(above + i), c = png_load16(above + i - 4);
+      cost.none += png_sad_signed(x);
+      cost.sub += png_sad_signed(_mm_sub_epi8(x, a));
+      cost.up += png_sad_signed(_mm_sub_epi8(x, b));
+      cost.paeth += png_sad_signed(_mm_sub_epi8(x, png_paeth16(a, b, c)));
+    }
+    return cost;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t a = i >= 4 ? row[i - 4] : 0, c = i >= 4 ? above[i - 4] : 0;
+    cost.none += png_byte_cost(row[i]);
+    cost.sub += png_byte_cost(static_cast<std::uint8_t>(row[i] - a));
+    cost.up += png_byte_cost(static_cast<std::uint8_t>(row[i] - above[i]));
+    cost.paeth += png_byte_cost(static_cast<std::uint8_t>(row[i] - png_paeth(a, above[i], c)));
+  }
+  return cost;
+}
+
+// Writes one row of `n` bytes filtered by `type` to `out`.
+void png_apply_filter(PngFilter type, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
+                      std::uint8_t* out) {
+  if (type == kPngNone) {
+    std::memcpy(out, row, n);
+    return;
+  }
+  std::size_t i = 0;
+  // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
+  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (type == kPngSub ? 0 : above[i]));
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = png_load16(row + i);
+    __m128i predicted;
+    switch (type) {
+      case kPngSub: predicted = png_load16(row + i - 4); break;
+      case kPngUp: predicted = png_load16(above + i); break;
+      default: predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::uint8_t predicted = 0;
+    switch (type) {
+      case kPngSub: predicted = row[i - 4]; break;
+      case kPngUp: predicted = above[i]; break;
+      default: predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
+    }
+    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
+}
+
+// Filters one row of `n` bytes into `out` (a filter-type byte, then the row) with the one of
+// None, Sub, Up and Paeth of least estimated cost, or returns false without writing anything
+// when the row equals the one above (common on slides: Up makes it all zeros, which the coder
+// takes as such). The first row is filtered against a row of zeros (`above` is then that row),
+// where Up and Paeth equal None and Sub: it chooses between those.
+bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
+                    std::uint8_t* out) {
+  if (!first && std::memcmp(row, above, n) == 0) return false;
+  const PngRowCosts cost = png_filter_costs(row, above, n);
+  std::uint64_t best_cost = cost.none;
+  PngFilter best = kPngNone;
+  if (cost.sub < best_cost) best_cost = cost.sub, best = kPngSub;
+  if (!first && cost.up < best_cost) best_cost = cost.up, best = kPngUp;
+  if (!first && cost.paeth < best_cost) best_cost = cost.paeth, best = kPngPaeth;
+  out[0] = best;
+  png_apply_filter(best, row, above, n, out + 1);
+  return true;
+}
+
+// ---- Adler-32 (RFC 1950) -----------------------------------------------------------------
+
+// zlib's own Adler-32 takes a byte at a time, which costs more than coding a flat slide.
+// SSE2 sums 16 bytes at a time: over a chunk of k vectors of a length L = 16 k,
+//   s1' = s1 + sum of bytes,  s2' = s2 + L s1 + sum over bytes of (L - j) b_j,
+// and with j = 16 v + i (vector v, lane i) the weight L - j is 16 (k - v) - i: a running sum
+// of the vectors' sums gives the first part, column sums weighted by the lane the second.
+// Chunks of at most 256 vectors keep every lane inside its integer type.
+std::uint32_t png_adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t n) {
+  constexpr std::uint32_t kMod = 65521;
+  std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes_lo = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), lanes_hi = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+  while (n >= 16) {
+    const std::size_t k = std::min<std::size_t>(n / 16, 256);
+    __m128i sums = zero, running = zero, col_lo = zero, col_hi = zero;
+    for (std::size_t v = 0; v < k; ++v) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * v));
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+      running = _mm_add_epi32(running, sums);
+      col_lo = _mm_add_epi16(col_lo, _mm_unpacklo_epi8(bytes, zero));
+      col_hi = _mm_add_epi16(col_hi, _mm_unpackhi_epi8(bytes, zero));
+    }
+    // Column sums reach 255 x 256 = 65280, past what madd takes as a signed 16-bit value:
+    // each is weighted as its high and its low byte.
+    const auto lane_sum32 = [](__m128i v) {
+      std::uint32_t w[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      return std::uint64_t{w[0]} + w[1] + w[2] + w[3];
+    };
+    const auto weighted = [&](__m128i col, __m128i weights) {
+      const __m128i high = _mm_srli_epi16(col, 8), low = _mm_and_si128(col, _mm_set1_epi16(0xFF));
+      return 256 * lane_sum32(_mm_madd_epi16(high, weights)) + lane_sum32(_mm_madd_epi16(low, weights));
+    };
+    const std::uint64_t total = lane_sum32(sums), ramp = lane_sum32(running);
+    const std::uint64_t by_lane = weighted(col_lo, lanes_lo) + weighted(col_hi, lanes_hi);
+    s2 = (s2 + 16 * k * s1 + 16 * ramp - by_lane) % kMod;
+    s1 = (s1 + total) % kMod;
+    data += 16 * k;
+    n -= 16 * k;
+  }
+#endif
+  while (n > 0) {
+    const std::size_t k = std::min<std::size_t>(n, 4096);
+    for (std::size_t i = 0; i < k; ++i) {
+      s1 += data[i];
+      s2 += s1;
+    }
+    s1 %= kMod;
+    s2 %= kMod;
+    data += k;
+    n -= k;
+  }
+  return static_cast<std::uint32_t>(s2 << 16 | s1);
+}
+
+// The Adler-32 after `n` more zero bytes: s1 stays, s2 grows by n s1.
+std::uint32_t png_adler32_zeros(std::uint32_t adler, std::size_t n) {
+  constexpr std::uint64_t kMod = 65521;
+  const std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+  return static_cast<std::uint32_t>((s2 + n % kMod * s1) % kMod << 16 | s1);
+}
+
+// ---- Deflate (RFC 1951) ------------------------------------------------------------------
+
+// Bits go out least significant first, as deflate packs them, into the end of `out`, which
+// `reserve` grows ahead of the writes so that `put` never checks for room. Hot loops copy the
+// writer into a local and back, so that its fields stay in registers while bytes are stored.
+class PngBitWriter {
+ public:
+  explicit PngBitWriter(std::vector<std::uint8_t>& out) : out_(&out), used_(out.size()) {}
+
+  // Room for `bytes` more bytes of bits.
+  void reserve(std::size_t bytes) {
+    if (out_->size() < used_ + bytes + 8) out_->resize(std::max(out_->size() * 3 / 2, used_ + bytes + 8));
+    data_ = out_->data();
+  }
+  // At most 32 bits at a time.
+  void put(std::uint32_t bits, unsigned count) {
+    acc_ |= std::uint64_t{bits} << filled_;
+    filled_ += count;
+    if (filled_ >= 32) {
+      const auto low = static_cast<std::uint32_t>(acc_);  // little-endian: the first bits first
+      std::memcpy(data_ + used_, &low, 4);
+      used_ += 4;
+      acc_ >>= 32;
+      filled_ -= 32;
+    }
+  }
+  // Pads with zero bits to a whole byte.
+  void align_to_byte() { filled_ = (filled_ + 7) & ~7u; }
+  // Writes what is left (a whole number of bytes after align_to_byte) and trims `out` to what
+  // was written.
+  void flush() {
+    for (; filled_ > 0; filled_ = filled_ > 8 ? filled_ - 8 : 0) {
+      data_[used_++] = static_cast<std::uint8_t>(acc_);
+      acc_ >>= 8;
+    }
+    out_->resize(used_);
+  }
+
+ private:
+  static_assert(std::endian::native == std::endian::little);
+  std::vector<std::uint8_t>* out_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t used_;
+  std::uint64_t acc_ = 0;
+  unsigned filled_ = 0;
+};
+
+// Code lengths of a Huffman code for `freq`, none longer than `limit`. Symbols of frequency 0
+// get length 0, except that at least two symbols always get a code, so that every code is
+// complete (some decoders refuse a code of one symbol). A code that comes out too deep is made
+// again from halved frequencies, which flattens the tree until it fits.
+void png_huffman_lengths(const std::uint32_t* freq, std::size_t n, unsigned limit, std::uint8_t* lengths) {
+  std::array<std::uint32_t, 288> f{};
+  std::copy(freq, freq + n, f.begin());
+  std::size_t used = static_cast<std::size_t>(std::count_if(f.begin(), f.begin() + n, [](auto v) { return v != 0; }));
+  for (std::size_t s = 0; used < 2 && s < n; ++s) {
+    if (f[s] == 0) f[s] = 1, ++used;
+  }
+  for (;;) {
+    // Leaves sorted by frequency, then internal nodes in the order they are made (their
+    // frequencies rise too): the two smallest are always at the front of one of the two.
+    std::array<std::uint16_t, 288> leaf{};
+    std::size_t m = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+      if (f[s] != 0) leaf[m++] = static_cast<std::uint16_t>(s);
+    }
+    std::stable_sort(leaf.begin(), leaf.begin() + m, [&](auto a, auto b) { return f[a] < f[b]; });
+    std::array<std::uint64_t, 2 * 288> weight{};
+    std::array<std::uint16_t, 2 * 288> parent{};
+    for (std::size_t i = 0; i < m; ++i) weight[i] = f[leaf[i]];
+    std::size_t next_leaf = 0, next_node = m;
+    const auto take = [&](std::size_t made) {
+      if (next_leaf < m && (next_node >= made || weight[next_leaf] <= weight[next_node])) return next_leaf++;
+      return next_node++;
+    };
+    for (std::size_t made = m; made < 2 * m - 1; ++made) {
+      const std::size_t a = take(made), b = take(made);
+      weight[made] = weight[a] + weight[b];
+      parent[a] = parent[b] = static_cast<std::uint16_t>(made);
+    }
+    // Parents come after their children: depths follow from the root down.
+    std::array<std::uint8_t, 2 * 288> depth{};
+    unsigned deepest = 0;
+    for (std::size_t i = 2 * m - 2; i-- > 0;) {
+      depth[i] = static_cast<std::uint8_t>(depth[parent[i]] + 1);
+      deepest = std::max<unsigned>(deepest, depth[i]);
+    }
+    if (deepest <= limit) {
+      std::fill(lengths, lengths + n, std::uint8_t{0});
+      for (std::size_t i = 0; i < m; ++i) lengths[leaf[i]] = depth[i];
+      return;
+    }
+    for (std::size_t s = 0; s < n; ++s) {
+      if (f[s] != 0) f[s] = std::max<std::uint32_t>(1, f[s] / 2);
+    }
+  }
+}
+
+// The canonical codes of RFC 1951 3.2.2 for the lengths, bit-reversed for the writer.
+void png_huffman_codes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* codes) {
+  std::array<std::uint16_t, 16> count{}, next{};
+  for (std::size_t s = 0; s < n; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  for (unsigned bits = 1, code = 0; bits < 16; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = static_cast<std::uint16_t>(code);
+  }
+  for (std::size_t s = 0; s < n; ++s) {
+    const unsigned len = lengths[s];
+    if (len == 0) continue;
+    unsigned code = next[len]++, reversed = 0;
+    for (unsigned i = 0; i < len; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
+    codes[s] = static_cast<std::uint16_t>(reversed);
+  }
+}
+
+// Length symbols 257..285 with their extra bits, for every match length 3..258.
+struct PngLengthCode {
+  std::uint16_t symbol;
+  std::uint8_t extra_bits;
+  std::uint8_t extra;
+};
+constexpr std::array<PngLengthCode, 259> png_length_codes() {
+  constexpr std::uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  constexpr std::uint8_t bits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  std::array<PngLengthCode, 259> table{};
+  for (unsigned code = 0; code < 29; ++code) {
+    const unsigned last = code == 28 ? 258 : base[code] + (1u << bits[code]) - 1;
+    for (unsigned len = base[code]; len <= last && len <= 258; ++len) {
+      // 258 has a code of its own (285), not 227 + 31 with 284.
+      if (len == 258 && code != 28) continue;
+      table[len] = {static_cast<std::uint16_t>(257 + code), bits[code], static_cast<std::uint8_t>(len - base[code])};
+    }
+  }
+  return table;
+}
+constexpr std::array<PngLengthCode, 259> kPngLengthCodes = png_length_codes();
+
+// Every match is a repeat of the pixel before: distance 4, distance code 3.
+constexpr unsigned kPngDistanceSymbol = 3;
+constexpr unsigned kPngMinMatch = 3, kPngMaxMatch = 258;
+constexpr unsigned kPngEndOfBlock = 256;
+// Tokens per block: enough that the code tables cost little, few enough that the codes follow
+// the picture from flat areas to photos.
+constexpr std::size_t kPngBlockTokens = std::size_t{1} << 16;
+
+// A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a filtered row at a time.
+// Matches never reach back into an earlier row, so each row is coded on its own.
+class PngDeflater {
+ public:
+  explicit PngDeflater(std::vector<std::uint8_t>& out)
+      : bits_(out), tokens_(std::make_unique_for_overwrite<std::uint16_t[]>(kPngBlockTokens + kPngTokenSlack)) {
+    // CMF 0x78: deflate with a 32 KiB window; FLG 0x01: the fastest-level hint and check bits.
+    bits_.reserve(2);
+    bits_.put(0x0178, 16);
+  }
+
+  void add(const std::uint8_t* data, std::size_t n) {
+    adler_ = png_adler32(adler_, data, n);
+    std::size_t i = 0;
+    for (; i < n && i < 4; ++i) push(data[i]);
+    while (i < n) {
+      if (count_ >= kPngBlockTokens) write_block(false);
+#if defined(__SSE2__)
+      // Literals go 14 at a time until a repeat of at least 3 bytes begins.
+      if (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 4));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+        const unsigned starts = same & same >> 1 & same >> 2 & 0x3FFF;
+        const unsigned literals = starts == 0 ? 14 : static_cast<unsigned>(std::countr_zero(starts));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens_.get() + count_), _mm_unpacklo_epi8(x, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens_.get() + count_ + 8), _mm_unpackhi_epi8(x, zero));
+        count_ += literals;
+        i += literals;
+        if (starts == 0) continue;
+        if (count_ >= kPngBlockTokens) write_block(false);
+      }
+#endif
+      const std::size_t run = repeat_length(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
+      if (run >= kPngMinMatch) {
+        tokens_[count_++] = static_cast<std::uint16_t>(256 + run);
+        i += run;
+      } else {
+        tokens_[count_++] = data[i];
+        ++i;
+      }
+    }
+  }
+
+  // A row equal to the one above, coded without being written out: filter type Up and `n`
+  // zero bytes, the first pixel's as literals and the rest as repeats.
+  void add_unchanged_row(std::size_t n) {
+    constexpr std::uint8_t kUp = kPngUp;
+    adler_ = png_adler32_zeros(png_adler32(adler_, &kUp, 1), n);
+    push(kUp);
+    const std::size_t head = std::min<std::size_t>(n, 4);
+    for (std::size_t k = 0; k < head; ++k) push(0);
+    std::size_t left = n - head;
+    for (; left >= kPngMinMatch; left -= std::min<std::size_t>(left, kPngMaxMatch)) {
+      push(static_cast<std::uint16_t>(256 + std::min<std::size_t>(left, kPngMaxMatch)));
+    }
+    for (; left > 0; --left) push(0);
+  }
+
+  // The last block and the Adler-32 of everything added.
+  void finish() {
+    write_block(true);
+    bits_.align_to_byte();
+    bits_.reserve(4);
+    for (int shift = 24; shift >= 0; shift -= 8) bits_.put((adler_ >> shift) & 0xFF, 8);
+    bits_.flush();
+  }
+
+ private:
+  // Tokens written past the count by the 16-wide literal stores.
+  static constexpr std::size_t kPngTokenSlack = 16;
+
+  void push(std::uint16_t token) {
+    if (count_ >= kPngBlockTokens) write_block(false);
+    tokens_[count_++] = token;
+  }
+
+  // How many bytes from `i` on (at most `max`) repeat the byte four before them.
+  static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
+    std::size_t k = 0;
+    while (k + 8 <= max) {
+      std::uint64_t a = 0, b = 0;
+      std::memcpy(&a, data + i + k, 8);
+      std::memcpy(&b, data + i + k - 4, 8);
+      if (a != b) return k + static_cast<std::size_t>(std::countr_zero(a ^ b) / 8);
+      k += 8;
+    }
+    while (k < max && data[i + k] == data[i + k - 4]) ++k;
+    return k;
+  }
+
+  void write_block(bool last) {
+    const std::uint16_t* tokens = tokens_.get();
+    // Counted in four tables, so that runs of one symbol do not wait on their own counts.
+    std::array<std::array<std::uint32_t, 515>, 4> counts{};
+    std::size_t t = 0;
+    for (; t + 4 <= count_; t += 4) {
+      for (std::size_t k = 0; k < 4; ++k) ++counts[k][tokens[t + k]];
+    }
+    for (; t < count_; ++t) ++counts[0][tokens[t]];
+    std::array<std::uint32_t, 286> freq{};
+    for (unsigned token = 0; token < 515; ++token) {
+      const std::uint32_t n = counts[0][token] + counts[1][token] + counts[2][token] + counts[3][token];
+      if (n != 0) freq[token < 256 ? token : kPngLengthCodes[token - 256].symbol] += n;
+    }
+    freq[kPngEndOfBlock] = 1;
+    std::array<std::uint8_t, 286> lit_len{};
+    png_huffman_lengths(freq.data(), freq.size(), 15, lit_len.data());
+    std::array<std::uint16_t, 286> lit_code{};
+    png_huffman_codes(lit_len.data(), lit_len.size(), lit_code.data());
+    // Each match length as one run of bits: its symbol's code, the extra bits and the distance
+    // (code 3 is the second of the two one-bit distance codes): at most 15 + 5 + 1 bits.
+    std::array<std::uint32_t, 259> match_bits{};
+    std::array<std::uint8_t, 259> match_count{};
+    for (unsigned len = kPngMinMatch; len <= kPngMaxMatch; ++len) {
+      const PngLengthCode& lc = kPngLengthCodes[len];
+      const unsigned code_bits = lit_len[lc.symbol];
+      match_bits[len] = lit_code[lc.symbol] | std::uint32_t{lc.extra} << code_bits | 1u << (code_bits + lc.extra_bits);
+      match_count[len] = static_cast<std::uint8_t>(code_bits + lc.extra_bits + 1);
+    }
+
+    // The header is well under 1 KiB; a token takes at most 21 bits.
+    bits_.reserve(1024 + count_ * 3);
+    bits_.put(last ? 1 : 0, 1);
+    bits_.put(2, 2);  // dynamic Huffman codes
+    write_code_lengths(lit_len);
+    PngBitWriter bits = bits_;
+    for (t = 0; t < count_; ++t) {
+      const std::uint16_t token = tokens[t];
+      if (token < 256) {
+        bits.put(lit_code[token], lit_len[token]);
+      } else {
+        bits.put(match_bits[token - 256], match_count[token - 256]);
+      }
+    }
+    bits.put(lit_code[kPngEndOfBlock], lit_len[kPngEndOfBlock]);
+    bits_ = bits;
+    count_ = 0;
+  }
+
+  // The block header after its type: the literal/length code's lengths and the distance
+  // code's (codes 0 and 3 of one bit each, so that the code is complete), run-length coded
+  // with symbols 16 to 18 and themselves Huffman coded.
+  void write_code_lengths(const std::array<std::uint8_t, 286>& lit_len) {
+    std::size_t hlit = 286;
+    while (hlit > 257 && lit_len[hlit - 1] == 0) --hlit;
+    constexpr std::size_t hdist = kPngDistanceSymbol + 1;
+    std::array<std::uint8_t, 286 + hdist> all{};
+    std::copy(lit_len.begin(), lit_len.begin() + static_cast<std::ptrdiff_t>(hlit), all.begin());
+    all[hlit] = 1;
+    all[hlit + kPngDistanceSymbol] = 1;
+    const std::size_t total = hlit + hdist;
+
+    // Symbol and extra value of each run-length step.
+    struct Step {
+      std::uint8_t symbol, extra;
+    };
+    std::array<Step, 286 + hdist> steps{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < total;) {
+      const std::uint8_t len = all[i];
+      std::size_t run = 1;
+      while (i + run < total && all[i + run] == len) ++run;
+      if (len == 0 && run >= 11) {
+        run = std::min<std::size_t>(run, 138);
+        steps[count++] = {18, static_cast<std::uint8_t>(run - 11)};
+      } else if (len == 0 && run >= 3) {
+        steps[count++] = {17, static_cast<std::uint8_t>(run - 3)};
+      } else if (len != 0 && run >= 4) {
+        run = std::min<std::size_t>(run, 7);  // the length itself, then 3 to 6 repeats of it
+        steps[count++] = {len, 0};
+        steps[count++] = {16, static_cast<std::uint8_t>(run - 4)};
+      } else {
+        run = 1;
+        steps[count++] = {len, 0};
+      }
+      i += run;
+    }
+    std::array<std::uint32_t, 19> freq{};
+    for (std::size_t s = 0; s < count; ++s) ++freq[steps[s].symbol];
+    std::array<std::uint8_t, 19> cl_len{};
+    png_huffman_lengths(freq.data(), freq.size(), 7, cl_len.data());
+    std::array<std::uint16_t, 19> cl_code{};
+    png_huffman_codes(cl_len.data(), cl_len.size(), cl_code.data());
+    static constexpr std::uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    std::size_t hclen = 19;
+    while (hclen > 4 && cl_len[kOrder[hclen - 1]] == 0) --hclen;
+
+    bits_.put(static_cast<std::uint32_t>(hlit - 257), 5);
+    bits_.put(static_cast<std::uint32_t>(hdist - 1), 5);
+    bits_.put(static_cast<std::uint32_t>(hclen - 4), 4);
+    for (std::size_t i = 0; i < hclen; ++i) bits_.put(cl_len[kOrder[i]], 3);
+    static constexpr std::uint8_t kExtraBits[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+    for (std::size_t s = 0; s < count; ++s) {
+      const Step step = steps[s];
+      bits_.put(cl_code[step.symbol], cl_len[step.symbol]);
+      if (kExtraBits[step.symbol] != 0) bits_.put(step.extra, kExtraBits[step.symbol]);
+    }
+  }
+
+  PngBitWriter bits_;
+  std::unique_ptr<std::uint16_t[]> tokens_;  // a literal byte, or 256 + the length of a repeat
+  std::size_t count_ = 0;
+  std::uint32_t adler_ = 1;
+};
+
+// ---- Chunks --------------------------------------------------------------------------------
+
+void png_put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                             static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  out.insert(out.end(), b, b + 4);
+}
+
+// Appends one chunk: length, type, data and the CRC over type and data.
+void png_put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t n) {
+  png_put_u32(out, static_cast<std::uint32_t>(n));
+  const std::size_t type_at = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (n != 0) out.insert(out.end(), data, data + n);
+  png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + type_at, n + 4)));
+}
+
+// IDAT chunks hold at most this many bytes (a chunk length must stay below 2^31).
+constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
+                                             std::span<const std::uint8_t> rgba) {
+  const std::uint64_t needed = std::uint64_t{width} * height * 4;
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+    return fail(fmt::format("picture of {} x {} pixels cannot be a PNG", width, height));
+  }
+  if (needed != rgba.size()) {
+    return fail(fmt::format("picture of {} x {} pixels needs {} bytes, got {}", width, height, needed, rgba.size()));
+  }
+  try {
+    const std::size_t stride = std::size_t{width} * 4;
+    std::vector<std::uint8_t> out;
+    out.reserve((stride + 1) * height / 16 + 1024);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    out.insert(out.end(), kSignature, kSignature + 8);
+    std::uint8_t header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+      header[i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+      header[4 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA; compression, filter method and interlacing stay 0
+    png_put_chunk(out, "IHDR", header, sizeof header);
+
+    // The zlib stream goes straight after the IDAT chunk's length and type, which are filled in
+    // once its size is known. The row buffer is left uninitialised: each row is written before
+    // it is coded.
+    const std::size_t idat_at = out.size();
+    out.resize(idat_at + 8);
+    {
+      const std::vector<std::uint8_t> zero_row(stride, 0);  // what the first row is filtered against
+      auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(stride + 1);
+      PngDeflater deflater(out);
+      for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgba.data() + stride * y;
+        if (png_filter_row(row, y == 0 ? zero_row.data() : row - stride, y == 0, stride, filtered.get())) {
+          deflater.add(filtered.get(), stride + 1);
+        } else {
+          deflater.add_unchanged_row(stride);
+        }
+      }
+      deflater.finish();
+    }
+    const std::size_t zlib_size = out.size() - idat_at - 8;
+    if (zlib_size <= kPngIdatBytes) {
+      for (int i = 0; i < 4; ++i) out[idat_at + i] = static_cast<std::uint8_t>(zlib_size >> (24 - 8 * i));
+      std::memcpy(out.data() + idat_at + 4, "IDAT", 4);
+      png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + idat_at + 4, zlib_size + 4)));
+    } else {
+      // Beyond what one chunk may hold: the stream is cut into several.
+      const std::vector<std::uint8_t> zlib(out.begin() + static_cast<std::ptrdiff_t>(idat_at + 8), out.end());
+      out.resize(idat_at);
+      for (std::size_t at = 0; at < zlib_size; at += kPngIdatBytes) {
+        png_put_chunk(out, "IDAT", zlib.data() + at, std::min(kPngIdatBytes, zlib_size - at));
+      }
+    }
+    png_put_chunk(out, "IEND", nullptr, 0);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return fail(std::string("out of memory"));
+  }
+}
+
+}  // namespace base
