@@ -766,8 +766,20 @@ class LenientScanner {
 class TreeStack {
  public:
   explicit TreeStack(PackedArena& arena) : arena_(arena) {
+    // The working lists of the thread's last parse, when it left them: a package
+    // parses many small parts one after another.
+    nodes_.swap(t_spare_nodes);
+    open_.swap(t_spare_open);
     nodes_.reserve(1024);
     open_.reserve(kMaxOpen);
+  }
+  TreeStack(const TreeStack&) = delete;
+  TreeStack& operator=(const TreeStack&) = delete;
+  ~TreeStack() {
+    nodes_.clear();
+    open_.clear();
+    if (nodes_.capacity() <= kSpareNodes) nodes_.swap(t_spare_nodes);
+    open_.swap(t_spare_open);
   }
 
   size_t depth() const { return open_.size(); }
@@ -820,6 +832,11 @@ class TreeStack {
     nodes_.emplace_back(std::string(text_));
     text_.clear();
   }
+
+  // Working lists larger than this are given back rather than kept for the next parse.
+  static constexpr size_t kSpareNodes = 16'384;
+  static inline thread_local std::vector<PptxXmlNode> t_spare_nodes;
+  static inline thread_local std::vector<Open> t_spare_open;
 
   PackedArena& arena_;
   std::vector<PptxXmlNode> nodes_;
