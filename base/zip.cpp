@@ -1,5 +1,6 @@
 #include "base/zip.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -17,10 +18,12 @@ struct ArchiveState {
   zip_t* archive = nullptr;
   ZipLimits limits;
   std::uint64_t inflated = 0;
-  std::vector<std::uint8_t> scratch;  // one read's inflate block
+  std::vector<std::uint8_t> scratch;  // one read's inflate block, or an entry's deflated bytes
+  libdeflate_decompressor* whole = nullptr;  // inflates entries of known size in one call
 
   ~ArchiveState() {
     if (archive) zip_discard(archive);
+    if (whole) libdeflate_free_decompressor(whole);
   }
 };
 
@@ -153,26 +156,66 @@ Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
   if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
     return fail(code_text(ZIP_ER_COMPNOTSUPP));
   }
-  zip_file_t* file = zip_fopen_index(state_->archive, index, 0);
+  // A deflated entry opens on its raw bytes (the local header checked just the same), for
+  // the one-call inflate of read_whole; the streaming read opens it again when needed.
+  const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                        (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE);
+  zip_file_t* file = zip_fopen_index(state_->archive, index, deflated ? ZIP_FL_COMPRESSED : 0);
   if (!file) return fail(zip_strerror(state_->archive));
   ZipEntry entry;
   entry.archive_ = state_.get();
   entry.file_.reset(file);
   entry.name_ = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
   entry.declared_size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  entry.index_ = index;
+  entry.deflated_ = deflated;
+  entry.compressed_size_ = deflated ? st.comp_size : 0;
+  if (st.valid & ZIP_STAT_CRC) entry.crc_ = st.crc;
   return entry;
 }
 
 bool ZipEntry::is_directory() const { return name_.ends_with('/') || name_.ends_with('\\'); }
 
 template <class Buffer>
+bool ZipEntry::read_whole(Buffer& bytes, std::uint64_t reserve) {
+  if (declared_size_ > reserve || compressed_size_ > reserve) return false;
+  auto* file = static_cast<zip_file_t*>(file_.get());
+  std::vector<std::uint8_t>& in = archive_->scratch;
+  in.resize(static_cast<std::size_t>(compressed_size_));
+  if (zip_fread(file, in.data(), in.size()) != static_cast<zip_int64_t>(in.size())) return false;
+  if (!archive_->whole && !(archive_->whole = libdeflate_alloc_decompressor())) return false;
+  bytes.resize(static_cast<std::size_t>(declared_size_));
+  // Without an out-size pointer the call succeeds only on exactly the declared bytes.
+  const bool whole = libdeflate_deflate_decompress(archive_->whole, in.data(), in.size(), bytes.data(), bytes.size(),
+                                                   nullptr) == LIBDEFLATE_SUCCESS &&
+                     (!crc_ || libdeflate_crc32(0, bytes.data(), bytes.size()) == *crc_);
+  if (!whole) bytes.clear();
+  return whole;
+}
+
+template <class Buffer>
 std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& error, std::uint64_t cap,
                                   std::uint64_t reserve) {
-  auto* file = static_cast<zip_file_t*>(file_.get());
-  if (!file) {
+  if (!file_) {
     error = code_text(ZIP_ER_INTERNAL);
     return 0;
   }
+  if (deflated_) {
+    // An entry that inflates to its declared size and checksum, within the cap and the reserve,
+    // in one call. Anything else (a wrong size or checksum, damaged data) is read again by the
+    // archive library's streaming inflater, which gives the bytes, the count and the message.
+    if (declared_size_ <= cap && read_whole(bytes, reserve)) {
+      archive_->inflated += declared_size_;
+      file_.reset();
+      return declared_size_;
+    }
+    file_.reset(zip_fopen_index(archive_->archive, index_, 0));
+    if (!file_) {
+      error = zip_strerror(archive_->archive);
+      return 0;
+    }
+  }
+  auto* file = static_cast<zip_file_t*>(file_.get());
   const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
   bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, reserve)));
   // Inflate into a scratch block and append, so that the buffer holds only what arrived.

@@ -85,10 +85,18 @@ class ZipEntry {
   // The read of both forms into `bytes` (a byte vector or a string); gives the bytes inflated.
   template <class Buffer>
   std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, std::uint64_t cap, std::uint64_t reserve);
+  // A deflated entry of known size in one call, when it gives exactly its declared bytes
+  // and checksum; false leaves `bytes` empty for the streaming read.
+  template <class Buffer>
+  bool read_whole(Buffer& bytes, std::uint64_t reserve);
   zip_detail::ArchiveState* archive_ = nullptr;
   std::unique_ptr<void, zip_detail::FileClose> file_;
   std::string name_;
   std::uint64_t declared_size_ = 0;
+  std::uint64_t index_ = 0;
+  std::uint64_t compressed_size_ = 0;
+  std::optional<std::uint32_t> crc_;  // the central directory's checksum, when given
+  bool deflated_ = false;
 };
 
 class ZipArchive {

@@ -22,6 +22,7 @@ packages=(
   libboost1.81-dev libssl-dev libicu-dev libfmt-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   libzip-dev
+  libdeflate-dev  # inflates package entries of known size in one call, about twice as fast as streaming zlib
   libbrotli-dev
   libpng-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev

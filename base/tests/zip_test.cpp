@@ -184,6 +184,26 @@ TEST(Zip, DamagedEntriesGiveTheReadersMessage) {
   EXPECT_EQ(ZipArchive::open_bytes(std::string_view("PK")).error(), "Not a zip archive");
 }
 
+// A declared size that is wrong either way is no error: the read gives the bytes the entry
+// holds, as many as it inflates to, and counts them.
+TEST(Zip, WrongDeclaredSizesReadTheActualBytes) {
+  const std::string zip = write({{"a.txt", "alpha beta gamma"}});
+  for (const uint32_t declared : {0u, 10u, 20u, 100'000u}) {
+    SCOPED_TRACE(declared);
+    std::string bad = zip;
+    put_u32(bad, central_header(bad) + 24, declared);
+    auto archive = ZipArchive::open_bytes(bad);
+    ASSERT_TRUE(archive) << archive.error();
+    auto entry = archive->open_entry(0);
+    ASSERT_TRUE(entry) << entry.error();
+    const auto got = entry->read_bounded(1000);
+    EXPECT_FALSE(got.error) << *got.error;
+    EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), "alpha beta gamma");
+    EXPECT_EQ(got.inflated, 16u);
+    EXPECT_EQ(archive->read(0).value(), "alpha beta gamma");
+  }
+}
+
 // The byte and text forms of a bounded read: the same bytes, at most cap + 1 of them, each
 // counted into the archive's total; an entry reads once.
 TEST(Zip, BoundedReadsInBothForms) {

@@ -127,7 +127,10 @@ std::vector<Theme> builtin_themes() {
   return themes;
 }
 
-// Every read starts from the default theme: build only the first entry.
-Theme theme_default() { return build(kBuiltinThemes[0]); }
+// Every read starts from the default theme, often several times: build the first entry once.
+Theme theme_default() {
+  static const Theme kDefault = build(kBuiltinThemes[0]);
+  return kDefault;
+}
 
 }  // namespace quarvelin::model

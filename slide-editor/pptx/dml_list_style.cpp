@@ -1,5 +1,7 @@
 #include "slide-editor/pptx/dml_list_style.h"
 
+#include <algorithm>
+
 #include "slide-editor/pptx/dml_paragraph.h"
 #include "slide-editor/pptx/xml_query.h"
 
@@ -22,6 +24,14 @@ std::optional<unsigned> dml_list_level_number(std::string_view name) {
 
 model::ListStyle dml_read_list_style(ReadContext& ctx, const PartContext& part, const PptxXmlElement& e) {
   model::ListStyle out;
+  // The levels are large records: size the list once, to the deepest level given.
+  unsigned deepest = 0;
+  for (const PptxXmlNode& node : e.children) {
+    const PptxXmlElement* c = node.element();
+    if (!c) continue;
+    if (const auto number = dml_list_level_number(pptx_xml_local_name(*c))) deepest = std::max(deepest, *number);
+  }
+  out.levels.reserve(deepest);
   for (const PptxXmlNode& node : e.children) {
     const PptxXmlElement* c = node.element();
     if (!c) continue;

@@ -37,25 +37,8 @@ inline void put_varint(std::string& out, size_t v) {
   out.append(buf, n);
 }
 
-inline size_t get_varint(const char*& p) {
-  const auto first = static_cast<unsigned char>(*p++);
-  if (first < 0x80) return first;
-  size_t v = first & 0x7F;
-  int shift = 7;
-  for (;;) {
-    const auto b = static_cast<unsigned char>(*p++);
-    v |= static_cast<size_t>(b & 0x7F) << shift;
-    if (b < 0x80) return v;
-    shift += 7;
-  }
-}
-
-inline std::string_view get_text(const char*& p) {
-  const size_t len = get_varint(p);
-  std::string_view s(p, len);
-  p += len;
-  return s;
-}
+using xml_packed::get_text;
+using xml_packed::get_varint;
 
 // The bytes one packed run takes.
 size_t packed_size(const char* packed) {
@@ -360,32 +343,6 @@ void PptxXmlElement::release() {
       if (!e->children.empty()) pending.push_back(std::move(e->children));
     }
   }
-}
-
-std::string_view PptxXmlElement::name() const {
-  const char* p = packed_;
-  return get_text(p);
-}
-
-PptxXmlElement::AttrRange PptxXmlElement::attrs() const {
-  const char* p = packed_;
-  get_text(p);
-  AttrRange r;
-  r.size_ = get_varint(p);
-  r.begin_.next_ = p;
-  r.begin_.remaining_ = static_cast<uint32_t>(r.size_);
-  if (r.size_ > 0) r.begin_.load();
-  return r;
-}
-
-void PptxXmlElement::AttrIterator::load() {
-  current_.name = get_text(next_);
-  current_.value = get_text(next_);
-}
-
-PptxXmlElement::AttrIterator& PptxXmlElement::AttrIterator::operator++() {
-  if (--remaining_ > 0) load();
-  return *this;
 }
 
 void PptxXmlElement::add_attr(std::string_view name, std::string_view value) {
@@ -766,8 +723,20 @@ class LenientScanner {
 class TreeStack {
  public:
   explicit TreeStack(PackedArena& arena) : arena_(arena) {
+    // The working lists of the thread's last parse, when it left them: a package
+    // parses many small parts one after another.
+    nodes_.swap(t_spare_nodes);
+    open_.swap(t_spare_open);
     nodes_.reserve(1024);
     open_.reserve(kMaxOpen);
+  }
+  TreeStack(const TreeStack&) = delete;
+  TreeStack& operator=(const TreeStack&) = delete;
+  ~TreeStack() {
+    nodes_.clear();
+    open_.clear();
+    if (nodes_.capacity() <= kSpareNodes) nodes_.swap(t_spare_nodes);
+    open_.swap(t_spare_open);
   }
 
   size_t depth() const { return open_.size(); }
@@ -820,6 +789,11 @@ class TreeStack {
     nodes_.emplace_back(std::string(text_));
     text_.clear();
   }
+
+  // Working lists larger than this are given back rather than kept for the next parse.
+  static constexpr size_t kSpareNodes = 16'384;
+  static inline thread_local std::vector<PptxXmlNode> t_spare_nodes;
+  static inline thread_local std::vector<Open> t_spare_open;
 
   PackedArena& arena_;
   std::vector<PptxXmlNode> nodes_;

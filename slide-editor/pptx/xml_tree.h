@@ -31,6 +31,30 @@ struct PptxXmlAttr {
 class PptxXmlNode;
 struct PptxXmlStore;
 
+// Reading the packed runs of elements (below): a varint length, then that many bytes.
+// Inline, as attribute look-ups are the readers' most frequent operation.
+namespace xml_packed {
+inline size_t get_varint(const char*& p) {
+  const auto first = static_cast<unsigned char>(*p++);
+  if (first < 0x80) return first;
+  size_t v = first & 0x7F;
+  int shift = 7;
+  for (;;) {
+    const auto b = static_cast<unsigned char>(*p++);
+    v |= static_cast<size_t>(b & 0x7F) << shift;
+    if (b < 0x80) return v;
+    shift += 7;
+  }
+}
+
+inline std::string_view get_text(const char*& p) {
+  const size_t len = get_varint(p);
+  std::string_view s(p, len);
+  p += len;
+  return s;
+}
+}  // namespace xml_packed
+
 // Memory of child lists (defined with the tree).
 void* pptx_xml_list_allocate(size_t bytes);
 void pptx_xml_list_deallocate(void* list) noexcept;
@@ -159,6 +183,32 @@ inline PptxXmlElement::PptxXmlElement(PptxXmlElement&& other) noexcept
   other.children.clear();
   other.packed_ = kEmptyPacked;
   other.store_ = nullptr;
+}
+
+inline std::string_view PptxXmlElement::name() const {
+  const char* p = packed_;
+  return xml_packed::get_text(p);
+}
+
+inline PptxXmlElement::AttrRange PptxXmlElement::attrs() const {
+  const char* p = packed_;
+  xml_packed::get_text(p);
+  AttrRange r;
+  r.size_ = xml_packed::get_varint(p);
+  r.begin_.next_ = p;
+  r.begin_.remaining_ = static_cast<uint32_t>(r.size_);
+  if (r.size_ > 0) r.begin_.load();
+  return r;
+}
+
+inline void PptxXmlElement::AttrIterator::load() {
+  current_.name = xml_packed::get_text(next_);
+  current_.value = xml_packed::get_text(next_);
+}
+
+inline PptxXmlElement::AttrIterator& PptxXmlElement::AttrIterator::operator++() {
+  if (--remaining_ > 0) load();
+  return *this;
 }
 
 inline PptxXmlElement::~PptxXmlElement() {

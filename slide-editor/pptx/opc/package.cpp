@@ -34,6 +34,7 @@ void OpcPackage::add(std::string_view name, std::vector<uint8_t> bytes) {
   parts_.insert_or_assign(stored_key(stored),
                           OpcPart{std::string(stored), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))});
   content_types_.reset();
+  rels_.clear();
 }
 
 const OpcPart* OpcPackage::find(std::string_view name) const {

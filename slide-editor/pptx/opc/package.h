@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "slide-editor/model/presentation.h"
+#include "slide-editor/pptx/part_context.h"
 #include "slide-editor/pptx/xml_tree.h"
 
 namespace quarvelin::pptx {
@@ -46,14 +47,21 @@ class OpcPackage {
   const OpcPart* find(std::string_view name) const;
   size_t size() const { return parts_.size(); }
   const OpcBudgets& budgets() const { return budgets_; }
-  void set_budgets(const OpcBudgets& budgets) { budgets_ = budgets; }
+  void set_budgets(const OpcBudgets& budgets) {
+    budgets_ = budgets;
+    content_types_.reset();
+    rels_.clear();
+  }
 
  private:
   friend std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name);
+  friend std::vector<Relationship> opc_read_part_rels(const OpcPackage& package, std::string_view name);
   std::unordered_map<std::string, OpcPart> parts_;
   OpcBudgets budgets_;
   // "[Content_Types].xml", parsed on first use and kept (none: missing or unreadable).
   mutable std::optional<std::optional<PptxXmlElement>> content_types_;
+  // Each part's relationships, parsed on first use and kept: part name as asked -> relationships.
+  mutable std::unordered_map<std::string, std::vector<Relationship>> rels_;
 };
 
 // Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)".

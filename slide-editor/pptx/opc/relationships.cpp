@@ -74,9 +74,16 @@ std::vector<Relationship> opc_parse_relationships(std::span<const PptxXmlNode> n
 }
 
 std::vector<Relationship> opc_read_part_rels(const OpcPackage& package, std::string_view name) {
-  const auto root = opc_read_xml_part(package, opc_rels_part_name(name));
-  if (!root) return {};
-  return opc_parse_relationships(root->children, name);
+  // Most parts are asked for twice or more (resolving markup, then reading); the answer is
+  // kept per name as given, since targets resolve against the folder as written.
+  std::string key(name);
+  if (const auto it = package.rels_.find(key); it != package.rels_.end()) return it->second;
+  std::vector<Relationship> rels;
+  if (const auto root = opc_read_xml_part(package, opc_rels_part_name(name))) {
+    rels = opc_parse_relationships(root->children, name);
+  }
+  package.rels_.emplace(std::move(key), rels);
+  return rels;
 }
 
 const Relationship* relationship_by_kind(const std::vector<Relationship>& rels, std::string_view kind) {

@@ -178,10 +178,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
 
   model::Presentation& p = out_.presentation;
-  p = model::presentation_default(960, 540, model::theme_default(), false);
-  p.masters.clear();
-  p.media.clear();
-  p.default_text_style = {};
+  // A new presentation's defaults; the file gives the masters, media and text style.
+  p = model::Presentation{};
 
   auto size_of = [&](std::string_view element, double& w, double& h, double dw, double dh) {
     const PptxXmlElement* e = pptx_xml_child(*root, element);

@@ -207,6 +207,29 @@ TEST(OpcRelationships, TargetsAndRecords) {
   EXPECT_EQ(relationship_by_id(rels, "r1"), &rels[0]);
 }
 
+// A part's relationships are kept once read; storing a part or changing the budgets forgets them.
+TEST(OpcRelationships, KeptRelationshipsFollowThePackage) {
+  auto rels_part = [](std::string_view target) {
+    return bytes("<Relationships><Relationship Id=\"r1\" Type=\"http://x/slideLayout\" Target=\"" +
+                 std::string(target) + "\"/></Relationships>");
+  };
+  OpcPackage package;
+  package.add("ppt/slides/_rels/slide1.xml.rels", rels_part("../slideLayouts/a.xml"));
+  ASSERT_EQ(opc_read_part_rels(package, "ppt/slides/slide1.xml").size(), 1u);
+  EXPECT_EQ(opc_read_part_rels(package, "ppt/slides/slide1.xml")[0].resolved, "ppt/slideLayouts/a.xml");
+  // Targets resolve against the folder as the caller spells it.
+  EXPECT_EQ(opc_read_part_rels(package, "PPT/Slides/slide1.xml")[0].resolved, "PPT/slideLayouts/a.xml");
+
+  package.add("ppt/slides/_rels/slide1.xml.rels", rels_part("../slideLayouts/b.xml"));
+  EXPECT_EQ(opc_read_part_rels(package, "ppt/slides/slide1.xml")[0].resolved, "ppt/slideLayouts/b.xml");
+  OpcBudgets tiny;
+  tiny.max_xml = 10;
+  package.set_budgets(tiny);
+  base::LogCapture log;
+  EXPECT_TRUE(opc_read_part_rels(package, "ppt/slides/slide1.xml").empty());
+  EXPECT_TRUE(opc_read_part_rels(package, "ppt/slides/missing.xml").empty());
+}
+
 TEST(OpcRelationships, PartContextNamespaces) {
   OpcPackage package;
   package.add("ppt/slides/_rels/slide1.xml.rels",

@@ -30,6 +30,12 @@ constexpr uint32_t kShapeTreeKeepBelow = 1u << 30;
 constexpr unsigned kMaxAdjustGuides = 16;
 constexpr uint32_t kMaxStyleIndex = 1'003;
 
+// The children of a shape tree that the tree reader below turns into shapes.
+bool is_tree_shape_name(std::string_view name) {
+  return name == "sp" || name == "pic" || name == "cxnSp" || name == "grpSp" || name == "graphicFrame" ||
+         name == "contentPart" || name == "AlternateContent";
+}
+
 // A fresh id: the next value of the package counter that this tree does not use yet (the
 // saturated counter is accepted as it is).
 uint32_t fresh_id(ReadContext& ctx, ShapeTreeState& state) {
@@ -426,6 +432,13 @@ std::vector<model::Shape> pptx_read_shape_tree(ReadContext& ctx, const PartConte
     base::logf(kShapeTreeTag, "pptx: group nesting too deep in {}", part.path);
     return shapes;
   }
+  // Shapes are large records: room for the tree's shape elements at once, within the shape budget.
+  size_t expected = 0;
+  for (const PptxXmlNode& n : tree.children) {
+    const PptxXmlElement* c = n.element();
+    if (c && is_tree_shape_name(pptx_xml_local_name(*c))) ++expected;
+  }
+  shapes.reserve(std::min<size_t>(expected, kMaxTreeShapes - std::min(state.shape_count, kMaxTreeShapes)));
   for (const PptxXmlNode& n : tree.children) {
     const PptxXmlElement* c = n.element();
     if (!c) continue;
