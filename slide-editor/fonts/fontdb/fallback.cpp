@@ -125,12 +125,15 @@ bool loaded_face_maps(const FontDatabase& db, char32_t c) {
 
 enum class TableTest { kColor, kMono, kAny };
 
+bool passes_table_test(TableTest test, bool color) {
+  return test == TableTest::kAny || (test == TableTest::kColor) == color;
+}
+
 // Whether face `index` of the bytes passes the table test and maps the character.
 bool face_matches(std::string_view bytes, std::uint32_t index, TableTest test, char32_t c) {
   auto font = FontRef::parse(bytes, index);
   if (!font) return false;
-  const bool color = has_color_tables(*font);
-  if ((test == TableTest::kColor && !color) || (test == TableTest::kMono && color)) return false;
+  if (!passes_table_test(test, has_color_tables(*font))) return false;
   hb_blob_t* blob =
       hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, index);
@@ -141,6 +144,73 @@ bool face_matches(std::string_view bytes, std::uint32_t index, TableTest test, c
   hb_font_destroy(hb_font);
   hb_face_destroy(face);
   return maps;
+}
+
+// Whether the face's character map has a symbol subtable (platform 3, encoding 0).
+bool has_symbol_cmap(const FontRef& font) {
+  const auto cmap = font.table(make_tag("cmap"));
+  if (!cmap) return false;
+  const std::uint16_t count = read_u16(*cmap, 2).value_or(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto platform = read_u16(*cmap, 4 + 8 * i), encoding = read_u16(*cmap, 6 + 8 * i);
+    if (!platform || !encoding) break;
+    if (*platform == 3 && *encoding == 0) return true;
+  }
+  return false;
+}
+
+// What every face of the bytes that parses maps.
+FileCoverage coverage_of_bytes(std::string_view bytes) {
+  FileCoverage out;
+  const std::uint32_t count = font_face_count(bytes);
+  hb_blob_t* blob =
+      hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_set_t* set = hb_set_create();
+  for (std::uint32_t index = 0; index < count; ++index) {
+    auto font = FontRef::parse(bytes, index);
+    if (!font) continue;
+    FileCoverage::Face face;
+    face.color = has_color_tables(*font);
+    face.symbol = has_symbol_cmap(*font);
+    hb_face_t* hb_face = hb_face_create(blob, index);
+    hb_set_clear(set);
+    hb_face_collect_unicodes(hb_face, set);
+    hb_face_destroy(hb_face);
+    hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+    while (hb_set_next_range(set, &first, &last)) {
+      face.ranges.emplace_back(first, last);
+    }
+    out.faces.push_back(std::move(face));
+  }
+  hb_set_destroy(set);
+  hb_blob_destroy(blob);
+  return out;
+}
+
+void note_file_coverage(FontDatabase& db, const std::filesystem::path& path, std::string_view bytes) {
+  {
+    std::lock_guard lock(db.coverage_lock);
+    if (db.file_coverage.contains(path)) return;
+  }
+  FileCoverage coverage = coverage_of_bytes(bytes);
+  std::lock_guard lock(db.coverage_lock);
+  db.file_coverage.try_emplace(path, std::move(coverage));
+}
+
+// Whether a face of the file may pass the table test and map the character: always while the
+// file has not been read by a scan.
+bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTest test, char32_t c) {
+  std::lock_guard lock(db.coverage_lock);
+  const auto it = db.file_coverage.find(path);
+  if (it == db.file_coverage.end()) return true;
+  for (const auto& face : it->second.faces) {
+    if (!passes_table_test(test, face.color)) continue;
+    if (face.symbol) return true;
+    const auto range = std::lower_bound(face.ranges.begin(), face.ranges.end(), c,
+                                        [](const auto& r, char32_t v) { return r.second < v; });
+    if (range != face.ranges.end() && range->first <= c) return true;
+  }
+  return false;
 }
 
 // Reads the catalogue files in path order until one maps the character and registers faces;
@@ -158,9 +228,11 @@ auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, Table
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   bool matched = false;
   for (const auto& path : paths) {
+    if (!file_may_match(db, path, test, c)) continue;
     auto bytes = read_font_file(path, 0, limit);
     if (!bytes) continue;
     db.note_file_read(path);
+    note_file_coverage(db, path, *bytes);
     bool file_matches = false;
     for (const auto& d : font_faces_in_data(*bytes)) {
       if (face_matches(*bytes, d.index, test, c)) {

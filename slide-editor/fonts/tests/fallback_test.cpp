@@ -151,6 +151,20 @@ TEST(FallbackFaces, AMissIsScannedOnce) {
   EXPECT_EQ(db->files_read(), after_emoji);
 }
 
+TEST(FallbackFaces, LaterScansReadOnlyTheFilesThatMapTheCharacter) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  EXPECT_EQ(fallback(*db, {0x10FFFD}, {carlito}).get(), carlito.get());
+  const std::uint64_t reads = db->files_read();
+  // Another character no file maps: the first scan's coverage answers without a read.
+  EXPECT_EQ(fallback(*db, {0x10FFFC}, {carlito}).get(), carlito.get());
+  EXPECT_EQ(db->files_read(), reads);
+  // A character one file maps is still found there.
+  FaceHandle symbol = fallback(*db, U"\uF041", {carlito});
+  EXPECT_EQ(symbol->family, "Symbol");
+  EXPECT_GT(db->files_read(), reads);
+}
+
 TEST(FallbackFaces, AnEmptyTreeEndsInTheCompiledInFace) {
   TempDir empty;
   auto db = font_database_new({empty.path()});
