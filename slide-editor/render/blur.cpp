@@ -132,8 +132,8 @@ int last_set_pixel(const std::uint32_t* row, int from, int to) {
 
 }  // namespace
 
-void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma) {
-  if (!(sigma >= 0.3) || width <= 0 || height <= 0) return;
+std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma) {
+  if (!(sigma >= 0.3) || width <= 0 || height <= 0) return std::nullopt;
   sigma = std::min(sigma, 500.0);
   const auto sizes = box_sizes(sigma);
   int reach = 0;
@@ -151,7 +151,7 @@ void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride
     x0 = std::min(x0, first), x1 = std::max(x1, last_set_pixel(row, first, width));
     y0 = std::min(y0, y), y1 = y;
   }
-  if (x1 < 0) return;
+  if (x1 < 0) return PixelBox{};
   x0 = std::max(0, x0 - reach), x1 = std::min(width - 1, x1 + reach);
   y0 = std::max(0, y0 - reach), y1 = std::min(height - 1, y1 + reach);
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
@@ -178,6 +178,7 @@ void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride
       px = a << 24 | r << 16 | g << 8 | b;
     }
   }
+  return PixelBox{x0, y0, x1, y1};
 }
 
 }  // namespace quarvelin::render

@@ -67,6 +67,21 @@ cairo_filter_t to_cairo(Sampling s) {
   return CAIRO_FILTER_GOOD;
 }
 
+// Whether the operator leaves the destination unchanged where the source is transparent.
+bool operator_is_bounded(cairo_operator_t op) {
+  switch (op) {
+    case CAIRO_OPERATOR_CLEAR:
+    case CAIRO_OPERATOR_SOURCE:
+    case CAIRO_OPERATOR_IN:
+    case CAIRO_OPERATOR_OUT:
+    case CAIRO_OPERATOR_DEST_IN:
+    case CAIRO_OPERATOR_DEST_ATOP:
+      return false;
+    default:
+      return true;
+  }
+}
+
 cairo_operator_t to_cairo(const std::optional<BlendMode>& blend) {
   if (!blend) return CAIRO_OPERATOR_OVER;
   switch (blend->compose) {
@@ -573,6 +588,7 @@ void RenderCanvas::push_layer(LayerParams params) {
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
   check_status("push_layer");
   layer_bytes_ += bytes;
+  std::optional<std::array<double, 4>> extent;
   if (params.clip) {
     cairo_new_path(cr);
     if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) {
@@ -582,8 +598,14 @@ void RenderCanvas::push_layer(LayerParams params) {
     // An empty path clips everything away, as a clip under a broken transform should.
     cairo_clip(cr);
     params.clip.reset();
+    // Whatever the layer draws stays inside the clip; a blur spreads it, and then its own box counts.
+    if (!unclipped) {
+      std::array<double, 4> e{};
+      cairo_clip_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+      extent = e;
+    }
   }
-  layers_.push_back({std::move(params), bytes});
+  layers_.push_back({std::move(params), bytes, extent});
 }
 
 void RenderCanvas::pop_layer() {
@@ -606,17 +628,34 @@ void RenderCanvas::pop_layer() {
     if (cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
       cairo_surface_flush(surface);
-      gaussian_blur_argb(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
-                         cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                         cairo_image_surface_get_stride(surface) / 4, layer.params.filter->sigma);
+      const auto box =
+          gaussian_blur_argb(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                             cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                             cairo_image_surface_get_stride(surface) / 4, layer.params.filter->sigma);
       cairo_surface_mark_dirty(surface);
+      if (box) {
+        double dx = 0, dy = 0;  // surface pixel = canvas pixel + offset
+        cairo_surface_get_device_offset(surface, &dx, &dy);
+        layer.extent = box->x1 < box->x0 ? std::array<double, 4>{}
+                                         : std::array<double, 4>{box->x0 - dx, box->y0 - dy, box->x1 + 1 - dx,
+                                                                 box->y1 + 1 - dy};
+      }
     }
   }
 
   const double opacity = layer.params.opacity ? unit(*layer.params.opacity) : 1.0;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_operator(cr, to_cairo(layer.params.blend));
+  const cairo_operator_t op = to_cairo(layer.params.blend);
+  cairo_set_operator(cr, op);
+  // Where the layer is transparent a bounded operator leaves the canvas as it is, so only
+  // the layer's extent is composed (whole pixels: the clip cuts no pixel in part).
+  if (layer.extent && operator_is_bounded(op)) {
+    const auto& e = *layer.extent;
+    const double x0 = std::floor(e[0]), y0 = std::floor(e[1]);
+    cairo_rectangle(cr, x0, y0, std::ceil(e[2]) - x0, std::ceil(e[3]) - y0);
+    cairo_clip(cr);
+  }
   cairo_set_source(cr, group);
   const auto& mask = layer.params.mask;
   if (mask && mask->width == width_ && mask->height == height_ &&

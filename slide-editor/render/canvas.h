@@ -15,6 +15,7 @@
 //   (`RenderLimitExceeded` once they would pass the limit).
 // - A rasteriser failure or an open layer at `canvas_finish` throws `RenderFailure`: both are
 //   contained by the slide entry, never seen by the application.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -232,6 +233,8 @@ class RenderCanvas {
   struct Layer {
     LayerParams params;
     std::uint64_t bytes = 0;
+    // Canvas pixels outside which the layer holds nothing, when known: (x0, y0, x1, y1).
+    std::optional<std::array<double, 4>> extent;
   };
   void check_status(const char* what);
   bool apply_paint();
