@@ -114,6 +114,28 @@ TEST(Canvas, LayersApplyOpacityClipBlendAndBlurAtPop) {
   EXPECT_GT(edge.r, 100) << describe(edge);
 }
 
+TEST(Canvas, ALayerActsBeyondItsClipWhereItsOperatorOrItsBlurReaches) {
+  RenderCanvas canvas(40, 20);
+  canvas_set_solid_paint(canvas, {1, 1, 1, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  // Destination-in keeps the canvas only where the layer is opaque: cleared outside the clip.
+  canvas_push_layer(canvas, {.clip = rect_path(0, 0, 10, 20), .blend = BlendMode{Mix::normal, Compose::destination_in}});
+  canvas_set_solid_paint(canvas, {0, 0, 0, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  canvas_pop_layer(canvas);
+  // A blurred layer is clipped before its blur, which spreads beyond the clip.
+  canvas_push_layer(canvas, {.clip = rect_path(30, 0, 36, 20), .filter = blur_filter_new(2)});
+  canvas_set_solid_paint(canvas, {0, 0, 1, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  canvas_pop_layer(canvas);
+  const auto pixels = canvas.finish();
+  EXPECT_EQ(pixel_at(pixels, 5, 5), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(pixels, 15, 5), (Pixel{0, 0, 0, 0}));
+  const Pixel spread = pixel_at(pixels, 28, 10);
+  EXPECT_GT(spread.a, 0) << describe(spread);
+  EXPECT_EQ(pixel_at(pixels, 20, 10), (Pixel{0, 0, 0, 0}));
+}
+
 TEST(Canvas, BlurSigmaIsClampedAndAMaskOfAnotherSizeIsIgnored) {
   EXPECT_EQ(blur_filter_new(-3).sigma, 0);
   EXPECT_EQ(blur_filter_new(900).sigma, 500);
