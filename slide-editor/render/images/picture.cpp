@@ -25,16 +25,36 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
   out->width = width;
   out->height = height;
   out->argb.resize(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) {
+  std::uint32_t* argb = out->argb.data();
+  auto convert_one = [&](std::size_t i) {
     const std::uint8_t* p = &rgba[i * 4];
     const std::uint32_t a = p[3];
     if (a == 255) {  // opaque, as most pictures are: nothing to multiply
-      out->argb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-      continue;
+      argb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      return;
     }
     const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
-    out->argb[i] = a << 24 | r << 16 | g << 8 | b;
+    argb[i] = a << 24 | r << 16 | g << 8 | b;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a step while they are opaque: the bytes R, G, B, A become the word A R G B,
+  // so red and blue change places.
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)),
+                low = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= pixels; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rgba[i * 4]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) {
+      for (std::size_t k = i; k < i + 4; ++k) convert_one(k);
+      continue;
+    }
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(v, green_alpha),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                                      _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(argb + i), swapped);
   }
+#endif
+  for (; i < pixels; ++i) convert_one(i);
   return out;
 }
 
