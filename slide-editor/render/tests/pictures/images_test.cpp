@@ -64,6 +64,19 @@ TEST(PixmapFromRgba, RunsOfOpaqueAndTranslucentPixelsConvertAlike) {
   for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(p->argb[i], plain_argb(&px[i * 4])) << "pixel " << i;
 }
 
+TEST(ResizeTriangle, RowsAlikeStayAlikeWhenOnlyTheHeightShrinks) {
+  std::mt19937 rng(9);
+  base::Image image;
+  image.width = 37;  // 148 values a row: whole blocks of sixteen and a tail
+  image.height = 9;
+  Bytes row(37 * 4);
+  for (auto& b : row) b = static_cast<std::uint8_t>(rng());
+  for (int y = 0; y < 9; ++y) image.rgba.insert(image.rgba.end(), row.begin(), row.end());
+  const base::Image out = resize_triangle(image, 37, 4);
+  ASSERT_EQ(out.rgba.size(), row.size() * 4);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(Bytes(out.rgba.begin() + y * 148, out.rgba.begin() + (y + 1) * 148), row) << "row " << y;
+}
+
 TEST(DrawnSize, HalvingAveragesTwoByTwoAndLeavesAnOddLastRowAndColumnOut) {
   std::mt19937 rng(5);
   auto source = std::make_shared<Pixmap>();
