@@ -132,7 +132,8 @@ int last_set_pixel(const std::uint32_t* row, int from, int to) {
 
 }  // namespace
 
-std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma) {
+std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
+                                           std::optional<PixelBox> within) {
   if (!(sigma >= 0.3) || width <= 0 || height <= 0) return std::nullopt;
   sigma = std::min(sigma, 500.0);
   const auto sizes = box_sizes(sigma);
@@ -143,12 +144,14 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
   // the box around the content, widened by that reach, needs blurring: layers are canvas-sized
   // and their content is often a single shape.
   auto at = [&](int x, int y) -> std::uint32_t& { return pixels[static_cast<std::size_t>(y) * stride + x]; };
+  const int sx0 = within ? std::clamp(within->x0, 0, width) : 0, sx1 = within ? std::clamp(within->x1 + 1, 0, width) : width;
+  const int sy0 = within ? std::clamp(within->y0, 0, height) : 0, sy1 = within ? std::clamp(within->y1 + 1, 0, height) : height;
   int x0 = width, x1 = -1, y0 = height, y1 = -1;
-  for (int y = 0; y < height; ++y) {
+  for (int y = sy0; y < sy1; ++y) {
     const std::uint32_t* row = &at(0, y);
-    const int first = first_set_pixel(row, 0, width);
-    if (first == width) continue;
-    x0 = std::min(x0, first), x1 = std::max(x1, last_set_pixel(row, first, width));
+    const int first = first_set_pixel(row, sx0, sx1);
+    if (first == sx1) continue;
+    x0 = std::min(x0, first), x1 = std::max(x1, last_set_pixel(row, first, sx1));
     y0 = std::min(y0, y), y1 = y;
   }
   if (x1 < 0) return PixelBox{};

@@ -12,9 +12,11 @@ struct PixelBox {
 };
 
 // Blurs premultiplied 32-bit pixels in place (all four channels alike); pixels outside the
-// image count as transparent. `stride` is in pixels. Gives the box outside which every pixel
-// is transparent afterwards (empty when all are); nothing when the image is left as is
-// unseen (sigma below 0.3, no pixels).
-std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma);
+// image count as transparent. `stride` is in pixels. `within`, when given, holds every pixel
+// that is not transparent (only it is searched for the content). Gives the box outside which
+// every pixel is transparent afterwards (empty when all are); nothing when the image is left
+// as is unseen (sigma below 0.3, no pixels).
+std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
+                                           std::optional<PixelBox> within = std::nullopt);
 
 }  // namespace quarvelin::render
