@@ -187,18 +187,85 @@ FileCoverage coverage_of_bytes(std::string_view bytes) {
   return out;
 }
 
-void note_file_coverage(FontDatabase& db, const std::filesystem::path& path, std::string_view bytes) {
+void put_be(std::string& out, std::uint32_t v, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// What the faces of a font file of at most `limit` bytes map, as coverage_of_bytes gives it
+// for the whole file, read from the table directories and the cmap and maxp tables alone: per
+// face, a font of its directory whose other tables are left empty. Nothing when the file
+// cannot be opened as a font file of that size.
+std::optional<FileCoverage> read_file_coverage(const std::filesystem::path& path, std::uint64_t limit) {
+  auto file = open_font_file(path, 0, limit);
+  if (!file) return std::nullopt;
+  const int fd = file->fd.get();
+  const std::uint64_t size = file->size;
+  FileCoverage out;
+  auto header = size >= 12 ? file_read_at(fd, 0, 12) : std::nullopt;
+  if (!header) return out;
+  std::vector<std::uint32_t> offsets{0};
+  if (header->starts_with("ttcf")) {
+    const std::uint64_t count = std::min<std::uint64_t>({read_u32(*header, 8).value_or(0), (size - 12) / 4, kMaxCollectionFaces});
+    auto table = file_read_at(fd, 12, static_cast<std::size_t>(4 * count));
+    if (!table) return out;
+    offsets.clear();
+    for (std::size_t i = 0; i < count; ++i) offsets.push_back(read_u32(*table, 4 * i).value_or(0));
+  }
+  for (const std::uint32_t offset : offsets) {
+    auto dir = std::uint64_t{offset} + 12 <= size ? file_read_at(fd, offset, 12) : std::nullopt;
+    if (!dir) continue;
+    const std::uint16_t tables = read_u16(*dir, 4).value_or(0);
+    auto records = std::uint64_t{offset} + 12 + 16ull * tables <= size ? file_read_at(fd, offset + 12ull, 16u * tables)
+                                                                       : std::nullopt;
+    if (!records) continue;
+    std::string font = dir->substr(0, 12), data;
+    bool fits = true;
+    for (std::size_t i = 0; i < tables && fits; ++i) {
+      const std::uint32_t tag = read_u32(*records, 16 * i).value_or(0), at = read_u32(*records, 16 * i + 8).value_or(0),
+                          length = read_u32(*records, 16 * i + 12).value_or(0);
+      fits = std::uint64_t{at} + length <= size;
+      std::optional<std::string> bytes;
+      if (fits && (tag == make_tag("cmap") || tag == make_tag("maxp"))) {
+        bytes = file_read_at(fd, at, length);
+        if (!bytes) fits = false;
+      }
+      put_be(font, tag, 4);
+      put_be(font, 0, 4);
+      put_be(font, bytes ? static_cast<std::uint32_t>(data.size()) : 0, 4);  // made absolute below
+      put_be(font, bytes ? length : 0, 4);
+      if (bytes) data += *bytes;
+    }
+    if (!fits) continue;
+    const std::uint32_t base = static_cast<std::uint32_t>(font.size());
+    for (std::size_t i = 0; i < tables; ++i) {
+      const std::size_t record = 12 + 16 * i;
+      if (read_u32(font, record + 12).value_or(0) == 0) continue;
+      std::string moved;
+      put_be(moved, read_u32(font, record + 8).value_or(0) + base, 4);
+      font.replace(record + 8, 4, moved);
+    }
+    font += data;
+    for (auto& face : coverage_of_bytes(font).faces) out.faces.push_back(std::move(face));
+  }
+  return out;
+}
+
+// Notes the file's coverage when no scan has yet; false when the file is no font file of at
+// most `limit` bytes.
+bool note_file_coverage(FontDatabase& db, const std::filesystem::path& path, std::uint64_t limit) {
   {
     std::lock_guard lock(db.coverage_lock);
-    if (db.file_coverage.contains(path)) return;
+    if (db.file_coverage.contains(path)) return true;
   }
-  FileCoverage coverage = coverage_of_bytes(bytes);
+  auto coverage = read_file_coverage(path, limit);
+  if (!coverage) return false;
   std::lock_guard lock(db.coverage_lock);
-  db.file_coverage.try_emplace(path, std::move(coverage));
+  db.file_coverage.try_emplace(path, std::move(*coverage));
+  return true;
 }
 
 // Whether a face of the file may pass the table test and map the character: always while the
-// file has not been read by a scan.
+// file's coverage is not known.
 bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTest test, char32_t c) {
   std::lock_guard lock(db.coverage_lock);
   const auto it = db.file_coverage.find(path);
@@ -228,11 +295,10 @@ auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, Table
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   bool matched = false;
   for (const auto& path : paths) {
-    if (!file_may_match(db, path, test, c)) continue;
+    if (!note_file_coverage(db, path, limit) || !file_may_match(db, path, test, c)) continue;
     auto bytes = read_font_file(path, 0, limit);
     if (!bytes) continue;
     db.note_file_read(path);
-    note_file_coverage(db, path, *bytes);
     bool file_matches = false;
     for (const auto& d : font_faces_in_data(*bytes)) {
       if (face_matches(*bytes, d.index, test, c)) {
