@@ -174,7 +174,17 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
   // Rounding channels apart can leave a colour a hair above its alpha; premultiplied pixels
   // must not hold one.
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four pixels a step: each byte held to its pixel's alpha, the alpha byte itself included.
+    for (; x + 4 <= x1 + 1; x += 4) {
+      auto* p = reinterpret_cast<__m128i*>(&at(x, y));
+      const __m128i v = _mm_loadu_si128(p), a = _mm_srli_epi32(v, 24);
+      const __m128i alphas = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)), _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+      _mm_storeu_si128(p, _mm_min_epu8(v, alphas));
+    }
+#endif
+    for (; x <= x1; ++x) {
       std::uint32_t& px = at(x, y);
       const std::uint32_t a = px >> 24;
       const std::uint32_t r = std::min((px >> 16) & 0xFF, a), g = std::min((px >> 8) & 0xFF, a), b = std::min(px & 0xFF, a);
