@@ -1,6 +1,7 @@
 #include "slide-editor/render/bevel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -95,14 +96,33 @@ void render_bevel(RenderCanvas& canvas, const BevelTop& bevel, model::Rgba color
   const double a = model::rgba_alpha(color) * op / 255;
   const std::uint8_t A = byte(a * 255);
   const bool angle = bevel.prst == "angle";
+  // Only a segment nearer than the bevel's width tilts the normal, and whichever segment is
+  // nearest then lies within that width of the sample; so per row only the segments whose
+  // extent, widened by the width (and a margin for rounding), reaches the row are measured.
+  const double reach = bevel.width * (1 + 1e-9) + 1e-9 * (std::abs(box.x0) + std::abs(box.y0) + bw + bh);
+  std::vector<std::array<double, 4>> extents;  // x0, y0, x1, y1 of each segment, widened by the reach
+  extents.reserve(segments.size());
+  for (const auto& sg : segments) {
+    const double qx = sg.p.x + sg.d.x, qy = sg.p.y + sg.d.y;
+    extents.push_back({std::min(sg.p.x, qx) - reach, std::min(sg.p.y, qy) - reach, std::max(sg.p.x, qx) + reach,
+                       std::max(sg.p.y, qy) + reach});
+  }
+  std::vector<std::size_t> near_row;
   std::vector<std::uint8_t> pixels(std::size_t(cols) * std::size_t(rows) * 4);
   for (int j = 0; j < rows; ++j) {
+    const double row_y = box.y0 + (j + 0.5) * bh / rows;
+    near_row.clear();
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+      if (row_y >= extents[k][1] && row_y <= extents[k][3]) near_row.push_back(k);
+    }
     for (int i = 0; i < cols; ++i) {
-      const Point P{box.x0 + (i + 0.5) * bw / cols, box.y0 + (j + 0.5) * bh / rows};
+      const Point P{box.x0 + (i + 0.5) * bw / cols, row_y};
       // Squared distances order the segments as the distances do; one root for the winner.
       const Segment* best = nullptr;
       double best_d2 = std::numeric_limits<double>::infinity();
-      for (const auto& sg : segments) {
+      for (const std::size_t k : near_row) {
+        if (P.x < extents[k][0] || P.x > extents[k][2]) continue;
+        const Segment& sg = segments[k];
         const double t = std::clamp(((P.x - sg.p.x) * sg.d.x + (P.y - sg.p.y) * sg.d.y) / sg.len2, 0.0, 1.0);
         const double ex = P.x - (sg.p.x + t * sg.d.x), ey = P.y - (sg.p.y + t * sg.d.y);
         const double d2 = ex * ex + ey * ey;

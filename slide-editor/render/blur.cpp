@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarvelin::render {
 
 namespace {
@@ -28,8 +32,30 @@ std::array<int, 3> box_sizes(double sigma) {
 using Quad = std::array<float, 4>;
 
 // One box pass over `count` samples from src into dst, radius r; samples outside count as zero.
+// The running sums are kept in double, the samples and results in float; with SSE2 the four
+// channels go side by side through the very same operations.
 void box_line(const Quad* src, Quad* dst, int count, int r) {
   const float scale = 1.0f / static_cast<float>(2 * r + 1);
+#if defined(__SSE2__)
+  const __m128 scales = _mm_set1_ps(scale);
+  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();  // channels 0-1 and 2-3
+  auto add = [&](const Quad& q) {
+    const __m128 v = _mm_loadu_ps(q.data());
+    low = _mm_add_pd(low, _mm_cvtps_pd(v));
+    high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  };
+  auto sub = [&](const Quad& q) {
+    const __m128 v = _mm_loadu_ps(q.data());
+    low = _mm_sub_pd(low, _mm_cvtps_pd(v));
+    high = _mm_sub_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  };
+  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src[i]);
+  for (int i = 0; i < count; ++i) {
+    _mm_storeu_ps(dst[i].data(), _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)), scales));
+    if (i + r + 1 < count) add(src[i + r + 1]);
+    if (i - r >= 0) sub(src[i - r]);
+  }
+#else
   std::array<double, 4> sum{};
   for (int i = 0; i <= std::min(r, count - 1); ++i)
     for (int c = 0; c < 4; ++c) sum[c] += src[i][c];
@@ -42,17 +68,73 @@ void box_line(const Quad* src, Quad* dst, int count, int r) {
     if (drop >= 0)
       for (int c = 0; c < 4; ++c) sum[c] -= src[drop][c];
   }
+#endif
 }
 
-// A channel value back to a byte, rounded half away from zero.
-std::uint32_t to_byte(float v) {
-  return static_cast<std::uint32_t>(static_cast<double>(std::clamp(v, 0.0f, 255.0f)) + 0.5);
+// The four bytes of a pixel as samples, lowest byte first.
+Quad quad_of_pixel(std::uint32_t p) {
+  Quad q;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
+  _mm_storeu_ps(q.data(), _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+#else
+  q = {static_cast<float>(p & 0xFF), static_cast<float>((p >> 8) & 0xFF), static_cast<float>((p >> 16) & 0xFF),
+       static_cast<float>(p >> 24)};
+#endif
+  return q;
+}
+
+// Samples back to a pixel: each clamped to 0..255 and rounded half away from zero.
+std::uint32_t pixel_of_quad(const Quad& q) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(q.data()), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(v), half));
+  const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+  const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), _mm_setzero_si128());
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+  auto to_byte = [](float v) {
+    return static_cast<std::uint32_t>(static_cast<double>(std::clamp(v, 0.0f, 255.0f)) + 0.5);
+  };
+  return to_byte(q[0]) | to_byte(q[1]) << 8 | to_byte(q[2]) << 16 | to_byte(q[3]) << 24;
+#endif
+}
+
+// The first index in [from, to) whose pixel is not zero, or `to`; four pixels a step while
+// they are all zero.
+int first_set_pixel(const std::uint32_t* row, int from, int to) {
+  int i = from;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 4 <= to &&
+         _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)), zero)) == 0xFFFF)
+    i += 4;
+#endif
+  while (i < to && row[i] == 0) ++i;
+  return i;
+}
+
+// The last index in [from, to) whose pixel is not zero, or from - 1.
+int last_set_pixel(const std::uint32_t* row, int from, int to) {
+  int i = to;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (i - 4 >= from &&
+         _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 4)), zero)) ==
+             0xFFFF)
+    i -= 4;
+#endif
+  while (i > from && row[i - 1] == 0) --i;
+  return i - 1;
 }
 
 }  // namespace
 
-void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma) {
-  if (!(sigma >= 0.3) || width <= 0 || height <= 0) return;
+std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
+                                           std::optional<PixelBox> within) {
+  if (!(sigma >= 0.3) || width <= 0 || height <= 0) return std::nullopt;
   sigma = std::min(sigma, 500.0);
   const auto sizes = box_sizes(sigma);
   int reach = 0;
@@ -62,18 +144,17 @@ void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride
   // the box around the content, widened by that reach, needs blurring: layers are canvas-sized
   // and their content is often a single shape.
   auto at = [&](int x, int y) -> std::uint32_t& { return pixels[static_cast<std::size_t>(y) * stride + x]; };
+  const int sx0 = within ? std::clamp(within->x0, 0, width) : 0, sx1 = within ? std::clamp(within->x1 + 1, 0, width) : width;
+  const int sy0 = within ? std::clamp(within->y0, 0, height) : 0, sy1 = within ? std::clamp(within->y1 + 1, 0, height) : height;
   int x0 = width, x1 = -1, y0 = height, y1 = -1;
-  for (int y = 0; y < height; ++y) {
+  for (int y = sy0; y < sy1; ++y) {
     const std::uint32_t* row = &at(0, y);
-    int first = 0;
-    while (first < width && row[first] == 0) ++first;
-    if (first == width) continue;
-    int last = width - 1;
-    while (row[last] == 0) --last;
-    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    const int first = first_set_pixel(row, sx0, sx1);
+    if (first == sx1) continue;
+    x0 = std::min(x0, first), x1 = std::max(x1, last_set_pixel(row, first, sx1));
     y0 = std::min(y0, y), y1 = y;
   }
-  if (x1 < 0) return;
+  if (x1 < 0) return PixelBox{};
   x0 = std::max(0, x0 - reach), x1 = std::min(width - 1, x1 + reach);
   y0 = std::max(0, y0 - reach), y1 = std::min(height - 1, y1 + reach);
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
@@ -81,30 +162,36 @@ void gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride
   // Line buffers only: a full-canvas float copy would cost 16 bytes per pixel.
   std::vector<Quad> in(std::max(w, h)), out(in.size());
   auto blur_line = [&](auto&& pixel, int count) {
-    for (int i = 0; i < count; ++i) {
-      const std::uint32_t p = pixel(i);
-      in[i] = {static_cast<float>(p & 0xFF), static_cast<float>((p >> 8) & 0xFF),
-               static_cast<float>((p >> 16) & 0xFF), static_cast<float>(p >> 24)};
-    }
+    for (int i = 0; i < count; ++i) in[i] = quad_of_pixel(pixel(i));
     for (int s : sizes) {
       box_line(in.data(), out.data(), count, (s - 1) / 2);
       std::swap(in, out);
     }
-    for (int i = 0; i < count; ++i)
-      pixel(i) = to_byte(in[i][0]) | to_byte(in[i][1]) << 8 | to_byte(in[i][2]) << 16 | to_byte(in[i][3]) << 24;
+    for (int i = 0; i < count; ++i) pixel(i) = pixel_of_quad(in[i]);
   };
   for (int y = y0; y <= y1; ++y) blur_line([&](int i) -> std::uint32_t& { return at(x0 + i, y); }, w);
   for (int x = x0; x <= x1; ++x) blur_line([&](int i) -> std::uint32_t& { return at(x, y0 + i); }, h);
   // Rounding channels apart can leave a colour a hair above its alpha; premultiplied pixels
   // must not hold one.
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four pixels a step: each byte held to its pixel's alpha, the alpha byte itself included.
+    for (; x + 4 <= x1 + 1; x += 4) {
+      auto* p = reinterpret_cast<__m128i*>(&at(x, y));
+      const __m128i v = _mm_loadu_si128(p), a = _mm_srli_epi32(v, 24);
+      const __m128i alphas = _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)), _mm_or_si128(_mm_slli_epi32(a, 16), _mm_slli_epi32(a, 24)));
+      _mm_storeu_si128(p, _mm_min_epu8(v, alphas));
+    }
+#endif
+    for (; x <= x1; ++x) {
       std::uint32_t& px = at(x, y);
       const std::uint32_t a = px >> 24;
       const std::uint32_t r = std::min((px >> 16) & 0xFF, a), g = std::min((px >> 8) & 0xFF, a), b = std::min(px & 0xFF, a);
       px = a << 24 | r << 16 | g << 8 | b;
     }
   }
+  return PixelBox{x0, y0, x1, y1};
 }
 
 }  // namespace quarvelin::render

@@ -67,6 +67,21 @@ cairo_filter_t to_cairo(Sampling s) {
   return CAIRO_FILTER_GOOD;
 }
 
+// Whether the operator leaves the destination unchanged where the source is transparent.
+bool operator_is_bounded(cairo_operator_t op) {
+  switch (op) {
+    case CAIRO_OPERATOR_CLEAR:
+    case CAIRO_OPERATOR_SOURCE:
+    case CAIRO_OPERATOR_IN:
+    case CAIRO_OPERATOR_OUT:
+    case CAIRO_OPERATOR_DEST_IN:
+    case CAIRO_OPERATOR_DEST_ATOP:
+      return false;
+    default:
+      return true;
+  }
+}
+
 cairo_operator_t to_cairo(const std::optional<BlendMode>& blend) {
   if (!blend) return CAIRO_OPERATOR_OVER;
   switch (blend->compose) {
@@ -474,6 +489,11 @@ void RenderCanvas::fill_path(const Path& path) {
   cairo_new_path(cr);
   if (!apply_paint()) return;
   append_device_path(path, transform_);
+  if (blurred_layers_ > 0) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    note_ink(x0 - 1, y0 - 1, x1 + 1, y1 + 1);  // the edge pixels partly covered
+  }
   cairo_set_fill_rule(cr, fill_rule_ == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   const auto* image = std::get_if<ImagePaint>(&paint_);
   if (image != nullptr && image->alpha < 1) {
@@ -507,6 +527,17 @@ void RenderCanvas::stroke_path(const Path& path) {
   cairo_new_path(cr);
   if (!apply_paint()) return;
   append_device_path(path, transform_);
+  const double miter_limit = std::isfinite(stroke_.miter_limit) ? std::max(stroke_.miter_limit, 1.0) : 4.0;
+  if (blurred_layers_ > 0) {
+    // The pen reaches at most half the width, stretched by the transform (its Frobenius norm
+    // bounds that), times the miter limit or a square cap's root of two.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    const Affine& m = transform_;
+    const double reach =
+        stroke_.width / 2 * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) * std::max(miter_limit, 2.0) + 2;
+    note_ink(x0 - reach, y0 - reach, x1 + reach, y1 + reach);
+  }
   const cairo_matrix_t pen = to_cairo(transform_);
   cairo_set_matrix(cr, &pen);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw RenderFailure("rasteriser rejected a stroke transform");
@@ -514,7 +545,7 @@ void RenderCanvas::stroke_path(const Path& path) {
   cairo_set_line_join(cr, stroke_.join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
                           : stroke_.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
                                                             : CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr, std::isfinite(stroke_.miter_limit) ? std::max(stroke_.miter_limit, 1.0) : 4.0);
+  cairo_set_miter_limit(cr, miter_limit);
   cairo_set_line_cap(cr, stroke_.start_cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
                          : stroke_.start_cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
                                                                 : CAIRO_LINE_CAP_BUTT);
@@ -573,6 +604,7 @@ void RenderCanvas::push_layer(LayerParams params) {
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
   check_status("push_layer");
   layer_bytes_ += bytes;
+  std::optional<std::array<double, 4>> extent;
   if (params.clip) {
     cairo_new_path(cr);
     if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) {
@@ -582,8 +614,15 @@ void RenderCanvas::push_layer(LayerParams params) {
     // An empty path clips everything away, as a clip under a broken transform should.
     cairo_clip(cr);
     params.clip.reset();
+    // Whatever the layer draws stays inside the clip; a blur spreads it, and then its own box counts.
+    if (!unclipped) {
+      std::array<double, 4> e{};
+      cairo_clip_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+      extent = e;
+    }
   }
-  layers_.push_back({std::move(params), bytes});
+  layers_.push_back({std::move(params), bytes, extent});
+  if (unclipped) ++blurred_layers_;
 }
 
 void RenderCanvas::pop_layer() {
@@ -601,22 +640,48 @@ void RenderCanvas::pop_layer() {
   check_status("pop_layer");
 
   if (layer.params.filter && layer.params.filter->sigma > 0) {
+    --blurred_layers_;
     cairo_restore(cr);  // the clips set aside at the push
     cairo_surface_t* surface = nullptr;
     if (cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
       cairo_surface_flush(surface);
-      gaussian_blur_argb(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
-                         cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                         cairo_image_surface_get_stride(surface) / 4, layer.params.filter->sigma);
+      double dx = 0, dy = 0;  // surface pixel = canvas pixel + offset
+      cairo_surface_get_device_offset(surface, &dx, &dy);
+      std::optional<PixelBox> within;
+      if (!layer.ink_unbounded && layer.ink[0] <= layer.ink[2]) {
+        const auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+        within = PixelBox{pixel(std::floor(layer.ink[0] + dx)), pixel(std::floor(layer.ink[1] + dy)),
+                          pixel(std::ceil(layer.ink[2] + dx)), pixel(std::ceil(layer.ink[3] + dy))};
+      } else if (!layer.ink_unbounded) {
+        within = PixelBox{};  // nothing drawn
+      }
+      const auto box =
+          gaussian_blur_argb(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                             cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                             cairo_image_surface_get_stride(surface) / 4, layer.params.filter->sigma, within);
       cairo_surface_mark_dirty(surface);
+      if (box) {
+        layer.extent = box->x1 < box->x0 ? std::array<double, 4>{}
+                                         : std::array<double, 4>{box->x0 - dx, box->y0 - dy, box->x1 + 1 - dx,
+                                                                 box->y1 + 1 - dy};
+      }
     }
   }
 
   const double opacity = layer.params.opacity ? unit(*layer.params.opacity) : 1.0;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_operator(cr, to_cairo(layer.params.blend));
+  const cairo_operator_t op = to_cairo(layer.params.blend);
+  cairo_set_operator(cr, op);
+  // Where the layer is transparent a bounded operator leaves the canvas as it is, so only
+  // the layer's extent is composed (whole pixels: the clip cuts no pixel in part).
+  if (layer.extent && operator_is_bounded(op)) {
+    const auto& e = *layer.extent;
+    const double x0 = std::floor(e[0]), y0 = std::floor(e[1]);
+    cairo_rectangle(cr, x0, y0, std::ceil(e[2]) - x0, std::ceil(e[3]) - y0);
+    cairo_clip(cr);
+  }
   cairo_set_source(cr, group);
   const auto& mask = layer.params.mask;
   if (mask && mask->width == width_ && mask->height == height_ &&
@@ -637,6 +702,27 @@ void RenderCanvas::pop_layer() {
   }
   cairo_restore(cr);
   check_status("pop_layer");
+  // What the composite may have covered is the enclosing layer's ink.
+  if (blurred_layers_ > 0) {
+    if (!operator_is_bounded(op) || (!layer.extent && layer.ink_unbounded)) {
+      layers_.back().ink_unbounded = true;
+    } else if (layer.extent) {
+      const auto& e = *layer.extent;
+      note_ink(e[0], e[1], e[2], e[3]);
+    } else if (layer.ink[0] <= layer.ink[2]) {
+      note_ink(layer.ink[0], layer.ink[1], layer.ink[2], layer.ink[3]);
+    }
+  }
+}
+
+void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
+  if (layers_.empty()) return;
+  Layer& top = layers_.back();
+  if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) {
+    top.ink_unbounded = true;
+    return;
+  }
+  top.ink = {std::min(top.ink[0], x0), std::min(top.ink[1], y0), std::max(top.ink[2], x1), std::max(top.ink[3], y1)};
 }
 
 CanvasPixels RenderCanvas::finish() {

@@ -15,6 +15,7 @@
 //   (`RenderLimitExceeded` once they would pass the limit).
 // - A rasteriser failure or an open layer at `canvas_finish` throws `RenderFailure`: both are
 //   contained by the slide entry, never seen by the application.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -229,10 +230,19 @@ class RenderCanvas {
   CanvasPixels finish();
 
  private:
+  static constexpr double kNoInk = 1e300;
   struct Layer {
     LayerParams params;
     std::uint64_t bytes = 0;
+    // Canvas pixels outside which the layer holds nothing, when known: (x0, y0, x1, y1).
+    std::optional<std::array<double, 4>> extent;
+    // While a blurred layer is open: the canvas pixels the draws into this layer may cover
+    // (x0, y0, x1, y1), or unbounded once one's reach is not known.
+    std::array<double, 4> ink{kNoInk, kNoInk, -kNoInk, -kNoInk};
+    bool ink_unbounded = false;
   };
+  // Adds what a draw may cover to the ink of the innermost layer (only while a blurred layer is open).
+  void note_ink(double x0, double y0, double x1, double y1);
   void check_status(const char* what);
   bool apply_paint();
   void append_device_path(const Path& path, const Affine& m);
@@ -252,6 +262,7 @@ class RenderCanvas {
   std::vector<Layer> layers_;
   PixmapPtr draw_tile_;  // the pixels of the image paint of the current draw
   std::uint64_t layer_bytes_ = 0;
+  int blurred_layers_ = 0;  // open layers with a blur
 };
 
 // Named operations as the drawing code uses them.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "slide-editor/fonts/fontdb/face.h"
@@ -38,6 +39,19 @@ struct CatalogEntry {
   std::string family;
   std::string style;
   std::filesystem::path path;
+};
+
+// What the faces of a catalogue file map, noted when a fallback scan first reads the file, so
+// that later scans read only the files that may hold the character they look for.
+struct FileCoverage {
+  struct Face {
+    bool color = false;  // has a colour table
+    // Has a symbol character map, which the shaper also reaches from characters it does not
+    // list (U+0020..00FF for U+F020..F0FF): it may map any character.
+    bool symbol = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // mapped code points, ascending
+  };
+  std::vector<Face> faces;  // the faces that parse
 };
 
 // Limits shared by the scan, family loading and fallback scans.
@@ -67,6 +81,9 @@ struct FontDatabase {
 
   std::mutex misses_lock;
   std::unordered_set<char32_t> fallback_misses;
+
+  std::mutex coverage_lock;
+  std::map<std::filesystem::path, FileCoverage> file_coverage;
 
   std::once_flag scan_once;
   std::atomic<bool> scanned{false};  // set when the system scan has replaced the catalogue

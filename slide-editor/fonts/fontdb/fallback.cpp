@@ -125,12 +125,15 @@ bool loaded_face_maps(const FontDatabase& db, char32_t c) {
 
 enum class TableTest { kColor, kMono, kAny };
 
+bool passes_table_test(TableTest test, bool color) {
+  return test == TableTest::kAny || (test == TableTest::kColor) == color;
+}
+
 // Whether face `index` of the bytes passes the table test and maps the character.
 bool face_matches(std::string_view bytes, std::uint32_t index, TableTest test, char32_t c) {
   auto font = FontRef::parse(bytes, index);
   if (!font) return false;
-  const bool color = has_color_tables(*font);
-  if ((test == TableTest::kColor && !color) || (test == TableTest::kMono && color)) return false;
+  if (!passes_table_test(test, has_color_tables(*font))) return false;
   hb_blob_t* blob =
       hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, index);
@@ -141,6 +144,140 @@ bool face_matches(std::string_view bytes, std::uint32_t index, TableTest test, c
   hb_font_destroy(hb_font);
   hb_face_destroy(face);
   return maps;
+}
+
+// Whether the face's character map has a symbol subtable (platform 3, encoding 0).
+bool has_symbol_cmap(const FontRef& font) {
+  const auto cmap = font.table(make_tag("cmap"));
+  if (!cmap) return false;
+  const std::uint16_t count = read_u16(*cmap, 2).value_or(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto platform = read_u16(*cmap, 4 + 8 * i), encoding = read_u16(*cmap, 6 + 8 * i);
+    if (!platform || !encoding) break;
+    if (*platform == 3 && *encoding == 0) return true;
+  }
+  return false;
+}
+
+// What every face of the bytes that parses maps.
+FileCoverage coverage_of_bytes(std::string_view bytes) {
+  FileCoverage out;
+  const std::uint32_t count = font_face_count(bytes);
+  hb_blob_t* blob =
+      hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_set_t* set = hb_set_create();
+  for (std::uint32_t index = 0; index < count; ++index) {
+    auto font = FontRef::parse(bytes, index);
+    if (!font) continue;
+    FileCoverage::Face face;
+    face.color = has_color_tables(*font);
+    face.symbol = has_symbol_cmap(*font);
+    hb_face_t* hb_face = hb_face_create(blob, index);
+    hb_set_clear(set);
+    hb_face_collect_unicodes(hb_face, set);
+    hb_face_destroy(hb_face);
+    hb_codepoint_t first = HB_SET_VALUE_INVALID, last = HB_SET_VALUE_INVALID;
+    while (hb_set_next_range(set, &first, &last)) {
+      face.ranges.emplace_back(first, last);
+    }
+    out.faces.push_back(std::move(face));
+  }
+  hb_set_destroy(set);
+  hb_blob_destroy(blob);
+  return out;
+}
+
+void put_be(std::string& out, std::uint32_t v, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// What the faces of a font file of at most `limit` bytes map, as coverage_of_bytes gives it
+// for the whole file, read from the table directories and the cmap and maxp tables alone: per
+// face, a font of its directory whose other tables are left empty. Nothing when the file
+// cannot be opened as a font file of that size.
+std::optional<FileCoverage> read_file_coverage(const std::filesystem::path& path, std::uint64_t limit) {
+  auto file = open_font_file(path, 0, limit);
+  if (!file) return std::nullopt;
+  const int fd = file->fd.get();
+  const std::uint64_t size = file->size;
+  FileCoverage out;
+  auto header = size >= 12 ? file_read_at(fd, 0, 12) : std::nullopt;
+  if (!header) return out;
+  std::vector<std::uint32_t> offsets{0};
+  if (header->starts_with("ttcf")) {
+    const std::uint64_t count = std::min<std::uint64_t>({read_u32(*header, 8).value_or(0), (size - 12) / 4, kMaxCollectionFaces});
+    auto table = file_read_at(fd, 12, static_cast<std::size_t>(4 * count));
+    if (!table) return out;
+    offsets.clear();
+    for (std::size_t i = 0; i < count; ++i) offsets.push_back(read_u32(*table, 4 * i).value_or(0));
+  }
+  for (const std::uint32_t offset : offsets) {
+    auto dir = std::uint64_t{offset} + 12 <= size ? file_read_at(fd, offset, 12) : std::nullopt;
+    if (!dir) continue;
+    const std::uint16_t tables = read_u16(*dir, 4).value_or(0);
+    auto records = std::uint64_t{offset} + 12 + 16ull * tables <= size ? file_read_at(fd, offset + 12ull, 16u * tables)
+                                                                       : std::nullopt;
+    if (!records) continue;
+    std::string font = dir->substr(0, 12), data;
+    bool fits = true;
+    for (std::size_t i = 0; i < tables && fits; ++i) {
+      const std::uint32_t tag = read_u32(*records, 16 * i).value_or(0), at = read_u32(*records, 16 * i + 8).value_or(0),
+                          length = read_u32(*records, 16 * i + 12).value_or(0);
+      fits = std::uint64_t{at} + length <= size;
+      std::optional<std::string> bytes;
+      if (fits && (tag == make_tag("cmap") || tag == make_tag("maxp"))) {
+        bytes = file_read_at(fd, at, length);
+        if (!bytes) fits = false;
+      }
+      put_be(font, tag, 4);
+      put_be(font, 0, 4);
+      put_be(font, bytes ? static_cast<std::uint32_t>(data.size()) : 0, 4);  // made absolute below
+      put_be(font, bytes ? length : 0, 4);
+      if (bytes) data += *bytes;
+    }
+    if (!fits) continue;
+    const std::uint32_t base = static_cast<std::uint32_t>(font.size());
+    for (std::size_t i = 0; i < tables; ++i) {
+      const std::size_t record = 12 + 16 * i;
+      if (read_u32(font, record + 12).value_or(0) == 0) continue;
+      std::string moved;
+      put_be(moved, read_u32(font, record + 8).value_or(0) + base, 4);
+      font.replace(record + 8, 4, moved);
+    }
+    font += data;
+    for (auto& face : coverage_of_bytes(font).faces) out.faces.push_back(std::move(face));
+  }
+  return out;
+}
+
+// Notes the file's coverage when no scan has yet; false when the file is no font file of at
+// most `limit` bytes.
+bool note_file_coverage(FontDatabase& db, const std::filesystem::path& path, std::uint64_t limit) {
+  {
+    std::lock_guard lock(db.coverage_lock);
+    if (db.file_coverage.contains(path)) return true;
+  }
+  auto coverage = read_file_coverage(path, limit);
+  if (!coverage) return false;
+  std::lock_guard lock(db.coverage_lock);
+  db.file_coverage.try_emplace(path, std::move(*coverage));
+  return true;
+}
+
+// Whether a face of the file may pass the table test and map the character: always while the
+// file's coverage is not known.
+bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTest test, char32_t c) {
+  std::lock_guard lock(db.coverage_lock);
+  const auto it = db.file_coverage.find(path);
+  if (it == db.file_coverage.end()) return true;
+  for (const auto& face : it->second.faces) {
+    if (!passes_table_test(test, face.color)) continue;
+    if (face.symbol) return true;
+    const auto range = std::lower_bound(face.ranges.begin(), face.ranges.end(), c,
+                                        [](const auto& r, char32_t v) { return r.second < v; });
+    if (range != face.ranges.end() && range->first <= c) return true;
+  }
+  return false;
 }
 
 // Reads the catalogue files in path order until one maps the character and registers faces;
@@ -158,6 +295,7 @@ auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, Table
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   bool matched = false;
   for (const auto& path : paths) {
+    if (!note_file_coverage(db, path, limit) || !file_may_match(db, path, test, c)) continue;
     auto bytes = read_font_file(path, 0, limit);
     if (!bytes) continue;
     db.note_file_read(path);

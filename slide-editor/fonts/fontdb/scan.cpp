@@ -95,17 +95,23 @@ std::optional<OpenFontFile> open_font_file(const std::filesystem::path& path, st
 }
 
 std::optional<std::string> file_read_at(int fd, std::uint64_t offset, std::size_t count) {
-  std::string out(count, '\0');
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, out.data() + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
+  std::string out;
+  bool complete = true;
+  // The bytes go straight into the string, never cleared first: whole font files are large.
+  out.resize_and_overwrite(count, [&](char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        complete = false;
+        return done;
+      }
+      done += static_cast<std::size_t>(n);
     }
-    if (n == 0) return std::nullopt;
-    done += static_cast<std::size_t>(n);
-  }
+    return size;
+  });
+  if (!complete) return std::nullopt;
   return out;
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/family.h"
 #include "slide-editor/fonts/fontdb/queries.h"
 #include "slide-editor/fonts/fontdb/register.h"
 #include "slide-editor/fonts/fontdb/resolve.h"
 #include "slide-editor/fonts/tests/font_fixtures.h"
+#include "testing/files.h"
 
 namespace quarvelin::fonts {
 namespace {
@@ -149,6 +152,31 @@ TEST(FallbackFaces, AMissIsScannedOnce) {
   const std::uint64_t after_emoji = db->files_read();
   fallback(*db, U"\U0001F680", {carlito});
   EXPECT_EQ(db->files_read(), after_emoji);
+}
+
+TEST(FallbackFaces, LaterScansReadOnlyTheFilesThatMapTheCharacter) {
+  auto db = fixture_database();
+  FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");
+  EXPECT_EQ(fallback(*db, {0x10FFFD}, {carlito}).get(), carlito.get());
+  const std::uint64_t reads = db->files_read();
+  // Another character no file maps: the first scan's coverage answers without a read.
+  EXPECT_EQ(fallback(*db, {0x10FFFC}, {carlito}).get(), carlito.get());
+  EXPECT_EQ(db->files_read(), reads);
+  // A character one file maps is still found there.
+  FaceHandle symbol = fallback(*db, U"\uF041", {carlito});
+  EXPECT_EQ(symbol->family, "Symbol");
+  EXPECT_GT(db->files_read(), reads);
+}
+
+TEST(FallbackFaces, ACollectionsFacesAreFoundByTheirCharacterMaps) {
+  TempDir dir;
+  pelnor::testing::write_bytes(dir.path() / "astral.ttc", testing::collection_of(made_font_bytes("astral.ttf"), 2, 2));
+  pelnor::testing::write_bytes(dir.path() / "plain.ttf", made_font_bytes("metrics_1000.ttf"));
+  auto db = font_database_new({dir.path()});
+  EXPECT_FALSE(font_load_for_char(*db, 0x1F601));
+  EXPECT_EQ(db->files_read(), 0u) << "no face maps it: no file read whole";
+  EXPECT_TRUE(font_load_for_char(*db, 0x1F600));
+  EXPECT_EQ(db->file_read_counts(), (std::map<std::filesystem::path, int>{{dir.path() / "astral.ttc", 1}}));
 }
 
 TEST(FallbackFaces, AnEmptyTreeEndsInTheCompiledInFace) {

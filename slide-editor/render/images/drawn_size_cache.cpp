@@ -6,6 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "slide-editor/render/images/picture.h"
 
 namespace quarvelin::render {
@@ -66,7 +70,24 @@ std::vector<std::uint32_t> halve_until(const std::uint32_t* source, std::uint32_
       const std::uint32_t* r0 = from + std::size_t{hy ? 2 * y : y} * w;
       const std::uint32_t* r1 = hy ? r0 + w : r0;
       std::uint32_t* dst = out.data() + std::size_t{y} * nw;
-      for (std::uint32_t x = 0; x < nw; ++x) {
+      std::uint32_t x = 0;
+#if defined(__SSE2__)
+      // Halving both ways, two pixels a step: each channel of four pixels summed in 16 bits.
+      if (hx && hy) {
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+        for (; x + 2 <= nw; x += 2) {
+          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2 * x));
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2 * x));
+          const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+          const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+          const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(first, _mm_srli_si128(first, 8)),
+                                                  _mm_add_epi16(second, _mm_srli_si128(second, 8)));
+          const __m128i avg = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(avg, zero));
+        }
+      }
+#endif
+      for (; x < nw; ++x) {
         const std::uint32_t x0 = hx ? 2 * x : x, x1 = hx ? x0 + 1 : x0;
         const std::uint32_t p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
         std::uint32_t word = 0;

@@ -25,16 +25,36 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
   out->width = width;
   out->height = height;
   out->argb.resize(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) {
+  std::uint32_t* argb = out->argb.data();
+  auto convert_one = [&](std::size_t i) {
     const std::uint8_t* p = &rgba[i * 4];
     const std::uint32_t a = p[3];
     if (a == 255) {  // opaque, as most pictures are: nothing to multiply
-      out->argb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-      continue;
+      argb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      return;
     }
     const std::uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
-    out->argb[i] = a << 24 | r << 16 | g << 8 | b;
+    argb[i] = a << 24 | r << 16 | g << 8 | b;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a step while they are opaque: the bytes R, G, B, A become the word A R G B,
+  // so red and blue change places.
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)),
+                low = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= pixels; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rgba[i * 4]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) {
+      for (std::size_t k = i; k < i + 4; ++k) convert_one(k);
+      continue;
+    }
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(v, green_alpha),
+                                         _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                                      _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(argb + i), swapped);
   }
+#endif
+  for (; i < pixels; ++i) convert_one(i);
   return out;
 }
 
@@ -84,27 +104,38 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
   // Vertical pass: iw x height.
   const auto vt = triangle_taps(ih, height);
   std::vector<std::uint8_t> mid(std::size_t{iw} * height * 4);
-  std::vector<float> acc(std::size_t{iw} * 4);
+  const std::size_t n = std::size_t{iw} * 4;
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
     const Taps& t = vt[y];
-    // Blocks of a fixed 16 bytes let the compiler use vector instructions; the tail goes
-    // one by one.
-    const std::size_t n = acc.size(), blocks = n / 16 * 16;
-    float* a = acc.data();
-    for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      const std::uint8_t* row = src + (std::size_t{t.first} + k) * iw * 4;
-      const float w = t.weights[k];
-      for (std::size_t i = 0; i < blocks; i += 16) {
-        for (std::size_t j = 0; j < 16; ++j) a[i + j] += w * static_cast<float>(row[i + j]);
+    auto tap_row = [&](std::size_t k) { return src + (std::size_t{t.first} + k) * n; };
+    std::uint8_t* out = &mid[std::size_t{y} * n];
+    // Each value is summed over the taps in their order, from zero, then rounded to a byte.
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen values a step, summed in registers.
+    const __m128i zero_i = _mm_setzero_si128();
+    const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+    auto to_bytes = [&](__m128 v) { return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(v, half), zero), top)); };
+    for (; i + 16 <= n; i += 16) {
+      __m128 s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+      for (std::size_t k = 0; k < t.weights.size(); ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tap_row(k) + i));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero_i), high = _mm_unpackhi_epi8(bytes, zero_i);
+        const __m128 w = _mm_set1_ps(t.weights[k]);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero_i))));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero_i))));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero_i))));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero_i))));
       }
-      for (std::size_t i = blocks; i < n; ++i) a[i] += w * static_cast<float>(row[i]);
+      const __m128i words = _mm_packs_epi32(to_bytes(s0), to_bytes(s1)), more = _mm_packs_epi32(to_bytes(s2), to_bytes(s3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, more));
     }
-    std::uint8_t* out = &mid[std::size_t{y} * iw * 4];
-    for (std::size_t i = 0; i < blocks; i += 16) {
-      for (std::size_t j = 0; j < 16; ++j) out[i + j] = picture_to_byte(a[i + j]);
+#endif
+    for (; i < n; ++i) {
+      float v = 0;
+      for (std::size_t k = 0; k < t.weights.size(); ++k) v += t.weights[k] * static_cast<float>(tap_row(k)[i]);
+      out[i] = picture_to_byte(v);
     }
-    for (std::size_t i = blocks; i < n; ++i) out[i] = picture_to_byte(a[i]);
   }
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);

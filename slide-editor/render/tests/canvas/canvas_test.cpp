@@ -114,6 +114,52 @@ TEST(Canvas, LayersApplyOpacityClipBlendAndBlurAtPop) {
   EXPECT_GT(edge.r, 100) << describe(edge);
 }
 
+TEST(Canvas, ALayerActsBeyondItsClipWhereItsOperatorOrItsBlurReaches) {
+  RenderCanvas canvas(40, 20);
+  canvas_set_solid_paint(canvas, {1, 1, 1, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  // Destination-in keeps the canvas only where the layer is opaque: cleared outside the clip.
+  canvas_push_layer(canvas, {.clip = rect_path(0, 0, 10, 20), .blend = BlendMode{Mix::normal, Compose::destination_in}});
+  canvas_set_solid_paint(canvas, {0, 0, 0, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  canvas_pop_layer(canvas);
+  // A blurred layer is clipped before its blur, which spreads beyond the clip.
+  canvas_push_layer(canvas, {.clip = rect_path(30, 0, 36, 20), .filter = blur_filter_new(2)});
+  canvas_set_solid_paint(canvas, {0, 0, 1, 1});
+  canvas_fill_rect(canvas, 0, 0, 40, 20);
+  canvas_pop_layer(canvas);
+  const auto pixels = canvas.finish();
+  EXPECT_EQ(pixel_at(pixels, 5, 5), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(pixels, 15, 5), (Pixel{0, 0, 0, 0}));
+  const Pixel spread = pixel_at(pixels, 28, 10);
+  EXPECT_GT(spread.a, 0) << describe(spread);
+  EXPECT_EQ(pixel_at(pixels, 20, 10), (Pixel{0, 0, 0, 0}));
+}
+
+TEST(Canvas, ABlurReachesAMiterTipBeyondThePathAndANestedLayer) {
+  RenderCanvas miter(80, 60);
+  miter.push_layer({.filter = blur_filter_new(1.5)});
+  // The apex's miter sticks out about 13.8 pixels above the path's top at y = 25.
+  canvas_set_solid_paint(miter, {0, 0, 0, 1});
+  canvas_set_stroke(miter, {.width = 8, .join = LineJoin::miter, .miter_limit = 10});
+  canvas_stroke_path(miter, Path{geom::PathSegment::move_to({30, 58}), geom::PathSegment::line_to({40, 25}),
+                                 geom::PathSegment::line_to({50, 58})});
+  miter.pop_layer();
+  EXPECT_GT(pixel_at(miter.finish(), 40, 9).a, 0) << "spread above the tip";
+
+  RenderCanvas nested(80, 60);
+  nested.push_layer({.filter = blur_filter_new(1.5)});
+  canvas_set_solid_paint(nested, {0, 0, 0, 1});
+  canvas_fill_rect(nested, 10, 40, 20, 50);
+  nested.push_layer({.clip = rect_path(70, 0, 80, 10)});
+  canvas_fill_rect(nested, 0, 0, 80, 60);
+  nested.pop_layer();
+  nested.pop_layer();
+  const auto pixels = nested.finish();
+  EXPECT_GT(pixel_at(pixels, 68, 5).a, 0) << "spread left of the nested layer's square";
+  EXPECT_LT(pixel_at(pixels, 79, 0).a, 255) << "the square's corner blurred";
+}
+
 TEST(Canvas, BlurSigmaIsClampedAndAMaskOfAnotherSizeIsIgnored) {
   EXPECT_EQ(blur_filter_new(-3).sigma, 0);
   EXPECT_EQ(blur_filter_new(900).sigma, 500);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "base/test/log_capture.h"
 #include "slide-editor/render/images/blip_effects.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture.h"
 #include "slide-editor/render/images/picture_cache.h"
 #include "testing/image_fixtures.h"
@@ -39,6 +41,56 @@ TEST(PixmapFromRgba, PremultipliesWithRoundingAndRefusesBadSizes) {
   EXPECT_FALSE(pixmap_from_rgba(70000, 1, Bytes(70000 * 4)));
   EXPECT_FALSE(pixmap_from_rgba(0, 1, px));
   EXPECT_FALSE(pixmap_from_rgba(3, 1, px)) << "fewer bytes than pixels";
+}
+
+// The plain form of both conversions, pixel by pixel.
+std::uint32_t plain_argb(const std::uint8_t* p) {
+  const std::uint32_t a = p[3];
+  return a << 24 | (p[0] * a + 127) / 255 << 16 | (p[1] * a + 127) / 255 << 8 | (p[2] * a + 127) / 255;
+}
+std::uint32_t plain_average(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  std::uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) out |= (((a >> s & 0xFF) + (b >> s & 0xFF) + (c >> s & 0xFF) + (d >> s & 0xFF) + 2) / 4) << s;
+  return out;
+}
+
+TEST(PixmapFromRgba, RunsOfOpaqueAndTranslucentPixelsConvertAlike) {
+  std::mt19937 rng(3);
+  Bytes px(4 * 23);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(rng());
+  for (std::size_t i = 0; i < 12; ++i) px[i * 4 + 3] = 255;  // three opaque blocks, then a mix
+  const auto p = pixmap_from_rgba(23, 1, px);
+  ASSERT_TRUE(p);
+  for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(p->argb[i], plain_argb(&px[i * 4])) << "pixel " << i;
+}
+
+TEST(ResizeTriangle, RowsAlikeStayAlikeWhenOnlyTheHeightShrinks) {
+  std::mt19937 rng(9);
+  base::Image image;
+  image.width = 37;  // 148 values a row: whole blocks of sixteen and a tail
+  image.height = 9;
+  Bytes row(37 * 4);
+  for (auto& b : row) b = static_cast<std::uint8_t>(rng());
+  for (int y = 0; y < 9; ++y) image.rgba.insert(image.rgba.end(), row.begin(), row.end());
+  const base::Image out = resize_triangle(image, 37, 4);
+  ASSERT_EQ(out.rgba.size(), row.size() * 4);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(Bytes(out.rgba.begin() + y * 148, out.rgba.begin() + (y + 1) * 148), row) << "row " << y;
+}
+
+TEST(DrawnSize, HalvingAveragesTwoByTwoAndLeavesAnOddLastRowAndColumnOut) {
+  std::mt19937 rng(5);
+  auto source = std::make_shared<Pixmap>();
+  source->width = 11;
+  source->height = 7;
+  for (int i = 0; i < 77; ++i) source->argb.push_back(static_cast<std::uint32_t>(rng()));
+  const auto half = pixmap_at_drawn_size(source, 5, 3);
+  ASSERT_TRUE(half);
+  const auto& a = source->argb;
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 5; ++x) {
+      const std::size_t at = std::size_t{2 * y} * 11 + 2 * x;
+      EXPECT_EQ(half->argb[y * 5 + x], plain_average(a[at], a[at + 1], a[at + 11], a[at + 12])) << x << "," << y;
+    }
 }
 
 TEST(ImageDpi, ReadsPhysAndJfifDensities) {
