@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -157,16 +160,34 @@ std::vector<std::uint8_t> encode_straight_png(std::uint32_t width, std::uint32_t
   return std::move(*png);
 }
 
+// Whether every pixel's alpha byte is 255. The pixels are read as 32-bit words and ANDed a block
+// at a time, which the compiler turns into wide loads: a byte-by-byte walk that stops at the first
+// translucent pixel costs a millisecond on a full-size slide, which is opaque nearly always.
+bool every_pixel_opaque(std::span<const std::uint8_t> rgba) {
+  constexpr std::uint32_t kAlpha = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+  constexpr std::size_t kWordsPerBlock = 1024;
+  const std::size_t words = rgba.size() / 4;
+  for (std::size_t at = 0; at < words; at += kWordsPerBlock) {
+    const std::size_t n = std::min(kWordsPerBlock, words - at);
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, rgba.data() + (at + i) * 4, 4);
+      all &= word;
+    }
+    if ((all & kAlpha) != kAlpha) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
   const auto bytes = base::checked_mul<std::uint64_t>(std::uint64_t{slide.width} * slide.height, 4);
   if (!bytes || *bytes > SIZE_MAX) return {};
   // An opaque slide of the full size (the usual one) is its own straight-alpha form: no copy.
-  if (slide.pixels.size() == *bytes) {
-    bool opaque = true;
-    for (std::size_t i = 3; i < slide.pixels.size() && opaque; i += 4) opaque = slide.pixels[i] == 255;
-    if (opaque) return encode_straight_png(slide.width, slide.height, slide.pixels);
+  if (slide.pixels.size() == *bytes && every_pixel_opaque(slide.pixels)) {
+    return encode_straight_png(slide.width, slide.height, slide.pixels);
   }
   std::vector<std::uint8_t> straight;
   try {

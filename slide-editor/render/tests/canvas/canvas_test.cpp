@@ -227,6 +227,18 @@ TEST(EncodePng, UnpremultipliesExactlyAndPadsMissingPixels) {
   slide.pixels.back() = 128;
   EXPECT_EQ(base::decode_png(encode_rgba_png(slide))->rgba,
             (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 20, 22, 24, 128}));
+
+  // A wide row: the one translucent pixel lies far past the first thousand.
+  slide.width = 1500;
+  slide.pixels.assign(std::size_t{1500} * 4, 255);
+  const std::size_t at = 1400 * 4;
+  slide.pixels[at] = slide.pixels[at + 1] = slide.pixels[at + 2] = 64;
+  slide.pixels[at + 3] = 128;
+  const auto wide = base::decode_png(encode_rgba_png(slide));
+  ASSERT_TRUE(wide) << wide.error();
+  EXPECT_EQ(wide->rgba[at], 128);
+  EXPECT_EQ(wide->rgba[at + 3], 128);
+  EXPECT_EQ(wide->rgba[at - 4], 255);
 }
 
 TEST(EncodePng, AFailedEncodeIsLoggedAndEmpty) {
