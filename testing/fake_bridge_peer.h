@@ -19,7 +19,7 @@ class FakeBridgePeer {
  public:
   struct Options {
     std::string path = "/";
-    std::optional<std::string> origin;
+    std::optional<std::string> origin = std::nullopt;
   };
   // Connects to 127.0.0.1:port and completes the WebSocket handshake; nothing on failure.
   static std::unique_ptr<FakeBridgePeer> connect(std::uint16_t port, Options options);

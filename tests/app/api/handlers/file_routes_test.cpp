@@ -228,8 +228,9 @@ TEST_F(FileRoutes, CommitTargetsAndShownForms) {
     ASSERT_EQ(fake_->commits.size(), 1u) << c.name;
     EXPECT_EQ(fake_->commits[0].first, c.target) << c.name;
     // The deck commit is handed the request the Hub builds from the body.
-    if (c.target == "gslides")
+    if (c.target == "gslides") {
       EXPECT_EQ(google::targets::file_commit_gslides_request(fake_->commits[0].second).target, c.deck) << c.name;
+    }
   }
 
   struct Shown {
