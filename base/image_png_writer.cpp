@@ -109,34 +109,35 @@ PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above,
   return cost;
 }
 
-// Writes one row of `n` bytes filtered by `type` to `out`.
-void png_apply_filter(PngFilter type, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
-                      std::uint8_t* out) {
-  if (type == kPngNone) {
-    std::memcpy(out, row, n);
-    return;
-  }
+// Writes one row of `n` bytes filtered by Sub, Up or Paeth to `out`: one loop per filter, so
+// that the choice is not made again every 16 bytes.
+template <PngFilter kType>
+void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
-  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (type == kPngSub ? 0 : above[i]));
+  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (kType == kPngSub ? 0 : above[i]));
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i x = png_load16(row + i);
     __m128i predicted;
-    switch (type) {
-      case kPngSub: predicted = png_load16(row + i - 4); break;
-      case kPngUp: predicted = png_load16(above + i); break;
-      default: predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
+    if constexpr (kType == kPngSub) {
+      predicted = png_load16(row + i - 4);
+    } else if constexpr (kType == kPngUp) {
+      predicted = png_load16(above + i);
+    } else {
+      predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
   }
 #endif
   for (; i < n; ++i) {
     std::uint8_t predicted = 0;
-    switch (type) {
-      case kPngSub: predicted = row[i - 4]; break;
-      case kPngUp: predicted = above[i]; break;
-      default: predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
+    if constexpr (kType == kPngSub) {
+      predicted = row[i - 4];
+    } else if constexpr (kType == kPngUp) {
+      predicted = above[i];
+    } else {
+      predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
     }
     out[i] = static_cast<std::uint8_t>(row[i] - predicted);
   }
@@ -157,7 +158,12 @@ bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
   if (!first && cost.up < best_cost) best_cost = cost.up, best = kPngUp;
   if (!first && cost.paeth < best_cost) best_cost = cost.paeth, best = kPngPaeth;
   out[0] = best;
-  png_apply_filter(best, row, above, n, out + 1);
+  switch (best) {
+    case kPngNone: std::memcpy(out + 1, row, n); break;
+    case kPngSub: png_apply_filter<kPngSub>(row, above, n, out + 1); break;
+    case kPngUp: png_apply_filter<kPngUp>(row, above, n, out + 1); break;
+    case kPngPaeth: png_apply_filter<kPngPaeth>(row, above, n, out + 1); break;
+  }
   return true;
 }
 
