@@ -115,12 +115,17 @@ class GifDecoder {
 // block: the writer's default compression) and no chunk besides IHDR, IDAT and IEND, so equal
 // pixels give equal bytes.
 //
-// Encodes `rgba` (straight alpha, width x height x 4 bytes, rows without padding). Errors:
+// Encodes `rgba` (width x height x 4 bytes, rows without padding). Its alpha is straight, or
+// premultiplied (each colour already multiplied by alpha, as a drawing canvas keeps it), which
+// is divided out row by row on the way, rounded and at most 255; rows that are wholly opaque
+// are read as they are, with no copy. Errors:
 //   "picture of <w> x <h> pixels needs <n> bytes, got <m>"   the buffer does not match
 //   "picture of <w> x <h> pixels cannot be a PNG"            a side is 0 or above 2^31 - 1
 //   "out of memory"                                          the buffers could not be allocated
+enum class PngAlpha { straight, premultiplied };
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba);
+                                             std::span<const std::uint8_t> rgba,
+                                             PngAlpha alpha = PngAlpha::straight);
 inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
   return encode_png(image.width, image.height, image.rgba);
 }

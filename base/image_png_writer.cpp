@@ -68,7 +68,7 @@ __m128i png_select(__m128i mask, __m128i x, __m128i y) {
 // in bytes: pa = |b - c| and pb = |a - c|, and pc = |(b - c) + (a - c)| is pa + pb where the
 // two differences have the same sign and |pa - pb| where they do not. Where pa + pb passes 255
 // it saturates, which keeps every comparison below as it is (pc is then at least pa and pb).
-__m128i png_paeth16(__m128i a, __m128i b, __m128i c) {
+[[gnu::always_inline]] inline __m128i png_paeth16(__m128i a, __m128i b, __m128i c) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i pa = png_absdiff(b, c), pb = png_absdiff(a, c);
   const __m128i b_le_c = _mm_cmpeq_epi8(_mm_subs_epu8(b, c), zero);
@@ -109,34 +109,35 @@ PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above,
   return cost;
 }
 
-// Writes one row of `n` bytes filtered by `type` to `out`.
-void png_apply_filter(PngFilter type, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
-                      std::uint8_t* out) {
-  if (type == kPngNone) {
-    std::memcpy(out, row, n);
-    return;
-  }
+// Writes one row of `n` bytes filtered by Sub, Up or Paeth to `out`: one loop per filter, so
+// that the choice is not made again every 16 bytes.
+template <PngFilter kType>
+void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
-  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (type == kPngSub ? 0 : above[i]));
+  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (kType == kPngSub ? 0 : above[i]));
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i x = png_load16(row + i);
     __m128i predicted;
-    switch (type) {
-      case kPngSub: predicted = png_load16(row + i - 4); break;
-      case kPngUp: predicted = png_load16(above + i); break;
-      default: predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
+    if constexpr (kType == kPngSub) {
+      predicted = png_load16(row + i - 4);
+    } else if constexpr (kType == kPngUp) {
+      predicted = png_load16(above + i);
+    } else {
+      predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
   }
 #endif
   for (; i < n; ++i) {
     std::uint8_t predicted = 0;
-    switch (type) {
-      case kPngSub: predicted = row[i - 4]; break;
-      case kPngUp: predicted = above[i]; break;
-      default: predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
+    if constexpr (kType == kPngSub) {
+      predicted = row[i - 4];
+    } else if constexpr (kType == kPngUp) {
+      predicted = above[i];
+    } else {
+      predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
     }
     out[i] = static_cast<std::uint8_t>(row[i] - predicted);
   }
@@ -157,8 +158,41 @@ bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
   if (!first && cost.up < best_cost) best_cost = cost.up, best = kPngUp;
   if (!first && cost.paeth < best_cost) best_cost = cost.paeth, best = kPngPaeth;
   out[0] = best;
-  png_apply_filter(best, row, above, n, out + 1);
+  switch (best) {
+    case kPngNone: std::memcpy(out + 1, row, n); break;
+    case kPngSub: png_apply_filter<kPngSub>(row, above, n, out + 1); break;
+    case kPngUp: png_apply_filter<kPngUp>(row, above, n, out + 1); break;
+    case kPngPaeth: png_apply_filter<kPngPaeth>(row, above, n, out + 1); break;
+  }
   return true;
+}
+
+// ---- Premultiplied alpha -----------------------------------------------------------------
+
+// Whether every pixel of a row of `n` bytes is opaque: its words ANDed together, which the
+// compiler does a vector at a time.
+bool png_row_opaque(const std::uint8_t* row, std::size_t n) {
+  std::uint32_t all = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, row + i, 4);
+    all &= word;
+  }
+  return (all >> 24) == 0xFF;  // little-endian: alpha is the top byte
+}
+
+// A row of premultiplied pixels in straight alpha: each colour divided by its alpha, rounded,
+// at most 255. Opaque and fully transparent pixels stay as they are.
+void png_unpremultiply_row(const std::uint8_t* row, std::size_t n, std::uint8_t* out) {
+  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+    const unsigned a = row[i + 3];
+    if (a == 0 || a == 255) {
+      std::memcpy(out + i, row + i, 4);
+      continue;
+    }
+    for (std::size_t c = 0; c < 3; ++c) out[i + c] = static_cast<std::uint8_t>(std::min(255u, (row[i + c] * 255u + a / 2) / a));
+    out[i + 3] = static_cast<std::uint8_t>(a);
+  }
 }
 
 // ---- Adler-32 (RFC 1950) -----------------------------------------------------------------
@@ -227,49 +261,35 @@ std::uint32_t png_adler32_zeros(std::uint32_t adler, std::size_t n) {
 
 // ---- Deflate (RFC 1951) ------------------------------------------------------------------
 
-// Bits go out least significant first, as deflate packs them, into the end of `out`, which
-// `reserve` grows ahead of the writes so that `put` never checks for room. Hot loops copy the
-// writer into a local and back, so that its fields stay in registers while bytes are stored.
-class PngBitWriter {
- public:
-  explicit PngBitWriter(std::vector<std::uint8_t>& out) : out_(&out), used_(out.size()) {}
+// Bits go out least significant first, as deflate packs them. Up to 63 bits wait in a 64-bit
+// word: `add` puts bits in without writing anything, and `drain` stores the whole word and
+// moves on by the whole bytes in it, so that a hot loop adds two codes and drains once without
+// a branch. `drain` needs 8 bytes of room at `at`, which the owner of the buffer keeps. Hot
+// loops copy the writer into a local and back, so that its fields stay in registers while bytes
+// are stored.
+struct PngBits {
+  std::uint8_t* at = nullptr;  // where the next whole byte goes
+  std::uint64_t acc = 0;       // the bits not yet stored, `filled` of them
+  unsigned filled = 0;
 
-  // Room for `bytes` more bytes of bits.
-  void reserve(std::size_t bytes) {
-    if (out_->size() < used_ + bytes + 8) out_->resize(std::max(out_->size() * 3 / 2, used_ + bytes + 8));
-    data_ = out_->data();
+  // Up to 32 bits; at most 63 may wait.
+  void add(std::uint32_t bits, unsigned count) {
+    acc |= std::uint64_t{bits} << filled;
+    filled += count;
   }
-  // At most 32 bits at a time.
+  void drain() {
+    static_assert(std::endian::native == std::endian::little);  // the first bits first
+    std::memcpy(at, &acc, 8);
+    at += filled >> 3;
+    acc >>= filled & ~7u;
+    filled &= 7;
+  }
   void put(std::uint32_t bits, unsigned count) {
-    acc_ |= std::uint64_t{bits} << filled_;
-    filled_ += count;
-    if (filled_ >= 32) {
-      const auto low = static_cast<std::uint32_t>(acc_);  // little-endian: the first bits first
-      std::memcpy(data_ + used_, &low, 4);
-      used_ += 4;
-      acc_ >>= 32;
-      filled_ -= 32;
-    }
+    add(bits, count);
+    drain();
   }
   // Pads with zero bits to a whole byte.
-  void align_to_byte() { filled_ = (filled_ + 7) & ~7u; }
-  // Writes what is left (a whole number of bytes after align_to_byte) and trims `out` to what
-  // was written.
-  void flush() {
-    for (; filled_ > 0; filled_ = filled_ > 8 ? filled_ - 8 : 0) {
-      data_[used_++] = static_cast<std::uint8_t>(acc_);
-      acc_ >>= 8;
-    }
-    out_->resize(used_);
-  }
-
- private:
-  static_assert(std::endian::native == std::endian::little);
-  std::vector<std::uint8_t>* out_;
-  std::uint8_t* data_ = nullptr;
-  std::size_t used_;
-  std::uint64_t acc_ = 0;
-  unsigned filled_ = 0;
+  void align_to_byte() { filled = (filled + 7) & ~7u; }
 };
 
 // Code lengths of a Huffman code for `freq`, none longer than `limit`. Symbols of frequency 0
@@ -372,14 +392,20 @@ constexpr unsigned kPngEndOfBlock = 256;
 // the picture from flat areas to photos.
 constexpr std::size_t kPngBlockTokens = std::size_t{1} << 16;
 
+// The most bytes a block takes: its header, well under 1 KiB, and tokens of at most 21 bits,
+// with the 8 bytes `PngBits::drain` stores past its position.
+constexpr std::size_t png_block_bytes(std::size_t tokens) { return 1024 + tokens * 3 + 8; }
+
 // A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a filtered row at a time.
 // Matches never reach back into an earlier row, so each row is coded on its own.
 class PngDeflater {
  public:
   explicit PngDeflater(std::vector<std::uint8_t>& out)
-      : bits_(out), tokens_(std::make_unique_for_overwrite<std::uint16_t[]>(kPngBlockTokens + kPngTokenSlack)) {
+      : out_(out),
+        buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kPngBufferBytes)),
+        tokens_(std::make_unique_for_overwrite<std::uint16_t[]>(kPngBlockTokens + kPngTokenSlack)) {
+    bits_.at = buffer_.get();
     // CMF 0x78: deflate with a 32 KiB window; FLG 0x01: the fastest-level hint and check bits.
-    bits_.reserve(2);
     bits_.put(0x0178, 16);
   }
 
@@ -436,14 +462,25 @@ class PngDeflater {
   void finish() {
     write_block(true);
     bits_.align_to_byte();
-    bits_.reserve(4);
+    reserve(16);
     for (int shift = 24; shift >= 0; shift -= 8) bits_.put((adler_ >> shift) & 0xFF, 8);
-    bits_.flush();
+    hand_over();
   }
 
  private:
   // Tokens written past the count by the 16-wide literal stores.
   static constexpr std::size_t kPngTokenSlack = 16;
+  // The bits are written into a buffer of a block's size, which stays in cache, and handed to
+  // `out` when the next block needs the room.
+  static constexpr std::size_t kPngBufferBytes = png_block_bytes(kPngBlockTokens + kPngTokenSlack);
+
+  void hand_over() {
+    out_.insert(out_.end(), buffer_.get(), bits_.at);
+    bits_.at = buffer_.get();
+  }
+  void reserve(std::size_t bytes) {
+    if (static_cast<std::size_t>(bits_.at - buffer_.get()) + bytes > kPngBufferBytes) hand_over();
+  }
 
   void push(std::uint16_t token) {
     if (count_ >= kPngBlockTokens) write_block(false);
@@ -453,6 +490,14 @@ class PngDeflater {
   // How many bytes from `i` on (at most `max`) repeat the byte four before them.
   static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
     std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= max; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k - 4));
+      const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+      if (same != 0xFFFF) return k + static_cast<std::size_t>(std::countr_one(same));
+    }
+#endif
     while (k + 8 <= max) {
       std::uint64_t a = 0, b = 0;
       std::memcpy(&a, data + i + k, 8);
@@ -470,7 +515,10 @@ class PngDeflater {
     std::array<std::array<std::uint32_t, 515>, 4> counts{};
     std::size_t t = 0;
     for (; t + 4 <= count_; t += 4) {
-      for (std::size_t k = 0; k < 4; ++k) ++counts[k][tokens[t + k]];
+      ++counts[0][tokens[t]];
+      ++counts[1][tokens[t + 1]];
+      ++counts[2][tokens[t + 2]];
+      ++counts[3][tokens[t + 3]];
     }
     for (; t < count_; ++t) ++counts[0][tokens[t]];
     std::array<std::uint32_t, 286> freq{};
@@ -485,29 +533,31 @@ class PngDeflater {
     png_huffman_codes(lit_len.data(), lit_len.size(), lit_code.data());
     // Each match length as one run of bits: its symbol's code, the extra bits and the distance
     // (code 3 is the second of the two one-bit distance codes): at most 15 + 5 + 1 bits.
-    std::array<std::uint32_t, 259> match_bits{};
-    std::array<std::uint8_t, 259> match_count{};
+    // Every token's bits, with their count in the top byte: a literal's code, or a match's
+    // length code, extra bits and distance code as one run.
+    std::array<std::uint32_t, 256 + kPngMaxMatch + 1> token_bits{};
+    for (unsigned token = 0; token < 256; ++token) token_bits[token] = lit_code[token] | std::uint32_t{lit_len[token]} << 24;
     for (unsigned len = kPngMinMatch; len <= kPngMaxMatch; ++len) {
       const PngLengthCode& lc = kPngLengthCodes[len];
-      const unsigned code_bits = lit_len[lc.symbol];
-      match_bits[len] = lit_code[lc.symbol] | std::uint32_t{lc.extra} << code_bits | 1u << (code_bits + lc.extra_bits);
-      match_count[len] = static_cast<std::uint8_t>(code_bits + lc.extra_bits + 1);
+      const unsigned code_bits = lit_len[lc.symbol], count = code_bits + lc.extra_bits + 1;
+      token_bits[256 + len] = lit_code[lc.symbol] | std::uint32_t{lc.extra} << code_bits |
+                              1u << (code_bits + lc.extra_bits) | count << 24;
     }
 
-    // The header is well under 1 KiB; a token takes at most 21 bits.
-    bits_.reserve(1024 + count_ * 3);
+    reserve(png_block_bytes(count_));
     bits_.put(last ? 1 : 0, 1);
     bits_.put(2, 2);  // dynamic Huffman codes
     write_code_lengths(lit_len);
-    PngBitWriter bits = bits_;
-    for (t = 0; t < count_; ++t) {
-      const std::uint16_t token = tokens[t];
-      if (token < 256) {
-        bits.put(lit_code[token], lit_len[token]);
-      } else {
-        bits.put(match_bits[token - 256], match_count[token - 256]);
-      }
+    // Two tokens (at most 42 bits) on top of at most 7 waiting, then one store.
+    PngBits bits = bits_;
+    constexpr std::uint32_t kBitsMask = 0xFFFFFF;
+    for (t = 0; t + 2 <= count_; t += 2) {
+      const std::uint32_t first = token_bits[tokens[t]], second = token_bits[tokens[t + 1]];
+      bits.add(first & kBitsMask, first >> 24);
+      bits.add(second & kBitsMask, second >> 24);
+      bits.drain();
     }
+    if (t < count_) bits.put(token_bits[tokens[t]] & kBitsMask, token_bits[tokens[t]] >> 24);
     bits.put(lit_code[kPngEndOfBlock], lit_len[kPngEndOfBlock]);
     bits_ = bits;
     count_ = 0;
@@ -573,7 +623,9 @@ class PngDeflater {
     }
   }
 
-  PngBitWriter bits_;
+  std::vector<std::uint8_t>& out_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  PngBits bits_;
   std::unique_ptr<std::uint16_t[]> tokens_;  // a literal byte, or 256 + the length of a repeat
   std::size_t count_ = 0;
   std::uint32_t adler_ = 1;
@@ -602,7 +654,7 @@ constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba) {
+                                             std::span<const std::uint8_t> rgba, PngAlpha alpha) {
   const std::uint64_t needed = std::uint64_t{width} * height * 4;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     return fail(fmt::format("picture of {} x {} pixels cannot be a PNG", width, height));
@@ -613,7 +665,7 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
   try {
     const std::size_t stride = std::size_t{width} * 4;
     std::vector<std::uint8_t> out;
-    out.reserve((stride + 1) * height / 16 + 1024);
+    out.reserve((stride + 1) * height / 8 + 1024);
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::uint8_t header[13] = {};
@@ -633,14 +685,26 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
     {
       const std::vector<std::uint8_t> zero_row(stride, 0);  // what the first row is filtered against
       auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(stride + 1);
+      // Premultiplied rows with a translucent pixel are made straight in one of two rows, in
+      // turn, so that the row above stays at hand for the filters; opaque rows are used as
+      // they are.
+      std::unique_ptr<std::uint8_t[]> straight;
+      if (alpha == PngAlpha::premultiplied) straight = std::make_unique_for_overwrite<std::uint8_t[]>(2 * stride);
       PngDeflater deflater(out);
+      const std::uint8_t* above = zero_row.data();
       for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = rgba.data() + stride * y;
-        if (png_filter_row(row, y == 0 ? zero_row.data() : row - stride, y == 0, stride, filtered.get())) {
+        if (straight && !png_row_opaque(row, stride)) {
+          std::uint8_t* made = straight.get() + stride * (y & 1);
+          png_unpremultiply_row(row, stride, made);
+          row = made;
+        }
+        if (png_filter_row(row, above, y == 0, stride, filtered.get())) {
           deflater.add(filtered.get(), stride + 1);
         } else {
           deflater.add_unchanged_row(stride);
         }
+        above = row;
       }
       deflater.finish();
     }

@@ -43,10 +43,10 @@ base::Image slide_like_picture() {
   return image;
 }
 
-void run(benchmark::State& state, const base::Image& image) {
+void run(benchmark::State& state, const base::Image& image, base::PngAlpha alpha = base::PngAlpha::straight) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto png = base::encode_png(image);
+    auto png = base::encode_png(image.width, image.height, image.rgba, alpha);
     bytes = png ? png->size() : 0;
     benchmark::DoNotOptimize(png);
   }
@@ -58,6 +58,11 @@ const bool registered = [] {
   static const base::Image made = slide_like_picture();
   benchmark::RegisterBenchmark("BM_EncodePng/slide_like_1280x720",
                                [](benchmark::State& s) { run(s, made); })->Unit(benchmark::kMillisecond);
+  // The same picture handed over premultiplied, as the slide renderer does: opaque rows are read
+  // in place, so this costs what the straight form does.
+  benchmark::RegisterBenchmark("BM_EncodePng/slide_like_1280x720_premultiplied",
+                               [](benchmark::State& s) { run(s, made, base::PngAlpha::premultiplied); })
+      ->Unit(benchmark::kMillisecond);
   const char* dir = std::getenv("PELNOR_PNG_BENCH_DIR");
   if (dir == nullptr) return true;
   std::vector<std::filesystem::path> files;

@@ -198,6 +198,42 @@ TEST(Image, EncodedPicturesDecodeToTheSamePixels) {
   EXPECT_LT(base::encode_png(made_picture(1280, 720, 0))->size(), 8000u);
 }
 
+// Premultiplied input: rows that are opaque, translucent or transparent in every order (the
+// writer makes translucent rows straight in two rows taken in turn and reads opaque rows in
+// place), with colours that divide exactly, round, and pass their alpha.
+TEST(Image, PremultipliedPixelsAreWrittenStraight) {
+  // Premultiplied pixel, then its straight form.
+  struct Pixel {
+    std::uint8_t premultiplied[4], straight[4];
+  };
+  const Pixel opaque{{10, 20, 30, 255}, {10, 20, 30, 255}};
+  const Pixel half{{64, 32, 1, 128}, {128, 64, 2, 128}};     // (c * 255 + a / 2) / a
+  const Pixel over{{200, 90, 0, 100}, {255, 230, 0, 100}};   // a colour above its alpha stops at 255
+  const Pixel faint{{1, 0, 1, 3}, {85, 0, 85, 3}};
+  const Pixel clear{{0, 0, 0, 0}, {0, 0, 0, 0}};
+  // One letter per row: o opaque, t translucent (mixed with opaque pixels), c transparent.
+  for (const char* rows : {"o", "t", "c", "ttt", "otot", "ottoo", "tocto", "ccoott"}) {
+    for (const std::uint32_t width : {1u, 5u, 300u}) {
+      const std::uint32_t height = static_cast<std::uint32_t>(std::string(rows).size());
+      Bytes input, expected;
+      for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+          const Pixel translucent[] = {half, over, faint, opaque};
+          const Pixel& p = rows[y] == 'o' ? opaque : rows[y] == 'c' ? clear : translucent[(x + y) % 4];
+          input.insert(input.end(), p.premultiplied, p.premultiplied + 4);
+          expected.insert(expected.end(), p.straight, p.straight + 4);
+        }
+      }
+      const auto png = base::encode_png(width, height, input, base::PngAlpha::premultiplied);
+      ASSERT_TRUE(png) << rows << " at " << width << ": " << png.error();
+      const auto decoded = base::decode_png(*png);
+      ASSERT_TRUE(decoded) << rows << " at " << width << ": " << decoded.error();
+      EXPECT_TRUE(decoded->rgba == expected) << rows << " at " << width;
+      EXPECT_EQ(*png, base::encode_png(width, height, expected).value()) << rows << " at " << width;
+    }
+  }
+}
+
 TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {
   const auto png = base::encode_png(sample_image()).value();
   const auto decoded = base::decode_png(with_claimed_size(png, 100000, 100000));

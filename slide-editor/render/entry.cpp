@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -148,64 +146,29 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
   return out;
 }
 
-namespace {
-
-std::vector<std::uint8_t> encode_straight_png(std::uint32_t width, std::uint32_t height,
-                                              std::span<const std::uint8_t> straight) {
-  auto png = base::encode_png(width, height, straight);
+std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
+  const auto bytes = base::checked_mul<std::uint64_t>(std::uint64_t{slide.width} * slide.height, 4);
+  if (!bytes || *bytes > SIZE_MAX) return {};
+  // The writer makes the premultiplied pixels straight a row at a time, and reads opaque rows
+  // (nearly every row of a slide) in place.
+  std::span<const std::uint8_t> pixels = slide.pixels;
+  std::vector<std::uint8_t> padded;
+  if (pixels.size() != *bytes) {
+    try {
+      padded.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(pixels.size(), *bytes)));
+      padded.resize(static_cast<std::size_t>(*bytes), 0);
+    } catch (const std::bad_alloc&) {
+      base::log("quarvelin_render", "PNG encode: out of memory");
+      return {};
+    }
+    pixels = padded;
+  }
+  auto png = base::encode_png(slide.width, slide.height, pixels, base::PngAlpha::premultiplied);
   if (!png) {
     base::logf("quarvelin_render", "PNG encode: {}", png.error());
     return {};
   }
   return std::move(*png);
-}
-
-// Whether every pixel's alpha byte is 255. The pixels are read as 32-bit words and ANDed a block
-// at a time, which the compiler turns into wide loads: a byte-by-byte walk that stops at the first
-// translucent pixel costs a millisecond on a full-size slide, which is opaque nearly always.
-bool every_pixel_opaque(std::span<const std::uint8_t> rgba) {
-  constexpr std::uint32_t kAlpha = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
-  constexpr std::size_t kWordsPerBlock = 1024;
-  const std::size_t words = rgba.size() / 4;
-  for (std::size_t at = 0; at < words; at += kWordsPerBlock) {
-    const std::size_t n = std::min(kWordsPerBlock, words - at);
-    std::uint32_t all = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint32_t word;
-      std::memcpy(&word, rgba.data() + (at + i) * 4, 4);
-      all &= word;
-    }
-    if ((all & kAlpha) != kAlpha) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
-  const auto bytes = base::checked_mul<std::uint64_t>(std::uint64_t{slide.width} * slide.height, 4);
-  if (!bytes || *bytes > SIZE_MAX) return {};
-  // An opaque slide of the full size (the usual one) is its own straight-alpha form: no copy.
-  if (slide.pixels.size() == *bytes && every_pixel_opaque(slide.pixels)) {
-    return encode_straight_png(slide.width, slide.height, slide.pixels);
-  }
-  std::vector<std::uint8_t> straight;
-  try {
-    straight.assign(slide.pixels.begin(),
-                    slide.pixels.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(slide.pixels.size(), *bytes)));
-    straight.resize(static_cast<std::size_t>(*bytes), 0);
-  } catch (const std::bad_alloc&) {
-    base::log("quarvelin_render", "PNG encode: out of memory");
-    return {};
-  }
-  for (std::size_t i = 0; i + 3 < straight.size(); i += 4) {
-    const unsigned a = straight[i + 3];
-    if (a == 0 || a == 255) continue;
-    for (std::size_t c = 0; c < 3; ++c) {
-      straight[i + c] = static_cast<std::uint8_t>(std::min(255u, (straight[i + c] * 255u + a / 2) / a));
-    }
-  }
-  return encode_straight_png(slide.width, slide.height, straight);
 }
 
 bool slide_needs_flag(const model::Presentation& presentation, const model::Slide& slide) {
