@@ -31,42 +31,56 @@ std::array<int, 3> box_sizes(double sigma) {
 // Four channels side by side, one sample of each.
 using Quad = std::array<float, 4>;
 
-// One box pass over `count` samples from src into dst, radius r; samples outside count as zero.
-// The running sums are kept in double, the samples and results in float; with SSE2 the four
-// channels go side by side through the very same operations.
-void box_line(const Quad* src, Quad* dst, int count, int r) {
+// One box pass over `count` samples of `Lanes` lines side by side (sample i of line l at
+// src[i * Lanes + l]), radius r; samples outside count as zero. The running sums are kept in
+// double, the samples and results in float; with SSE2 the four channels go side by side through
+// the very same operations. Each line sees exactly the operations it would see alone: the lines
+// only overlap in time, so that one line's chain of additions does not wait on itself.
+template <int Lanes>
+void box_lines(const Quad* src, Quad* dst, int count, int r) {
   const float scale = 1.0f / static_cast<float>(2 * r + 1);
 #if defined(__SSE2__)
   const __m128 scales = _mm_set1_ps(scale);
-  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();  // channels 0-1 and 2-3
-  auto add = [&](const Quad& q) {
-    const __m128 v = _mm_loadu_ps(q.data());
-    low = _mm_add_pd(low, _mm_cvtps_pd(v));
-    high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  __m128d low[Lanes], high[Lanes];  // channels 0-1 and 2-3
+#pragma GCC unroll 4
+  for (int l = 0; l < Lanes; ++l) low[l] = high[l] = _mm_setzero_pd();
+  auto add = [&](const Quad* q) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) {
+      const __m128 v = _mm_loadu_ps(q[l].data());
+      low[l] = _mm_add_pd(low[l], _mm_cvtps_pd(v));
+      high[l] = _mm_add_pd(high[l], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
   };
-  auto sub = [&](const Quad& q) {
-    const __m128 v = _mm_loadu_ps(q.data());
-    low = _mm_sub_pd(low, _mm_cvtps_pd(v));
-    high = _mm_sub_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  auto sub = [&](const Quad* q) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) {
+      const __m128 v = _mm_loadu_ps(q[l].data());
+      low[l] = _mm_sub_pd(low[l], _mm_cvtps_pd(v));
+      high[l] = _mm_sub_pd(high[l], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
   };
-  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src[i]);
+  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src + std::size_t{static_cast<unsigned>(i)} * Lanes);
   for (int i = 0; i < count; ++i) {
-    _mm_storeu_ps(dst[i].data(), _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)), scales));
-    if (i + r + 1 < count) add(src[i + r + 1]);
-    if (i - r >= 0) sub(src[i - r]);
+    Quad* out = dst + std::size_t{static_cast<unsigned>(i)} * Lanes;
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l)
+      _mm_storeu_ps(out[l].data(), _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(low[l]), _mm_cvtpd_ps(high[l])), scales));
+    if (i + r + 1 < count) add(src + std::size_t{static_cast<unsigned>(i + r + 1)} * Lanes);
+    if (i - r >= 0) sub(src + std::size_t{static_cast<unsigned>(i - r)} * Lanes);
   }
 #else
-  std::array<double, 4> sum{};
-  for (int i = 0; i <= std::min(r, count - 1); ++i)
-    for (int c = 0; c < 4; ++c) sum[c] += src[i][c];
+  std::array<std::array<double, 4>, Lanes> sum{};
+  auto step = [&](int at, double sign) {
+    for (int l = 0; l < Lanes; ++l)
+      for (int c = 0; c < 4; ++c) sum[l][c] += sign * src[std::size_t{static_cast<unsigned>(at)} * Lanes + l][c];
+  };
+  for (int i = 0; i <= std::min(r, count - 1); ++i) step(i, 1);
   for (int i = 0; i < count; ++i) {
-    for (int c = 0; c < 4; ++c) dst[i][c] = static_cast<float>(sum[c]) * scale;
-    const int add = i + r + 1;
-    const int drop = i - r;
-    if (add < count)
-      for (int c = 0; c < 4; ++c) sum[c] += src[add][c];
-    if (drop >= 0)
-      for (int c = 0; c < 4; ++c) sum[c] -= src[drop][c];
+    for (int l = 0; l < Lanes; ++l)
+      for (int c = 0; c < 4; ++c) dst[std::size_t{static_cast<unsigned>(i)} * Lanes + l][c] = static_cast<float>(sum[l][c]) * scale;
+    if (i + r + 1 < count) step(i + r + 1, 1);
+    if (i - r >= 0) step(i - r, -1);
   }
 #endif
 }
@@ -100,6 +114,24 @@ std::uint32_t pixel_of_quad(const Quad& q) {
   };
   return to_byte(q[0]) | to_byte(q[1]) << 8 | to_byte(q[2]) << 16 | to_byte(q[3]) << 24;
 #endif
+}
+
+// How many lines are blurred side by side.
+constexpr int kBlurLanes = 4;
+
+// Blurs `Lanes` lines of `count` pixels each (`pixel(i, l)`: pixel i of line l) by the three
+// box passes, in place.
+template <int Lanes, class PixelAt>
+void blur_lines(PixelAt&& pixel, int count, const std::array<int, 3>& sizes, std::vector<Quad>& in,
+                std::vector<Quad>& out) {
+  for (int i = 0; i < count; ++i)
+    for (int l = 0; l < Lanes; ++l) in[std::size_t{static_cast<unsigned>(i)} * Lanes + l] = quad_of_pixel(pixel(i, l));
+  for (int s : sizes) {
+    box_lines<Lanes>(in.data(), out.data(), count, (s - 1) / 2);
+    std::swap(in, out);
+  }
+  for (int i = 0; i < count; ++i)
+    for (int l = 0; l < Lanes; ++l) pixel(i, l) = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i)} * Lanes + l]);
 }
 
 // The first index in [from, to) whose pixel is not zero, or `to`; four pixels a step while
@@ -147,30 +179,35 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
   const int sx0 = within ? std::clamp(within->x0, 0, width) : 0, sx1 = within ? std::clamp(within->x1 + 1, 0, width) : width;
   const int sy0 = within ? std::clamp(within->y0, 0, height) : 0, sy1 = within ? std::clamp(within->y1 + 1, 0, height) : height;
   int x0 = width, x1 = -1, y0 = height, y1 = -1;
+  std::vector<int> set_rows;  // the rows holding a pixel that is not transparent, top down
   for (int y = sy0; y < sy1; ++y) {
     const std::uint32_t* row = &at(0, y);
     const int first = first_set_pixel(row, sx0, sx1);
     if (first == sx1) continue;
     x0 = std::min(x0, first), x1 = std::max(x1, last_set_pixel(row, first, sx1));
     y0 = std::min(y0, y), y1 = y;
+    set_rows.push_back(y);
   }
   if (x1 < 0) return PixelBox{};
   x0 = std::max(0, x0 - reach), x1 = std::min(width - 1, x1 + reach);
   y0 = std::max(0, y0 - reach), y1 = std::min(height - 1, y1 + reach);
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
 
-  // Line buffers only: a full-canvas float copy would cost 16 bytes per pixel.
-  std::vector<Quad> in(std::max(w, h)), out(in.size());
-  auto blur_line = [&](auto&& pixel, int count) {
-    for (int i = 0; i < count; ++i) in[i] = quad_of_pixel(pixel(i));
-    for (int s : sizes) {
-      box_line(in.data(), out.data(), count, (s - 1) / 2);
-      std::swap(in, out);
-    }
-    for (int i = 0; i < count; ++i) pixel(i) = pixel_of_quad(in[i]);
+  // Line buffers only (a full-canvas float copy would cost 16 bytes per pixel), for a few lines
+  // blurred side by side. A transparent row stays so across the rows, so only the rows with
+  // content are blurred along; every column of the box is blurred down.
+  std::vector<Quad> in(static_cast<std::size_t>(std::max(w, h)) * kBlurLanes), out(in.size());
+  auto rows_from = [&](int first) {
+    return [&, first](int i, int l) -> std::uint32_t& { return at(x0 + i, set_rows[first + l]); };
   };
-  for (int y = y0; y <= y1; ++y) blur_line([&](int i) -> std::uint32_t& { return at(x0 + i, y); }, w);
-  for (int x = x0; x <= x1; ++x) blur_line([&](int i) -> std::uint32_t& { return at(x, y0 + i); }, h);
+  const int row_count = static_cast<int>(set_rows.size());
+  int row = 0;
+  for (; row + kBlurLanes <= row_count; row += kBlurLanes) blur_lines<kBlurLanes>(rows_from(row), w, sizes, in, out);
+  for (; row < row_count; ++row) blur_lines<1>(rows_from(row), w, sizes, in, out);
+  int col = x0;
+  for (; col + kBlurLanes <= x1 + 1; col += kBlurLanes)
+    blur_lines<kBlurLanes>([&](int i, int l) -> std::uint32_t& { return at(col + l, y0 + i); }, h, sizes, in, out);
+  for (; col <= x1; ++col) blur_lines<1>([&](int i, int l) -> std::uint32_t& { return at(col + l, y0 + i); }, h, sizes, in, out);
   // Rounding channels apart can leave a colour a hair above its alpha; premultiplied pixels
   // must not hold one.
   for (int y = y0; y <= y1; ++y) {
