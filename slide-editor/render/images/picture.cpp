@@ -17,15 +17,10 @@
 
 namespace quarvelin::render {
 
-PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
-  if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
-  const std::size_t pixels = std::size_t{width} * height;
-  if (rgba.size() / 4 < pixels) return nullptr;
-  auto out = std::make_shared<Pixmap>();
-  out->width = width;
-  out->height = height;
-  out->argb.resize(pixels);
-  std::uint32_t* argb = out->argb.data();
+namespace {
+
+// Premultiplies `count` straight RGBA pixels into ARGB words.
+void premultiply_rgba_words(const std::uint8_t* rgba, std::uint32_t* argb, std::size_t count) {
   auto convert_one = [&](std::size_t i) {
     const std::uint8_t* p = &rgba[i * 4];
     const std::uint32_t a = p[3];
@@ -42,7 +37,7 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
   // so red and blue change places.
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)),
                 low = _mm_set1_epi32(0xFF);
-  for (; i + 4 <= pixels; i += 4) {
+  for (; i + 4 <= count; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rgba[i * 4]));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) {
       for (std::size_t k = i; k < i + 4; ++k) convert_one(k);
@@ -54,7 +49,27 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
     _mm_storeu_si128(reinterpret_cast<__m128i*>(argb + i), swapped);
   }
 #endif
-  for (; i < pixels; ++i) convert_one(i);
+  for (; i < count; ++i) convert_one(i);
+}
+
+}  // namespace
+
+PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
+  const std::size_t pixels = std::size_t{width} * height;
+  if (rgba.size() / 4 < pixels) return nullptr;
+  auto out = std::make_shared<Pixmap>();
+  out->width = width;
+  out->height = height;
+  // Converted a block at a time and appended, so that the pixels (often tens of megabytes) are
+  // written once rather than first cleared.
+  out->argb.reserve(pixels);
+  std::uint32_t block[2048];
+  for (std::size_t at = 0; at < pixels; at += std::size(block)) {
+    const std::size_t n = std::min(std::size(block), pixels - at);
+    premultiply_rgba_words(&rgba[at * 4], block, n);
+    out->argb.insert(out->argb.end(), block, block + n);
+  }
   return out;
 }
 
