@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -85,18 +86,53 @@ void box_lines(const Quad* src, Quad* dst, int count, int r) {
 #endif
 }
 
-// The four bytes of a pixel as samples, lowest byte first.
-Quad quad_of_pixel(std::uint32_t p) {
-  Quad q;
+// The first box pass, straight from pixels (sample i of line l at src[i * Lanes + l]; the four
+// bytes are the channels, lowest first), radius r. Its sums are of whole numbers below 2^24, so
+// they are kept exactly in integers, and each result is the float of its sum times the scale,
+// just as the later passes (with their sums in double) make it.
+template <int Lanes>
+void box_first_lines(const std::uint32_t* src, Quad* dst, int count, int r) {
+  const float scale = 1.0f / static_cast<float>(2 * r + 1);
 #if defined(__SSE2__)
+  const __m128 scales = _mm_set1_ps(scale);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
-  _mm_storeu_ps(q.data(), _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+  auto channels = [&](std::uint32_t p) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+  };
+  __m128i sum[Lanes];
+#pragma GCC unroll 4
+  for (int l = 0; l < Lanes; ++l) sum[l] = zero;
+  auto add = [&](const std::uint32_t* p) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) sum[l] = _mm_add_epi32(sum[l], channels(p[l]));
+  };
+  auto sub = [&](const std::uint32_t* p) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) sum[l] = _mm_sub_epi32(sum[l], channels(p[l]));
+  };
 #else
-  q = {static_cast<float>(p & 0xFF), static_cast<float>((p >> 8) & 0xFF), static_cast<float>((p >> 16) & 0xFF),
-       static_cast<float>(p >> 24)};
+  std::array<std::array<std::int32_t, 4>, Lanes> sum{};
+  auto step = [&](const std::uint32_t* p, std::int32_t sign) {
+    for (int l = 0; l < Lanes; ++l)
+      for (int c = 0; c < 4; ++c) sum[l][c] += sign * static_cast<std::int32_t>(p[l] >> (8 * c) & 0xFF);
+  };
+  auto add = [&](const std::uint32_t* p) { step(p, 1); };
+  auto sub = [&](const std::uint32_t* p) { step(p, -1); };
 #endif
-  return q;
+  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src + std::size_t{static_cast<unsigned>(i)} * Lanes);
+  for (int i = 0; i < count; ++i) {
+    Quad* out = dst + std::size_t{static_cast<unsigned>(i)} * Lanes;
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) {
+#if defined(__SSE2__)
+      _mm_storeu_ps(out[l].data(), _mm_mul_ps(_mm_cvtepi32_ps(sum[l]), scales));
+#else
+      for (int c = 0; c < 4; ++c) out[l][c] = static_cast<float>(sum[l][c]) * scale;
+#endif
+    }
+    if (i + r + 1 < count) add(src + std::size_t{static_cast<unsigned>(i + r + 1)} * Lanes);
+    if (i - r >= 0) sub(src + std::size_t{static_cast<unsigned>(i - r)} * Lanes);
+  }
 }
 
 // Samples back to a pixel: each clamped to 0..255 and rounded half away from zero.
@@ -119,19 +155,22 @@ std::uint32_t pixel_of_quad(const Quad& q) {
 // How many lines are blurred side by side.
 constexpr int kBlurLanes = 4;
 
-// Blurs `Lanes` lines of `count` pixels each (`pixel(i, l)`: pixel i of line l) by the three
-// box passes, in place.
-template <int Lanes, class PixelAt>
-void blur_lines(PixelAt&& pixel, int count, const std::array<int, 3>& sizes, std::vector<Quad>& in,
-                std::vector<Quad>& out) {
-  for (int i = 0; i < count; ++i)
-    for (int l = 0; l < Lanes; ++l) in[std::size_t{static_cast<unsigned>(i)} * Lanes + l] = quad_of_pixel(pixel(i, l));
-  for (int s : sizes) {
-    box_lines<Lanes>(in.data(), out.data(), count, (s - 1) / 2);
+// Blurs `Lanes` lines of `count` pixels each by the three box passes, in place:
+// `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back.
+template <int Lanes, class Load, class Store>
+void blur_lines(Load&& load, Store&& store, int count, const std::array<int, 3>& sizes,
+                std::vector<std::uint32_t>& words, std::vector<Quad>& in, std::vector<Quad>& out) {
+  for (int i = 0; i < count; ++i) load(i, &words[std::size_t{static_cast<unsigned>(i)} * Lanes]);
+  box_first_lines<Lanes>(words.data(), in.data(), count, (sizes[0] - 1) / 2);
+  for (std::size_t k = 1; k < sizes.size(); ++k) {
+    box_lines<Lanes>(in.data(), out.data(), count, (sizes[k] - 1) / 2);
     std::swap(in, out);
   }
-  for (int i = 0; i < count; ++i)
-    for (int l = 0; l < Lanes; ++l) pixel(i, l) = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i)} * Lanes + l]);
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t pixels[Lanes];
+    for (int l = 0; l < Lanes; ++l) pixels[l] = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i)} * Lanes + l]);
+    store(i, pixels);
+  }
 }
 
 // The first index in [from, to) whose pixel is not zero, or `to`; four pixels a step while
@@ -197,17 +236,31 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
   // blurred side by side. A transparent row stays so across the rows, so only the rows with
   // content are blurred along; every column of the box is blurred down.
   std::vector<Quad> in(static_cast<std::size_t>(std::max(w, h)) * kBlurLanes), out(in.size());
-  auto rows_from = [&](int first) {
-    return [&, first](int i, int l) -> std::uint32_t& { return at(x0 + i, set_rows[first + l]); };
-  };
+  std::vector<std::uint32_t> words(in.size());
+  // Rows a few at a time, any rows with content; columns a few side by side, read and written
+  // together.
   const int row_count = static_cast<int>(set_rows.size());
   int row = 0;
-  for (; row + kBlurLanes <= row_count; row += kBlurLanes) blur_lines<kBlurLanes>(rows_from(row), w, sizes, in, out);
-  for (; row < row_count; ++row) blur_lines<1>(rows_from(row), w, sizes, in, out);
+  auto blur_rows = [&]<int Lanes>() {
+    blur_lines<Lanes>(
+        [&](int i, std::uint32_t* to) {
+          for (int l = 0; l < Lanes; ++l) to[l] = at(x0 + i, set_rows[row + l]);
+        },
+        [&](int i, const std::uint32_t* from) {
+          for (int l = 0; l < Lanes; ++l) at(x0 + i, set_rows[row + l]) = from[l];
+        },
+        w, sizes, words, in, out);
+  };
+  for (; row + kBlurLanes <= row_count; row += kBlurLanes) blur_rows.operator()<kBlurLanes>();
+  for (; row < row_count; ++row) blur_rows.operator()<1>();
   int col = x0;
-  for (; col + kBlurLanes <= x1 + 1; col += kBlurLanes)
-    blur_lines<kBlurLanes>([&](int i, int l) -> std::uint32_t& { return at(col + l, y0 + i); }, h, sizes, in, out);
-  for (; col <= x1; ++col) blur_lines<1>([&](int i, int l) -> std::uint32_t& { return at(col + l, y0 + i); }, h, sizes, in, out);
+  auto blur_columns = [&]<int Lanes>() {
+    blur_lines<Lanes>([&](int i, std::uint32_t* to) { std::memcpy(to, &at(col, y0 + i), Lanes * 4); },
+                      [&](int i, const std::uint32_t* from) { std::memcpy(&at(col, y0 + i), from, Lanes * 4); },
+                      h, sizes, words, in, out);
+  };
+  for (; col + kBlurLanes <= x1 + 1; col += kBlurLanes) blur_columns.operator()<kBlurLanes>();
+  for (; col <= x1; ++col) blur_columns.operator()<1>();
   // Rounding channels apart can leave a colour a hair above its alpha; premultiplied pixels
   // must not hold one.
   for (int y = y0; y <= y1; ++y) {
