@@ -1,8 +1,10 @@
 #include "slide-editor/render/images/picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -118,7 +120,8 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
   if (width == 0 || height == 0 || iw == 0 || ih == 0) return;
   // Vertical pass: iw x height.
   const auto vt = triangle_taps(ih, height);
-  std::vector<std::uint8_t> mid(std::size_t{iw} * height * 4);
+  // Left uncleared: every byte is written before it is read.
+  const std::unique_ptr<std::uint8_t[]> mid(new std::uint8_t[std::size_t{iw} * height * 4]);
   const std::size_t n = std::size_t{iw} * 4;
   for (std::uint32_t y = 0; y < height; ++y) {
     const Taps& t = vt[y];
@@ -154,21 +157,28 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
   }
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);
+#if defined(__SSE2__)
+  // Each source pixel serves several taps: its four channels are made floats once per row.
+  std::vector<std::array<float, 4>> wide(iw);
+#endif
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = &mid[std::size_t{y} * iw * 4];
     std::uint8_t* out = dst + std::size_t{y} * width * 4;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (std::uint32_t x = 0; x < iw; ++x) {
+      std::int32_t word;
+      std::memcpy(&word, row + std::size_t{x} * 4, 4);
+      _mm_storeu_ps(wide[x].data(), _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero)));
+    }
+#endif
     for (std::uint32_t x = 0; x < width; ++x) {
       const Taps& t = ht[x];
 #if defined(__SSE2__)
       // The four channels of a pixel in one register.
-      const __m128i zero = _mm_setzero_si128();
       __m128 c = _mm_setzero_ps();
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        std::int32_t word;
-        std::memcpy(&word, row + (std::size_t{t.first} + k) * 4, 4);
-        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(t.weights[k]), _mm_cvtepi32_ps(wide)));
-      }
+      for (std::size_t k = 0; k < t.weights.size(); ++k)
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(t.weights[k]), _mm_loadu_ps(wide[t.first + k].data())));
       c = _mm_min_ps(_mm_max_ps(_mm_add_ps(c, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
       const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(c), zero), zero);
       const std::int32_t packed = _mm_cvtsi128_si32(bytes);
