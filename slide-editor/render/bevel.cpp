@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/num.h"
@@ -107,6 +108,22 @@ void render_bevel(RenderCanvas& canvas, const BevelTop& bevel, model::Rgba color
     extents.push_back({std::min(sg.p.x, qx) - reach, std::min(sg.p.y, qy) - reach, std::max(sg.p.x, qx) + reach,
                        std::max(sg.p.y, qy) + reach});
   }
+  // One grid pixel lit from normal N; the flat top's, shared by most of a large shape, once.
+  auto shade_pixel = [&](std::uint8_t* px, const Vec3& N) {
+    if (has_color) {
+      const model::Rgba c = shade_color(L, color, N);
+      px[0] = byte((c & 0xFF) * a), px[1] = byte(((c >> 8) & 0xFF) * a), px[2] = byte(((c >> 16) & 0xFF) * a);
+      px[3] = A;
+    } else {
+      const double b = L.flat ? 1 : L.ambient + L.diffuse * light_sum(L, N);
+      const double f = std::clamp((b - base_light) * 1.5, -1.0, 1.0);
+      const std::uint8_t v = byte(std::abs(f) * op * 255);
+      const std::uint8_t c = f > 0 ? v : 0;
+      px[0] = c, px[1] = c, px[2] = c, px[3] = v;
+    }
+  };
+  std::array<std::uint8_t, 4> flat_pixel{};
+  shade_pixel(flat_pixel.data(), {0, 0, 1});
   std::vector<std::size_t> near_row;
   std::vector<std::uint8_t> pixels(std::size_t(cols) * std::size_t(rows) * 4);
   for (int j = 0; j < rows; ++j) {
@@ -129,31 +146,20 @@ void render_bevel(RenderCanvas& canvas, const BevelTop& bevel, model::Rgba color
         if (d2 < best_d2) best_d2 = d2, best = &sg;
       }
       const double best_d = std::sqrt(best_d2);
-      Vec3 N{0, 0, 1};
-      if (best != nullptr && best_d < bevel.width) {
-        double slope;
-        if (angle) {
-          slope = aspect;
-        } else {
-          const double u = 1 - std::clamp(best_d / bevel.width, 0.001, 1.0);
-          slope = u / std::sqrt(std::max(1 - u * u, 1e-6)) * aspect;
-        }
-        const Point K = best->k;
-        const double norm = std::sqrt(slope * slope * (K.x * K.x + K.y * K.y) + 1);
-        N = {slope * K.x / norm, slope * K.y / norm, 1 / norm};
-      }
       std::uint8_t* px = &pixels[(std::size_t(j) * cols + i) * 4];
-      if (has_color) {
-        const model::Rgba c = shade_color(L, color, N);
-        px[0] = byte((c & 0xFF) * a), px[1] = byte(((c >> 8) & 0xFF) * a), px[2] = byte(((c >> 16) & 0xFF) * a);
-        px[3] = A;
-      } else {
-        const double b = L.flat ? 1 : L.ambient + L.diffuse * light_sum(L, N);
-        const double f = std::clamp((b - base_light) * 1.5, -1.0, 1.0);
-        const std::uint8_t v = byte(std::abs(f) * op * 255);
-        const std::uint8_t c = f > 0 ? v : 0;
-        px[0] = c, px[1] = c, px[2] = c, px[3] = v;
+      if (best == nullptr || !(best_d < bevel.width)) {  // the flat top, most of a large shape
+        std::memcpy(px, flat_pixel.data(), 4);
+        continue;
       }
+      double slope = aspect;
+      if (!angle) {
+        const double u = 1 - std::clamp(best_d / bevel.width, 0.001, 1.0);
+        slope = u / std::sqrt(std::max(1 - u * u, 1e-6)) * aspect;
+      }
+      const Point K = best->k;
+      const double norm = std::sqrt(slope * slope * (K.x * K.x + K.y * K.y) + 1);
+      const Vec3 N{slope * K.x / norm, slope * K.y / norm, 1 / norm};
+      shade_pixel(px, N);
     }
   }
   const PixmapPtr pixmap = pixmap_from_premultiplied_rgba(static_cast<std::uint32_t>(cols),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -31,58 +32,107 @@ std::array<int, 3> box_sizes(double sigma) {
 // Four channels side by side, one sample of each.
 using Quad = std::array<float, 4>;
 
-// One box pass over `count` samples from src into dst, radius r; samples outside count as zero.
-// The running sums are kept in double, the samples and results in float; with SSE2 the four
-// channels go side by side through the very same operations.
-void box_line(const Quad* src, Quad* dst, int count, int r) {
+// One box pass over `count` samples of `Lanes` lines side by side (sample i of line l at
+// src[i * Lanes + l]), radius r; samples outside count as zero. The running sums are kept in
+// double, the samples and results in float; with SSE2 the four channels go side by side through
+// the very same operations. Each line sees exactly the operations it would see alone: the lines
+// only overlap in time, so that one line's chain of additions does not wait on itself.
+template <int Lanes>
+void box_lines(const Quad* src, Quad* dst, int count, int r) {
   const float scale = 1.0f / static_cast<float>(2 * r + 1);
 #if defined(__SSE2__)
   const __m128 scales = _mm_set1_ps(scale);
-  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();  // channels 0-1 and 2-3
-  auto add = [&](const Quad& q) {
-    const __m128 v = _mm_loadu_ps(q.data());
-    low = _mm_add_pd(low, _mm_cvtps_pd(v));
-    high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  __m128d low[Lanes], high[Lanes];  // channels 0-1 and 2-3
+#pragma GCC unroll 4
+  for (int l = 0; l < Lanes; ++l) low[l] = high[l] = _mm_setzero_pd();
+  auto add = [&](const Quad* q) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) {
+      const __m128 v = _mm_loadu_ps(q[l].data());
+      low[l] = _mm_add_pd(low[l], _mm_cvtps_pd(v));
+      high[l] = _mm_add_pd(high[l], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
   };
-  auto sub = [&](const Quad& q) {
-    const __m128 v = _mm_loadu_ps(q.data());
-    low = _mm_sub_pd(low, _mm_cvtps_pd(v));
-    high = _mm_sub_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  auto sub = [&](const Quad* q) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) {
+      const __m128 v = _mm_loadu_ps(q[l].data());
+      low[l] = _mm_sub_pd(low[l], _mm_cvtps_pd(v));
+      high[l] = _mm_sub_pd(high[l], _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
   };
-  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src[i]);
+  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src + std::size_t{static_cast<unsigned>(i)} * Lanes);
   for (int i = 0; i < count; ++i) {
-    _mm_storeu_ps(dst[i].data(), _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)), scales));
-    if (i + r + 1 < count) add(src[i + r + 1]);
-    if (i - r >= 0) sub(src[i - r]);
+    Quad* out = dst + std::size_t{static_cast<unsigned>(i)} * Lanes;
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l)
+      _mm_storeu_ps(out[l].data(), _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(low[l]), _mm_cvtpd_ps(high[l])), scales));
+    if (i + r + 1 < count) add(src + std::size_t{static_cast<unsigned>(i + r + 1)} * Lanes);
+    if (i - r >= 0) sub(src + std::size_t{static_cast<unsigned>(i - r)} * Lanes);
   }
 #else
-  std::array<double, 4> sum{};
-  for (int i = 0; i <= std::min(r, count - 1); ++i)
-    for (int c = 0; c < 4; ++c) sum[c] += src[i][c];
+  std::array<std::array<double, 4>, Lanes> sum{};
+  auto step = [&](int at, double sign) {
+    for (int l = 0; l < Lanes; ++l)
+      for (int c = 0; c < 4; ++c) sum[l][c] += sign * src[std::size_t{static_cast<unsigned>(at)} * Lanes + l][c];
+  };
+  for (int i = 0; i <= std::min(r, count - 1); ++i) step(i, 1);
   for (int i = 0; i < count; ++i) {
-    for (int c = 0; c < 4; ++c) dst[i][c] = static_cast<float>(sum[c]) * scale;
-    const int add = i + r + 1;
-    const int drop = i - r;
-    if (add < count)
-      for (int c = 0; c < 4; ++c) sum[c] += src[add][c];
-    if (drop >= 0)
-      for (int c = 0; c < 4; ++c) sum[c] -= src[drop][c];
+    for (int l = 0; l < Lanes; ++l)
+      for (int c = 0; c < 4; ++c) dst[std::size_t{static_cast<unsigned>(i)} * Lanes + l][c] = static_cast<float>(sum[l][c]) * scale;
+    if (i + r + 1 < count) step(i + r + 1, 1);
+    if (i - r >= 0) step(i - r, -1);
   }
 #endif
 }
 
-// The four bytes of a pixel as samples, lowest byte first.
-Quad quad_of_pixel(std::uint32_t p) {
-  Quad q;
+// The first box pass, straight from pixels (sample i of line l at src[i * Lanes + l]; the four
+// bytes are the channels, lowest first), radius r. Its sums are of whole numbers below 2^24, so
+// they are kept exactly in integers, and each result is the float of its sum times the scale,
+// just as the later passes (with their sums in double) make it.
+template <int Lanes>
+void box_first_lines(const std::uint32_t* src, Quad* dst, int count, int r) {
+  const float scale = 1.0f / static_cast<float>(2 * r + 1);
 #if defined(__SSE2__)
+  const __m128 scales = _mm_set1_ps(scale);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
-  _mm_storeu_ps(q.data(), _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+  auto channels = [&](std::uint32_t p) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+  };
+  __m128i sum[Lanes];
+#pragma GCC unroll 4
+  for (int l = 0; l < Lanes; ++l) sum[l] = zero;
+  auto add = [&](const std::uint32_t* p) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) sum[l] = _mm_add_epi32(sum[l], channels(p[l]));
+  };
+  auto sub = [&](const std::uint32_t* p) {
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) sum[l] = _mm_sub_epi32(sum[l], channels(p[l]));
+  };
 #else
-  q = {static_cast<float>(p & 0xFF), static_cast<float>((p >> 8) & 0xFF), static_cast<float>((p >> 16) & 0xFF),
-       static_cast<float>(p >> 24)};
+  std::array<std::array<std::int32_t, 4>, Lanes> sum{};
+  auto step = [&](const std::uint32_t* p, std::int32_t sign) {
+    for (int l = 0; l < Lanes; ++l)
+      for (int c = 0; c < 4; ++c) sum[l][c] += sign * static_cast<std::int32_t>(p[l] >> (8 * c) & 0xFF);
+  };
+  auto add = [&](const std::uint32_t* p) { step(p, 1); };
+  auto sub = [&](const std::uint32_t* p) { step(p, -1); };
 #endif
-  return q;
+  for (int i = 0; i <= std::min(r, count - 1); ++i) add(src + std::size_t{static_cast<unsigned>(i)} * Lanes);
+  for (int i = 0; i < count; ++i) {
+    Quad* out = dst + std::size_t{static_cast<unsigned>(i)} * Lanes;
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes; ++l) {
+#if defined(__SSE2__)
+      _mm_storeu_ps(out[l].data(), _mm_mul_ps(_mm_cvtepi32_ps(sum[l]), scales));
+#else
+      for (int c = 0; c < 4; ++c) out[l][c] = static_cast<float>(sum[l][c]) * scale;
+#endif
+    }
+    if (i + r + 1 < count) add(src + std::size_t{static_cast<unsigned>(i + r + 1)} * Lanes);
+    if (i - r >= 0) sub(src + std::size_t{static_cast<unsigned>(i - r)} * Lanes);
+  }
 }
 
 // Samples back to a pixel: each clamped to 0..255 and rounded half away from zero.
@@ -100,6 +150,27 @@ std::uint32_t pixel_of_quad(const Quad& q) {
   };
   return to_byte(q[0]) | to_byte(q[1]) << 8 | to_byte(q[2]) << 16 | to_byte(q[3]) << 24;
 #endif
+}
+
+// How many lines are blurred side by side.
+constexpr int kBlurLanes = 4;
+
+// Blurs `Lanes` lines of `count` pixels each by the three box passes, in place:
+// `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back.
+template <int Lanes, class Load, class Store>
+void blur_lines(Load&& load, Store&& store, int count, const std::array<int, 3>& sizes,
+                std::vector<std::uint32_t>& words, std::vector<Quad>& in, std::vector<Quad>& out) {
+  for (int i = 0; i < count; ++i) load(i, &words[std::size_t{static_cast<unsigned>(i)} * Lanes]);
+  box_first_lines<Lanes>(words.data(), in.data(), count, (sizes[0] - 1) / 2);
+  for (std::size_t k = 1; k < sizes.size(); ++k) {
+    box_lines<Lanes>(in.data(), out.data(), count, (sizes[k] - 1) / 2);
+    std::swap(in, out);
+  }
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t pixels[Lanes];
+    for (int l = 0; l < Lanes; ++l) pixels[l] = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i)} * Lanes + l]);
+    store(i, pixels);
+  }
 }
 
 // The first index in [from, to) whose pixel is not zero, or `to`; four pixels a step while
@@ -147,30 +218,49 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
   const int sx0 = within ? std::clamp(within->x0, 0, width) : 0, sx1 = within ? std::clamp(within->x1 + 1, 0, width) : width;
   const int sy0 = within ? std::clamp(within->y0, 0, height) : 0, sy1 = within ? std::clamp(within->y1 + 1, 0, height) : height;
   int x0 = width, x1 = -1, y0 = height, y1 = -1;
+  std::vector<int> set_rows;  // the rows holding a pixel that is not transparent, top down
   for (int y = sy0; y < sy1; ++y) {
     const std::uint32_t* row = &at(0, y);
     const int first = first_set_pixel(row, sx0, sx1);
     if (first == sx1) continue;
     x0 = std::min(x0, first), x1 = std::max(x1, last_set_pixel(row, first, sx1));
     y0 = std::min(y0, y), y1 = y;
+    set_rows.push_back(y);
   }
   if (x1 < 0) return PixelBox{};
   x0 = std::max(0, x0 - reach), x1 = std::min(width - 1, x1 + reach);
   y0 = std::max(0, y0 - reach), y1 = std::min(height - 1, y1 + reach);
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
 
-  // Line buffers only: a full-canvas float copy would cost 16 bytes per pixel.
-  std::vector<Quad> in(std::max(w, h)), out(in.size());
-  auto blur_line = [&](auto&& pixel, int count) {
-    for (int i = 0; i < count; ++i) in[i] = quad_of_pixel(pixel(i));
-    for (int s : sizes) {
-      box_line(in.data(), out.data(), count, (s - 1) / 2);
-      std::swap(in, out);
-    }
-    for (int i = 0; i < count; ++i) pixel(i) = pixel_of_quad(in[i]);
+  // Line buffers only (a full-canvas float copy would cost 16 bytes per pixel), for a few lines
+  // blurred side by side. A transparent row stays so across the rows, so only the rows with
+  // content are blurred along; every column of the box is blurred down.
+  std::vector<Quad> in(static_cast<std::size_t>(std::max(w, h)) * kBlurLanes), out(in.size());
+  std::vector<std::uint32_t> words(in.size());
+  // Rows a few at a time, any rows with content; columns a few side by side, read and written
+  // together.
+  const int row_count = static_cast<int>(set_rows.size());
+  int row = 0;
+  auto blur_rows = [&]<int Lanes>() {
+    blur_lines<Lanes>(
+        [&](int i, std::uint32_t* to) {
+          for (int l = 0; l < Lanes; ++l) to[l] = at(x0 + i, set_rows[row + l]);
+        },
+        [&](int i, const std::uint32_t* from) {
+          for (int l = 0; l < Lanes; ++l) at(x0 + i, set_rows[row + l]) = from[l];
+        },
+        w, sizes, words, in, out);
   };
-  for (int y = y0; y <= y1; ++y) blur_line([&](int i) -> std::uint32_t& { return at(x0 + i, y); }, w);
-  for (int x = x0; x <= x1; ++x) blur_line([&](int i) -> std::uint32_t& { return at(x, y0 + i); }, h);
+  for (; row + kBlurLanes <= row_count; row += kBlurLanes) blur_rows.operator()<kBlurLanes>();
+  for (; row < row_count; ++row) blur_rows.operator()<1>();
+  int col = x0;
+  auto blur_columns = [&]<int Lanes>() {
+    blur_lines<Lanes>([&](int i, std::uint32_t* to) { std::memcpy(to, &at(col, y0 + i), Lanes * 4); },
+                      [&](int i, const std::uint32_t* from) { std::memcpy(&at(col, y0 + i), from, Lanes * 4); },
+                      h, sizes, words, in, out);
+  };
+  for (; col + kBlurLanes <= x1 + 1; col += kBlurLanes) blur_columns.operator()<kBlurLanes>();
+  for (; col <= x1; ++col) blur_columns.operator()<1>();
   // Rounding channels apart can leave a colour a hair above its alpha; premultiplied pixels
   // must not hold one.
   for (int y = y0; y <= y1; ++y) {

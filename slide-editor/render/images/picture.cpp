@@ -1,8 +1,10 @@
 #include "slide-editor/render/images/picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -17,15 +19,10 @@
 
 namespace quarvelin::render {
 
-PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
-  if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
-  const std::size_t pixels = std::size_t{width} * height;
-  if (rgba.size() / 4 < pixels) return nullptr;
-  auto out = std::make_shared<Pixmap>();
-  out->width = width;
-  out->height = height;
-  out->argb.resize(pixels);
-  std::uint32_t* argb = out->argb.data();
+namespace {
+
+// Premultiplies `count` straight RGBA pixels into ARGB words.
+void premultiply_rgba_words(const std::uint8_t* rgba, std::uint32_t* argb, std::size_t count) {
   auto convert_one = [&](std::size_t i) {
     const std::uint8_t* p = &rgba[i * 4];
     const std::uint32_t a = p[3];
@@ -42,7 +39,7 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
   // so red and blue change places.
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)),
                 low = _mm_set1_epi32(0xFF);
-  for (; i + 4 <= pixels; i += 4) {
+  for (; i + 4 <= count; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&rgba[i * 4]));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) {
       for (std::size_t k = i; k < i + 4; ++k) convert_one(k);
@@ -54,7 +51,27 @@ PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<
     _mm_storeu_si128(reinterpret_cast<__m128i*>(argb + i), swapped);
   }
 #endif
-  for (; i < pixels; ++i) convert_one(i);
+  for (; i < count; ++i) convert_one(i);
+}
+
+}  // namespace
+
+PixmapPtr pixmap_from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
+  const std::size_t pixels = std::size_t{width} * height;
+  if (rgba.size() / 4 < pixels) return nullptr;
+  auto out = std::make_shared<Pixmap>();
+  out->width = width;
+  out->height = height;
+  // Converted a block at a time and appended, so that the pixels (often tens of megabytes) are
+  // written once rather than first cleared.
+  out->argb.reserve(pixels);
+  std::uint32_t block[2048];
+  for (std::size_t at = 0; at < pixels; at += std::size(block)) {
+    const std::size_t n = std::min(std::size(block), pixels - at);
+    premultiply_rgba_words(&rgba[at * 4], block, n);
+    out->argb.insert(out->argb.end(), block, block + n);
+  }
   return out;
 }
 
@@ -103,7 +120,8 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
   if (width == 0 || height == 0 || iw == 0 || ih == 0) return;
   // Vertical pass: iw x height.
   const auto vt = triangle_taps(ih, height);
-  std::vector<std::uint8_t> mid(std::size_t{iw} * height * 4);
+  // Left uncleared: every byte is written before it is read.
+  const std::unique_ptr<std::uint8_t[]> mid(new std::uint8_t[std::size_t{iw} * height * 4]);
   const std::size_t n = std::size_t{iw} * 4;
   for (std::uint32_t y = 0; y < height; ++y) {
     const Taps& t = vt[y];
@@ -139,21 +157,28 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
   }
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);
+#if defined(__SSE2__)
+  // Each source pixel serves several taps: its four channels are made floats once per row.
+  std::vector<std::array<float, 4>> wide(iw);
+#endif
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = &mid[std::size_t{y} * iw * 4];
     std::uint8_t* out = dst + std::size_t{y} * width * 4;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (std::uint32_t x = 0; x < iw; ++x) {
+      std::int32_t word;
+      std::memcpy(&word, row + std::size_t{x} * 4, 4);
+      _mm_storeu_ps(wide[x].data(), _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero)));
+    }
+#endif
     for (std::uint32_t x = 0; x < width; ++x) {
       const Taps& t = ht[x];
 #if defined(__SSE2__)
       // The four channels of a pixel in one register.
-      const __m128i zero = _mm_setzero_si128();
       __m128 c = _mm_setzero_ps();
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        std::int32_t word;
-        std::memcpy(&word, row + (std::size_t{t.first} + k) * 4, 4);
-        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(t.weights[k]), _mm_cvtepi32_ps(wide)));
-      }
+      for (std::size_t k = 0; k < t.weights.size(); ++k)
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(t.weights[k]), _mm_loadu_ps(wide[t.first + k].data())));
       c = _mm_min_ps(_mm_max_ps(_mm_add_ps(c, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.0f));
       const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(c), zero), zero);
       const std::int32_t packed = _mm_cvtsi128_si32(bytes);

@@ -62,6 +62,7 @@ TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSits) {
     int width, height, stride;
     double sigma;
     int cx0, cy0, cx1, cy1;  // the rectangle holding content (inclusive); cx1 < cx0: none
+    int gap_every = 0;       // when set, every gap_every-th row of it is left transparent
   };
   const Case cases[] = {
       {"small blob in the middle", 120, 90, 120, 2.5, 50, 40, 60, 48},
@@ -71,12 +72,15 @@ TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSits) {
       {"sigma wider than the image", 40, 30, 40, 60.0, 18, 12, 20, 14},
       {"single pixel, tiny sigma", 33, 17, 33, 0.3, 16, 8, 16, 8},
       {"empty image", 50, 40, 50, 3.0, 1, 0, 0, 0},
+      {"rows of content between transparent rows", 90, 70, 90, 3.0, 10, 5, 77, 61, 3},
+      {"every other row transparent", 61, 200, 64, 2.0, 5, 3, 50, 190, 2},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(7);
     std::vector<std::uint32_t> px(static_cast<std::size_t>(c.stride) * c.height, 0);
     for (int y = c.cy0; y <= c.cy1 && c.cx1 >= c.cx0; ++y)
-      for (int x = c.cx0; x <= c.cx1; ++x) px[y * c.stride + x] = random_pixel(rng);
+      for (int x = c.cx0; x <= c.cx1 && !(c.gap_every > 0 && (y - c.cy0) % c.gap_every == c.gap_every - 1); ++x)
+        px[y * c.stride + x] = random_pixel(rng);
     // The padding beyond the width belongs to nobody and must be left alone.
     for (int y = 0; y < c.height; ++y)
       for (int x = c.width; x < c.stride; ++x) px[y * c.stride + x] = 0xDEADBEEF;
