@@ -8,6 +8,7 @@
 #include "api/router.h"
 #include "http_loop.h"
 
+namespace api_bench {
 namespace {
 
 using namespace pelnor;
@@ -43,5 +44,4 @@ BENCHMARK(BM_AuthenticatedSmallPost)->UseRealTime();
 BENCHMARK(BM_AuthenticatedSmallPost)->Threads(4)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace api_bench

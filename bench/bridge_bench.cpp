@@ -17,6 +17,7 @@
 #include "testing/loopback_acceptor.h"
 #include "windows/bridge_state.h"
 
+namespace bridge_bench {
 namespace {
 
 using base::json::Json;
@@ -104,5 +105,4 @@ void BM_AddinRoundTrip(benchmark::State& st) {
 BENCHMARK(BM_AddinRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace bridge_bench

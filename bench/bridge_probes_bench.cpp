@@ -16,6 +16,7 @@
 #include "platform/chrome_policy_store.h"
 #include "platform/processes.h"
 
+namespace bridge_probes_bench {
 namespace {
 
 using namespace pelnor;
@@ -73,3 +74,4 @@ void BM_AddinCacheSearch5000(benchmark::State& state) {
 BENCHMARK(BM_AddinCacheSearch5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace bridge_probes_bench

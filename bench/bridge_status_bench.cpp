@@ -14,6 +14,7 @@
 #include "bridge/request_routing.h"
 #include "windows/app_state.h"
 
+namespace bridge_status_bench {
 namespace {
 
 using namespace pelnor;
@@ -76,5 +77,4 @@ void BM_ExportUploadStored(benchmark::State& st) {
 BENCHMARK(BM_ExportUploadStored)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace bridge_status_bench

@@ -8,6 +8,7 @@
 #include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/numfmt.h"
 
+namespace chart_bench {
 namespace {
 
 using namespace quarvelin::model;
@@ -41,3 +42,4 @@ void BM_StackedValueAxisScale(benchmark::State& state) {
 BENCHMARK(BM_StackedValueAxisScale)->Arg(12)->Arg(1000);
 
 }  // namespace
+}  // namespace chart_bench

@@ -14,6 +14,7 @@
 #include "templates/chart_templates_store.h"
 #include "testing/temp_home.h"
 
+namespace chart_defaults_bench {
 namespace {
 
 using base::json::Json;
@@ -91,4 +92,4 @@ void BM_LookupOverFiftySets(benchmark::State& state) {
 BENCHMARK(BM_LookupOverFiftySets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+}  // namespace chart_defaults_bench

@@ -16,6 +16,7 @@
 #include "windows/app_state.h"
 #include "windows/chart_save.h"
 
+namespace chart_picture_bench {
 namespace {
 
 using pelnor::testing::png_chunk;
@@ -77,3 +78,4 @@ void BM_SaveChart(benchmark::State& state) {
 BENCHMARK(BM_SaveChart)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace chart_picture_bench

@@ -7,6 +7,7 @@
 #include "testing/fake_hub.h"
 #include "testing/temp_home.h"
 
+namespace chart_tools_bench {
 namespace {
 
 using base::json::Json;
@@ -41,3 +42,4 @@ void BM_ApplyChartOps20(benchmark::State& state) {
 BENCHMARK(BM_ApplyChartOps20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace chart_tools_bench

@@ -18,6 +18,7 @@
 #include "testing/temp_home.h"
 #include "windows/app_state.h"
 
+namespace chart_window_ops_bench {
 namespace {
 
 using namespace pelnor;
@@ -100,5 +101,4 @@ void BM_OpRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_OpRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace chart_window_ops_bench

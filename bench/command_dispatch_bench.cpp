@@ -15,6 +15,7 @@
 #include "app/permissions.h"
 #include "platform/shell/script.h"
 
+namespace command_dispatch_bench {
 using namespace pelnor::app;
 using namespace pelnor::commands;
 
@@ -137,5 +138,4 @@ void BM_ChartOpRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ChartOpRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace command_dispatch_bench

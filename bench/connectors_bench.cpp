@@ -22,6 +22,7 @@
 #include "testing/fake_account_service.h"
 #include "testing/temp_home.h"
 
+namespace connectors_bench {
 namespace {
 
 using namespace pelnor;
@@ -135,3 +136,4 @@ void BM_ChatToolsCached50(benchmark::State& state) {
 BENCHMARK(BM_ChatToolsCached50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace connectors_bench

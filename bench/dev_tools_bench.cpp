@@ -9,6 +9,7 @@
 #include "dev/dev_output_clip.h"
 #include "dev/dev_run_shell.h"
 
+namespace dev_tools_bench {
 namespace {
 
 void BM_RunShellTrue(benchmark::State& state) {
@@ -29,3 +30,4 @@ void BM_ClipOutput(benchmark::State& state) {
 BENCHMARK(BM_ClipOutput)->Arg(1 << 20);
 
 }  // namespace
+}  // namespace dev_tools_bench

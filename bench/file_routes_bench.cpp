@@ -9,6 +9,7 @@
 #include "api/handlers/file_services.h"
 #include "http_loop.h"
 
+namespace file_routes_bench {
 namespace {
 
 using namespace pelnor;
@@ -64,5 +65,4 @@ void BM_FileChartsOfA200PictureDeck(benchmark::State& state) {
 BENCHMARK(BM_FileChartsOfA200PictureDeck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace file_routes_bench

@@ -12,6 +12,7 @@
 #include "slide-editor/fonts/fontdb/queries.h"
 #include "slide-editor/fonts/fontdb/resolve.h"
 
+namespace fonts_db_bench {
 namespace {
 
 using namespace quarvelin::fonts;
@@ -91,3 +92,4 @@ void BM_ScanPerFile(benchmark::State& state) {
 BENCHMARK(BM_ScanPerFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace fonts_db_bench

@@ -12,6 +12,7 @@
 #include "slide-editor/model/theme.h"
 #include "slide-editor/model/vocabulary.h"
 
+namespace fonts_layout_bench {
 using namespace quarvelin;
 
 namespace {
@@ -87,3 +88,4 @@ BENCHMARK(BM_LatinTenParagraphs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicBody)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CjkBody)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OverflowingAutofit)->Unit(benchmark::kMicrosecond);
+}  // namespace fonts_layout_bench

@@ -10,6 +10,7 @@
 #include "google/targets/docs_plan.h"
 #include "google/targets/docs_read.h"
 
+namespace gdocs_bench {
 namespace {
 
 using base::json::Json;
@@ -76,3 +77,4 @@ void BM_GdocsPlan1000Edits(benchmark::State& state) {
 BENCHMARK(BM_GdocsPlan1000Edits)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace gdocs_bench

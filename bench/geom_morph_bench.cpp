@@ -4,6 +4,7 @@
 #include "slide-editor/geom/morph/morph.h"
 #include "slide-editor/geom/preset/preset_geometry.h"
 
+namespace geom_morph_bench {
 namespace {
 
 using namespace quarvelin::geom;
@@ -34,3 +35,4 @@ BENCHMARK_CAPTURE(BM_MorphInterpolate, rect_ellipse, "rect", "ellipse");
 BENCHMARK_CAPTURE(BM_MorphInterpolate, star5_cloud, "star5", "cloud");
 
 }  // namespace
+}  // namespace geom_morph_bench

@@ -7,6 +7,7 @@
 #include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/geom/preset/preset_geometry.h"
 
+namespace geom_preset_bench {
 namespace {
 
 std::vector<std::string> preset_names() {
@@ -31,3 +32,4 @@ void BM_PresetGeometryAllNames(benchmark::State& state) {
 BENCHMARK(BM_PresetGeometryAllNames);
 
 }  // namespace
+}  // namespace geom_preset_bench

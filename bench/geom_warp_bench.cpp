@@ -5,6 +5,7 @@
 
 #include "slide-editor/geom/warp/text_warp.h"
 
+namespace geom_warp_bench {
 namespace {
 
 using namespace quarvelin::geom;
@@ -48,3 +49,4 @@ void BM_TextWarpMapPointPath(benchmark::State& state) { map_points(state, "textA
 BENCHMARK(BM_TextWarpMapPointPath);
 
 }  // namespace
+}  // namespace geom_warp_bench

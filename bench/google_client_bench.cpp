@@ -17,6 +17,7 @@
 #include "testing/image_fixtures.h"
 #include "testing/temp_home.h"
 
+namespace google_client_bench {
 namespace {
 
 using namespace pelnor;
@@ -67,3 +68,4 @@ void BM_JpegToPng12Megapixels(benchmark::State& state) {
 BENCHMARK(BM_JpegToPng12Megapixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace google_client_bench

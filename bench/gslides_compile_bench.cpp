@@ -13,6 +13,7 @@
 #include "slides/slide_ops.h"
 #include "testing/gslides_deck_builder.h"
 
+namespace gslides_compile_bench {
 namespace {
 
 using base::json::Json;
@@ -92,3 +93,4 @@ void BM_GslidesDeckCopy(benchmark::State& state) {
 BENCHMARK(BM_GslidesDeckCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace gslides_compile_bench

@@ -7,6 +7,7 @@
 #include "google/gslides_deck.h"
 #include "testing/gslides_deck_builder.h"
 
+namespace gslides_parse_bench {
 namespace {
 
 using base::json::Json;
@@ -50,3 +51,4 @@ void BM_GslidesDescribeDeck(benchmark::State& state) {
 BENCHMARK(BM_GslidesDescribeDeck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace gslides_parse_bench

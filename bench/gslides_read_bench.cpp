@@ -19,6 +19,7 @@
 #include "testing/fake_google.h"
 #include "testing/temp_home.h"
 
+namespace gslides_read_bench {
 namespace {
 
 using namespace pelnor;
@@ -115,3 +116,4 @@ void BM_Outline200Slides(benchmark::State& state) {
 BENCHMARK(BM_Outline200Slides)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace gslides_read_bench

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/json5.h"
 
+namespace json5_config_bench {
 namespace {
 
 const std::string& config_text() {
@@ -51,3 +52,4 @@ void BM_SortedPrettyWrite(benchmark::State& state) {
 BENCHMARK(BM_SortedPrettyWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace json5_config_bench

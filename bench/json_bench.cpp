@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 
+namespace json_bench {
 namespace {
 
 using base::json::Json;
@@ -85,3 +86,4 @@ BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNlohmann)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace json_bench

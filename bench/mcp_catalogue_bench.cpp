@@ -12,6 +12,7 @@
 #include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_list.h"
 
+namespace mcp_catalogue_bench {
 namespace {
 
 using base::json::Json;
@@ -63,3 +64,4 @@ void BM_ChartOpsValidateBatch(benchmark::State& state) {
 BENCHMARK(BM_ChartOpsValidateBatch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace mcp_catalogue_bench

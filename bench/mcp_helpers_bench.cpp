@@ -8,6 +8,7 @@
 #include "mcp/arg_schema.h"
 #include "mcp/recipes.h"
 
+namespace mcp_helpers_bench {
 namespace {
 
 using base::json::Json;
@@ -101,3 +102,4 @@ void BM_RecipesGet(benchmark::State& state) {
 BENCHMARK(BM_RecipesGet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace mcp_helpers_bench

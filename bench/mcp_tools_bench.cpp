@@ -8,6 +8,7 @@
 #include "mcp/tools/slide_report.h"
 #include "mcp/tools/tool_result.h"
 
+namespace mcp_tools_bench {
 namespace {
 
 using base::json::Json;
@@ -70,3 +71,4 @@ void BM_PptxSlideReport300(benchmark::State& state) {
 BENCHMARK(BM_PptxSlideReport300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace mcp_tools_bench

@@ -13,6 +13,7 @@
 #include "slide-editor/metafile/drawing.h"
 #include "slide-editor/metafile/tests/record_writer.h"
 
+namespace metafile_bench {
 namespace {
 
 using namespace quarvelin::metafile;
@@ -121,3 +122,4 @@ void BM_ParseStretchDibits4000x3000(benchmark::State& state) { parse_all(state, 
 BENCHMARK(BM_ParseStretchDibits4000x3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace metafile_bench

@@ -11,6 +11,7 @@
 #include "slide-editor/metafile/le_bytes.h"
 #include "slide-editor/metafile/tests/emfplus_writer.h"
 
+namespace metafile_emfplus_bench {
 namespace {
 
 using namespace quarvelin::metafile;
@@ -100,3 +101,4 @@ void BM_PngImageObject(benchmark::State& state) {
 BENCHMARK(BM_PngImageObject)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace metafile_emfplus_bench

@@ -8,6 +8,7 @@
 #include "slide-editor/metafile/dib.h"
 #include "slide-editor/metafile/player.h"
 
+namespace metafile_player_bench {
 namespace mf = quarvelin::metafile;
 
 namespace {
@@ -62,3 +63,4 @@ void BM_DecodeDib24(benchmark::State& state) {
 BENCHMARK(BM_DecodeDib24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace metafile_player_bench

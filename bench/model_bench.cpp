@@ -7,6 +7,7 @@
 #include "slide-editor/model/inheritance.h"
 #include "slide-editor/model/theme.h"
 
+namespace model_bench {
 namespace {
 
 using namespace quarvelin::model;
@@ -42,3 +43,4 @@ void BM_TextResolveRunProps(benchmark::State& state) {
 BENCHMARK(BM_TextResolveRunProps);
 
 }  // namespace
+}  // namespace model_bench

@@ -14,6 +14,7 @@
 #include "office/slide_operations.h"
 #include "office/xml_tree.h"
 
+namespace office_editor_bench {
 namespace {
 
 using pelnor::office::PptxPackage;
@@ -194,3 +195,4 @@ void BM_SnapshotOf500MbDeck(benchmark::State& state) {
 BENCHMARK(BM_SnapshotOf500MbDeck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace office_editor_bench

@@ -16,6 +16,7 @@
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/pptx/read_entry.h"
 
+namespace pptx_chart_bench {
 namespace {
 
 std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
@@ -96,3 +97,4 @@ const bool kDecksRegistered = [] {
 }();
 
 }  // namespace
+}  // namespace pptx_chart_bench

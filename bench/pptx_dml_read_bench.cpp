@@ -13,6 +13,7 @@
 #include "slide-editor/pptx/media_intern.h"
 #include "slide-editor/pptx/xml_query.h"
 
+namespace pptx_dml_read_bench {
 namespace {
 
 using namespace quarvelin::pptx;
@@ -103,4 +104,4 @@ BENCHMARK(BM_BlipsOverRelationships)
     ->Complexity(benchmark::oN);
 
 }  // namespace
-
+}  // namespace pptx_dml_read_bench

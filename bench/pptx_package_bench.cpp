@@ -20,6 +20,7 @@
 #include "pptx_file/package.h"
 #include "tests/app/chart_png_fixture.h"
 
+namespace pptx_package_bench {
 namespace {
 
 namespace pf = pelnor::pptx_file;
@@ -161,3 +162,4 @@ void BM_SlideMapLargestPublicDeck(benchmark::State& state) {
 BENCHMARK(BM_SlideMapLargestPublicDeck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace pptx_package_bench

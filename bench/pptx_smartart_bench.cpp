@@ -13,6 +13,7 @@
 #include "slide-editor/pptx/read/smartart/smartart.h"
 #include "slide-editor/pptx/read_entry.h"
 
+namespace pptx_smartart_bench {
 namespace {
 
 using namespace quarvelin::pptx;
@@ -63,7 +64,8 @@ void BM_SmartArtOutlineFromTree(benchmark::State& state) {
 }
 BENCHMARK(BM_SmartArtOutlineFromTree)->Unit(benchmark::kMillisecond);
 
-void register_decks() {
+// The public decks with diagrams, each its own benchmark ("BM_DeckWithDiagrams/<file name>").
+const bool kDiagramDecksRegistered = [] {
   const std::filesystem::path corpus = PPTX_BENCH_CORPUS;
   for (const char* name : {"SmartArt.pptx", "smartart-simple.pptx"}) {
     const auto path = corpus / name;
@@ -81,14 +83,8 @@ void register_decks() {
                                  })
         ->Unit(benchmark::kMillisecond);
   }
-}
+  return true;
+}();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  register_decks();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+}  // namespace pptx_smartart_bench

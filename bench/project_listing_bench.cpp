@@ -9,6 +9,7 @@
 
 #include "projects/project_listing.h"
 
+namespace project_listing_bench {
 using namespace pelnor::projects;
 
 namespace {
@@ -74,3 +75,4 @@ void BM_list_workspace_files_search(benchmark::State& state) {
 BENCHMARK(BM_list_workspace_files_search)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace project_listing_bench

@@ -14,6 +14,7 @@
 #include "slide-editor/render/tests/support/render_fixtures.h"
 #include "testing/image_fixtures.h"
 
+namespace render_pictures_bench {
 namespace {
 
 using namespace quarvelin;
@@ -125,5 +126,4 @@ void BM_ShadowAndGlow1080p(benchmark::State& state) {
 BENCHMARK(BM_ShadowAndGlow1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace render_pictures_bench

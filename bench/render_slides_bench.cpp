@@ -7,6 +7,7 @@
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/render.h"
 
+namespace render_slides_bench {
 namespace {
 
 using namespace quarvelin;
@@ -80,3 +81,4 @@ void BM_EncodePng1920x1080(benchmark::State& state) {
 BENCHMARK(BM_EncodePng1920x1080)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace render_slides_bench

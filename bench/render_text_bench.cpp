@@ -21,6 +21,7 @@
 #include "slide-editor/render/text/color_glyphs.h"
 #include "slide-editor/render/text/text_draw.h"
 
+namespace render_text_bench {
 using namespace quarvelin;
 
 namespace {
@@ -173,5 +174,4 @@ void BM_MetafileText1000(benchmark::State& state) {
 BENCHMARK(BM_MetafileText1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace render_text_bench

@@ -7,6 +7,7 @@
 #include "api/request_records.h"
 #include "base/json.h"
 
+namespace request_records_bench {
 namespace {
 
 using base::json::Json;
@@ -78,3 +79,4 @@ void BM_PlainParseOfTheSameBodies(benchmark::State& state) {
 BENCHMARK(BM_PlainParseOfTheSameBodies)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace request_records_bench

@@ -9,6 +9,7 @@
 #include "testing/fake_hub.h"
 #include "testing/temp_home.h"
 
+namespace router_bench {
 namespace {
 
 using base::json::Json;
@@ -45,3 +46,4 @@ void BM_RouterSchemaStep(benchmark::State& state) {
 BENCHMARK(BM_RouterSchemaStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace router_bench

@@ -13,6 +13,7 @@
 #include "testing/fake_account_service.h"
 #include "testing/temp_home.h"
 
+namespace session_bench {
 using namespace pelnor::account;
 
 namespace {
@@ -80,5 +81,4 @@ void BM_HubRequestLoopbackRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_HubRequestLoopbackRoundTrip)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace session_bench

@@ -16,6 +16,7 @@
 #include "slides/hvslide_protocol.h"
 #include "slides/slide_render.h"
 
+namespace slide_previews_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,3 +126,4 @@ void BM_FirstDrawPerSlide(benchmark::State& state) {
 BENCHMARK(BM_FirstDrawPerSlide)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+}  // namespace slide_previews_bench

@@ -10,6 +10,7 @@
 #include "templates/pptx_template_upload.h"
 #include "templates/template_sync_client.h"
 
+namespace template_guides_bench {
 namespace {
 
 void BM_TemplateUploadChecksums(benchmark::State& state) {
@@ -29,3 +30,4 @@ void BM_GuideNamingRender(benchmark::State& state) {
 BENCHMARK(BM_GuideNamingRender);
 
 }  // namespace
+}  // namespace template_guides_bench

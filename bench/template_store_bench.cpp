@@ -12,6 +12,7 @@
 #include "templates/template_origins.h"
 #include "templates/template_store.h"
 
+namespace template_store_bench {
 namespace {
 
 using namespace pelnor;
@@ -64,3 +65,4 @@ void BM_PptxTemplatesLoad20(benchmark::State& state) {
 BENCHMARK(BM_PptxTemplatesLoad20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace template_store_bench

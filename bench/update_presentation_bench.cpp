@@ -8,6 +8,7 @@
 #include "testing/fake_hub.h"
 #include "testing/temp_home.h"
 
+namespace update_presentation_bench {
 namespace {
 
 using base::json::Json;
@@ -51,3 +52,4 @@ void BM_UpdatePresentation50Slides10Charts(benchmark::State& state) {
 BENCHMARK(BM_UpdatePresentation50Slides10Charts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace update_presentation_bench

@@ -6,6 +6,7 @@
 
 #include "app/web_assets.h"
 
+namespace web_assets_bench {
 using namespace pelnor::app;
 
 namespace {
@@ -39,5 +40,4 @@ void BM_DecompressLargeEntry(benchmark::State& state) {
 BENCHMARK(BM_DecompressLargeEntry)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace web_assets_bench

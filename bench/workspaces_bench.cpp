@@ -9,6 +9,7 @@
 #include <string>
 #include "projects/workspaces.h"
 
+namespace workspaces_bench {
 using namespace pelnor::projects;
 
 namespace {
@@ -69,5 +70,4 @@ void BM_workspaces_save(benchmark::State& state) {
 BENCHMARK(BM_workspaces_save)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
+}  // namespace workspaces_bench
