@@ -57,26 +57,31 @@ std::string raw_inflate(std::string_view data, std::size_t expected) {
 }  // namespace
 
 std::string deflated_zeros(std::uint64_t count) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  const std::string zeros(1 << 20, '\0');
-  std::string out;
-  char buf[1 << 16];
-  std::uint64_t left = count;
-  do {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-    left -= n;
+  // Every whole MiB is the same run of blocks from a fresh compressor, ended byte-aligned by a
+  // full flush and referring to nothing before it, so one compressed MiB is repeated; the rest
+  // and the final block follow. Compressing the zeros themselves would cost seconds per 512 MB.
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::string zeros(kChunk, '\0');
+  const auto compress = [&](std::size_t n, int flush) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, n) + 16, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
     z.avail_in = static_cast<uInt>(n);
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      deflate(&z, flush);
-      out.append(buf, sizeof buf - z.avail_out);
-    } while (z.avail_out == 0);
-  } while (left > 0);
-  deflateEnd(&z);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+  };
+  const std::uint64_t whole = count / kChunk;
+  const std::string chunk = whole ? compress(kChunk, Z_FULL_FLUSH) : std::string();
+  const std::string tail = compress(static_cast<std::size_t>(count % kChunk), Z_FINISH);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(whole * chunk.size() + tail.size()));
+  for (std::uint64_t i = 0; i < whole; ++i) out += chunk;
+  out += tail;
   return out;
 }
 
