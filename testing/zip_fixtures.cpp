@@ -26,7 +26,8 @@ std::uint32_t get16(std::string_view s, std::size_t at) {
 }
 std::uint32_t get32(std::string_view s, std::size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
 
-std::string raw_deflate(std::string_view data) {
+// A raw deflate stream of `data`; a flush other than Z_FINISH leaves it open, byte-aligned.
+std::string raw_deflate(std::string_view data, int flush = Z_FINISH) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
   std::string out(deflateBound(&z, data.size()) + 16, '\0');
@@ -34,7 +35,7 @@ std::string raw_deflate(std::string_view data) {
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
+  deflate(&z, flush);
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
@@ -62,22 +63,10 @@ std::string deflated_zeros(std::uint64_t count) {
   // and the final block follow. Compressing the zeros themselves would cost seconds per 512 MB.
   constexpr std::size_t kChunk = 1 << 20;
   const std::string zeros(kChunk, '\0');
-  const auto compress = [&](std::size_t n, int flush) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, n) + 16, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    z.avail_in = static_cast<uInt>(n);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, flush);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-  };
+  const std::string_view all(zeros);
   const std::uint64_t whole = count / kChunk;
-  const std::string chunk = whole ? compress(kChunk, Z_FULL_FLUSH) : std::string();
-  const std::string tail = compress(static_cast<std::size_t>(count % kChunk), Z_FINISH);
+  const std::string chunk = whole ? raw_deflate(all, Z_FULL_FLUSH) : std::string();
+  const std::string tail = raw_deflate(all.substr(0, static_cast<std::size_t>(count % kChunk)));
   std::string out;
   out.reserve(static_cast<std::size_t>(whole * chunk.size() + tail.size()));
   for (std::uint64_t i = 0; i < whole; ++i) out += chunk;
