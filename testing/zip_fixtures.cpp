@@ -26,7 +26,8 @@ std::uint32_t get16(std::string_view s, std::size_t at) {
 }
 std::uint32_t get32(std::string_view s, std::size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
 
-std::string raw_deflate(std::string_view data) {
+// A raw deflate stream of `data`; a flush other than Z_FINISH leaves it open, byte-aligned.
+std::string raw_deflate(std::string_view data, int flush = Z_FINISH) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
   std::string out(deflateBound(&z, data.size()) + 16, '\0');
@@ -34,7 +35,7 @@ std::string raw_deflate(std::string_view data) {
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
+  deflate(&z, flush);
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
@@ -57,26 +58,19 @@ std::string raw_inflate(std::string_view data, std::size_t expected) {
 }  // namespace
 
 std::string deflated_zeros(std::uint64_t count) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  const std::string zeros(1 << 20, '\0');
+  // Every whole MiB is the same run of blocks from a fresh compressor, ended byte-aligned by a
+  // full flush and referring to nothing before it, so one compressed MiB is repeated; the rest
+  // and the final block follow. Compressing the zeros themselves would cost seconds per 512 MB.
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::string zeros(kChunk, '\0');
+  const std::string_view all(zeros);
+  const std::uint64_t whole = count / kChunk;
+  const std::string chunk = whole ? raw_deflate(all, Z_FULL_FLUSH) : std::string();
+  const std::string tail = raw_deflate(all.substr(0, static_cast<std::size_t>(count % kChunk)));
   std::string out;
-  char buf[1 << 16];
-  std::uint64_t left = count;
-  do {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-    left -= n;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    z.avail_in = static_cast<uInt>(n);
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      deflate(&z, flush);
-      out.append(buf, sizeof buf - z.avail_out);
-    } while (z.avail_out == 0);
-  } while (left > 0);
-  deflateEnd(&z);
+  out.reserve(static_cast<std::size_t>(whole * chunk.size() + tail.size()));
+  for (std::uint64_t i = 0; i < whole; ++i) out += chunk;
+  out += tail;
   return out;
 }
 

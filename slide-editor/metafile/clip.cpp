@@ -341,21 +341,37 @@ Path clip_polyline_to_polygon(std::span<const Subpath> subpaths, std::span<const
   return out;
 }
 
-std::vector<DrawCommand> clip_command_to_polygon(DrawCommand command, std::span<const PointD> polygon) {
-  std::vector<DrawCommand> out;
-  if (polygon.size() < 3) return out;
+// The lowest and highest corner of a polygon's box; the polygon has a point.
+static std::pair<PointD, PointD> clip_polygon_box(std::span<const PointD> polygon) {
   PointD W{polygon[0].x, polygon[0].y}, X = W;
   for (const auto& p : polygon) {
     W.x = std::min(W.x, p.x), W.y = std::min(W.y, p.y);
     X.x = std::max(X.x, p.x), X.y = std::max(X.y, p.y);
   }
+  return {W, X};
+}
+
+PolygonClipFit polygon_clip_fit(std::span<const PathElement> path, std::span<const PointD> polygon) {
+  const auto b = path_bounds(path);
+  if (!b || polygon.empty()) return PolygonClipFit::drop;
+  if (rect_in_convex_polygon(*b, polygon)) return PolygonClipFit::keep;
+  const auto [W, X] = clip_polygon_box(polygon);
   const bool box_degenerate = W.x >= X.x || W.y >= X.y;
+  if (b->x0 > X.x || b->y1 < W.y || b->x1 < W.x || b->y0 > X.y || box_degenerate) return PolygonClipFit::drop;
+  return PolygonClipFit::cut;
+}
+
+std::vector<DrawCommand> clip_command_to_polygon(DrawCommand command, std::span<const PointD> polygon) {
+  std::vector<DrawCommand> out;
+  if (polygon.size() < 3) return out;
+  const auto [W, X] = clip_polygon_box(polygon);
   // Whether a path command is kept whole (1), dropped (0) or must be cut (2).
   auto classify = [&](const Path& path) {
-    const auto b = path_bounds(path);
-    if (!b) return 0;
-    if (rect_in_convex_polygon(*b, polygon)) return 1;
-    if (b->x0 > X.x || b->y1 < W.y || b->x1 < W.x || b->y0 > X.y || box_degenerate) return 0;
+    switch (polygon_clip_fit(path, polygon)) {
+      case PolygonClipFit::drop: return 0;
+      case PolygonClipFit::keep: return 1;
+      case PolygonClipFit::cut: break;
+    }
     return 2;
   };
   if (auto* p = std::get_if<draw::Path>(&command)) {

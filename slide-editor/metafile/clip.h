@@ -49,6 +49,10 @@ bool rect_in_convex_polygon(const ClipRect& r, std::span<const PointD> polygon);
 std::vector<PointD> clip_polygon_to_convex(std::span<const PointD> subject, std::span<const PointD> polygon);
 Path clip_subpaths_to_polygon(std::span<const Subpath> subpaths, std::span<const PointD> polygon);
 Path clip_polyline_to_polygon(std::span<const Subpath> subpaths, std::span<const PointD> polygon);
+// What clipping to a polygon does with a path: drops it (no points, or none of its box meets the
+// polygon's), keeps it whole (its box lies inside), or cuts it.
+enum class PolygonClipFit { drop, keep, cut };
+PolygonClipFit polygon_clip_fit(std::span<const PathElement> path, std::span<const PointD> polygon);
 // 0, 1 or 2 commands: the parts of the command inside the polygon.
 std::vector<DrawCommand> clip_command_to_polygon(DrawCommand command, std::span<const PointD> polygon);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "slide-editor/metafile/clip.h"
 #include "slide-editor/metafile/player.h"
 
 namespace quarvelin::metafile {
@@ -63,6 +64,8 @@ void fill_with_colour_function(PlayerState& s, Path logical, const ColourFunctio
     s.stop = true;
     return;
   }
+  // A fill that the clip polygon drops whole is charged as sampled, but neither sampled nor recorded.
+  if (s.clip_polygon && polygon_clip_fit(logical, *s.clip_polygon) == PolygonClipFit::drop) return;
   // The sample positions put each repeated cell's colour at that cell's centre.
   const auto wrap = [](double v, double period) {
     double r = std::fmod(v, period);

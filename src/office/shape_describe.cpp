@@ -68,7 +68,8 @@ std::vector<ShapeFacts> pptx_collect_shape_facts(EditedSlide& slide, const PptxP
                                                  const std::vector<std::size_t>& indices) {
   std::vector<ShapeFacts> facts;
   facts.reserve(indices.size());
-  for (const std::size_t index : indices) facts.push_back(pptx_shape_facts_at(slide, package, index));
+  SlideLayoutParts parts(package, slide.part);
+  for (const std::size_t index : indices) facts.push_back(pptx_shape_facts_at(slide, package, index, &parts));
   return facts;
 }
 

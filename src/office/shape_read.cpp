@@ -148,20 +148,16 @@ std::vector<std::pair<const EditorXmlElement*, ShapePlaceholder>> layout_placeho
   return listed;
 }
 
-std::optional<ShapeFrame> pptx_layout_frame(const PptxPackage& package, std::string_view part, std::string_view type,
+std::optional<ShapeFrame> pptx_layout_frame(const EditorXmlDocument& doc, std::string_view type,
                                             std::optional<std::uint32_t> idx, bool by_idx) {
-  const auto doc = pptx_read_xml_part(package, part);
-  if (!doc) return std::nullopt;
-  const auto* match = matching_placeholder(*doc, type, idx, by_idx);
+  const auto* match = matching_placeholder(doc, type, idx, by_idx);
   const auto* xfrm = match ? pptx_shape_xfrm(*match) : nullptr;
   return xfrm ? pptx_read_xfrm_frame(*xfrm) : std::nullopt;
 }
 
-std::optional<double> placeholder_default_size(const PptxPackage& package, std::string_view part,
-                                               std::string_view type, std::optional<std::uint32_t> idx, bool by_idx) {
-  const auto doc = pptx_read_xml_part(package, part);
-  if (!doc) return std::nullopt;
-  const auto* match = matching_placeholder(*doc, type, idx, by_idx);
+std::optional<double> placeholder_default_size(const EditorXmlDocument& doc, std::string_view type,
+                                               std::optional<std::uint32_t> idx, bool by_idx) {
+  const auto* match = matching_placeholder(doc, type, idx, by_idx);
   const auto* shape = match ? pptx_unwrap_alternate_content(*match) : nullptr;
   const auto* tx_body = shape ? shape->child("txBody") : nullptr;
   return tx_body ? txbody_level1_size_pt(*tx_body) : std::nullopt;

@@ -43,13 +43,13 @@ std::optional<ShapeFrame> pptx_read_xfrm_frame(const EditorXmlElement& xfrm);
 
 // Each element child of a shape tree that has a placeholder, with it, in order.
 std::vector<std::pair<const EditorXmlElement*, ShapePlaceholder>> layout_placeholders(const EditorXmlElement& sp_tree);
-// The frame of the placeholder of a layout or master part that matches: by idx when asked and
-// given, else by type (title and ctrTitle standing in for each other).
-std::optional<ShapeFrame> pptx_layout_frame(const PptxPackage& package, std::string_view part, std::string_view type,
+// The frame of the placeholder of a layout or master document that matches: by idx when asked
+// and given, else by type (title and ctrTitle standing in for each other).
+std::optional<ShapeFrame> pptx_layout_frame(const EditorXmlDocument& doc, std::string_view type,
                                             std::optional<std::uint32_t> idx, bool by_idx);
 // The first-level default text size (points) of the matching placeholder, found the same way.
-std::optional<double> placeholder_default_size(const PptxPackage& package, std::string_view part,
-                                               std::string_view type, std::optional<std::uint32_t> idx, bool by_idx);
+std::optional<double> placeholder_default_size(const EditorXmlDocument& doc, std::string_view type,
+                                               std::optional<std::uint32_t> idx, bool by_idx);
 // lstStyle/lvl1pPr/defRPr sz ÷ 100 of a text body.
 std::optional<double> txbody_level1_size_pt(const EditorXmlElement& text_body);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -51,10 +52,8 @@ std::string master_type(std::string_view type) {
   return std::string(type);
 }
 
-std::optional<double> master_text_style_size(const PptxPackage& package, std::string_view master, bool title) {
-  const auto doc = pptx_read_xml_part(package, master);
-  if (!doc) return std::nullopt;
-  const auto* styles = doc->root.child("txStyles");
+std::optional<double> master_text_style_size(const EditorXmlDocument& doc, bool title) {
+  const auto* styles = doc.root.child("txStyles");
   const auto* style = styles ? styles->child(title ? "titleStyle" : "bodyStyle") : nullptr;
   const auto* lvl1 = style ? style->child("lvl1pPr") : nullptr;
   const auto* def_r_pr = lvl1 ? lvl1->child("defRPr") : nullptr;
@@ -115,7 +114,36 @@ base::Result<std::size_t> pptx_find_shape(EditedSlide& slide, const ShapeRef& re
       fmt::format("this slide has no top-level shape with name \"{}\"; inspect_presentation lists them.", text));
 }
 
-ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package, const EditorXmlElement& element) {
+SlideLayoutParts::SlideLayoutParts(const PptxPackage& package, std::string_view slide_part)
+    : package_(package), slide_part_(slide_part) {}
+
+void SlideLayoutParts::find_parts() {
+  if (found_) return;
+  found_ = true;
+  layout_part_ = pptx_slide_layout(package_, slide_part_);
+  if (layout_part_) master_part_ = layout_master(package_, *layout_part_);
+}
+
+const EditorXmlDocument* SlideLayoutParts::layout() {
+  find_parts();
+  if (!std::exchange(layout_read_, true) && layout_part_) {
+    if (auto doc = pptx_read_xml_part(package_, *layout_part_)) layout_ = std::move(*doc);
+  }
+  return layout_ ? &*layout_ : nullptr;
+}
+
+const EditorXmlDocument* SlideLayoutParts::master() {
+  find_parts();
+  if (!std::exchange(master_read_, true) && master_part_) {
+    if (auto doc = pptx_read_xml_part(package_, *master_part_)) master_ = std::move(*doc);
+  }
+  return master_ ? &*master_ : nullptr;
+}
+
+ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package, const EditorXmlElement& element,
+                            SlideLayoutParts* parts) {
+  std::optional<SlideLayoutParts> own;
+  if (!parts) parts = &own.emplace(package, slide.part);
   ShapeFacts facts;
   auto kind = pptx_shape_kind(element);
   facts.kind = std::move(kind.kind);
@@ -129,13 +157,11 @@ ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package
   const auto* xfrm = pptx_shape_xfrm(element);
   if (xfrm) facts.frame = pptx_read_xfrm_frame(*xfrm);
 
-  const auto layout = facts.placeholder ? pptx_slide_layout(package, slide.part) : std::nullopt;
-  const auto master = layout ? layout_master(package, *layout) : std::nullopt;
   if (!facts.frame && facts.placeholder) {
-    if (layout) facts.frame = pptx_layout_frame(package, *layout, facts.placeholder->type, facts.placeholder->idx, true);
-    if (!facts.frame && master) {
-      facts.frame = pptx_layout_frame(package, *master, master_type(facts.placeholder->type), std::nullopt, false);
-    }
+    if (const auto* layout = parts->layout())
+      facts.frame = pptx_layout_frame(*layout, facts.placeholder->type, facts.placeholder->idx, true);
+    if (!facts.frame && parts->master())
+      facts.frame = pptx_layout_frame(*parts->master(), master_type(facts.placeholder->type), std::nullopt, false);
     facts.frame_from_layout = facts.frame.has_value();
   }
 
@@ -148,11 +174,12 @@ ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package
   if (!facts.default_size_pt && facts.placeholder) {
     const std::string& type = facts.placeholder->type;
     const bool title = type == "title" || type == "ctrTitle";
-    if (layout) facts.default_size_pt = placeholder_default_size(package, *layout, type, facts.placeholder->idx, true);
-    if (!facts.default_size_pt && master) {
-      facts.default_size_pt = placeholder_default_size(package, *master, title ? "title" : "body", std::nullopt, false);
-    }
-    if (!facts.default_size_pt && master) facts.default_size_pt = master_text_style_size(package, *master, title);
+    if (const auto* layout = parts->layout())
+      facts.default_size_pt = placeholder_default_size(*layout, type, facts.placeholder->idx, true);
+    if (!facts.default_size_pt && parts->master())
+      facts.default_size_pt = placeholder_default_size(*parts->master(), title ? "title" : "body", std::nullopt, false);
+    if (!facts.default_size_pt && parts->master())
+      facts.default_size_pt = master_text_style_size(*parts->master(), title);
   }
   if (xfrm) {
     if (const auto rot = xfrm->attr_int("rot")) facts.rotation = static_cast<double>(*rot) / 60000.0;
@@ -165,8 +192,9 @@ ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package
   return facts;
 }
 
-ShapeFacts pptx_shape_facts_at(EditedSlide& slide, const PptxPackage& package, std::size_t index) {
-  return pptx_shape_facts(slide, package, child_element(slide, index));
+ShapeFacts pptx_shape_facts_at(EditedSlide& slide, const PptxPackage& package, std::size_t index,
+                               SlideLayoutParts* parts) {
+  return pptx_shape_facts(slide, package, child_element(slide, index), parts);
 }
 
 base::Status pptx_rotate_shape(EditedSlide& slide, std::size_t index, double degrees) {

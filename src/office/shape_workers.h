@@ -45,8 +45,29 @@ std::string pptx_shape_name(const EditorXmlElement& element);
 // then by role word. Error: "this slide has no top-level shape with <id N | name "t">;
 // inspect_presentation lists them.".
 base::Result<std::size_t> pptx_find_shape(EditedSlide& slide, const ShapeRef& ref);
-ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package, const EditorXmlElement& element);
-ShapeFacts pptx_shape_facts_at(EditedSlide& slide, const PptxPackage& package, std::size_t index);
+// The layout and master of one slide, each looked up and parsed at most once, so that the
+// shapes of one pass over the slide share them. The package must not change meanwhile.
+class SlideLayoutParts {
+ public:
+  SlideLayoutParts(const PptxPackage& package, std::string_view slide_part);
+  // Null without a layout (or its master), or when the part cannot be read.
+  const EditorXmlDocument* layout();
+  const EditorXmlDocument* master();
+
+ private:
+  void find_parts();
+  const PptxPackage& package_;
+  std::string slide_part_;
+  bool found_ = false, layout_read_ = false, master_read_ = false;
+  std::optional<std::string> layout_part_, master_part_;
+  std::optional<EditorXmlDocument> layout_, master_;
+};
+
+// `parts` (of the slide) may be shared by the shapes of one pass; without it each call reads its own.
+ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package, const EditorXmlElement& element,
+                            SlideLayoutParts* parts = nullptr);
+ShapeFacts pptx_shape_facts_at(EditedSlide& slide, const PptxPackage& package, std::size_t index,
+                               SlideLayoutParts* parts = nullptr);
 
 // The index must name an element child of the spTree in every worker below.
 base::Status pptx_rotate_shape(EditedSlide& slide, std::size_t index, double degrees);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "base/fs.h"
 #include "base/json.h"
 #include "hub_process.h"
 #include "testing/fake_account_service.h"
@@ -47,14 +49,17 @@ class DevToolsE2e : public ::testing::Test {
 
 TEST(DevToolsProductE2e, TheProductBinaryHoldsNoDeveloperTool) {
   if (kDevBuild) GTEST_SKIP() << "a developer build carries the tools";
-  const std::string binary = testing::read_bytes(PELNOR_BINARY);
+  // Read in one go and searched with the C library: the binary is hundreds of MB.
+  const auto read = base::read_file(PELNOR_BINARY, std::uint64_t{1} << 34);
+  ASSERT_TRUE(read) << read.error();
+  const std::string& binary = *read;
   ASSERT_GT(binary.size(), 1000000u);
   for (const char* text :
        {"Dev toolset. List a folder's files", "Dev toolset. Read a text file as numbered lines",
         "Dev toolset. Search text files under a folder", "Dev toolset. Write a whole file",
         "Dev toolset. Replace an exact piece of text", "Dev toolset. Run a shell command in a folder",
         " is not a dev command.", "The dev toolset is off."}) {
-    EXPECT_EQ(binary.find(text), std::string::npos) << text;
+    EXPECT_EQ(::memmem(binary.data(), binary.size(), text, std::strlen(text)), nullptr) << text;
   }
 }
 

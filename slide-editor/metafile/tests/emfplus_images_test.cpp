@@ -323,6 +323,14 @@ TEST(PlusBudget, SampledFillsUnderAClipThatHidesThem) {
   EXPECT_TRUE(played->player.stop);
   EXPECT_EQ(tree.samples, tree.max_samples);
   EXPECT_TRUE(played->player.commands.empty());
+  // A fill that the clip cuts is sampled and drawn.
+  PictureTree cut;
+  auto crossing = emf_read(emf_file({plus_comment({plus_header(), clip, gradient_fills(1, {5, 5, 256, 256})})}),
+                           PlaybackContext{nullptr, &cut});
+  ASSERT_TRUE(crossing);
+  EXPECT_GT(cut.samples, 0u);
+  ASSERT_EQ(crossing->player.commands.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<draw::PatternFill>(crossing->player.commands[0]));
   // Under an empty clip nothing is sampled at all, and the picture plays to its end.
   PictureTree idle;
   auto hidden = emf_read(emf_file({plus_comment({plus_header(), set_clip_rect(0, 0, 0, 0, 10),

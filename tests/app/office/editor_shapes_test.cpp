@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "office/shape_read.h"
+#include "office/shape_workers.h"
 #include "office/slide_context.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
@@ -159,23 +160,33 @@ TEST(ShapeRead, InheritedFramesAndTextSizes) {
   spec.masters = {{{"Title", "title", layout_tree}}};
   auto p = package_of(editor_fixture::deck(spec));
   const std::string layout = "ppt/slideLayouts/slideLayout1.xml";
-  EXPECT_EQ(pptx_layout_frame(p, layout, "title", std::nullopt, false), (ShapeFrame{10, 20, 30, 40}));
-  EXPECT_EQ(pptx_layout_frame(p, layout, "obj", 1u, true), (ShapeFrame{1, 2, 3, 4}));
-  EXPECT_EQ(pptx_layout_frame(p, layout, "body", 1u, false), (ShapeFrame{1, 2, 3, 4}));
-  EXPECT_EQ(pptx_layout_frame(p, layout, "body", 9u, true), (ShapeFrame{1, 2, 3, 4}));
-  EXPECT_EQ(pptx_layout_frame(p, layout, "subTitle", std::nullopt, false), std::nullopt);
-  EXPECT_EQ(pptx_layout_frame(p, layout, "body", 6u, true), std::nullopt);  // matched, but no frame
-  EXPECT_EQ(pptx_layout_frame(p, "ppt/none.xml", "body", std::nullopt, false), std::nullopt);
+  const EditorXmlDocument doc = pptx_read_xml_part(p, layout).value();
+  EXPECT_EQ(pptx_layout_frame(doc, "title", std::nullopt, false), (ShapeFrame{10, 20, 30, 40}));
+  EXPECT_EQ(pptx_layout_frame(doc, "obj", 1u, true), (ShapeFrame{1, 2, 3, 4}));
+  EXPECT_EQ(pptx_layout_frame(doc, "body", 1u, false), (ShapeFrame{1, 2, 3, 4}));
+  EXPECT_EQ(pptx_layout_frame(doc, "body", 9u, true), (ShapeFrame{1, 2, 3, 4}));
+  EXPECT_EQ(pptx_layout_frame(doc, "subTitle", std::nullopt, false), std::nullopt);
+  EXPECT_EQ(pptx_layout_frame(doc, "body", 6u, true), std::nullopt);  // matched, but no frame
 
-  EXPECT_EQ(placeholder_default_size(p, layout, "obj", 1u, true), 20.0);
-  EXPECT_EQ(placeholder_default_size(p, layout, "title", std::nullopt, false), 44.0);
-  EXPECT_EQ(placeholder_default_size(p, layout, "subTitle", std::nullopt, false), std::nullopt);
+  EXPECT_EQ(placeholder_default_size(doc, "obj", 1u, true), 20.0);
+  EXPECT_EQ(placeholder_default_size(doc, "title", std::nullopt, false), 44.0);
+  EXPECT_EQ(placeholder_default_size(doc, "subTitle", std::nullopt, false), std::nullopt);
   // The matching placeholder has no list style: none, even though a later body has one.
-  EXPECT_EQ(placeholder_default_size(p, layout, "body", 5u, true), std::nullopt);
-  EXPECT_EQ(placeholder_default_size(p, layout, "pic", std::nullopt, false), std::nullopt);
+  EXPECT_EQ(placeholder_default_size(doc, "body", 5u, true), std::nullopt);
+  EXPECT_EQ(placeholder_default_size(doc, "pic", std::nullopt, false), std::nullopt);
+
+  // A slide's layout and master are found and read once; a slide without them has neither.
+  SlideLayoutParts parts(p, "ppt/slides/slide1.xml");
+  ASSERT_NE(parts.layout(), nullptr);
+  EXPECT_EQ(pptx_layout_frame(*parts.layout(), "title", std::nullopt, false), (ShapeFrame{10, 20, 30, 40}));
+  EXPECT_NE(parts.master(), nullptr);
+  SlideLayoutParts none(p, "ppt/none.xml");
+  EXPECT_EQ(none.layout(), nullptr);
+  EXPECT_EQ(none.master(), nullptr);
   pptx_file::pptx_package_put(p, "ppt/slideLayouts/slideLayout1.xml", std::string("<p:sldLayout>"));
-  EXPECT_EQ(placeholder_default_size(p, layout, "title", std::nullopt, false), std::nullopt);
-  EXPECT_EQ(placeholder_default_size(p, "ppt/none.xml", "title", std::nullopt, false), std::nullopt);
+  SlideLayoutParts unreadable(p, "ppt/slides/slide1.xml");  // a layout that does not parse is none
+  EXPECT_EQ(unreadable.layout(), nullptr);
+  EXPECT_NE(unreadable.master(), nullptr);
 }
 
 }  // namespace

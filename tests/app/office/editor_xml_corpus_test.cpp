@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "office/xml_tree.h"
 #include "pptx_file/package.h"
-#include "testing/files.h"
 #include "testing/temp_home.h"
 
 namespace pelnor::office {
@@ -45,7 +44,9 @@ TEST(EditorXmlCorpus, PartsOfPublicDecksWriteBackStably) {
   std::size_t parts = 0, identical = 0, refused = 0;
   for (const auto& deck : decks) {
     SCOPED_TRACE(deck.filename().string());
-    const auto package = pptx_file::pptx_package_open(pelnor::testing::read_bytes(deck));
+    const auto bytes = pptx_file::read_deck_file(deck);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto package = pptx_file::pptx_package_open(*bytes);
     if (!package) continue;
     for (const auto& part : package->parts) {
       if (!part.name.ends_with(".xml") && !part.name.ends_with(".rels")) continue;

@@ -10,7 +10,6 @@
 #include "office/slide_map.h"
 #include "pptx_file/chart_list.h"
 #include "pptx_file/chart_picture.h"
-#include "testing/files.h"
 #include "testing/temp_home.h"
 #include "tests/app/pptx_file/deck_fixture.h"
 
@@ -34,7 +33,9 @@ TEST(PptxPackageCorpus, PublicDecksOpenScanWriteAndTakeACharts) {
   const std::string payload = base::base64_encode(testing_hub::codec1_payload(fx::chart_json()));
   for (const auto& deck : decks) {
     SCOPED_TRACE(deck.filename().string());
-    const std::string bytes = pelnor::testing::read_bytes(deck);
+    const auto read = read_deck_file(deck);
+    ASSERT_TRUE(read) << read.error();
+    const std::string& bytes = *read;
     auto package = pptx_package_open(bytes);
     if (!package) {
       EXPECT_TRUE(known_open_error(package.error())) << package.error();

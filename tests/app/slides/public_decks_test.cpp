@@ -49,7 +49,8 @@ TEST(PreviewPublicDecks, EveryDeckLoadsOrSaysWhyAndEverySlideAnswers) {
       platform::SchemeRequest request;
       request.url = "hvslide://localhost/" + revision + "/" + std::to_string(i) + ".png?w=960";
       const auto answer = hvslide_answer(store, request);
-      const std::string body(answer.body.begin(), answer.body.end());
+      // A view, not a copy: copying a picture's bytes one iterator step at a time costs seconds here.
+      const std::string_view body(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
       if (answer.status == 200) {
         EXPECT_EQ(body.substr(0, 8), "\x89PNG\r\n\x1a\n") << path.filename() << " slide " << i;
         ++pictures;
