@@ -142,7 +142,7 @@ set(PELNOR_UNITY_SMALL_BATCHES
   quarvelin_pptx 10
   pelnor_testing 8  app_api_tests 8  app_office_tests 8  app_pages_tests 8  app_google_tests 10
   app_commands_tests 10  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
-  model_tests 12  pptx_tests 12  base_tests 12)
+  model_tests 12  pptx_tests 12  base_tests 12  hub_fakes_benchmarks 8)
 find_program(PELNOR_LLD ld.lld)
 # GCC collects its own garbage whenever its heap has grown by a share of its size; template-heavy
 # files spend a tenth of their time there. Collecting later trades some memory (about 15 % more at
