@@ -210,15 +210,16 @@ void font_scan_system(FontDatabase& db) {
         break;
       }
       const std::filesystem::path& entry = it->path();
-      // The type the folder listing gave, without a call per entry where the file system gives it.
+      // The type the folder listing gave, without a call per entry where the file system gives
+      // it; links are neither followed nor read.
       std::error_code sec;
-      const auto status = it->symlink_status(sec);
-      if (sec) continue;
-      if (std::filesystem::is_directory(status)) {
+      const bool link = it->is_symlink(sec);
+      if (sec || link) continue;
+      if (it->is_directory(sec)) {
         if (current.depth + 1 <= kScanMaxDepth) stack.push_back({entry, current.depth + 1});
         continue;
       }
-      if (std::filesystem::is_symlink(status) || !is_font_file_name(entry.filename())) continue;
+      if (sec || !is_font_file_name(entry.filename())) continue;
       auto file = open_font_file(entry, kMinFontFileSize, kMaxFontFileSize);
       if (!file) continue;
       const int fd = file->fd.get();

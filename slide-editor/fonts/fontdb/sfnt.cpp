@@ -160,14 +160,16 @@ std::vector<NameRecord> name_records(const FontRef& font, std::uint16_t name_id)
   }
   for (std::uint32_t i = 0; i < *count; ++i) {
     const std::size_t rec = 6 + 12ull * i;
+    // Most records carry other names: their id alone is read.
+    if (*read_u16(t, rec + 6) != name_id) continue;
     NameRecord r;
     r.platform = *read_u16(t, rec);
     r.encoding = *read_u16(t, rec + 2);
     r.language = *read_u16(t, rec + 4);
-    r.name_id = *read_u16(t, rec + 6);
+    r.name_id = name_id;
     const auto len = *read_u16(t, rec + 8);
     const auto off = *read_u16(t, rec + 10);
-    if (r.name_id != name_id || !fits(strings, off, len)) continue;
+    if (!fits(strings, off, len)) continue;
     r.bytes = strings.substr(off, len);
     if (*format == 1 && r.language >= 0x8000 && r.language - 0x8000u < lang_tags.size()) {
       r.language_tag = lang_tags[r.language - 0x8000u];
