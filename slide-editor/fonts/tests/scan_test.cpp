@@ -195,14 +195,12 @@ TEST(SystemScan, StopsAfterTheEntryLimit) {
   std::string target;
   for (std::uint64_t i = 0; i < kScanEntryLimit; ++i) {
     const std::string name = "f" + std::to_string(i);
-    if (i % 60'000 == 0) {
-      const int fd = ::openat(folder.get(), name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-      ASSERT_GE(fd, 0);
-      ::close(fd);
-      target = name;
-      continue;
-    }
-    ASSERT_EQ(::linkat(folder.get(), target.c_str(), folder.get(), name.c_str(), 0), 0) << name;
+    if (i % 60'000 != 0 && ::linkat(folder.get(), target.c_str(), folder.get(), name.c_str(), 0) == 0) continue;
+    // The first of each group, or a file of its own where the file system has no hard links.
+    const int fd = ::openat(folder.get(), name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+    target = name;
   }
   base::LogCapture log;
   EXPECT_EQ(scan({crowded.path(), fonts.path()}).size(), 1u);
