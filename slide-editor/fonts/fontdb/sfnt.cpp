@@ -49,23 +49,10 @@ std::string tag_text(std::uint32_t tag) {
   return s;
 }
 
-std::optional<std::uint16_t> read_u16(std::string_view bytes, std::size_t offset) {
-  if (!fits(bytes, offset, 2)) return std::nullopt;
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[offset]) << 8) |
-                                    static_cast<unsigned char>(bytes[offset + 1]));
-}
-
 std::optional<std::int16_t> read_i16(std::string_view bytes, std::size_t offset) {
   auto v = read_u16(bytes, offset);
   if (!v) return std::nullopt;
   return static_cast<std::int16_t>(*v);
-}
-
-std::optional<std::uint32_t> read_u32(std::string_view bytes, std::size_t offset) {
-  if (!fits(bytes, offset, 4)) return std::nullopt;
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
-  return v;
 }
 
 std::optional<FontRef> FontRef::parse(std::string_view data, std::uint32_t index) {
