@@ -303,6 +303,17 @@ PptxXmlElement::PptxXmlElement(const PptxXmlElement& other) : packed_(kEmptyPack
   }
 }
 
+PptxXmlElement::PptxXmlElement(PptxXmlElement&& other) noexcept
+    : children(std::move(other.children)), packed_(other.packed_), store_(other.store_) {
+  other.children.clear();
+  other.packed_ = kEmptyPacked;
+  other.store_ = nullptr;
+}
+
+PptxXmlElement::~PptxXmlElement() {
+  if (store_ || !children.empty()) release();
+}
+
 PptxXmlElement& PptxXmlElement::operator=(const PptxXmlElement& other) {
   if (this != &other) *this = PptxXmlElement(other);
   return *this;

@@ -128,8 +128,8 @@ class PptxXmlElement {
   // Copies are deep and moves cheap; copying and releasing work without
   // recursion, so trees of any depth (edited ones included) are safe.
   PptxXmlElement(const PptxXmlElement& other);
-  // Move and destruction touch the child list, so they are defined once the node type is
-  // complete (below PptxXmlNode).
+  // Move and destruction are defined with the tree, in one optimised copy: every code that
+  // builds or drops a tree uses that one, whatever flags it was compiled with.
   PptxXmlElement(PptxXmlElement&& other) noexcept;
   PptxXmlElement& operator=(const PptxXmlElement& other);
   PptxXmlElement& operator=(PptxXmlElement&& other) noexcept;
@@ -178,13 +178,6 @@ class PptxXmlNode {
   std::variant<PptxXmlElement, std::string> v_;
 };
 
-inline PptxXmlElement::PptxXmlElement(PptxXmlElement&& other) noexcept
-    : children(std::move(other.children)), packed_(other.packed_), store_(other.store_) {
-  other.children.clear();
-  other.packed_ = kEmptyPacked;
-  other.store_ = nullptr;
-}
-
 inline std::string_view PptxXmlElement::name() const {
   const char* p = packed_;
   return xml_packed::get_text(p);
@@ -209,10 +202,6 @@ inline void PptxXmlElement::AttrIterator::load() {
 inline PptxXmlElement::AttrIterator& PptxXmlElement::AttrIterator::operator++() {
   if (--remaining_ > 0) load();
   return *this;
-}
-
-inline PptxXmlElement::~PptxXmlElement() {
-  if (store_ || !children.empty()) release();
 }
 
 // Parses one XML part (UTF-8, or UTF-16 with a byte-order mark) into its root

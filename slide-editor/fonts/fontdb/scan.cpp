@@ -19,6 +19,8 @@ namespace quarvelin::fonts {
 namespace {
 
 constexpr std::string_view kLogTag = "quarvelin_fonts::fontdb";
+// What the scan reads first of every font file: the header and a table directory of up to 32 tables.
+constexpr std::uint64_t kScanHeadBytes = 12 + 16 * 32;
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -123,12 +125,21 @@ std::optional<std::string> read_font_file(const std::filesystem::path& path, std
   return file_read_at(file->fd.get(), 0, static_cast<std::size_t>(file->size));
 }
 
-std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, std::uint32_t offset) {
+namespace {
+
+// The face names as font_file_face_names reads them, taking what lies in `head` (the first
+// bytes of the file) from there.
+std::vector<std::pair<std::string, std::string>> scan_face_names(int fd, std::uint32_t offset, std::string_view head) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  auto header = file_read_at(fd, offset, 12);
+  // The bytes at [at, at + count): from the head already read when they lie inside it.
+  const auto bytes_at = [&](std::uint64_t at, std::size_t count) -> std::optional<std::string> {
+    if (at <= head.size() && count <= head.size() - at) return std::string(head.substr(at, count));
+    return file_read_at(fd, at, count);
+  };
+  auto header = bytes_at(offset, 12);
   if (!header) return pairs;
   const std::uint16_t num_tables = read_u16(*header, 4).value_or(0);
-  auto records = file_read_at(fd, static_cast<std::uint64_t>(offset) + 12, 16u * num_tables);
+  auto records = bytes_at(static_cast<std::uint64_t>(offset) + 12, 16u * num_tables);
   if (!records) return pairs;
   bool outlines = false;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> name;
@@ -140,7 +151,7 @@ std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, st
     if (tag == make_tag("name") && !name) name = std::pair{be32(*records, 16 * i + 8), be32(*records, 16 * i + 12)};
   }
   if (!outlines || !name || name->second > kMaxNameTableSize) return pairs;
-  auto table = file_read_at(fd, name->first, name->second);
+  auto table = bytes_at(name->first, name->second);
   if (!table) return pairs;
   // A font of the name table alone, enough for the name reader.
   std::string font;
@@ -163,6 +174,12 @@ std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, st
   pairs.push_back(std::move(*names));
   if (legacy) pairs.push_back(std::move(*legacy));
   return pairs;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, std::uint32_t offset) {
+  return scan_face_names(fd, offset, {});
 }
 
 void font_scan_system(FontDatabase& db) {
@@ -192,23 +209,26 @@ void font_scan_system(FontDatabase& db) {
         stopped = true;
         break;
       }
-      const std::filesystem::path entry = it->path();
+      const std::filesystem::path& entry = it->path();
+      // The type the folder listing gave, without a call per entry where the file system gives
+      // it; links are neither followed nor read.
       std::error_code sec;
-      const auto status = std::filesystem::symlink_status(entry, sec);
-      if (sec) continue;
-      if (std::filesystem::is_directory(status)) {
+      const bool link = it->is_symlink(sec);
+      if (sec || link) continue;
+      if (it->is_directory(sec)) {
         if (current.depth + 1 <= kScanMaxDepth) stack.push_back({entry, current.depth + 1});
         continue;
       }
-      if (std::filesystem::is_symlink(status) || !is_font_file_name(entry.filename())) continue;
+      if (sec || !is_font_file_name(entry.filename())) continue;
       auto file = open_font_file(entry, kMinFontFileSize, kMaxFontFileSize);
       if (!file) continue;
       const int fd = file->fd.get();
-      auto header = file_read_at(fd, 0, 12);
-      if (!header) continue;
+      // One read covers the header and, for most fonts, the whole table directory.
+      const auto head = file_read_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(file->size, kScanHeadBytes)));
+      if (!head || head->size() < 12) continue;
       std::vector<std::uint32_t> offsets;
-      if (header->starts_with("ttcf")) {
-        const std::uint32_t n = std::min(be32(*header, 8), kMaxCollectionFaces);
+      if (head->starts_with("ttcf")) {
+        const std::uint32_t n = std::min(be32(*head, 8), kMaxCollectionFaces);
         if (auto table = file_read_at(fd, 12, 4u * n)) {
           for (std::uint32_t i = 0; i < n; ++i) offsets.push_back(be32(*table, 4 * i));
         }
@@ -216,7 +236,7 @@ void font_scan_system(FontDatabase& db) {
         offsets.push_back(0);
       }
       for (auto offset : offsets) {
-        for (auto& [family, style] : font_file_face_names(fd, offset)) {
+        for (auto& [family, style] : scan_face_names(fd, offset, *head)) {
           catalog.push_back({std::move(family), std::move(style), entry});
         }
       }

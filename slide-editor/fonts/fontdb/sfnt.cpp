@@ -49,23 +49,10 @@ std::string tag_text(std::uint32_t tag) {
   return s;
 }
 
-std::optional<std::uint16_t> read_u16(std::string_view bytes, std::size_t offset) {
-  if (!fits(bytes, offset, 2)) return std::nullopt;
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[offset]) << 8) |
-                                    static_cast<unsigned char>(bytes[offset + 1]));
-}
-
 std::optional<std::int16_t> read_i16(std::string_view bytes, std::size_t offset) {
   auto v = read_u16(bytes, offset);
   if (!v) return std::nullopt;
   return static_cast<std::int16_t>(*v);
-}
-
-std::optional<std::uint32_t> read_u32(std::string_view bytes, std::size_t offset) {
-  if (!fits(bytes, offset, 4)) return std::nullopt;
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
-  return v;
 }
 
 std::optional<FontRef> FontRef::parse(std::string_view data, std::uint32_t index) {
@@ -160,14 +147,16 @@ std::vector<NameRecord> name_records(const FontRef& font, std::uint16_t name_id)
   }
   for (std::uint32_t i = 0; i < *count; ++i) {
     const std::size_t rec = 6 + 12ull * i;
+    // Most records carry other names: their id alone is read.
+    if (*read_u16(t, rec + 6) != name_id) continue;
     NameRecord r;
     r.platform = *read_u16(t, rec);
     r.encoding = *read_u16(t, rec + 2);
     r.language = *read_u16(t, rec + 4);
-    r.name_id = *read_u16(t, rec + 6);
+    r.name_id = name_id;
     const auto len = *read_u16(t, rec + 8);
     const auto off = *read_u16(t, rec + 10);
-    if (r.name_id != name_id || !fits(strings, off, len)) continue;
+    if (!fits(strings, off, len)) continue;
     r.bytes = strings.substr(off, len);
     if (*format == 1 && r.language >= 0x8000 && r.language - 0x8000u < lang_tags.size()) {
       r.language_tag = lang_tags[r.language - 0x8000u];

@@ -21,10 +21,20 @@ constexpr std::uint32_t make_tag(std::string_view s) {
 }
 std::string tag_text(std::uint32_t tag);
 
-// Big-endian reads; nothing when the read would leave the bytes.
-std::optional<std::uint16_t> read_u16(std::string_view bytes, std::size_t offset);
+// Big-endian reads; nothing when the read would leave the bytes. Inline: table walks make
+// one per field.
+inline std::optional<std::uint16_t> read_u16(std::string_view bytes, std::size_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < 2) return std::nullopt;
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[offset]) << 8) |
+                                    static_cast<unsigned char>(bytes[offset + 1]));
+}
 std::optional<std::int16_t> read_i16(std::string_view bytes, std::size_t offset);
-std::optional<std::uint32_t> read_u32(std::string_view bytes, std::size_t offset);
+inline std::optional<std::uint32_t> read_u32(std::string_view bytes, std::size_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < 4) return std::nullopt;
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return v;
+}
 
 struct TableRecord {
   std::uint32_t tag = 0;

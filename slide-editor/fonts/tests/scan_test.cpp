@@ -181,15 +181,26 @@ TEST(SystemScan, LogsTheCount) {
 
 TEST(SystemScan, StopsAfterTheEntryLimit) {
   TempDir fonts;
+  // The crowded folder lives in memory where it can: on a disk file system 200,000 entries
+  // take seconds to make and as long to remove. They are hard links, a new file every 60,000
+  // (below every file system's link limit), named relative to the open folder.
+  ScopedEnv in_memory;
+  if (::access("/dev/shm", W_OK | X_OK) == 0) in_memory.set("TMPDIR", "/dev/shm");
   TempDir crowded;
   write_bytes(fonts.path() / "a.ttf", made_font_bytes("id1_only.ttf"));
   // The last folder is read first: the font is among the first entries, and the crowded
   // folder brings the count to 200,001.
+  const base::UniqueFd folder(::open(crowded.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder);
+  std::string target;
   for (std::uint64_t i = 0; i < kScanEntryLimit; ++i) {
-    const std::string name = (crowded.path() / ("f" + std::to_string(i))).string();
-    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
+    const std::string name = "f" + std::to_string(i);
+    if (i % 60'000 != 0 && ::linkat(folder.get(), target.c_str(), folder.get(), name.c_str(), 0) == 0) continue;
+    // The first of each group, or a file of its own where the file system has no hard links.
+    const int fd = ::openat(folder.get(), name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << name;
     ::close(fd);
+    target = name;
   }
   base::LogCapture log;
   EXPECT_EQ(scan({crowded.path(), fonts.path()}).size(), 1u);

@@ -142,11 +142,13 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
   const std::size_t n = text.chars.size();
 
   // 4. Levels.
-  std::vector<std::uint8_t> rtl_flags(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& lang = out.runs[run_of[i]].language;
-    rtl_flags[i] = lang && language_is_rtl(*lang) ? 1 : 0;
+  std::vector<std::uint8_t> run_rtl(out.runs.size(), 0);
+  for (std::size_t r = 0; r < out.runs.size(); ++r) {
+    const auto& lang = out.runs[r].language;
+    run_rtl[r] = lang && language_is_rtl(*lang) ? 1 : 0;
   }
+  std::vector<std::uint8_t> rtl_flags(n, 0);
+  for (std::size_t i = 0; i < n; ++i) rtl_flags[i] = run_rtl[run_of[i]];
   const std::vector<std::uint8_t> levels = bidi_levels(text.utf8, text.chars, out.right_to_left, rtl_flags);
   // 5. Scripts.
   const std::vector<ScriptClass> scripts = char_script_classes(text.chars);

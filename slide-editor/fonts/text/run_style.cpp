@@ -19,10 +19,11 @@ const model::Theme& context_theme_or_empty(const model::ColorContext& context) {
 }
 
 bool language_is_rtl(std::string_view tag) {
-  const std::string primary = base::ascii_lower(tag.substr(0, tag.find_first_of("-_")));
+  const std::string_view primary = tag.substr(0, tag.find_first_of("-_"));
   static constexpr std::string_view kRtl[] = {"ar", "he", "iw", "fa", "ur", "yi", "ji",
                                               "ps", "sd", "ug", "dv", "syr", "ckb", "arc"};
-  return std::find(std::begin(kRtl), std::end(kRtl), primary) != std::end(kRtl);
+  return std::any_of(std::begin(kRtl), std::end(kRtl),
+                     [&](std::string_view rtl) { return base::equals_ignore_ascii_case(primary, rtl); });
 }
 
 std::pair<std::uint8_t, std::uint8_t> underline_style(std::optional<std::string_view> token) {

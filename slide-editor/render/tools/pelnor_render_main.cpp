@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -5,6 +7,11 @@
 #include "slide-editor/render/tools/render_deck.h"
 
 int main(int argc, char** argv) {
+  // Every slide takes canvas-sized buffers (the canvas, its layers, the encoder's rows) and
+  // gives them back. Kept in the heap, the next slide reuses them; handed back to the system
+  // after each slide, every page would be faulted in and cleared again.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   return quarvelin::render::render_deck_main(args, std::cout, std::cerr);
 }
