@@ -5,9 +5,12 @@
 #include <variant>
 
 #include <boost/asio/redirect_error.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "api/handed_socket.h"
-#include "bridge/bridge_socket_stream.h"
+#include "bridge/scanned_socket.h"
 
 namespace pelnor::bridge {
 
@@ -15,6 +18,16 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+
+struct BridgeSocket::Impl {
+  Impl(api::HandedSocket socket, std::string leftover, SocketStrand strand)
+      : strand(strand), ws(std::move(socket), std::move(leftover), std::move(strand)) {}
+  SocketStrand strand;
+  websocket::stream<ScannedSocket> ws;
+  std::function<void(std::string)> pong_hook;
+  bool ended = false;
+  bool close_sent = false;
+};
 
 BridgeSocket::BridgeSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BridgeSocket::~BridgeSocket() = default;
@@ -46,7 +59,50 @@ base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand stra
   co_return std::shared_ptr<BridgeSocket>(new BridgeSocket(std::move(impl)));
 }
 
+base::Task<BridgeFrame> BridgeSocket::read() {
+  auto& s = *impl_;
+  if (s.ended) co_return BridgeFrame{};
+  beast::flat_buffer buffer;
+  beast::error_code ec;
+  co_await s.ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+  BridgeFrame out;
+  if (ec) {
+    s.ended = true;
+  } else {
+    const bool text = s.ws.next_layer().scanner().take_kind();
+    out.kind = text ? BridgeFrame::Kind::text : BridgeFrame::Kind::binary;
+    out.data = beast::buffers_to_string(buffer.data());
+  }
+  co_return out;
+}
+
 void BridgeSocket::on_pong(std::function<void(std::string)> hook) { impl_->pong_hook = std::move(hook); }
+
+base::Task<void> BridgeSocket::write_text(std::string text) {
+  auto& s = *impl_;
+  if (s.close_sent) co_return;
+  beast::error_code ec;
+  s.ws.text(true);
+  co_await s.ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+}
+
+base::Task<void> BridgeSocket::ping() {
+  auto& s = *impl_;
+  if (s.close_sent) co_return;
+  beast::error_code ec;
+  co_await s.ws.async_ping({}, asio::redirect_error(asio::use_awaitable, ec));
+}
+
+base::Task<void> BridgeSocket::close() {
+  auto& s = *impl_;
+  if (s.close_sent) co_return;
+  s.close_sent = true;
+  beast::error_code ec;
+  // Only the Close frame is written here; the connection then ends at once (shutdown), so a
+  // peer that never answers keeps nothing waiting.
+  const std::string frame("\x88\x00", 2);
+  co_await asio::async_write(s.ws.next_layer(), asio::buffer(frame), asio::redirect_error(asio::use_awaitable, ec));
+}
 
 void BridgeSocket::shutdown() {
   beast::error_code ec;
