@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/handed_socket.h"
 #include "base/async.h"
 #include "base/crypto.h"
 #include "bridge/envelope.h"
@@ -61,7 +62,8 @@ void BM_AddinRoundTrip(benchmark::State& st) {
   **state->bridge_token.lock() = token;
   pelnor::testing::LoopbackAcceptor acceptor(
       runtime, {{"/mcp/pptx/ws", [state](auto socket, auto request, std::string leftover) {
-                   bridge::pptx_bridge_serve(state, std::move(socket), std::move(request), std::move(leftover));
+                   bridge::pptx_bridge_serve(state, api::hand_over(std::move(socket)), api::hand_over(std::move(request)),
+                                             std::move(leftover));
                  }}});
   auto peer = pelnor::testing::FakeBridgePeer::connect(acceptor.port(), {.path = "/mcp/pptx/ws", .origin = std::nullopt});
   peer->send("hello", pelnor::testing::FakeBridgePeer::addin_hello(token, "bench"));

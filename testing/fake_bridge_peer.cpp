@@ -1,5 +1,8 @@
 #include "testing/fake_bridge_peer.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include <deque>
 
 #include <boost/asio/connect.hpp>
@@ -7,7 +10,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 namespace pelnor::testing {
 
@@ -167,6 +174,63 @@ Json FakeBridgePeer::addin_hello(std::string_view token, std::string_view bridge
               {"bridgeId", std::string(bridge_id)},
               {"protocolVersion", 4},
               {"clientKind", "pptx-coordinator"}};
+}
+
+struct FakeTlsBridgePeer::Impl {
+  explicit Impl(const std::filesystem::path& ca) : tls(asio::ssl::context::tls_client), ws(io, trusting(ca)) {}
+  asio::ssl::context& trusting(const std::filesystem::path& ca) {
+    tls.load_verify_file(ca.string(), ca_error);
+    return tls;
+  }
+  asio::io_context io;
+  asio::ssl::context tls;
+  beast::error_code ca_error;
+  websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws;
+};
+
+base::Result<std::unique_ptr<FakeTlsBridgePeer>> FakeTlsBridgePeer::connect(std::uint16_t port,
+                                                                            const std::filesystem::path& ca,
+                                                                            std::string_view path) {
+  auto impl = std::make_unique<Impl>(ca);
+  if (impl->ca_error) return base::fail(impl->ca_error.message());
+  auto& ws = impl->ws;
+  beast::error_code ec;
+  beast::get_lowest_layer(ws).socket().connect({asio::ip::address_v4::loopback(), port}, ec);
+  if (ec) return base::fail(ec.message());
+  const timeval ten_seconds{10, 0};  // a Hub that never answers fails the read, not the run
+  ::setsockopt(beast::get_lowest_layer(ws).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &ten_seconds,
+               sizeof ten_seconds);
+  ws.next_layer().set_verify_mode(asio::ssl::verify_peer);
+  SSL_set_tlsext_host_name(ws.next_layer().native_handle(), "localhost");
+  ws.next_layer().handshake(asio::ssl::stream_base::client, ec);
+  if (ec) return base::fail(ec.message());
+  ws.handshake("localhost:" + std::to_string(port), std::string(path), ec);
+  if (ec) return base::fail(ec.message());
+  return std::unique_ptr<FakeTlsBridgePeer>(new FakeTlsBridgePeer(std::move(impl)));
+}
+
+FakeTlsBridgePeer::FakeTlsBridgePeer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FakeTlsBridgePeer::~FakeTlsBridgePeer() = default;
+
+base::Status FakeTlsBridgePeer::send_text(std::string_view text) {
+  beast::error_code ec;
+  impl_->ws.text(true);
+  impl_->ws.write(asio::buffer(text.data(), text.size()), ec);
+  if (ec) return base::fail(ec.message());
+  return {};
+}
+
+base::Result<std::string> FakeTlsBridgePeer::read() {
+  beast::flat_buffer answer;
+  beast::error_code ec;
+  impl_->ws.read(answer, ec);
+  if (ec) return base::fail(ec.message());
+  return beast::buffers_to_string(answer.data());
+}
+
+void FakeTlsBridgePeer::close() {
+  beast::error_code ec;
+  impl_->ws.close(websocket::close_code::normal, ec);
 }
 
 }  // namespace pelnor::testing

@@ -5,6 +5,7 @@
 // Used from one thread at a time.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/result.h"
 
 namespace pelnor::testing {
 
@@ -59,6 +61,29 @@ class FakeBridgePeer {
 
  private:
   explicit FakeBridgePeer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The add-in's side of the bridge WebSocket over TLS, in blocking calls: it checks the Hub's
+// certificate against `ca` for the name "localhost", and a read waits at most ten seconds.
+// Failures are the libraries' own texts.
+class FakeTlsBridgePeer {
+ public:
+  // Connects to 127.0.0.1:port and completes the TLS and the WebSocket handshakes.
+  static base::Result<std::unique_ptr<FakeTlsBridgePeer>> connect(std::uint16_t port, const std::filesystem::path& ca,
+                                                                  std::string_view path);
+  ~FakeTlsBridgePeer();
+
+  base::Status send_text(std::string_view text);
+  // The next message's bytes.
+  base::Result<std::string> read();
+  // Sends a Close frame (normal closure) and waits for the Hub's.
+  void close();
+
+  struct Impl;
+
+ private:
+  explicit FakeTlsBridgePeer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -32,9 +32,19 @@ beast::tcp_stream& HttpStream::tcp() {
   return std::visit([](auto* s) -> beast::tcp_stream& { return beast::get_lowest_layer(*s); }, stream_);
 }
 
+HandedSocket::HandedSocket(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+HandedSocket::HandedSocket(HandedSocket&&) noexcept = default;
+HandedSocket& HandedSocket::operator=(HandedSocket&&) noexcept = default;
+HandedSocket::~HandedSocket() = default;
+
+UpgradeRequest::UpgradeRequest(std::unique_ptr<Message> message) : message_(std::move(message)) {}
+UpgradeRequest::UpgradeRequest(UpgradeRequest&&) noexcept = default;
+UpgradeRequest& UpgradeRequest::operator=(UpgradeRequest&&) noexcept = default;
+UpgradeRequest::~UpgradeRequest() = default;
+
 HandedSocket HttpStream::release() {
-  if (auto* plain = std::get_if<beast::tcp_stream*>(&stream_)) return (*plain)->release_socket();
-  return std::make_unique<TlsSocket>(std::move(*std::get<TlsSocket*>(stream_)));
+  if (auto* plain = std::get_if<beast::tcp_stream*>(&stream_)) return hand_over((*plain)->release_socket());
+  return hand_over(std::make_unique<TlsSocket>(std::move(*std::get<TlsSocket*>(stream_))));
 }
 
 void HttpStream::start_read(std::vector<asio::mutable_buffer> bufs, BytesHandler h) {

@@ -14,7 +14,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include "api/byte_stream.h"
-#include "api/socket_handoff.h"
+#include "api/handed_socket.h"
 #include "base/async.h"
 #include "base/result.h"
 

@@ -10,7 +10,6 @@
 #include <boost/beast/http.hpp>
 
 #include "api/http_stream.h"
-#include "api/socket_handoff.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,7 +142,7 @@ class Connection {
       std::string leftover = beast::buffers_to_string(buffer_.data());
       buffer_.consume(buffer_.size());
       slot_.release();
-      reply.handoff->take(stream_.release(), parser_->release(), std::move(leftover));
+      reply.handoff->take(stream_.release(), hand_over(parser_->release()), std::move(leftover));
       handed_off_ = true;
       co_return false;
     }

@@ -9,6 +9,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "api/handed_socket.h"
 #include "bridge/scanned_socket.h"
 
 namespace pelnor::bridge {
@@ -36,7 +37,7 @@ const SocketStrand& BridgeSocket::strand() const { return impl_->strand; }
 base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand strand, api::HandedSocket socket,
                                                               const UpgradeRequest& request, std::string leftover) {
   beast::error_code ec;
-  if (auto* plain = std::get_if<tcp::socket>(&socket)) {
+  if (auto* plain = std::get_if<tcp::socket>(&socket.connection().socket)) {
     // The socket moves onto the strand, so its reader, writer and timers never overlap. A TLS
     // stream cannot move: it was accepted onto the strand that socket_strand gives its task.
     const auto protocol = plain->local_endpoint(ec).protocol();
@@ -44,12 +45,12 @@ base::Task<std::shared_ptr<BridgeSocket>> BridgeSocket::accept(SocketStrand stra
     tcp::socket homed(strand);
     homed.assign(protocol, plain->release(ec), ec);
     if (ec) co_return nullptr;
-    socket = std::move(homed);
+    socket.connection().socket = std::move(homed);
   }
   auto impl = std::make_unique<Impl>(std::move(socket), std::move(leftover), strand);
   impl->ws.auto_fragment(false);
   impl->ws.set_option(websocket::stream_base::decorator([](websocket::response_type&) {}));
-  co_await impl->ws.async_accept(request, asio::redirect_error(asio::use_awaitable, ec));
+  co_await impl->ws.async_accept(request.message().request, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return nullptr;
   Impl* raw = impl.get();
   impl->ws.control_callback([raw](websocket::frame_type kind, beast::string_view payload) {
@@ -119,14 +120,15 @@ SocketStrand socket_strand(api::HandedSocket& socket) {
           return beast::get_lowest_layer(*c).socket().get_executor();
         }
       },
-      socket);
+      socket.connection().socket);
   if (const auto* strand = ex.target<SocketStrand>()) return *strand;
   return asio::make_strand(ex);
 }
 
 std::optional<std::string> upgrade_request_origin(const UpgradeRequest& request) {
-  const auto it = request.find(beast::http::field::origin);
-  if (it == request.end()) return std::nullopt;
+  const auto& message = request.message().request;
+  const auto it = message.find(beast::http::field::origin);
+  if (it == message.end()) return std::nullopt;
   const auto value = it->value();
   for (char c : value) {
     const auto b = static_cast<unsigned char>(c);

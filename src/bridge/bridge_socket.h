@@ -11,15 +11,13 @@
 #include <string>
 
 #include <boost/asio/strand.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include "api/socket_handoff.h"
 #include "base/async.h"
 
 namespace pelnor::bridge {
 
-using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using UpgradeRequest = api::UpgradeRequest;
 using SocketStrand = boost::asio::strand<boost::asio::any_io_executor>;
 
 // The strand a connection's task runs on: the socket's own when it was accepted onto one (TLS

@@ -30,7 +30,7 @@ ScannedSocket::ScannedSocket(api::HandedSocket connection, std::string leftover,
 }
 
 tcp::socket& ScannedSocket::socket() {
-  return std::visit([](auto& c) -> tcp::socket& { return lowest(c); }, connection_);
+  return std::visit([](auto& c) -> tcp::socket& { return lowest(c); }, connection_.connection().socket);
 }
 
 void ScannedSocket::start_read(std::vector<asio::mutable_buffer> bufs, BytesHandler h) {
@@ -52,7 +52,7 @@ void ScannedSocket::start_read(std::vector<asio::mutable_buffer> bufs, BytesHand
           h(ec, n);
         });
       },
-      connection_);
+      connection_.connection().socket);
 }
 
 void ScannedSocket::start_write(std::vector<asio::const_buffer> bufs, BytesHandler h) {
@@ -60,7 +60,7 @@ void ScannedSocket::start_write(std::vector<asio::const_buffer> bufs, BytesHandl
       [&](auto& c) {
         bytes(c).async_write_some(bufs, [h = std::move(h)](beast::error_code ec, std::size_t n) mutable { h(ec, n); });
       },
-      connection_);
+      connection_.connection().socket);
 }
 
 void ScannedSocket::start_teardown(beast::role_type role, DoneHandler h) {
@@ -69,7 +69,7 @@ void ScannedSocket::start_teardown(beast::role_type role, DoneHandler h) {
         using websocket::async_teardown;
         async_teardown(role, bytes(c), [h = std::move(h)](beast::error_code ec) mutable { h(ec); });
       },
-      connection_);
+      connection_.connection().socket);
 }
 
 void ScannedSocket::teardown_now(beast::role_type role, beast::error_code& ec) {
@@ -78,7 +78,7 @@ void ScannedSocket::teardown_now(beast::role_type role, beast::error_code& ec) {
         using websocket::teardown;
         teardown(role, bytes(c), ec);
       },
-      connection_);
+      connection_.connection().socket);
 }
 
 }  // namespace pelnor::bridge

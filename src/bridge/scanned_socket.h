@@ -15,7 +15,7 @@
 #include <boost/beast/core/role.hpp>
 
 #include "api/byte_stream.h"
-#include "api/socket_handoff.h"
+#include "api/handed_socket.h"
 #include "bridge/bridge_socket.h"
 
 namespace pelnor::bridge {

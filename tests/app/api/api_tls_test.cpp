@@ -12,12 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-
 #include "api/handlers/chart_handlers.h"
 #include "api/tls_listener.h"
 #include "api_fixture.h"
@@ -242,8 +236,6 @@ TEST_F(ApiTls, ABoundListenerClearsTheStatusAndServesTheSameGuardedRoutes) {
 }
 
 TEST_F(ApiTls, TheAddInsWebSocketConnectsOverTls) {
-  namespace asio = boost::asio;
-  namespace beast = boost::beast;
   ASSERT_TRUE(make_dev_cert(certs_.path()));
   const fs::path ca = certs_.path() / "localhost.crt";
   const std::uint16_t port = free_port();
@@ -251,34 +243,18 @@ TEST_F(ApiTls, TheAddInsWebSocketConnectsOverTls) {
   ASSERT_TRUE(wait_until([&] { return https_get(port, ca, "/mcp/port").first == 200; }));
   **state()->bridge.bridge_token.lock() = "tls-bridge-token";
 
-  asio::io_context io;
-  asio::ssl::context tls(asio::ssl::context::tls_client);
-  tls.load_verify_file(ca.string());
-  beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(io, tls);
-  beast::error_code ec;
-  beast::get_lowest_layer(ws).socket().connect({asio::ip::address_v4::loopback(), port}, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  const timeval ten_seconds{10, 0};  // a Hub that never answers fails the read, not the run
-  ::setsockopt(beast::get_lowest_layer(ws).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &ten_seconds,
-               sizeof ten_seconds);
-  ws.next_layer().set_verify_mode(asio::ssl::verify_peer);
-  SSL_set_tlsext_host_name(ws.next_layer().native_handle(), "localhost");
-  ws.next_layer().handshake(asio::ssl::stream_base::client, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  ws.handshake("localhost:" + std::to_string(port), "/mcp/pptx/ws", ec);
-  ASSERT_FALSE(ec) << ec.message();
-  ws.text(true);
+  auto peer = testing::FakeTlsBridgePeer::connect(port, ca, "/mcp/pptx/ws");
+  ASSERT_TRUE(peer) << peer.error();
   const std::string hello =
       Json{{"type", "hello"}, {"payload", testing::FakeBridgePeer::addin_hello("tls-bridge-token", "addin-1")}}.dump();
-  ws.write(asio::buffer(hello), ec);
-  ASSERT_FALSE(ec) << ec.message();
-  beast::flat_buffer answer;
-  ws.read(answer, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  EXPECT_EQ(Json::parse(beast::buffers_to_string(answer.data())).at("type"), "hello_ok");
+  const auto sent = (*peer)->send_text(hello);
+  ASSERT_TRUE(sent) << sent.error();
+  const auto answer = (*peer)->read();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(Json::parse(*answer).at("type"), "hello_ok");
   EXPECT_TRUE(wait_until([&] { return state()->bridge.pptx_connections.lock_ignoring_poison()->size() == 1; }));
 
-  ws.close(beast::websocket::close_code::normal, ec);
+  (*peer)->close();
   EXPECT_TRUE(wait_until([&] { return state()->bridge.pptx_connections.lock_ignoring_poison()->empty(); }))
       << "the connection is dropped when the add-in closes";
 }

@@ -8,6 +8,7 @@
 
 #include "base/async.h"
 #include "base/crypto.h"
+#include "api/handed_socket.h"
 #include "base/test/fake_clock.h"
 #include "bridge/browser_connection.h"
 #include "bridge/pptx_connection.h"
@@ -29,10 +30,12 @@ class BridgeSocketTest : public ::testing::Test {
         runtime_, std::map<std::string, pelnor::testing::LoopbackAcceptor::Handler>{
                       {"/mcp/browser/ws",
                        [state = state_](auto socket, auto request, std::string leftover) {
-                         browser_bridge_serve(state, std::move(socket), std::move(request), std::move(leftover));
+                         browser_bridge_serve(state, api::hand_over(std::move(socket)), api::hand_over(std::move(request)),
+                                              std::move(leftover));
                        }},
                       {"/mcp/pptx/ws", [state = state_](auto socket, auto request, std::string leftover) {
-                         pptx_bridge_serve(state, std::move(socket), std::move(request), std::move(leftover));
+                         pptx_bridge_serve(state, api::hand_over(std::move(socket)), api::hand_over(std::move(request)),
+                                           std::move(leftover));
                        }}});
   }
   void TearDown() override {
