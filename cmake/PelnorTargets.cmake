@@ -134,15 +134,17 @@ set(PELNOR_TEST_UNITY_BATCH 16 CACHE STRING "Source files per unity batch of a t
 set(PELNOR_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile flags of test code, after the build type's")
 option(PELNOR_TEST_DEBUG_INFO "Keep the product's debug information in test binaries" OFF)
 option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, for figures" OFF)
-# Targets whose files cost much more than most (coroutines over the HTTP, WebSocket and TLS
-# streams; the Hub's fixtures in the application tests) take smaller batches, so that one batch
-# stays near half a minute: <target> <files per batch> ...
-set(PELNOR_UNITY_SMALL_BATCHES
-  pelnor_api 6  pelnor_bridge 6  pelnor_connectors 6  pelnor_mcp_catalogue 5  pelnor_platform 8
-  quarvelin_pptx 10
-  pelnor_testing 8  app_api_tests 8  app_office_tests 8  app_pages_tests 8  app_google_tests 10
-  app_commands_tests 10  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
-  model_tests 12  pptx_tests 12  base_tests 12  hub_fakes_benchmarks 8)
+# Batch sizes of their own, chosen by measured cost so that one batch stays near half a minute:
+# targets whose files cost much more than most (coroutines over the HTTP, WebSocket and TLS
+# streams; the Hub's fixtures in the application tests) take smaller batches, and light ones one
+# or two batches, since every batch pays the precompiled header's fixed cost: <target> <files> ...
+set(PELNOR_UNITY_TARGET_BATCHES
+  pelnor_api 6  pelnor_api_handlers 8  pelnor_bridge 6  pelnor_connectors 4  pelnor_google_targets 6
+  pelnor_mcp_catalogue 5  pelnor_platform 8  pelnor_pptx_file_target 8  quarvelin_pptx 10
+  pelnor_testing 8  app_api_tests 8  app_office_tests 9  app_pages_tests 8  app_google_tests 7
+  app_commands_tests 8  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
+  model_tests 12  pptx_tests 12  base_tests 13  hub_fakes_benchmarks 8
+  pelnor_app 24  pelnor_google 26  pelnor_mcp_tools 20  quarvelin_geom 24)
 find_program(PELNOR_LLD ld.lld)
 # GCC collects its own garbage whenever its heap has grown by a share of its size; template-heavy
 # files spend a tenth of their time there. Collecting later trades some memory (about 15 % more at
@@ -194,14 +196,14 @@ function(pelnor_target_kind out target)
   set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
-# The unity batch of <target>: its own from PELNOR_UNITY_SMALL_BATCHES, else <default>. A default
+# The unity batch of <target>: its own from PELNOR_UNITY_TARGET_BATCHES, else <default>. A default
 # of 0 (the whole target in one file, to check that no two files clash) holds for every target.
 function(pelnor_unity_batch out target default)
   set(batch ${default})
-  list(FIND PELNOR_UNITY_SMALL_BATCHES ${target} at)
+  list(FIND PELNOR_UNITY_TARGET_BATCHES ${target} at)
   if(at GREATER_EQUAL 0 AND default GREATER 0)
     math(EXPR at "${at} + 1")
-    list(GET PELNOR_UNITY_SMALL_BATCHES ${at} batch)
+    list(GET PELNOR_UNITY_TARGET_BATCHES ${at} batch)
   endif()
   set(${out} ${batch} PARENT_SCOPE)
 endfunction()
