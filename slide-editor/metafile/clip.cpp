@@ -365,19 +365,10 @@ std::vector<DrawCommand> clip_command_to_polygon(DrawCommand command, std::span<
   std::vector<DrawCommand> out;
   if (polygon.size() < 3) return out;
   const auto [W, X] = clip_polygon_box(polygon);
-  // Whether a path command is kept whole (1), dropped (0) or must be cut (2).
-  auto classify = [&](const Path& path) {
-    switch (polygon_clip_fit(path, polygon)) {
-      case PolygonClipFit::drop: return 0;
-      case PolygonClipFit::keep: return 1;
-      case PolygonClipFit::cut: break;
-    }
-    return 2;
-  };
   if (auto* p = std::get_if<draw::Path>(&command)) {
-    const int k = classify(p->path);
-    if (k == 1) out.push_back(std::move(command));
-    if (k != 2) return out;
+    const auto fit = polygon_clip_fit(p->path, polygon);
+    if (fit == PolygonClipFit::keep) out.push_back(std::move(command));
+    if (fit != PolygonClipFit::cut) return out;
     const auto subs = flatten_path(p->path);
     if (p->fill) {
       auto elems = clip_subpaths_to_polygon(subs, polygon);
@@ -390,9 +381,9 @@ std::vector<DrawCommand> clip_command_to_polygon(DrawCommand command, std::span<
     return out;
   }
   if (auto* f = std::get_if<draw::PatternFill>(&command)) {
-    const int k = classify(f->path);
-    if (k == 1) out.push_back(std::move(command));
-    if (k != 2) return out;
+    const auto fit = polygon_clip_fit(f->path, polygon);
+    if (fit == PolygonClipFit::keep) out.push_back(std::move(command));
+    if (fit != PolygonClipFit::cut) return out;
     auto elems = clip_subpaths_to_polygon(flatten_path(f->path), polygon);
     if (!elems.empty()) out.push_back(draw::PatternFill{std::move(elems), f->pattern, f->even_odd, f->clip});
     return out;
