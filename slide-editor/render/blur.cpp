@@ -203,13 +203,19 @@ int last_set_pixel(const std::uint32_t* row, int from, int to) {
 
 }  // namespace
 
+int gaussian_blur_reach(double sigma) {
+  if (!(sigma >= 0.3)) return 0;
+  int reach = 0;
+  for (int s : box_sizes(std::min(sigma, 500.0))) reach += (s - 1) / 2;
+  return reach;
+}
+
 std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
                                            std::optional<PixelBox> within) {
   if (!(sigma >= 0.3) || width <= 0 || height <= 0) return std::nullopt;
   sigma = std::min(sigma, 500.0);
   const auto sizes = box_sizes(sigma);
-  int reach = 0;
-  for (int s : sizes) reach += (s - 1) / 2;
+  const int reach = gaussian_blur_reach(sigma);
 
   // Transparent pixels are all zero and stay so beyond the passes' reach of any other, so only
   // the box around the content, widened by that reach, needs blurring: layers are canvas-sized

@@ -11,6 +11,10 @@ struct PixelBox {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
 };
 
+// How many pixels the blur of this standard deviation carries a pixel along each axis (0 where
+// it leaves the image as is, below 0.3).
+int gaussian_blur_reach(double sigma);
+
 // Blurs premultiplied 32-bit pixels in place (all four channels alike); pixels outside the
 // image count as transparent. `stride` is in pixels. `within`, when given, holds every pixel
 // that is not transparent (only it is searched for the content). Gives the box outside which

@@ -229,6 +229,28 @@ Path rect_path(double x0, double y0, double x1, double y1) {
           PathSegment::line_to({x0, y1}), PathSegment::close()};
 }
 
+std::array<double, 4> path_device_box(const Path& path, const Affine& m, double margin) {
+  std::array<double, 4> box{kDeviceClamp, kDeviceClamp, -kDeviceClamp, -kDeviceClamp};
+  for (const auto& seg : path) {
+    const int used = seg.kind == geom::SegmentKind::cubic       ? 3
+                     : seg.kind == geom::SegmentKind::quadratic ? 2
+                     : seg.kind == geom::SegmentKind::close     ? 0
+                                                                : 1;
+    for (int i = 0; i < used; ++i) {
+      if (std::isnan(seg.p[i].x) || std::isnan(seg.p[i].y)) continue;
+      Point p = m.apply(seg.p[i]);
+      // An infinity times zero: nothing is known of where the point lands.
+      if (std::isnan(p.x) || std::isnan(p.y)) return {-kDeviceClamp, -kDeviceClamp, kDeviceClamp, kDeviceClamp};
+      p = {clamp_device(p.x), clamp_device(p.y)};
+      box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+    }
+  }
+  if (box[0] > box[2] || !(margin >= 0)) return box;
+  margin = std::min(margin, kDeviceClamp);
+  return {clamp_device(box[0] - margin), clamp_device(box[1] - margin), clamp_device(box[2] + margin),
+          clamp_device(box[3] + margin)};
+}
+
 PixmapPtr pixmap_from_premultiplied_rgba(std::uint32_t width, std::uint32_t height,
                                          const std::vector<std::uint8_t>& rgba) {
   if (width < 1 || width > 65535 || height < 1 || height > 65535) return nullptr;
@@ -601,11 +623,28 @@ void RenderCanvas::push_layer(LayerParams params) {
     cairo_save(cr);
     cairo_reset_clip(cr);
   }
+  // Bounds make the layer's surface (and its clearing, blurring and compositing) as small as
+  // what counts of it; they are applied as a clip of whole pixels, so that nothing within
+  // them is drawn otherwise than on an unbounded layer.
+  const bool bounded = params.bounds && std::all_of(params.bounds->begin(), params.bounds->end(),
+                                                    [](double v) { return std::isfinite(v); }) &&
+                       (*params.bounds)[0] <= (*params.bounds)[2] && (*params.bounds)[1] <= (*params.bounds)[3];
+  if (bounded) {
+    const double reach = (unclipped ? gaussian_blur_reach(params.filter->sigma) : 0) + 1;
+    const auto& b = *params.bounds;
+    const double x0 = std::floor(clamp_device(b[0] - reach)), y0 = std::floor(clamp_device(b[1] - reach));
+    const double x1 = std::ceil(clamp_device(b[2] + reach)), y1 = std::ceil(clamp_device(b[3] + reach));
+    if (!unclipped) cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+  }
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
   check_status("push_layer");
   layer_bytes_ += bytes;
   std::optional<std::array<double, 4>> extent;
-  if (params.clip) {
+  const bool has_clip = params.clip.has_value();
+  if (has_clip) {
     cairo_new_path(cr);
     if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) {
       append_device_path(*params.clip, transform_);
@@ -614,14 +653,15 @@ void RenderCanvas::push_layer(LayerParams params) {
     // An empty path clips everything away, as a clip under a broken transform should.
     cairo_clip(cr);
     params.clip.reset();
-    // Whatever the layer draws stays inside the clip; a blur spreads it, and then its own box counts.
-    if (!unclipped) {
-      std::array<double, 4> e{};
-      cairo_clip_extents(cr, &e[0], &e[1], &e[2], &e[3]);
-      extent = e;
-    }
   }
-  layers_.push_back({std::move(params), bytes, extent});
+  // Whatever the layer draws stays inside its clip and bounds; a blur spreads it, and then its
+  // own box counts.
+  if (!unclipped && (has_clip || bounded)) {
+    std::array<double, 4> e{};
+    cairo_clip_extents(cr, &e[0], &e[1], &e[2], &e[3]);
+    extent = e;
+  }
+  layers_.push_back({std::move(params), bytes, extent, unclipped || bounded});
   if (unclipped) ++blurred_layers_;
 }
 
@@ -638,10 +678,10 @@ void RenderCanvas::pop_layer() {
     ~PatternHolder() { cairo_pattern_destroy(p); }
   } holder{group};
   check_status("pop_layer");
+  if (layer.restore_clip) cairo_restore(cr);
 
   if (layer.params.filter && layer.params.filter->sigma > 0) {
     --blurred_layers_;
-    cairo_restore(cr);  // the clips set aside at the push
     cairo_surface_t* surface = nullptr;
     if (cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {

@@ -11,8 +11,9 @@
 //   coordinate can overflow the rasteriser's fixed-point range.
 // - A draw under a transform (or paint transform) that is not finite or not invertible does
 //   nothing; the canvas never enters a lasting error state because of one.
-// - Every layer costs a canvas-sized surface; the bytes of open layers are bounded
-//   (`RenderLimitExceeded` once they would pass the limit).
+// - A layer costs a surface of the size of its clip (the canvas's, unclipped) or of its bounds;
+//   the bytes of open layers are bounded, counted at the canvas's size (`RenderLimitExceeded`
+//   once they would pass the limit).
 // - A rasteriser failure or an open layer at `canvas_finish` throws `RenderFailure`: both are
 //   contained by the slide entry, never seen by the application.
 #include <array>
@@ -155,6 +156,11 @@ struct LayerParams {
   std::optional<float> opacity{};
   std::shared_ptr<const Mask> mask{};  // ignored when its size differs from the canvas's
   std::optional<BlurFilter> filter{};
+  // Canvas pixels (x0, y0, x1, y1) holding all of the layer's drawing that counts, when the
+  // caller knows them: the layer keeps only these, and with a blur also the pixels within the
+  // blur's reach of them, so that it spreads outwards and blurs inwards as on an unbounded layer.
+  // Ignored when empty or not finite.
+  std::optional<std::array<double, 4>> bounds{};
 };
 
 // One operation as the recording canvas logs it, before drawing it.
@@ -236,6 +242,9 @@ class RenderCanvas {
     std::uint64_t bytes = 0;
     // Canvas pixels outside which the layer holds nothing, when known: (x0, y0, x1, y1).
     std::optional<std::array<double, 4>> extent;
+    // Whether the clip around the layer was changed at the push (the clips set aside for a
+    // blur, or its bounds), to be restored before it is composed.
+    bool restore_clip = false;
     // While a blurred layer is open: the canvas pixels the draws into this layer may cover
     // (x0, y0, x1, y1), or unbounded once one's reach is not known.
     std::array<double, 4> ink{kNoInk, kNoInk, -kNoInk, -kNoInk};
@@ -285,6 +294,11 @@ inline void canvas_pop_layer(RenderCanvas& c) { c.pop_layer(); }
 
 // Paths the renderer builds itself.
 Path rect_path(double x0, double y0, double x1, double y1);
+// The canvas box (x0, y0, x1, y1) of a path's points under m, widened by `margin` pixels on
+// each side; its curves lie within it too. Points are clamped as drawing clamps them, points
+// that are not numbers left out (such a path is not drawn), and one that m maps to no number
+// gives the whole range; an empty path gives an empty box.
+std::array<double, 4> path_device_box(const Path& path, const Affine& m, double margin = 0);
 bool affine_is_finite(const Affine& m);
 double affine_det(const Affine& m);
 

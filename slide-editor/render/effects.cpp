@@ -1,7 +1,10 @@
 #include "slide-editor/render/effects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "base/num.h"
 #include "slide-editor/render/blip.h"
@@ -31,6 +34,16 @@ Path filled_paths(const geom::ShapeGeometry& geometry) {
   return out;
 }
 
+// How far a pen of width w reaches from its path in canvas pixels under m, at most (the
+// Frobenius norm of the linear part bounds its stretch), given its joins' miter ratio.
+double effect_pen_reach(const Affine& m, double w, double miter) {
+  return w / 2 * miter * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 2;
+}
+
+std::array<double, 4> effect_box_union(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+  return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+}
+
 StrokeSettings round_stroke(double width) {
   return {.width = width, .join = LineJoin::round, .miter_limit = 4, .start_cap = LineCap::round,
           .end_cap = LineCap::round};
@@ -56,9 +69,26 @@ void draw_outer_shadow(RenderState& state, RenderCanvas& canvas, const ShapeEffe
   const model::Rgba C = model::color_resolve(*in.colors, shadow.color, in.effect_placeholder);
   const Affine S = outer_shadow_transform(shadow, in.transform, in.w, in.h);
   const double s = device_scale(in.transform);
+  // The outline's paths as they are stroked, so that the layer is bounded by what it draws:
+  // the body within the outline, each stroke within its pen's reach (a miter at most 8 widths).
+  std::vector<Path> strokes;
+  Affine A, L;
+  std::array<double, 4> bounds = path_device_box(in.outline, S, 2);
+  if (in.line != nullptr) {
+    std::tie(A, L) = stroke_transform_split(state, S, in.depth);
+    const double w = std::max(in.line_width, 0.5 / std::max(device_scale(A), 1e-6));
+    for (const auto& gp : in.geometry->paths) {
+      if (!gp.stroke) continue;
+      Path path = gp.segments;
+      if (!(L == Affine{})) geom::segments_transform(path, L);
+      bounds = effect_box_union(bounds, path_device_box(path, A, effect_pen_reach(A, w, 8)));
+      strokes.push_back(std::move(path));
+    }
+  }
   canvas_set_transform(canvas, Affine{});
   canvas_push_layer(canvas, {.opacity = static_cast<float>(model::rgba_alpha(C) / 255.0),
-                             .filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s))});
+                             .filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s)),
+                             .bounds = bounds});
   canvas_set_transform(canvas, S);
   if (in.shadow_source != nullptr) {
     canvas_push_clip_layer(canvas, in.silhouette);
@@ -77,11 +107,7 @@ void draw_outer_shadow(RenderState& state, RenderCanvas& canvas, const ShapeEffe
   if (in.line != nullptr) {
     model::LineProps line = *in.line;
     line.fill = model::fill_solid(model::Color::srgb(C | 0xFF000000u));
-    const auto [A, L] = stroke_transform_split(state, S, in.depth);
-    for (const auto& gp : in.geometry->paths) {
-      if (!gp.stroke) continue;
-      Path path = gp.segments;
-      if (!(L == Affine{})) geom::segments_transform(path, L);
+    for (const Path& path : strokes) {
       draw_outline(canvas, *in.colors, line, std::nullopt, path, &path, A, in.line_width, in.line_opacity);
     }
   }
@@ -92,11 +118,14 @@ void draw_glow(RenderCanvas& canvas, const ShapeEffectInputs& in, const model::G
   const model::Rgba G = model::color_resolve(*in.colors, glow.color, in.effect_placeholder);
   const double s = device_scale(in.transform);
   canvas_set_transform(canvas, Affine{});
+  const double width = std::max(glow.radius, 0.0) * 0.95;
   canvas_push_layer(canvas, {.opacity = static_cast<float>(model::rgba_alpha(G) / 255.0),
-                             .filter = blur_filter_new(effect_blur_sigma(glow.radius, 0.17, s))});
+                             .filter = blur_filter_new(effect_blur_sigma(glow.radius, 0.17, s)),
+                             .bounds = path_device_box(in.silhouette, in.transform,
+                                                       effect_pen_reach(in.transform, width, 1))});
   canvas_set_transform(canvas, in.transform);
   canvas_set_solid_paint(canvas, rgb_with_alpha(G, 1));
-  canvas_set_stroke(canvas, round_stroke(std::max(glow.radius, 0.0) * 0.95));
+  canvas_set_stroke(canvas, round_stroke(width));
   canvas_stroke_path(canvas, in.silhouette);
   if (in.fill != nullptr || in.shadow_source != nullptr) canvas_fill_path(canvas, in.silhouette);
   canvas_pop_layer(canvas);
@@ -104,10 +133,11 @@ void draw_glow(RenderCanvas& canvas, const ShapeEffectInputs& in, const model::G
 
 void draw_reflection(RenderCanvas& canvas, const ShapeEffectInputs& in, const model::Reflection& r) {
   const double s = device_scale(in.transform);
+  const Affine mirror = in.transform.after(Affine{1, 0, 0, -1, 0, 2 * in.h + r.distance});
   canvas_set_transform(canvas, Affine{});
   canvas_push_layer(canvas, {.opacity = static_cast<float>(base::clamp_f64(r.start_alpha, 0, 1) * 0.6),
-                             .filter = blur_filter_new(effect_blur_sigma(r.blur_radius, 0.5, s))});
-  const Affine mirror = in.transform.after(Affine{1, 0, 0, -1, 0, 2 * in.h + r.distance});
+                             .filter = blur_filter_new(effect_blur_sigma(r.blur_radius, 0.5, s)),
+                             .bounds = path_device_box(in.silhouette, mirror, 2)});
   if (in.shadow_source != nullptr) {
     canvas_set_transform(canvas, mirror);
     canvas_push_clip_layer(canvas, in.silhouette);
@@ -145,7 +175,8 @@ void close_soft_edge(RenderCanvas& canvas, const ShapeEffectInputs& in, double r
   const double s = device_scale(in.transform);
   canvas_set_transform(canvas, in.transform);
   canvas_push_layer(canvas, {.blend = BlendMode{Mix::normal, Compose::destination_in},
-                             .filter = blur_filter_new(effect_blur_sigma(radius, 1.0 / 3, s))});
+                             .filter = blur_filter_new(effect_blur_sigma(radius, 1.0 / 3, s)),
+                             .bounds = path_device_box(in.outline, in.transform, 2)});
   canvas_set_transform(canvas, in.transform);
   canvas_set_solid_paint(canvas, {0, 0, 0, 1});
   canvas_fill_path(canvas, in.outline);
@@ -163,7 +194,9 @@ void draw_inner_shadow(RenderCanvas& canvas, const ShapeEffectInputs& in, const 
   const model::Rgba I = model::color_resolve(*in.colors, shadow.color, in.effect_placeholder);
   const double theta = shadow.direction * kDegree;
   const double s = device_scale(in.transform);
-  canvas_push_layer(canvas, {.filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s))});
+  // Only what lies inside the outline shows.
+  canvas_push_layer(canvas, {.filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s)),
+                             .bounds = path_device_box(in.outline, in.transform, 2)});
   canvas_set_transform(canvas, in.transform);
   canvas_set_solid_paint(canvas, rgb_with_alpha(I, static_cast<float>(model::rgba_alpha(I) / 255.0)));
   const double M = std::isnan(in.h) ? in.w : base::nan_max(in.w, in.h);

@@ -160,6 +160,69 @@ TEST(Canvas, ABlurReachesAMiterTipBeyondThePathAndANestedLayer) {
   EXPECT_LT(pixel_at(pixels, 79, 0).a, 255) << "the square's corner blurred";
 }
 
+TEST(Canvas, ALayerBoundedToWhatCountsKeepsEveryPixel) {
+  // Each scene is drawn twice, its layer bounded and not: the pixels must be the same.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::optional<Path> outer_clip;  // a clip layer around the layer
+    LayerParams layer;
+    Path drawn;
+  };
+  const Case cases[] = {
+      {"a blur spreads beyond its bounds (a shadow)", std::nullopt,
+       {.opacity = 0.5f, .filter = blur_filter_new(3), .bounds = std::array<double, 4>{20, 10, 36, 26}},
+       rect_path(20, 10, 36, 26)},
+      {"a blur at the canvas's edge", std::nullopt,
+       {.filter = blur_filter_new(4), .bounds = std::array<double, 4>{-5, -5, 8, 8}}, rect_path(-5, -5, 8, 8)},
+      {"what is drawn beyond the bounds blurs into them (an inner shadow)", rect_path(10, 10, 30, 30),
+       {.filter = blur_filter_new(2.5), .bounds = std::array<double, 4>{10, 10, 30, 30}}, rect_path(-50, -50, 22, 200)},
+      {"a blurred mask clears all outside it", std::nullopt,
+       {.blend = BlendMode{Mix::normal, Compose::destination_in}, .filter = blur_filter_new(2),
+        .bounds = std::array<double, 4>{30, 5, 50, 20}},
+       rect_path(30, 5, 50, 20)},
+      {"an unblurred mask clears all outside it", std::nullopt,
+       {.blend = BlendMode{Mix::normal, Compose::destination_in}, .bounds = std::array<double, 4>{30, 5, 50, 20}},
+       rect_path(30.5, 5.25, 50, 20)},
+      {"bounds that are not numbers are ignored", std::nullopt,
+       {.filter = blur_filter_new(2), .bounds = std::array<double, 4>{nan, 0, 1, 1}}, rect_path(20, 20, 30, 30)},
+      {"empty bounds are ignored", std::nullopt,
+       {.filter = blur_filter_new(2), .bounds = std::array<double, 4>{5, 5, 4, 4}}, rect_path(20, 20, 30, 30)},
+  };
+  for (const auto& c : cases) {
+    auto draw = [&](bool bounded) {
+      RenderCanvas canvas(64, 48);
+      canvas_set_solid_paint(canvas, {0.2f, 0.6f, 0.4f, 1});
+      canvas_fill_rect(canvas, 0, 0, 64, 48);
+      if (c.outer_clip) canvas_push_clip_layer(canvas, *c.outer_clip);
+      LayerParams params = c.layer;
+      if (!bounded) params.bounds.reset();
+      canvas_push_layer(canvas, params);
+      canvas_set_solid_paint(canvas, {0.9f, 0.1f, 0.3f, 1});
+      canvas_fill_path(canvas, c.drawn);
+      canvas_pop_layer(canvas);
+      if (c.outer_clip) canvas_pop_layer(canvas);
+      return canvas.finish().rgba;
+    };
+    EXPECT_EQ(draw(true), draw(false)) << c.name;
+  }
+}
+
+TEST(Canvas, PathDeviceBoxHoldsTheMappedPointsAndTheMargin) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  using geom::PathSegment;
+  const Path curve = {PathSegment::move_to({0, 0}), PathSegment::cubic_to({10, -5}, {20, 5}, {4, 8}),
+                      PathSegment::close()};
+  EXPECT_EQ(path_device_box(curve, Affine{2, 0, 0, 2, 1, 1}, 0.5), (std::array<double, 4>{0.5, -9.5, 41.5, 17.5}));
+  // A point that is not a number is left out; an infinite one is clamped as drawing clamps it,
+  // or gives the whole range where the transform makes it no number.
+  const Path odd = {PathSegment::move_to({nan, 3}), PathSegment::line_to({1, 2}), PathSegment::line_to({inf, 2})};
+  EXPECT_EQ(path_device_box(odd, Affine{1, 0.5, 0, 1, 0, 0}), (std::array<double, 4>{1, 2.5, 4'000'000, 4'000'000}));
+  EXPECT_EQ(path_device_box(odd, Affine{}), (std::array<double, 4>{-4'000'000, -4'000'000, 4'000'000, 4'000'000}));
+  const auto empty = path_device_box({}, Affine{}, 3);
+  EXPECT_GT(empty[0], empty[2]);
+}
+
 TEST(Canvas, BlurSigmaIsClampedAndAMaskOfAnotherSizeIsIgnored) {
   EXPECT_EQ(blur_filter_new(-3).sigma, 0);
   EXPECT_EQ(blur_filter_new(900).sigma, 500);
