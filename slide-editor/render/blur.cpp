@@ -201,21 +201,80 @@ int last_set_pixel(const std::uint32_t* row, int from, int to) {
   return i - 1;
 }
 
-}  // namespace
-
-int gaussian_blur_reach(double sigma) {
-  if (!(sigma >= 0.3)) return 0;
+int blur_reach_of(const std::array<int, 3>& sizes) {
   int reach = 0;
-  for (int s : box_sizes(std::min(sigma, 500.0))) reach += (s - 1) / 2;
+  for (int s : sizes) reach += (s - 1) / 2;
   return reach;
 }
 
-std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
-                                           std::optional<PixelBox> within) {
+// The alpha-only passes over the box (x0..x1, y0..y1) whose rows with content are `set_rows`,
+// then every pixel of the box made `rgb` at its alpha.
+void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>& sizes,
+                    const std::vector<int>& set_rows, const PixelBox& box, std::uint32_t rgb,
+                    std::vector<std::uint32_t>& words, std::vector<Quad>& in, std::vector<Quad>& out) {
+  auto at = [&](int x, int y) -> std::uint32_t& { return pixels[static_cast<std::size_t>(y) * stride + x]; };
+  const int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
+  // Up to Lanes x 4 lines a step: line k of a step is byte k % 4 of lane k / 4; `line(k)` gives
+  // the pixel of line k at position i, for the first `count` lines only.
+  auto blur_packed = [&]<int Lanes>(int n, int count, auto&& pixel_of) {
+    blur_lines<Lanes>(
+        [&](int i, std::uint32_t* to) {
+          for (int l = 0; l < Lanes; ++l) {
+            std::uint32_t word = 0;
+            for (int k = 0; k < 4 && l * 4 + k < count; ++k) word |= (pixel_of(l * 4 + k, i) >> 24) << (8 * k);
+            to[l] = word;
+          }
+        },
+        [&](int i, const std::uint32_t* from) {
+          for (int l = 0; l < Lanes; ++l) {
+            for (int k = 0; k < 4 && l * 4 + k < count; ++k) pixel_of(l * 4 + k, i) = (from[l] >> (8 * k) & 0xFF) << 24;
+          }
+        },
+        n, sizes, words, in, out);
+  };
+  constexpr int kStep = kBlurLanes * 4;
+  const int row_count = static_cast<int>(set_rows.size());
+  auto step_of = [](int left) { return left >= kStep ? kStep : std::min(left, 4); };
+  for (int row = 0, count = 0; row < row_count; row += count) {
+    count = step_of(row_count - row);
+    auto pixel_of = [&](int k, int i) -> std::uint32_t& { return at(box.x0 + i, set_rows[row + k]); };
+    if (count == kStep) {
+      blur_packed.operator()<kBlurLanes>(w, count, pixel_of);
+    } else {
+      blur_packed.operator()<1>(w, count, pixel_of);
+    }
+  }
+  for (int col = box.x0, count = 0; col <= box.x1; col += count) {
+    count = step_of(box.x1 + 1 - col);
+    auto pixel_of = [&](int k, int i) -> std::uint32_t& { return at(col + k, box.y0 + i); };
+    if (count == kStep) {
+      blur_packed.operator()<kBlurLanes>(h, count, pixel_of);
+    } else {
+      blur_packed.operator()<1>(h, count, pixel_of);
+    }
+  }
+  // The colour at each alpha, premultiplied and rounded as the rasteriser rounds it.
+  std::array<std::uint32_t, 256> tinted{};
+  for (std::uint32_t a = 0; a < 256; ++a) {
+    auto times = [a](std::uint32_t c) {
+      const std::uint32_t t = c * a + 128;
+      return ((t >> 8) + t) >> 8;
+    };
+    tinted[a] = a << 24 | times(rgb >> 16 & 0xFF) << 16 | times(rgb >> 8 & 0xFF) << 8 | times(rgb & 0xFF);
+  }
+  for (int y = box.y0; y <= box.y1; ++y) {
+    for (int x = box.x0; x <= box.x1; ++x) at(x, y) = tinted[at(x, y) >> 24];
+  }
+}
+
+// Both blurs: all four channels, or with `rgb` the alpha alone, four lines packed in each
+// word as four channels would be (they never mix), and then the colour at that alpha.
+std::optional<PixelBox> blur_pixels(std::uint32_t* pixels, int width, int height, int stride, double sigma,
+                                    std::optional<PixelBox> within, std::optional<std::uint32_t> rgb) {
   if (!(sigma >= 0.3) || width <= 0 || height <= 0) return std::nullopt;
   sigma = std::min(sigma, 500.0);
   const auto sizes = box_sizes(sigma);
-  const int reach = gaussian_blur_reach(sigma);
+  const int reach = blur_reach_of(sizes);
 
   // Transparent pixels are all zero and stay so beyond the passes' reach of any other, so only
   // the box around the content, widened by that reach, needs blurring: layers are canvas-sized
@@ -246,6 +305,10 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
   // Rows a few at a time, any rows with content; columns a few side by side, read and written
   // together.
   const int row_count = static_cast<int>(set_rows.size());
+  if (rgb) {
+    blur_alpha_box(pixels, stride, sizes, set_rows, PixelBox{x0, y0, x1, y1}, *rgb, words, in, out);
+    return PixelBox{x0, y0, x1, y1};
+  }
   int row = 0;
   auto blur_rows = [&]<int Lanes>() {
     blur_lines<Lanes>(
@@ -288,6 +351,20 @@ std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int
     }
   }
   return PixelBox{x0, y0, x1, y1};
+}
+
+}  // namespace
+
+int gaussian_blur_reach(double sigma) { return sigma >= 0.3 ? blur_reach_of(box_sizes(std::min(sigma, 500.0))) : 0; }
+
+std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
+                                           std::optional<PixelBox> within) {
+  return blur_pixels(pixels, width, height, stride, sigma, within, std::nullopt);
+}
+
+std::optional<PixelBox> gaussian_blur_alpha_argb(std::uint32_t* pixels, int width, int height, int stride,
+                                                 double sigma, std::uint32_t rgb, std::optional<PixelBox> within) {
+  return blur_pixels(pixels, width, height, stride, sigma, within, rgb);
 }
 
 }  // namespace quarvelin::render

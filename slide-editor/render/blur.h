@@ -23,4 +23,11 @@ int gaussian_blur_reach(double sigma);
 std::optional<PixelBox> gaussian_blur_argb(std::uint32_t* pixels, int width, int height, int stride, double sigma,
                                            std::optional<PixelBox> within = std::nullopt);
 
+// The same blur of the alpha channel alone, for pixels that are one colour at varying
+// coverage: each pixel afterwards is `rgb` (0xRRGGBB, straight) at its blurred alpha. Its
+// alpha is exactly gaussian_blur_argb's, for a quarter of the work.
+std::optional<PixelBox> gaussian_blur_alpha_argb(std::uint32_t* pixels, int width, int height, int stride,
+                                                 double sigma, std::uint32_t rgb,
+                                                 std::optional<PixelBox> within = std::nullopt);
+
 }  // namespace quarvelin::render

@@ -214,7 +214,9 @@ PixmapPtr doubled_tile(const Pixmap& p, bool mirror_x) {
 
 }  // namespace
 
-BlurFilter blur_filter_new(double sigma) { return {base::clamp_f64(sigma, 0, 500)}; }
+BlurFilter blur_filter_new(double sigma, std::optional<PaintColor> color) {
+  return {base::clamp_f64(sigma, 0, 500), color};
+}
 
 bool affine_is_finite(const Affine& m) {
   return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
@@ -696,10 +698,16 @@ void RenderCanvas::pop_layer() {
       } else if (!layer.ink_unbounded) {
         within = PixelBox{};  // nothing drawn
       }
-      const auto box =
-          gaussian_blur_argb(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
-                             cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                             cairo_image_surface_get_stride(surface) / 4, layer.params.filter->sigma, within);
+      auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+      const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+      const int stride = cairo_image_surface_get_stride(surface) / 4;
+      const BlurFilter& filter = *layer.params.filter;
+      const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(unit(v) * 255)); };
+      const auto box = filter.color ? gaussian_blur_alpha_argb(data, w, h, stride, filter.sigma,
+                                                               byte(filter.color->r) << 16 | byte(filter.color->g) << 8 |
+                                                                   byte(filter.color->b),
+                                                               within)
+                                    : gaussian_blur_argb(data, w, h, stride, filter.sigma, within);
       cairo_surface_mark_dirty(surface);
       if (box) {
         layer.extent = box->x1 < box->x0 ? std::array<double, 4>{}

@@ -146,9 +146,12 @@ struct Mask {
 
 struct BlurFilter {
   double sigma = 0;  // device pixels, 0..500
+  // For a layer drawn in one colour (a shadow, a glow, a mask): only its coverage is blurred,
+  // and the result is this colour (its alpha unused) at the blurred coverage.
+  std::optional<PaintColor> color{};
 };
 // A Gaussian-blur filter; the standard deviation is clamped to 0..500 (NaN gives 0).
-BlurFilter blur_filter_new(double sigma);
+BlurFilter blur_filter_new(double sigma, std::optional<PaintColor> color = std::nullopt);
 
 struct LayerParams {
   std::optional<Path> clip{};  // mapped by the transform current at the push

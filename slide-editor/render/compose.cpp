@@ -98,7 +98,9 @@ void render_group_shadow(RenderState& state, RenderCanvas& canvas, const FieldCo
   if (!std::isfinite(det) || std::abs(det) <= 1e-12) return;
   const Affine Z = M2.after(T).after(M1).after(geom::affine_inverse(T));
   canvas_set_transform(canvas, Affine{});
-  canvas_push_layer(canvas, {.opacity = model::rgba_alpha(colour) / 255.0f, .filter = blur_filter_new(s * shadow.blur_radius / 3)});
+  canvas_push_layer(canvas, {.opacity = model::rgba_alpha(colour) / 255.0f,
+                             .filter = blur_filter_new(s * shadow.blur_radius / 3,
+                                                       paint_color_with_opacity(colour | 0xFF000000u, 1))});
   for (const auto& child : children) render_shape_tree(state, canvas, fields, colors, child, Z.after(C), depth + 1);
   canvas_set_transform(canvas, Affine{});
   canvas_push_layer(canvas, {.blend = BlendMode{Mix::normal, Compose::source_in}});

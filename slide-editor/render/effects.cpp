@@ -87,7 +87,8 @@ void draw_outer_shadow(RenderState& state, RenderCanvas& canvas, const ShapeEffe
   }
   canvas_set_transform(canvas, Affine{});
   canvas_push_layer(canvas, {.opacity = static_cast<float>(model::rgba_alpha(C) / 255.0),
-                             .filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s)),
+                             .filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s),
+                                                       rgb_with_alpha(C, 1)),
                              .bounds = bounds});
   canvas_set_transform(canvas, S);
   if (in.shadow_source != nullptr) {
@@ -120,7 +121,7 @@ void draw_glow(RenderCanvas& canvas, const ShapeEffectInputs& in, const model::G
   canvas_set_transform(canvas, Affine{});
   const double width = std::max(glow.radius, 0.0) * 0.95;
   canvas_push_layer(canvas, {.opacity = static_cast<float>(model::rgba_alpha(G) / 255.0),
-                             .filter = blur_filter_new(effect_blur_sigma(glow.radius, 0.17, s)),
+                             .filter = blur_filter_new(effect_blur_sigma(glow.radius, 0.17, s), rgb_with_alpha(G, 1)),
                              .bounds = path_device_box(in.silhouette, in.transform,
                                                        effect_pen_reach(in.transform, width, 1))});
   canvas_set_transform(canvas, in.transform);
@@ -175,7 +176,7 @@ void close_soft_edge(RenderCanvas& canvas, const ShapeEffectInputs& in, double r
   const double s = device_scale(in.transform);
   canvas_set_transform(canvas, in.transform);
   canvas_push_layer(canvas, {.blend = BlendMode{Mix::normal, Compose::destination_in},
-                             .filter = blur_filter_new(effect_blur_sigma(radius, 1.0 / 3, s)),
+                             .filter = blur_filter_new(effect_blur_sigma(radius, 1.0 / 3, s), PaintColor{0, 0, 0, 1}),
                              .bounds = path_device_box(in.outline, in.transform, 2)});
   canvas_set_transform(canvas, in.transform);
   canvas_set_solid_paint(canvas, {0, 0, 0, 1});
@@ -195,7 +196,8 @@ void draw_inner_shadow(RenderCanvas& canvas, const ShapeEffectInputs& in, const 
   const double theta = shadow.direction * kDegree;
   const double s = device_scale(in.transform);
   // Only what lies inside the outline shows.
-  canvas_push_layer(canvas, {.filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s)),
+  canvas_push_layer(canvas, {.filter = blur_filter_new(effect_blur_sigma(shadow.blur_radius, 1.0 / 3, s),
+                                                       rgb_with_alpha(I, 1)),
                              .bounds = path_device_box(in.outline, in.transform, 2)});
   canvas_set_transform(canvas, in.transform);
   canvas_set_solid_paint(canvas, rgb_with_alpha(I, static_cast<float>(model::rgba_alpha(I) / 255.0)));

@@ -208,6 +208,26 @@ TEST(Canvas, ALayerBoundedToWhatCountsKeepsEveryPixel) {
   }
 }
 
+TEST(Canvas, AOneColourBlurTakesItsColourAtTheBlurredCoverage) {
+  // Drawn in black, blurred as coverage in orange: as if drawn in orange and blurred whole,
+  // within rounding.
+  auto draw = [](PaintColor ink, std::optional<PaintColor> color) {
+    RenderCanvas canvas(40, 30);
+    canvas_push_layer(canvas, {.opacity = 0.75f, .filter = blur_filter_new(2.5, color)});
+    canvas_set_solid_paint(canvas, ink);
+    canvas_fill_rect(canvas, 10, 8, 26.5, 21);
+    canvas_pop_layer(canvas);
+    return canvas.finish().rgba;
+  };
+  const PaintColor orange{1, 0.5f, 0.1f, 1};
+  const auto whole = draw(orange, std::nullopt), coverage = draw({0, 0, 0, 1}, orange);
+  ASSERT_EQ(whole.size(), coverage.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) largest = std::max(largest, std::abs(whole[i] - coverage[i]));
+  EXPECT_LE(largest, 1);
+  EXPECT_GT(coverage[(15 * 40 + 18) * 4], 100);  // red, in the middle
+}
+
 TEST(Canvas, PathDeviceBoxHoldsTheMappedPointsAndTheMargin) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   using geom::PathSegment;

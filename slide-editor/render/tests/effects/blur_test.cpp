@@ -56,7 +56,7 @@ std::uint32_t random_pixel(std::mt19937& rng) {
   return a << 24 | c() << 16 | c() << 8 | c();
 }
 
-TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSits) {
+TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSitsAlphaAloneToo) {
   struct Case {
     const char* what;
     int width, height, stride;
@@ -88,8 +88,19 @@ TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSits) {
     reference_blur(expected, c.width, c.height, c.stride, c.sigma);
     for (int y = 0; y < c.height; ++y)
       for (int x = c.width; x < c.stride; ++x) expected[y * c.stride + x] = 0xDEADBEEF;
+    auto alpha_only = px;
     gaussian_blur_argb(px.data(), c.width, c.height, c.stride, c.sigma);
     EXPECT_EQ(px, expected) << c.what;
+    // The alpha-only blur: the same alpha, in one colour premultiplied by it.
+    constexpr std::uint32_t kTint = 0x3C80FF;
+    for (auto& p : expected) {
+      if (p == 0xDEADBEEF) continue;
+      const std::uint32_t a = p >> 24;
+      auto times = [a](std::uint32_t v) { return static_cast<std::uint32_t>(std::lround(v * a / 255.0)); };
+      p = a << 24 | times(kTint >> 16) << 16 | times(kTint >> 8 & 0xFF) << 8 | times(kTint & 0xFF);
+    }
+    gaussian_blur_alpha_argb(alpha_only.data(), c.width, c.height, c.stride, c.sigma, kTint);
+    EXPECT_EQ(alpha_only, expected) << c.what << ", alpha only";
   }
 }
 
