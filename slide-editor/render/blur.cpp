@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -208,50 +209,66 @@ int blur_reach_of(const std::array<int, 3>& sizes) {
 }
 
 // The alpha-only passes over the box (x0..x1, y0..y1) whose rows with content are `set_rows`,
-// then every pixel of the box made `rgb` at its alpha.
+// then every pixel of the box made `rgb` at its alpha. The alphas are blurred in a plane of
+// their own, a quarter of the pixels' bytes, whose columns lie side by side in memory.
 void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>& sizes,
                     const std::vector<int>& set_rows, const PixelBox& box, std::uint32_t rgb,
                     std::vector<std::uint32_t>& words, std::vector<Quad>& in, std::vector<Quad>& out) {
   auto at = [&](int x, int y) -> std::uint32_t& { return pixels[static_cast<std::size_t>(y) * stride + x]; };
   const int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
-  // Up to Lanes x 4 lines a step: line k of a step is byte k % 4 of lane k / 4; `line(k)` gives
-  // the pixel of line k at position i, for the first `count` lines only.
-  auto blur_packed = [&]<int Lanes>(int n, int count, auto&& pixel_of) {
+  std::vector<std::uint8_t> plane(static_cast<std::size_t>(w) * h, 0);
+  auto alpha = [&](int x, int y) -> std::uint8_t& { return plane[static_cast<std::size_t>(y) * w + x]; };
+  for (int y : set_rows) {
+    for (int x = 0; x < w; ++x) alpha(x, y - box.y0) = static_cast<std::uint8_t>(at(box.x0 + x, y) >> 24);
+  }
+  // Count lines a step (up to Lanes x 4): line k is byte k % 4 of lane k / 4. Along rows,
+  // `line(k, i)` is the alpha of line k at position i; down columns the step's lines are
+  // adjacent, so row i's bytes are copied as they lie, from `line(0, i)` on.
+  auto blur_packed = [&]<int Lanes, int Count, bool Adjacent>(int n, auto&& line) {
+    static_assert(Count >= 1 && Count <= Lanes * 4);
     blur_lines<Lanes>(
         [&](int i, std::uint32_t* to) {
-          for (int l = 0; l < Lanes; ++l) {
-            std::uint32_t word = 0;
-            for (int k = 0; k < 4 && l * 4 + k < count; ++k) word |= (pixel_of(l * 4 + k, i) >> 24) << (8 * k);
-            to[l] = word;
+          if constexpr (Adjacent) {
+            static_assert(std::endian::native == std::endian::little, "byte k of a word is its bits 8k..8k+7");
+            std::memset(to, 0, Lanes * 4);
+            std::memcpy(to, &line(0, i), Count);
+          } else {
+            for (int l = 0; l < Lanes; ++l) {
+              std::uint32_t word = 0;
+              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) word |= std::uint32_t{line(l * 4 + k, i)} << (8 * k);
+              to[l] = word;
+            }
           }
         },
         [&](int i, const std::uint32_t* from) {
-          for (int l = 0; l < Lanes; ++l) {
-            for (int k = 0; k < 4 && l * 4 + k < count; ++k) pixel_of(l * 4 + k, i) = (from[l] >> (8 * k) & 0xFF) << 24;
+          if constexpr (Adjacent) {
+            std::memcpy(&line(0, i), from, Count);
+          } else {
+            for (int l = 0; l < Lanes; ++l) {
+              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) line(l * 4 + k, i) = static_cast<std::uint8_t>(from[l] >> (8 * k));
+            }
           }
         },
         n, sizes, words, in, out);
   };
   constexpr int kStep = kBlurLanes * 4;
+  // Lines a step: a full step, or up to four in one lane at the end.
+  auto blur_step = [&]<bool Adjacent>(int n, int left, auto&& line) {
+    switch (left >= kStep ? kStep : std::min(left, 4)) {
+      case kStep: blur_packed.operator()<kBlurLanes, kStep, Adjacent>(n, line); return kStep;
+      case 4: blur_packed.operator()<1, 4, Adjacent>(n, line); return 4;
+      case 3: blur_packed.operator()<1, 3, Adjacent>(n, line); return 3;
+      case 2: blur_packed.operator()<1, 2, Adjacent>(n, line); return 2;
+      default: blur_packed.operator()<1, 1, Adjacent>(n, line); return 1;
+    }
+  };
   const int row_count = static_cast<int>(set_rows.size());
-  auto step_of = [](int left) { return left >= kStep ? kStep : std::min(left, 4); };
-  for (int row = 0, count = 0; row < row_count; row += count) {
-    count = step_of(row_count - row);
-    auto pixel_of = [&](int k, int i) -> std::uint32_t& { return at(box.x0 + i, set_rows[row + k]); };
-    if (count == kStep) {
-      blur_packed.operator()<kBlurLanes>(w, count, pixel_of);
-    } else {
-      blur_packed.operator()<1>(w, count, pixel_of);
-    }
+  for (int row = 0; row < row_count;) {
+    row += blur_step.operator()<false>(
+        w, row_count - row, [&](int k, int i) -> std::uint8_t& { return alpha(i, set_rows[row + k] - box.y0); });
   }
-  for (int col = box.x0, count = 0; col <= box.x1; col += count) {
-    count = step_of(box.x1 + 1 - col);
-    auto pixel_of = [&](int k, int i) -> std::uint32_t& { return at(col + k, box.y0 + i); };
-    if (count == kStep) {
-      blur_packed.operator()<kBlurLanes>(h, count, pixel_of);
-    } else {
-      blur_packed.operator()<1>(h, count, pixel_of);
-    }
+  for (int col = 0; col < w;) {
+    col += blur_step.operator()<true>(h, w - col, [&](int k, int i) -> std::uint8_t& { return alpha(col + k, i); });
   }
   // The colour at each alpha, premultiplied and rounded as the rasteriser rounds it.
   std::array<std::uint32_t, 256> tinted{};
@@ -262,8 +279,8 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
     };
     tinted[a] = a << 24 | times(rgb >> 16 & 0xFF) << 16 | times(rgb >> 8 & 0xFF) << 8 | times(rgb & 0xFF);
   }
-  for (int y = box.y0; y <= box.y1; ++y) {
-    for (int x = box.x0; x <= box.x1; ++x) at(x, y) = tinted[at(x, y) >> 24];
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) at(box.x0 + x, box.y0 + y) = tinted[alpha(x, y)];
   }
 }
 
