@@ -298,6 +298,13 @@ RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog*
 }
 
 RenderCanvas::~RenderCanvas() {
+  // Blurred layers left open hold the contexts they replaced.
+  for (auto it = layers_.rbegin(); it != layers_.rend() && cr_ != nullptr; ++it) {
+    if (it->outer_cr == nullptr) continue;
+    cairo_destroy(static_cast<cairo_t*>(cr_));
+    cr_ = it->outer_cr;
+  }
+  for (void* s : spare_layers_) cairo_surface_destroy(static_cast<cairo_surface_t*>(s));
   if (cr_ != nullptr) cairo_destroy(static_cast<cairo_t*>(cr_));
   if (surface_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
 }
@@ -619,11 +626,28 @@ void RenderCanvas::push_layer(LayerParams params) {
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   // A blurred layer is drawn without the clips around it, so what lies just outside them can
-  // blur inwards; those clips still cut the result when the layer is composed back.
+  // blur inwards; those clips still cut the result when the layer is composed back. It draws
+  // through a context of its own on a spare canvas-sized surface, which is transparent and
+  // left so again after the blur but for the blurred box, instead of a fresh group cleared whole.
   const bool unclipped = params.filter && params.filter->sigma > 0;
+  void* outer_cr = nullptr;
+  layers_.reserve(layers_.size() + 1);  // so that recording the layer cannot fail
   if (unclipped) {
-    cairo_save(cr);
-    cairo_reset_clip(cr);
+    cairo_surface_t* target = nullptr;
+    if (spare_layers_.empty()) {
+      target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width_), static_cast<int>(height_));
+    } else {
+      target = static_cast<cairo_surface_t*>(spare_layers_.back());
+      spare_layers_.pop_back();
+    }
+    cairo_t* inner = cairo_create(target);
+    cairo_surface_destroy(target);  // the context holds it now
+    if (cairo_status(inner) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(inner);
+      throw std::bad_alloc();
+    }
+    outer_cr = cr_;
+    cr_ = cr = inner;
   }
   // Bounds make the layer's surface (and its clearing, blurring and compositing) as small as
   // what counts of it; they are applied as a clip of whole pixels, so that nothing within
@@ -641,20 +665,24 @@ void RenderCanvas::push_layer(LayerParams params) {
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
   }
-  cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
-  check_status("push_layer");
+  if (!unclipped) cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  // Recorded before the check, so that the canvas still knows every context it holds.
+  layers_.push_back({std::move(params), bytes, std::nullopt, bounded && !unclipped, outer_cr});
+  if (unclipped) ++blurred_layers_;
   layer_bytes_ += bytes;
+  check_status("push_layer");
+  LayerParams& pushed = layers_.back().params;
   std::optional<std::array<double, 4>> extent;
-  const bool has_clip = params.clip.has_value();
+  const bool has_clip = pushed.clip.has_value();
   if (has_clip) {
     cairo_new_path(cr);
-    if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) {
-      append_device_path(*params.clip, transform_);
+    if (affine_is_finite(transform_) && path_has_no_nan(*pushed.clip)) {
+      append_device_path(*pushed.clip, transform_);
     }
     cairo_set_fill_rule(cr, fill_rule_ == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     // An empty path clips everything away, as a clip under a broken transform should.
     cairo_clip(cr);
-    params.clip.reset();
+    pushed.clip.reset();
   }
   // Whatever the layer draws stays inside its clip and bounds; a blur spreads it, and then its
   // own box counts.
@@ -663,8 +691,7 @@ void RenderCanvas::push_layer(LayerParams params) {
     cairo_clip_extents(cr, &e[0], &e[1], &e[2], &e[3]);
     extent = e;
   }
-  layers_.push_back({std::move(params), bytes, extent, unclipped || bounded});
-  if (unclipped) ++blurred_layers_;
+  layers_.back().extent = extent;
 }
 
 void RenderCanvas::pop_layer() {
@@ -673,14 +700,29 @@ void RenderCanvas::pop_layer() {
   Layer layer = std::move(layers_.back());
   layers_.pop_back();
   layer_bytes_ -= layer.bytes;
+  cairo_pattern_t* group = nullptr;
+  if (layer.outer_cr != nullptr) {
+    cairo_t* inner = as_cr(cr_);
+    cr_ = layer.outer_cr;
+    const cairo_status_t status = cairo_status(inner);
+    if (status == CAIRO_STATUS_SUCCESS) group = cairo_pattern_create_for_surface(cairo_get_target(inner));
+    cairo_destroy(inner);
+    if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+    if (status != CAIRO_STATUS_SUCCESS) {
+      throw RenderFailure(fmt::format("rasteriser failed in a blurred layer: {}", cairo_status_to_string(status)));
+    }
+  } else {
+    group = cairo_pop_group(as_cr(cr_));
+  }
   cairo_t* cr = as_cr(cr_);
-  cairo_pattern_t* group = cairo_pop_group(cr);
   struct PatternHolder {
     cairo_pattern_t* p;
     ~PatternHolder() { cairo_pattern_destroy(p); }
   } holder{group};
   check_status("pop_layer");
   if (layer.restore_clip) cairo_restore(cr);
+  cairo_surface_t* spare = nullptr;  // a blurred layer's surface, to be cleared for the next
+  std::optional<PixelBox> spare_dirty;  // where it may not be transparent; all of it when unknown
 
   if (layer.params.filter && layer.params.filter->sigma > 0) {
     --blurred_layers_;
@@ -709,6 +751,10 @@ void RenderCanvas::pop_layer() {
                                                                within)
                                     : gaussian_blur_argb(data, w, h, stride, filter.sigma, within);
       cairo_surface_mark_dirty(surface);
+      if (layer.outer_cr != nullptr) {
+        spare = surface;
+        spare_dirty = box;
+      }
       if (box) {
         layer.extent = box->x1 < box->x0 ? std::array<double, 4>{}
                                          : std::array<double, 4>{box->x0 - dx, box->y0 - dy, box->x1 + 1 - dx,
@@ -750,6 +796,18 @@ void RenderCanvas::pop_layer() {
   }
   cairo_restore(cr);
   check_status("pop_layer");
+  if (spare != nullptr) {
+    cairo_surface_flush(spare);
+    auto* data = cairo_image_surface_get_data(spare);
+    const int stride = cairo_image_surface_get_stride(spare), h = cairo_image_surface_get_height(spare);
+    const PixelBox dirty = spare_dirty.value_or(PixelBox{0, 0, cairo_image_surface_get_width(spare) - 1, h - 1});
+    for (int y = dirty.y0; y <= dirty.y1 && dirty.x0 <= dirty.x1; ++y) {
+      std::memset(data + static_cast<std::size_t>(y) * stride + std::size_t{4} * dirty.x0, 0,
+                  std::size_t{4} * (dirty.x1 - dirty.x0 + 1));
+    }
+    cairo_surface_mark_dirty(spare);
+    spare_layers_.push_back(cairo_surface_reference(spare));
+  }
   // What the composite may have covered is the enclosing layer's ink.
   if (blurred_layers_ > 0) {
     if (!operator_is_bounded(op) || (!layer.extent && layer.ink_unbounded)) {

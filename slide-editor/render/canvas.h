@@ -248,6 +248,8 @@ class RenderCanvas {
     // Whether the clip around the layer was changed at the push (the clips set aside for a
     // blur, or its bounds), to be restored before it is composed.
     bool restore_clip = false;
+    // A blurred layer draws through a context of its own: the one it replaced (cairo_t).
+    void* outer_cr = nullptr;
     // While a blurred layer is open: the canvas pixels the draws into this layer may cover
     // (x0, y0, x1, y1), or unbounded once one's reach is not known.
     std::array<double, 4> ink{kNoInk, kNoInk, -kNoInk, -kNoInk};
@@ -275,6 +277,7 @@ class RenderCanvas {
   PixmapPtr draw_tile_;  // the pixels of the image paint of the current draw
   std::uint64_t layer_bytes_ = 0;
   int blurred_layers_ = 0;  // open layers with a blur
+  std::vector<void*> spare_layers_;  // transparent canvas-sized surfaces for blurred layers (cairo_surface_t)
 };
 
 // Named operations as the drawing code uses them.

@@ -228,6 +228,33 @@ TEST(Canvas, AOneColourBlurTakesItsColourAtTheBlurredCoverage) {
   EXPECT_GT(coverage[(15 * 40 + 18) * 4], 100);  // red, in the middle
 }
 
+TEST(Canvas, ABlurredLayerStartsTransparentAfterAnotherOne) {
+  // Blurred layers reuse one surface: what an earlier one drew must not show again in a later
+  // one, far from it, whether it was blurred (sigma 3), left as it is (sigma 0.2) or nested.
+  for (const double sigma : {3.0, 0.2}) {
+    for (const bool nested : {false, true}) {
+      auto draw = [&](bool second) {
+        RenderCanvas canvas(60, 20);
+        auto blurred_square = [&](double x) {
+          canvas_push_layer(canvas, {.opacity = 0.5f, .filter = blur_filter_new(sigma)});
+          canvas_set_solid_paint(canvas, {0, 0, 1, 1});
+          canvas_fill_rect(canvas, x, 5, x + 10, 15);
+          canvas_pop_layer(canvas);
+        };
+        if (nested) canvas_push_layer(canvas, {.filter = blur_filter_new(sigma)});
+        blurred_square(2);
+        if (second) blurred_square(50);
+        if (nested) canvas_pop_layer(canvas);
+        const auto rgba = canvas.finish().rgba;
+        std::vector<std::uint8_t> left;  // the half the square at the right never reaches
+        for (int y = 0; y < 20; ++y) left.insert(left.end(), rgba.begin() + y * 240, rgba.begin() + y * 240 + 120);
+        return left;
+      };
+      EXPECT_EQ(draw(true), draw(false)) << "sigma " << sigma << (nested ? ", nested" : "");
+    }
+  }
+}
+
 TEST(Canvas, PathDeviceBoxHoldsTheMappedPointsAndTheMargin) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   using geom::PathSegment;
