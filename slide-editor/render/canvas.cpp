@@ -626,13 +626,21 @@ void RenderCanvas::push_layer(LayerParams params) {
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   // A blurred layer is drawn without the clips around it, so what lies just outside them can
-  // blur inwards; those clips still cut the result when the layer is composed back. It draws
-  // through a context of its own on a spare canvas-sized surface, which is transparent and
-  // left so again after the blur but for the blurred box, instead of a fresh group cleared whole.
+  // blur inwards; those clips still cut the result when the layer is composed back.
   const bool unclipped = params.filter && params.filter->sigma > 0;
+  // Bounds make the layer's surface (and its clearing, blurring and compositing) as small as
+  // what counts of it; they are applied as a clip of whole pixels, so that nothing within
+  // them is drawn otherwise than on an unbounded layer.
+  const bool bounded = params.bounds && std::all_of(params.bounds->begin(), params.bounds->end(),
+                                                    [](double v) { return std::isfinite(v); }) &&
+                       (*params.bounds)[0] <= (*params.bounds)[2] && (*params.bounds)[1] <= (*params.bounds)[3];
+  // An unbounded blurred layer (a text shadow, say) draws through a context of its own on a
+  // spare canvas-sized surface, which is left transparent again after the blur by clearing
+  // the blurred box only: a fresh group would be the canvas's size and cleared whole.
+  const bool own_context = unclipped && !bounded;
   void* outer_cr = nullptr;
   layers_.reserve(layers_.size() + 1);  // so that recording the layer cannot fail
-  if (unclipped) {
+  if (own_context) {
     cairo_surface_t* target = nullptr;
     if (spare_layers_.empty()) {
       target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width_), static_cast<int>(height_));
@@ -648,26 +656,22 @@ void RenderCanvas::push_layer(LayerParams params) {
     }
     outer_cr = cr_;
     cr_ = cr = inner;
+  } else if (unclipped || bounded) {
+    cairo_save(cr);
+    if (unclipped) cairo_reset_clip(cr);
   }
-  // Bounds make the layer's surface (and its clearing, blurring and compositing) as small as
-  // what counts of it; they are applied as a clip of whole pixels, so that nothing within
-  // them is drawn otherwise than on an unbounded layer.
-  const bool bounded = params.bounds && std::all_of(params.bounds->begin(), params.bounds->end(),
-                                                    [](double v) { return std::isfinite(v); }) &&
-                       (*params.bounds)[0] <= (*params.bounds)[2] && (*params.bounds)[1] <= (*params.bounds)[3];
   if (bounded) {
     const double reach = (unclipped ? gaussian_blur_reach(params.filter->sigma) : 0) + 1;
     const auto& b = *params.bounds;
     const double x0 = std::floor(clamp_device(b[0] - reach)), y0 = std::floor(clamp_device(b[1] - reach));
     const double x1 = std::ceil(clamp_device(b[2] + reach)), y1 = std::ceil(clamp_device(b[3] + reach));
-    if (!unclipped) cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
   }
-  if (!unclipped) cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  if (!own_context) cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
   // Recorded before the check, so that the canvas still knows every context it holds.
-  layers_.push_back({std::move(params), bytes, std::nullopt, bounded && !unclipped, outer_cr});
+  layers_.push_back({std::move(params), bytes, std::nullopt, !own_context && (unclipped || bounded), outer_cr});
   if (unclipped) ++blurred_layers_;
   layer_bytes_ += bytes;
   check_status("push_layer");
