@@ -12,8 +12,9 @@
 // - A draw under a transform (or paint transform) that is not finite or not invertible does
 //   nothing; the canvas never enters a lasting error state because of one.
 // - A layer costs a surface of the size of its clip (the canvas's, unclipped) or of its bounds;
-//   the bytes of open layers are bounded, counted at the canvas's size (`RenderLimitExceeded`
-//   once they would pass the limit).
+//   blurred layers without bounds share a canvas-sized one, kept transparent between them. The
+//   bytes of open layers are bounded, counted at the canvas's size (`RenderLimitExceeded` once
+//   they would pass the limit).
 // - A rasteriser failure or an open layer at `canvas_finish` throws `RenderFailure`: both are
 //   contained by the slide entry, never seen by the application.
 #include <array>
