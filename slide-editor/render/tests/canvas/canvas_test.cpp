@@ -295,10 +295,11 @@ TEST(Canvas, BlurSigmaIsClampedAndAMaskOfAnotherSizeIsIgnored) {
 TEST(Canvas, FinishingWithAnOpenLayerFailsAndLayerMemoryIsBounded) {
   RenderCanvas open(4, 4);
   canvas_push_layer(open, {});
+  canvas_push_layer(open, {.filter = blur_filter_new(1)});  // drawn through a context of its own
   EXPECT_THROW(open.finish(), RenderFailure);
 
   RenderCanvas bounded(16, 16, nullptr, {.max_layer_bytes = 3 * 16 * 16 * 4});
-  for (int i = 0; i < 3; ++i) canvas_push_layer(bounded, {});
+  for (int i = 0; i < 3; ++i) canvas_push_layer(bounded, i == 1 ? LayerParams{.filter = blur_filter_new(1)} : LayerParams{});
   EXPECT_THROW(canvas_push_layer(bounded, {}), RenderLimitExceeded);
   for (int i = 0; i < 3; ++i) canvas_pop_layer(bounded);
   EXPECT_THROW(canvas_pop_layer(bounded), RenderFailure);
