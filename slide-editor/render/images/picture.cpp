@@ -299,7 +299,8 @@ std::optional<std::pair<double, double>> picture_natural_size(std::span<const st
   return std::pair{size->width * 96.0 / dpi.first, size->height * 96.0 / dpi.second};
 }
 
-std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class) {
+std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class,
+                                          base::ImageSize cover) {
   if (bytes.size() > kPictureByteLimit) return std::nullopt;
   if (metafile::metafile_sniff(bytes)) return render_metafile_picture(bytes, size_class);
   const bool bmp = is_bmp(bytes);
@@ -309,7 +310,7 @@ std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, s
   std::optional<base::Image> image;
   if (bmp) {
     image = decode_bmp(bytes);
-  } else if (auto decoded = base::decode_image(bytes, {.max_bytes = kPictureByteLimit})) {
+  } else if (auto decoded = base::decode_image(bytes, {.max_bytes = kPictureByteLimit}, cover)) {
     image = std::move(*decoded);
   }
   if (!image || !fits(image->width, image->height)) return std::nullopt;
