@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "base/test/log_capture.h"
@@ -75,6 +76,26 @@ TEST(ResizeTriangle, RowsAlikeStayAlikeWhenOnlyTheHeightShrinks) {
   const base::Image out = resize_triangle(image, 37, 4);
   ASSERT_EQ(out.rgba.size(), row.size() * 4);
   for (int y = 0; y < 4; ++y) EXPECT_EQ(Bytes(out.rgba.begin() + y * 148, out.rgba.begin() + (y + 1) * 148), row) << "row " << y;
+}
+
+TEST(ResizeTriangle, OneAxisAloneGivesWhatTheOtherGivesOnTheTransposedPicture) {
+  std::mt19937 rng(4);
+  base::Image image{37, 23, Bytes(37 * 23 * 4)};
+  for (auto& b : image.rgba) b = static_cast<std::uint8_t>(rng());
+  const auto transposed = [](const base::Image& in) {
+    base::Image out{in.height, in.width, Bytes(in.rgba.size())};
+    for (std::uint32_t y = 0; y < in.height; ++y) {
+      for (std::uint32_t x = 0; x < in.width; ++x) {
+        std::memcpy(&out.rgba[(std::size_t{x} * in.height + y) * 4], &in.rgba[(std::size_t{y} * in.width + x) * 4], 4);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(resize_triangle(image, 37, 23), image) << "the same size";
+  const base::Image narrower = resize_triangle(image, 17, 23);
+  EXPECT_EQ(narrower, transposed(resize_triangle(transposed(image), 23, 17)));
+  const base::Image lower = resize_triangle(image, 37, 9);
+  EXPECT_EQ(lower, transposed(resize_triangle(transposed(image), 9, 37)));
 }
 
 TEST(DrawnSize, HalvingAveragesTwoByTwoAndLeavesAnOddLastRowAndColumnOut) {
