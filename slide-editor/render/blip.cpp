@@ -67,6 +67,18 @@ void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, 
   if (std::isnan(m)) m = pw_user;
   double target = std::max(m * s, 1.0);
   if (std::isnan(target)) target = 1;
+  // A tile is drawn at its own size, which can be larger than the box: the picture is decoded
+  // to cover that size.
+  const bool tile_scaled = tile != nullptr && std::isfinite(tile->scale_x) && std::isfinite(tile->scale_y) &&
+                           tile->scale_x > 0 && tile->scale_y > 0;
+  double nw = 0, nh = 0;  // the picture's natural size, for a tile (0: unknown)
+  if (tile_scaled && media->data) {
+    if (const auto natural = picture_natural_size(*media->data)) nw = natural->first, nh = natural->second;
+  }
+  if (nw > 0) {
+    const double tile_side = std::max(tile->scale_x * nw, tile->scale_y * nh) * 0.75 * s;
+    if (std::isfinite(tile_side)) target = std::max(target, tile_side);
+  }
 
   const BlipEffects effects = blip_effects_of(blip);
   PixmapPtr pixmap;
@@ -92,11 +104,8 @@ void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, 
     return;
   }
 
-  if (!(std::isfinite(tile->scale_x) && std::isfinite(tile->scale_y) && tile->scale_x > 0 && tile->scale_y > 0)) return;
-  double nw = pw, nh = ph;
-  if (media->data) {
-    if (const auto natural = picture_natural_size(*media->data)) nw = natural->first, nh = natural->second;
-  }
+  if (!tile_scaled) return;
+  if (nw <= 0) nw = pw, nh = ph;
   const double s1 = std::max(s, 1e-9);
   const double tw = std::max(std::round(tile->scale_x * nw * 0.75 * s1), 1.0) / s1;
   const double th = std::max(std::round(tile->scale_y * nh * 0.75 * s1), 1.0) / s1;
