@@ -75,15 +75,23 @@ void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, 
   if (tile_scaled && media->data) {
     if (const auto natural = picture_natural_size(*media->data)) nw = natural->first, nh = natural->second;
   }
+  // The device pixels along the picture's own sides (a stretched picture has its box's
+  // proportions, not its own; a tile its tile's size where that is larger).
+  const double sx = std::hypot(T.a, T.b), sy = std::hypot(T.c, T.d);
+  double drawn_w = pw_user * sx, drawn_h = ph_user * sy;
   if (nw > 0) {
     const double tile_side = std::max(tile->scale_x * nw, tile->scale_y * nh) * 0.75 * s;
     if (std::isfinite(tile_side)) target = std::max(target, tile_side);
+    drawn_w = std::max(drawn_w, tile->scale_x * nw * 0.75 * sx);
+    drawn_h = std::max(drawn_h, tile->scale_y * nh * 0.75 * sy);
   }
+  const auto device_side = [](double v) { return base::saturating_cast<std::uint32_t>(std::ceil(v)); };
+  const base::ImageSize drawn{device_side(drawn_w), device_side(drawn_h)};
 
   const BlipEffects effects = blip_effects_of(blip);
   PixmapPtr pixmap;
   if (time) pixmap = picture_frame_at_time(media->data, effects, *time);
-  if (!pixmap) pixmap = decode_image_cached(media->data, target, effects);
+  if (!pixmap) pixmap = decode_image_cached(media->data, target, effects, drawn);
   if (!pixmap) {
     draw_missing_picture(canvas, box);
     return;

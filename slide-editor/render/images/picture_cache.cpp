@@ -103,9 +103,9 @@ void record_failure(PictureCache& c, const model::MediaBytes& data) {
   c.failed_bytes += length;
 }
 
-// An entry serves a target of its class unless its decoder reduced it for a smaller target.
-bool covers_target(const PictureEntry& entry, double target) {
-  return !entry.reduced_in_decoder || std::max(entry.pixmap->width, entry.pixmap->height) >= target;
+// An entry serves its class unless its decoder reduced it below the size now drawn.
+bool covers_drawn(const PictureEntry& entry, base::ImageSize drawn) {
+  return !entry.reduced_in_decoder || (entry.pixmap->width >= drawn.width && entry.pixmap->height >= drawn.height);
 }
 
 std::optional<base::ImageSize> jpeg_full_size(std::span<const std::uint8_t> bytes) {
@@ -119,14 +119,12 @@ std::optional<base::ImageSize> jpeg_full_size(std::span<const std::uint8_t> byte
 
 // The size a JPEG's decoder may reduce a full-size picture to: the reduced size of its class
 // where that is smaller, else the picture scaled down until its longer side is the target.
-base::ImageSize jpeg_cover(base::ImageSize full, std::uint32_t e, double target) {
+base::ImageSize jpeg_cover(base::ImageSize full, std::uint32_t e, base::ImageSize drawn) {
   const auto [rw, rh] = picture_reduced_size(full.width, full.height, e);
   if (rw != full.width || rh != full.height) return {rw, rh};
-  const double longer = std::max(full.width, full.height);
-  if (!(target < longer)) return {};
-  const double k = target / longer;
-  const auto side = [&](std::uint32_t v) { return static_cast<std::uint32_t>(std::ceil(v * k)); };
-  return {side(full.width), side(full.height)};
+  const base::ImageSize cover{std::min(full.width, drawn.width), std::min(full.height, drawn.height)};
+  if (cover.width == 0 || cover.height == 0 || cover == full) return {};
+  return cover;
 }
 
 std::uint32_t picture_size_class(double target) {
@@ -147,8 +145,13 @@ std::pair<std::uint32_t, std::uint32_t> picture_reduced_size(std::uint32_t w, st
   return {side(w), side(h)};
 }
 
-PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects) {
+PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects,
+                              base::ImageSize drawn) {
   if (!data) return nullptr;  // a link-only item: no bytes, nothing fetched
+  if (drawn.width == 0 || drawn.height == 0) {
+    const auto t = base::saturating_cast<std::uint32_t>(std::ceil(std::isnan(target) ? 16.0 : target));
+    drawn = {t, t};
+  }
   PictureCache& c = cache();
   {
     std::lock_guard lock(c.mutex);
@@ -160,7 +163,7 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
   {
     std::lock_guard lock(c.mutex);
     ++c.clock;
-    if (auto it = c.pictures.find(key); it != c.pictures.end() && covers_target(it->second, target)) {
+    if (auto it = c.pictures.find(key); it != c.pictures.end() && covers_drawn(it->second, drawn)) {
       it->second.stamp = c.clock;
       return it->second.pixmap;
     }
@@ -173,7 +176,7 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     c.longest_decode_ms = std::max(c.longest_decode_ms, ms);
   };
   const auto full = jpeg_full_size(*data);
-  const base::ImageSize cover = full ? jpeg_cover(*full, e, target) : base::ImageSize{};
+  const base::ImageSize cover = full ? jpeg_cover(*full, e, drawn) : base::ImageSize{};
   auto image = decode_picture(*data, std::uint32_t{1} << e, cover);
   if (!image) {
     std::lock_guard lock(c.mutex);
@@ -181,8 +184,10 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     record_failure(c, data);
     return nullptr;
   }
-  const bool reduced_in_decoder = full && (image->width != full->width || image->height != full->height);
   const auto [rw, rh] = picture_reduced_size(full ? full->width : image->width, full ? full->height : image->height, e);
+  // Reduced below what the class keeps, for the size drawn now.
+  const bool reduced_in_decoder = full && rw == full->width && rh == full->height &&
+                                  (image->width != rw || image->height != rh);
   if (rw < image->width || rh < image->height) *image = resize_triangle(*image, rw, rh);
   apply_blip_effects(image->rgba, image->width, image->height, effects);
   PixmapPtr pixmap = pixmap_from_rgba(image->width, image->height, image->rgba);

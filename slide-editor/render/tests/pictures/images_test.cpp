@@ -178,25 +178,32 @@ TEST_F(PictureCacheTest, EntriesAreKeyedByBufferClassAndEffects) {
   EXPECT_EQ(stats.picture_bytes, 3u * 40 * 20 * 4);
 }
 
-TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsTargetAndAgainForALargerOne) {
+TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerOne) {
   using Size = std::pair<std::uint32_t, std::uint32_t>;
   const auto a = media(fx::jpeg_file(fx::solid_image(1600, 1000, 20, 90, 160)));
   const auto size = [](const PixmapPtr& p) { return p ? Size{p->width, p->height} : Size{}; };
-  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 1/2, the most that still covers 700.
-  const auto half = decode_image_cached(a, 700, {});
+  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 1/2, the most that still covers 700 x 438.
+  const auto half = decode_image_cached(a, 700, {}, {700, 438});
   EXPECT_EQ(size(half), (Size{800, 500}));
-  EXPECT_EQ(decode_image_cached(a, 520, {}), half) << "a smaller target of class 1024 is served";
-  EXPECT_EQ(size(decode_image_cached(a, 1000, {})), (Size{1600, 1000})) << "1000 needs the whole picture";
-  EXPECT_EQ(size(decode_image_cached(a, 300, {})), (Size{512, 320})) << "class 512 reduces to 512, from 1/2";
+  EXPECT_EQ(decode_image_cached(a, 520, {}, {520, 325}), half) << "a smaller drawn size of class 1024 is served";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 700})), (Size{1600, 1000})) << "stretched taller: 500 rows are too few";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 438})), (Size{1600, 1000})) << "the whole picture now serves all";
+  const auto reduced = decode_image_cached(a, 300, {});
+  EXPECT_EQ(size(reduced), (Size{512, 320})) << "class 512 reduces to 512, from 1/2";
+  const auto decodes = picture_cache_stats().decodes;
+  EXPECT_EQ(decode_image_cached(a, 300, {}, {300, 500}), reduced) << "the class's own reduction serves any drawn size";
+  EXPECT_EQ(picture_cache_stats().decodes, decodes);
   EXPECT_EQ(picture_cache_stats().pictures, 2u) << "the whole picture replaced the half";
-  // Where the class reduces the picture, the decoder covers that size; without a target size, none.
+  // Where the class reduces the picture, the decoder covers that size; else the drawn size.
   const std::pair<base::ImageSize, base::ImageSize> covers[] = {
-      {jpeg_cover({3000, 2000}, 10, 700), {1024, 683}},
-      {jpeg_cover({3072, 2373}, 11, 1280), {1280, 989}},
-      {jpeg_cover({3072, 2373}, 11, 3072), {0, 0}},
-      {jpeg_cover({300, 200}, 9, 400), {0, 0}},
+      {jpeg_cover({3000, 2000}, 10, {700, 467}), {1024, 683}},
+      {jpeg_cover({3072, 2373}, 11, {1280, 960}), {1280, 960}},
+      {jpeg_cover({3072, 2373}, 11, {1741, 2400}), {1741, 2373}},
+      {jpeg_cover({3072, 2373}, 11, {3072, 2373}), {0, 0}},
+      {jpeg_cover({300, 200}, 9, {400, 100}), {300, 100}},
+      {jpeg_cover({300, 200}, 9, {0, 0}), {0, 0}},
   };
-  for (const auto& [got, want] : covers) EXPECT_EQ(got, want) << want.width;
+  for (const auto& [got, want] : covers) EXPECT_EQ(got, want) << want.width << " x " << want.height;
 }
 
 TEST_F(PictureCacheTest, FailuresAreRememberedUntil256OthersFailed) {
