@@ -126,8 +126,8 @@ enum class JpegOutcome { failed, too_large, ok };
 std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 // With `out` null only the header is read into `size`.
-JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ImageSize* size, Image* out,
-                     JpegError* err) {
+JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ImageSize cover, ImageSize* size,
+                     Image* out, JpegError* err) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpeg_std_error(&err->mgr);
@@ -161,6 +161,18 @@ JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& li
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  // The decoder's sides at 1/d are the picture's rounded up.
+  const auto covers = [&](std::uint32_t d) {
+    return (cinfo.image_width + d - 1) / d >= cover.width && (cinfo.image_height + d - 1) / d >= cover.height;
+  };
+  if (cover.width > 0 && cover.height > 0) {
+    for (std::uint32_t d : {8u, 4u, 2u}) {
+      if (!covers(d)) continue;
+      cinfo.scale_num = 1;
+      cinfo.scale_denom = d;
+      break;
+    }
+  }
   jpeg_start_decompress(&cinfo);
   const std::size_t stride = std::size_t{cinfo.output_width} * 4;
   // The vector lives in the caller's frame; a jump past this point leaves it sized, never leaked.
@@ -189,11 +201,11 @@ JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& li
 
 }  // namespace
 
-Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ImageSize cover) {
   JpegError err;
   ImageSize size;
   Image out;
-  switch (run_jpeg(bytes, limits, &size, &out, &err)) {
+  switch (run_jpeg(bytes, limits, cover, &size, &out, &err)) {
     case JpegOutcome::failed: return fail(fmt::format("JPEG: {}", err.message));
     case JpegOutcome::too_large: return too_large("JPEG", size.width, size.height);
     case JpegOutcome::ok: break;
@@ -562,7 +574,7 @@ Result<ImageSize> probe_image(std::span<const std::uint8_t> bytes) {
     case ImageFormat::jpeg: {
       JpegError err;
       ImageSize size;
-      if (run_jpeg(bytes, {}, &size, nullptr, &err) != JpegOutcome::ok) return fail(fmt::format("JPEG: {}", err.message));
+      if (run_jpeg(bytes, {}, {}, &size, nullptr, &err) != JpegOutcome::ok) return fail(fmt::format("JPEG: {}", err.message));
       return size;
     }
     case ImageFormat::gif:
@@ -589,10 +601,10 @@ Result<ImageSize> probe_image(std::span<const std::uint8_t> bytes) {
   return fail(std::string("unrecognised picture format"));
 }
 
-Result<Image> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ImageSize cover) {
   switch (sniff_image_format(bytes)) {
     case ImageFormat::png: return decode_png(bytes, limits);
-    case ImageFormat::jpeg: return decode_jpeg(bytes, limits);
+    case ImageFormat::jpeg: return decode_jpeg(bytes, limits, cover);
     case ImageFormat::gif: return decode_gif(bytes, limits);
     case ImageFormat::webp: return decode_webp(bytes, limits);
     case ImageFormat::tiff: return decode_tiff(bytes, limits);

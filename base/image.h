@@ -63,8 +63,12 @@ Result<ImageSize> probe_image(std::span<const std::uint8_t> bytes);
 // large"). Other errors are "<FORMAT>: <the codec's message>". Metadata that turns a picture
 // (EXIF or TIFF orientation) is not applied: rows come in the order they are stored.
 //
-// JPEG: grey, RGB, YCbCr, CMYK and inverted (Adobe) CMYK, all given as opaque RGB.
-Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// JPEG: grey, RGB, YCbCr, CMYK and inverted (Adobe) CMYK, all given as opaque RGB. `cover`
+// is the size the caller reduces the picture to: the decoder then reduces it by 2, 4 or 8 on
+// the way (in its DCT, much cheaper than decoding every pixel), by the most that leaves both
+// sides at least that large; 0 x 0, the picture's own size. The limit applies to the
+// picture's own size whatever the reduction.
+Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {}, ImageSize cover = {});
 // GIF: the first frame composed onto the logical screen (transparent where it draws nothing).
 Result<Image> decode_gif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 // WebP, still or the first frame of an animation.
@@ -72,8 +76,8 @@ Result<Image> decode_webp(std::span<const std::uint8_t> bytes, const DecodeLimit
 // TIFF: the first directory, any photometric kind the codec converts to RGBA.
 Result<Image> decode_tiff(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 // By the first bytes (never by a name): one of the decoders above, or
-// "unrecognised picture format".
-Result<Image> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// "unrecognised picture format". `cover` goes to the JPEG decoder.
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {}, ImageSize cover = {});
 
 // One frame of an animated GIF: the whole logical screen after the frame was drawn onto it
 // (frames are clipped to the screen; the disposal of the frame before, its transparent index

@@ -80,6 +80,32 @@ TEST(ImageCodecs, InvertedCmykJpegBecomesRgb) {
   EXPECT_EQ(red->rgba[3], 255);
 }
 
+TEST(ImageCodecs, JpegComesReducedByTheMostThatStillCoversTheAskedSize) {
+  const Image picture = pelnor::testing::solid_image(63, 41, 30, 140, 220);
+  const Bytes jpeg = pelnor::testing::jpeg_file(picture);
+  const Bytes progressive = pelnor::testing::jpeg_progressive_file(picture);
+  struct Case {
+    ImageSize cover, want;
+  };
+  // Sides at 1/d are rounded up: 63 x 41 is 32 x 21 at 1/2, 16 x 11 at 1/4, 8 x 6 at 1/8.
+  const Case cases[] = {
+      {{0, 0}, {63, 41}},   {{8, 6}, {8, 6}},     {{1, 1}, {8, 6}},    {{9, 6}, {16, 11}},
+      {{8, 7}, {16, 11}},   {{32, 21}, {32, 21}}, {{33, 2}, {63, 41}}, {{100, 100}, {63, 41}},
+      {{20, 0}, {63, 41}},  // one side 0: no reduction
+  };
+  for (const Bytes* file : {&jpeg, &progressive}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.cover.width << " x " << c.cover.height);
+      const auto decoded = decode_image(*file, {}, c.cover);
+      ASSERT_TRUE(decoded) << decoded.error();
+      EXPECT_EQ((ImageSize{decoded->width, decoded->height}), c.want);
+      EXPECT_TRUE(near(*decoded, pelnor::testing::solid_image(c.want.width, c.want.height, 30, 140, 220), 4));
+    }
+  }
+  // The limit is the picture's own size, however small it comes.
+  EXPECT_FALSE(decode_jpeg(jpeg, {.max_bytes = 63 * 41 * 4 - 1}, {8, 6}));
+}
+
 TEST(ImageCodecs, TiffOrientationIsNotApplied) {
   // Two rows: red above blue, tagged as stored bottom-up; rows still come as stored.
   Image picture = pelnor::testing::solid_image(2, 2, 255, 0, 0);

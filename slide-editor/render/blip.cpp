@@ -67,11 +67,31 @@ void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, 
   if (std::isnan(m)) m = pw_user;
   double target = std::max(m * s, 1.0);
   if (std::isnan(target)) target = 1;
+  // A tile is drawn at its own size, which can be larger than the box: the picture is decoded
+  // to cover that size.
+  const bool tile_scaled = tile != nullptr && std::isfinite(tile->scale_x) && std::isfinite(tile->scale_y) &&
+                           tile->scale_x > 0 && tile->scale_y > 0;
+  double nw = 0, nh = 0;  // the picture's natural size, for a tile (0: unknown)
+  if (tile_scaled && media->data) {
+    if (const auto natural = picture_natural_size(*media->data)) nw = natural->first, nh = natural->second;
+  }
+  // The device pixels along the picture's own sides (a stretched picture has its box's
+  // proportions, not its own; a tile its tile's size where that is larger).
+  const double sx = std::hypot(T.a, T.b), sy = std::hypot(T.c, T.d);
+  double drawn_w = pw_user * sx, drawn_h = ph_user * sy;
+  if (nw > 0) {
+    const double tile_side = std::max(tile->scale_x * nw, tile->scale_y * nh) * 0.75 * s;
+    if (std::isfinite(tile_side)) target = std::max(target, tile_side);
+    drawn_w = std::max(drawn_w, tile->scale_x * nw * 0.75 * sx);
+    drawn_h = std::max(drawn_h, tile->scale_y * nh * 0.75 * sy);
+  }
+  const auto device_side = [](double v) { return base::saturating_cast<std::uint32_t>(std::ceil(v)); };
+  const base::ImageSize drawn{device_side(drawn_w), device_side(drawn_h)};
 
   const BlipEffects effects = blip_effects_of(blip);
   PixmapPtr pixmap;
   if (time) pixmap = picture_frame_at_time(media->data, effects, *time);
-  if (!pixmap) pixmap = decode_image_cached(media->data, target, effects);
+  if (!pixmap) pixmap = decode_image_cached(media->data, target, effects, drawn);
   if (!pixmap) {
     draw_missing_picture(canvas, box);
     return;
@@ -92,11 +112,8 @@ void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, 
     return;
   }
 
-  if (!(std::isfinite(tile->scale_x) && std::isfinite(tile->scale_y) && tile->scale_x > 0 && tile->scale_y > 0)) return;
-  double nw = pw, nh = ph;
-  if (media->data) {
-    if (const auto natural = picture_natural_size(*media->data)) nw = natural->first, nh = natural->second;
-  }
+  if (!tile_scaled) return;
+  if (nw <= 0) nw = pw, nh = ph;
   const double s1 = std::max(s, 1e-9);
   const double tw = std::max(std::round(tile->scale_x * nw * 0.75 * s1), 1.0) / s1;
   const double th = std::max(std::round(tile->scale_y * nh * 0.75 * s1), 1.0) / s1;

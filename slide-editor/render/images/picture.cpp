@@ -113,20 +113,15 @@ std::vector<Taps> triangle_taps(std::uint32_t in, std::uint32_t out) {
 // Rounds half up: the filtered values are never negative (the weights are not).
 std::uint8_t picture_to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
-}  // namespace
-
-void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint32_t ih, std::uint8_t* dst,
-                            std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0 || iw == 0 || ih == 0) return;
-  // Vertical pass: iw x height.
+// The vertical pass of resize_triangle_pixels: rows of `n` bytes, ih of them in `src`,
+// `height` of them into `out_rows`.
+void vertical_triangle_pass(const std::uint8_t* src, std::size_t n, std::uint32_t ih, std::uint8_t* out_rows,
+                            std::uint32_t height) {
   const auto vt = triangle_taps(ih, height);
-  // Left uncleared: every byte is written before it is read.
-  const std::unique_ptr<std::uint8_t[]> mid(new std::uint8_t[std::size_t{iw} * height * 4]);
-  const std::size_t n = std::size_t{iw} * 4;
   for (std::uint32_t y = 0; y < height; ++y) {
     const Taps& t = vt[y];
     auto tap_row = [&](std::size_t k) { return src + (std::size_t{t.first} + k) * n; };
-    std::uint8_t* out = &mid[std::size_t{y} * n];
+    std::uint8_t* out = &out_rows[std::size_t{y} * n];
     // Each value is summed over the taps in their order, from zero, then rounded to a byte.
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -155,6 +150,31 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
       out[i] = picture_to_byte(v);
     }
   }
+}
+
+}  // namespace
+
+void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint32_t ih, std::uint8_t* dst,
+                            std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || iw == 0 || ih == 0) return;
+  // A side kept as it is needs no pass: its taps would weigh 1 on the pixel itself (pictures
+  // drawn smaller along one axis only are common).
+  const std::size_t n = std::size_t{iw} * 4;
+  if (height == ih && width == iw) {
+    std::memcpy(dst, src, n * ih);
+    return;
+  }
+  // Vertical pass, iw x height: straight into `dst` when the width stays, else into a buffer
+  // left uncleared (every byte is written before it is read).
+  const std::uint8_t* rows = src;
+  std::unique_ptr<std::uint8_t[]> mid_buffer;
+  if (height != ih) {
+    if (width != iw) mid_buffer.reset(new std::uint8_t[n * height]);
+    std::uint8_t* const mid = width == iw ? dst : mid_buffer.get();
+    rows = mid;
+    vertical_triangle_pass(src, n, ih, mid, height);
+  }
+  if (width == iw) return;
   // Horizontal pass: width x height.
   const auto ht = triangle_taps(iw, width);
 #if defined(__SSE2__)
@@ -162,7 +182,7 @@ void resize_triangle_pixels(const std::uint8_t* src, std::uint32_t iw, std::uint
   std::vector<std::array<float, 4>> wide(iw);
 #endif
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* row = &mid[std::size_t{y} * iw * 4];
+    const std::uint8_t* row = &rows[std::size_t{y} * iw * 4];
     std::uint8_t* out = dst + std::size_t{y} * width * 4;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -299,7 +319,8 @@ std::optional<std::pair<double, double>> picture_natural_size(std::span<const st
   return std::pair{size->width * 96.0 / dpi.first, size->height * 96.0 / dpi.second};
 }
 
-std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class) {
+std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class,
+                                          base::ImageSize cover) {
   if (bytes.size() > kPictureByteLimit) return std::nullopt;
   if (metafile::metafile_sniff(bytes)) return render_metafile_picture(bytes, size_class);
   const bool bmp = is_bmp(bytes);
@@ -309,7 +330,7 @@ std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, s
   std::optional<base::Image> image;
   if (bmp) {
     image = decode_bmp(bytes);
-  } else if (auto decoded = base::decode_image(bytes, {.max_bytes = kPictureByteLimit})) {
+  } else if (auto decoded = base::decode_image(bytes, {.max_bytes = kPictureByteLimit}, cover)) {
     image = std::move(*decoded);
   }
   if (!image || !fits(image->width, image->height)) return std::nullopt;

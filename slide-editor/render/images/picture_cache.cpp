@@ -49,6 +49,7 @@ struct PictureEntry {
   model::MediaBytes data;
   PixmapPtr pixmap;
   std::uint64_t stamp = 0;
+  bool reduced_in_decoder = false;  // a JPEG decoded at 1/2, 1/4 or 1/8 for the target it was first wanted at
 };
 struct AnimationEntry {
   model::MediaBytes data;
@@ -102,7 +103,29 @@ void record_failure(PictureCache& c, const model::MediaBytes& data) {
   c.failed_bytes += length;
 }
 
+// An entry serves its class unless its decoder reduced it below the size now drawn.
+bool covers_drawn(const PictureEntry& entry, base::ImageSize drawn) {
+  return !entry.reduced_in_decoder || (entry.pixmap->width >= drawn.width && entry.pixmap->height >= drawn.height);
+}
+
+std::optional<base::ImageSize> jpeg_full_size(std::span<const std::uint8_t> bytes) {
+  if (base::sniff_image_format(bytes) != base::ImageFormat::jpeg) return std::nullopt;
+  const auto size = base::probe_image(bytes);
+  if (!size || size->width == 0 || size->height == 0) return std::nullopt;
+  return *size;
+}
+
 }  // namespace
+
+// The size a JPEG's decoder may reduce a full-size picture to: the reduced size of its class
+// where that is smaller, else the picture scaled down until its longer side is the target.
+base::ImageSize jpeg_cover(base::ImageSize full, std::uint32_t e, base::ImageSize drawn) {
+  const auto [rw, rh] = picture_reduced_size(full.width, full.height, e);
+  if (rw != full.width || rh != full.height) return {rw, rh};
+  const base::ImageSize cover{std::min(full.width, drawn.width), std::min(full.height, drawn.height)};
+  if (cover.width == 0 || cover.height == 0 || cover == full) return {};
+  return cover;
+}
 
 std::uint32_t picture_size_class(double target) {
   const double t = std::isnan(target) ? 16.0 : std::max(target, 16.0);
@@ -122,8 +145,13 @@ std::pair<std::uint32_t, std::uint32_t> picture_reduced_size(std::uint32_t w, st
   return {side(w), side(h)};
 }
 
-PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects) {
+PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects,
+                              base::ImageSize drawn) {
   if (!data) return nullptr;  // a link-only item: no bytes, nothing fetched
+  if (drawn.width == 0 || drawn.height == 0) {
+    const auto t = base::saturating_cast<std::uint32_t>(std::ceil(std::isnan(target) ? 16.0 : target));
+    drawn = {t, t};
+  }
   PictureCache& c = cache();
   {
     std::lock_guard lock(c.mutex);
@@ -135,7 +163,7 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
   {
     std::lock_guard lock(c.mutex);
     ++c.clock;
-    if (auto it = c.pictures.find(key); it != c.pictures.end()) {
+    if (auto it = c.pictures.find(key); it != c.pictures.end() && covers_drawn(it->second, drawn)) {
       it->second.stamp = c.clock;
       return it->second.pixmap;
     }
@@ -147,15 +175,20 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     c.decode_ms += ms;
     c.longest_decode_ms = std::max(c.longest_decode_ms, ms);
   };
-  auto image = decode_picture(*data, std::uint32_t{1} << e);
+  const auto full = jpeg_full_size(*data);
+  const base::ImageSize cover = full ? jpeg_cover(*full, e, drawn) : base::ImageSize{};
+  auto image = decode_picture(*data, std::uint32_t{1} << e, cover);
   if (!image) {
     std::lock_guard lock(c.mutex);
     note_time();
     record_failure(c, data);
     return nullptr;
   }
-  const auto [rw, rh] = picture_reduced_size(image->width, image->height, e);
-  if (rw != image->width || rh != image->height) *image = resize_triangle(*image, rw, rh);
+  const auto [rw, rh] = picture_reduced_size(full ? full->width : image->width, full ? full->height : image->height, e);
+  // Reduced below what the class keeps, for the size drawn now.
+  const bool reduced_in_decoder = full && rw == full->width && rh == full->height &&
+                                  (image->width != rw || image->height != rh);
+  if (rw < image->width || rh < image->height) *image = resize_triangle(*image, rw, rh);
   apply_blip_effects(image->rgba, image->width, image->height, effects);
   PixmapPtr pixmap = pixmap_from_rgba(image->width, image->height, image->rgba);
   std::lock_guard lock(c.mutex);
@@ -167,7 +200,7 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     const std::uint64_t old = pixmap_bytes(it->second.pixmap);
     c.picture_bytes = old > c.picture_bytes ? 0 : c.picture_bytes - old;
   }
-  it->second = {data, pixmap, c.clock};
+  it->second = {data, pixmap, c.clock, reduced_in_decoder};
   c.picture_bytes += pixmap_bytes(pixmap);
   while (c.picture_bytes > kPictureBudget && c.pictures.size() >= 2) {
     auto oldest = c.pictures.begin();

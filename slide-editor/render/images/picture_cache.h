@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/image.h"
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/images/blip_effects.h"
@@ -32,8 +33,18 @@ std::uint32_t picture_size_class(double target);
 // exceeds both 2^e and min(2^(e+1), 4096).
 std::pair<std::uint32_t, std::uint32_t> picture_reduced_size(std::uint32_t w, std::uint32_t h, std::uint32_t e);
 
-// The picture at the size class of `target` with the effects applied, or none.
-PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects);
+// The size a JPEG of `full` size may come from its decoder at, for class 2^e and its drawn
+// size in device pixels (base::decode_jpeg's cover): its reduced size in the class where that
+// is smaller than `full`, else the drawn size, each side at most the picture's (0 x 0: no
+// smaller than `full`).
+base::ImageSize jpeg_cover(base::ImageSize full, std::uint32_t e, base::ImageSize drawn);
+
+// The picture at the size class of `target` with the effects applied, or none. `drawn` is the
+// size it is drawn at on the device, each side in pixels (0 x 0: `target` both ways): a JPEG
+// comes from its decoder reduced by 2, 4 or 8 where that still covers it, and a larger drawn
+// size of the same class later decodes it again at the scale that covers that.
+PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects,
+                              base::ImageSize drawn = {});
 
 // The frames of an animated GIF (none for other bytes, a single frame or a failure).
 AnimatedPicturePtr decode_animated_gif(const model::MediaBytes& data, const BlipEffects& effects);

@@ -216,6 +216,17 @@ TEST(PictureDrawing, TilesFollowScaleAlignmentAndFlip) {
   EXPECT_NEAR(at2.paint_transform->d * at2.paint->pixmap->height, 75, 1e-9);
 }
 
+TEST(PictureDrawing, ATileLargerThanItsBoxIsDecodedToCoverTheTile) {
+  picture_cache_clear();
+  // 1600 x 800 pixels at 96 DPI: at half the scale, tiles of 600 x 300 points in a 100 x 60 box.
+  model::BlipTile t;
+  t.scale_x = t.scale_y = 0.5;
+  const auto drawn = tile_draw(t, fx::jpeg_file(fx::solid_image(1600, 800, 30, 60, 90), 1, 96, 96));
+  ASSERT_TRUE(drawn.paint && drawn.paint_transform);
+  EXPECT_GE(drawn.paint->pixmap->width, 600u) << "not the box's 100 points";
+  EXPECT_NEAR(drawn.paint_transform->a * drawn.paint->pixmap->width, 600, 1e-9);
+}
+
 TEST(PictureDrawing, RedBlueTilesRepeatAcrossTheBox) {
   auto blip = blip_of(9);
   model::BlipTile t;

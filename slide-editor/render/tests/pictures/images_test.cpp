@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "base/test/log_capture.h"
@@ -75,6 +76,26 @@ TEST(ResizeTriangle, RowsAlikeStayAlikeWhenOnlyTheHeightShrinks) {
   const base::Image out = resize_triangle(image, 37, 4);
   ASSERT_EQ(out.rgba.size(), row.size() * 4);
   for (int y = 0; y < 4; ++y) EXPECT_EQ(Bytes(out.rgba.begin() + y * 148, out.rgba.begin() + (y + 1) * 148), row) << "row " << y;
+}
+
+TEST(ResizeTriangle, OneAxisAloneGivesWhatTheOtherGivesOnTheTransposedPicture) {
+  std::mt19937 rng(4);
+  base::Image image{37, 23, Bytes(37 * 23 * 4)};
+  for (auto& b : image.rgba) b = static_cast<std::uint8_t>(rng());
+  const auto transposed = [](const base::Image& in) {
+    base::Image out{in.height, in.width, Bytes(in.rgba.size())};
+    for (std::uint32_t y = 0; y < in.height; ++y) {
+      for (std::uint32_t x = 0; x < in.width; ++x) {
+        std::memcpy(&out.rgba[(std::size_t{x} * in.height + y) * 4], &in.rgba[(std::size_t{y} * in.width + x) * 4], 4);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(resize_triangle(image, 37, 23), image) << "the same size";
+  const base::Image narrower = resize_triangle(image, 17, 23);
+  EXPECT_EQ(narrower, transposed(resize_triangle(transposed(image), 23, 17)));
+  const base::Image lower = resize_triangle(image, 37, 9);
+  EXPECT_EQ(lower, transposed(resize_triangle(transposed(image), 9, 37)));
 }
 
 TEST(DrawnSize, HalvingAveragesTwoByTwoAndLeavesAnOddLastRowAndColumnOut) {
@@ -155,6 +176,34 @@ TEST_F(PictureCacheTest, EntriesAreKeyedByBufferClassAndEffects) {
   EXPECT_EQ(stats.pictures, 3u);
   EXPECT_EQ(stats.decodes - before, 3u);
   EXPECT_EQ(stats.picture_bytes, 3u * 40 * 20 * 4);
+}
+
+TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerOne) {
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  const auto a = media(fx::jpeg_file(fx::solid_image(1600, 1000, 20, 90, 160)));
+  const auto size = [](const PixmapPtr& p) { return p ? Size{p->width, p->height} : Size{}; };
+  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 1/2, the most that still covers 700 x 438.
+  const auto half = decode_image_cached(a, 700, {}, {700, 438});
+  EXPECT_EQ(size(half), (Size{800, 500}));
+  EXPECT_EQ(decode_image_cached(a, 520, {}, {520, 325}), half) << "a smaller drawn size of class 1024 is served";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 700})), (Size{1600, 1000})) << "stretched taller: 500 rows are too few";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 438})), (Size{1600, 1000})) << "the whole picture now serves all";
+  const auto reduced = decode_image_cached(a, 300, {});
+  EXPECT_EQ(size(reduced), (Size{512, 320})) << "class 512 reduces to 512, from 1/2";
+  const auto decodes = picture_cache_stats().decodes;
+  EXPECT_EQ(decode_image_cached(a, 300, {}, {300, 500}), reduced) << "the class's own reduction serves any drawn size";
+  EXPECT_EQ(picture_cache_stats().decodes, decodes);
+  EXPECT_EQ(picture_cache_stats().pictures, 2u) << "the whole picture replaced the half";
+  // Where the class reduces the picture, the decoder covers that size; else the drawn size.
+  const std::pair<base::ImageSize, base::ImageSize> covers[] = {
+      {jpeg_cover({3000, 2000}, 10, {700, 467}), {1024, 683}},
+      {jpeg_cover({3072, 2373}, 11, {1280, 960}), {1280, 960}},
+      {jpeg_cover({3072, 2373}, 11, {1741, 2400}), {1741, 2373}},
+      {jpeg_cover({3072, 2373}, 11, {3072, 2373}), {0, 0}},
+      {jpeg_cover({300, 200}, 9, {400, 100}), {300, 100}},
+      {jpeg_cover({300, 200}, 9, {0, 0}), {0, 0}},
+  };
+  for (const auto& [got, want] : covers) EXPECT_EQ(got, want) << want.width << " x " << want.height;
 }
 
 TEST_F(PictureCacheTest, FailuresAreRememberedUntil256OthersFailed) {
