@@ -17,6 +17,7 @@
 
 #include "base/num.h"
 #include "slide-editor/render/blur.h"
+#include "slide-editor/render/coverage_raster.h"
 #include "slide-editor/render/images/drawn_size_cache.h"
 
 namespace quarvelin::render {
@@ -779,7 +780,6 @@ struct CoverageKey {
   std::uint64_t path = 0;
   double a = 0, b = 0, c = 0, d = 0;
   std::uint8_t phase_x = 0, phase_y = 0;
-  bool even_odd = false;
   bool operator==(const CoverageKey&) const = default;
 };
 
@@ -792,8 +792,7 @@ struct CoverageKeyHash {
       h = (h ^ bits) * 0x100000001B3ull;
       h ^= h >> 29;
     }
-    return static_cast<std::size_t>(h ^ (std::uint64_t{k.phase_x} << 8 | std::uint64_t{k.phase_y} << 16 |
-                                         std::uint64_t{k.even_odd}));
+    return static_cast<std::size_t>(h ^ (std::uint64_t{k.phase_x} << 8 | std::uint64_t{k.phase_y} << 16));
   }
 };
 
@@ -841,6 +840,23 @@ std::optional<std::array<double, 4>> coverage_path_bounds(const Path& path, cons
   return box;
 }
 
+// An A8 surface holding the coverage bytes (width a row); nothing when it cannot be made.
+cairo_surface_t* coverage_mask_surface(const std::vector<std::uint8_t>& coverage, int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  unsigned char* rows = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(rows + static_cast<std::ptrdiff_t>(row) * stride, &coverage[static_cast<std::size_t>(row) * width],
+                static_cast<std::size_t>(width));
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
 }  // namespace
 
 void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t key) {
@@ -854,7 +870,8 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   } log_back{this, log};
 
   const Affine& m = transform_;
-  const bool placeable = std::holds_alternative<PaintColor>(paint_) && affine_is_finite(m) &&
+  const bool placeable = std::holds_alternative<PaintColor>(paint_) && fill_rule_ == FillRule::non_zero &&
+                         affine_is_finite(m) &&
                          std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6 && path_has_no_nan(path);
   if (!placeable) {
     fill_path(path);
@@ -873,7 +890,7 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   };
   int ix = 0, iy = 0;
   const CoverageKey k{.path = key, .a = m.a, .b = m.b, .c = m.c, .d = m.d, .phase_x = split(m.e, ix),
-                      .phase_y = split(m.f, iy), .even_odd = fill_rule_ == FillRule::even_odd};
+                      .phase_y = split(m.f, iy)};
 
   CoverageCache& cache = coverage_cache();
   auto it = cache.masks.find(k);
@@ -898,20 +915,11 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
       mask.height = static_cast<int>(std::ceil(y1)) + 1 - mask.y;
     }
     if (mask.width > 0 && mask.height > 0) {
-      mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
-      cairo_t* mc = cairo_create(mask.surface);
-      cairo_set_fill_rule(mc, k.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      // The path is mapped as every fill maps it, into the mask's context for this once.
-      void* canvas_cr = cr_;
-      cr_ = mc;
-      append_device_path(path, Affine{m.a, m.b, m.c, m.d, at_phase.e - mask.x, at_phase.f - mask.y});
-      cr_ = canvas_cr;
-      cairo_fill(mc);
-      const bool ok = cairo_status(mc) == CAIRO_STATUS_SUCCESS;
-      cairo_destroy(mc);
-      cairo_surface_flush(mask.surface);
-      if (!ok || cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask.surface);
+      mask.surface = coverage_mask_surface(
+          coverage_raster(path, Affine{m.a, m.b, m.c, m.d, at_phase.e - mask.x, at_phase.f - mask.y}, mask.width,
+                          mask.height),
+          mask.width, mask.height);
+      if (mask.surface == nullptr) {
         fill_path(path);
         return;
       }

@@ -35,9 +35,10 @@ Path ring_path() {
 
 // The canvas after filling the path at each origin, by fill_path or reusing its coverage.
 CanvasPixels drawn(const Path& path, std::initializer_list<Point> origins, bool reuse, const Paint& paint = PaintColor{},
-                   double scale = 1) {
+                   double scale = 1, FillRule rule = FillRule::non_zero) {
   RenderCanvas canvas(64, 24);
   canvas.set_paint(paint);
+  canvas_set_fill_rule(canvas, rule);
   for (const Point o : origins) {
     canvas_set_transform(canvas, Affine{scale, 0, 0, scale, o.x, o.y});
     if (reuse) {
@@ -72,7 +73,7 @@ TEST(CanvasCoverageReuse, LandsWithinAnEighthOfAPixelAndMovesByWholePixelsUnchan
     const Difference exact = compare(drawn(ring, {o}, true), drawn(ring, {o}, false));
     EXPECT_LE(exact.largest, 64 + 17 + 1) << o.x << "," << o.y;
     EXPECT_NEAR(exact.alpha_sum_a, exact.alpha_sum_b, exact.alpha_sum_b * 0.02) << o.x << "," << o.y;
-    // Against the fill at the quarter pixel it stands for: only the rasteriser's rounding.
+    // Against the fill at the quarter pixel it stands for: exact areas against sampled rows.
     const Point snapped{std::round(o.x * 4) / 4, std::round(o.y * 4) / 4};
     EXPECT_LE(compare(drawn(ring, {o}, true), drawn(ring, {snapped}, false)).largest, 2 * 17 + 1)
         << o.x << "," << o.y;
@@ -93,14 +94,16 @@ TEST(CanvasCoverageReuse, FillsExactlyWhereAMaskWouldNotServe) {
     const char* name;
     Paint paint;
     double scale;
+    FillRule rule = FillRule::non_zero;
   };
   const Case cases[] = {
       {"a gradient paint", gradient, 1},
       {"a path larger than a mask", PaintColor{}, 40},
+      {"the even-odd rule", PaintColor{}, 1, FillRule::even_odd},
   };
   for (const auto& c : cases) {
-    const auto reused = drawn(ring_path(), {Point{20.3, 12.4}}, true, c.paint, c.scale);
-    EXPECT_EQ(reused.rgba, drawn(ring_path(), {Point{20.3, 12.4}}, false, c.paint, c.scale).rgba) << c.name;
+    const auto reused = drawn(ring_path(), {Point{20.3, 12.4}}, true, c.paint, c.scale, c.rule);
+    EXPECT_EQ(reused.rgba, drawn(ring_path(), {Point{20.3, 12.4}}, false, c.paint, c.scale, c.rule).rgba) << c.name;
   }
 }
 
