@@ -11,11 +11,13 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "base/num.h"
 #include "slide-editor/render/blur.h"
+#include "slide-editor/render/coverage_raster.h"
 #include "slide-editor/render/images/drawn_size_cache.h"
 
 namespace quarvelin::render {
@@ -872,6 +874,187 @@ CanvasPixels RenderCanvas::finish() {
   }
   out.rgba = std::move(pixels_);
   return out;
+}
+
+
+namespace {
+
+// Coverage masks of small paths. A phase is a quarter pixel, so a path lands at most an
+// eighth of a pixel from its exact place: that is below what the eye sees at any size, and it
+// lets the glyphs of a slide share a few masks each instead of each being rasterised anew.
+constexpr int kCoveragePhases = 4;
+constexpr int kCoverageMaxSide = 160;  // device pixels; larger paths are filled directly
+constexpr std::size_t kCoverageCacheBytes = std::size_t{24} << 20;
+
+struct CoverageKey {
+  std::uint64_t path = 0;
+  double a = 0, b = 0, c = 0, d = 0;
+  std::uint8_t phase_x = 0, phase_y = 0;
+  bool operator==(const CoverageKey&) const = default;
+};
+
+struct CoverageKeyHash {
+  std::size_t operator()(const CoverageKey& k) const {
+    std::uint64_t h = k.path * 0x9E3779B97F4A7C15ull;
+    for (const double v : {k.a, k.b, k.c, k.d}) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0x100000001B3ull;
+      h ^= h >> 29;
+    }
+    return static_cast<std::size_t>(h ^ (std::uint64_t{k.phase_x} << 8 | std::uint64_t{k.phase_y} << 16));
+  }
+};
+
+// A rasterised mask and where its top-left pixel lies from the path's whole-pixel origin;
+// no surface when the path covers nothing.
+struct CoverageMask {
+  cairo_surface_t* surface = nullptr;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct CoverageCache {
+  std::unordered_map<CoverageKey, CoverageMask, CoverageKeyHash> masks;
+  std::size_t bytes = 0;
+  void clear() {
+    for (auto& entry : masks) {
+      if (entry.second.surface != nullptr) cairo_surface_destroy(entry.second.surface);
+    }
+    masks.clear();
+    bytes = 0;
+  }
+  ~CoverageCache() { clear(); }
+};
+
+CoverageCache& coverage_cache() {
+  thread_local CoverageCache cache;
+  return cache;
+}
+
+// The device box of the path's points under m (control points bound the curves).
+std::optional<std::array<double, 4>> coverage_path_bounds(const Path& path, const Affine& m) {
+  std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+  for (const auto& seg : path) {
+    const int points = seg.kind == geom::SegmentKind::cubic       ? 3
+                       : seg.kind == geom::SegmentKind::quadratic ? 2
+                       : seg.kind == geom::SegmentKind::close     ? 0
+                                                                  : 1;
+    for (int i = 0; i < points; ++i) {
+      const Point p = m.apply(seg.p[static_cast<std::size_t>(i)]);
+      box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+    }
+  }
+  if (!(std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3]))) {
+    return std::nullopt;
+  }
+  return box;
+}
+
+// An A8 surface holding the coverage bytes (width a row); nothing when it cannot be made.
+cairo_surface_t* coverage_mask_surface(const std::vector<std::uint8_t>& coverage, int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  unsigned char* rows = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(rows + static_cast<std::ptrdiff_t>(row) * stride, &coverage[static_cast<std::size_t>(row) * width],
+                static_cast<std::size_t>(width));
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
+
+void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t key) {
+  if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::fill_path, .path = path});
+  CanvasLog* log = log_;
+  log_ = nullptr;  // logged once, as the fill it stands for
+  struct LogBack {
+    RenderCanvas* canvas;
+    CanvasLog* log;
+    ~LogBack() { canvas->log_ = log; }
+  } log_back{this, log};
+
+  const Affine& m = transform_;
+  const bool placeable = std::holds_alternative<PaintColor>(paint_) && fill_rule_ == FillRule::non_zero &&
+                         affine_is_finite(m) &&
+                         std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6 && path_has_no_nan(path);
+  if (!placeable) {
+    fill_path(path);
+    return;
+  }
+  // The origin split into whole pixels and a phase.
+  const auto split = [](double v, int& whole) {
+    const double f = std::floor(v);
+    int phase = static_cast<int>(std::lround((v - f) * kCoveragePhases));
+    whole = static_cast<int>(f);
+    if (phase == kCoveragePhases) {
+      phase = 0;
+      ++whole;
+    }
+    return static_cast<std::uint8_t>(phase);
+  };
+  int ix = 0, iy = 0;
+  const CoverageKey k{.path = key, .a = m.a, .b = m.b, .c = m.c, .d = m.d, .phase_x = split(m.e, ix),
+                      .phase_y = split(m.f, iy)};
+
+  CoverageCache& cache = coverage_cache();
+  auto it = cache.masks.find(k);
+  if (it == cache.masks.end()) {
+    const Affine at_phase{m.a, m.b, m.c, m.d, static_cast<double>(k.phase_x) / kCoveragePhases,
+                          static_cast<double>(k.phase_y) / kCoveragePhases};
+    const auto box = coverage_path_bounds(path, at_phase);
+    if (!box) {
+      fill_path(path);
+      return;
+    }
+    const auto [x0, y0, x1, y1] = *box;
+    CoverageMask mask;
+    if (x0 <= x1) {
+      if (!(x1 - x0 < kCoverageMaxSide && y1 - y0 < kCoverageMaxSide)) {
+        fill_path(path);
+        return;
+      }
+      mask.x = static_cast<int>(std::floor(x0)) - 1;
+      mask.y = static_cast<int>(std::floor(y0)) - 1;
+      mask.width = static_cast<int>(std::ceil(x1)) + 1 - mask.x;
+      mask.height = static_cast<int>(std::ceil(y1)) + 1 - mask.y;
+    }
+    if (mask.width > 0 && mask.height > 0) {
+      mask.surface = coverage_mask_surface(
+          coverage_raster(path, Affine{m.a, m.b, m.c, m.d, at_phase.e - mask.x, at_phase.f - mask.y}, mask.width,
+                          mask.height),
+          mask.width, mask.height);
+      if (mask.surface == nullptr) {
+        fill_path(path);
+        return;
+      }
+    }
+    const std::size_t bytes = sizeof(CoverageMask) + (mask.surface != nullptr
+                                                          ? static_cast<std::size_t>(
+                                                                cairo_image_surface_get_stride(mask.surface)) *
+                                                                static_cast<std::size_t>(mask.height)
+                                                          : 0);
+    if (cache.bytes + bytes > kCoverageCacheBytes) cache.clear();
+    cache.bytes += bytes;
+    it = cache.masks.emplace(k, mask).first;
+  }
+
+  const CoverageMask& mask = it->second;
+  if (mask.surface == nullptr) return;
+  cairo_t* cr = as_cr(cr_);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  if (!apply_paint()) return;
+  const int x = ix + mask.x, y = iy + mask.y;
+  if (blurred_layers_ > 0) note_ink(x, y, x + mask.width, y + mask.height);
+  cairo_mask_surface(cr, mask.surface, x, y);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  check_status("fill");
 }
 
 }  // namespace quarvelin::render

@@ -235,6 +235,14 @@ class RenderCanvas {
 
   const Affine& transform() const { return transform_; }
 
+  // Fills a small path like fill_path, reusing its coverage: under a solid paint and the
+  // non-zero rule the path's exact pixel areas are found once per key, linear part of the
+  // transform and quarter-pixel phase of its origin, then placed on whole pixels; so it lands
+  // up to an eighth of a pixel from where fill_path puts it. Other paints, the even-odd rule
+  // and large paths go to fill_path. The caller guarantees that one key always names the same
+  // path.
+  void fill_path_reusing_coverage(const Path& path, std::uint64_t key);
+
   // The pixels as premultiplied RGBA; throws RenderFailure when a layer is still open. The
   // canvas cannot draw afterwards.
   CanvasPixels finish();

@@ -35,6 +35,25 @@ std::u16string utf16_of(const IndexedText& text) {
   return out;
 }
 
+// The calling thread's break iterator of the kind, set to the units; nothing when ICU fails.
+// Opening one loads its rules, which costs more than finding a paragraph's breaks, so each
+// thread keeps one of each kind and only gives it new text.
+UBreakIterator* break_iterator_over(UBreakIteratorType type, const std::u16string& units) {
+  thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> line, character;
+  auto& slot = type == UBRK_LINE ? line : character;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!slot) {
+    slot.reset(ubrk_open(type, "", units.data(), static_cast<int32_t>(units.size()), &status));
+  } else {
+    ubrk_setText(slot.get(), units.data(), static_cast<int32_t>(units.size()), &status);
+  }
+  if (U_FAILURE(status)) {
+    slot.reset();
+    return nullptr;
+  }
+  return slot.get();
+}
+
 bool fits_int32(const IndexedText& text) {
   return text.utf16_offsets.back() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
 }
@@ -90,15 +109,13 @@ std::vector<std::uint8_t> line_break_opportunities(const IndexedText& text) {
   std::vector<std::uint8_t> out(n + 1, kBreakNone);
   if (n == 0 || !fits_int32(text)) return out;
   const std::u16string units = utf16_of(text);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(
-      ubrk_open(UBRK_LINE, "", units.data(), static_cast<int32_t>(units.size()), &status));
-  if (U_FAILURE(status) || !it) return out;
+  UBreakIterator* it = break_iterator_over(UBRK_LINE, units);
+  if (it == nullptr) return out;
   const auto map = unit_to_scalar(text);
-  for (int32_t pos = ubrk_next(it.get()); pos != UBRK_DONE; pos = ubrk_next(it.get())) {
+  for (int32_t pos = ubrk_next(it); pos != UBRK_DONE; pos = ubrk_next(it)) {
     const auto at = static_cast<std::size_t>(pos);
     if (at == 0 || at >= map.size() || map[at] < 0) continue;
-    const int32_t rule = ubrk_getRuleStatus(it.get());
+    const int32_t rule = ubrk_getRuleStatus(it);
     out[static_cast<std::size_t>(map[at])] =
         rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT ? kBreakMandatory : kBreakAllowed;
   }
@@ -115,15 +132,13 @@ std::vector<std::uint8_t> grapheme_starts(const IndexedText& text) {
     return out;
   }
   const std::u16string units = utf16_of(text);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(
-      ubrk_open(UBRK_CHARACTER, "", units.data(), static_cast<int32_t>(units.size()), &status));
-  if (U_FAILURE(status) || !it) {
+  UBreakIterator* it = break_iterator_over(UBRK_CHARACTER, units);
+  if (it == nullptr) {
     for (auto& b : out) b = 1;
     return out;
   }
   const auto map = unit_to_scalar(text);
-  for (int32_t pos = ubrk_next(it.get()); pos != UBRK_DONE; pos = ubrk_next(it.get())) {
+  for (int32_t pos = ubrk_next(it); pos != UBRK_DONE; pos = ubrk_next(it)) {
     const auto at = static_cast<std::size_t>(pos);
     if (at < map.size() && map[at] >= 0 && static_cast<std::size_t>(map[at]) < n) out[static_cast<std::size_t>(map[at])] = 1;
   }

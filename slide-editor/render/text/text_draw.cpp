@@ -133,7 +133,7 @@ void draw_run_effect(RenderCanvas& canvas, const fonts::GlyphRun& run, const Aff
     m.e += ox;
     m.f += oy;
     canvas_set_transform(canvas, m);
-    canvas_fill_path(canvas, *outline);
+    canvas.fill_path_reusing_coverage(*outline, glyph_key(run.face->id, g.glyph_id));
     if (glow) {
       canvas_set_stroke(canvas, text_draw_round_stroke(stroke / std::max(s, 1e-9)));
       canvas_stroke_path(canvas, *outline);
@@ -214,7 +214,7 @@ void draw_glyph(RenderCanvas& canvas, const fonts::GlyphRun& run, std::uint32_t 
     canvas_set_paint_transform(canvas, Affine{});
   } else if (fill) {
     canvas_set_solid_paint(canvas, paint_color_with_opacity(run.color, std::min(h, 1.0)));
-    canvas_fill_path(canvas, *outline);
+    canvas.fill_path_reusing_coverage(*outline, glyph_key(run.face->id, glyph_id));
     if (run.synthetic_bold) {
       canvas_set_stroke(canvas, text_draw_round_stroke(run.face->units_per_em * 0.025));
       canvas_stroke_path(canvas, *outline);
