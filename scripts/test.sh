@@ -8,4 +8,6 @@ if [[ "${1:-}" == "--asan" ]]; then preset=asan; shift; fi
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$preset"
 cd "$root"
-ctest --preset "$preset" -j "$(nproc)" "$@"
+# Three tests per core: many tests wait (on timers, child processes, sockets) rather than work,
+# and at one per core the cores sit idle through those waits.
+ctest --preset "$preset" -j "$(( 3 * $(nproc) ))" "$@"

@@ -10,6 +10,7 @@
 #include "connectors/oauth_redirect_listener.h"
 #include "connectors_fixture.h"
 #include "test_browser.h"
+#include "testing/eventually.h"
 #include "testing/fake_oauth_server.h"
 
 namespace pelnor::connectors_test {
@@ -90,7 +91,8 @@ TEST_F(ConnectorsOAuthSignIn, DiscoversRegistersAndExchangesTheCode) {
   const auto token = oauth_.token_calls().at(0).form;
   EXPECT_EQ(token.at("code_verifier").size(), 64u);
   EXPECT_NE(token.at("code_verifier"), state);
-  ASSERT_EQ(browser_->pages().size(), 1u);
+  // The sign-in ends once the redirect has reached the Hub; the browser may still be reading the page.
+  ASSERT_TRUE(testing::eventually([&] { return browser_->pages().size() == 1; })) << browser_->pages().size();
   const std::string page = redirect_page_response();
   EXPECT_EQ(browser_->pages()[0], page.substr(page.find("\r\n\r\n") + 4));
 }

@@ -3,6 +3,7 @@
 // fake control panel, and a deck on disk holding a chart picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,11 +58,15 @@ class FileTargetFixture : public testing_hub::ChartPageHubFixture {
     return *base::canonical_path_text(path.string());
   }
 
-  // Turns the loop until `done` holds (at most 10 s of real time).
+  // Turns the loop until `done` holds, for at most 10 s of real time however busy the machine is.
   template <class F>
   bool pump_until(F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) app_->pump(2ms);
-    return done();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      app_->pump(2ms);
+    }
+    return true;
   }
 
   std::shared_ptr<testing::FakeControlPanel> panel_;

@@ -218,8 +218,9 @@ TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
 
   // A call queued behind one that never ends is over within its own time as well.
   panel_->set_mode(testing::FakeControlPanel::Mode::silent);
-  auto holding = launch(mcp_editor_call(app(), body("save", path_)));
+  // Counted first: the request may reach the page from the Hub's own threads before launch returns.
   const std::size_t sent = panel_->requests().size();
+  auto holding = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == sent + 1; }));
   const auto queued_at = clock_.now();
   auto queued = launch(mcp_editor_call(app(), body("tools", path_)));
