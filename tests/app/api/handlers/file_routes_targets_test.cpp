@@ -101,7 +101,12 @@ TEST_F(FileRoutesOnTargets, AChartSessionIsReplacedWhileTheListingSearchesForCha
   const Answer listed = finish(listing);
   ASSERT_EQ(listed.status, 200) << listed.body;
   const Json items = json_of(listed).at("items");
-  EXPECT_EQ(items[0].at("editing"), true);  // the old session or its successor
+  // The listing read the sessions before the load dropped the old one, after it registered its
+  // successor, or in between, when the chart has no session for a moment: never a stale flag.
+  if (items[0].contains("editing")) {
+    EXPECT_EQ(items[0].at("editing"), true);
+    EXPECT_TRUE(items[0].contains("unwritten_changes")) << items[0].dump();
+  }
   EXPECT_EQ(items[1].at("recover_from"), source.string());
   const Json sessions = json_of(get("/mcp/file/sessions")).at("sessions");
   ASSERT_EQ(sessions.size(), 1u);
