@@ -216,8 +216,9 @@ class Connection {
     co_return !ec;
   }
 
+  // (The same body type as write_reply's: the HTTP library's writer is then instantiated once.)
   base::Task<void> write_bare(unsigned status) {
-    http::response<http::empty_body> res;
+    http::response<http::string_body> res;
     res.version(11);
     res.result(status);
     res.content_length(0);
@@ -260,7 +261,7 @@ base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<cons
   stream.expires_after(1s);
   std::vector<char> sink(16 * 1024);
   for (std::size_t taken = 0; taken < 2 * kBodyCap;) {
-    auto [ec, n] = co_await stream.async_read_some(asio::buffer(sink), kTuple);
+    auto [ec, n] = co_await bytes.async_read_some(asio::buffer(sink), kTuple);
     if (ec) break;
     taken += n;
   }

@@ -23,7 +23,9 @@ struct BridgeSocket::Impl {
   Impl(api::HandedSocket socket, std::string leftover, SocketStrand strand)
       : strand(strand), ws(std::move(socket), std::move(leftover), std::move(strand)) {}
   SocketStrand strand;
-  websocket::stream<ScannedSocket> ws;
+  // No per-message compression: the server never offers it, and the stream then leaves out
+  // the deflate code it would otherwise compile in.
+  websocket::stream<ScannedSocket, false> ws;
   std::function<void(std::string)> pong_hook;
   bool ended = false;
   bool close_sent = false;

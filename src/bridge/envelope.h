@@ -3,6 +3,7 @@
 // and `payload` (any value, null when absent), or an array of one or two elements, the type
 // first. White space may stand around it; anything else after it, bytes that are not UTF-8,
 // `type` or `payload` given twice, or any other shape make the text no envelope.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,26 +23,22 @@ struct WsEnvelope {
 std::optional<WsEnvelope> envelope_from_text(std::string_view text);
 
 namespace detail {
-template <class R>
-struct FramedPayload {
-  std::string type;
-  std::optional<R> payload;
-};
+// Reads the envelope of `text` as a record of `type` and `payload`, up to its end. A payload
+// given and not null is read in place, from the text, by `read_payload`. Whether it was.
+base::Result<bool> read_framed_payload(std::string_view text,
+                                       const std::function<base::Status(base::json::Source&)>& read_payload);
 }  // namespace detail
 
 // Reads the payload of an envelope text as R. Read from the text itself, so that a key given
 // twice inside the payload is refused (a parsed value would have kept only the later one).
 template <class R>
 base::Result<R> payload_from_frame(std::string_view text) {
-  using F = detail::FramedPayload<R>;
-  static const auto record =
-      base::json::Record<F>("WsEnvelope")
-          .required("type", &F::type)
-          .optional("payload", &F::payload, base::json::Presence::optional_trailing);
-  auto in = base::json::text_source(text);
-  F framed = BASE_TRY(record.read(*in));
-  BASE_TRY_VOID(in->finish());
-  if (framed.payload) return std::move(*framed.payload);
+  std::optional<R> payload;
+  const bool given = BASE_TRY(detail::read_framed_payload(text, [&payload](base::json::Source& in) -> base::Status {
+    payload = BASE_TRY(json_read(in, base::json::Tag<R>{}));
+    return {};
+  }));
+  if (given) return std::move(*payload);
   // Absent or null: the record's own refusal of null.
   return base::json::read_value<R>(base::json::Json());
 }
