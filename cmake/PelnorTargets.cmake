@@ -139,7 +139,7 @@ option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, 
 # streams; the Hub's fixtures in the application tests) take smaller batches, and light ones one
 # or two batches, since every batch pays the precompiled header's fixed cost: <target> <files> ...
 set(PELNOR_UNITY_TARGET_BATCHES
-  pelnor_api 6  pelnor_api_handlers 8  pelnor_bridge 6  pelnor_connectors 4  pelnor_google_targets 6
+  pelnor_api 5  pelnor_api_handlers 7  pelnor_bridge 6  pelnor_connectors 3  pelnor_google_targets 5
   pelnor_mcp_catalogue 5  pelnor_platform 8  pelnor_pptx_file_target 8  quarvelin_pptx 10
   pelnor_testing 8  app_api_tests 8  app_office_tests 9  app_pages_tests 8  app_google_tests 7
   app_commands_tests 8  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
