@@ -404,6 +404,78 @@ std::string record_expectation(std::string_view name, size_t fields) {
   return "struct " + std::string(name) + " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
 }
 
+Status RecordTable::read_into(Source& in, void* out) const {
+  const Token open = BASE_TRY(in.next());
+  if (open.kind == Token::Kind::object) {
+    std::vector<bool> seen(fields_.size());
+    std::vector<std::pair<size_t, Json>> kept;  // entries of flattened records
+    while (auto key = BASE_TRY(in.object_next())) {
+      const size_t i = find(*key);
+      if (i == fields_.size()) {
+        if (rest_) {
+          std::string name(*key);
+          rest_(out).insert_or_assign(std::move(name), BASE_TRY(in.capture()));
+        } else {
+          BASE_TRY_VOID(skip_any_depth_ ? in.skip_at_any_depth() : in.skip());
+        }
+      } else if (fields_[i].flattened) {
+        kept.emplace_back(i, BASE_TRY(in.capture()));
+      } else {
+        if (seen[i]) return in.fail("duplicate field `" + std::string(*key) + "`");
+        seen[i] = true;
+        BASE_TRY_VOID(fields_[i].read(in, out));
+      }
+    }
+    BASE_TRY_VOID(check_required(in, seen, false));
+    for (const auto& [i, value] : kept) {
+      if (seen[i]) return in.fail("duplicate field `" + fields_[i].key + "`");
+      seen[i] = true;
+      auto source = value_source(value);
+      auto status = fields_[i].read(*source, out);
+      if (!status) return in.fail(status.error());
+    }
+    return check_required(in, seen, true);
+  }
+  if (open.kind == Token::Kind::array && !object_only_ && !has_flattened()) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!BASE_TRY(in.array_next())) {
+        for (size_t j = i; j < fields_.size(); ++j) {
+          if (fields_[j].presence != Presence::optional_trailing) {
+            return in.fail(invalid_length(j, record_expectation(name_, fields_.size())));
+          }
+        }
+        return {};
+      }
+      BASE_TRY_VOID(fields_[i].read(in, out));
+    }
+    return in.end_positional(fields_.size());
+  }
+  return in.invalid_type(open, "struct " + name_);
+}
+
+size_t RecordTable::find(std::string_view key) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].key == key || (!fields_[i].second_key.empty() && fields_[i].second_key == key)) return i;
+  }
+  return fields_.size();
+}
+
+Status RecordTable::check_required(const Source& in, const std::vector<bool>& seen, bool flattened) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].flattened == flattened && !seen[i] && fields_[i].presence == Presence::required) {
+      return in.fail("missing field `" + fields_[i].key + "`");
+    }
+  }
+  return {};
+}
+
+bool RecordTable::has_flattened() const {
+  for (const auto& f : fields_) {
+    if (f.flattened) return true;
+  }
+  return false;
+}
+
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> names) {
   std::string out = "unknown variant `" + std::string(found) + "`, expected ";
   if (names.size() == 2) return out + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";

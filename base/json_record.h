@@ -208,12 +208,43 @@ enum class Presence {
 namespace detail {
 std::string invalid_length(size_t length, std::string_view expected);
 std::string record_expectation(std::string_view name, size_t fields);  // "struct X with N elements"
+
+// The field table of a record and its reading, the same for every record type: fields write
+// through a pointer to the record being read, so that the reading itself is compiled once.
+class RecordTable {
+ public:
+  // Reads a field's value into the record at `out`.
+  using FieldRead = std::function<Status(Source&, void*)>;
+  struct Field {
+    std::string key;
+    Presence presence;
+    FieldRead read;
+    bool flattened = false;
+    std::string second_key = {};  // empty: none
+  };
+
+  explicit RecordTable(std::string name) : name_(std::move(name)) {}
+
+  // Reads the record's object or positional form into `out`, a value-initialised record.
+  Status read_into(Source& in, void* out) const;
+
+  std::string name_;
+  std::vector<Field> fields_;
+  std::function<std::map<std::string, Json>&(void*)> rest_;
+  bool object_only_ = false;
+  bool skip_any_depth_ = false;
+
+ private:
+  size_t find(std::string_view key) const;
+  Status check_required(const Source& in, const std::vector<bool>& seen, bool flattened) const;
+  bool has_flattened() const;
+};
 }  // namespace detail
 
 template <class T>
 class Record {
  public:
-  explicit Record(std::string name) : name_(std::move(name)) {}
+  explicit Record(std::string name) : table_(std::move(name)) {}
 
   template <class F>
   Record&& required(std::string key, F T::*member) && {
@@ -225,31 +256,31 @@ class Record {
   }
   template <class F>
   Record&& field(std::string key, F T::*member, Presence presence) && {
-    fields_.push_back(Field{std::move(key), presence, [member](Source& in, T& out) -> Status {
-                              out.*member = BASE_TRY(json_read(in, Tag<F>{}));
-                              return {};
-                            }});
+    table_.fields_.push_back({std::move(key), presence, [member](Source& in, void* out) -> Status {
+                                static_cast<T*>(out)->*member = BASE_TRY(json_read(in, Tag<F>{}));
+                                return {};
+                              }});
     return std::move(*this);
   }
   // A second key for the field declared last.
   Record&& also(std::string key) && {
-    fields_.back().second_key = std::move(key);
+    table_.fields_.back().second_key = std::move(key);
     return std::move(*this);
   }
   // Keys that name no field, with their values, collected into `member` (the last value of a
   // repeated key staying).
   Record&& rest(std::map<std::string, Json> T::*member) && {
-    rest_ = [member](T& out) -> std::map<std::string, Json>& { return out.*member; };
+    table_.rest_ = [member](void* out) -> std::map<std::string, Json>& { return static_cast<T*>(out)->*member; };
     return std::move(*this);
   }
   // No positional form.
   Record&& object_only() && {
-    object_only_ = true;
+    table_.object_only_ = true;
     return std::move(*this);
   }
   // Values of unknown keys skipped without the nesting limit.
   Record&& skip_unknown_at_any_depth() && {
-    skip_any_depth_ = true;
+    table_.skip_any_depth_ = true;
     return std::move(*this);
   }
 
@@ -260,106 +291,29 @@ class Record {
   // no positional form.
   template <class S>
   Record&& flatten(S T::*member, const Record<S>& record) && {
-    for (const auto& f : record.fields_) {
-      fields_.push_back(Field{f.key, f.presence,
-                              [member, read = f.read](Source& in, T& out) { return read(in, out.*member); },
-                              /*flattened=*/true});
+    for (const auto& f : record.table_.fields_) {
+      table_.fields_.push_back({f.key, f.presence,
+                                [member, read = f.read](Source& in, void* out) {
+                                  return read(in, &(static_cast<T*>(out)->*member));
+                                },
+                                /*flattened=*/true});
     }
     return std::move(*this);
   }
 
   Result<T> read(Source& in) const {
-    const Token open = BASE_TRY(in.next());
     T out{};
-    if (open.kind == Token::Kind::object) {
-      std::vector<bool> seen(fields_.size());
-      std::vector<std::pair<size_t, Json>> kept;  // entries of flattened records
-      while (auto key = BASE_TRY(in.object_next())) {
-        const size_t i = find(*key);
-        if (i == fields_.size()) {
-          if (rest_) {
-            std::string name(*key);
-            rest_(out).insert_or_assign(std::move(name), BASE_TRY(in.capture()));
-          } else {
-            BASE_TRY_VOID(skip_any_depth_ ? in.skip_at_any_depth() : in.skip());
-          }
-        } else if (fields_[i].flattened) {
-          kept.emplace_back(i, BASE_TRY(in.capture()));
-        } else {
-          if (seen[i]) return in.fail("duplicate field `" + std::string(*key) + "`");
-          seen[i] = true;
-          BASE_TRY_VOID(fields_[i].read(in, out));
-        }
-      }
-      BASE_TRY_VOID(check_required(in, seen, false));
-      for (const auto& [i, value] : kept) {
-        if (seen[i]) return in.fail("duplicate field `" + fields_[i].key + "`");
-        seen[i] = true;
-        auto source = value_source(value);
-        auto status = fields_[i].read(*source, out);
-        if (!status) return in.fail(status.error());
-      }
-      BASE_TRY_VOID(check_required(in, seen, true));
-      return out;
-    }
-    if (open.kind == Token::Kind::array && !object_only_ && !has_flattened()) {
-      for (size_t i = 0; i < fields_.size(); ++i) {
-        if (!BASE_TRY(in.array_next())) {
-          for (size_t j = i; j < fields_.size(); ++j) {
-            if (fields_[j].presence != Presence::optional_trailing) {
-              return in.fail(detail::invalid_length(j, detail::record_expectation(name_, fields_.size())));
-            }
-          }
-          return out;
-        }
-        BASE_TRY_VOID(fields_[i].read(in, out));
-      }
-      BASE_TRY_VOID(in.end_positional(fields_.size()));
-      return out;
-    }
-    return in.invalid_type(open, "struct " + name_);
+    BASE_TRY_VOID(table_.read_into(in, &out));
+    return out;
   }
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return table_.name_; }
 
  private:
   template <class>
   friend class Record;
 
-  struct Field {
-    std::string key;
-    Presence presence;
-    std::function<Status(Source&, T&)> read;
-    bool flattened = false;
-    std::string second_key = {};  // empty: none
-  };
-
-  size_t find(std::string_view key) const {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].key == key || (!fields_[i].second_key.empty() && fields_[i].second_key == key)) return i;
-    }
-    return fields_.size();
-  }
-  Status check_required(const Source& in, const std::vector<bool>& seen, bool flattened) const {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].flattened == flattened && !seen[i] && fields_[i].presence == Presence::required) {
-        return in.fail("missing field `" + fields_[i].key + "`");
-      }
-    }
-    return {};
-  }
-  bool has_flattened() const {
-    for (const auto& f : fields_) {
-      if (f.flattened) return true;
-    }
-    return false;
-  }
-
-  std::string name_;
-  std::vector<Field> fields_;
-  std::function<std::map<std::string, Json>&(T&)> rest_;
-  bool object_only_ = false;
-  bool skip_any_depth_ = false;
+  detail::RecordTable table_;
 };
 
 // ---- entry points ----
