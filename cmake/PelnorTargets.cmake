@@ -140,7 +140,7 @@ option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, 
 # or two batches, since every batch pays the precompiled header's fixed cost: <target> <files> ...
 set(PELNOR_UNITY_TARGET_BATCHES
   pelnor_api 5  pelnor_api_handlers 7  pelnor_bridge 6  pelnor_connectors 3  pelnor_google_targets 5
-  pelnor_mcp_catalogue 5  pelnor_platform 8  pelnor_pptx_file_target 8  quarvelin_pptx 10
+  pelnor_mcp_catalogue 5  pelnor_platform 8  pelnor_pptx_file_target 8  quarvelin_pptx 8
   pelnor_testing 8  app_api_tests 8  app_office_tests 9  app_pages_tests 8  app_google_tests 7
   app_commands_tests 8  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
   model_tests 12  pptx_tests 12  base_tests 13  hub_fakes_benchmarks 8
