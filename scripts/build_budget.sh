@@ -35,7 +35,8 @@ t1=$(date +%s)
 t2=$(date +%s)
 test_status=0
 if ((tests)); then
-  "${pin[@]}" ctest --preset default -j "$cores" >"$work/test.log" 2>&1 || test_status=$?
+  # Three tests per core, as scripts/test.sh runs them.
+  "${pin[@]}" ctest --preset default -j "$((3 * cores))" >"$work/test.log" 2>&1 || test_status=$?
 fi
 t3=$(date +%s)
 python3 - "$work/src/build/.ninja_log" "$work/src" <<'EOF'
