@@ -214,6 +214,16 @@ PixmapPtr doubled_tile(const Pixmap& p, bool mirror_x) {
   return out;
 }
 
+// How many points of a segment are its own (a close has none).
+int segment_point_count(geom::SegmentKind kind) {
+  switch (kind) {
+    case geom::SegmentKind::cubic: return 3;
+    case geom::SegmentKind::quadratic: return 2;
+    case geom::SegmentKind::close: return 0;
+    default: return 1;
+  }
+}
+
 }  // namespace
 
 BlurFilter blur_filter_new(double sigma, std::optional<PaintColor> color) {
@@ -236,11 +246,7 @@ Path rect_path(double x0, double y0, double x1, double y1) {
 std::array<double, 4> path_device_box(const Path& path, const Affine& m, double margin) {
   std::array<double, 4> box{kDeviceClamp, kDeviceClamp, -kDeviceClamp, -kDeviceClamp};
   for (const auto& seg : path) {
-    const int used = seg.kind == geom::SegmentKind::cubic       ? 3
-                     : seg.kind == geom::SegmentKind::quadratic ? 2
-                     : seg.kind == geom::SegmentKind::close     ? 0
-                                                                : 1;
-    for (int i = 0; i < used; ++i) {
+    for (int i = 0; i < segment_point_count(seg.kind); ++i) {
       if (std::isnan(seg.p[i].x) || std::isnan(seg.p[i].y)) continue;
       Point p = m.apply(seg.p[i]);
       // An infinity times zero: nothing is known of where the point lands.
@@ -935,11 +941,7 @@ CoverageCache& coverage_cache() {
 std::optional<std::array<double, 4>> coverage_path_bounds(const Path& path, const Affine& m) {
   std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
   for (const auto& seg : path) {
-    const int points = seg.kind == geom::SegmentKind::cubic       ? 3
-                       : seg.kind == geom::SegmentKind::quadratic ? 2
-                       : seg.kind == geom::SegmentKind::close     ? 0
-                                                                  : 1;
-    for (int i = 0; i < points; ++i) {
+    for (int i = 0; i < segment_point_count(seg.kind); ++i) {
       const Point p = m.apply(seg.p[static_cast<std::size_t>(i)]);
       box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
     }
