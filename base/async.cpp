@@ -215,6 +215,31 @@ Runtime::Runtime(Options options)
 
 Runtime::~Runtime() { stop(); }
 
+Task<void> Runtime::run_job(std::move_only_function<void()> job) {
+  auto out = std::make_shared<detail::Outcome<void>>();
+  auto done = std::make_shared<AsyncEvent>();
+  auto phase = std::make_shared<std::atomic<detail::JobPhase>>(detail::JobPhase::queued);
+  asio::post(pool_, [job = std::move(job), out, done, phase]() mutable {
+    auto queued = detail::JobPhase::queued;
+    if (!phase->compare_exchange_strong(queued, detail::JobPhase::started)) return;  // given up
+    try {
+      job();
+      std::lock_guard l(out->mutex);
+      out->done = true;
+    } catch (...) {
+      std::lock_guard l(out->mutex);
+      out->error = std::current_exception();
+    }
+    done->set();
+  });
+  if (!co_await done->wait_for(real_clock(), queue_limit_)) {
+    auto queued = detail::JobPhase::queued;
+    if (phase->compare_exchange_strong(queued, detail::JobPhase::abandoned)) throw BlockingPoolBusy(queue_limit_);
+    co_await done->wait();
+  }
+  detail::take_outcome(*out);
+}
+
 void Runtime::stop() {
   std::lock_guard l(stop_mutex_);
   if (stopped_) return;

@@ -215,34 +215,10 @@ class Runtime {
   template <class F>
   Task<std::invoke_result_t<F>> run_blocking(F f) {
     using R = std::invoke_result_t<F>;
-    auto out = std::make_shared<detail::Outcome<R>>();
-    auto done = std::make_shared<AsyncEvent>();
-    auto phase = std::make_shared<std::atomic<detail::JobPhase>>(detail::JobPhase::queued);
-    asio::post(pool_, [f = std::move(f), out, done, phase]() mutable {
-      auto queued = detail::JobPhase::queued;
-      if (!phase->compare_exchange_strong(queued, detail::JobPhase::started)) return;  // given up
-      try {
-        if constexpr (std::is_void_v<R>) {
-          f();
-          std::lock_guard l(out->mutex);
-          out->done = true;
-        } else {
-          R value = f();
-          std::lock_guard l(out->mutex);
-          out->value.emplace(std::move(value));
-        }
-      } catch (...) {
-        std::lock_guard l(out->mutex);
-        out->error = std::current_exception();
-      }
-      done->set();
-    });
-    if (!co_await done->wait_for(real_clock(), queue_limit_)) {
-      auto queued = detail::JobPhase::queued;
-      if (phase->compare_exchange_strong(queued, detail::JobPhase::abandoned)) throw BlockingPoolBusy(queue_limit_);
-      co_await done->wait();
-    }
-    co_return detail::take_outcome(*out);
+    if constexpr (std::is_void_v<R>)
+      return run_job(std::move_only_function<void()>(std::move(f)));
+    else
+      return run_blocking_value<R>(std::move_only_function<R()>(std::move(f)));
   }
 
   void spawn(Task<void> task, std::string tag) { spawn_detached(executor(), std::move(task), std::move(tag)); }
@@ -270,6 +246,21 @@ class Runtime {
   Task<void> sleep(Duration d) { return base::sleep(*clock_, d); }
 
  private:
+  // The pool round trip, compiled once: runs job on the blocking pool and resumes with its
+  // end, rethrowing what escaped it (BlockingPoolBusy when it never started).
+  Task<void> run_job(std::move_only_function<void()> job);
+
+  // One instantiation per result type, not per call site. The value lives beside the job,
+  // so a job still running when its caller is torn down writes into memory it owns.
+  template <class R>
+  Task<R> run_blocking_value(std::move_only_function<R()> f) {
+    auto value = std::make_shared<std::optional<R>>();
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+    std::move_only_function<void()> job = [f = std::move(f), value]() mutable { value->emplace(f()); };
+    co_await run_job(std::move(job));
+    co_return std::move(**value);
+  }
+
   Clock* clock_;
   std::chrono::milliseconds queue_limit_;
   asio::io_context io_;

@@ -404,6 +404,15 @@ std::string record_expectation(std::string_view name, size_t fields) {
   return "struct " + std::string(name) + " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
 }
 
+RecordTable::RecordTable(std::string name) : name_(std::move(name)) {}
+RecordTable::RecordTable(const RecordTable&) = default;
+RecordTable::RecordTable(RecordTable&&) noexcept = default;
+RecordTable& RecordTable::operator=(const RecordTable&) = default;
+RecordTable& RecordTable::operator=(RecordTable&&) noexcept = default;
+RecordTable::~RecordTable() = default;
+
+void RecordTable::add_field(Field field) { fields_.push_back(std::move(field)); }
+
 Status RecordTable::read_into(Source& in, void* out) const {
   const Token open = BASE_TRY(in.next());
   if (open.kind == Token::Kind::object) {

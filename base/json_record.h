@@ -223,7 +223,15 @@ class RecordTable {
     std::string second_key = {};  // empty: none
   };
 
-  explicit RecordTable(std::string name) : name_(std::move(name)) {}
+  // Out of line, with the field appending: every record's table shares one copy of them.
+  explicit RecordTable(std::string name);
+  RecordTable(const RecordTable&);
+  RecordTable(RecordTable&&) noexcept;
+  RecordTable& operator=(const RecordTable&);
+  RecordTable& operator=(RecordTable&&) noexcept;
+  ~RecordTable();
+
+  void add_field(Field field);
 
   // Reads the record's object or positional form into `out`, a value-initialised record.
   Status read_into(Source& in, void* out) const;
@@ -256,10 +264,10 @@ class Record {
   }
   template <class F>
   Record&& field(std::string key, F T::*member, Presence presence) && {
-    table_.fields_.push_back({std::move(key), presence, [member](Source& in, void* out) -> Status {
-                                static_cast<T*>(out)->*member = BASE_TRY(json_read(in, Tag<F>{}));
-                                return {};
-                              }});
+    table_.add_field({std::move(key), presence, [member](Source& in, void* out) -> Status {
+                        static_cast<T*>(out)->*member = BASE_TRY(json_read(in, Tag<F>{}));
+                        return {};
+                      }});
     return std::move(*this);
   }
   // A second key for the field declared last.
@@ -292,11 +300,11 @@ class Record {
   template <class S>
   Record&& flatten(S T::*member, const Record<S>& record) && {
     for (const auto& f : record.table_.fields_) {
-      table_.fields_.push_back({f.key, f.presence,
-                                [member, read = f.read](Source& in, void* out) {
-                                  return read(in, &(static_cast<T*>(out)->*member));
-                                },
-                                /*flattened=*/true});
+      table_.add_field({f.key, f.presence,
+                        [member, read = f.read](Source& in, void* out) {
+                          return read(in, &(static_cast<T*>(out)->*member));
+                        },
+                        /*flattened=*/true});
     }
     return std::move(*this);
   }

@@ -5,6 +5,7 @@
 // its reply; nothing of it outlives the commit.
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,18 +91,25 @@ struct SlidesCommitRun {
 };
 
 // Runs a blocking call on the runtime's pool; an exception that escapes it becomes
-// (500, "<what> stopped: <why>").
-template <class F>
-base::Task<api::ApiResult<std::invoke_result_t<F>>> run_blocking_call(F f, std::string what) {
-  std::optional<std::invoke_result_t<F>> done;
+// (500, "<what> stopped: <why>"). One coroutine per result type, not per call site.
+template <class R>
+base::Task<api::ApiResult<R>> run_blocking_call_as(std::move_only_function<R()> f, std::string what) {
+  std::optional<R> done;
   std::string stopped;
   try {
-    done.emplace(co_await app::hub_runtime().async().run_blocking(std::move(f)));
+    auto running = app::hub_runtime().async().run_blocking(std::move(f));
+    done.emplace(co_await std::move(running));
   } catch (const std::exception& e) {
     stopped = e.what();
   }
   if (!done) co_return api::api_failure(500, what + " stopped: " + stopped);
   co_return std::move(*done);
+}
+
+template <class F>
+base::Task<api::ApiResult<std::invoke_result_t<F>>> run_blocking_call(F f, std::string what) {
+  using R = std::invoke_result_t<F>;
+  return run_blocking_call_as<R>(std::move_only_function<R()>(std::move(f)), std::move(what));
 }
 
 }  // namespace pelnor::google::targets
