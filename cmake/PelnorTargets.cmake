@@ -90,6 +90,7 @@ function(pelnor_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  set_property(TARGET ${name} PROPERTY PELNOR_TEST_BINARY TRUE)
   # Tests of base/ and of the slide libraries link only the helpers of testing/ that need no
   # platform code; the others also get the fakes of the shell's pages (testing/shell/).
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${ARG_DIR})
@@ -151,6 +152,10 @@ find_program(PELNOR_LLD ld.lld)
 # the peak of a batch) for that time; the code it generates is the same.
 set(PELNOR_GCC_GC_PARAMS "--param=ggc-min-expand=400;--param=ggc-min-heapsize=524288" CACHE STRING
   "GCC collector settings for every compile (empty for GCC's own)")
+
+option(PELNOR_TEST_PRODUCT_FIRST
+  "Link the product's libraries whole ahead of a test binary's own code, so its code runs the product's build of every inline function"
+  ON)
 
 function(pelnor_all_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -248,6 +253,67 @@ function(pelnor_unity_groups target batch)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${PELNOR_UNITY} UNITY_BUILD_MODE GROUP)
 endfunction()
 
+# The product's static libraries that <target> links, directly or through other libraries.
+function(pelnor_product_archives out target)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  set(seen "")
+  set(result "")
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(item ${CMAKE_MATCH_1})
+    endif()
+    if(NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${item} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      pelnor_target_kind(kind ${item})
+      if(kind STREQUAL "product")
+        list(APPEND result ${item})
+      endif()
+      get_target_property(links ${item} LINK_LIBRARIES)
+    elseif(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    else()
+      continue()
+    endif()
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Test code is compiled without optimisation, and each of its objects carries its own copy of
+# every inline function and template it uses (the standard library's, the JSON library's, the
+# product's own headers'). The linker keeps the first copy it reads, and reads a binary's own
+# objects before the libraries, so the product's optimised code would call the test objects'
+# unoptimised copies. Reading the product's libraries whole, ahead of the test objects, makes
+# their copies the ones kept.
+function(pelnor_link_product_first target)
+  pelnor_product_archives(archives ${target})
+  if(NOT archives)
+    return()
+  endif()
+  set(files "")
+  foreach(archive IN LISTS archives)
+    list(APPEND files "$<TARGET_FILE:${archive}>")
+  endforeach()
+  list(JOIN files " " files)
+  target_link_options(${target} BEFORE PRIVATE "SHELL:-Wl,--whole-archive ${files} -Wl,--no-whole-archive")
+endfunction()
+
 # Called once every target exists (the top CMakeLists.txt, last).
 function(pelnor_finish_targets)
   pelnor_all_targets(targets ${PROJECT_SOURCE_DIR})
@@ -287,6 +353,10 @@ function(pelnor_finish_targets)
     else()
       pelnor_unity_batch(batch ${target} ${PELNOR_UNITY_BATCH})
       pelnor_unity_groups(${target} ${batch})
+    endif()
+    get_target_property(test_binary ${target} PELNOR_TEST_BINARY)
+    if(test_binary AND PELNOR_TEST_PRODUCT_FIRST)
+      pelnor_link_product_first(${target})
     endif()
     if(type STREQUAL "EXECUTABLE" AND NOT kind STREQUAL "product" AND PELNOR_LLD)
       target_link_options(${target} PRIVATE -fuse-ld=lld)
