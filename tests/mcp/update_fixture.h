@@ -2,11 +2,12 @@
 // update_presentation's tests against the fake Hub: chart windows whose page builds the chart
 // data from what "create" was given (a recipe alone gives its worked example), the chart
 // template and readiness routes answered, and the request log without the port probes.
-#include <map>
-#include <mutex>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "app/http_client.h"
-#include "base/text.h"
 #include "tests/mcp/chart_tools_fixture.h"
 
 namespace pelnor::mcp::tools::test {
@@ -16,83 +17,20 @@ namespace pelnor::mcp::tools::test {
 // set for the window, every other operation is applied, and "close" closes.
 class FakeChartPages {
  public:
-  explicit FakeChartPages(testing::FakeAccountService& service) : state_(std::make_shared<State>()) {
-    service.add_handler([state = state_](const testing::FakeAccountService::Request& r) { return state->handle(r); });
-  }
+  explicit FakeChartPages(testing::FakeAccountService& service);
   // What "get_chart_data" answers for one window (the whole reply body).
-  void data_reply(const std::string& label, Json reply) {
-    std::lock_guard lock(state_->mutex);
-    state_->replies[label] = std::move(reply);
-  }
+  void data_reply(const std::string& label, Json reply);
   // The label create_async hands out next, as it stands (blanks included).
-  void next_label(std::string label) {
-    std::lock_guard lock(state_->mutex);
-    state_->next_label = std::move(label);
-  }
+  void next_label(std::string label);
   // Operations whose name is given fail with 500.
-  void fail_op(std::string op) {
-    std::lock_guard lock(state_->mutex);
-    state_->failing_op = std::move(op);
-  }
+  void fail_op(std::string op);
 
   // The table a page builds: the header row with the series names, one row per category.
-  static Json table_of(const Json& spec) {
-    Json categories = spec.value("categories", Json::array());
-    Json series = spec.value("series", Json::array());
-    if (spec.contains("recipe") && !spec.contains("categories")) {
-      categories = Json::array({"Example A", "Example B"});
-      series = Json::array({Json{{"name", "Example"}, {"values", Json::array({1, 2})}}});
-    }
-    Json header = Json::array({""});
-    for (const Json& s : series) header.push_back(s.value("name", Json("")));
-    Json rows = Json::array({header});
-    for (std::size_t i = 0; i < categories.size(); ++i) {
-      Json row = Json::array({categories[i]});
-      for (const Json& s : series) {
-        const Json values = s.value("values", Json::array());
-        row.push_back(i < values.size() ? values[i] : Json(nullptr));
-      }
-      rows.push_back(std::move(row));
-    }
-    return Json{{"chartType", spec.value("type", Json("clusteredBar"))}, {"seriesData", std::move(rows)}};
-  }
+  static Json table_of(const Json& spec);
 
  private:
   using Reply = testing::FakeAccountService::Reply;
-  struct State {
-    std::mutex mutex;
-    int windows = 0;
-    std::string next_label;
-    std::string failing_op;
-    std::map<std::string, Json> specs;
-    std::map<std::string, Json> replies;
-
-    std::optional<Reply> handle(const testing::FakeAccountService::Request& r) {
-      std::lock_guard lock(mutex);
-      if (r.path == "/mcp/chart_templates/resolve") return Reply(200, R"({"ok":true})");
-      if (r.path == "/mcp/wait_ready") return Reply(200, "{}");
-      const Json body = base::json::parse(r.body).value_or(Json());
-      if (r.path == "/mcp/create_async" && body.contains("show")) {
-        std::string label = next_label.empty() ? "chart-" + std::to_string(++windows) : next_label;
-        next_label.clear();
-        specs[std::string(base::trim(label))] = Json::object();
-        return Reply(200, Json{{"window_label", label}}.dump());
-      }
-      if (!body.is_object() || !body.contains("window_label") || !body["window_label"].is_string()) return std::nullopt;
-      const std::string label(base::trim(body["window_label"].get<std::string>()));
-      if (!specs.contains(label)) return std::nullopt;
-      if (r.path == "/mcp/close") return Reply(200, R"({"ok":true})");
-      if (r.path != "/mcp/op") return std::nullopt;
-      const std::string op = body.value("op", "");
-      if (op == failing_op) return Reply(500, op + " failed", "text/plain");
-      if (op == "create") specs[label] = body.value("args", Json::object());
-      if (op == "get_chart_data") {
-        if (auto it = replies.find(label); it != replies.end()) return Reply(200, it->second.dump());
-        return Reply(200, Json{{"ok", true}, {"details", Json{{"chart_data", table_of(specs[label])}}}}.dump());
-      }
-      return Reply(200, R"({"ok":true,"details":{"ready":true}})");
-    }
-  };
+  struct State;
   std::shared_ptr<State> state_;
 };
 
@@ -100,26 +38,11 @@ class UpdateFixture : public ChartToolsFixture {
  protected:
   std::uint16_t port() const { return static_cast<std::uint16_t>(hub_.port()); }
   // The Hub client's text for a refusal with a body.
-  static std::string http_error(int status, std::string_view path, std::string_view body) {
-    return "HTTP " + std::to_string(status) + " " + std::string(app::http_reason_phrase(status)) + " from " +
-           std::string(path) + ": " + std::string(body);
-  }
+  static std::string http_error(int status, std::string_view path, std::string_view body);
   // The log as "METHOD path" (queries left out), the template and readiness routes too.
-  std::vector<std::string> paths() const {
-    std::vector<std::string> out;
-    for (const auto& r : hub_.requests()) {
-      if (r.path != "/mcp/port") out.push_back(r.method + " " + r.path);
-    }
-    return out;
-  }
+  std::vector<std::string> paths() const;
   // The operations posted to /mcp/op, as "<op> <window_label>".
-  std::vector<std::string> ops() const {
-    std::vector<std::string> out;
-    for (const Json& b : hub_.bodies_to("/mcp/op")) {
-      out.push_back(b.value("op", "") + " " + b.value("window_label", ""));
-    }
-    return out;
-  }
+  std::vector<std::string> ops() const;
 
   FakeChartPages pages_{hub_.server()};
 };
