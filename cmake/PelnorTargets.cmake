@@ -138,13 +138,16 @@ option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, 
 # Batch sizes of their own, chosen by measured cost so that one batch stays near half a minute:
 # targets whose files cost much more than most (coroutines over the HTTP, WebSocket and TLS
 # streams; the Hub's fixtures in the application tests) take smaller batches, and light ones one
-# or two batches, since every batch pays the precompiled header's fixed cost: <target> <files> ...
+# or two batches, since every batch pays the precompiled header's fixed cost and compiles again the
+# templates its files share with the other batches (merging two batches of one target saves 5-25 %
+# of their time): <target> <files> ...
 set(PELNOR_UNITY_TARGET_BATCHES
-  pelnor_api 5  pelnor_api_handlers 7  pelnor_bridge 6  pelnor_connectors 3  pelnor_google_targets 5
+  pelnor_api 7  pelnor_api_handlers 7  pelnor_bridge 6  pelnor_connectors 3  pelnor_google_targets 7
   pelnor_mcp_catalogue 5  pelnor_platform 8  pelnor_pptx_file_target 8  quarvelin_pptx 8
-  pelnor_testing 8  app_api_tests 8  app_office_tests 9  app_pages_tests 8  app_google_tests 7
-  app_commands_tests 8  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 10  app_templates_tests 12
+  pelnor_testing 8  app_api_tests 8  app_office_tests 9  app_pages_tests 8  app_google_tests 8
+  app_commands_tests 8  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 12  app_templates_tests 12
   model_tests 12  pptx_tests 12  base_tests 13  hub_fakes_benchmarks 8
+  quarvelin_render 13  pelnor_commands 14  pelnor_google_deck 14  pelnor_templates 16
   pelnor_app 24  pelnor_google 26  pelnor_mcp_tools 20  quarvelin_geom 24)
 find_program(PELNOR_LLD ld.lld)
 # GCC collects its own garbage whenever its heap has grown by a share of its size; template-heavy
