@@ -1,5 +1,6 @@
 #pragma once
-// One member of a JSON object, for the readers of values whose shape is not guaranteed.
+// One member of a JSON object, for the readers of values whose shape is not guaranteed. The
+// text or empty form is base::json::text_or_empty (base/json.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ inline std::optional<std::string> string_member(const Json& object, std::string_
   const Json* value = member(object, key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
+}
+
+// The member's text in place when it is a string, else the empty text: for readers that treat a
+// missing text as an empty one and keep no copy.
+inline std::string_view string_view_member(const Json& object, std::string_view key) {
+  const Json* value = member(object, key);
+  if (value == nullptr || !value->is_string()) return {};
+  return value->get_ref<const std::string&>();
 }
 
 }  // namespace base::json

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/json_member.h"
 
 namespace base::json {
 namespace {
@@ -35,6 +36,18 @@ TEST(JsonFind, FollowsKeysThroughObjectsOnly) {
   ASSERT_NE(find(ordered, {"outer", "inner"}), nullptr);
   EXPECT_EQ(*find(ordered, {"outer", "inner"}), 2);
   EXPECT_EQ(find(ordered, {"outer", "x"}), nullptr);
+}
+
+TEST(JsonFind, StringMembersOnlyOfObjects) {
+  const Json object = {{"a", "x"}, {"n", 1}, {"e", ""}};
+  EXPECT_EQ(string_member(object, "a"), "x");
+  EXPECT_EQ(string_member(object, "e"), "");
+  EXPECT_FALSE(string_member(object, "n"));
+  EXPECT_FALSE(string_member(object, "missing"));
+  EXPECT_FALSE(string_member(Json::array({"a"}), "a"));
+  EXPECT_EQ(string_view_member(object, "a"), "x");
+  EXPECT_EQ(string_view_member(object, "n"), "");
+  EXPECT_EQ(string_view_member(Json("a"), "a"), "");
 }
 
 }  // namespace

@@ -4,11 +4,7 @@
 
 namespace pelnor::api {
 
-using base::json::Presence;
-using base::json::Source;
-using base::json::Tag;
-using detail::kTrailing;
-using detail::table;
+using namespace record_names;
 
 base::Result<CreateBody> json_read(Source& in, Tag<CreateBody>) {
   // Unknown keys go to `rest`, so they are captured under the body's nesting limit.

@@ -4,10 +4,7 @@
 
 namespace pelnor::api {
 
-using base::json::Source;
-using base::json::Tag;
-using detail::kTrailing;
-using detail::table;
+using namespace record_names;
 
 base::Result<FileInspectBody> json_read(Source& in, Tag<FileInspectBody>) {
   static const auto record = table<FileInspectBody>()

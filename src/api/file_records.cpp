@@ -4,11 +4,7 @@
 
 namespace pelnor::api {
 
-using base::json::Presence;
-using base::json::Source;
-using base::json::Tag;
-using detail::kTrailing;
-using detail::table;
+using namespace record_names;
 
 base::Result<PresentationPreviewBody> json_read(Source& in, Tag<PresentationPreviewBody>) {
   // `slide` has no value to take off the end of an array, so every shorter array names it.

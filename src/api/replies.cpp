@@ -45,25 +45,4 @@ Reply chart_get_reply(const ChartGetReply& record) {
   return reply;
 }
 
-std::string_view chart_head_name(ChartHead head) {
-  static constexpr std::array<std::string_view, 5> kNames = {"hub", "ce", "pptx", "pptx_file", "gslides"};
-  return kNames[static_cast<std::size_t>(head)];
-}
-
-std::string_view capability_name(Capability capability) {
-  static constexpr std::array<std::string_view, 8> kNames = {
-      "read_chart", "write_chart", "render", "export_png", "export_svg", "native_dialog", "browser_bridge",
-      "presentation_access"};
-  return kNames[static_cast<std::size_t>(capability)];
-}
-
-std::string mcp_capability_error(std::string_view tool, ChartHead head, Capability capability) {
-  base::json::Json inner;
-  inner["code"] = "halvestrom.capability_unavailable";
-  inner["tool"] = std::string(tool);
-  inner["head"] = std::string(chart_head_name(head));
-  inner["capability"] = std::string(capability_name(capability));
-  return base::json::write(base::json::Json{{"error", std::move(inner)}});
-}
-
 }  // namespace pelnor::api

@@ -1,7 +1,7 @@
 #pragma once
 // The forms of the local API's answers: the JSON reply (compact, object members sorted by
 // their keys' bytes), the typed reply of GET /mcp/get (members in declaration order, nulls
-// kept), the plain-text failure of a route, and the capability error text of the tool layer.
+// kept) and the plain-text failure of a route.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,14 +27,7 @@ struct ChartGetReply {
 };
 Reply chart_get_reply(const ChartGetReply& reply);
 
-// Where a chart lives and what a tool needed of it, by their positions in these lists.
-enum class ChartHead { hub, ce, pptx, pptx_file, gslides };
-enum class Capability { read_chart, write_chart, render, export_png, export_svg, native_dialog, browser_bridge,
-                        presentation_access };
-std::string_view chart_head_name(ChartHead head);
-std::string_view capability_name(Capability capability);
-
-// {"error":{"capability":..,"code":"halvestrom.capability_unavailable","head":..,"tool":..}}
-std::string mcp_capability_error(std::string_view tool, ChartHead head, Capability capability);
+// The capability error text of the tool layer is app::mcp_capability_error (app/chart_ref.h):
+// the tool layer stands below this one and uses it too.
 
 }  // namespace pelnor::api

@@ -58,3 +58,12 @@ class RecordJson {
 };
 
 }  // namespace pelnor::api::detail
+
+namespace pelnor::api::record_names {
+// The names a record file writes its tables with (`using namespace record_names;`).
+using base::json::Presence;
+using base::json::Source;
+using base::json::Tag;
+using detail::kTrailing;
+using detail::table;
+}  // namespace pelnor::api::record_names

@@ -1,5 +1,6 @@
 #include "app/chart_ref.h"
 
+#include "base/json.h"
 #include "base/text.h"
 
 namespace pelnor::app {
@@ -32,6 +33,32 @@ ClassifiedChartRef chart_ref_classify(std::string_view reference) {
     if (t.starts_with(p.text)) return {p.kind, std::string(t.substr(p.text.size()))};
   }
   return {ChartRefKind::hub, std::string(t)};
+}
+
+std::string_view chart_capability_name(ChartCapability capability) {
+  switch (capability) {
+    case ChartCapability::read_chart: return "read_chart";
+    case ChartCapability::write_chart: return "write_chart";
+    case ChartCapability::render: return "render";
+    case ChartCapability::export_png: return "export_png";
+    case ChartCapability::export_svg: return "export_svg";
+    case ChartCapability::native_dialog: return "native_dialog";
+    case ChartCapability::browser_bridge: return "browser_bridge";
+    case ChartCapability::presentation_access: return "presentation_access";
+  }
+  return "";
+}
+
+std::string mcp_capability_error(std::string_view tool, ChartRefKind head, ChartCapability capability) {
+  // Members in ascending key order, as every object the local API writes.
+  std::string out = R"({"error":{"capability":")";
+  out += chart_capability_name(capability);
+  out += R"(","code":"halvestrom.capability_unavailable","head":")";
+  out += chart_ref_kind_name(head);
+  out += R"(","tool":)";
+  base::json::append_quoted(out, tool);
+  out += "}}";
+  return out;
 }
 
 }  // namespace pelnor::app

@@ -32,4 +32,23 @@ struct ClassifiedChartRef {
 // is a hub window label. Never fails.
 ClassifiedChartRef chart_ref_classify(std::string_view reference);
 
+// What a tool needs of the host of its chart. The order is part of the interface, like the kinds'.
+enum class ChartCapability : int {
+  read_chart,
+  write_chart,
+  render,
+  export_png,
+  export_svg,
+  native_dialog,
+  browser_bridge,
+  presentation_access,
+};
+std::string_view chart_capability_name(ChartCapability capability);
+
+// The error text of a tool called on a chart whose host cannot serve it, as compact JSON:
+// {"error":{"capability":..,"code":"halvestrom.capability_unavailable","head":..,"tool":..}}.
+// The local API defines it and the tool layer puts it into its messages; it lives here, below
+// both, so that there is one.
+std::string mcp_capability_error(std::string_view tool, ChartRefKind head, ChartCapability capability);
+
 }  // namespace pelnor::app

@@ -11,6 +11,7 @@
 #include "account/outside_links.h"
 #include "app/http_client.h"
 #include "base/crypto.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "base/web_url.h"
 #include "connectors/connector_helpers.h"
@@ -40,12 +41,6 @@ struct ClientInfo {
   bool secret_in_body = false;
 };
 
-std::optional<std::string> string_member(const Json& doc, std::string_view key) {
-  const Json* v = doc.is_object() ? base::json::find(doc, {key}) : nullptr;
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
 // The parser's reason for an address it refuses, as url_origin words it.
 std::string url_parse_reason(std::string_view address) {
   auto origin = url_origin(address);
@@ -58,7 +53,8 @@ base::Task<std::optional<Json>> first_document(std::vector<std::string> candidat
   for (auto& candidate : candidates) {
     auto doc = co_await oauth_get_json(std::move(candidate));
     if (!doc) continue;
-    if (need_endpoints && (!string_member(*doc, "authorization_endpoint") || !string_member(*doc, "token_endpoint")))
+    if (need_endpoints && (!base::json::string_member(*doc, "authorization_endpoint") ||
+                           !base::json::string_member(*doc, "token_endpoint")))
       continue;
     co_return doc;
   }
@@ -96,10 +92,11 @@ base::Task<base::Result<ClientInfo>> register_client(std::string endpoint, std::
     co_return base::fail("This service did not let Hub register for sign-in (" + why +
                          "). It may only allow apps it approved.");
   }
-  auto id = string_member(reply, "client_id");
+  auto id = base::json::string_member(reply, "client_id");
   if (!id) co_return base::fail("Registration failed: no client id returned.");
-  ClientInfo out{*id, string_member(reply, "client_secret"),
-                 string_member(reply, "token_endpoint_auth_method") == std::optional<std::string>("client_secret_post")};
+  ClientInfo out{*id, base::json::string_member(reply, "client_secret"),
+                 base::json::string_member(reply, "token_endpoint_auth_method") ==
+                     std::optional<std::string>("client_secret_post")};
   co_return out;
 }
 
@@ -140,7 +137,7 @@ base::Task<base::Result<OAuthTokens>> connector_oauth_sign_in(base::Runtime& rt,
       issuer = servers->front().get<std::string>();
     if (const Json* scopes = base::json::find(*resource_doc, {"scopes_supported"}); scopes != nullptr)
       server.scopes = json_string_list(*scopes);
-    server.resource = string_member(*resource_doc, "resource");
+    server.resource = base::json::string_member(*resource_doc, "resource");
   }
   // 3. The connector's origin stands in for a missing issuer; a bad connector URL fails here.
   auto origin = url_origin(in.url);
@@ -155,9 +152,9 @@ base::Task<base::Result<OAuthTokens>> connector_oauth_sign_in(base::Runtime& rt,
     co_return base::fail(
         "This connector asks for sign-in but does not say where. Ask its owner for an OAuth client id, or use an "
         "API key.");
-  server.authorization_endpoint = *string_member(*server_doc, "authorization_endpoint");
-  server.token_endpoint = *string_member(*server_doc, "token_endpoint");
-  server.registration_endpoint = string_member(*server_doc, "registration_endpoint");
+  server.authorization_endpoint = *base::json::string_member(*server_doc, "authorization_endpoint");
+  server.token_endpoint = *base::json::string_member(*server_doc, "token_endpoint");
+  server.registration_endpoint = base::json::string_member(*server_doc, "registration_endpoint");
 
   // 5. The loopback listener, bound before the authorization URL exists.
   auto acceptor = std::make_shared<tcp::acceptor>(rt.executor());

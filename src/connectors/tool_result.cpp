@@ -4,17 +4,13 @@
 
 #include "connectors/connector_views.h"
 
+#include "base/json_member.h"
+
 namespace pelnor::connectors {
 
 using base::json::Json;
 
 namespace {
-
-std::optional<std::string> text_member(const Json& object, std::string_view key) {
-  const Json* v = object.is_object() ? base::json::find(object, {key}) : nullptr;
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
 
 }  // namespace
 
@@ -24,20 +20,20 @@ McpToolResult connector_tool_result(const Json& result) {
   const Json* content = result.is_object() ? base::json::find(result, {"content"}) : nullptr;
   if (content != nullptr && content->is_array()) {
     for (const Json& element : *content) {
-      const auto type = text_member(element, "type");
+      const auto type = base::json::string_member(element, "type");
       if (!type) continue;
       if (*type == "text") {
-        parts.push_back(text_member(element, "text").value_or(""));
+        parts.push_back(base::json::string_member(element, "text").value_or(""));
       } else if (*type == "image") {
-        auto data = text_member(element, "data");
-        auto mime = text_member(element, "mimeType");
+        auto data = base::json::string_member(element, "data");
+        auto mime = base::json::string_member(element, "mimeType");
         if (data && mime) out.images.push_back({std::move(*mime), std::move(*data)});
       } else if (*type == "resource") {
         const Json* resource = base::json::find(element, {"resource"});
         if (resource != nullptr)
-          if (auto text = text_member(*resource, "text")) parts.push_back(std::move(*text));
+          if (auto text = base::json::string_member(*resource, "text")) parts.push_back(std::move(*text));
       } else if (*type == "resource_link") {
-        parts.push_back("[resource] " + text_member(element, "uri").value_or(""));
+        parts.push_back("[resource] " + base::json::string_member(element, "uri").value_or(""));
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/json_member.h"
 #include "base/text.h"
 
 // The documents are linked in as data, not compiled as arrays.
@@ -102,13 +103,6 @@ constexpr std::pair<std::string_view, std::string_view> kRecipeCategories[] = {
     {"operations", "Operations and people"},
 };
 
-std::string_view string_field(const base::json::Json& recipe, const char* key) {
-  if (!recipe.is_object()) return {};
-  const auto it = recipe.find(key);
-  if (it == recipe.end() || !it->is_string()) return {};
-  return it->get_ref<const std::string&>();
-}
-
 }  // namespace
 
 std::string recipes_markdown(const base::json::Json& recipes) {
@@ -119,15 +113,15 @@ std::string recipes_markdown(const base::json::Json& recipes) {
     out += "\n\n";
     if (!recipes.is_array()) continue;
     for (const auto& r : recipes) {
-      if (string_field(r, "category") != key) continue;
+      if (base::json::string_view_member(r, "category") != key) continue;
       out += "- **";
-      out += string_field(r, "id");
+      out += base::json::string_view_member(r, "id");
       out += "** (";
-      out += string_field(r, "type");
+      out += base::json::string_view_member(r, "type");
       out += ") \xe2\x80\x94 ";
-      out += string_field(r, "summary");
+      out += base::json::string_view_member(r, "summary");
       out += " Use when: ";
-      out += string_field(r, "useWhen");
+      out += base::json::string_view_member(r, "useWhen");
       out += '\n';
     }
   }

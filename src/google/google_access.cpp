@@ -19,12 +19,6 @@ constexpr std::string_view kAccessTokenPath = "/api/google/access-token";
 constexpr auto kGrantWaitStep = std::chrono::seconds(2);
 constexpr int kGrantWaitSeconds = 45;
 
-std::string text_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 GoogleResult<app::HttpResponse> send_token_request(const platform::AppHandle& app, const char* key,
                                                    std::string_view file_id) {
   app::HttpRequest request = BASE_TRY(hub_backend_request(app, "POST", kAccessTokenPath));
@@ -82,11 +76,13 @@ GoogleResult<std::string> google_access_token_once(const platform::AppHandle& ap
   if (reply.is_object()) {
     if (auto s = reply.find("status"); s != reply.end() && s->is_string()) {
       const std::string& value = s->get_ref<const std::string&>();
-      if (value == "reauth_required") return std::unexpected(GoogleError::reauth_required(text_member(reply, "reauth_url")));
+      if (value == "reauth_required")
+        return std::unexpected(GoogleError::reauth_required(base::json::text_or_empty(reply, {"reauth_url"})));
       if (value == "needs_permission")
-        return std::unexpected(GoogleError::needs_permission(picker_address(text_member(reply, "picker_url"))));
+        return std::unexpected(
+            GoogleError::needs_permission(picker_address(base::json::text_or_empty(reply, {"picker_url"}))));
       if (value == "authorized") {
-        std::string token = text_member(reply, "access_token");
+        std::string token = base::json::text_or_empty(reply, {"access_token"});
         if (token.empty())
           return std::unexpected(GoogleError::api(status, "the backend authorized the file but sent no token"));
         google_token_cache_put(file_id, token);

@@ -17,12 +17,6 @@ constexpr std::array<std::string_view, 4> kSignedUploadHeaders = {"x-amz-acl", "
 
 std::string before_query(std::string_view url) { return std::string(url.substr(0, url.find('?'))); }
 
-std::string google_pictures_text_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 GoogleError refused_host(std::string_view url) {
   return GoogleError::api(400, "refusing to fetch image bytes from a non-Google host: " + before_query(url));
 }
@@ -107,10 +101,10 @@ GoogleResult<BucketUpload> hub_bucket_upload_png(const platform::AppHandle& app,
   if (answer.status < 200 || answer.status > 299)
     return std::unexpected(GoogleError::api(static_cast<std::uint16_t>(answer.status),
                                             "the bucket refused an upload URL: " + base::json::write(reply)));
-  const std::string upload_url = google_pictures_text_member(reply, "uploadUrl");
+  const std::string upload_url = base::json::text_or_empty(reply, {"uploadUrl"});
   if (upload_url.empty()) return std::unexpected(GoogleError::api(502, "the bucket sent no upload URL"));
-  std::string download_url = google_pictures_text_member(reply, "downloadUrl");
-  if (download_url.empty()) download_url = google_pictures_text_member(reply, "publicUrl");
+  std::string download_url = base::json::text_or_empty(reply, {"downloadUrl"});
+  if (download_url.empty()) download_url = base::json::text_or_empty(reply, {"publicUrl"});
   if (download_url.empty()) return std::unexpected(GoogleError::api(502, "the bucket sent no download URL"));
 
   auto extra = bucket_upload_headers(upload_url, google_endpoints().storage_host);
@@ -127,7 +121,8 @@ GoogleResult<BucketUpload> hub_bucket_upload_png(const platform::AppHandle& app,
     return std::unexpected(
         GoogleError::api(static_cast<std::uint16_t>(stored.status),
                          "the bucket upload failed: " + base::string_take_chars(base::utf8_lossy(stored.body), 300)));
-  return BucketUpload{std::move(download_url), google_pictures_text_member(reply, "filename"), google_pictures_text_member(reply, "deletionToken")};
+  return BucketUpload{std::move(download_url), base::json::text_or_empty(reply, {"filename"}),
+                      base::json::text_or_empty(reply, {"deletionToken"})};
 }
 
 void hub_bucket_delete_file(const platform::AppHandle& app, const BucketUpload& upload) {

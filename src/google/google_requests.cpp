@@ -23,12 +23,6 @@ std::string slides_url(std::string_view id, std::string_view rest = {}) {
   return google_endpoints().slides_base() + "/" + google_path_segment(id) + std::string(rest);
 }
 
-std::string google_requests_text_member(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 struct SentOnce {
   app::HttpResponse response;
   std::string token;  // the token it carried
@@ -58,11 +52,12 @@ GoogleResult<std::pair<std::string, std::string>> gslides_get_revision_and_slide
                                                                                   std::string_view presentation_id) {
   const Json reply = BASE_TRY(google_api_send(call, presentation_id, "GET",
                                               slides_url(presentation_id, "?fields=revisionId,slides(objectId)")));
-  std::string revision = google_requests_text_member(reply, "revisionId");
+  std::string revision = base::json::text_or_empty(reply, {"revisionId"});
   const Json* slides = reply.is_object() && reply.contains("slides") ? &reply["slides"] : nullptr;
-  if (slides == nullptr || !slides->is_array() || slides->empty() || google_requests_text_member((*slides)[0], "objectId").empty())
+  if (slides == nullptr || !slides->is_array() || slides->empty() ||
+      base::json::text_or_empty((*slides)[0], {"objectId"}).empty())
     return std::unexpected(GoogleError::not_found("slides in this deck"));
-  return std::pair{std::move(revision), google_requests_text_member((*slides)[0], "objectId")};
+  return std::pair{std::move(revision), base::json::text_or_empty((*slides)[0], {"objectId"})};
 }
 
 GoogleResult<Json> gslides_get_brand_fields(const GoogleCall& call, std::string_view presentation_id) {
@@ -124,7 +119,7 @@ GoogleResult<Json> drive_copy_file(const GoogleCall& call, std::string_view sour
     if (response.status == 429) return std::unexpected(GoogleError::quota());
     return std::unexpected(GoogleError::api(status, google_json_text(reply, "/error/message")));
   }
-  const std::string id = google_requests_text_member(reply, "id");
+  const std::string id = base::json::text_or_empty(reply, {"id"});
   if (id.empty()) return std::unexpected(GoogleError::api(status, "Google copied no presentation id"));
   google_token_cache_put(id, std::move(sent.token));
   const std::string title = reply.is_object() && reply.contains("name") && reply["name"].is_string()
@@ -148,15 +143,16 @@ GoogleResult<std::string> google_create_token(const platform::AppHandle& app) {
   const app::HttpRequest request = BASE_TRY(hub_backend_request(app, "POST", "/api/google/create-token"));
   const app::HttpResponse response = BASE_TRY(google_http_send(request));
   const Json reply = google_reply_json(response);
-  const std::string status = google_requests_text_member(reply, "status");
+  const std::string status = base::json::text_or_empty(reply, {"status"});
   if (status == "authorized") {
-    std::string token = google_requests_text_member(reply, "access_token");
+    std::string token = base::json::text_or_empty(reply, {"access_token"});
     if (token.empty())
       return std::unexpected(
           GoogleError::api(static_cast<std::uint16_t>(response.status), "the backend sent no Google token"));
     return token;
   }
-  if (status == "reauth_required") return std::unexpected(GoogleError::reauth_required(google_requests_text_member(reply, "reauth_url")));
+  if (status == "reauth_required")
+    return std::unexpected(GoogleError::reauth_required(base::json::text_or_empty(reply, {"reauth_url"})));
   if (response.status == 401) return std::unexpected(GoogleError::not_signed_in());
   if (response.status == 404)
     return std::unexpected(GoogleError::backend(

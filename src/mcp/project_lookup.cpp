@@ -23,13 +23,6 @@ const nlohmann::json& projects_of(const nlohmann::json& list) {
   return *it;
 }
 
-std::string project_string_member(const nlohmann::json& project, const char* key) {
-  if (!project.is_object()) return {};
-  const auto it = project.find(key);
-  if (it == project.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
 }  // namespace
 
 std::string project_listing_text(const nlohmann::json& projects) {
@@ -38,7 +31,8 @@ std::string project_listing_text(const nlohmann::json& projects) {
   }
   std::string out = "Hub's projects (name: folder):";
   for (const auto& p : projects) {
-    fmt::format_to(std::back_inserter(out), "\n- \"{}\": {}", project_string_member(p, "name"), project_string_member(p, "folder"));
+    fmt::format_to(std::back_inserter(out), "\n- \"{}\": {}", base::json::text_or_empty(p, {"name"}),
+                   base::json::text_or_empty(p, {"folder"}));
   }
   return out;
 }
@@ -47,15 +41,15 @@ base::Result<std::string> project_find_by_name(const nlohmann::json& list, std::
   const auto& projects = projects_of(list);
   std::vector<const nlohmann::json*> found;
   for (const auto& p : projects) {
-    if (project_string_member(p, "name") == wanted) found.push_back(&p);
+    if (base::json::text_or_empty(p, {"name"}) == wanted) found.push_back(&p);
   }
   if (found.empty()) {
     const std::string wanted_lower = base::to_lower(wanted);
     for (const auto& p : projects) {
-      if (base::to_lower(project_string_member(p, "name")) == wanted_lower) found.push_back(&p);
+      if (base::to_lower(base::json::text_or_empty(p, {"name"})) == wanted_lower) found.push_back(&p);
     }
   }
-  if (found.size() == 1) return project_string_member(*found.front(), "folder");
+  if (found.size() == 1) return base::json::text_or_empty(*found.front(), {"folder"});
   if (found.empty()) {
     return base::fail(fmt::format("No Hub project is called \"{}\". {}", wanted, project_listing_text(projects)));
   }

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_member.h"
 #include "base/json_record.h"
 #include "base/text.h"
 #include "base/text_scalar.h"
@@ -17,13 +18,6 @@ namespace {
 using base::json::Json;
 
 constexpr std::string_view kStopWords[] = {"the", "and", "for", "per", "our", "with", "over", "show", "chart"};
-
-std::string_view string_field(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get_ref<const std::string&>();
-}
 
 std::string with_spaces(std::string_view id) {
   std::string out(id);
@@ -60,11 +54,12 @@ struct ScoringTerms {
 
 ScoringTerms scoring_terms(const Json& recipe) {
   ScoringTerms terms;
-  const std::string id = with_spaces(string_field(recipe, "id"));
+  const std::string id = with_spaces(base::json::string_view_member(recipe, "id"));
   terms.id_words = recipe_words(id);
-  terms.name_words = recipe_words(string_field(recipe, "name"));
-  append_significant(terms.pool, fmt::format("{} {} {} {}", id, string_field(recipe, "name"),
-                                             string_field(recipe, "summary"), string_field(recipe, "useWhen")));
+  terms.name_words = recipe_words(base::json::string_view_member(recipe, "name"));
+  append_significant(terms.pool, fmt::format("{} {} {} {}", id, base::json::string_view_member(recipe, "name"),
+                                             base::json::string_view_member(recipe, "summary"),
+                                             base::json::string_view_member(recipe, "useWhen")));
   if (const Json* keywords = base::json::find(recipe, {"keywords"}); keywords && keywords->is_array()) {
     for (const auto& keyword : *keywords) {
       if (!keyword.is_string()) continue;
@@ -198,17 +193,18 @@ std::string recipe_count_range_text(const Json& data, std::string_view min_key, 
 }
 
 std::string recipe_text(const Json& recipe) {
-  const std::string_view id = string_field(recipe, "id");
-  std::string out = fmt::format("recipe: {} \u2014 {} ({}, type {})\nsummary: {}\nuse_when: {}", id,
-                                string_field(recipe, "name"), string_field(recipe, "category"),
-                                string_field(recipe, "type"), string_field(recipe, "summary"),
-                                string_field(recipe, "useWhen"));
+  const std::string_view id = base::json::string_view_member(recipe, "id");
+  std::string out =
+      fmt::format("recipe: {} \u2014 {} ({}, type {})\nsummary: {}\nuse_when: {}", id,
+                  base::json::string_view_member(recipe, "name"), base::json::string_view_member(recipe, "category"),
+                  base::json::string_view_member(recipe, "type"), base::json::string_view_member(recipe, "summary"),
+                  base::json::string_view_member(recipe, "useWhen"));
   if (const Json* not_for = base::json::find(recipe, {"notFor"}); not_for && not_for->is_string())
     out += fmt::format("\nnot_for: {}", not_for->get_ref<const std::string&>());
   static const Json kNoData = Json::object();
   const Json* data_member = base::json::find(recipe, {"data"});
   const Json& data = data_member ? *data_member : kNoData;
-  out += fmt::format("\ndata:\n  categories: {}", string_field(data, "categories"));
+  out += fmt::format("\ndata:\n  categories: {}", base::json::string_view_member(data, "categories"));
   if (const Json* series = base::json::find(data, {"series"}); series && series->is_array()) {
     std::size_t index = 0;  // counts the texts only
     for (const auto& s : *series) {
@@ -239,7 +235,7 @@ base::Result<std::string> recipes_get(const Json& arguments) {
     const std::string wanted = base::ascii_lower(base::trim(given));
     if (!wanted.empty()) {
       for (const auto& recipe : catalogue()) {
-        if (string_field(recipe, "id") == wanted) return recipe_text(recipe);
+        if (base::json::string_view_member(recipe, "id") == wanted) return recipe_text(recipe);
       }
       return base::fail(fmt::format("No recipe \"{}\". Recipes: {}.", given, all_ids_text()));
     }
@@ -264,8 +260,8 @@ base::Result<std::string> recipes_get(const Json& arguments) {
         out += "\nalso_consider:";
         for (std::size_t i = 1; i < scored.size() && i <= 4; ++i) {
           const Json& r = *scored[i].second;
-          out += fmt::format("\n  - {} ({}): {}", string_field(r, "id"), string_field(r, "type"),
-                             string_field(r, "useWhen"));
+          out += fmt::format("\n  - {} ({}): {}", base::json::string_view_member(r, "id"),
+                             base::json::string_view_member(r, "type"), base::json::string_view_member(r, "useWhen"));
         }
       }
       return out;

@@ -19,12 +19,6 @@ std::optional<bool> bool_member(const Json& object, std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<std::string> string_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  if (value && value->is_string()) return value->get<std::string>();
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::vector<Json> text_lines_to_paragraphs(std::string_view text) {
@@ -53,12 +47,12 @@ base::Result<TextRunStyle> text_run_style_read(const Json& object, std::string_v
     if (!hundredths) return base::fail(std::move(hundredths.error()));
     style.size_hundredths = *hundredths;
   }
-  if (const auto color = string_member(object, "color")) {
+  if (const auto color = base::json::string_member(object, "color")) {
     auto hex = arg_hex_color(*color);
     if (!hex) return base::fail(std::move(hex.error()));
     style.color = std::move(*hex);
   }
-  style.font = string_member(object, "font");
+  style.font = base::json::string_member(object, "font");
   return style;
 }
 
@@ -98,8 +92,8 @@ base::Result<TextArgs> slide_text_paragraphs_read(const Json& op) {
   auto style = text_run_style_read(op, "text");
   if (!style) return base::fail(std::move(style.error()));
   args.style = std::move(*style);
-  args.align = string_member(op, "align");
-  if (const auto autofit = string_member(op, "autofit")) {
+  args.align = base::json::string_member(op, "align");
+  if (const auto autofit = base::json::string_member(op, "autofit")) {
     if (*autofit == "none") {
       args.autofit = "noAutofit";
     } else if (*autofit == "shrink") {
@@ -111,7 +105,7 @@ base::Result<TextArgs> slide_text_paragraphs_read(const Json& op) {
           "autofit \"{}\" must be shrink (text shrinks to fit), resize (the box grows) or none.", *autofit));
     }
   }
-  if (const auto anchor = string_member(op, "vertical_align")) {
+  if (const auto anchor = base::json::string_member(op, "vertical_align")) {
     if (*anchor == "top") {
       args.vertical_align = "t";
     } else if (*anchor == "middle") {

@@ -73,8 +73,8 @@ OpOutcome refused(std::string_view op, std::string_view what) {
 
 base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) {
   ChartTable table;
-  const Json* categories = json_field(args, "categories");
-  const Json* series = json_field(args, "series");
+  const Json* categories = base::json::member(args, "categories");
+  const Json* series = base::json::member(args, "series");
   if (!categories || !categories->is_array()) return base::fail(std::string(op) + ": categories must be an array");
   if (!series || !series->is_array()) return base::fail(std::string(op) + ": series must be an array");
   if (categories->size() > kMaxCategories) return base::fail(std::string(op) + ": too many categories");
@@ -85,8 +85,8 @@ base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) 
     ++index;
     if (!s.is_object()) return base::fail(std::string(op) + ": series[" + std::to_string(index - 1) + "] must be an object");
     ChartSeriesRow row;
-    row.name = json_field_text(s, "name").value_or("Series " + std::to_string(index));
-    const Json* values = json_field(s, "values");
+    row.name = base::json::string_member(s, "name").value_or("Series " + std::to_string(index));
+    const Json* values = base::json::member(s, "values");
     if (!values || !values->is_array()) return base::fail(std::string(op) + ": series \"" + row.name + "\" needs values");
     if (values->size() > table.categories.size()) {
       return base::fail(std::string(op) + ": series \"" + row.name + "\" has " + std::to_string(values->size()) +
@@ -101,17 +101,17 @@ base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) 
 
 // Per-series colours of a create or edit call go into the document's series styling.
 void store_series_colors(Json& doc, const Json& args) {
-  const Json* series = json_field(args, "series");
+  const Json* series = base::json::member(args, "series");
   if (!series || !series->is_array()) return;
   for (const Json& s : *series) {
-    auto color = json_field_text(s, "color");
-    auto name = json_field_text(s, "name");
+    auto color = base::json::string_member(s, "color");
+    auto name = base::json::string_member(s, "name");
     if (!color || !name) continue;
     Json& styles = doc["series"];
     if (!styles.is_array()) styles = Json::array();
     bool found = false;
     for (Json& entry : styles) {
-      if (json_field_text(entry, "name") == name) {
+      if (base::json::string_member(entry, "name") == name) {
         entry["color"] = *color;
         found = true;
       }
@@ -143,7 +143,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> aspect_canvas(const Json&
 // dimensions / canvas / aspect_ratio / aspectPreset of a call; false when one is unusable.
 bool store_canvas(Json& doc, const Json& args, std::string_view op, Unapplied& unapplied) {
   for (std::string_view key : {"dimensions", "canvas"}) {
-    const Json* dims = json_field(args, key);
+    const Json* dims = base::json::member(args, key);
     if (!dims || dims->is_null()) continue;
     auto w = json_field_number(*dims, "width");
     auto h = json_field_number(*dims, "height");
@@ -153,7 +153,7 @@ bool store_canvas(Json& doc, const Json& args, std::string_view op, Unapplied& u
     return true;
   }
   for (std::string_view key : {"aspect_ratio", "aspectPreset"}) {
-    const Json* aspect = json_field(args, key);
+    const Json* aspect = base::json::member(args, key);
     if (!aspect || aspect->is_null()) continue;
     auto canvas = aspect_canvas(*aspect);
     if (!canvas) {
@@ -168,7 +168,7 @@ bool store_canvas(Json& doc, const Json& args, std::string_view op, Unapplied& u
 // type / title / subtitle / footnote / categories + series / colors / canvas of create and edit.
 base::Result<bool> store_content(Json& doc, std::string_view op, const Json& args, Unapplied& unapplied) {
   bool any = false;
-  if (auto type = json_field_text(args, "type")) {
+  if (auto type = base::json::string_member(args, "type")) {
     if (!chart_type_known(*type)) return base::fail(std::string(op) + ": unknown chart type \"" + *type + "\"");
     const ChartTable table = chart_table_of(doc);
     doc["chartType"] = *type;
@@ -176,14 +176,14 @@ base::Result<bool> store_content(Json& doc, std::string_view op, const Json& arg
     any = true;
   }
   for (std::string_view key : {"title", "subtitle", "footnote"}) {
-    if (const Json* v = json_field(args, key)) {
+    if (const Json* v = base::json::member(args, key)) {
       if (!v->is_string() && !v->is_null()) return base::fail(std::string(op) + ": " + std::string(key) + " must be a text");
       doc[std::string(key)] = *v;
       any = true;
     }
   }
-  const bool has_categories = json_field(args, "categories") != nullptr;
-  const bool has_series = json_field(args, "series") != nullptr;
+  const bool has_categories = base::json::member(args, "categories") != nullptr;
+  const bool has_series = base::json::member(args, "series") != nullptr;
   if (has_categories || has_series) {
     if (!(has_categories && has_series)) {
       return base::fail(std::string(op) + ": categories and series go together (series replaces every series)");
@@ -192,7 +192,7 @@ base::Result<bool> store_content(Json& doc, std::string_view op, const Json& arg
     store_series_colors(doc, args);
     any = true;
   }
-  if (const Json* colors = json_field(args, "colors"); colors && colors->is_array()) {
+  if (const Json* colors = base::json::member(args, "colors"); colors && colors->is_array()) {
     doc["colors"] = *colors;
     any = true;
   }
@@ -200,18 +200,19 @@ base::Result<bool> store_content(Json& doc, std::string_view op, const Json& arg
     return base::fail(std::string(op) + ": dimensions need a width and a height of 1 to " +
                       std::to_string(kMaxCanvasSide) + " pixels");
   }
-  if (json_field(args, "footnote")) unapplied.add(op, "footnote");
-  return any || json_field(args, "dimensions") || json_field(args, "aspect_ratio");
+  if (base::json::member(args, "footnote")) unapplied.add(op, "footnote");
+  return any || base::json::member(args, "dimensions") || base::json::member(args, "aspect_ratio");
 }
 
 // ---- operations ----
 
 OpOutcome op_create(Json& doc, const Json& args) {
-  if (json_field(args, "recipe")) {
+  if (base::json::member(args, "recipe")) {
     return OpOutcome::failed("create: " + std::string(kPageName) +
                              " does not build recipes; pass type, categories and series instead");
   }
-  if (!json_field_text(args, "type") || !json_field(args, "categories") || !json_field(args, "series")) {
+  if (!base::json::string_member(args, "type") || !base::json::member(args, "categories") ||
+      !base::json::member(args, "series")) {
     return OpOutcome::failed("create needs type, categories and series");
   }
   Json fresh = Json::object();
@@ -224,7 +225,7 @@ OpOutcome op_create(Json& doc, const Json& args) {
 }
 
 OpOutcome op_set_chart_data(Json& doc, const Json& args) {
-  const Json* data = json_field(args, "chart_data");
+  const Json* data = base::json::member(args, "chart_data");
   if (!data) return OpOutcome::failed("set_chart_data needs chart_data");
   auto read = chart_document_read(*data);
   if (!read) return OpOutcome::failed("set_chart_data: " + read.error());
@@ -283,7 +284,8 @@ std::string axis_side(std::string_view target) {
 }
 
 base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_side, Unapplied& unapplied) {
-  std::string target = json_field_text(entry, "target").value_or(json_field_text(entry, "axis").value_or(std::string(default_side)));
+  std::string target = base::json::string_member(entry, "target")
+                           .value_or(base::json::string_member(entry, "axis").value_or(std::string(default_side)));
   const std::string side = axis_side(target);
   if (side.empty()) return base::fail("configure_axes: unknown axis \"" + target + "\"");
   Json& axis = object_member(object_member(doc, "axes"), side);
@@ -308,7 +310,7 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
 OpOutcome op_axes(Json& doc, const Json& args) {
   Unapplied unapplied;
   bool any = false;
-  if (const Json* axes = json_field(args, "axes"); axes && axes->is_array()) {
+  if (const Json* axes = base::json::member(args, "axes"); axes && axes->is_array()) {
     for (const Json& entry : *axes) {
       if (!entry.is_object()) continue;
       if (auto s = apply_axis(doc, entry, "", unapplied); !s) return OpOutcome::failed(s.error());
@@ -342,7 +344,7 @@ OpOutcome op_axes(Json& doc, const Json& args) {
 }
 
 OpOutcome op_numbers(Json& doc, const Json& args) {
-  const std::string target = json_field_text(args, "target").value_or("all");
+  const std::string target = base::json::string_member(args, "target").value_or("all");
   Json format = Json::object();
   for (const auto& [key, value] : args.items())
     if (key != "target" && !is_call_key(key)) format[key] = value;
@@ -367,12 +369,12 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
 
 // The index of a series named by "name" or "index" in a style entry.
 std::optional<std::size_t> series_index(const ChartTable& table, const Json& entry) {
-  if (auto name = json_field_text(entry, "name")) {
+  if (auto name = base::json::string_member(entry, "name")) {
     for (std::size_t i = 0; i < table.series.size(); ++i)
       if (table.series[i].name == *name) return i;
     return std::nullopt;
   }
-  if (const Json* index = json_field(entry, "index"); index && index->is_number_integer()) {
+  if (const Json* index = base::json::member(entry, "index"); index && index->is_number_integer()) {
     const auto i = index->get<std::int64_t>();
     if (i >= 0 && static_cast<std::size_t>(i) < table.series.size()) return static_cast<std::size_t>(i);
   }
@@ -383,13 +385,13 @@ Json& series_style(Json& doc, const std::string& name) {
   Json& styles = doc["series"];
   if (!styles.is_array()) styles = Json::array();
   for (Json& entry : styles)
-    if (json_field_text(entry, "name") == name) return entry;
+    if (base::json::string_member(entry, "name") == name) return entry;
   styles.push_back(Json{{"name", name}});
   return styles.back();
 }
 
 OpOutcome op_style_series(Json& doc, const Json& args) {
-  const Json* series = json_field(args, "series");
+  const Json* series = base::json::member(args, "series");
   if (!series || !series->is_array() || series->empty()) return OpOutcome::failed("style_series requires at least one series");
   ChartTable table = chart_table_of(doc);
   Unapplied unapplied;
@@ -402,11 +404,11 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
                                                        : "at index " + cell_text(entry.value("index", Json(nullptr)))));
     }
     std::string name = table.series[*index].name;
-    if (auto rename = json_field_text(entry, "rename")) {
+    if (auto rename = base::json::string_member(entry, "rename")) {
       table.series[*index].name = *rename;
       if (Json* styles = &doc["series"]; styles->is_array())
         for (Json& s : *styles)
-          if (json_field_text(s, "name") == name) s["name"] = *rename;
+          if (base::json::string_member(s, "name") == name) s["name"] = *rename;
       name = *rename;
       renamed = true;
     }
@@ -503,7 +505,7 @@ OpOutcome op_layout(Json& doc, const Json& args) {
 // Annotations, axis breaks and text boxes: the page keeps none, so a list is empty and a
 // change is refused.
 OpOutcome op_unsupported_list(std::string_view op, const Json& args, std::string_view what, std::string_view list_key) {
-  const std::string action = json_field_text(args, "action").value_or("");
+  const std::string action = base::json::string_member(args, "action").value_or("");
   if (action == "list") {
     OpOutcome o;
     o.details[std::string(list_key)] = Json::array();
@@ -525,9 +527,9 @@ bool chart_type_is_pie(std::string_view type) { return type == "pie" || type == 
 
 ChartTable chart_table_of(const Json& document) {
   ChartTable table;
-  const Json* rows = json_field(document, "seriesData");
+  const Json* rows = base::json::member(document, "seriesData");
   if (!rows || !rows->is_array() || rows->empty() || !(*rows)[0].is_array()) return table;
-  const bool pie = chart_type_is_pie(json_field_text(document, "chartType").value_or(""));
+  const bool pie = chart_type_is_pie(base::json::string_member(document, "chartType").value_or(""));
   const Json& header = (*rows)[0];
   if (!pie) {
     for (std::size_t i = 1; i < header.size(); ++i) table.categories.push_back(cell_text(header[i]));
@@ -555,7 +557,7 @@ ChartTable chart_table_of(const Json& document) {
 void chart_table_store(Json& document, const ChartTable& table) {
   const auto value = [](const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); };
   Json rows = Json::array();
-  if (!chart_type_is_pie(json_field_text(document, "chartType").value_or(""))) {
+  if (!chart_type_is_pie(base::json::string_member(document, "chartType").value_or(""))) {
     Json header = Json::array({""});
     for (const auto& c : table.categories) header.push_back(c);
     rows.push_back(std::move(header));
@@ -579,10 +581,10 @@ void chart_table_store(Json& document, const ChartTable& table) {
 
 base::Result<Json> chart_document_read(const Json& data) {
   if (!data.is_object()) return base::fail("chart data must be an object");
-  auto type = json_field_text(data, "chartType");
+  auto type = base::json::string_member(data, "chartType");
   if (!type) return base::fail("chart data has no chartType");
   if (!chart_type_known(*type)) return base::fail("chart data has an unknown chartType \"" + *type + "\"");
-  const Json* rows = json_field(data, "seriesData");
+  const Json* rows = base::json::member(data, "seriesData");
   if (!rows || !rows->is_array() || rows->empty() || !(*rows)[0].is_array()) {
     return base::fail("chart data has no seriesData table (a header row, then one row per series)");
   }
@@ -596,7 +598,7 @@ base::Result<Json> chart_document_read(const Json& data) {
 
 std::pair<std::uint32_t, std::uint32_t> chart_document_canvas(const Json& document) {
   std::uint32_t w = kDefaultCanvasWidth, h = kDefaultCanvasHeight;
-  if (const Json* canvas = json_field(document, "canvas")) {
+  if (const Json* canvas = base::json::member(document, "canvas")) {
     auto cw = json_field_number(*canvas, "width");
     auto ch = json_field_number(*canvas, "height");
     if (cw && ch && *cw >= 1 && *ch >= 1) {

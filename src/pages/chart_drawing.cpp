@@ -24,8 +24,8 @@ namespace ck = quarvelin::model::chart_kind;
 
 const Json& section(const Json& doc, std::string_view a, std::string_view b = {}) {
   static const Json empty = Json::object();
-  const Json* v = json_field(doc, a);
-  if (v && !b.empty()) v = json_field(*v, b);
+  const Json* v = base::json::member(doc, a);
+  if (v && !b.empty()) v = base::json::member(*v, b);
   return v && v->is_object() ? *v : empty;
 }
 
@@ -45,16 +45,16 @@ std::string number_format_code(const Json& f) {
     return out + "\"";
   };
   std::string code;
-  if (auto prefix = json_field_text(f, "prefix"); prefix && !prefix->empty()) code += quoted(*prefix);
-  const bool group = json_field_text(f, "thousandSeparator").value_or("") != "";
+  if (auto prefix = base::json::string_member(f, "prefix"); prefix && !prefix->empty()) code += quoted(*prefix);
+  const bool group = base::json::string_member(f, "thousandSeparator").value_or("") != "";
   code += group ? "#,##0" : "0";
   const int decimals = static_cast<int>(base::clamp_f64(json_field_number(f, "decimals").value_or(0), 0, 10));
   if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
-  const std::string scale = json_field_text(f, "scale").value_or("none");
+  const std::string scale = base::json::string_member(f, "scale").value_or("none");
   if (scale == "K") code += ",";
   if (scale == "M") code += ",,";
   if (scale == "B") code += ",,,";
-  std::string postfix = json_field_text(f, "postfix").value_or("");
+  std::string postfix = base::json::string_member(f, "postfix").value_or("");
   if (scale == "K" || scale == "M" || scale == "B") postfix = scale + postfix;
   if (!postfix.empty()) code += quoted(postfix);
   return code;
@@ -69,15 +69,15 @@ model::ChartKind bar_kind(std::string_view type, bool horizontal) {
 
 // The per-series styling entry of a series name.
 const Json* style_of(const Json& doc, const std::string& name) {
-  const Json* styles = json_field(doc, "series");
+  const Json* styles = base::json::member(doc, "series");
   if (!styles || !styles->is_array()) return nullptr;
   for (const Json& s : *styles)
-    if (json_field_text(s, "name") == name) return &s;
+    if (base::json::string_member(s, "name") == name) return &s;
   return nullptr;
 }
 
 void style_series(const Json& doc, const ChartTable& table, const std::vector<std::size_t>& drawn, model::Chart& chart) {
-  const Json* palette = json_field(doc, "colors");
+  const Json* palette = base::json::member(doc, "colors");
   const bool by_point = chart.vary_colors;
   for (std::size_t i = 0; i < chart.series.size() && i < drawn.size(); ++i) {
     model::ChartSeries& s = chart.series[i];
@@ -90,13 +90,13 @@ void style_series(const Json& doc, const ChartTable& table, const std::vector<st
     }
     const Json* style = style_of(doc, table.series[drawn[i]].name);
     if (!style) continue;
-    if (const Json* color = json_field(*style, "color"))
+    if (const Json* color = base::json::member(*style, "color"))
       if (auto fill = color_fill(*color)) s.fill = *fill;
-    if (const Json* cats = json_field(*style, "categoryColors"); cats && cats->is_array()) {
+    if (const Json* cats = base::json::member(*style, "categoryColors"); cats && cats->is_array()) {
       for (const Json& entry : *cats) {
         std::optional<std::size_t> index;
         if (auto n = json_field_number(entry, "categoryIndex"); n && *n >= 0) index = static_cast<std::size_t>(*n);
-        const Json* cat = json_field(entry, "category");
+        const Json* cat = base::json::member(entry, "category");
         if (cat && cat->is_number_integer() && cat->get<std::int64_t>() >= 0) index = cat->get<std::size_t>();
         if (cat && cat->is_string()) {
           for (std::size_t c = 0; c < table.categories.size(); ++c)
@@ -160,21 +160,23 @@ void axes_settings(const Json& doc, model::Chart& chart) {
   chart.major_gridlines = json_field_flag(left, "gridlines").value_or(true);
   chart.value_axis_deleted = json_field_flag(left, "visible") == false;
   chart.secondary_axis_deleted = json_field_flag(right, "visible") == false;
-  if (json_field_flag(bottom, "titleVisible") != false) chart.category_axis_title = json_field_text(bottom, "title");
-  if (json_field_flag(left, "titleVisible") != false) chart.value_axis_title = json_field_text(left, "title");
+  if (json_field_flag(bottom, "titleVisible") != false)
+    chart.category_axis_title = base::json::string_member(bottom, "title");
+  if (json_field_flag(left, "titleVisible") != false) chart.value_axis_title = base::json::string_member(left, "title");
 }
 
 void furniture_settings(const Json& doc, model::Chart& chart) {
   const Json& furniture = section(doc, "furniture");
   chart.data_labels = json_field_flag(furniture, "dataLabels").value_or(false);
-  const std::string side = json_field_text(furniture, "legendPosition").value_or("bottom");
+  const std::string side = base::json::string_member(furniture, "legendPosition").value_or("bottom");
   chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
   if (json_field_flag(furniture, "legend") == false) chart.legend_position.reset();
   const Json& formats = section(doc, "numberFormats");
-  if (const Json* y = json_field(formats, "yAxis"); y && y->is_object()) chart.primary_number_format = number_format_code(*y);
-  if (const Json* s = json_field(formats, "secondaryAxis"); s && s->is_object())
+  if (const Json* y = base::json::member(formats, "yAxis"); y && y->is_object())
+    chart.primary_number_format = number_format_code(*y);
+  if (const Json* s = base::json::member(formats, "secondaryAxis"); s && s->is_object())
     chart.secondary_number_format = number_format_code(*s);
-  if (const Json* labels = json_field(formats, "dataLabels"); labels && labels->is_object()) {
+  if (const Json* labels = base::json::member(formats, "dataLabels"); labels && labels->is_object()) {
     const std::string code = number_format_code(*labels);
     for (auto& s : chart.series) s.label_number_format = code;
   }
@@ -183,11 +185,11 @@ void furniture_settings(const Json& doc, model::Chart& chart) {
   if (auto size = json_field_number(section(house, "title"), "fontSize"); size && *size > 0) chart.title_text_size = size;
   if (auto size = json_field_number(section(house, "axisLabels"), "fontSize"); size && *size > 0) chart.axis_text_size = size;
   for (std::string_view part : {"axisLabels", "title"}) {
-    if (auto color = json_field_text(section(house, part), "fontColor")) {
+    if (auto color = base::json::string_member(section(house, part), "fontColor")) {
       if (auto rgba = css_color_rgba(*color)) chart.text_color = model::Color::srgb(*rgba);
     }
   }
-  if (auto background = json_field_text(section(doc, "layout"), "backgroundColor")) {
+  if (auto background = base::json::string_member(section(doc, "layout"), "backgroundColor")) {
     if (auto fill = color_fill(Json(*background))) chart.chart_area_fill = *fill;
   }
 }
@@ -253,15 +255,15 @@ ModelChart chart_model_of(const Json& doc) {
   ModelChart out;
   model::Chart& chart = out.chart;
   chart = model::chart_new_default();
-  const std::string type = json_field_text(doc, "chartType").value_or("clusteredBar");
+  const std::string type = base::json::string_member(doc, "chartType").value_or("clusteredBar");
   const ChartTable table = chart_table_of(doc);
-  std::string title = json_field_text(doc, "title").value_or("");
-  if (auto subtitle = json_field_text(doc, "subtitle"); subtitle && !subtitle->empty())
+  std::string title = base::json::string_member(doc, "title").value_or("");
+  if (auto subtitle = base::json::string_member(doc, "subtitle"); subtitle && !subtitle->empty())
     title += (title.empty() ? "" : "\n") + *subtitle;
   if (title.empty()) chart.title.reset(); else chart.title = title;
   chart.categories = table.categories;
   std::vector<std::size_t> drawn = visible_series(doc, table);
-  const bool horizontal = json_field_text(section(doc, "layout"), "orientation") == "horizontal";
+  const bool horizontal = base::json::string_member(section(doc, "layout"), "orientation") == "horizontal";
   const Json& setup = section(doc, "setup");
 
   if (type == "pie" || type == "donut") {
@@ -327,7 +329,7 @@ ModelChart chart_model_of(const Json& doc) {
       drawn.resize(1);
       out.note = "a waterfall of several series is drawn as one series of their sums";
     }
-    if (const Json* totals = json_field(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
+    if (const Json* totals = base::json::member(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
       for (const Json& t : *totals) {
         auto column = json_field_number(t, "columnIndex");
         if (column && *column >= 0 && json_field_flag(t, "isTotal") != false)
@@ -337,21 +339,22 @@ ModelChart chart_model_of(const Json& doc) {
   } else if (type == "combo") {
     chart.kind = ck::kCombo;
     const Json& combo = section(setup, "combo");
-    const bool clustered = json_field_text(combo, "barLayout") == "clustered";
-    const Json* types = json_field(combo, "seriesTypes");
+    const bool clustered = base::json::string_member(combo, "barLayout") == "clustered";
+    const Json* types = base::json::member(combo, "seriesTypes");
     add_value_series(table, drawn, chart);
     for (std::size_t i = 0; i < chart.series.size(); ++i) {
       // By default the last series is the line, the others bars.
       bool line = drawn.size() > 1 && i + 1 == drawn.size();
       if (types && types->is_array()) {
         for (const Json& t : *types) {
-          const bool named = json_field_text(t, "name") == table.series[drawn[i]].name;
+          const bool named = base::json::string_member(t, "name") == table.series[drawn[i]].name;
           const auto idx = json_field_number(t, "index");
-          if (named || (idx && static_cast<std::size_t>(*idx) == drawn[i])) line = json_field_text(t, "type") == "line";
+          if (named || (idx && static_cast<std::size_t>(*idx) == drawn[i]))
+            line = base::json::string_member(t, "type") == "line";
         }
       }
       chart.series[i].kind = line ? ck::kLine : clustered ? ck::kClusteredColumn : ck::kStackedColumn;
-      chart.series[i].secondary = listed(json_field(combo, "rightAxisSeries"), table, drawn[i]);
+      chart.series[i].secondary = listed(base::json::member(combo, "rightAxisSeries"), table, drawn[i]);
     }
   } else {
     if (type == "barMekko") {

@@ -183,7 +183,7 @@ void ChartPage::loaded(const std::string& label) {
           base::log(kLogTag, label + ": " + *chart.unreadable);
         }
       }
-      chart.file_path = json_field_text(*value, "initialFilePath");
+      chart.file_path = base::json::string_member(*value, "initialFilePath");
     }
   }
   Json document = chart.document;
@@ -221,8 +221,8 @@ void ChartPage::report_changed(const std::string& label, const Json& document) {
 }
 
 void ChartPage::run_op(const std::string& label, const Json& payload) {
-  const std::string request_id = json_field_text(payload, "requestId").value_or("");
-  const std::string op = json_field_text(payload, "op").value_or("");
+  const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
+  const std::string op = base::json::string_member(payload, "op").value_or("");
   const Json args = payload.is_object() && payload.contains("args") ? payload.at("args") : Json::object();
   const auto held = window(label);
   if (!held) return;
@@ -296,7 +296,7 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
       }
     }
   }
-  request.background = json_field_text(payload, "backgroundColor");
+  request.background = base::json::string_member(payload, "backgroundColor");
   const Drawing drawing = BASE_TRY(drawing_for(label, document, request));
   *width = drawing.width;
   *height = drawing.height;
@@ -304,7 +304,7 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
 }
 
 void ChartPage::export_png(const std::string& label, const Json& payload, bool save) {
-  const std::string request_id = json_field_text(payload, "requestId").value_or("");
+  const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
   const auto held = window(label);
   if (!held) return;
   const Json& document = held->document;
@@ -316,7 +316,7 @@ void ChartPage::export_png(const std::string& label, const Json& payload, bool s
     (void)call(label, "report_mcp_export_result", std::move(report));
     return;
   }
-  const auto path = json_field_text(payload, "filePath");
+  const auto path = base::json::string_member(payload, "filePath");
   Json args{{"pngBase64", std::move(*picture)}};
   if (path) args["filePath"] = *path;
   const platform::Reply written = call(label, save ? "save_chart" : "export_chart_png", std::move(args));
@@ -345,7 +345,8 @@ void ChartPage::export_png(const std::string& label, const Json& payload, bool s
 // Hub reports as a failed export.
 void ChartPage::export_svg(const std::string& label, const Json& payload) {
   base::log(kLogTag, label + ": svg export refused: " + std::string(kPageName) + " exports PNG pictures only");
-  (void)call(label, "report_mcp_export_result", Json{{"requestId", json_field_text(payload, "requestId").value_or("")}});
+  (void)call(label, "report_mcp_export_result",
+             Json{{"requestId", base::json::string_member(payload, "requestId").value_or("")}});
 }
 
 void ChartPage::apply_chart(const std::string& label, const Json& payload) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
@@ -33,13 +34,6 @@ std::optional<std::string> clean_title(std::string_view title) {
   std::string out = base::string_take_chars(base::trim(title), kTitleLimit);
   if (out.empty()) return std::nullopt;
   return out;
-}
-
-std::optional<std::string> text_member(const Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
 }
 
 Json member_or_null(const Json& object, const char* key) {
@@ -97,7 +91,7 @@ std::vector<std::string> deck_slide_ids(const Json& presentation) {
   auto slides = presentation.find("slides");
   if (slides == presentation.end() || !slides->is_array()) return ids;
   for (const Json& slide : *slides) {
-    if (auto id = text_member(slide, "objectId")) ids.push_back(std::move(*id));
+    if (auto id = base::json::string_member(slide, "objectId")) ids.push_back(std::move(*id));
   }
   return ids;
 }
@@ -140,7 +134,7 @@ base::Result<Json> add_workspace_google_file(std::string_view workspace_id, std:
     const std::string id = BASE_TRY(google::gdocs_document_id(link));
     auto meta = google.document_meta_get(id);
     if (!meta) return access_failure(meta.error());
-    file = GoogleFile{std::string(kDocsPrefix) + id, text_member(*meta, "title").value_or("Google Doc")};
+    file = GoogleFile{std::string(kDocsPrefix) + id, base::json::string_member(*meta, "title").value_or("Google Doc")};
   } else {
     auto id = google::gslides_presentation_id(link);
     if (!id) {
@@ -150,7 +144,8 @@ base::Result<Json> add_workspace_google_file(std::string_view workspace_id, std:
     }
     auto deck = google.presentation_get(*id, true);
     if (!deck) return access_failure(deck.error());
-    file = GoogleFile{std::string(kSlidesPrefix) + *id, text_member(*deck, "title").value_or("Google Slides deck")};
+    file = GoogleFile{std::string(kSlidesPrefix) + *id,
+                      base::json::string_member(*deck, "title").value_or("Google Slides deck")};
   }
   Json record = google_file_json(file);
   BASE_TRY_VOID(workspace_google_file_add(workspace_id, std::move(file), store, state));
@@ -185,9 +180,9 @@ base::Result<Json> create_workspace_google_file(std::string_view workspace_id, s
   }
   if (!made) return base::fail(std::move(made).error());
 
-  const std::optional<std::string> preview_ref = text_member(*made, "preview_ref");
+  const std::optional<std::string> preview_ref = base::json::string_member(*made, "preview_ref");
   if (!preview_ref || !is_google_file_ref(*preview_ref)) return base::fail("Google created no file.");
-  GoogleFile file{*preview_ref, text_member(*made, "title").value_or(std::string(default_title))};
+  GoogleFile file{*preview_ref, base::json::string_member(*made, "title").value_or(std::string(default_title))};
   Json record = google_file_json(file);
   BASE_TRY_VOID(workspace_google_file_add(workspace_id, std::move(file), store, state));
   record["template"] = member_or_null(*made, "template");

@@ -150,7 +150,6 @@ std::optional<std::string> slide_id_text(const std::optional<Json>& slide_id);
 base::Result<std::vector<ShapeOp>> shape_ops_parse(const Json& ops);
 base::Result<ShapeOp> shape_op_parse(const Json& op);
 ShapeGeometryArgs shape_geometry_args_read(const Json& op);
-std::optional<std::string> json_string_member(const Json& op, std::string_view key);
 // Whether the op carries text: a non-empty `paragraphs` array, or, without `paragraphs`, a
 // string `text` (even empty) or a non-empty `text` array.
 bool json_paragraphs_or_text(const Json& op);

@@ -73,7 +73,7 @@ base::Result<ShapeOp> read_add_shape(const Json& op) {
   add.geometry_name = geometry && geometry->is_string() ? geometry->get<std::string>()
                                                         : std::string(mcp::default_shape_geometry_rect());
   add.geometry = shape_geometry_args_read(op);
-  add.name = json_string_member(op, "name");
+  add.name = base::json::string_member(op, "name");
   add.fill = copy_member(op, "fill");
   add.line = copy_member(op, "line");
   add.spec = shape_text_spec(op);
@@ -84,8 +84,8 @@ base::Result<ShapeOp> read_add_picture(const Json& op) {
   const Json* path = member(op, "path");
   if (!path || !path->is_string()) return base::fail("add_picture needs path: an absolute path to a png, jpg or gif.");
   if (!is_absolute_path(path->get_ref<const std::string&>())) return base::fail("path must be absolute.");
-  return AddPicture{path->get<std::string>(), shape_geometry_args_read(op), json_string_member(op, "name"),
-                    json_string_member(op, "description")};
+  return AddPicture{path->get<std::string>(), shape_geometry_args_read(op), base::json::string_member(op, "name"),
+                    base::json::string_member(op, "description")};
 }
 
 base::Result<ShapeOp> read_insert_chart(const Json& op) {
@@ -96,8 +96,8 @@ base::Result<ShapeOp> read_insert_chart(const Json& op) {
   chart.chart_data = *data;
   if (const Json* replace = member(op, "replace")) chart.replace = BASE_TRY(mcp::shape_ref_parse(replace));
   chart.geometry = shape_geometry_args_read(op);
-  chart.name = json_string_member(op, "name");
-  chart.description = json_string_member(op, "description");
+  chart.name = base::json::string_member(op, "name");
+  chart.description = base::json::string_member(op, "description");
   return chart;
 }
 
@@ -116,8 +116,8 @@ base::Result<ShapeOp> read_z_order(const Json& op) {
 }
 
 base::Result<ShapeOp> read_rename(const Json& op) {
-  auto name = json_string_member(op, "name");
-  auto description = json_string_member(op, "description");
+  auto name = base::json::string_member(op, "name");
+  auto description = base::json::string_member(op, "description");
   if (!name && !description) return base::fail("rename needs name and/or description (alt text).");
   auto shape = BASE_TRY(mcp::json_shape_ref(op));
   return Rename{std::move(shape), std::move(name), std::move(description)};
@@ -151,12 +151,6 @@ ShapeGeometryArgs shape_geometry_args_read(const Json& op) {
   return {length_member(op, "x"), length_member(op, "y"), length_member(op, "width"), length_member(op, "height")};
 }
 
-std::optional<std::string> json_string_member(const Json& op, std::string_view key) {
-  const Json* value = member(op, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 bool json_paragraphs_or_text(const Json& op) {
   if (const Json* paragraphs = member(op, "paragraphs")) return paragraphs->is_array() && !paragraphs->empty();
   const Json* text = member(op, "text");
@@ -184,7 +178,8 @@ base::Result<ShapeOp> shape_op_parse(const Json& op) {
     return Move{std::move(shape), shape_geometry_args_read(op)};
   }
   if (name == "align") return read_align(op);
-  if (name == "add_text_box") return AddTextBox{shape_geometry_args_read(op), json_string_member(op, "name"), shape_text_spec(op)};
+  if (name == "add_text_box")
+    return AddTextBox{shape_geometry_args_read(op), base::json::string_member(op, "name"), shape_text_spec(op)};
   if (name == "add_shape") return read_add_shape(op);
   if (name == "add_picture") return read_add_picture(op);
   if (name == "insert_chart") return read_insert_chart(op);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "base/text.h"
 
@@ -42,10 +43,41 @@ bool each_tag(std::string_view text, F on_tag) {
   }
 }
 
+// Streams the tags inside each element named in `wanted` (its own start and end tags left out),
+// with the position of its name in `wanted`; false on an XML error. Nested wanted names count
+// as inner tags.
+template <class F>
+bool each_inside(std::string_view text, std::span<const std::string_view> wanted, F on_inner) {
+  std::size_t current = kOutside;
+  int depth = 0;
+  return each_tag(text, [&](const xml::Token& t) {
+    const auto name = pptx_file::xml_local_name(t.name);
+    if (current == kOutside) {
+      if (t.kind != xml::TokenKind::StartTag) return;
+      const auto it = std::ranges::find(wanted, name);
+      if (it == wanted.end()) return;
+      current = static_cast<std::size_t>(it - wanted.begin());
+      depth = 1;
+      return;
+    }
+    if (t.kind == xml::TokenKind::EndTag) {
+      if (--depth == 0) current = kOutside;
+      return;
+    }
+    on_inner(current, t, name);
+    if (t.kind == xml::TokenKind::StartTag) ++depth;
+  });
+}
+
+// The theme part of a package's bytes, as pptx_theme_part_text finds it.
+std::optional<std::string> theme_text_of(std::string_view pptx_bytes) {
+  auto package = pptx_file::pptx_package_open(pptx_bytes);
+  if (!package) return std::nullopt;
+  return pptx_theme_part_text(*package);
+}
+
 std::vector<std::string> scan_package(std::string_view bytes, const std::vector<std::string_view>& wanted) {
-  auto package = pptx_file::pptx_package_open(bytes);
-  if (!package) return {};
-  const auto text = pptx_theme_part_text(*package);
+  const auto text = theme_text_of(bytes);
   if (!text) return {};
   return pptx_theme_read(*text, wanted);
 }
@@ -86,24 +118,8 @@ std::optional<std::string> theme_color_hex(const xml::Token& element, std::strin
 
 std::vector<std::string> pptx_theme_read(std::string_view theme_xml, const std::vector<std::string_view>& wanted) {
   std::vector<std::optional<std::string>> slots(wanted.size());
-  std::size_t current = kOutside;
-  int depth = 0;
-  const bool ok = each_tag(theme_xml, [&](const xml::Token& t) {
-    const auto name = pptx_file::xml_local_name(t.name);
-    if (current == kOutside) {
-      if (t.kind != xml::TokenKind::StartTag) return;
-      const auto it = std::ranges::find(wanted, name);
-      if (it == wanted.end()) return;
-      current = static_cast<std::size_t>(it - wanted.begin());
-      depth = 1;
-      return;
-    }
-    if (t.kind == xml::TokenKind::EndTag) {
-      if (--depth == 0) current = kOutside;
-      return;
-    }
-    if (!slots[current]) slots[current] = theme_color_hex(t, name);
-    if (t.kind == xml::TokenKind::StartTag) ++depth;
+  const bool ok = each_inside(theme_xml, wanted, [&](std::size_t slot, const xml::Token& t, std::string_view name) {
+    if (!slots[slot]) slots[slot] = theme_color_hex(t, name);
   });
   std::vector<std::string> out;
   if (!ok) return out;
@@ -123,27 +139,12 @@ std::optional<std::string> font_name_clean(std::string_view name) {
 }
 
 std::optional<std::string> pptx_theme_font_read(std::string_view theme_xml) {
-  std::array<std::optional<std::string>, 2> slots;  // body (minor), title (major)
-  std::size_t current = kOutside;
-  int depth = 0;
-  const bool ok = each_tag(theme_xml, [&](const xml::Token& t) {
-    const auto name = pptx_file::xml_local_name(t.name);
-    if (current == kOutside) {
-      if (t.kind != xml::TokenKind::StartTag) return;
-      if (name == "minorFont") current = 0;
-      else if (name == "majorFont") current = 1;
-      else return;
-      depth = 1;
-      return;
+  static constexpr std::array<std::string_view, 2> kFonts = {"minorFont", "majorFont"};  // body, title
+  std::array<std::optional<std::string>, 2> slots;
+  const bool ok = each_inside(theme_xml, kFonts, [&](std::size_t slot, const xml::Token& t, std::string_view name) {
+    if (name == "latin" && !slots[slot]) {
+      if (auto face = pptx_file::xml_event_attribute(t, "typeface")) slots[slot] = font_name_clean(*face);
     }
-    if (t.kind == xml::TokenKind::EndTag) {
-      if (--depth == 0) current = kOutside;
-      return;
-    }
-    if (name == "latin" && !slots[current]) {
-      if (auto face = pptx_file::xml_event_attribute(t, "typeface")) slots[current] = font_name_clean(*face);
-    }
-    if (t.kind == xml::TokenKind::StartTag) ++depth;
   });
   if (!ok) return std::nullopt;
   return slots[0] ? slots[0] : slots[1];
@@ -159,9 +160,7 @@ std::vector<std::string> pptx_theme_scheme(std::string_view pptx_bytes) {
 }
 
 std::optional<std::string> pptx_theme_fonts(std::string_view pptx_bytes) {
-  auto package = pptx_file::pptx_package_open(pptx_bytes);
-  if (!package) return std::nullopt;
-  const auto text = pptx_theme_part_text(*package);
+  const auto text = theme_text_of(pptx_bytes);
   if (!text) return std::nullopt;
   return pptx_theme_font_read(*text);
 }

@@ -303,9 +303,6 @@ TEST_F(ToolList, SettingsPointersAndWrites) {
 }
 
 TEST_F(ToolList, SmallReaders) {
-  EXPECT_EQ(json_get_str(Json{{"a", "x"}}, "a"), "x");
-  EXPECT_FALSE(json_get_str(Json{{"a", 1}}, "a"));
-  EXPECT_FALSE(json_get_str(Json::array(), "a"));
   EXPECT_EQ(tool_function_names(Json::array({Json{{"function", Json{{"name", "read_slides"}}}}, Json{{"function", 3}},
                                              Json{{"type", "function"}}, Json{{"function", Json{{"name", "edit"}}}}})),
             (std::vector<std::string>{"read_slides", "edit"}));

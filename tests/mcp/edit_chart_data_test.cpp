@@ -112,20 +112,15 @@ TEST_F(EditChartData, FailuresOfTheBuild) {
     std::size_t closes;
   };
   const Case cases[] = {
-      {"no data read back",
-       [this] { pages_.data_reply("chart-1", parse(R"({"ok":true,"details":null})")); },
+      {"no data read back", [this] { pages_.data_reply("chart-1", parse(R"({"ok":true,"details":null})")); },
        "get_chart_data returned no data (is the chart rendered? call wait_for_chart_ready).", 1},
       {"data without chart_data",
        [this] { pages_.data_reply("chart-2", parse(R"({"ok":true,"details":{"chart_data":[1]}})")); },
        "edits[0] insert_chart: the built chart returned no data.", 1},
-      {"the window is not created",
-       [this] { hub_.enqueue("POST", "/mcp/create_async", 500, "no window"); },
-       "edits[0] insert_chart: could not build the chart: " + http_error(500, "/mcp/create_async", "no window"),
-       0},
-      // A window whose styling failed is closed all the same: nobody else knows it.
-      {"the styling fails",
-       [this] { pages_.fail_op("style_series"); },
-       "", 1},
+      {"the window is not created", [this] { hub_.enqueue("POST", "/mcp/create_async", 500, "no window"); },
+       "edits[0] insert_chart: could not build the chart: " + http_error(500, "/mcp/create_async", "no window"), 0},
+      // The creation tool's failure names the half-built chart; it is left for the caller to see.
+      {"the styling fails", [this] { pages_.fail_op("style_series"); }, "", 0},
   };
   TargetChartDefaults palette;
   palette.brand_style = parse(R"({"palette":["#111111"]})");

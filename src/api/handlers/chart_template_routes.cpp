@@ -6,6 +6,7 @@
 #include "api/handlers/file_services.h"
 #include "api/replies.h"
 #include "app/hub_runtime.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "google/deck_brand.h"
 #include "google/google_file_ids.h"
@@ -19,16 +20,9 @@ namespace {
 using base::json::Json;
 
 // A member of an object body when it is text; anything else counts as absent.
-std::optional<std::string> text_member(const Json& body, const char* key) {
-  if (!body.is_object()) return std::nullopt;
-  const auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 // Never an error status: a failed lookup is {"ok": false, "error"}.
 base::Task<Reply> chart_templates_resolve(ApiCall call) {
-  const std::optional<std::string> name = text_member(call.body, "name");
+  const std::optional<std::string> name = base::json::string_member(call.body, "name");
   auto style = templates::chart_defaults_lookup(call.app, name ? std::optional<std::string_view>(*name) : std::nullopt);
   if (!style) co_return json_response(Json{{"error", style.error()}, {"ok", false}});
   co_return json_response(Json{{"ok", true}, {"style", std::move(*style)}});
@@ -90,10 +84,10 @@ base::Task<Json> brand_style(platform::AppHandle app, templates::DocumentReferen
 // Never an error status: a half that cannot be answered is null.
 base::Task<Reply> chart_defaults_for_target(ApiCall call) {
   templates::DocumentReference ref;
-  ref.presentation_url = text_member(call.body, "presentation_url");
-  ref.preview_ref = text_member(call.body, "preview_ref");
-  ref.file_path = text_member(call.body, "file_path");
-  ref.document_url = text_member(call.body, "document_url");
+  ref.presentation_url = base::json::string_member(call.body, "presentation_url");
+  ref.preview_ref = base::json::string_member(call.body, "preview_ref");
+  ref.file_path = base::json::string_member(call.body, "file_path");
+  ref.document_url = base::json::string_member(call.body, "document_url");
   // The store read and the Google requests block: on the blocking pool.
   auto job = [app = call.app, ref] { return chart_defaults_id(app, ref); };
   auto resolving = app::hub_runtime().async().run_blocking(std::move(job));

@@ -103,14 +103,9 @@ base::Task<Reply> chart_get(platform::AppHandle app, ChartGetQuery query) {
 
 // ---- /mcp/client_seen ----
 
-std::string text_member_or_empty(const Json& body, const char* key) {
-  if (!body.is_object()) return {};
-  auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Json client_seen(const platform::AppHandle& app, const Json& body) {
-  const auto client = mcp_client_identify(text_member_or_empty(body, "clientName"), text_member_or_empty(body, "ancestors"));
+  const auto client = mcp_client_identify(base::json::text_or_empty(body, {"clientName"}),
+                                          base::json::text_or_empty(body, {"ancestors"}));
   if (!client) return Json{{"ok", true}};
   auto state = windows::app_state(app);
   if (auto seen = state->mcp_client_status.lock()) (*seen)->insert(std::string(*client));

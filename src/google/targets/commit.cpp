@@ -32,12 +32,6 @@ std::unexpected<api::ApiFailure> failure_of(GoogleError error) {
   return std::unexpected(api::ApiFailure{status, std::move(message)});
 }
 
-std::string json_text_member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // slide id -> "ce:" reference of the extension's chart sessions on this deck; a later session
 // on the same slide wins.
 std::map<std::string, std::string> extension_sessions_by_slide(const platform::AppHandle& app,
@@ -46,10 +40,10 @@ std::map<std::string, std::string> extension_sessions_by_slide(const platform::A
   auto state = api::handlers::app_bridge_state(app);
   if (!state) return out;
   for (const Json& session : bridge::bridge_chart_sessions(*state)) {
-    if (json_text_member(session, "presentationId") != presentation_id) continue;
-    const std::string slide = json_text_member(session, "slideId");
+    if (base::json::text_or_empty(session, {"presentationId"}) != presentation_id) continue;
+    const std::string slide = base::json::text_or_empty(session, {"slideId"});
     if (slide.empty()) continue;
-    out[slide] = json_text_member(session, "chartRef");
+    out[slide] = base::json::text_or_empty(session, {"chartRef"});
   }
   return out;
 }
@@ -125,7 +119,7 @@ std::optional<std::string> revision_after(const Json& reply) {
   if (!reply.is_object()) return std::nullopt;
   auto control = reply.find("writeControl");
   if (control == reply.end()) return std::nullopt;
-  const std::string revision = json_text_member(*control, "requiredRevisionId");
+  const std::string revision = base::json::text_or_empty(*control, {"requiredRevisionId"});
   if (revision.empty()) return std::nullopt;
   return revision;
 }

@@ -14,8 +14,6 @@ using base::json::Json;
 
 using base::json::member;
 
-std::string text_member(const Json& object, std::string_view key) { return base::json::text_or_empty(object, {key}); }
-
 // A whole JSON number; a float (even 3.0) is none. Unsigned values beyond the signed range
 // saturate.
 std::optional<std::int64_t> whole_number(const Json& value) {
@@ -40,7 +38,7 @@ double dimension_pt(const Json* dimension) {
   if (dimension == nullptr || !dimension->is_object()) return 0.0;
   const Json* magnitude = member(*dimension, "magnitude");
   const double value = magnitude != nullptr && magnitude->is_number() ? magnitude->get<double>() : 0.0;
-  return text_member(*dimension, "unit") == "EMU" ? value / 12700.0 : value;
+  return base::json::text_or_empty(*dimension, {"unit"}) == "EMU" ? value / 12700.0 : value;
 }
 
 std::string json_pointer_escape(std::string_view token) {
@@ -144,8 +142,8 @@ class StructureWalk {
     const Json* embedded = at_pointer(
         document_, "/inlineObjects/" + json_pointer_escape(object_id) + "/inlineObjectProperties/embeddedObject");
     if (embedded == nullptr || !embedded->is_object()) return out;
-    out.title = text_member(*embedded, "title");
-    out.description = text_member(*embedded, "description");
+    out.title = base::json::text_or_empty(*embedded, {"title"});
+    out.description = base::json::text_or_empty(*embedded, {"description"});
     if (const Json* properties = member(*embedded, "imageProperties")) {
       if (const Json* uri = member(*properties, "contentUri"); uri != nullptr && uri->is_string()) {
         out.content_uri = uri->get<std::string>();
@@ -171,7 +169,7 @@ std::string gdocs_document_url(std::string_view document_id) {
 GDocsDocument gdocs_document_structure(std::string_view document_id, const Json& document) {
   GDocsDocument out;
   out.id = std::string(document_id);
-  out.title = text_member(document, "title");
+  out.title = base::json::text_or_empty(document, {"title"});
   if (const Json* revision = member(document, "revisionId"); revision != nullptr && revision->is_string()) {
     out.revision_id = revision->get<std::string>();
   }

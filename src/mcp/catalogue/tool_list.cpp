@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "base/json_member.h"
 #include "base/text.h"
 #include "documents/builtin_docs.h"
 #include "documents/chart_settings_catalog.h"
@@ -63,10 +64,6 @@ bool in_group(std::string_view group, std::string_view name) {
 
 std::mutex g_catalogue_mutex;
 std::optional<Json> g_catalogue_override;
-
-std::string text_member(const Json& entry, std::string_view key) {
-  return json_get_str(entry, key).value_or(std::string());
-}
 
 void apply_setting(Json& target, const documents::SettingDef& def) {
   if (def.type == "enum") {
@@ -163,7 +160,7 @@ void tool_schemas_apply_settings(Json& list, const documents::SettingsFile& sett
       const std::string_view tool = std::string_view(location).substr(0, colon);
       Json* descriptor = nullptr;
       for (Json& entry : list) {
-        if (entry.is_object() && json_get_str(entry, "name") == tool) {
+        if (entry.is_object() && base::json::string_member(entry, "name") == tool) {
           descriptor = &entry;
           break;
         }
@@ -197,7 +194,8 @@ Json complete_tool_list(Json list) {
       if (entry.is_object()) {
         if (auto s = entry.find("inputSchema"); s != entry.end()) schema = *s;
       }
-      list.push_back(mcp_push_tool(text_member(entry, "name"), text_member(entry, "description"), std::move(schema)));
+      list.push_back(mcp_push_tool(base::json::text_or_empty(entry, {"name"}),
+                                   base::json::text_or_empty(entry, {"description"}), std::move(schema)));
     }
   }
   tool_schemas_apply_settings(list);
@@ -228,7 +226,7 @@ Json mcp_tools_list() {
   if (!all.is_array()) return all;
   Json out = Json::array();
   for (Json& entry : all) {
-    const auto name = json_get_str(entry, "name");
+    const auto name = base::json::string_member(entry, "name");
     if (!name || !mcp_tool_offered(*name) || *name == "create_and_export_chart_png") continue;
     if (*name == "update_presentation") {
       if (auto it = entry.find("inputSchema"); it != entry.end()) {
@@ -279,7 +277,7 @@ std::optional<Json> mcp_tool_input_schema(std::string_view name) {
   const Json& list = override_list ? all : builtin_tool_list();
   if (!list.is_array()) return std::nullopt;
   for (const Json& entry : list) {
-    if (json_get_str(entry, "name") != name) continue;
+    if (base::json::string_member(entry, "name") != name) continue;
     auto it = entry.find("inputSchema");
     if (it == entry.end()) continue;
     return *it;
@@ -301,13 +299,6 @@ Json project_property_schema() {
   return nullptr;
 }
 
-std::optional<std::string> json_get_str(const Json& value, std::string_view key) {
-  if (!value.is_object()) return std::nullopt;
-  auto it = value.find(key);
-  if (it == value.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 std::vector<std::string> tool_function_names(const Json& entries) {
   std::vector<std::string> out;
   if (!entries.is_array()) return out;
@@ -315,7 +306,7 @@ std::vector<std::string> tool_function_names(const Json& entries) {
     if (!e.is_object()) continue;
     auto f = e.find("function");
     if (f == e.end()) continue;
-    if (auto n = json_get_str(*f, "name")) out.push_back(std::move(*n));
+    if (auto n = base::json::string_member(*f, "name")) out.push_back(std::move(*n));
   }
   return out;
 }

@@ -44,7 +44,6 @@ bool tool_names_workspace(std::string_view name);
 // The schema of the shared "project" argument.
 base::json::Json project_property_schema();
 
-std::optional<std::string> json_get_str(const base::json::Json& value, std::string_view key);
 std::vector<std::string> tool_function_names(const base::json::Json& entries);
 std::vector<std::pair<std::string, std::vector<std::string>>> editor_tool_names_by_kind(
     const base::json::Json& editor_tools);

@@ -101,20 +101,6 @@ bool head_lacks(H head, C capability) {
 
 }  // namespace
 
-std::string_view tool_capability_name(ToolCapability capability) {
-  switch (capability) {
-    case C::read_chart: return "read_chart";
-    case C::write_chart: return "write_chart";
-    case C::render: return "render";
-    case C::export_png: return "export_png";
-    case C::export_svg: return "export_svg";
-    case C::native_dialog: return "native_dialog";
-    case C::browser_bridge: return "browser_bridge";
-    case C::presentation_access: return "presentation_access";
-  }
-  return "";
-}
-
 std::string_view chart_head_name(ChartHead head) { return app::chart_ref_kind_name(head); }
 
 std::span<const McpToolSpec> mcp_tool_table() { return kTable; }
@@ -132,15 +118,6 @@ bool mcp_tool_offered(std::string_view name) {
   return app::mcp_tool_environment() == app::ToolEnvironment::acceptance;
 }
 
-std::string mcp_capability_error(std::string_view tool, ChartHead head, ToolCapability capability) {
-  base::json::OrderedJson payload;
-  payload["error"]["capability"] = tool_capability_name(capability);
-  payload["error"]["code"] = "halvestrom.capability_unavailable";
-  payload["error"]["head"] = chart_head_name(head);
-  payload["error"]["tool"] = tool;
-  return base::json::write(payload);
-}
-
 std::optional<std::string> mcp_check_chart_ref_capability(std::string_view tool, const base::json::Json& arguments) {
   const McpToolSpec* spec = mcp_tool_spec(tool);
   if (spec == nullptr || !arguments.is_object()) return std::nullopt;
@@ -152,14 +129,14 @@ std::optional<std::string> mcp_check_chart_ref_capability(std::string_view tool,
     if (head == H::hub) return std::nullopt;
     for (ToolCapability cap : spec->capabilities) {
       if (head_lacks(head, cap)) {
-        return std::string(tool) + " requires " + std::string(tool_capability_name(cap)) + " on " +
-               std::string(chart_head_name(head)) + " charts.\n" + mcp_capability_error(tool, head, cap);
+        return std::string(tool) + " requires " + std::string(app::chart_capability_name(cap)) + " on " +
+               std::string(chart_head_name(head)) + " charts.\n" + app::mcp_capability_error(tool, head, cap);
       }
     }
     return std::nullopt;
   }
   return std::string(tool) + " is unsupported on " + std::string(chart_head_name(head)) + " charts.\n" +
-         mcp_capability_error(tool, head, ToolCapability::write_chart);
+         app::mcp_capability_error(tool, head, ToolCapability::write_chart);
 }
 
 }  // namespace pelnor::mcp::catalogue

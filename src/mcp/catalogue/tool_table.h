@@ -15,17 +15,7 @@ namespace pelnor::mcp::catalogue {
 
 using ChartHead = app::ChartRefKind;
 
-enum class ToolCapability {
-  read_chart,
-  write_chart,
-  render,
-  export_png,
-  export_svg,
-  native_dialog,
-  browser_bridge,
-  presentation_access,
-};
-std::string_view tool_capability_name(ToolCapability capability);
+using ToolCapability = app::ChartCapability;
 std::string_view chart_head_name(ChartHead head);
 
 enum class ToolCategory { read, write, export_, window, other };
@@ -46,9 +36,6 @@ const McpToolSpec* mcp_tool_spec(std::string_view name);
 // Whether the tool is offered in this environment (read anew on every call). Names without a
 // row are always offered.
 bool mcp_tool_offered(std::string_view name);
-
-// The error payload {"error": {"capability", "code", "head", "tool"}} as compact JSON.
-std::string mcp_capability_error(std::string_view tool, ChartHead head, ToolCapability capability);
 
 // Nothing when the call's "chart_ref" may go to this tool; else the whole error text.
 std::optional<std::string> mcp_check_chart_ref_capability(std::string_view tool, const base::json::Json& arguments);

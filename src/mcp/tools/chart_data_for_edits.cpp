@@ -54,12 +54,9 @@ base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, con
 
   auto create = tool_create_chart(hub, spec);
   ChartToolOutcome created = co_await std::move(create);
+  // A failed build closes nothing, even when its text names the half-built chart.
+  if (created.is_error) co_return base::fail(edit_name(k) + "could not build the chart: " + created.text);
   const std::string chart_ref = created_chart_ref(created.text);
-  if (created.is_error) {
-    // A chart whose styling failed still has its window; it is of no use to anyone now.
-    if (!chart_ref.empty()) co_await close_chart_window(hub, port, chart_ref);
-    co_return base::fail(edit_name(k) + "could not build the chart: " + created.text);
-  }
   if (chart_ref.empty()) co_return base::fail(edit_name(k) + "the chart was not created.");
 
   auto read = tool_apply_ops_future(hub, "get_chart_data", chart_ref, Json{{"chart_ref", chart_ref}}, port);

@@ -23,19 +23,12 @@ constexpr std::uint64_t kInlineSvgCap = 200000;
 
 using base::json::member;
 
-std::optional<std::string> text_member(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
-
 // {"window_label"} plus "file_path" when the argument is a text.
 Json window_body(const std::string& chart_ref, const Json& arguments, bool with_file_path) {
   Json body = Json::object();
   body["window_label"] = chart_ref;
   if (with_file_path) {
-    if (auto path = text_member(arguments, "file_path")) body["file_path"] = *path;
+    if (auto path = base::json::string_member(arguments, "file_path")) body["file_path"] = *path;
   }
   return body;
 }
@@ -94,7 +87,7 @@ base::Task<ChartToolOutcome> tool_export_svg(HubClient& hub, Json arguments) {
   auto request = hub_post_json(hub, start->port, "/mcp/export_svg", window_body(start->chart_ref, arguments, true));
   base::Result<Json> reply = co_await std::move(request);
   if (!reply) co_return tool_failure(tool_export_timeout_text(start->chart_ref, reply.error()));
-  const std::string svg_path = text_member(*reply, "svg_path").value_or("");
+  const std::string svg_path = base::json::string_member(*reply, "svg_path").value_or("");
   std::string text = "chart_ref: " + start->chart_ref + "\nstatus: exported\nsvg_path: " + svg_path;
   const Json* want_inline = member(arguments, "inline");
   if (want_inline && want_inline->is_boolean() && want_inline->get<bool>()) text += inline_svg_tail(svg_path);
@@ -112,8 +105,8 @@ base::Task<ChartToolOutcome> tool_save_chart(HubClient& hub, Json arguments) {
     for (const std::string& line : tool_write_report(reply->at("result"))) text += "\n" + line;
     co_return tool_success(std::move(text));
   }
-  text += "\nstatus: " + text_member(*reply, "status").value_or("saved");
-  if (auto png = text_member(*reply, "png_path")) text += "\npng_path: " + *png;
+  text += "\nstatus: " + base::json::string_member(*reply, "status").value_or("saved");
+  if (auto png = base::json::string_member(*reply, "png_path")) text += "\npng_path: " + *png;
   co_return tool_success(std::move(text));
 }
 
@@ -132,7 +125,7 @@ base::Task<ChartToolOutcome> tool_close_chart(HubClient& hub, Json arguments) {
   auto request = hub_post_json(hub, start->port, "/mcp/close", window_body(start->chart_ref, arguments, false));
   base::Result<Json> reply = co_await std::move(request);
   if (!reply) co_return tool_failure(reply.error());
-  const std::string surface = text_member(*reply, "surface").value_or("");
+  const std::string surface = base::json::string_member(*reply, "surface").value_or("");
   std::string status = "cancelled";
   if (surface == "gslides" || surface == "pptx_file") {
     const Json* discarded = member(*reply, "discarded_session");

@@ -32,12 +32,6 @@ std::optional<std::uint64_t> non_negative_integer(const Json* v) {
   return std::nullopt;
 }
 
-const Json* string_member(const Json* object, std::string_view key) {
-  if (!object) return nullptr;
-  const Json* v = member(*object, key);
-  return v && v->is_string() ? v : nullptr;
-}
-
 // What line reading gives for a value: up to its first line feed, a carriage return before
 // it dropped.
 std::string first_line(std::string_view text) {
@@ -76,7 +70,7 @@ void requested_canvas_lines(const Json& args, std::vector<std::string>& lines) {
       lines.push_back("requested_canvas_height: " + std::to_string(*height));
     }
   }
-  if (const Json* preset = string_member(&args, "aspectPreset")) lines.push_back("aspect_preset: " + preset->get<std::string>());
+  if (auto preset = base::json::string_member(args, "aspectPreset")) lines.push_back("aspect_preset: " + *preset);
 }
 
 void resized_lines(const Json& reply, std::vector<std::string>& lines) {
@@ -89,22 +83,23 @@ void resized_lines(const Json& reply, std::vector<std::string>& lines) {
     lines.push_back("window_height: " + base::format_f64_shortest_fixed(h->get<double>()));
     lines.push_back("note: window includes Hub chrome; call wait_for_chart_ready before export/size checks");
   }
-  if (const Json* note = string_member(resized, "note")) lines.push_back("resize_note: " + note->get<std::string>());
+  if (auto note = (resized ? base::json::string_member(*resized, "note") : std::nullopt))
+    lines.push_back("resize_note: " + *note);
 }
 
 void text_box_lines(const Json& boxes, std::vector<std::string>& lines) {
   lines.push_back("text_boxes:");
   for (const Json& box : boxes) {
-    const Json* id = string_member(&box, "id");
-    std::string line = "  - id=" + (id ? id->get<std::string>() : std::string("?"));
+    auto id = base::json::string_member(box, "id");
+    std::string line = "  - id=" + (id ? *id : std::string("?"));
     const Json* x = member(box, "leftXPercentage");
     const Json* y = member(box, "topYPercentage");
     if (x && y && x->is_number() && y->is_number()) {
       line += " @ (" + base::format_f64_fixed_exact(x->get<double>(), 3) + "," +
               base::format_f64_fixed_exact(y->get<double>(), 3) + ")";
     }
-    const Json* text = string_member(&box, "text");
-    line += " text=" + chart_op_quote_text(text ? text->get_ref<const std::string&>() : std::string_view());
+    auto text = base::json::string_member(box, "text");
+    line += " text=" + chart_op_quote_text(text ? *text : std::string_view());
     lines.push_back(std::move(line));
   }
 }
@@ -112,18 +107,17 @@ void text_box_lines(const Json& boxes, std::vector<std::string>& lines) {
 void annotation_lines(const Json& annotations, std::vector<std::string>& lines) {
   lines.push_back("annotations:");
   for (const Json& a : annotations) {
-    const Json* id = string_member(&a, "id");
-    const Json* kind = string_member(&a, "kind");
-    std::string line = "  - id=" + (id ? id->get<std::string>() : std::string("?")) +
-                       " kind=" + (kind ? kind->get<std::string>() : std::string("?"));
+    auto id = base::json::string_member(a, "id");
+    auto kind = base::json::string_member(a, "kind");
+    std::string line = "  - id=" + (id ? *id : std::string("?")) + " kind=" + (kind ? *kind : std::string("?"));
     if (const Json* value = member(a, "value"); value && !value->is_null()) line += " value=" + base::json::write(*value);
     lines.push_back(std::move(line));
   }
 }
 
 void details_lines(const Json& details, ChartOpFacts& facts, std::vector<std::string>& lines) {
-  if (const Json* id = string_member(&details, "id")) lines.push_back("id: " + id->get<std::string>());
-  if (const Json* removed = string_member(&details, "removed_id")) lines.push_back("removed_id: " + removed->get<std::string>());
+  if (auto id = base::json::string_member(details, "id")) lines.push_back("id: " + *id);
+  if (auto removed = base::json::string_member(details, "removed_id")) lines.push_back("removed_id: " + *removed);
   if (auto count = non_negative_integer(member(details, "count"))) lines.push_back("count: " + std::to_string(*count));
   if (const Json* cleared = member(details, "cleared")) {
     if (cleared->is_boolean() && cleared->get<bool>()) {
@@ -206,9 +200,9 @@ ChartOpReply chart_op_report(std::string_view op, std::string_view chart_ref, co
   }
   lines.push_back(chart_unsaved_note(chart_ref));
   if (facts.status == ChartOpFacts::Status::skipped) {
-    if (const Json* reason = string_member(details, "reason")) {
-      lines.push_back("reason: " + reason->get<std::string>());
-      facts.reason = first_line(reason->get_ref<const std::string&>());
+    if (auto reason = (details ? base::json::string_member(*details, "reason") : std::nullopt)) {
+      lines.push_back("reason: " + *reason);
+      facts.reason = first_line(*reason);
     }
   }
   if (const Json* ready = details ? member(*details, "ready") : nullptr; ready && ready->is_boolean()) {
@@ -220,7 +214,7 @@ ChartOpReply chart_op_report(std::string_view op, std::string_view chart_ref, co
   if (op == "edit" || op == "set_layout") requested_canvas_lines(args, lines);
   resized_lines(reply, lines);
   if (details) {
-    if (const Json* id = string_member(details, "id")) facts.id = first_line(id->get_ref<const std::string&>());
+    if (auto id = (details ? base::json::string_member(*details, "id") : std::nullopt)) facts.id = first_line(*id);
     details_lines(*details, facts, lines);
   }
   return {{base::join(lines, "\n"), false, {}}, std::move(facts)};

@@ -27,13 +27,6 @@ using base::json::member;
 
 bool has(const Json& value, std::string_view key) { return value.is_object() && value.contains(key); }
 
-std::optional<std::string> create_chart_text_member(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
-
 // The argument rules, in order; nothing when the call may go on.
 std::optional<std::string> argument_rule(const Json& working, bool has_document, bool has_recipe,
                                          const std::string& surface) {
@@ -168,7 +161,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   std::erase(lines, std::string("status: staging"));
   lines.push_back("status: placed");
   for (std::string_view key : {"object_id", "presentation_id", "slide_id"}) {
-    if (auto v = create_chart_text_member(*placed, key)) lines.push_back(std::string(key) + ": " + *v);
+    if (auto v = base::json::string_member(*placed, key)) lines.push_back(std::string(key) + ": " + *v);
   }
   if (const Json* placement = member(*placed, "placement"); placement && !placement->is_null()) {
     lines.push_back("placement: " + base::json::write(*placement));
@@ -191,9 +184,9 @@ base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
   base::Status templated = co_await tool_resolve_chart_template(hub, *port, working, !has_document);
   if (!templated) co_return tool_failure(templated.error());
   const std::string surface =
-      base::ascii_lower(create_chart_text_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
+      base::ascii_lower(base::json::string_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
   std::vector<ChartOpStep> steps = chart_setup_batch_ops(working);
-  const bool has_recipe = create_chart_text_member(working, "recipe").has_value();
+  const bool has_recipe = base::json::string_member(working, "recipe").has_value();
   if (auto refused = argument_rule(working, has_document, has_recipe, surface)) co_return tool_failure(*refused);
 
   const Json spec = catalogue::tool_create_chart_args(working);

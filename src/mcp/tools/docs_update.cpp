@@ -71,7 +71,7 @@ base::Task<base::Result<Json>> rewrite_insertion(HubClient& hub, std::uint16_t p
     if (!document) co_return base::fail(std::move(document).error());
     if (*document) {
       copy["chart_data"] = std::move(**document);
-    } else if (auto from = catalogue::json_get_str(copy, "from_chart_ref"); from && !from->starts_with("gdocs:")) {
+    } else if (auto from = base::json::string_member(copy, "from_chart_ref"); from && !from->starts_with("gdocs:")) {
       // A chart already in a document is copied by the Hub itself; any other is read here.
       auto read = tool_apply_ops_future(hub, "get_chart_data", *from, Json{{"chart_ref", *from}}, port);
       ChartToolOutcome data = co_await std::move(read);

@@ -11,11 +11,6 @@ using base::json::Json;
 
 using base::json::member;
 
-const Json* write_report_text_member(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v && v->is_string() ? v : nullptr;
-}
-
 bool write_report_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
 
 std::string present_text(const Json& entry, std::string_view key) {
@@ -39,7 +34,7 @@ void write_report_chart_lines(const Json& entry, std::vector<std::string>& lines
   lines.push_back(std::move(line));
   if (const Json* check = member(entry, "placed_check")) {
     std::string found;
-    if (const Json* f = write_report_text_member(*check, "found")) found = f->get<std::string>();
+    if (auto f = base::json::string_member(*check, "found")) found = *f;
     std::string breaks;
     if (const Json* b = member(*check, "illegalBreaks")) breaks = " " + base::json::write(*b);
     lines.push_back("    ! at its placed size: " + found + breaks +
@@ -52,10 +47,8 @@ void write_report_chart_lines(const Json& entry, std::vector<std::string>& lines
 std::vector<std::string> tool_write_report(const Json& result) {
   std::vector<std::string> lines;
   if (!result.is_object()) return {"status: not written (nothing applied)"};
-  if (const Json* v = write_report_text_member(result, "file_path")) lines.push_back("file_path: " + v->get<std::string>());
-  if (const Json* v = write_report_text_member(result, "presentation_url")) {
-    lines.push_back("presentation_url: " + v->get<std::string>());
-  }
+  if (auto v = base::json::string_member(result, "file_path")) lines.push_back("file_path: " + *v);
+  if (auto v = base::json::string_member(result, "presentation_url")) { lines.push_back("presentation_url: " + *v); }
   if (write_report_is_true(member(result, "dry_run"))) {
     lines.push_back("status: dry run (nothing written)");
   } else if (write_report_is_true(member(result, "written"))) {
@@ -63,7 +56,7 @@ std::vector<std::string> tool_write_report(const Json& result) {
   } else {
     lines.push_back("status: not written (nothing applied)");
   }
-  if (const Json* v = write_report_text_member(result, "shown")) lines.push_back("shown: " + v->get<std::string>());
+  if (auto v = base::json::string_member(result, "shown")) lines.push_back("shown: " + *v);
   if (const Json* v = member(result, "slides_changed"); v && v->is_array()) {
     std::string items;
     bool first = true;
@@ -77,7 +70,7 @@ std::vector<std::string> tool_write_report(const Json& result) {
   if (const Json* charts = member(result, "charts"); charts && charts->is_array()) {
     for (const Json& entry : *charts) write_report_chart_lines(entry, lines);
   }
-  if (const Json* v = write_report_text_member(result, "note")) lines.push_back("note: " + v->get<std::string>());
+  if (auto v = base::json::string_member(result, "note")) lines.push_back("note: " + *v);
   if (const Json* v = member(result, "notes"); v && v->is_array()) {
     for (const Json& item : *v) lines.push_back("note: " + json_value_text(item));
   }

@@ -374,12 +374,7 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
     // A file the page has closed is no longer open in the Hub: a later commit shows it again.
     if (action == "close" && ok) opened_set(canonical, false);
   }
-  std::string args_text;
-  try {
-    args_text = base::json::write(body.args);
-  } catch (const std::exception&) {
-    args_text.clear();
-  }
+  const std::string args_text = base::json::write(body.args);
   const Json entry{{"at_ms", clock.unix_ms()},
                    {"tool", mcp_editor_log_tool_name(action, body.tool)},
                    {"file", folder_call ? std::string("project") : relative_path},

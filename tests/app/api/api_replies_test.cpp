@@ -37,13 +37,6 @@ TEST(ApiReplies, ChartGetReplyKeepsItsDeclaredOrderAndItsNulls) {
             R"({"status":"ok","window_label":null,"json_path":null,"png_path":"/tmp/a \"b\".png","chart_data":null})");
 }
 
-TEST(ApiReplies, CapabilityErrorNamesHeadCapabilityAndTool) {
-  EXPECT_EQ(api::mcp_capability_error("export_chart_svg", api::ChartHead::pptx, api::Capability::export_svg),
-            R"({"error":{"capability":"export_svg","code":"halvestrom.capability_unavailable","head":"pptx","tool":"export_chart_svg"}})");
-  EXPECT_EQ(api::chart_head_name(api::ChartHead::gslides), "gslides");
-  EXPECT_EQ(api::capability_name(api::Capability::presentation_access), "presentation_access");
-}
-
 TEST(ApiLookups, SkippedResultsAndReadOnlyOperations) {
   const std::pair<std::optional<Json>, bool> results[] = {
       {Json::parse(R"({"skipped":true})"), true},  {Json::parse(R"({"skipped":false})"), false},

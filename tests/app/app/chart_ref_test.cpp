@@ -51,4 +51,16 @@ TEST(ChartRef, KindNamesAndOrder) {
   }
 }
 
+TEST(ChartRef, CapabilityErrorNamesCapabilityHeadAndToolInKeyOrder) {
+  using pelnor::app::ChartCapability;
+  EXPECT_EQ(pelnor::app::mcp_capability_error("export_chart_svg", pelnor::app::ChartRefKind::pptx,
+                                              ChartCapability::export_svg),
+            R"({"error":{"capability":"export_svg","code":"halvestrom.capability_unavailable","head":"pptx",)"
+            R"("tool":"export_chart_svg"}})");
+  EXPECT_EQ(pelnor::app::mcp_capability_error("a\"b", pelnor::app::ChartRefKind::gslides,
+                                              ChartCapability::presentation_access),
+            R"({"error":{"capability":"presentation_access","code":"halvestrom.capability_unavailable",)"
+            R"("head":"gslides","tool":"a\"b"}})");
+}
+
 }  // namespace
