@@ -11,6 +11,7 @@
 #include "slide-editor/fonts/text/shaping.h"
 #include "slide-editor/fonts/text/tests/text_fixtures.h"
 #include "slide-editor/fonts/text/unicode.h"
+#include "testing/files.h"
 
 namespace quarvelin::fonts {
 namespace {
@@ -307,6 +308,62 @@ TEST(Fields, ProviderTextReplacesTheStoredText) {
   EXPECT_EQ(text, U"7kept");
   ASSERT_EQ(asked.size(), 2U);
   EXPECT_EQ(asked[0].second, "de-DE");
+}
+
+// A face whose glyphs the shaping engine does not see (its maxp counts none) is admitted and
+// shaped, measured and drawn through its own character map, metrics and outlines.
+TEST(CharacterMapRoad, ShapesMeasuresAndDrawsAFaceTheEngineSeesNoGlyphsIn) {
+  const auto bytes = pelnor::testing::read_bytes(std::filesystem::path(FONTS_FIXTURE_DIR) / "made/cmap_only.ttf");
+  const auto made = font_face_from_data(FontData::from_buffer(bytes), 0, "Cmap Only", "Regular", {});
+  ASSERT_TRUE(made.has_value());
+  const FontFace& face = **made;
+  EXPECT_FALSE(font_face_shaper_ref(face).has_value());
+  EXPECT_TRUE(font_face_has_char(face, 0x41));
+  EXPECT_TRUE(font_face_has_char(face, 0x6CC));
+  EXPECT_FALSE(font_face_has_char(face, 0x42));
+  const std::uint32_t e_acute_capital = font_face_glyph_for_char(face, 0xC9);
+  ASSERT_NE(e_acute_capital, 0U);
+  EXPECT_EQ(font_face_glyph_advance(face, e_acute_capital), 640);
+
+  // Caps: the sharp s stays (its capital is two characters), the small e acute becomes its capital.
+  const std::string latin = "\u00DF\u00E9B";
+  const auto caps = shape_text_item(face, latin, 0, latin.size(), ShapingParams{}, true);
+  ASSERT_EQ(caps.size(), 3U);
+  EXPECT_EQ(caps[0].glyph_id, font_face_glyph_for_char(face, 0xDF));
+  EXPECT_EQ(caps[0].x_advance, 550);
+  EXPECT_EQ(caps[1].glyph_id, e_acute_capital);
+  EXPECT_EQ(caps[1].x_advance, 640);
+  EXPECT_EQ(caps[1].cluster, 2U);
+  EXPECT_EQ(caps[2].glyph_id, 0U);  // unmapped: glyph 0 with its own advance
+  EXPECT_EQ(caps[2].x_advance, 600);
+  const auto plain = shape_text_item(face, latin, 0, 2, ShapingParams{}, false);
+  ASSERT_EQ(plain.size(), 1U);
+  EXPECT_EQ(plain[0].x_advance, 550);
+
+  // A Persian run comes out right to left, one glyph per letter with the font's advances.
+  const std::string persian = "\u0641\u0627\u0631\u0633\u06CC";
+  ShapingParams rtl;
+  rtl.language = "fa-IR";
+  rtl.script = make_tag("Arab");
+  rtl.right_to_left = true;
+  const auto glyphs = shape_text_item(face, persian, 0, persian.size(), rtl, false);
+  ASSERT_EQ(glyphs.size(), 5U);
+  const std::pair<std::size_t, std::int32_t> expected[] = {{8, 760}, {6, 810}, {4, 420}, {2, 300}, {0, 520}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(glyphs[i].cluster, expected[i].first) << i;
+    EXPECT_EQ(glyphs[i].x_advance, expected[i].second) << i;
+    EXPECT_NE(glyphs[i].glyph_id, 0U) << i;
+  }
+
+  // Outlines: the composite capital is the A square moved by (10, 50), y pointing down.
+  auto& db = font_database();
+  const auto outline = font_glyph_outline(db, face, e_acute_capital);
+  ASSERT_FALSE(outline->empty());
+  EXPECT_EQ((*outline)[0].kind, PathElement::Kind::kMoveTo);
+  bool corner = false;
+  for (const auto& e : *outline) corner = corner || (e.p[0] == PathPoint{110, -750});
+  EXPECT_TRUE(corner);
+  EXPECT_TRUE(font_glyph_outline(db, face, font_face_glyph_for_char(face, 0x20))->empty());
 }
 
 }  // namespace
