@@ -1,5 +1,7 @@
 #include "slide-editor/fonts/fontdb/catalog_cache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -78,6 +80,13 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
   std::uint64_t examined = 0;
   base::Sha256 hash;
   std::string record;
+  const auto put_times = [&](const struct stat& st) {
+    put_number(record, static_cast<long long>(st.st_size));
+    record.push_back('.');
+    put_number(record, static_cast<long long>(st.st_mtim.tv_sec));
+    record.push_back('.');
+    put_number(record, static_cast<long long>(st.st_mtim.tv_nsec));
+  };
   while (!stack.empty()) {
     const Pending current = std::move(stack.back());
     stack.pop_back();
@@ -85,40 +94,45 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
     auto key = std::filesystem::canonical(current.dir, ec);
     if (ec) key = current.dir;
     if (!visited.insert(key).second) continue;
-    std::filesystem::directory_iterator it(current.dir, ec);
-    if (ec) continue;
-    struct stat st {};
+    // Names relative to the open folder: one look-up per file, not one per path component.
+    DIR* folder = ::opendir(current.dir.c_str());
+    if (folder == nullptr) continue;
+    const int fd = ::dirfd(folder);
     record.clear();
     put_field(record, current.dir.native());
-    if (::stat(current.dir.c_str(), &st) == 0) {
-      put_number(record, static_cast<long long>(st.st_mtim.tv_sec));
-      record.push_back('.');
-      put_number(record, static_cast<long long>(st.st_mtim.tv_nsec));
-      record.push_back('.');
-      put_number(record, static_cast<long long>(st.st_ino));
-    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) put_times(st);
     record.push_back('\n');
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
-      if (++examined > kScanEntryLimit) return std::nullopt;
-      std::error_code sec;
-      if (it->is_symlink(sec) || sec) continue;
-      if (it->is_directory(sec)) {
-        if (current.depth + 1 <= kScanMaxDepth) stack.push_back({it->path(), current.depth + 1});
+    bool over = false;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (++examined > kScanEntryLimit) {
+        over = true;
+        break;
+      }
+      unsigned char type = entry->d_type;
+      bool stated = false;
+      if (type == DT_UNKNOWN) {
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        stated = true;
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      }
+      if (type == DT_LNK) continue;
+      if (type == DT_DIR) {
+        if (current.depth + 1 <= kScanMaxDepth) stack.push_back({current.dir / name, current.depth + 1});
         continue;
       }
-      if (sec || !is_font_file_name(it->path().filename())) continue;
+      if (!is_font_file_name(std::filesystem::path(name))) continue;
       // A file rewritten in place leaves its folder's time alone: its own size and time count.
-      put_field(record, it->path().filename().native());
-      if (::lstat(it->path().c_str(), &st) == 0) {
+      put_field(record, name);
+      if (stated || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         record.push_back(' ');
-        put_number(record, static_cast<long long>(st.st_size));
-        record.push_back('.');
-        put_number(record, static_cast<long long>(st.st_mtim.tv_sec));
-        record.push_back('.');
-        put_number(record, static_cast<long long>(st.st_mtim.tv_nsec));
+        put_times(st);
       }
     }
+    ::closedir(folder);
+    if (over) return std::nullopt;
     record.push_back('\n');
     hash.update(record);
   }
