@@ -72,6 +72,24 @@ TEST(ArabicText, JoiningAcrossARunBoundaryAndThroughContext) {
   EXPECT_EQ(script_default_language(make_tag("arab")), std::nullopt);
 }
 
+TEST(ArabicText, APersianLanguageTagTakesThePersianForms) {
+  // Noto Naskh Arabic draws the Arabic decimal separator in a Persian form of its own.
+  const FaceHandle naskh = font_query_with_defaults(font_database(), "Noto Naskh Arabic", "Regular");
+  ASSERT_EQ(naskh->family, "Noto Naskh Arabic");
+  const std::string text = "\u0639\u062F\u062F \u066B";
+  ShapingParams params;
+  params.script = make_tag("Arab");
+  params.right_to_left = true;
+  const auto arabic = shape_text_item(*naskh, text, 0, text.size(), params, false);  // language "ar"
+  params.language = "fa-IR";
+  const auto persian = shape_text_item(*naskh, text, 0, text.size(), params, false);
+  ASSERT_EQ(arabic.size(), persian.size());
+  ASSERT_FALSE(persian.empty());
+  EXPECT_EQ(persian.front().cluster, 7U);  // visual order: the separator first
+  EXPECT_NE(persian.front().glyph_id, arabic.front().glyph_id);
+  for (std::size_t i = 1; i < persian.size(); ++i) EXPECT_EQ(persian[i].glyph_id, arabic[i].glyph_id) << i;
+}
+
 TEST(ArabicText, LamAlefSplitsItsAdvanceRightToLeft) {
   Deck deck;
   // Noto Sans Arabic draws lam-alef as one glyph over two grapheme clusters.
