@@ -1,7 +1,10 @@
 // The font database's hot paths, warm: family resolution, fallback for covered and uncovered
-// clusters, glyph outlines from the cache and drawn anew, and the system scan per file.
+// clusters, glyph outlines from the cache and drawn anew, the system scan per file, and the
+// catalogue of the machine's own folders scanned and read from the cache.
 // Runs on the test font tree built with the font tests (target fonts_fixtures).
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <filesystem>
 
@@ -11,6 +14,7 @@
 #include "slide-editor/fonts/fontdb/fallback.h"
 #include "slide-editor/fonts/fontdb/queries.h"
 #include "slide-editor/fonts/fontdb/resolve.h"
+#include "slide-editor/fonts/fontdb/scan.h"
 
 namespace fonts_db_bench {
 namespace {
@@ -90,6 +94,36 @@ void BM_ScanPerFile(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files));
 }
 BENCHMARK(BM_ScanPerFile)->Unit(benchmark::kMillisecond);
+
+// The catalogue of the machine's own font folders, as a process starts: scanned (argument 0)
+// and read back from the catalogue cache (argument 1). The difference is what the cache saves
+// each process.
+void BM_CatalogueSystemFolders(benchmark::State& state) {
+  const bool cached = state.range(0) != 0;
+  char folder[] = "/tmp/pelnor-font-cache-XXXXXX";
+  if (cached && ::mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  ::setenv("PELNOR_FONT_CACHE_DIR", cached ? folder : "", 1);
+  const auto dirs = font_directories();
+  base::LogCapture quiet;
+  if (cached) {
+    auto first = font_database_new(dirs);
+    font_catalog_ensure(*first);  // fills the cache
+  }
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    quiet.clear();
+    auto db = font_database_new(dirs);
+    font_catalog_ensure(*db);
+    entries = db->catalog.size();
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+  ::unsetenv("PELNOR_FONT_CACHE_DIR");
+  if (cached) std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_CatalogueSystemFolders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fonts_db_bench

@@ -28,6 +28,9 @@ packages=(
   libjpeg62-turbo-dev libgif-dev libwebp-dev libtiff-dev
   libharfbuzz-dev libfreetype-dev fonts-dejavu-extra
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-dejavu-core fonts-inter fonts-noto-core
+  # metric clones a missing family resolves to: URW's (Palatino, Bookman, Century Schoolbook, Century Gothic,
+  # Zapf Chancery) and Liberation's narrow sans (Arial Narrow)
+  fonts-urw-base35 fonts-liberation
   python3-fonttools
   unicode-data
   libcairo2-dev

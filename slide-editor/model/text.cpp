@@ -108,6 +108,8 @@ void run_props_merge(RunProps& t, const RunProps& s) {
   fill_absent(t.inner_shadow, s.inner_shadow);
   fill_absent(t.glow, s.glow);
   fill_absent(t.highlight, s.highlight);
+  // The hint belongs to the typeface element it came with.
+  if (!t.latin && s.latin) t.latin_hint = s.latin_hint;
   fill_absent(t.latin, s.latin);
   fill_absent(t.east_asian, s.east_asian);
   fill_absent(t.complex_script, s.complex_script);

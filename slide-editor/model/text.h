@@ -11,6 +11,7 @@
 
 #include "slide-editor/model/color.h"
 #include "slide-editor/model/fill.h"
+#include "slide-editor/model/typeface_hint.h"
 
 namespace quarvelin::model {
 
@@ -199,6 +200,8 @@ struct RunProps {
   std::optional<Color> highlight;
   // Typefaces; may be theme font references such as "+mn-lt".
   std::optional<std::string> latin, east_asian, complex_script, symbol;
+  // What the latin typeface element says besides the name; it travels with `latin`.
+  std::optional<TypefaceHint> latin_hint;
   std::optional<Hyperlink> click_link, hover_link;
   bool operator==(const RunProps&) const = default;
 };

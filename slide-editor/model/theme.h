@@ -12,6 +12,7 @@
 
 #include "slide-editor/model/color.h"
 #include "slide-editor/model/fill.h"
+#include "slide-editor/model/typeface_hint.h"
 
 namespace quarvelin::model {
 
@@ -26,6 +27,7 @@ struct FontCollection {
   std::string east_asian;
   std::string complex_script;
   std::vector<ScriptFont> script_fonts;
+  std::optional<TypefaceHint> latin_hint;  // what the latin element says besides the name
   bool operator==(const FontCollection&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/num.h"
+#include "base/text.h"
 #include "slide-editor/pptx/dml_color.h"
 #include "slide-editor/pptx/dml_fill.h"
 #include "slide-editor/pptx/dml_outline.h"
@@ -30,6 +31,12 @@ std::optional<std::string> typeface(const PptxXmlElement& e) {
   const auto face = pptx_xml_attr(e, "typeface");
   if (!face || face->empty()) return std::nullopt;
   return std::string(*face);
+}
+
+std::optional<uint8_t> signed_byte(const PptxXmlElement& e, std::string_view name) {
+  const auto v = pptx_xml_attr_i64(e, name);
+  if (!v || *v < -128 || *v > 255) return std::nullopt;
+  return static_cast<uint8_t>(*v & 0xFF);
 }
 
 std::optional<uint32_t> registered_slide(const ReadContext& ctx, const Relationship& rel) {
@@ -130,6 +137,7 @@ model::RunProps dml_read_run_props(ReadContext& ctx, const PartContext& part, co
       out.underline_color = solid ? dml_read_first_color(*solid) : std::nullopt;
     } else if (name == "latin") {
       out.latin = typeface(*c);
+      if (out.latin) out.latin_hint = dml_read_typeface_hint(*c);
     } else if (name == "ea") {
       out.east_asian = typeface(*c);
     } else if (name == "cs") {
@@ -143,6 +151,18 @@ model::RunProps dml_read_run_props(ReadContext& ctx, const PartContext& part, co
     }
   }
   return out;
+}
+
+std::optional<model::TypefaceHint> dml_read_typeface_hint(const PptxXmlElement& e) {
+  model::TypefaceHint hint;
+  const std::string_view panose = base::trim(pptx_xml_attr(e, "panose").value_or(""));
+  if (panose.size() == 20 && panose.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos) {
+    hint.panose = std::string(panose);
+  }
+  hint.pitch_family = signed_byte(e, "pitchFamily");
+  hint.charset = signed_byte(e, "charset");
+  if (!hint.panose && !hint.pitch_family && !hint.charset) return std::nullopt;
+  return hint;
 }
 
 std::optional<model::Hyperlink> dml_read_hyperlink(ReadContext& ctx, const PartContext& part,

@@ -15,6 +15,10 @@ namespace quarvelin::pptx {
 
 model::RunProps dml_read_run_props(ReadContext& ctx, const PartContext& part, const PptxXmlElement& e);
 
+// The panose, pitchFamily and charset of a typeface element (latin, ea, cs, sym); none when it
+// states none of them. The two bytes are signed in the markup (charset -128 is 128).
+std::optional<model::TypefaceHint> dml_read_typeface_hint(const PptxXmlElement& e);
+
 // hlinkClick, hlinkMouseOver, hlinkHover: none when the target cannot be
 // established (unknown action, missing relationship, unregistered slide).
 std::optional<model::Hyperlink> dml_read_hyperlink(ReadContext& ctx, const PartContext& part,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "slide-editor/fonts/fontdb/glyph_tables.h"
 #include "slide-editor/fonts/fontdb/scan.h"
 
 // The last-resort font is linked in as data, not compiled as an array.
@@ -137,8 +138,20 @@ GlyphPathHandle font_glyph_outline(FontDatabase& db, const FontFace& face, std::
     if (auto it = db.outline_cache.find(key); it != db.outline_cache.end()) return it->second;
   }
   auto path = std::make_shared<GlyphPath>();
-  if (face.engine_font() && glyph < hb_face_get_glyph_count(face.shaping_data())) {
-    hb_font_get_glyph_shape(face.engine_font(), glyph, outline_sink(), path.get());
+  if (face.engine_font()) {
+    if (glyph < hb_face_get_glyph_count(face.shaping_data())) {
+      hb_font_get_glyph_shape(face.engine_font(), glyph, outline_sink(), path.get());
+    }
+  } else if (const auto font = FontRef::parse(face.data.bytes, face.index)) {
+    GlyphPath* out = path.get();
+    const OutlinePen pen{
+        [out](float x, float y) { out->push_back({PathElement::Kind::kMoveTo, {down(x, y)}}); },
+        [out](float x, float y) { out->push_back({PathElement::Kind::kLineTo, {down(x, y)}}); },
+        [out](float cx, float cy, float x, float y) {
+          out->push_back({PathElement::Kind::kQuadTo, {down(cx, cy), down(x, y)}});
+        },
+        [out] { out->push_back({PathElement::Kind::kClose, {}}); }};
+    if (!glyf_outline(*font, glyph, pen)) path->clear();
   }
   GlyphPathHandle shared = std::move(path);
   std::lock_guard lock(db.outline_lock);

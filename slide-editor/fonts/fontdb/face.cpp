@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "slide-editor/fonts/fontdb/glyph_tables.h"
 
 namespace quarvelin::fonts {
 namespace {
@@ -59,7 +60,15 @@ FontFace::~FontFace() {
 
 const std::array<std::uint64_t, 1024>& FontFace::bmp_coverage() const {
   std::call_once(coverage_once_, [this] {
-    if (!hb_face_) return;
+    if (!hb_face_) {
+      const auto font = FontRef::parse(data.bytes, index);
+      const auto map = font ? CharMap::open(*font) : std::nullopt;
+      if (!map) return;
+      map->for_each([this](char32_t c, std::uint32_t) {
+        if (c < 0x10000) coverage_[c >> 6] |= std::uint64_t{1} << (c & 63);
+      });
+      return;
+    }
     hb_set_t* set = hb_set_create();
     hb_face_collect_unicodes(hb_face_, set);
     hb_codepoint_t first = HB_SET_VALUE_INVALID;
@@ -204,10 +213,17 @@ std::optional<std::shared_ptr<FontFace>> make_face_record(const FontData& data, 
     face->hb_face_ = hb_face_create(blob, index);
     hb_blob_destroy(blob);
   }
-  if (hb_face_get_glyph_count(face->hb_face_) == 0) return std::nullopt;
-  hb_face_make_immutable(face->hb_face_);
-  face->hb_font_ = hb_font_create(face->hb_face_);
-  if (!coords.empty()) {
+  if (hb_face_get_glyph_count(face->hb_face_) == 0) {
+    // The engine sees no glyphs (no maxp table, or one that counts none): the face is still
+    // drawn through its own character map, metrics and outlines when it has a character map.
+    hb_face_destroy(face->hb_face_);
+    face->hb_face_ = nullptr;
+    if (!CharMap::open(*font)) return std::nullopt;
+  } else {
+    hb_face_make_immutable(face->hb_face_);
+    face->hb_font_ = hb_font_create(face->hb_face_);
+  }
+  if (face->hb_font_ && !coords.empty()) {
     std::vector<hb_variation_t> vars;
     for (const auto& c : coords) vars.push_back({c.tag, c.value});
     hb_font_set_variations(face->hb_font_, vars.data(), static_cast<unsigned>(vars.size()));
@@ -217,7 +233,7 @@ std::optional<std::shared_ptr<FontFace>> make_face_record(const FontData& data, 
     face->location.assign(axes, 0);
     for (unsigned i = 0; i < axes && i < len; ++i) face->location[i] = normalized[i];
   }
-  hb_font_make_immutable(face->hb_font_);
+  if (face->hb_font_) hb_font_make_immutable(face->hb_font_);
 
   const RawFontValues raw = read_raw_values(*font);
   const bool has_os2 = raw.fs_selection.has_value();

@@ -96,7 +96,8 @@ class FontFace {
     std::optional<std::pair<double, double>> strikeout;  // (offset, thickness)
   } stated;
 
-  // The shaping engine's prepared face, and the variation instance when `coords` is set.
+  // The shaping engine's prepared face, and the variation instance when `coords` is set; both
+  // null for a face the engine sees no glyphs in.
   hb_face_t* shaping_data() const { return hb_face_; }
   hb_font_t* shaping_instance() const { return coords.empty() ? nullptr : hb_font_; }
   // The engine's font at this face's location (the instance, or the face at its defaults).
@@ -132,8 +133,9 @@ std::optional<std::pair<std::string, std::string>> font_legacy_names(const FontR
 // Every face of the bytes, named instances of variable fonts included; empty when not a font.
 std::vector<FaceDescriptor> font_faces_in_data(std::string_view bytes);
 
-// Makes the record of face `index`, or nothing when the face does not parse or the shaping
-// engine sees no glyphs in it.
+// Makes the record of face `index`, or nothing when the face does not parse. A face in which
+// the shaping engine sees no glyphs is kept when it has a character map: it has no engine
+// data and is shaped, measured and drawn through our own table readers.
 std::optional<std::shared_ptr<FontFace>> make_face_record(const FontData& data, std::uint32_t index,
                                                           std::string family, std::string style, Coordinates coords);
 std::optional<FaceHandle> font_face_from_data(const FontData& data, std::uint32_t index, std::string family,

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include "base/text.h"
+#include "slide-editor/fonts/fontdb/glyph_tables.h"
 
 namespace quarvelin::fonts {
 
@@ -13,13 +14,23 @@ bool font_face_has_char(const FontFace& face, char32_t c) {
 }
 
 std::uint32_t font_face_glyph_for_char(const FontFace& face, char32_t c) {
+  if (!face.engine_font()) {
+    const auto font = font_face_font_ref(face);
+    const auto map = font ? CharMap::open(*font) : std::nullopt;
+    return map ? map->glyph(c) : 0;
+  }
   hb_codepoint_t glyph = 0;
-  if (!face.engine_font() || !hb_font_get_nominal_glyph(face.engine_font(), c, &glyph)) return 0;
+  if (!hb_font_get_nominal_glyph(face.engine_font(), c, &glyph)) return 0;
   return glyph;
 }
 
 double font_face_glyph_advance(const FontFace& face, std::uint32_t glyph) {
-  if (!face.engine_font() || glyph >= hb_face_get_glyph_count(face.shaping_data())) return face.units_per_em * 0.5;
+  if (!face.engine_font()) {
+    const auto font = font_face_font_ref(face);
+    const auto advance = font ? hmtx_advance(*font, glyph) : std::nullopt;
+    return advance ? static_cast<double>(*advance) : face.units_per_em * 0.5;
+  }
+  if (glyph >= hb_face_get_glyph_count(face.shaping_data())) return face.units_per_em * 0.5;
   return static_cast<double>(hb_font_get_glyph_h_advance(face.engine_font(), glyph));
 }
 

@@ -20,7 +20,8 @@ bool font_face_has_color_glyphs(const FontFace& face);
 const std::vector<int>& font_face_location(const FontFace& face);
 // The face's table directory as our readers take it; nothing when the data does not parse.
 std::optional<FontRef> font_face_font_ref(const FontFace& face);
-// The shaping engine's font at the face's location; nothing when the data does not parse.
+// The shaping engine's font at the face's location; nothing when the engine sees no glyphs
+// in the face (text item shaping then takes the character map).
 std::optional<hb_font_t*> font_face_shaper_ref(const FontFace& face);
 // The face's font bytes (a whole file or collection) and its index in them.
 std::string_view font_face_data(const FontFace& face);

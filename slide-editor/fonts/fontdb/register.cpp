@@ -100,7 +100,10 @@ std::optional<FaceHandle> font_variation_face(FontDatabase& db, std::string_view
   auto base_face = font_select_style(db, family, base_style);
   if (!base_face) return std::nullopt;
   auto font = FontRef::parse((*base_face)->data.bytes, (*base_face)->index);
-  if (!font || hb_ot_var_get_axis_count((*base_face)->shaping_data()) == 0) return base_face;
+  // A face without engine data has no variation instances either.
+  if (!font || !(*base_face)->shaping_data() || hb_ot_var_get_axis_count((*base_face)->shaping_data()) == 0) {
+    return base_face;
+  }
   auto coords = parse_variation_coords(coord_text, (*base_face)->coords);
   if (!coords) return std::nullopt;
   auto face = font_face_from_data((*base_face)->data, (*base_face)->index, (*base_face)->family, std::string(style),

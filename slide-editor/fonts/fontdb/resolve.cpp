@@ -86,7 +86,7 @@ const std::vector<std::string_view>& font_family_aliases(std::string_view family
   return none;
 }
 
-std::string_view font_resolved_name(FontDatabase& db, std::string_view family) {
+std::string_view font_resolved_name(FontDatabase& db, std::string_view family, FontClass font_class) {
   const std::string lower = base::ascii_lower(family);
   if (lower == "inter" || contains(kOfficeFamilies, lower)) return family;
   for (auto prefix : kCloudPrefixes) {
@@ -104,11 +104,19 @@ std::string_view font_resolved_name(FontDatabase& db, std::string_view family) {
     }
     break;
   }
+  for (auto substitute : font_metric_substitutes(family)) {
+    if (font_family_known(db, substitute)) return substitute;
+  }
+  // Without a word from the document on the kind of face, the default stands.
+  for (auto kin : font_class_families(font_class)) {
+    if (font_family_known(db, kin)) return kin;
+  }
   return kCalibri;
 }
 
-FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::string_view style) {
-  return font_query_with_defaults(db, font_resolved_name(db, family), style);
+FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::string_view style,
+                               FontClass font_class) {
+  return font_query_with_defaults(db, font_resolved_name(db, family, font_class), style);
 }
 
 FaceHandle font_query_with_defaults(FontDatabase& db, std::string_view family, std::string_view style) {

@@ -5,19 +5,24 @@
 #include <vector>
 
 #include "slide-editor/fonts/fontdb/face.h"
+#include "slide-editor/fonts/fontdb/font_class.h"
 
 namespace quarvelin::fonts {
 
 struct FontDatabase;
 
-// The entry for a family name taken from a document; never fails.
-FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::string_view style);
+// The entry for a family name taken from a document; never fails. A missing family that has
+// an installed look-alike of the same metrics takes it; one the document says is of a kind
+// (serif, monospace, script) takes an installed family of that kind before the default.
+FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::string_view style,
+                               FontClass font_class = FontClass::kUnknown);
 // The entry for a name that needs no replacement: the family, its aliases, the defaults,
 // the built-in faces; never fails.
 FaceHandle font_query_with_defaults(FontDatabase& db, std::string_view family, std::string_view style);
 // Substitute families for well-known names, in order (empty for other names).
 const std::vector<std::string_view>& font_family_aliases(std::string_view family);
 // The name that font_resolve_family queries for a document's family name.
-std::string_view font_resolved_name(FontDatabase& db, std::string_view family);
+std::string_view font_resolved_name(FontDatabase& db, std::string_view family,
+                                    FontClass font_class = FontClass::kUnknown);
 
 }  // namespace quarvelin::fonts

@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "slide-editor/fonts/fontdb/catalog_cache.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/face.h"
 #include "slide-editor/fonts/fontdb/sfnt.h"
@@ -182,13 +183,15 @@ std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, st
   return scan_face_names(fd, offset, {});
 }
 
-void font_scan_system(FontDatabase& db) {
+namespace {
+
+std::vector<CatalogEntry> scan_folders(const std::vector<std::filesystem::path>& directories) {
   struct Pending {
     std::filesystem::path dir;
     unsigned depth;
   };
   std::vector<Pending> stack;
-  for (const auto& d : db.directories) stack.push_back({d, 0});
+  for (const auto& d : directories) stack.push_back({d, 0});
   std::set<std::filesystem::path> visited;
   std::vector<CatalogEntry> catalog;
   std::uint64_t examined = 0;
@@ -241,6 +244,24 @@ void font_scan_system(FontDatabase& db) {
         }
       }
     }
+  }
+  return catalog;
+}
+
+}  // namespace
+
+void font_scan_system(FontDatabase& db) {
+  // A process whose font folders are as the last scan saw them reads that scan's catalogue.
+  const auto cache = font_catalog_cache_file(db.directories);
+  const auto key = cache ? font_folders_key(db.directories) : std::nullopt;
+  std::optional<std::vector<CatalogEntry>> cached;
+  if (key) cached = font_catalog_cache_read(*cache, *key);
+  std::vector<CatalogEntry> catalog;
+  if (cached) {
+    catalog = std::move(*cached);
+  } else {
+    catalog = scan_folders(db.directories);
+    if (key) font_catalog_cache_write(*cache, *key, catalog);
   }
   base::logf(kLogTag, "cataloged {} system font faces", catalog.size());
   std::unordered_set<std::string> families;

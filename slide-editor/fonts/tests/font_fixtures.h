@@ -1,6 +1,8 @@
 #pragma once
 // Font fixtures for the font database tests: the fonts made at build time, the tree of
 // installed-font copies, and small font trees made in a temporary folder.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,6 +29,16 @@ inline void use_font_windir(pelnor::testing::ScopedEnv& env, const std::filesyst
   env.unset("LOCALAPPDATA");
   env.unset("PELNOR_FONT_DIRS");
 }
+
+// The scans of these tests keep no catalogue between processes unless a test asks for one.
+class NoCatalogueCache : public ::testing::Environment {
+ public:
+  void SetUp() override { env_.set("PELNOR_FONT_CACHE_DIR", ""); }
+
+ private:
+  pelnor::testing::ScopedEnv env_;
+};
+inline ::testing::Environment* const kNoCatalogueCache = ::testing::AddGlobalTestEnvironment(new NoCatalogueCache);
 
 // Big-endian helpers for hand-made font bytes.
 inline void put_u16(std::string& out, std::uint16_t v) {

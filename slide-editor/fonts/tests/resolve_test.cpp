@@ -6,6 +6,7 @@
 
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/family.h"
+#include "slide-editor/fonts/fontdb/font_class.h"
 #include "slide-editor/fonts/fontdb/register.h"
 #include "slide-editor/fonts/tests/font_fixtures.h"
 
@@ -49,6 +50,66 @@ TEST(FamilyResolution, NameRules) {
     SCOPED_TRACE(c.requested);
     EXPECT_EQ(font_resolved_name(*db, c.requested), c.resolved);
   }
+}
+
+TEST(FamilyResolution, KindsFromTheTypefaceHint) {
+  struct Case {
+    const char* panose;
+    int pitch_family;  // -1: none
+    int charset;
+    FontClass expected;
+  };
+  const Case cases[] = {
+      {"02040502050505030304", -1, -1, FontClass::kSerif},       // old-style serif
+      {"020B0604020202020204", 18, -1, FontClass::kSans},        // the digits win over the byte
+      {"020B0609020204030204", -1, -1, FontClass::kMonospace},   // monospaced proportion
+      {"03010101010101010101", -1, -1, FontClass::kScript},
+      {"05050102010706020507", -1, -1, FontClass::kSymbol},
+      {"00000000000000000000", 18, -1, FontClass::kSerif},       // empty digits: the byte decides
+      {nullptr, 0x22, -1, FontClass::kSans},
+      {nullptr, 0x31, -1, FontClass::kMonospace},                // fixed pitch
+      {nullptr, 0x01, -1, FontClass::kMonospace},
+      {nullptr, 0x42, -1, FontClass::kScript},
+      {nullptr, 0x52, -1, FontClass::kDecorative},
+      {nullptr, 0x02, 2, FontClass::kSymbol},                    // no family nibble: the symbol set
+      {nullptr, 0x02, 0, FontClass::kUnknown},
+      {nullptr, -1, -1, FontClass::kUnknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.panose ? c.panose : "-") << " " << c.pitch_family);
+    const auto byte = [](int v) { return v < 0 ? std::nullopt : std::optional<std::uint8_t>(v); };
+    EXPECT_EQ(font_class_from_hint(c.panose ? std::optional<std::string_view>(c.panose) : std::nullopt,
+                                   byte(c.pitch_family), byte(c.charset)),
+              c.expected);
+  }
+}
+
+TEST(FamilyResolution, MissingFamiliesTakeLookAlikesThenTheirKind) {
+  // The fixture tree has Liberation Serif and Mono, DejaVu Sans and Carlito, but no Verdana,
+  // Palatino or script face.
+  auto db = resolve_fixture_database();
+  struct Case {
+    const char* requested;
+    FontClass font_class;
+    const char* resolved;
+  };
+  const Case cases[] = {
+      {"Verdana", FontClass::kUnknown, "DejaVu Sans"},  // widths close to the named family
+      {"Lucida Sans Unicode", FontClass::kSans, "DejaVu Sans"},
+      {"Palatino Linotype", FontClass::kSerif, "Liberation Serif"},  // no clone installed: its kind
+      {"Some Typewriter", FontClass::kMonospace, "Liberation Mono"},
+      {"Some Grotesk", FontClass::kSans, "Calibri"},  // the default already is a sans face
+      {"Some Brush", FontClass::kScript, "Calibri"},  // no script face installed
+      {"Palatino Linotype", FontClass::kUnknown, "Calibri"},  // no word on the kind: the default
+      {"Carlito", FontClass::kSerif, "Carlito"},  // an installed family is used as named
+      {"Helv", FontClass::kSerif, "Arial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    EXPECT_EQ(font_resolved_name(*db, c.requested, c.font_class), c.resolved);
+  }
+  EXPECT_EQ(font_resolve_family(*db, "Palatino Linotype", "Bold", FontClass::kSerif)->family, "Liberation Serif");
+  EXPECT_EQ(font_metric_substitutes("PALATINO"), (std::vector<std::string_view>{"P052", "TeX Gyre Pagella"}));
 }
 
 TEST(FamilyResolution, AliasesAreExactAfterLowerCasing) {

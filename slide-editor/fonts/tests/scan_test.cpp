@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/log.h"
 #include "base/test/log_capture.h"
+#include "slide-editor/fonts/fontdb/catalog_cache.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/tests/font_fixtures.h"
 
@@ -219,6 +221,62 @@ TEST(SystemScan, FaceNamesReadFromAnOpenFile) {
   EXPECT_EQ(font_file_face_names(file->fd.get(), first_face), (std::vector<Pair>{{"Pair Sans", "Regular"}}));
   EXPECT_TRUE(font_file_face_names(file->fd.get(), 1u << 30).empty());
   EXPECT_FALSE(file_read_at(file->fd.get(), file->size - 2, 4).has_value());
+}
+
+// The catalogue of unchanged folders is read back from the cache; any change to a folder's
+// font files, and a damaged cache file, bring a fresh scan.
+TEST(CatalogueCache, ReusedUntilTheFoldersChange) {
+  TempDir fonts;
+  TempDir cache;
+  ScopedEnv env;
+  env.set("PELNOR_FONT_CACHE_DIR", cache.path().string());
+  fs::create_directory(fonts.path() / "sub");
+  write_bytes(fonts.path() / "sub/a.ttf", made_font_bytes("id1_only.ttf"));
+  const std::vector<fs::path> dirs = {fonts.path()};
+  EXPECT_EQ(pairs(scan(dirs)), (std::vector<Pair>{{"Arial", "Bold"}}));
+  const auto file = font_catalog_cache_file(dirs);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(fs::exists(*file));
+  EXPECT_NE(font_catalog_cache_file({cache.path()}), file);  // one file per set of folders
+
+  // A stored catalogue under the folders' key stands for the scan.
+  const auto key = font_folders_key(dirs);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(font_folders_key(dirs), key);
+  ASSERT_TRUE(font_catalog_cache_write(*file, *key, {{"Cached", "Regular", fonts.path() / "sub/a.ttf"}}));
+  EXPECT_EQ(pairs(scan(dirs)), (std::vector<Pair>{{"Cached", "Regular"}}));
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    std::vector<Pair> expected;
+  };
+  const Change changes[] = {
+      {"a file rewritten in place", [&] { write_bytes(fonts.path() / "sub/a.ttf", made_font_bytes("no_style.ttf")); },
+       {{"Plain Family", "Regular"}}},
+      {"a file added", [&] { write_bytes(fonts.path() / "b.ttf", made_font_bytes("id1_only.ttf")); },
+       {{"Arial", "Bold"}, {"Plain Family", "Regular"}}},
+      {"a file removed", [&] { fs::remove(fonts.path() / "sub/a.ttf"); }, {{"Arial", "Bold"}}},
+      {"a damaged cache", [&] { write_bytes(*file, "pelnor font catalogue 1\n64:" + *key); }, {{"Arial", "Bold"}}},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const auto before = font_folders_key(dirs);
+    ASSERT_TRUE(font_catalog_cache_write(*file, *before, {{"Stale", "Regular", fonts.path() / "x.ttf"}}));
+    c.apply();
+    auto found = pairs(scan(dirs));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.expected);
+    // The fresh scan was stored under the new key.
+    auto stored = font_catalog_cache_read(*file, *font_folders_key(dirs));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->size(), c.expected.size());
+  }
+  EXPECT_FALSE(font_catalog_cache_read(*file, "another key").has_value());
+
+  // An empty setting keeps no cache.
+  env.set("PELNOR_FONT_CACHE_DIR", "");
+  EXPECT_FALSE(font_catalog_cache_file(dirs).has_value());
 }
 
 }  // namespace

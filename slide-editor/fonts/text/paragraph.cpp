@@ -73,6 +73,67 @@ double char_size(const ShapedParagraph& p, std::size_t i) {
   return size;
 }
 
+// Byte codes of text in a symbol font become the characters the font's table means, so that
+// an ordinary face draws them when the symbol font is not installed; an installed symbol font
+// keeps them, under the code it holds the glyph at.
+void map_symbol_codes(FontDatabase& db, const ShapedRun& run, std::u32string& piece) {
+  if (!run.sym_typeface && !run.symbol_latin) return;
+  std::map<std::string, FaceHandle> own_faces;  // null: not installed
+  const auto own_face = [&](const std::string& family) -> const FaceHandle& {
+    auto it = own_faces.find(family);
+    if (it == own_faces.end()) {
+      FaceHandle face;
+      if (font_family_known(db, family)) face = font_query_with_defaults(db, family, run.style_name);
+      it = own_faces.emplace(family, std::move(face)).first;
+    }
+    return it->second;
+  };
+  for (char32_t& c : piece) {
+    const bool private_use = c >= 0xF020 && c <= 0xF0FF;
+    const std::string* family = nullptr;
+    if (private_use && run.sym_typeface) {
+      family = &*run.sym_typeface;
+    } else if ((private_use || (c >= 0x20 && c <= 0xFF)) && run.symbol_latin) {
+      family = &*run.symbol_latin;
+    }
+    if (family == nullptr) continue;
+    if (const FaceHandle& face = own_face(*family)) {
+      if (const auto own = symbol_face_char(*face, base::encode_utf8(c), *family)) {
+        c = *own;
+        continue;
+      }
+    }
+    if (const auto mapped = symbol_code_to_unicode(*family, c)) c = *mapped;
+  }
+}
+
+// A look-alike that stands in for a symbol font's bullet is scaled so that its ink is as tall
+// as the symbol font's mark would be.
+void size_substitute_bullet(FontDatabase& db, ShapedRun& run, std::string_view text) {
+  if (text.empty() || !run.face) return;
+  const char32_t c = base::decode_utf8_at(text, 0).scalar;
+  const auto target = symbol_bullet_ink_height(c);
+  if (!target) return;
+  const auto outline = font_glyph_outline(db, *run.face, font_face_glyph_for_char(*run.face, c));
+  double top = 0;
+  double bottom = 0;
+  bool any = false;
+  for (const PathElement& e : *outline) {
+    const int points = e.kind == PathElement::Kind::kCubicTo ? 3
+                       : e.kind == PathElement::Kind::kQuadTo ? 2
+                       : e.kind == PathElement::Kind::kClose  ? 0
+                                                              : 1;
+    for (int i = 0; i < points; ++i) {
+      top = any ? std::min(top, e.p[i].y) : e.p[i].y;
+      bottom = any ? std::max(bottom, e.p[i].y) : e.p[i].y;
+      any = true;
+    }
+  }
+  const double ink = (bottom - top) / std::max(run.face->units_per_em, 1.0);
+  if (!any || !(ink > 0)) return;
+  run.size = base::clamp_f64(run.size * std::clamp(*target / ink, 0.75, 2.0), 0.5, 4000);
+}
+
 }  // namespace
 
 std::optional<std::string_view> theme_script_typeface(std::span<const model::ScriptFont> fonts,
@@ -135,6 +196,7 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
     } else {
       piece = base::to_utf32(run.text);
     }
+    if (r < out.runs.size()) map_symbol_codes(db, out.runs[r], piece);
     chars += piece;
     run_of.insert(run_of.end(), piece.size(), r);
   }
@@ -366,7 +428,10 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
   };
   if (const auto* character = std::get_if<model::bullet::Character>(&*out.props.bullet)) {
     model::RunProps p = first_props;
-    if (out.props.bullet_font) p.latin = *out.props.bullet_font;
+    if (out.props.bullet_font) {
+      p.latin = *out.props.bullet_font;
+      p.latin_hint.reset();
+    }
     p.bold = false;
     p.italic = false;
     p.underline.reset();
@@ -379,7 +444,8 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
         out.props.bullet_font ? std::optional<std::string_view>(*out.props.bullet_font) : std::nullopt;
     const std::string mapped = bullet_symbol_to_unicode(character->text, font);
     ensure_run_face_covers(db, run, mapped);
-    if (const auto own = symbol_face_char(*run.face, character->text, font)) {
+    const auto own = symbol_face_char(*run.face, character->text, font);
+    if (own) {
       out.bullet_text = base::encode_utf8(*own);
     } else {
       out.bullet_text = mapped;
@@ -387,6 +453,7 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
     if (out.bullet_text.empty() || !font_face_has_char(*run.face, base::decode_utf8_at(out.bullet_text, 0).scalar)) {
       run.face = font_query_with_defaults(db, "Inter", "Regular");
     }
+    if (!own && font && is_symbol_font(*font)) size_substitute_bullet(db, run, out.bullet_text);
     out.bullet_run = std::move(run);
   } else if (const auto* number = std::get_if<model::bullet::AutoNumber>(&*out.props.bullet)) {
     model::RunProps p = first_props;

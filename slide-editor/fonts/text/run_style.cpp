@@ -7,7 +7,9 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/font_class.h"
 #include "slide-editor/fonts/fontdb/resolve.h"
+#include "slide-editor/fonts/text/symbols.h"
 #include "slide-editor/model/inheritance.h"
 #include "slide-editor/model/presentation.h"
 
@@ -39,6 +41,13 @@ std::pair<std::uint8_t, std::uint8_t> underline_style(std::optional<std::string_
   return {2, 0};
 }
 
+const model::TypefaceHint* latin_typeface_hint(const model::Theme& theme, const model::RunProps& props) {
+  const std::string_view latin = props.latin ? std::string_view(*props.latin) : std::string_view("+mn-lt");
+  if (latin == "+mn-lt") return theme.font_scheme.minor.latin_hint ? &*theme.font_scheme.minor.latin_hint : nullptr;
+  if (latin == "+mj-lt") return theme.font_scheme.major.latin_hint ? &*theme.font_scheme.major.latin_hint : nullptr;
+  return props.latin_hint ? &*props.latin_hint : nullptr;
+}
+
 ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunProps& props, double scale,
                            std::optional<Rgba> color_override) {
   const model::Theme& theme = context_theme_or_empty(context);
@@ -47,7 +56,13 @@ ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunP
   const bool bold = props.bold.value_or(false);
   const bool italic = props.italic.value_or(false);
   run.style_name = bold && italic ? "Bold Italic" : bold ? "Bold" : italic ? "Italic" : "Regular";
-  run.face = font_resolve_family(font_database(), family, run.style_name);
+  const model::TypefaceHint* hint = latin_typeface_hint(theme, props);
+  const FontClass font_class =
+      hint ? font_class_from_hint(hint->panose ? std::optional<std::string_view>(*hint->panose) : std::nullopt,
+                                  hint->pitch_family, hint->charset)
+           : FontClass::kUnknown;
+  run.face = font_resolve_family(font_database(), family, run.style_name, font_class);
+  if (is_symbol_font(family) || (hint && hint->charset == 2)) run.symbol_latin = family;
   run.synthetic_bold = bold && run.face->weight < 550;
   run.synthetic_italic = italic && !run.face->italic;
   run.size = base::clamp_f64(props.size.value_or(18) * scale, 0.5, 4000);

@@ -13,6 +13,9 @@ namespace quarvelin::fonts {
 
 ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunProps& props, double scale,
                            std::optional<Rgba> color_override);
+// What the run's latin typeface element (or, for a theme reference, the theme's) says of the
+// face it wants; null when nothing.
+const model::TypefaceHint* latin_typeface_hint(const model::Theme& theme, const model::RunProps& props);
 // The primary subtag names a right-to-left language (ar, he, iw, fa, ur, yi, ji, ps, sd, ug,
 // dv, syr, ckb, arc).
 bool language_is_rtl(std::string_view tag);

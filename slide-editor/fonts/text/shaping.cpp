@@ -9,6 +9,7 @@
 
 #include "base/num.h"
 #include "base/text.h"
+#include "slide-editor/fonts/fontdb/glyph_tables.h"
 #include "slide-editor/fonts/fontdb/sfnt.h"
 #include "slide-editor/fonts/text/unicode.h"
 
@@ -95,8 +96,22 @@ std::vector<ShapedGlyph> shape_text_item(const FontFace& face, std::string_view 
     return out;
   }
 
-  // A face is admitted only once the engine has opened its data (make_face_record), so every
-  // face has the engine's view; without one the item takes no glyphs.
+  // The character map road, for faces whose glyphs the engine does not see: one glyph per
+  // character with the font's own advance.
+  const auto font = font_face_font_ref(face);
+  if (!font) return out;
+  const auto map = CharMap::open(*font);
+  std::size_t at = start;
+  while (at < end) {
+    const auto d = base::decode_utf8_at(text, at);
+    const char32_t c = caps_char(d.scalar, caps);
+    const std::uint32_t glyph = map ? map->glyph(c) : 0;
+    const auto stated = hmtx_advance(*font, glyph);
+    const double advance = stated ? static_cast<double>(*stated) : face.units_per_em * 0.5;
+    out.push_back(ShapedGlyph{at, glyph, base::saturating_cast<std::int32_t>(std::round(advance)), 0, 0});
+    at += d.length;
+  }
+  if (params.right_to_left) std::reverse(out.begin(), out.end());
   return out;
 }
 

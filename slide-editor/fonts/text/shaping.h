@@ -1,7 +1,7 @@
 #pragma once
 // Text item shaping: one item of a paragraph's text (one face, script, direction and set of
-// properties) through the OpenType shaping engine, which has opened every face; and the plain
-// shaping of short labels.
+// properties) through the OpenType shaping engine, or through the face's character map when
+// the engine sees no glyphs in it; and the plain shaping of short labels.
 #include <cstdint>
 #include <optional>
 #include <string>

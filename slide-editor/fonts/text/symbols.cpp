@@ -181,3 +181,41 @@ std::optional<char32_t> symbol_font_char(const FontFace& face, std::string_view 
 }
 
 }  // namespace quarvelin::fonts
+
+namespace quarvelin::fonts {
+
+std::optional<char32_t> symbol_code_to_unicode(std::string_view font_name, char32_t c) {
+  if (!((c >= 0x20 && c <= 0xFF) || (c >= 0xF020 && c <= 0xF0FF))) return std::nullopt;
+  const std::string lower = base::ascii_lower(font_name);
+  const unsigned b = c & 0xFF;
+  const auto listed = [](char32_t mapped, char32_t fallback) -> std::optional<char32_t> {
+    if (mapped == fallback) return std::nullopt;
+    return mapped;
+  };
+  const auto whole = [&](const char32_t(&table)[224]) -> std::optional<char32_t> {
+    const char32_t mapped = table[b - 0x20];
+    if (mapped == 0) return std::nullopt;
+    return mapped;
+  };
+  if (lower == "symbol") return whole(kSymbolChars);
+  if (lower.starts_with("webdings")) return listed(webdings(b), 0x2022);
+  if (lower.starts_with("wingdings 2")) return listed(wingdings2(b), 0x2022);
+  if (lower.starts_with("wingdings 3")) return listed(wingdings3(b), 0x25B6);
+  if (lower.starts_with("wingdings")) return whole(kWingdingsChars);
+  return std::nullopt;
+}
+
+std::optional<double> symbol_bullet_ink_height(char32_t substitute) {
+  switch (substitute) {
+    case 0x25AA:  // small square
+      return 0.42;
+    case 0x25A0: case 0x25C6: case 0x25CB: case 0x25CF:  // square, diamond, circles
+    case 0x2751: case 0x2756: case 0x27A2: case 0x2713: case 0x2605:
+    case 0x25B2: case 0x25BC: case 0x25B6: case 0x25C0: case 0x25C4: case 0x25BA:
+      return 0.7;
+    default:
+      return std::nullopt;  // marks whose size the look-alike already has (bullet, dash, arrows)
+  }
+}
+
+}  // namespace quarvelin::fonts

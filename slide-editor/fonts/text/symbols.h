@@ -17,5 +17,14 @@ std::optional<char32_t> symbol_face_char(const FontFace& face, std::string_view 
 std::string bullet_symbol_to_unicode(std::string_view text, std::optional<std::string_view> font_name);
 // Absent: draw the character unchanged.
 std::optional<char32_t> symbol_font_char(const FontFace& face, std::string_view font_name, char32_t c);
+// The character a byte code (U+0020..00FF, or its private-use form U+F020..F0FF) of text in a
+// symbol font means, for drawing it in another face: Symbol and Wingdings by their whole
+// tables, Wingdings 2 and 3 and Webdings by their look-alikes. Absent for other fonts, other
+// characters and the codes a table leaves empty.
+std::optional<char32_t> symbol_code_to_unicode(std::string_view font_name, char32_t c);
+// The ink height, in ems of the symbol font, of the filled mark a bullet substitute stands
+// for: the symbol fonts draw their dingbats larger than text faces draw the look-alikes.
+// Absent for marks the look-alike draws at their size.
+std::optional<double> symbol_bullet_ink_height(char32_t substitute);
 
 }  // namespace quarvelin::fonts

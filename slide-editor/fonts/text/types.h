@@ -65,6 +65,8 @@ struct ShapedRun {
   std::optional<model::GradientFill> gradient;
   std::optional<std::string> language;
   std::optional<std::string> ea_typeface, cs_typeface, sym_typeface;
+  // The latin family when it draws byte codes (a symbol font by name or by character set).
+  std::optional<std::string> symbol_latin;
   FaceHandle face;
   std::string style_name = "Regular";
   double size = 18;

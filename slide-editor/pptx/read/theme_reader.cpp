@@ -5,6 +5,7 @@
 
 #include "slide-editor/model/color.h"
 #include "slide-editor/pptx/dml_color.h"
+#include "slide-editor/pptx/dml_run.h"
 #include "slide-editor/pptx/kept_xml.h"
 #include "slide-editor/pptx/opc/package.h"
 #include "slide-editor/pptx/opc/relationships.h"
@@ -56,6 +57,7 @@ model::FontCollection theme_read_font_collection(const PptxXmlElement* e) {
     return c ? std::string(pptx_xml_attr(*c, "typeface").value_or("")) : std::string();
   };
   out.latin = typeface("latin");
+  if (const PptxXmlElement* latin = pptx_xml_child(*e, "latin")) out.latin_hint = dml_read_typeface_hint(*latin);
   out.east_asian = typeface("ea");
   out.complex_script = typeface("cs");
   out.script_fonts = theme_read_script_fonts(e->children);

@@ -101,6 +101,27 @@ TEST_F(RunFixture, Children) {
   EXPECT_EQ(r.underline_color, Color::scheme(model::SchemeSlot::kAccent3));
 }
 
+TEST_F(RunFixture, LatinTypefaceHints) {
+  struct Case {
+    const char* latin;
+    std::optional<model::TypefaceHint> hint;
+  };
+  const Case cases[] = {
+      {R"(<latin typeface="Palatino Linotype" pitchFamily="18" charset="0"/>)",
+       model::TypefaceHint{std::nullopt, 18, 0}},
+      // Signed bytes in the markup; PANOSE digits only when there are exactly twenty of them.
+      {R"(<latin typeface="MS Mincho" panose="02020609040205080304" charset="-128"/>)",
+       model::TypefaceHint{"02020609040205080304", std::nullopt, 128}},
+      {R"(<latin typeface="X" panose="0202060904020508030" pitchFamily="300"/>)", std::nullopt},
+      {R"(<latin typeface="Arial"/>)", std::nullopt},
+      {R"(<latin typeface="" pitchFamily="18"/>)", std::nullopt},  // no typeface: no hint either
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latin);
+    EXPECT_EQ(run(std::string("<rPr>") + c.latin + "</rPr>").latin_hint, c.hint);
+  }
+}
+
 TEST_F(RunFixture, HyperlinkTargets) {
   struct Case {
     const char* attrs;

@@ -9,8 +9,10 @@
 #include "slide-editor/fonts/text/lines.h"
 #include "slide-editor/fonts/text/paragraph.h"
 #include "slide-editor/fonts/text/shaping.h"
+#include "slide-editor/fonts/text/symbols.h"
 #include "slide-editor/fonts/text/tests/text_fixtures.h"
 #include "slide-editor/fonts/text/unicode.h"
+#include "testing/files.h"
 
 namespace quarvelin::fonts {
 namespace {
@@ -68,6 +70,24 @@ TEST(ArabicText, JoiningAcrossARunBoundaryAndThroughContext) {
   EXPECT_EQ(script_default_language(make_tag("Arab")), "ar");
   EXPECT_EQ(script_default_language(make_tag("Latn")), std::nullopt);
   EXPECT_EQ(script_default_language(make_tag("arab")), std::nullopt);
+}
+
+TEST(ArabicText, APersianLanguageTagTakesThePersianForms) {
+  // Noto Naskh Arabic draws the Arabic decimal separator in a Persian form of its own.
+  const FaceHandle naskh = font_query_with_defaults(font_database(), "Noto Naskh Arabic", "Regular");
+  ASSERT_EQ(naskh->family, "Noto Naskh Arabic");
+  const std::string text = "\u0639\u062F\u062F \u066B";
+  ShapingParams params;
+  params.script = make_tag("Arab");
+  params.right_to_left = true;
+  const auto arabic = shape_text_item(*naskh, text, 0, text.size(), params, false);  // language "ar"
+  params.language = "fa-IR";
+  const auto persian = shape_text_item(*naskh, text, 0, text.size(), params, false);
+  ASSERT_EQ(arabic.size(), persian.size());
+  ASSERT_FALSE(persian.empty());
+  EXPECT_EQ(persian.front().cluster, 7U);  // visual order: the separator first
+  EXPECT_NE(persian.front().glyph_id, arabic.front().glyph_id);
+  for (std::size_t i = 1; i < persian.size(); ++i) EXPECT_EQ(persian[i].glyph_id, arabic[i].glyph_id) << i;
 }
 
 TEST(ArabicText, LamAlefSplitsItsAdvanceRightToLeft) {
@@ -221,14 +241,20 @@ TEST(SymbolFaces, SymbolTypefaceAndBulletFallbacks) {
     std::optional<std::string> font;
     std::u32string label;
     const char* family;
+    double ink;  // the look-alike's ink height in ems of the label size; 0: drawn at the label size
   };
   const Case cases[] = {
-      // The label face must cover the look-alike first, which the fixture Wingdings does not.
-      {"Wingdings: the look-alike", model::bullet::Character{"\u00A7"}, "Wingdings", U"\u25AA", nullptr},
-      {"Wingdings 3 missing: a look-alike", model::bullet::Character{"p"}, "Wingdings 3", U"\u25B2", nullptr},
-      {"an unmappable bullet is drawn in Inter", model::bullet::Character{"\uE000"}, std::nullopt, U"\uE000", "Inter"},
-      {"start value 0 numbers like 1", model::bullet::AutoNumber{"arabicPeriod", 0}, std::nullopt, U"1.", nullptr},
-      {"a plain bullet in the run's face", model::bullet::Character{"\u2022"}, std::nullopt, U"\u2022", "Layout Test"},
+      // The label face must cover the look-alike first, which the fixture Wingdings does not;
+      // look-alikes of the symbol fonts' filled marks are drawn as tall as those marks.
+      {"Wingdings: the look-alike", model::bullet::Character{"\u00A7"}, "Wingdings", U"\u25AA", nullptr, 0.42},
+      {"Wingdings 3 missing: a look-alike", model::bullet::Character{"p"}, "Wingdings 3", U"\u25B2", nullptr, 0.7},
+      {"Webdings missing: a filled circle", model::bullet::Character{"n"}, "Webdings", U"\u25CF", nullptr, 0.7},
+      {"an arrow keeps its size", model::bullet::Character{"\u00C6"}, "Wingdings 3", U"\u2794", nullptr, 0},
+      {"an unmappable bullet is drawn in Inter", model::bullet::Character{"\uE000"}, std::nullopt, U"\uE000", "Inter",
+       0},
+      {"start value 0 numbers like 1", model::bullet::AutoNumber{"arabicPeriod", 0}, std::nullopt, U"1.", nullptr, 0},
+      {"a plain bullet in the run's face", model::bullet::Character{"\u2022"}, std::nullopt, U"\u2022", "Layout Test",
+       0},
   };
   for (const auto& c : cases) {
     model::ParagraphProps props;
@@ -241,8 +267,72 @@ TEST(SymbolFaces, SymbolTypefaceAndBulletFallbacks) {
     if (c.family) {
       EXPECT_EQ(q.bullet_run->face->family, c.family) << c.name;
     }
-    EXPECT_EQ(q.bullet_run->size, 5) << c.name;
+    if (c.ink == 0) {
+      EXPECT_EQ(q.bullet_run->size, 5) << c.name;
+      continue;
+    }
+    const FontFace& face = *q.bullet_run->face;
+    const auto outline = font_glyph_outline(font_database(), face, font_face_glyph_for_char(face, c.label[0]));
+    double top = 1e9;
+    double bottom = -1e9;
+    for (const auto& e : *outline) {
+      const int points = e.kind == PathElement::Kind::kCubicTo ? 3 : e.kind == PathElement::Kind::kQuadTo ? 2
+                         : e.kind == PathElement::Kind::kClose ? 0 : 1;
+      for (int i = 0; i < points; ++i) top = std::min(top, e.p[i].y), bottom = std::max(bottom, e.p[i].y);
+    }
+    ASSERT_LT(top, bottom) << c.name;
+    const double ink = (bottom - top) / face.units_per_em * q.bullet_run->size;
+    EXPECT_NEAR(ink, c.ink * 5, 0.01) << c.name;
   }
+}
+
+// Text in a symbol font: where the font is installed its own glyphs draw the byte codes; where
+// it is not, they become the characters its table means and an ordinary face draws them.
+TEST(SymbolFaces, SymbolFontTextWithoutTheFont) {
+  Deck deck;
+  struct Case {
+    const char* name;
+    std::optional<std::string> latin;
+    std::optional<std::string> symbol;
+    std::optional<std::uint8_t> charset;
+    std::string text;
+    std::u32string chars;
+    const char* family;  // of the face drawing the first character; null: any but the symbol font
+  };
+  const Case cases[] = {
+      {"a private-use arrow, the symbol typeface missing", std::nullopt, "Webdings", std::nullopt, "\uF034x",
+       U"\u25B6x", nullptr},
+      {"letters in a missing symbol latin font", "Webdings", std::nullopt, std::nullopt, "an", U"\u2713\u25CF",
+       nullptr},
+      {"a symbol character set marks the latin font", "Webdings Extra", std::nullopt, 2, "a", U"\u2713", nullptr},
+      {"an unlisted code stays", "Webdings", std::nullopt, std::nullopt, "z", U"z", nullptr},
+      {"ordinary text beside a symbol typeface stays", std::nullopt, "Webdings", std::nullopt, "x+z", U"x+z",
+       "Layout Test"},
+      {"an installed symbol font draws its own", std::nullopt, "Symbol", std::nullopt, "\uF0DE", U"\uF0DE", "Symbol"},
+      {"an installed symbol latin font, under its private-use code", "Wingdings", std::nullopt, std::nullopt, "l",
+       U"\uF06C", "Wingdings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::RunProps props = sized(10, c.latin);
+    props.symbol = c.symbol;
+    if (c.charset) props.latin_hint = model::TypefaceHint{std::nullopt, std::nullopt, c.charset};
+    const auto p = shaped(deck, shape_with({paragraph_of({text_run(c.text, props)})}));
+    std::u32string chars;
+    for (const auto& ch : p.chars) chars.push_back(ch.ch);
+    EXPECT_EQ(chars, c.chars);
+    ASSERT_FALSE(p.chars.empty());
+    const FaceHandle face = face_of(p, 0);
+    EXPECT_TRUE(font_face_has_char(*face, p.chars[0].ch)) << face->family;
+    if (c.family) EXPECT_EQ(face->family, c.family);
+  }
+  // The whole tables of Symbol and Wingdings.
+  EXPECT_EQ(symbol_code_to_unicode("Symbol", 0xF0DE), U'\u21D2');
+  EXPECT_EQ(symbol_code_to_unicode("SYMBOL", 'a'), U'\u03B1');
+  EXPECT_EQ(symbol_code_to_unicode("Symbol", 0x80), std::nullopt);
+  EXPECT_EQ(symbol_code_to_unicode("Wingdings", 0xF0FC), U'\u2713');
+  EXPECT_EQ(symbol_code_to_unicode("Wingdings", 0x4E00), std::nullopt);
+  EXPECT_EQ(symbol_code_to_unicode("Arial", 'a'), std::nullopt);
 }
 
 TEST(RunShaping, ScriptsAndItems) {
@@ -307,6 +397,62 @@ TEST(Fields, ProviderTextReplacesTheStoredText) {
   EXPECT_EQ(text, U"7kept");
   ASSERT_EQ(asked.size(), 2U);
   EXPECT_EQ(asked[0].second, "de-DE");
+}
+
+// A face whose glyphs the shaping engine does not see (its maxp counts none) is admitted and
+// shaped, measured and drawn through its own character map, metrics and outlines.
+TEST(CharacterMapRoad, ShapesMeasuresAndDrawsAFaceTheEngineSeesNoGlyphsIn) {
+  const auto bytes = pelnor::testing::read_bytes(std::filesystem::path(FONTS_FIXTURE_DIR) / "made/cmap_only.ttf");
+  const auto made = font_face_from_data(FontData::from_buffer(bytes), 0, "Cmap Only", "Regular", {});
+  ASSERT_TRUE(made.has_value());
+  const FontFace& face = **made;
+  EXPECT_FALSE(font_face_shaper_ref(face).has_value());
+  EXPECT_TRUE(font_face_has_char(face, 0x41));
+  EXPECT_TRUE(font_face_has_char(face, 0x6CC));
+  EXPECT_FALSE(font_face_has_char(face, 0x42));
+  const std::uint32_t e_acute_capital = font_face_glyph_for_char(face, 0xC9);
+  ASSERT_NE(e_acute_capital, 0U);
+  EXPECT_EQ(font_face_glyph_advance(face, e_acute_capital), 640);
+
+  // Caps: the sharp s stays (its capital is two characters), the small e acute becomes its capital.
+  const std::string latin = "\u00DF\u00E9B";
+  const auto caps = shape_text_item(face, latin, 0, latin.size(), ShapingParams{}, true);
+  ASSERT_EQ(caps.size(), 3U);
+  EXPECT_EQ(caps[0].glyph_id, font_face_glyph_for_char(face, 0xDF));
+  EXPECT_EQ(caps[0].x_advance, 550);
+  EXPECT_EQ(caps[1].glyph_id, e_acute_capital);
+  EXPECT_EQ(caps[1].x_advance, 640);
+  EXPECT_EQ(caps[1].cluster, 2U);
+  EXPECT_EQ(caps[2].glyph_id, 0U);  // unmapped: glyph 0 with its own advance
+  EXPECT_EQ(caps[2].x_advance, 600);
+  const auto plain = shape_text_item(face, latin, 0, 2, ShapingParams{}, false);
+  ASSERT_EQ(plain.size(), 1U);
+  EXPECT_EQ(plain[0].x_advance, 550);
+
+  // A Persian run comes out right to left, one glyph per letter with the font's advances.
+  const std::string persian = "\u0641\u0627\u0631\u0633\u06CC";
+  ShapingParams rtl;
+  rtl.language = "fa-IR";
+  rtl.script = make_tag("Arab");
+  rtl.right_to_left = true;
+  const auto glyphs = shape_text_item(face, persian, 0, persian.size(), rtl, false);
+  ASSERT_EQ(glyphs.size(), 5U);
+  const std::pair<std::size_t, std::int32_t> expected[] = {{8, 760}, {6, 810}, {4, 420}, {2, 300}, {0, 520}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(glyphs[i].cluster, expected[i].first) << i;
+    EXPECT_EQ(glyphs[i].x_advance, expected[i].second) << i;
+    EXPECT_NE(glyphs[i].glyph_id, 0U) << i;
+  }
+
+  // Outlines: the composite capital is the A square moved by (10, 50), y pointing down.
+  auto& db = font_database();
+  const auto outline = font_glyph_outline(db, face, e_acute_capital);
+  ASSERT_FALSE(outline->empty());
+  EXPECT_EQ((*outline)[0].kind, PathElement::Kind::kMoveTo);
+  bool corner = false;
+  for (const auto& e : *outline) corner = corner || (e.p[0] == PathPoint{110, -750});
+  EXPECT_TRUE(corner);
+  EXPECT_TRUE(font_glyph_outline(db, face, font_face_glyph_for_char(face, 0x20))->empty());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class FontTreeEnvironment : public ::testing::Environment {
     env_->set("WINDIR", text_fixture_windir().string());
     env_->unset("LOCALAPPDATA");
     env_->unset("PELNOR_FONT_DIRS");
+    env_->set("PELNOR_FONT_CACHE_DIR", "");
   }
   void TearDown() override { env_.reset(); }
 

@@ -15,6 +15,7 @@ class FixtureFontTree : public ::testing::Environment {
     env_->set("WINDIR", FONTS_FIXTURE_TREE);
     env_->unset("LOCALAPPDATA");
     env_->unset("PELNOR_FONT_DIRS");
+    env_->set("PELNOR_FONT_CACHE_DIR", "");
   }
   void TearDown() override { env_.reset(); }
 
