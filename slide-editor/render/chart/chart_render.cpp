@@ -13,6 +13,7 @@
 #include "slide-editor/model/trendline_label.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/fills.h"
 
@@ -100,7 +101,10 @@ struct AxisFrame {
     const double k = static_cast<double>(i);
     return reversed ? static_cast<double>(n) - 1 - k + forward : k + backward;
   }
-  double category_centre(std::size_t i) const { return start() + (leading_index(i) + 0.5) * band; }
+  double category_centre(std::size_t i) const { return category_lead(i) + category_width(i) / 2; }
+  // The band of category i: where it starts along the category axis, and its width.
+  double category_lead(std::size_t i) const { return start() + leading_index(i) * band; }
+  double category_width(std::size_t) const { return band; }
 };
 
 int find_bar_kind(const model::Chart& chart) {
@@ -153,6 +157,86 @@ struct ChartScene {
   Rgba text;
 };
 
+// The plot area, the axis bands and the axes' mappings, for a layout report.
+void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxisScale& scale, Box outer) {
+  ChartLayout& out = *chart_layout_sink();
+  const Affine& T = sc.T;
+  const auto& chart = sc.chart;
+  chart_layout_add_area(ChartBoxKind::plot_area, ChartAxisId::none, T, {f.x0, f.y0, f.x1, f.y1});
+  // Canvas pixel of a frame position along x (across) or y (otherwise).
+  const auto along = [&](double p, bool across) {
+    const Point a = across ? T.apply({p, f.y1}) : T.apply({f.x0, p});
+    const Point b = across ? T.apply({p + 1, f.y1}) : T.apply({f.x0, p + 1});
+    return std::abs(b.x - a.x) >= std::abs(b.y - a.y) ? a.x : a.y;
+  };
+  const auto across_span = [&](bool horizontal, double& lo, double& hi) {
+    const ChartRect r = chart_canvas_rect(T, {f.x0, f.y0, f.x1, f.y1});
+    lo = horizontal ? r.y0 : r.x0;
+    hi = horizontal ? r.y1 : r.x1;
+  };
+  ChartValueAxis primary;
+  primary.axis = ChartAxisId::value;
+  primary.horizontal = f.horizontal;
+  primary.log = f.primary.log;
+  primary.log_base = f.primary.log_base;
+  primary.minimum = f.primary.log ? std::pow(f.primary.log_base, scale.min) : scale.min;
+  primary.maximum = f.primary.log ? std::pow(f.primary.log_base, scale.max) : scale.max;
+  primary.major_unit = scale.major_unit;
+  primary.pixel_at_minimum = along(f.unclamped_position(primary.minimum, false), f.horizontal);
+  primary.pixel_at_maximum = along(f.unclamped_position(primary.maximum, false), f.horizontal);
+  across_span(f.horizontal, primary.across_start, primary.across_end);
+  if (!f.xscale) out.value_axes.push_back(primary);
+  if (f.horizontal) {
+    if (!chart.value_axis_deleted) chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {f.x0, f.y1, f.x1, outer.y1});
+  } else if (!chart.value_axis_deleted) {
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {outer.x0, f.y0, f.x0, f.y1});
+  }
+  if (f.secondary) {
+    ChartValueAxis second;
+    second.axis = ChartAxisId::secondary;
+    second.minimum = f.secondary->min;
+    second.maximum = f.secondary->max;
+    second.major_unit = f.secondary->major_unit;
+    second.pixel_at_minimum = along(f.secondary_position(second.minimum), false);
+    second.pixel_at_maximum = along(f.secondary_position(second.maximum), false);
+    across_span(false, second.across_start, second.across_end);
+    out.value_axes.push_back(second);
+    if (!chart.secondary_axis_deleted)
+      chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::secondary, T, {f.x1, f.y0, outer.x1, f.y1});
+  }
+  if (f.xscale) {
+    // Scatter charts: x across, the primary axis upwards.
+    out.value_axes.push_back(primary);
+    ChartValueAxis x;
+    x.axis = ChartAxisId::x_value;
+    x.horizontal = true;
+    x.minimum = f.xscale->min;
+    x.maximum = f.xscale->max;
+    x.major_unit = f.xscale->major_unit;
+    x.pixel_at_minimum = along(f.x0, true);
+    x.pixel_at_maximum = along(f.x1, true);
+    across_span(true, x.across_start, x.across_end);
+    out.value_axes.push_back(x);
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::x_value, T, {f.x0, f.y1, f.x1, outer.y1});
+    return;
+  }
+  ChartCategoryAxis categories;
+  categories.horizontal = !f.horizontal;
+  across_span(!f.horizontal, categories.across_start, categories.across_end);
+  for (std::size_t i = 0; i < f.n; ++i) {
+    const double a = along(f.category_lead(i), !f.horizontal);
+    const double b = along(f.category_lead(i) + f.category_width(i), !f.horizontal);
+    categories.bands.push_back({i < chart.categories.size() ? chart.categories[i] : std::string(), std::min(a, b),
+                                std::max(a, b)});
+  }
+  out.category_axis = std::move(categories);
+  if (f.horizontal) {
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T, {outer.x0, f.y0, f.x0, f.y1});
+  } else {
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T, {f.x0, f.y1, f.x1, outer.y1});
+  }
+}
+
 AxisFrame layout_axes(const ChartScene& sc, Box box) {
   const auto& chart = sc.chart;
   const double s = sc.s;
@@ -166,6 +250,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
   const auto* bottom_title = f.horizontal ? &chart.value_axis_title : &chart.category_axis_title;
   const auto* left_title = f.horizontal ? &chart.category_axis_title : &chart.value_axis_title;
   if (*bottom_title && !(*bottom_title)->empty()) {
+    const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::value : ChartAxisId::category);
     render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
                       ChartAlign::centre, ChartAnchor::bottom, sc.text, true);
     bottom -= 1.9 * s;
@@ -175,6 +260,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     // A quarter turn against the clock about the centre of the title band.
     const Affine turn{0, -1, 1, 0, left + 0.8 * s, (top + bottom) / 2};
     const Affine rotated = sc.T.after(turn);
+    const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::category : ChartAxisId::value);
     render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
                       ChartAlign::centre, ChartAnchor::middle, sc.text, true);
     left += 1.9 * s;
@@ -251,6 +337,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
   }
   for (const double t : ticks) {
     const double p = f.value_to_position(t);
+    const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
     const std::string label = chart.value_axis_deleted ? std::string() : chart_axis_text(chart, false, t);
     if (f.horizontal) {
       render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
@@ -270,6 +357,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     for (std::int64_t i = 0; i <= count2; ++i) {
       const double v = f.secondary->min + static_cast<double>(i) * f.secondary->major_unit;
       const double y = f.secondary_position(v);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::secondary);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart_axis_text(chart, true, v), {f.x1 + 0.4 * s, y - s, R, y + s},
                         s, ChartAlign::left, ChartAnchor::middle, sc.text, false);
     }
@@ -319,12 +407,14 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     for (std::int64_t i = 0; i <= xcount; ++i) {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
       const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::x_value);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s}, s,
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
   } else if (f.horizontal) {
     for (std::size_t i = 0; i < chart.categories.size(); ++i) {
       const double c = f.category_centre(i);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart.categories[i], {L, c - s, f.x0 - 0.4 * s, c + s}, s,
                         ChartAlign::right, ChartAnchor::middle, sc.text, false);
     }
@@ -338,6 +428,8 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
       std::string label = chart.categories[i];
       if (wrap) split_label_once(label);
       const double c = f.category_centre(i);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
+                                    label != chart.categories[i]);
       render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - f.band / 2, f.y1 + 3, c + f.band / 2, f.y1 + k * s}, s,
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
@@ -345,6 +437,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
 
   const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
   f.base_position = f.value_to_position(base_value);
+  if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
   return f;
 }
 
@@ -430,6 +523,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
       const bool labelled = ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
                                                                           : ser.show_labels == model::kShowLabelsShown;
       if (labelled) {
+        const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, c);
         const std::string label = chart_label_text(chart, ser, chart_render_value_at(ser, c).value_or(0));
         if (f.horizontal) {
           render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
@@ -656,6 +750,7 @@ void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
         }
       }
       chart_fill_rect(sc.canvas, sc.T, chosen.x, chosen.y, chosen.x + w, chosen.y + h, kChartWhite);
+      const ChartTextRoleScope role(ChartBoxKind::trendline_label);
       render_chart_text(sc.canvas, sc.colors, sc.T, label, {chosen.x, chosen.y, chosen.x + w, chosen.y + h},
                         base::clamp_f64(0.9 * s, 8, 13), ChartAlign::left, ChartAnchor::top, sc.text, false);
       ++label_k;
@@ -729,6 +824,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   double top = 0.04 * h;
   if (chart.title) {
     const double ts = chart.title_text_size.value_or(1.4 * s);
+    const ChartTextRoleScope role(ChartBoxKind::title);
     render_chart_text(canvas, colors, T, *chart.title, {0, top, w, top + 1.3 * ts}, ts, ChartAlign::centre,
                       ChartAnchor::top, text, false);
     top += 1.7 * ts;
@@ -765,9 +861,17 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
       nr = x - gap;
     }
     if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
-    for (const auto& e : entries) {
+    chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
+    // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
+    const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
+                           chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const auto& e = entries[k];
       chart_fill_rect(canvas, T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
       const double L = 0.55 * s * static_cast<double>(base::scalar_count(e.label)) + s;
+      const ChartTextRoleScope role(ChartBoxKind::legend_entry, ChartAxisId::none,
+                                     of_series ? std::optional<std::size_t>(k) : std::nullopt,
+                                     of_series ? std::nullopt : std::optional<std::size_t>(k));
       render_chart_text(canvas, colors, T, e.label, {x + s, y, x + s + L, y + 1.3 * s}, s, ChartAlign::left,
                         ChartAnchor::middle, text, false);
       if (vertical) y += 1.5 * s;
@@ -775,6 +879,17 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     }
   }
   const Box plot{left, top, right, bottom};
+  switch (chart.kind) {
+    case ck::kPie:
+    case ck::kDoughnut:
+    case ck::kFunnel:
+    case ck::kTreemap:
+    case ck::kSunburst:
+    case ck::kRegionMap:
+    case ck::kRadar:
+    case ck::kFilledRadar: chart_layout_add_area(ChartBoxKind::plot_area, ChartAxisId::none, T, plot); break;
+    default: break;
+  }
   switch (chart.kind) {
     case ck::kPie:
     case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s); return;
