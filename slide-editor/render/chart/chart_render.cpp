@@ -471,6 +471,12 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
 
 // ---- Bars -----------------------------------------------------------------------------------
 
+// White on a dark fill, the chart's text colour on a light one.
+Rgba chart_text_color_on(Rgba fill, Rgba text) {
+  const double r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
+}
+
 // A series' own show-values setting wins; without one the chart's applies.
 bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser) {
   return ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
@@ -561,6 +567,13 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
                                                             : std::vector<model::WaterfallStep>{};
   const bool combo = chart.kind == ck::kCombo;
+  struct BarLabel {
+    std::size_t series = 0, point = 0;
+    std::string text;
+    Box bar;
+    Rgba fill = 0;
+  };
+  std::vector<BarLabel> labels;
 
   for (std::size_t c = 0; c < f.n; ++c) {
     const double band = f.category_width(c);
@@ -624,16 +637,25 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         }
       }
       if (point_labels_shown(chart, ser)) {
-        const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, c);
-        const std::string label = point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0));
-        if (f.horizontal) {
-          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
-                            ChartAnchor::middle, sc.text, false);
-        } else {
-          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x0 - 10, y0 - 1.4 * s, x1 + 10, y0}, 0.9 * s,
-                            ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
-        }
+        labels.push_back({index, c, point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0)),
+                          {x0, y0, x1, y1}, color});
       }
+    }
+  }
+  // Labels after every bar, so that no later bar covers one: inside their segment on stacked
+  // bars (in a colour that reads on it), past the bar's end otherwise.
+  for (const auto& l : labels) {
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
+    const Box& b = l.bar;
+    if (stacked && !waterfall) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
+                        chart_text_color_on(l.fill, sc.text), false);
+    } else if (f.horizontal) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
+                        ChartAlign::left, ChartAnchor::middle, sc.text, false);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
+                        ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
     }
   }
 }
@@ -758,12 +780,15 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
       const double size = 0.9 * sc.s;
       if (scatter) {
-        // Beside the marker or the bubble, to its right.
+        // Beside the marker or the bubble: to its right, or to its left where the right runs
+        // past the plot.
         if (k == 14 && !(radii[p] > 0)) continue;
-        const double x = pts[p].x + radii[p] + 0.3 * sc.s;
+        const double gap = radii[p] + 0.3 * sc.s;
         const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
+        const bool left = pts[p].x + gap + width > f.x1 && pts[p].x - gap - width >= f.x0;
+        const double x = left ? pts[p].x - gap - width : pts[p].x + gap;
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pts[p].y - 0.8 * size, x + width, pts[p].y + 0.8 * size},
-                          size, ChartAlign::left, ChartAnchor::middle, sc.text, false);
+                          size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
       } else {
         render_chart_text(sc.canvas, sc.colors, sc.T, label,
                           {pts[p].x - 40, pts[p].y - 1.4 * sc.s, pts[p].x + 40, pts[p].y - 0.2 * sc.s}, size,

@@ -113,9 +113,14 @@ TEST(ChartPointLabels, NamesWhereGivenValuesElseBesideThePoint) {
   EXPECT_EQ(labels[2]->text, "UK");
   const auto* x = r.layout.value_axis(ChartAxisId::x_value);
   const auto* y = r.layout.value_axis(ChartAxisId::value);
+  // To the right of the marker, but to its left where the right would run past the plot.
+  const auto* plot_area = r.layout.find(ChartBoxKind::plot_area);
   for (std::size_t i = 0; i < 3; ++i) {
+    const double px = *x->pixel(static_cast<double>(i + 1));
     EXPECT_EQ(labels[i]->point, i);
-    EXPECT_GT(labels[i]->room.x0, *x->pixel(static_cast<double>(i + 1)) + 3.5);
+    if (i < 2) EXPECT_GT(labels[i]->room.x0, px + 3.5);
+    else EXPECT_LT(labels[i]->room.x1, px - 3.5);
+    EXPECT_LE(labels[i]->room.x1, plot_area->box.x1);
     EXPECT_NEAR(middle_y(labels[i]->room), *y->pixel(10.0 * static_cast<double>(i + 1)), 1e-6);
   }
   // Bubble labels clear their bubble; a series' hidden labels win over the chart's.
