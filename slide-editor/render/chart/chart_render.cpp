@@ -751,6 +751,11 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (k == 14) {
       const double largest = bubble_radius_largest(f);
       const double biggest_size = largest_bubble_size(chart);
+      if (auto* layout = chart_layout_sink(); layout != nullptr && !layout->bubble_scale) {
+        // The frame's scale along x (the frame transforms only scale and move).
+        const Point o = sc.T.apply({0, 0}), e = sc.T.apply({1, 0});
+        layout->bubble_scale = ChartBubbleScale{biggest_size, largest * std::hypot(e.x - o.x, e.y - o.y)};
+      }
       const Rgba fill = chart_fill_color(sc.colors, chart, ser, index);
       // Larger bubbles first, so that none hides a smaller one.
       std::vector<std::size_t> order;

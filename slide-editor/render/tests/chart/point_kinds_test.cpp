@@ -88,6 +88,11 @@ TEST(ChartBubbles, AreaFollowsSizeLargestFirstAndNoLine) {
   EXPECT_NEAR(b.cx(), *x->pixel(2), 1e-6);
   EXPECT_NEAR(b.cy(), *y->pixel(2), 1e-6);
   EXPECT_NEAR(s.cx(), *x->pixel(1), 1e-6);
+  // The report's bubble scale gives the drawn radii (for a size key beside the chart).
+  ASSERT_TRUE(r.layout.bubble_scale);
+  EXPECT_NEAR(r.layout.bubble_scale->radius(4), largest, 1e-9);
+  EXPECT_NEAR(r.layout.bubble_scale->radius(1), largest / 2, 1e-9);
+  EXPECT_EQ(r.layout.bubble_scale->radius(-2), 0);
 
   // The only strokes in the series colours are the bubbles' outlines.
   for (const auto& st : r.drawn.strokes()) {
