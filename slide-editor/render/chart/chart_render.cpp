@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/num.h"
@@ -165,6 +166,61 @@ struct ChartScene {
   Rgba text;
 };
 
+// Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
+// area follows its size; sizes that are not positive draw no bubble.
+double bubble_radius_largest(const AxisFrame& f) { return 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0); }
+
+double largest_bubble_size(const model::Chart& chart) {
+  double largest = 0;
+  for (const auto& ser : chart.series) {
+    if (chart.kind == ck::kCombo && ser.kind != ck::kBubble) continue;
+    // A series without sizes draws bubbles of size 1.
+    if (ser.bubble_sizes.empty()) largest = std::max(largest, 1.0);
+    for (const auto& b : ser.bubble_sizes)
+      if (b && std::isfinite(*b)) largest = std::max(largest, *b);
+  }
+  return largest;
+}
+
+double bubble_radius(const model::ChartSeries& ser, std::size_t i, double largest_size, double largest_radius) {
+  if (!(largest_size > 0)) return 0;
+  if (ser.bubble_sizes.empty()) return largest_radius * std::sqrt(1 / largest_size);
+  if (i >= ser.bubble_sizes.size() || !ser.bubble_sizes[i]) return 0;
+  const double b = *ser.bubble_sizes[i];
+  if (!std::isfinite(b) || !(b > 0)) return 0;
+  return largest_radius * std::sqrt(b / largest_size);
+}
+
+// The data range [lo, hi] along x or y widened so that every bubble of the bubble chart fits
+// inside a plot of that extent: a bubble reaches its radius's share of the final span either way.
+std::pair<double, double> bubble_padded_range(const model::Chart& chart, bool along_x, double lo, double hi,
+                                              double extent, double largest_radius) {
+  const double largest_size = largest_bubble_size(chart);
+  if (!(extent > 0) || !(largest_radius > 0) || !(largest_size > 0) || !(hi >= lo)) return {lo, hi};
+  double out_lo = lo, out_hi = hi;
+  // The span grows with the padding; a few rounds settle it, as a bubble takes at most an
+  // eighth of the extent on each side.
+  for (int round = 0; round < 4; ++round) {
+    const double span = out_hi - out_lo > 0 ? out_hi - out_lo : std::max(std::abs(hi), 1.0);
+    double next_lo = lo, next_hi = hi;
+    for (const auto& ser : chart.series) {
+      const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
+      for (std::size_t i = 0; i < ser.values.size(); ++i) {
+        const auto y = ser.values[i];
+        const auto x = has_x ? (i < ser.x_values.size() ? ser.x_values[i] : std::nullopt)
+                             : std::optional<double>(static_cast<double>(i + 1));
+        if (!y || !x || !std::isfinite(*y) || !std::isfinite(*x)) continue;
+        const double v = along_x ? *x : *y;
+        const double d = bubble_radius(ser, i, largest_size, largest_radius) / extent * span;
+        next_lo = std::min(next_lo, v - d);
+        next_hi = std::max(next_hi, v + d);
+      }
+    }
+    out_lo = next_lo, out_hi = next_hi;
+  }
+  return {out_lo, out_hi};
+}
+
 // The plot area, the axis bands and the axes' mappings, for a layout report.
 void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxisScale& scale, Box outer) {
   ChartLayout& out = *chart_layout_sink();
@@ -286,6 +342,16 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     log = true;
   } else if (const auto p = model::chart_value_axis_scale(chart, false, N)) {
     scale = *p;
+    if (chart.kind == ck::kBubble) {
+      // Room for the bubbles: the plot's height is known here, its width at most this.
+      const double height = bottom - top - 1.8 * s, width = right - left - 1.5 * s;
+      const auto range = model::chart_value_range(chart, false);
+      if (range && height > 0 && width > 0) {
+        const auto [lo, hi] = bubble_padded_range(chart, false, range->first, range->second, height,
+                                                  0.125 * std::min(width, height));
+        scale = model::axis_nice_scale(lo, hi, chart.primary_axis, N, true);
+      }
+    }
   } else {
     scale = model::axis_nice_scale(0, 1, {}, N, true);
   }
@@ -424,7 +490,12 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
       const XValueRange xr = chart_x_value_range(chart.series, {});
       if (xr.found) {
         const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
-        f.xscale = model::axis_nice_scale(std::min(xr.min, 0.0), xr.max, {}, target, false);
+        double lo = xr.min, hi = xr.max;
+        if (chart.kind == ck::kBubble) {
+          std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
+                                                 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
+        }
+        f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
       }
     }
   }
@@ -487,31 +558,6 @@ bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser
 std::string point_label_text(const model::Chart& chart, const model::ChartSeries& ser, std::size_t i, double value) {
   if (i < ser.label_texts.size() && ser.label_texts[i]) return *ser.label_texts[i];
   return chart_label_text(chart, ser, value);
-}
-
-// Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
-// area follows its size; sizes that are not positive draw no bubble.
-double bubble_radius_largest(const AxisFrame& f) { return 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0); }
-
-double largest_bubble_size(const model::Chart& chart) {
-  double largest = 0;
-  for (const auto& ser : chart.series) {
-    if (chart.kind == ck::kCombo && ser.kind != ck::kBubble) continue;
-    // A series without sizes draws bubbles of size 1.
-    if (ser.bubble_sizes.empty()) largest = std::max(largest, 1.0);
-    for (const auto& b : ser.bubble_sizes)
-      if (b && std::isfinite(*b)) largest = std::max(largest, *b);
-  }
-  return largest;
-}
-
-double bubble_radius(const model::ChartSeries& ser, std::size_t i, double largest_size, double largest_radius) {
-  if (!(largest_size > 0)) return 0;
-  if (ser.bubble_sizes.empty()) return largest_radius * std::sqrt(1 / largest_size);
-  if (i >= ser.bubble_sizes.size() || !ser.bubble_sizes[i]) return 0;
-  const double b = *ser.bubble_sizes[i];
-  if (!std::isfinite(b) || !(b > 0)) return 0;
-  return largest_radius * std::sqrt(b / largest_size);
 }
 
 // A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
