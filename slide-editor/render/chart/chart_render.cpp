@@ -609,7 +609,8 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   const bool percent = f.bar_kind == 2 || f.bar_kind == 5;
   const bool waterfall = f.bar_kind == ck::kWaterfall;
   const double overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
-  const double gap = base::clamp_f64(chart.gap_width, 0, 5);
+  // Bars of variable-width bands are as wide as their bands.
+  const double gap = f.widths.empty() ? base::clamp_f64(chart.gap_width, 0, 5) : 0.0;
   const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
                                                             : std::vector<model::WaterfallStep>{};
   const bool combo = chart.kind == ck::kCombo;

@@ -195,7 +195,7 @@ TEST(ChartVariableWidths, BandsShareTheAxisByWidth) {
   auto chart = bare_chart(ck::kPercentStackedColumn, {V{1, 3, 1}, V{1, 1, 3}}, {"a", "b", "c"});
   chart.series[0].fill = solid(0xFF0000C0u);
   chart.series[1].fill = solid(0xFF00C000u);
-  chart.gap_width = 0;
+  chart.gap_width = 1.5;  // bars of variable widths fill their bands whatever the gap
   chart.category_widths = {1, 2, 1};
   const auto r = record_with_layout(chart, 400, 300);
   const auto* plot = r.layout.find(ChartBoxKind::plot_area);
@@ -241,6 +241,7 @@ TEST(ChartVariableWidths, BandsShareTheAxisByWidth) {
     const auto eb = bar_bands(e.drawn, 0xFF0000C0u, false);
     ASSERT_EQ(eb.size(), 3u);
     EXPECT_NEAR(eb[0].trail - eb[0].lead, eb[1].trail - eb[1].lead, 1e-9);
+    EXPECT_GT(eb[1].lead, eb[0].trail + 1);  // with the chart's gaps again
   }
 }
 
