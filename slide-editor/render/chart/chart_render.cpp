@@ -727,10 +727,12 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (scatter && has_x && !f.xscale) continue;
     std::vector<Point> pts;
     std::vector<std::size_t> at;  // the point index of each of pts
+    std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
     for (std::size_t i = 0; i < f.n; ++i) {
       const auto value = chart_render_value_at(ser, i);
       if (!value) continue;
       double v = *value;
+      const double below = sums[i];
       if (k == 8 || k == 10) {
         v += sums[i];
         sums[i] = v;
@@ -757,6 +759,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       pts.push_back({x, y});
       at.push_back(i);
+      if (k == 10) floor.push_back({x, f.map(below, on_secondary)});
     }
     if (pts.empty()) continue;
     Path path{geom::PathSegment::move_to(pts[0])};
@@ -772,9 +775,14 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
     }
     if (area) {
+      // Down to the axis, or on a stacked area down to the series below, so that none hides another.
       Path fill = path;
-      fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
-      fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      if (k == 10) {
+        for (auto it = floor.rbegin(); it != floor.rend(); ++it) fill.push_back(geom::PathSegment::line_to(*it));
+      } else {
+        fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
+        fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      }
       fill.push_back(geom::PathSegment::close());
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
       continue;
