@@ -96,6 +96,9 @@ struct ChartSeries {
   std::vector<std::optional<double>> values;
   std::vector<std::optional<double>> x_values;
   std::vector<std::optional<double>> bubble_sizes;
+  // A data label's own text per point, shown in place of the formatted value where present
+  // (a scatter point's name, a label the author wrote).
+  std::vector<std::optional<std::string>> label_texts;
   std::optional<LineProps> line;
   std::optional<Fill> fill;
   std::vector<ChartDataPoint> data_points;
@@ -183,6 +186,10 @@ struct Chart {
   // Outer label levels, the level nearest the categories first.
   std::vector<std::vector<std::string>> category_levels;
   std::vector<std::uint64_t> subtotal_points;
+  // Relative widths of the category bands, one per category (variable-width stacked bars,
+  // whose bars then fill their bands without gaps); empty, or any width not positive and
+  // finite, gives bands of equal width.
+  std::vector<double> category_widths;
   ValueAxisSettings primary_axis;
   std::optional<double> log_base;
   ValueAxisSettings secondary_axis;

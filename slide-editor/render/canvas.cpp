@@ -1,5 +1,6 @@
 #include "slide-editor/render/canvas.h"
 
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #if defined(__SSE2__)
@@ -303,6 +304,60 @@ RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog*
   }
   surface_ = surface;
   cr_ = cr;
+}
+
+namespace {
+
+cairo_status_t append_svg_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+RenderCanvas::RenderCanvas(SvgDocument, std::uint32_t width, std::uint32_t height, CanvasLog* log, CanvasLimits limits)
+    : width_(width), height_(height), log_(log), limits_(limits), svg_(std::make_unique<std::string>()) {
+  if (width < 1 || width > 16000 || height < 1 || height > 16000) {
+    throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
+  }
+  auto* surface = cairo_svg_surface_create_for_stream(append_svg_bytes, svg_.get(), width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    throw std::bad_alloc();
+  }
+  // One user unit a pixel, as the raster canvas counts them.
+  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  auto* cr = cairo_create(surface);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    throw std::bad_alloc();
+  }
+  surface_ = surface;
+  cr_ = cr;
+}
+
+std::string RenderCanvas::finish_svg() {
+  if (!svg_) throw RenderFailure("the canvas draws pixels, not an SVG document");
+  if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the drawing", layers_.size()));
+  auto* surface = static_cast<cairo_surface_t*>(surface_);
+  check_status("finish");
+  cairo_destroy(as_cr(cr_));
+  cr_ = nullptr;
+  // Finishing writes the document's end; a failure on the way is the surface's status.
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  surface_ = nullptr;
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw RenderFailure(fmt::format("rasteriser failed in finish: {}", cairo_status_to_string(status)));
+  }
+  return std::move(*svg_);
 }
 
 RenderCanvas::~RenderCanvas() {
@@ -645,7 +700,9 @@ void RenderCanvas::push_layer(LayerParams params) {
   // An unbounded blurred layer (a text shadow, say) draws through a context of its own on a
   // spare canvas-sized surface, which is left transparent again after the blur by clearing
   // the blurred box only: a fresh group would be the canvas's size and cleared whole.
-  const bool own_context = unclipped && !bounded;
+  // On an SVG canvas a group is no picture the blur could reach, so a blurred layer always
+  // draws into pixels of its own.
+  const bool own_context = unclipped && (!bounded || svg_ != nullptr);
   void* outer_cr = nullptr;
   layers_.reserve(layers_.size() + 1);  // so that recording the layer cannot fail
   if (own_context) {
@@ -844,6 +901,7 @@ void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
 }
 
 CanvasPixels RenderCanvas::finish() {
+  if (svg_) throw RenderFailure("an SVG canvas is finished by finish_svg");
   if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the slide", layers_.size()));
   auto* surface = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(surface);
@@ -982,7 +1040,8 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   } log_back{this, log};
 
   const Affine& m = transform_;
-  const bool placeable = std::holds_alternative<PaintColor>(paint_) && fill_rule_ == FillRule::non_zero &&
+  // An SVG keeps the path itself (a glyph stays an outline).
+  const bool placeable = svg_ == nullptr && std::holds_alternative<PaintColor>(paint_) && fill_rule_ == FillRule::non_zero &&
                          affine_is_finite(m) &&
                          std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6 && path_has_no_nan(path);
   if (!placeable) {

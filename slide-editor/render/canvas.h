@@ -207,11 +207,19 @@ struct CanvasPixels {
   std::uint32_t height = 0;
 };
 
+// Selects the canvas that writes an SVG document in place of pixels.
+struct SvgDocument {};
+
 class RenderCanvas {
  public:
   // A transparent canvas of width x height pixels (each 1..16000). With a log, every
   // operation is appended to it before it is drawn.
   RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log = nullptr, CanvasLimits limits = {});
+  // A canvas of the same drawing written as an SVG document of width x height pixels: paths
+  // stay paths (text arrives as glyph outlines), image paints, masks and blurred layers are
+  // embedded as pictures. Finished by finish_svg, not finish.
+  RenderCanvas(SvgDocument, std::uint32_t width, std::uint32_t height, CanvasLog* log = nullptr,
+               CanvasLimits limits = {});
   ~RenderCanvas();
   RenderCanvas(const RenderCanvas&) = delete;
   RenderCanvas& operator=(const RenderCanvas&) = delete;
@@ -246,6 +254,10 @@ class RenderCanvas {
   // The pixels as premultiplied RGBA; throws RenderFailure when a layer is still open. The
   // canvas cannot draw afterwards.
   CanvasPixels finish();
+  // The SVG document of an SVG canvas (UTF-8 XML); throws RenderFailure when a layer is still
+  // open or the canvas draws pixels. The canvas cannot draw afterwards.
+  std::string finish_svg();
+  bool vector_output() const { return svg_ != nullptr; }
 
  private:
   static constexpr double kNoInk = 1e300;
@@ -287,6 +299,7 @@ class RenderCanvas {
   std::uint64_t layer_bytes_ = 0;
   int blurred_layers_ = 0;  // open layers with a blur
   std::vector<void*> spare_layers_;  // transparent canvas-sized surfaces for blurred layers (cairo_surface_t)
+  std::unique_ptr<std::string> svg_;  // the document an SVG canvas writes
 };
 
 // Named operations as the drawing code uses them.

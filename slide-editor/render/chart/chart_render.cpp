@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/num.h"
@@ -13,6 +16,7 @@
 #include "slide-editor/model/trendline_label.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/fills.h"
 
@@ -72,6 +76,8 @@ struct AxisFrame {
   std::optional<model::ChartAxisScale> xscale;
   std::uint64_t n = 1;
   double forward = 0, backward = 0, band = 0;
+  // Variable-width categories: each band's offset from the first and its width (empty: equal bands).
+  std::vector<double> offsets, widths;
   bool reversed = false;
   double base_position = 0;
 
@@ -100,7 +106,14 @@ struct AxisFrame {
     const double k = static_cast<double>(i);
     return reversed ? static_cast<double>(n) - 1 - k + forward : k + backward;
   }
-  double category_centre(std::size_t i) const { return start() + (leading_index(i) + 0.5) * band; }
+  double category_centre(std::size_t i) const { return category_lead(i) + category_width(i) / 2; }
+  // The band of category i: where it starts along the category axis, and its width.
+  double category_lead(std::size_t i) const {
+    if (i >= widths.size()) return start() + leading_index(i) * band;
+    const double extent = static_cast<double>(n) * band;
+    return start() + (reversed ? forward * band + extent - offsets[i] - widths[i] : backward * band + offsets[i]);
+  }
+  double category_width(std::size_t i) const { return i < widths.size() ? widths[i] : band; }
 };
 
 int find_bar_kind(const model::Chart& chart) {
@@ -153,6 +166,141 @@ struct ChartScene {
   Rgba text;
 };
 
+// Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
+// area follows its size; sizes that are not positive draw no bubble.
+double bubble_radius_largest(const AxisFrame& f) { return 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0); }
+
+double largest_bubble_size(const model::Chart& chart) {
+  double largest = 0;
+  for (const auto& ser : chart.series) {
+    if (chart.kind == ck::kCombo && ser.kind != ck::kBubble) continue;
+    // A series without sizes draws bubbles of size 1.
+    if (ser.bubble_sizes.empty()) largest = std::max(largest, 1.0);
+    for (const auto& b : ser.bubble_sizes)
+      if (b && std::isfinite(*b)) largest = std::max(largest, *b);
+  }
+  return largest;
+}
+
+double bubble_radius(const model::ChartSeries& ser, std::size_t i, double largest_size, double largest_radius) {
+  if (!(largest_size > 0)) return 0;
+  if (ser.bubble_sizes.empty()) return largest_radius * std::sqrt(1 / largest_size);
+  if (i >= ser.bubble_sizes.size() || !ser.bubble_sizes[i]) return 0;
+  const double b = *ser.bubble_sizes[i];
+  if (!std::isfinite(b) || !(b > 0)) return 0;
+  return largest_radius * std::sqrt(b / largest_size);
+}
+
+// The data range [lo, hi] along x or y widened so that every bubble of the bubble chart fits
+// inside a plot of that extent: a bubble reaches its radius's share of the final span either way.
+std::pair<double, double> bubble_padded_range(const model::Chart& chart, bool along_x, double lo, double hi,
+                                              double extent, double largest_radius) {
+  const double largest_size = largest_bubble_size(chart);
+  if (!(extent > 0) || !(largest_radius > 0) || !(largest_size > 0) || !(hi >= lo)) return {lo, hi};
+  double out_lo = lo, out_hi = hi;
+  // The span grows with the padding; a few rounds settle it, as a bubble takes at most an
+  // eighth of the extent on each side.
+  for (int round = 0; round < 4; ++round) {
+    const double span = out_hi - out_lo > 0 ? out_hi - out_lo : std::max(std::abs(hi), 1.0);
+    double next_lo = lo, next_hi = hi;
+    for (const auto& ser : chart.series) {
+      const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
+      for (std::size_t i = 0; i < ser.values.size(); ++i) {
+        const auto y = ser.values[i];
+        const auto x = has_x ? (i < ser.x_values.size() ? ser.x_values[i] : std::nullopt)
+                             : std::optional<double>(static_cast<double>(i + 1));
+        if (!y || !x || !std::isfinite(*y) || !std::isfinite(*x)) continue;
+        const double v = along_x ? *x : *y;
+        const double d = bubble_radius(ser, i, largest_size, largest_radius) / extent * span;
+        next_lo = std::min(next_lo, v - d);
+        next_hi = std::max(next_hi, v + d);
+      }
+    }
+    out_lo = next_lo, out_hi = next_hi;
+  }
+  return {out_lo, out_hi};
+}
+
+// The plot area, the axis bands and the axes' mappings, for a layout report.
+void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxisScale& scale, Box outer) {
+  ChartLayout& out = *chart_layout_sink();
+  const Affine& T = sc.T;
+  const auto& chart = sc.chart;
+  chart_layout_add_area(ChartBoxKind::plot_area, ChartAxisId::none, T, {f.x0, f.y0, f.x1, f.y1});
+  // Canvas pixel of a frame position along x (across) or y (otherwise).
+  const auto along = [&](double p, bool across) {
+    const Point a = across ? T.apply({p, f.y1}) : T.apply({f.x0, p});
+    const Point b = across ? T.apply({p + 1, f.y1}) : T.apply({f.x0, p + 1});
+    return std::abs(b.x - a.x) >= std::abs(b.y - a.y) ? a.x : a.y;
+  };
+  const auto across_span = [&](bool horizontal, double& lo, double& hi) {
+    const ChartRect r = chart_canvas_rect(T, {f.x0, f.y0, f.x1, f.y1});
+    lo = horizontal ? r.y0 : r.x0;
+    hi = horizontal ? r.y1 : r.x1;
+  };
+  ChartValueAxis primary;
+  primary.axis = ChartAxisId::value;
+  primary.horizontal = f.horizontal;
+  primary.log = f.primary.log;
+  primary.log_base = f.primary.log_base;
+  primary.minimum = f.primary.log ? std::pow(f.primary.log_base, scale.min) : scale.min;
+  primary.maximum = f.primary.log ? std::pow(f.primary.log_base, scale.max) : scale.max;
+  primary.major_unit = scale.major_unit;
+  primary.pixel_at_minimum = along(f.unclamped_position(primary.minimum, false), f.horizontal);
+  primary.pixel_at_maximum = along(f.unclamped_position(primary.maximum, false), f.horizontal);
+  across_span(f.horizontal, primary.across_start, primary.across_end);
+  if (!f.xscale) out.value_axes.push_back(primary);
+  if (f.horizontal) {
+    if (!chart.value_axis_deleted) chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {f.x0, f.y1, f.x1, outer.y1});
+  } else if (!chart.value_axis_deleted) {
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {outer.x0, f.y0, f.x0, f.y1});
+  }
+  if (f.secondary) {
+    ChartValueAxis second;
+    second.axis = ChartAxisId::secondary;
+    second.minimum = f.secondary->min;
+    second.maximum = f.secondary->max;
+    second.major_unit = f.secondary->major_unit;
+    second.pixel_at_minimum = along(f.secondary_position(second.minimum), false);
+    second.pixel_at_maximum = along(f.secondary_position(second.maximum), false);
+    across_span(false, second.across_start, second.across_end);
+    out.value_axes.push_back(second);
+    if (!chart.secondary_axis_deleted)
+      chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::secondary, T, {f.x1, f.y0, outer.x1, f.y1});
+  }
+  if (f.xscale) {
+    // Scatter charts: x across, the primary axis upwards.
+    out.value_axes.push_back(primary);
+    ChartValueAxis x;
+    x.axis = ChartAxisId::x_value;
+    x.horizontal = true;
+    x.minimum = f.xscale->min;
+    x.maximum = f.xscale->max;
+    x.major_unit = f.xscale->major_unit;
+    x.pixel_at_minimum = along(f.x0, true);
+    x.pixel_at_maximum = along(f.x1, true);
+    across_span(true, x.across_start, x.across_end);
+    out.value_axes.push_back(x);
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::x_value, T, {f.x0, f.y1, f.x1, outer.y1});
+    return;
+  }
+  ChartCategoryAxis categories;
+  categories.horizontal = !f.horizontal;
+  across_span(!f.horizontal, categories.across_start, categories.across_end);
+  for (std::size_t i = 0; i < f.n; ++i) {
+    const double a = along(f.category_lead(i), !f.horizontal);
+    const double b = along(f.category_lead(i) + f.category_width(i), !f.horizontal);
+    categories.bands.push_back({i < chart.categories.size() ? chart.categories[i] : std::string(), std::min(a, b),
+                                std::max(a, b)});
+  }
+  out.category_axis = std::move(categories);
+  if (f.horizontal) {
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T, {outer.x0, f.y0, f.x0, f.y1});
+  } else {
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T, {f.x0, f.y1, f.x1, outer.y1});
+  }
+}
+
 AxisFrame layout_axes(const ChartScene& sc, Box box) {
   const auto& chart = sc.chart;
   const double s = sc.s;
@@ -166,6 +314,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
   const auto* bottom_title = f.horizontal ? &chart.value_axis_title : &chart.category_axis_title;
   const auto* left_title = f.horizontal ? &chart.category_axis_title : &chart.value_axis_title;
   if (*bottom_title && !(*bottom_title)->empty()) {
+    const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::value : ChartAxisId::category);
     render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
                       ChartAlign::centre, ChartAnchor::bottom, sc.text, true);
     bottom -= 1.9 * s;
@@ -175,6 +324,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     // A quarter turn against the clock about the centre of the title band.
     const Affine turn{0, -1, 1, 0, left + 0.8 * s, (top + bottom) / 2};
     const Affine rotated = sc.T.after(turn);
+    const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::category : ChartAxisId::value);
     render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
                       ChartAlign::centre, ChartAnchor::middle, sc.text, true);
     left += 1.9 * s;
@@ -192,6 +342,16 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     log = true;
   } else if (const auto p = model::chart_value_axis_scale(chart, false, N)) {
     scale = *p;
+    if (chart.kind == ck::kBubble) {
+      // Room for the bubbles: the plot's height is known here, its width at most this.
+      const double height = bottom - top - 1.8 * s, width = right - left - 1.5 * s;
+      const auto range = model::chart_value_range(chart, false);
+      if (range && height > 0 && width > 0) {
+        const auto [lo, hi] = bubble_padded_range(chart, false, range->first, range->second, height,
+                                                  0.125 * std::min(width, height));
+        scale = model::axis_nice_scale(lo, hi, chart.primary_axis, N, true);
+      }
+    }
   } else {
     scale = model::axis_nice_scale(0, 1, {}, N, true);
   }
@@ -251,6 +411,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
   }
   for (const double t : ticks) {
     const double p = f.value_to_position(t);
+    const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
     const std::string label = chart.value_axis_deleted ? std::string() : chart_axis_text(chart, false, t);
     if (f.horizontal) {
       render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
@@ -270,6 +431,7 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     for (std::int64_t i = 0; i <= count2; ++i) {
       const double v = f.secondary->min + static_cast<double>(i) * f.secondary->major_unit;
       const double y = f.secondary_position(v);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::secondary);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart_axis_text(chart, true, v), {f.x1 + 0.4 * s, y - s, R, y + s},
                         s, ChartAlign::left, ChartAnchor::middle, sc.text, false);
     }
@@ -296,6 +458,25 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
   const double slots = static_cast<double>(f.n) + f.backward + f.forward;
   f.band = (f.horizontal ? f.y1 - f.y0 : f.x1 - f.x0) / slots;
   f.reversed = f.horizontal ? !chart.category_axis_reversed : chart.category_axis_reversed;
+  // Relative widths share the categories' extent when every category has a usable one.
+  if (chart.category_widths.size() >= f.n) {
+    double total = 0;
+    bool usable = true;
+    for (std::size_t i = 0; i < f.n; ++i) {
+      const double w = chart.category_widths[i];
+      usable = usable && std::isfinite(w) && w > 0;
+      total += usable ? w : 0;
+    }
+    if (usable && std::isfinite(total) && total > 0) {
+      const double extent = static_cast<double>(f.n) * f.band;
+      double at = 0;
+      for (std::size_t i = 0; i < f.n; ++i) {
+        f.offsets.push_back(at);
+        f.widths.push_back(extent * chart.category_widths[i] / total);
+        at += f.widths.back();
+      }
+    }
+  }
 
   // The x scale of scatter charts.
   if (!f.horizontal) {
@@ -309,7 +490,12 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
       const XValueRange xr = chart_x_value_range(chart.series, {});
       if (xr.found) {
         const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
-        f.xscale = model::axis_nice_scale(std::min(xr.min, 0.0), xr.max, {}, target, false);
+        double lo = xr.min, hi = xr.max;
+        if (chart.kind == ck::kBubble) {
+          std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
+                                                 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
+        }
+        f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
       }
     }
   }
@@ -319,36 +505,98 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     for (std::int64_t i = 0; i <= xcount; ++i) {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
       const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::x_value);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s}, s,
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
   } else if (f.horizontal) {
     for (std::size_t i = 0; i < chart.categories.size(); ++i) {
       const double c = f.category_centre(i);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart.categories[i], {L, c - s, f.x0 - 0.4 * s, c + s}, s,
                         ChartAlign::right, ChartAnchor::middle, sc.text, false);
     }
   } else {
     bool wrap = false;
-    for (const auto& c : chart.categories) {
-      if (static_cast<double>(base::scalar_count(c)) * 0.5 * s > f.band) wrap = true;
+    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
+      if (static_cast<double>(base::scalar_count(chart.categories[i])) * 0.5 * s > f.category_width(i)) wrap = true;
     }
     const double k = wrap ? 2.8 : 1.6;
     for (std::size_t i = 0; i < chart.categories.size(); ++i) {
       std::string label = chart.categories[i];
       if (wrap) split_label_once(label);
       const double c = f.category_centre(i);
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - f.band / 2, f.y1 + 3, c + f.band / 2, f.y1 + k * s}, s,
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
+                                    label != chart.categories[i]);
+      const double half = f.category_width(i) / 2;
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - half, f.y1 + 3, c + half, f.y1 + k * s}, s,
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
   }
 
   const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
   f.base_position = f.value_to_position(base_value);
+  if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
   return f;
 }
 
 // ---- Bars -----------------------------------------------------------------------------------
+
+// White on a dark fill, the chart's text colour on a light one.
+Rgba chart_text_color_on(Rgba fill, Rgba text) {
+  const double r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
+}
+
+// A series' own show-values setting wins; without one the chart's applies.
+bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser) {
+  return ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
+                                                        : ser.show_labels == model::kShowLabelsShown;
+}
+
+// The point's own label text where it has one, else its value formatted.
+std::string point_label_text(const model::Chart& chart, const model::ChartSeries& ser, std::size_t i, double value) {
+  if (i < ser.label_texts.size() && ser.label_texts[i]) return *ser.label_texts[i];
+  return chart_label_text(chart, ser, value);
+}
+
+// A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
+// dot) centred on the point, radius r; none draws nothing, an unknown name a circle.
+Path chart_marker_path(std::string_view symbol, Point c, double r) {
+  using geom::PathSegment;
+  const auto polygon = [&](std::initializer_list<Point> offsets) {
+    Path path;
+    for (const Point& o : offsets) {
+      const Point p{c.x + o.x * r, c.y + o.y * r};
+      path.push_back(path.empty() ? PathSegment::move_to(p) : PathSegment::line_to(p));
+    }
+    path.push_back(PathSegment::close());
+    return path;
+  };
+  if (symbol == "none") return {};
+  if (symbol == "square") return polygon({{-0.9, -0.9}, {0.9, -0.9}, {0.9, 0.9}, {-0.9, 0.9}});
+  if (symbol == "diamond") return polygon({{0, -1.2}, {1.2, 0}, {0, 1.2}, {-1.2, 0}});
+  if (symbol == "triangle") return polygon({{0, -1.2}, {1.1, 0.8}, {-1.1, 0.8}});
+  if (symbol == "dash") return polygon({{-1, -0.25}, {1, -0.25}, {1, 0.25}, {-1, 0.25}});
+  if (symbol == "dot") return chart_circle_path(c, 0.5 * r);
+  if (symbol == "x" || symbol == "cross" || symbol == "plus" || symbol == "star") {
+    // Two bars a third of the width thick, turned by 45 degrees for x and cross.
+    const double t = 0.3;
+    Path bars = polygon({{-1, -t}, {1, -t}, {1, t}, {-1, t}});
+    const Path other = polygon({{-t, -1}, {t, -1}, {t, 1}, {-t, 1}});
+    bars.insert(bars.end(), other.begin(), other.end());
+    if (symbol == "plus") return bars;
+    const double k = std::sqrt(0.5);
+    for (auto& seg : bars) {
+      for (auto& p : seg.p) {
+        const double dx = p.x - c.x, dy = p.y - c.y;
+        p = {c.x + k * (dx - dy), c.y + k * (dx + dy)};
+      }
+    }
+    return bars;
+  }
+  return chart_circle_path(c, r);
+}
 
 void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
   if (f.bar_kind < 0) return;
@@ -361,15 +609,24 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   const bool percent = f.bar_kind == 2 || f.bar_kind == 5;
   const bool waterfall = f.bar_kind == ck::kWaterfall;
   const double overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
-  const double gap = base::clamp_f64(chart.gap_width, 0, 5);
-  const double barW = f.band / ((k - (k - 1) * overlap) + gap);
-  const double step = (1 - overlap) * barW;
-  const double g = (f.band - ((k - 1) * step + barW)) / 2;
+  // Bars of variable-width bands are as wide as their bands.
+  const double gap = f.widths.empty() ? base::clamp_f64(chart.gap_width, 0, 5) : 0.0;
   const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
                                                             : std::vector<model::WaterfallStep>{};
   const bool combo = chart.kind == ck::kCombo;
+  struct BarLabel {
+    std::size_t series = 0, point = 0;
+    std::string text;
+    Box bar;
+    Rgba fill = 0;
+  };
+  std::vector<BarLabel> labels;
 
   for (std::size_t c = 0; c < f.n; ++c) {
+    const double band = f.category_width(c);
+    const double barW = band / ((k - (k - 1) * overlap) + gap);
+    const double step = (1 - overlap) * barW;
+    const double g = (band - ((k - 1) * step + barW)) / 2;
     double positive = 0, negative = 0, total = 0;
     if (percent) {
       for (const auto& sel : selected) total += std::abs(chart_render_value_at(*sel.series, c).value_or(0));
@@ -391,7 +648,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         low = negative + v, high = negative, negative = low;
       }
       const bool on_secondary = combo && ser.secondary && f.secondary;
-      const double lead = f.start() + f.leading_index(c) * f.band + g + (stacked ? 0 : static_cast<double>(j) * step);
+      const double lead = f.category_lead(c) + g + (stacked ? 0 : static_cast<double>(j) * step);
       const double pl = f.map(low, on_secondary), ph = f.map(high, on_secondary);
       double ax, ay, bx, by;
       if (f.horizontal) ax = pl, ay = lead, bx = ph, by = lead + barW;
@@ -417,7 +674,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
 
       if (waterfall && !f.horizontal && c + 1 < f.n) {
         const double p = f.value_to_position(high);
-        const Path line{geom::PathSegment::move_to({x1, p}), geom::PathSegment::line_to({x1 + f.band - barW, p})};
+        const Path line{geom::PathSegment::move_to({x1, p}), geom::PathSegment::line_to({x1 + band - barW, p})};
         chart_stroke_path(sc.canvas, sc.T, line, kConnector, chart_stroke(0.75));
       }
       if (ser.error_bars && j < stats.size()) {
@@ -426,19 +683,26 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
                            std::min(barW, 0.8 * s) / 2, ser.error_bars->end_cap});
         }
       }
-      // A series' own show-values setting wins; without one the chart's applies.
-      const bool labelled = ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
-                                                                          : ser.show_labels == model::kShowLabelsShown;
-      if (labelled) {
-        const std::string label = chart_label_text(chart, ser, chart_render_value_at(ser, c).value_or(0));
-        if (f.horizontal) {
-          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
-                            ChartAnchor::middle, sc.text, false);
-        } else {
-          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x0 - 10, y0 - 1.4 * s, x1 + 10, y0}, 0.9 * s,
-                            ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
-        }
+      if (point_labels_shown(chart, ser)) {
+        labels.push_back({index, c, point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0)),
+                          {x0, y0, x1, y1}, color});
       }
+    }
+  }
+  // Labels after every bar, so that no later bar covers one: inside their segment on stacked
+  // bars (in a colour that reads on it), past the bar's end otherwise.
+  for (const auto& l : labels) {
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
+    const Box& b = l.bar;
+    if (stacked && !waterfall) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
+                        chart_text_color_on(l.fill, sc.text), false);
+    } else if (f.horizontal) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
+                        ChartAlign::left, ChartAnchor::middle, sc.text, false);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
+                        ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
     }
   }
 }
@@ -462,10 +726,13 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     // A scatter series with x values in a chart without an x scale has nowhere to go.
     if (scatter && has_x && !f.xscale) continue;
     std::vector<Point> pts;
+    std::vector<std::size_t> at;  // the point index of each of pts
+    std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
     for (std::size_t i = 0; i < f.n; ++i) {
       const auto value = chart_render_value_at(ser, i);
       if (!value) continue;
       double v = *value;
+      const double below = sums[i];
       if (k == 8 || k == 10) {
         v += sums[i];
         sums[i] = v;
@@ -491,6 +758,8 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
         }
       }
       pts.push_back({x, y});
+      at.push_back(i);
+      if (k == 10) floor.push_back({x, f.map(below, on_secondary)});
     }
     if (pts.empty()) continue;
     Path path{geom::PathSegment::move_to(pts[0])};
@@ -506,22 +775,85 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
     }
     if (area) {
+      // Down to the axis, or on a stacked area down to the series below, so that none hides another.
       Path fill = path;
-      fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
-      fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      if (k == 10) {
+        for (auto it = floor.rbegin(); it != floor.rend(); ++it) fill.push_back(geom::PathSegment::line_to(*it));
+      } else {
+        fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
+        fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      }
       fill.push_back(geom::PathSegment::close());
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
       continue;
     }
-    // An outline of no fill draws no line (a line series of markers only).
+    // An outline of no fill draws no line (a line series of markers only); bubbles have none.
     const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
-    if (k != 13 && !no_line) {
+    if (k != 13 && k != 14 && !no_line) {
       double width = 2.25;
       if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
       chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
     }
-    if (k == 7 || k == 13 || k == 14) {
-      for (const Point& p : pts) chart_fill_path(sc.canvas, sc.T, chart_circle_path(p, 3.5), color);
+    // Each point's own fill wins over the series colour.
+    const auto point_color = [&](std::size_t i, Rgba fallback) {
+      for (const auto& dp : ser.data_points) {
+        if (dp.index != i) continue;
+        if (const auto own = chart_solid_color(sc.colors, dp.fill)) return *own;
+      }
+      return fallback;
+    };
+    std::vector<double> radii(pts.size(), 3.5);
+    if (k == 14) {
+      const double largest = bubble_radius_largest(f);
+      const double biggest_size = largest_bubble_size(chart);
+      if (auto* layout = chart_layout_sink(); layout != nullptr && !layout->bubble_scale) {
+        // The frame's scale along x (the frame transforms only scale and move).
+        const Point o = sc.T.apply({0, 0}), e = sc.T.apply({1, 0});
+        layout->bubble_scale = ChartBubbleScale{biggest_size, largest * std::hypot(e.x - o.x, e.y - o.y)};
+      }
+      const Rgba fill = chart_fill_color(sc.colors, chart, ser, index);
+      // Larger bubbles first, so that none hides a smaller one.
+      std::vector<std::size_t> order;
+      for (std::size_t p = 0; p < pts.size(); ++p) {
+        const double r = bubble_radius(ser, at[p], biggest_size, largest);
+        radii[p] = r;
+        if (r > 0) order.push_back(p);
+      }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return radii[a] > radii[b]; });
+      for (const std::size_t p : order) {
+        const Rgba c = point_color(at[p], fill);
+        const Path circle = chart_circle_path(pts[p], radii[p]);
+        chart_fill_path(sc.canvas, sc.T, circle, chart_scale_alpha(c, 0.75));
+        chart_stroke_path(sc.canvas, sc.T, circle, c, chart_stroke(0.75));
+      }
+    } else if (k == 7 || k == 13) {
+      const std::string_view symbol = ser.marker_symbol ? std::string_view(*ser.marker_symbol) : "circle";
+      for (std::size_t p = 0; p < pts.size(); ++p) {
+        const Path marker = chart_marker_path(symbol, pts[p], 3.5);
+        if (!marker.empty()) chart_fill_path(sc.canvas, sc.T, marker, point_color(at[p], color));
+      }
+    }
+    if (!point_labels_shown(chart, ser)) continue;
+    for (std::size_t p = 0; p < pts.size(); ++p) {
+      const std::size_t i = at[p];
+      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
+      const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
+      const double size = 0.9 * sc.s;
+      if (scatter) {
+        // Beside the marker or the bubble: to its right, or to its left where the right runs
+        // past the plot.
+        if (k == 14 && !(radii[p] > 0)) continue;
+        const double gap = radii[p] + 0.3 * sc.s;
+        const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
+        const bool left = pts[p].x + gap + width > f.x1 && pts[p].x - gap - width >= f.x0;
+        const double x = left ? pts[p].x - gap - width : pts[p].x + gap;
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pts[p].y - 0.8 * size, x + width, pts[p].y + 0.8 * size},
+                          size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
+      } else {
+        render_chart_text(sc.canvas, sc.colors, sc.T, label,
+                          {pts[p].x - 40, pts[p].y - 1.4 * sc.s, pts[p].x + 40, pts[p].y - 0.2 * sc.s}, size,
+                          ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
+      }
     }
   }
 }
@@ -656,6 +988,7 @@ void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
         }
       }
       chart_fill_rect(sc.canvas, sc.T, chosen.x, chosen.y, chosen.x + w, chosen.y + h, kChartWhite);
+      const ChartTextRoleScope role(ChartBoxKind::trendline_label);
       render_chart_text(sc.canvas, sc.colors, sc.T, label, {chosen.x, chosen.y, chosen.x + w, chosen.y + h},
                         base::clamp_f64(0.9 * s, 8, 13), ChartAlign::left, ChartAnchor::top, sc.text, false);
       ++label_k;
@@ -729,6 +1062,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   double top = 0.04 * h;
   if (chart.title) {
     const double ts = chart.title_text_size.value_or(1.4 * s);
+    const ChartTextRoleScope role(ChartBoxKind::title);
     render_chart_text(canvas, colors, T, *chart.title, {0, top, w, top + 1.3 * ts}, ts, ChartAlign::centre,
                       ChartAnchor::top, text, false);
     top += 1.7 * ts;
@@ -765,9 +1099,17 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
       nr = x - gap;
     }
     if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
-    for (const auto& e : entries) {
+    chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
+    // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
+    const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
+                           chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const auto& e = entries[k];
       chart_fill_rect(canvas, T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
       const double L = 0.55 * s * static_cast<double>(base::scalar_count(e.label)) + s;
+      const ChartTextRoleScope role(ChartBoxKind::legend_entry, ChartAxisId::none,
+                                     of_series ? std::optional<std::size_t>(k) : std::nullopt,
+                                     of_series ? std::nullopt : std::optional<std::size_t>(k));
       render_chart_text(canvas, colors, T, e.label, {x + s, y, x + s + L, y + 1.3 * s}, s, ChartAlign::left,
                         ChartAnchor::middle, text, false);
       if (vertical) y += 1.5 * s;
@@ -775,6 +1117,17 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     }
   }
   const Box plot{left, top, right, bottom};
+  switch (chart.kind) {
+    case ck::kPie:
+    case ck::kDoughnut:
+    case ck::kFunnel:
+    case ck::kTreemap:
+    case ck::kSunburst:
+    case ck::kRegionMap:
+    case ck::kRadar:
+    case ck::kFilledRadar: chart_layout_add_area(ChartBoxKind::plot_area, ChartAxisId::none, T, plot); break;
+    default: break;
+  }
   switch (chart.kind) {
     case ck::kPie:
     case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s); return;

@@ -1,5 +1,6 @@
 #include "slide-editor/render/chart/chart_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "slide-editor/fonts/text/layout.h"
 #include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/vocabulary.h"
+#include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/text/text_draw.h"
 
 namespace quarvelin::render {
@@ -28,6 +30,8 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
                        model::Rgba color, bool bold) {
   if (t_recorder) {
     t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
+    // Without a layout of the text its room stands for it.
+    chart_layout_add_text(text, transform, box, box);
     return;
   }
   model::TextBody body = model::text_body_from_str(text);
@@ -56,6 +60,18 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
   options.field_provider = fonts::chart_field_text;
   const fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
   draw_text_layout(canvas, layout, box, transform, {});
+  if (chart_layout_sink() != nullptr) {
+    Box extent{box.x0, box.y0, box.x0, box.y0};
+    bool any = false;
+    for (const auto& line : layout.lines) {
+      const Box l{line.left, line.top, line.right, line.bottom};
+      extent = any ? Box{std::min(extent.x0, l.x0), std::min(extent.y0, l.y0), std::max(extent.x1, l.x1),
+                         std::max(extent.y1, l.y1)}
+                   : l;
+      any = true;
+    }
+    chart_layout_add_text(text, transform, extent, box);
+  }
 }
 
 std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill) {

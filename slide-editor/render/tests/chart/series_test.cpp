@@ -143,15 +143,28 @@ TEST(ChartBars, SecondaryBarSeriesUseTheSecondaryScale) {
   EXPECT_NEAR(r[1].y0, y_of(1, 0, 4), 1e-9);
 }
 
-TEST(ChartBars, DataLabelsShowRawValuesAboveOrBesideBars) {
+TEST(ChartBars, DataLabelsShowRawValuesInStackedSegmentsAndPastOtherBars) {
   auto chart = bare_chart(ck::kStackedColumn, {one(5.5), one(4.25)});
   chart.data_labels = true;
   auto d = draw(chart, 220, 220);
   ASSERT_NE(d.text("4.25"), nullptr);
   const auto r = bars(d);
-  EXPECT_NEAR(d.text("4.25")->call.box.y1, r[1].y0, 1e-9);
-  EXPECT_EQ(d.text("4.25")->call.anchor, ChartAnchor::bottom);
+  // Centred in its own segment, drawn after every bar so the segment above cannot cover it.
+  const auto& lower = d.text("5.5")->call;
+  EXPECT_NEAR(lower.box.y0, r[0].y0, 1e-9);
+  EXPECT_NEAR(lower.box.y1, r[0].y1, 1e-9);
+  EXPECT_EQ(lower.anchor, ChartAnchor::middle);
+  EXPECT_EQ(lower.color, 0xFFFFFFFFu);  // white on the dark accent
   EXPECT_NEAR(d.text("4.25")->call.size, 9, 1e-12);
+  std::size_t last_rect = 0;
+  for (std::size_t i = 0; i < d.log.size(); ++i)
+    if (d.log[i].kind == CanvasOp::Kind::fill_rect) last_rect = i;
+  EXPECT_GT(d.text("5.5")->at, last_rect);
+  // Clustered: above the column, beside a bar.
+  chart.kind = ck::kClusteredColumn;
+  d = draw(chart, 220, 220);
+  EXPECT_NEAR(d.text("4.25")->call.box.y1, bars(d)[1].y0, 1e-9);
+  EXPECT_EQ(d.text("4.25")->call.anchor, ChartAnchor::bottom);
   chart.kind = ck::kClusteredBar;
   d = draw(chart, 220, 220);
   EXPECT_EQ(d.text("5.5")->call.align, ChartAlign::left);
@@ -222,6 +235,13 @@ TEST(ChartLines, PointsStacksWidthsAndAlpha) {
     const auto f = draw(chart, 220, 220).fills();
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].color, 0xD9336699u);
+    // Stacked, each area lies on the one below instead of reaching down to the axis over it.
+    chart = bare_chart(ck::kStackedArea, {{1, 3}, {2, 2}});
+    const auto s = draw(chart, 220, 220).fills();
+    ASSERT_EQ(s.size(), 2u);
+    ASSERT_EQ(s[1].path.size(), 5u);  // two tops, the two tops below, close
+    EXPECT_EQ(s[1].path[2].p[0].y, s[0].path[1].p[0].y);
+    EXPECT_EQ(s[1].path[3].p[0].y, s[0].path[0].p[0].y);
   }
   {
     // A smoothed line of two points stays straight; of three it curves.

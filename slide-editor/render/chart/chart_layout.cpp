@@ -1,0 +1,138 @@
+#include "slide-editor/render/chart/chart_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout_sink.h"
+
+namespace quarvelin::render {
+
+namespace {
+
+thread_local ChartLayout* t_layout = nullptr;
+thread_local ChartTextRole t_role;
+
+// A text may reach a hair past its room through rounding in the layout.
+constexpr double kOverflowSlack = 0.5;  // canvas pixels
+
+bool outside_canvas(const ChartRect& r, const ChartLayout& layout) {
+  constexpr double e = 0.5;
+  return r.x0 < -e || r.y0 < -e || r.x1 > layout.width + e || r.y1 > layout.height + e;
+}
+
+}  // namespace
+
+ChartLayout* chart_layout_sink() { return t_layout; }
+
+ChartTextRoleScope::ChartTextRoleScope(ChartBoxKind kind, ChartAxisId axis, std::optional<std::size_t> series,
+                                       std::optional<std::size_t> point, bool wrapped)
+    : previous_(std::exchange(t_role, ChartTextRole{kind, axis, series, point, wrapped})) {}
+ChartTextRoleScope::~ChartTextRoleScope() { t_role = std::move(previous_); }
+const ChartTextRole& chart_text_role() { return t_role; }
+
+ChartRect chart_canvas_rect(const Affine& transform, const Box& box) {
+  const Point corners[4] = {transform.apply({box.x0, box.y0}), transform.apply({box.x1, box.y0}),
+                            transform.apply({box.x0, box.y1}), transform.apply({box.x1, box.y1})};
+  ChartRect r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Point& p : corners) {
+    r.x0 = std::min(r.x0, p.x), r.y0 = std::min(r.y0, p.y);
+    r.x1 = std::max(r.x1, p.x), r.y1 = std::max(r.y1, p.y);
+  }
+  return r;
+}
+
+void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box) {
+  if (t_layout == nullptr) return;
+  ChartLayoutBox out;
+  out.kind = kind;
+  out.axis = axis;
+  out.box = out.room = chart_canvas_rect(transform, box);
+  out.clipped = outside_canvas(out.box, *t_layout);
+  t_layout->boxes.push_back(std::move(out));
+}
+
+void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room) {
+  if (t_layout == nullptr || text.empty()) return;
+  ChartLayoutBox out;
+  out.kind = t_role.kind;
+  out.axis = t_role.axis;
+  out.series = t_role.series;
+  out.point = t_role.point;
+  out.wrapped = t_role.wrapped;
+  out.text = std::string(text);
+  out.box = chart_canvas_rect(transform, extent);
+  out.room = chart_canvas_rect(transform, room);
+  out.overflows = out.box.x0 < out.room.x0 - kOverflowSlack || out.box.y0 < out.room.y0 - kOverflowSlack ||
+                  out.box.x1 > out.room.x1 + kOverflowSlack || out.box.y1 > out.room.y1 + kOverflowSlack;
+  out.clipped = outside_canvas(out.box, *t_layout);
+  t_layout->boxes.push_back(std::move(out));
+}
+
+std::optional<double> ChartValueAxis::pixel(double value) const {
+  if (!std::isfinite(value)) return std::nullopt;
+  double lo = minimum, hi = maximum, v = value;
+  if (log) {
+    if (!(value > 0) || !(minimum > 0) || !(maximum > 0) || !(log_base > 0) || log_base == 1) return std::nullopt;
+    const double l = std::log(log_base);
+    lo = std::log(minimum) / l, hi = std::log(maximum) / l, v = std::log(value) / l;
+  }
+  const double span = hi - lo;
+  if (!(std::abs(span) > 0)) return pixel_at_minimum;
+  return pixel_at_minimum + (pixel_at_maximum - pixel_at_minimum) * (v - lo) / span;
+}
+
+std::optional<double> ChartValueAxis::value_at(double p) const {
+  const double length = pixel_at_maximum - pixel_at_minimum;
+  if (!(std::abs(length) > 0) || !std::isfinite(p)) return std::nullopt;
+  const double t = (p - pixel_at_minimum) / length;
+  if (log) {
+    if (!(minimum > 0) || !(maximum > 0)) return std::nullopt;
+    return std::exp(std::log(minimum) + t * (std::log(maximum) - std::log(minimum)));
+  }
+  return minimum + t * (maximum - minimum);
+}
+
+double ChartBubbleScale::radius(double size) const {
+  if (!std::isfinite(size) || !(size > 0) || !(largest_size > 0)) return 0;
+  return largest_radius * std::sqrt(size / largest_size);
+}
+
+const ChartValueAxis* ChartLayout::value_axis(ChartAxisId id) const {
+  for (const auto& a : value_axes)
+    if (a.axis == id) return &a;
+  return nullptr;
+}
+
+const ChartLayoutBox* ChartLayout::find(ChartBoxKind kind) const {
+  for (const auto& b : boxes)
+    if (b.kind == kind) return &b;
+  return nullptr;
+}
+
+std::vector<const ChartLayoutBox*> ChartLayout::all(ChartBoxKind kind) const {
+  std::vector<const ChartLayoutBox*> out;
+  for (const auto& b : boxes)
+    if (b.kind == kind) out.push_back(&b);
+  return out;
+}
+
+void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, double w, double h, ChartLayout& layout) {
+  layout = ChartLayout{};
+  layout.width = canvas.width();
+  layout.height = canvas.height();
+  struct Sink {
+    ChartLayout* previous;
+    ChartTextRole role;
+    explicit Sink(ChartLayout* l) : previous(std::exchange(t_layout, l)), role(std::exchange(t_role, {})) {}
+    ~Sink() {
+      t_layout = previous;
+      t_role = std::move(role);
+    }
+  } sink(&layout);
+  render_chart_frame(canvas, colors, chart, transform, w, h);
+}
+
+}  // namespace quarvelin::render

@@ -1,0 +1,131 @@
+#pragma once
+// What the chart renderer placed while it drew one chart, for callers that check or extend a
+// drawing: the boxes of the plot area, the axes, the tick labels, the data labels, the legend
+// and its entries, the title and the axis titles, with the text each holds and whether it ran
+// out of its room; and how each axis maps values (or categories) to canvas pixels, so that a
+// caller can draw lines and bands at values on the chart's own axes.
+//
+// Everything is in canvas pixels: the chart's frame coordinates mapped through the frame
+// transform. The frame transforms callers use only scale and move; under one that also turns,
+// a box is the canvas box around what was mapped, and an axis maps along the canvas axis
+// nearest to its own direction.
+//
+// Nothing is measured unless a layout is asked for: the plain entry point never builds one.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "slide-editor/model/chart.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/render/canvas.h"
+
+namespace quarvelin::render {
+
+enum class ChartBoxKind : std::uint8_t {
+  plot_area,
+  axis,  // the band an axis's labels take beside the plot area
+  tick_label,
+  data_label,
+  legend,
+  legend_entry,
+  title,
+  axis_title,
+  trendline_label,
+};
+
+enum class ChartAxisId : std::uint8_t {
+  none,
+  category,   // the category axis of bar, column, line, area and stock charts
+  value,      // the primary value axis
+  secondary,  // the secondary value axis (combo charts)
+  x_value,    // the numeric x axis of scatter and bubble charts
+};
+
+struct ChartRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
+  bool empty() const { return !(x1 > x0 && y1 > y0); }
+  bool operator==(const ChartRect&) const = default;
+};
+
+struct ChartLayoutBox {
+  ChartBoxKind kind = ChartBoxKind::plot_area;
+  ChartAxisId axis = ChartAxisId::none;  // axes, tick labels and axis titles
+  std::string text;                       // what a text box shows (lines joined by "\n")
+  // A text's own extent as laid out (its lines' advance widths and line heights); for other
+  // kinds the area itself.
+  ChartRect box;
+  // The room the renderer gave a text; equal to box for other kinds.
+  ChartRect room;
+  std::optional<std::size_t> series;  // data labels and legend entries of series
+  std::optional<std::size_t> point;   // data labels and category tick labels: the point or category
+  bool overflows = false;  // the text is wider or taller than its room, so it may run into its neighbours
+  bool clipped = false;    // part of the box lies outside the canvas and is cut off
+  bool wrapped = false;    // the renderer broke the text onto more lines than it was given
+  bool operator==(const ChartLayoutBox&) const = default;
+};
+
+// A value axis: value -> canvas pixel along the axis (x when it runs across, y otherwise).
+struct ChartValueAxis {
+  ChartAxisId axis = ChartAxisId::value;
+  bool horizontal = false;  // runs left to right (horizontal bars, the x axis of scatter charts)
+  bool log = false;
+  double log_base = 10;
+  double minimum = 0, maximum = 1;  // the scale's ends as values (on a log axis, base^exponent)
+  double major_unit = 1;            // on a log axis, in exponents
+  double pixel_at_minimum = 0, pixel_at_maximum = 0;
+  // The plot area's extent across the axis, for lines drawn at a value.
+  double across_start = 0, across_end = 0;
+  // The pixel of a value, not clamped to the scale; nothing for a value a log axis cannot show.
+  std::optional<double> pixel(double value) const;
+  // The value at a pixel along the axis; nothing when the axis has no length.
+  std::optional<double> value_at(double pixel) const;
+  bool operator==(const ChartValueAxis&) const = default;
+};
+
+struct ChartCategoryBand {
+  std::string label;
+  double start = 0, end = 0;  // canvas pixels along the axis, start < end
+  double centre() const { return (start + end) / 2; }
+  bool operator==(const ChartCategoryBand&) const = default;
+};
+
+// A category axis: category index -> band along the axis, in category order (a reversed or a
+// vertical axis lists its bands in category order too, whatever their positions).
+struct ChartCategoryAxis {
+  bool horizontal = true;  // categories run left to right
+  double across_start = 0, across_end = 0;
+  std::vector<ChartCategoryBand> bands;
+  bool operator==(const ChartCategoryAxis&) const = default;
+};
+
+// How bubble charts size their bubbles: a bubble's area follows its size, the largest size
+// drawn at the largest radius; sizes that are not positive draw nothing.
+struct ChartBubbleScale {
+  double largest_size = 1;
+  double largest_radius = 0;  // canvas pixels
+  // The radius of a bubble of the size, canvas pixels (0 for none).
+  double radius(double size) const;
+  bool operator==(const ChartBubbleScale&) const = default;
+};
+
+struct ChartLayout {
+  double width = 0, height = 0;  // the canvas, pixels
+  std::vector<ChartLayoutBox> boxes;  // in drawing order
+  std::vector<ChartValueAxis> value_axes;
+  std::optional<ChartCategoryAxis> category_axis;
+  std::optional<ChartBubbleScale> bubble_scale;  // charts with bubbles
+
+  const ChartValueAxis* value_axis(ChartAxisId id) const;
+  const ChartLayoutBox* find(ChartBoxKind kind) const;  // the first of its kind
+  std::vector<const ChartLayoutBox*> all(ChartBoxKind kind) const;
+  bool operator==(const ChartLayout&) const = default;
+};
+
+// render_chart_frame (chart.h), filling `layout` (cleared first) with what it placed.
+void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, double w, double h, ChartLayout& layout);
+
+}  // namespace quarvelin::render

@@ -1,0 +1,45 @@
+#pragma once
+// The chart renderer's side of the layout report (chart_layout.h): while a layout is asked for,
+// the drawing code adds what it places to this thread's sink; with none, every call here is a
+// test of one pointer.
+#include <optional>
+#include <string_view>
+
+#include "slide-editor/render/chart/chart_layout.h"
+#include "slide-editor/render/fills.h"
+
+namespace quarvelin::render {
+
+// The layout being filled on this thread, or none.
+ChartLayout* chart_layout_sink();
+
+// What the texts drawn while it lives stand for (texts outside any scope count as data labels).
+struct ChartTextRole {
+  ChartBoxKind kind = ChartBoxKind::data_label;
+  ChartAxisId axis = ChartAxisId::none;
+  std::optional<std::size_t> series;
+  std::optional<std::size_t> point;
+  bool wrapped = false;
+};
+class ChartTextRoleScope {
+ public:
+  explicit ChartTextRoleScope(ChartBoxKind kind, ChartAxisId axis = ChartAxisId::none,
+                              std::optional<std::size_t> series = std::nullopt,
+                              std::optional<std::size_t> point = std::nullopt, bool wrapped = false);
+  ~ChartTextRoleScope();
+  ChartTextRoleScope(const ChartTextRoleScope&) = delete;
+  ChartTextRoleScope& operator=(const ChartTextRoleScope&) = delete;
+
+ private:
+  ChartTextRole previous_;
+};
+const ChartTextRole& chart_text_role();
+
+// The canvas box of a frame box under the transform.
+ChartRect chart_canvas_rect(const Affine& transform, const Box& box);
+// Adds a box that is not text (plot area, axis band, legend, legend swatch).
+void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box);
+// Adds a text of the current role: its laid-out extent and its room, both frame boxes.
+void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room);
+
+}  // namespace quarvelin::render
