@@ -108,16 +108,50 @@ TEST_F(FileRoutesGoogle, InspectImageShapes) {
   EXPECT_EQ(failed.at("image_error"), "refusing to fetch image bytes from a non-Google host: x");
 }
 
-TEST_F(FileRoutesGoogle, InspectOfAFileIgnoresDeckOptions) {
+// A local deck's slides are drawn and its pictures stored as a deck's are fetched from Google:
+// no page of the Hub's editor shows them in this build.
+TEST_F(FileRoutesGoogle, InspectOfAFileDrawsItsSlidesAndStoresItsPictures) {
   add_file();
-  const Answer a = post("/mcp/file/inspect", R"({"preview_ref":"pptx-file:f1","thumbnails":true,"image_shape":"4"})");
+  fake_->slide_picture_failures = {257};
+  const Answer a = post("/mcp/file/inspect", R"({"preview_ref":"pptx-file:f1","thumbnails":true,"image_shape":" 4"})");
   ASSERT_EQ(a.status, 200) << a.body;
   const Json reply = json_of(a);
   EXPECT_EQ(reply.at("file_name"), "q3.pptx");
   EXPECT_EQ(reply.at("preview_ref"), "pptx-file:f1");
-  EXPECT_EQ(reply.at("open_in_powerpoint"), false);
-  for (const char* key : {"note", "image_png", "image_error"}) EXPECT_FALSE(reply.contains(key)) << key;
-  EXPECT_EQ(a.body.find("thumbnail_"), std::string::npos);
+  const Json& slides = reply.at("slides");
+  ASSERT_EQ(slides.size(), 2u);
+  EXPECT_EQ(slides[0].at("thumbnail_png"), "/thumbs/f1-256.png");
+  EXPECT_EQ(slides[1].at("thumbnail_error"), "slide 257 could not be drawn");
+  EXPECT_EQ(fake_->slide_pictures_asked, (std::vector<std::vector<std::uint32_t>>{{256, 257}}));
+  EXPECT_FALSE(reply.contains("note"));
+  // The picture shape's own image, as the file holds it.
+  ASSERT_TRUE(reply.contains("image_png")) << a.body;
+  const std::filesystem::path png = reply.at("image_png").get<std::string>();
+  EXPECT_EQ(png.filename(), "image-4-content.png");
+  EXPECT_EQ(png.parent_path().filename(), "pptx-f1");
+  EXPECT_EQ(base::read_file(png, 1 << 20).value(), fx::chart_png(fx::chart_json()));
+
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"preview_ref":"pptx-file:f1","image_shape":"5","slides":[1]})",
+       "No shape 5 on the slides asked for; inspect_presentation lists the shape ids."},
+      {R"({"preview_ref":"pptx-file:f1","image_shape":"Chart"})",
+       "No shape Chart on the slides asked for; inspect_presentation lists the shape ids."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_of(post("/mcp/file/inspect", c.body)).value("image_error", ""), c.error) << c.body;
+
+  // A deck the renderer cannot load leaves every described slide with the reason; without
+  // thumbnails nothing is drawn.
+  fake_->slide_pictures_failure = ApiFailure{400, "the presentation could not be read: bad slide"};
+  const Json failed = json_of(post("/mcp/file/inspect", R"({"file_path":")" + deck_path_ + R"(","thumbnails":true,"slides":[2]})"));
+  ASSERT_EQ(failed.at("slides").size(), 1u);
+  EXPECT_EQ(failed.at("slides")[0].at("thumbnail_error"), "the presentation could not be read: bad slide");
+  const Json plain = json_of(post("/mcp/file/inspect", R"({"preview_ref":"pptx-file:f1"})"));
+  EXPECT_EQ(plain.dump().find("thumbnail_"), std::string::npos);
+  EXPECT_EQ(fake_->slide_pictures_asked.size(), 2u);
   EXPECT_TRUE(fake_->thumbnails_made.empty());
   EXPECT_EQ(post("/mcp/file/inspect", "{}").body, "Pass file_path (an absolute path to a .pptx) or preview_ref.");
 }
