@@ -409,8 +409,9 @@ base::Task<base::Result<bool>> mcp_editor_open_file(platform::AppHandle app, std
   if (!canonical_text) co_return base::fail("No file at " + file_path + ".");
   const std::string canonical = *canonical_text;
   if (!mcp_editor_page_present(app)) {
-    co_return base::fail("Hub's editor page, which shows files, is not part of this build; the file is written and "
-                         "update_presentation and pelnor-render work on it as it is on disk");
+    co_return base::fail("Hub's editor page, which shows files, is not part of this build; the file is written, "
+                         "inspect_presentation (thumbnails: true) and open_presentation_preview show its slides, and "
+                         "update_presentation works on it as it is on disk");
   }
   {
     const std::shared_ptr<connectors::AsyncLock> lock = file_lock(canonical);

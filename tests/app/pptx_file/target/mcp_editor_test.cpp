@@ -275,8 +275,9 @@ TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
 
   // Showing a written file reports why it was not shown.
   EXPECT_EQ(run(mcp_editor_open_file(app(), path_)).error(),
-            "Hub's editor page, which shows files, is not part of this build; the file is written and "
-            "update_presentation and pelnor-render work on it as it is on disk");
+            "Hub's editor page, which shows files, is not part of this build; the file is written, "
+            "inspect_presentation (thumbnails: true) and open_presentation_preview show its slides, and "
+            "update_presentation works on it as it is on disk");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   // Nothing waited for a page, and no control panel was opened for one.
   EXPECT_TRUE(panel_label().empty());
