@@ -306,6 +306,7 @@ TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdi
   ASSERT_TRUE(again);
   EXPECT_EQ((*again)[0].value(), picture.string());
   EXPECT_EQ(c.renders, 2);
+  EXPECT_EQ(c.reads, 1);
 
   // An edited deck draws anew and removes the pictures of its earlier bytes.
   const std::string edited = deck_bytes(2, "x");
