@@ -8,6 +8,10 @@
 #include <filesystem>
 
 #include "base/fs.h"
+#include "mcp/hub_client.h"
+#include "mcp/tools/router.h"
+#include "pptx_file/package.h"
+#include "testing/shell/fake_control_panel.h"
 #include "tests/app/api/handlers/file_routes_fixture.h"
 
 namespace pelnor::api::handlers {
@@ -154,6 +158,49 @@ TEST_F(FileRoutesGoogle, InspectOfAFileDrawsItsSlidesAndStoresItsPictures) {
   EXPECT_EQ(fake_->slide_pictures_asked.size(), 2u);
   EXPECT_TRUE(fake_->thumbnails_made.empty());
   EXPECT_EQ(post("/mcp/file/inspect", "{}").body, "Pass file_path (an absolute path to a .pptx) or preview_ref.");
+}
+
+// The assistant's presentation tools on a local deck, called through the tool router as the MCP
+// adapter calls them, on a Hub whose editor page is scripted and on one without that page.
+class LocalDeckTools : public ChartHandlers {
+ protected:
+  Json route(std::string name, Json arguments) {
+    auto done = std::async(std::launch::async, [name = std::move(name), arguments = std::move(arguments)] {
+      base::Runtime runtime;
+      auto hub = mcp::hub_client_new(runtime);
+      return runtime.block_on(mcp::tools::mcp_call_tool(*hub, name, arguments));
+    });
+    while (done.wait_for(0ms) != std::future_status::ready) app_->pump(5ms);
+    return done.get();
+  }
+  static std::string text(const Json& result) { return result.at("content").at(0).value("text", ""); }
+};
+
+TEST_F(LocalDeckTools, AScriptedEditorPageKeepsTheCallsAndWithoutItTheHubAnswersThem) {
+  home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+  const std::string deck = (home_.home() / "q3.pptx").string();
+  fx::Parts parts = fx::deck({fx::picture(4, "Chart", "rIdImg")}, {fx::rel("rIdImg", "image", "../media/image1.png")},
+                             {{"ppt/media/image1.png", fx::chart_png(fx::chart_json())}});
+  parts[0].second = fx::content_types("<Default Extension=\"png\" ContentType=\"image/png\"/>");
+  ASSERT_TRUE(base::write_file_atomic(deck, pptx_file::pptx_package_write(fx::package_of(parts)).value()));
+
+  auto panel = testing::FakeControlPanel::attach(app());
+  panel->set_reply([](const Json&) { return Json{{"ok", true}, {"text", "read by the page"}}; });
+  const Json paged = route("inspect_presentation", Json{{"file_path", deck}});
+  EXPECT_TRUE(text(paged).starts_with("read by the page")) << paged.dump();
+  ASSERT_EQ(panel->requests().size(), 1u);
+  EXPECT_EQ(panel->requests()[0].at("tool"), "inspect_presentation");
+  EXPECT_TRUE(text(route("list_charts", Json{{"preview_ref", "pptx-file:abc"}})).starts_with("pptx-file:* refs are retired."));
+
+  // Without the page the Hub's own routes answer, and the page's road is not taken.
+  panel.reset();
+  const Json native = route("inspect_presentation", Json{{"file_path", deck}});
+  EXPECT_EQ(native.at("isError"), false) << native.dump();
+  EXPECT_TRUE(text(native).starts_with("file_path: " + *base::canonical_path_text(deck) + "\npreview_ref: pptx-file:"))
+      << text(native);
+  EXPECT_NE(text(native).find("\n  #4 \"Chart\" halvestrom_chart "), std::string::npos) << text(native);
+  const Json listed = route("list_charts", Json{{"file_path", deck}});
+  EXPECT_NE(text(listed).find("\ncharts: 1 editable of 1 pictures"), std::string::npos) << text(listed);
 }
 
 TEST_F(FileRoutesGoogle, SlideThumbnail) {
