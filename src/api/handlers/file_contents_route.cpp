@@ -124,8 +124,8 @@ base::Task<ApiResult<Json>> deck_inspect(platform::AppHandle app, FileInspectBod
 
 std::string id_text(const Json& id) { return id.is_string() ? id.get<std::string>() : base::json::write(id); }
 
-// The first shape of the described slides whose id reads as `shape` (groups searched too), and
-// the id of its slide.
+// The first shape of a described slide's shape list whose id reads as `shape`, groups searched
+// too.
 const Json* find_described_shape(const Json& shapes, std::string_view shape) {
   if (!shapes.is_array()) return nullptr;
   for (const Json& entry : shapes) {
@@ -159,9 +159,12 @@ void add_file_image(const pptx_file::PptxPackage& package, const PptxTarget& tar
   const std::string not_image =
       "Shape " + shape + " is not an image, so it has no picture of its own; look at the slide instead (thumbnails: true).";
   const std::optional<std::uint32_t> shape_id = pptx_file::parse_u32(shape);
-  auto picture = shape_id && slide_id <= UINT32_MAX
-                     ? pptx_file::pptx_find_picture(package, static_cast<std::uint32_t>(slide_id), *shape_id)
-                     : base::Result<pptx_file::ChartPictureData>(base::fail(not_image));
+  if (!shape_id || slide_id > UINT32_MAX) {
+    reply["image_error"] = not_image;
+    return;
+  }
+  // Only a picture has an image of its own; any other shape is not found among them.
+  const auto picture = pptx_file::pptx_find_picture(package, static_cast<std::uint32_t>(slide_id), *shape_id);
   if (!picture || !picture->picture.media) {
     reply["image_error"] = not_image;
     return;
@@ -176,8 +179,8 @@ void add_file_image(const pptx_file::PptxPackage& package, const PptxTarget& tar
   if (base::sniff_image_format(data) == base::ImageFormat::png) {
     png = std::string(*bytes);
   } else {
-    auto decoded = base::decode_image(data);
-    auto encoded = decoded ? base::encode_png(*decoded) : base::Result<std::vector<std::uint8_t>>(base::fail(decoded.error()));
+    const auto decoded = base::decode_image(data);
+    const auto encoded = decoded ? base::encode_png(*decoded) : std::unexpected(decoded.error());
     if (!encoded) {
       reply["image_error"] = "Shape " + shape + "'s picture cannot be shown: " + encoded.error();
       return;

@@ -20,12 +20,6 @@ inline constexpr std::string_view kLocalEditingText =
     "editing tools, and file_call runs them. For a .pptx that includes set_text, add_slide, insert_chart, "
     "update_chart and render_slide.";
 
-// Said where no page hosts the Hub's editor, in place of the editor's tools.
-inline constexpr std::string_view kNativeDeckText =
-    "For a local .pptx: inspect_presentation lists its slides and shapes (thumbnails: true draws them), "
-    "update_presentation edits and writes it, list_charts lists its charts and open_presentation_preview shows a "
-    "slide's picture.";
-
 // Whether the Hub says that no page hosts its editor ("editor_page" false in GET
 // /mcp/file/sessions): then the presentation tools on a local deck take the Hub's own routes
 // for it. A Hub that does not answer, or does not say, keeps the editor's road.
