@@ -40,6 +40,7 @@
 #include "pptx_file/target/file_commit.h"
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/mcp_editor.h"
+#include "pptx_file/target/slide_thumbnails.h"
 #include "projects/document_path.h"
 #include "projects/presentations_state.h"
 #include "projects/project_files.h"
@@ -269,6 +270,7 @@ void file_services_install() {
   };
   s.pptx_read = pptx_file::target::pptx_file_blocking;
   s.pptx_office_lock_exists = pptx_file::target::pptx_office_lock_exists;
+  s.pptx_slide_thumbnails = pptx_file::target::pptx_file_slide_thumbnails;
   s.gslides_commit = [](platform::AppHandle app, api::FileCommitBody body) {
     auto request = google::targets::file_commit_gslides_request(std::move(body));
     return google::targets::gslides_commit(std::move(app), std::move(request));
@@ -284,6 +286,7 @@ void file_services_install() {
   };
   s.editor_open_file = pptx_file::target::mcp_editor_open_file;
   s.editor_call = pptx_file::target::mcp_editor_call;
+  s.editor_page_present = pptx_file::target::mcp_editor_page_present;
   google_file_services(s);
   api::handlers::file_services_set(std::move(s));
 }

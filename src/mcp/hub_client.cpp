@@ -375,8 +375,9 @@ base::Result<Json> hub_read_reply(const app::HttpResponse& reply, std::string_vi
     diagnostics = true;
   } else if (base::ascii_lower(body).find("not connected") != std::string::npos) {
     guidance =
-        " No PowerPoint or Slides add-in is connected. To edit a .pptx file on disk without PowerPoint, call open_file, "
-        "then file_tools and file_call.";
+        " No PowerPoint or Slides add-in is connected. To edit a .pptx file on disk without PowerPoint, call "
+        "inspect_presentation and update_presentation with its file_path (or open_file, then file_tools and file_call, "
+        "where Hub's editor page runs).";
   }
   return base::fail("HTTP " + std::to_string(reply.status) + " " + std::string(app::http_reason_phrase(reply.status)) +
                     " from " + std::string(path) + ": " + body + guidance +

@@ -52,7 +52,8 @@ class FileRoutesE2e : public ::testing::Test {
 TEST_F(FileRoutesE2e, SessionsTemplatesProjectsAndTheMarkdownRefusal) {
   const e2e::HttpAnswer sessions = api_.call("GET", "/mcp/file/sessions");
   EXPECT_EQ(sessions.status, 200) << hub_->stderr_text();
-  EXPECT_EQ(sessions.body, R"({"active_presentation":null,"google_slides":{"open_in_chrome":[],"sessions":[]},"sessions":[]})");
+  // No page hosts the Hub's editor here: the assistant's tools take the native routes for local decks.
+  EXPECT_EQ(sessions.body, R"({"active_presentation":null,"editor_page":false,"google_slides":{"open_in_chrome":[],"sessions":[]},"sessions":[]})");
 
   const e2e::HttpAnswer resolved = api_.call("POST", "/mcp/chart_templates/resolve", R"({"name":" BRAND "})");
   EXPECT_EQ(resolved.status, 200);

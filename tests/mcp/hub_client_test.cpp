@@ -138,8 +138,9 @@ TEST_F(HubClientTest, ReplyGuidance) {
       " Auth rejected — the adapter reads ~/.halvestrom/mcp-token automatically; check that it and Hub use the same "
       "HALVESTROM_HOME, then restart Hub.";
   const std::string addin =
-      " No PowerPoint or Slides add-in is connected. To edit a .pptx file on disk without PowerPoint, call open_file, "
-      "then file_tools and file_call.";
+      " No PowerPoint or Slides add-in is connected. To edit a .pptx file on disk without PowerPoint, call "
+      "inspect_presentation and update_presentation with its file_path (or open_file, then file_tools and file_call, "
+      "where Hub's editor page runs).";
   const Case cases[] = {
       {404, "", "HTTP 404 Not Found from /mcp/wait_ready?label=a&t=5: " + route + block},
       {404, "session not connected", "HTTP 404 Not Found from /mcp/wait_ready?label=a&t=5: session not connected" + addin},

@@ -90,6 +90,11 @@ TEST_F(PlacementTools, CreatePresentation) {
   EXPECT_EQ(call("create_presentation", R"({"folder":"sales","file_path":"new.pptx"})").text,
             "file_path: /p/sales/new.pptx\ntemplate: \nslides: 1\nshown: workspace\nnext: update_presentation with "
             "this file_path adds slides, text and charts. The first edit opens the file in its workspace.");
+  reply("POST", "/mcp/gslides/create", R"x({"file_path":"/p/sales/new.pptx","slides":1,"shown":"no (no page)"})x");
+  EXPECT_EQ(call("create_presentation", R"({"folder":"sales","file_path":"new.pptx"})").text,
+            "file_path: /p/sales/new.pptx\ntemplate: \nslides: 1\nshown: no (no page)\nnext: update_presentation with "
+            "this file_path adds slides, text and charts; inspect_presentation lists its shapes (thumbnails: true draws "
+            "the slides).");
   reply("POST", "/mcp/gslides/create", R"({"presentation_url":"U","shown":"main"})");
   EXPECT_EQ(call("create_presentation", R"({})").text,
             "presentation_url: U\ntitle: \nslides: null\nshown: main\nnext: update_presentation with this "
@@ -98,7 +103,7 @@ TEST_F(PlacementTools, CreatePresentation) {
   const ChartToolOutcome unknown = call("create_presentation", R"({"folder":"Nope"})");
   EXPECT_TRUE(unknown.is_error);
   EXPECT_TRUE(unknown.text.starts_with("No Hub project is called \"Nope\". ")) << unknown.text;
-  EXPECT_EQ(hub_.count("/mcp/gslides/create"), 3u);
+  EXPECT_EQ(hub_.count("/mcp/gslides/create"), 4u);
 }
 
 TEST_F(PlacementTools, ListProjects) {

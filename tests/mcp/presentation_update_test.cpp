@@ -3,6 +3,8 @@
 // report the assistant reads.
 #include "mcp/catalogue/edit_checks.h"
 #include "testing/fake_hub_file_charts.h"
+#include "testing/files.h"
+#include "tests/app/chart_png_fixture.h"
 #include "tests/mcp/update_fixture.h"
 
 namespace pelnor::mcp::tools::test {
@@ -283,6 +285,28 @@ TEST_F(PresentationUpdate, InsertedChartsAreBuiltBeforeTheCommit) {
   EXPECT_TRUE(refused.text.starts_with("status: not written (every edit failed)\nedits[0]: FAILED: insert_chart: "))
       << refused.text;
   EXPECT_EQ(hub_.count("/mcp/file/commit"), 2u);
+}
+
+TEST_F(PresentationUpdate, AnInsertedChartWhoseFileHoldsNoDataFailsAlone) {
+  const std::string plain = (home_.home() / "plain.png").string();
+  pelnor::testing::write_bytes(plain, testing_hub::png_with(""));
+  const std::string args = "{" + kFile + R"(,"edits":[{"slide":1,"ops":[{"op":"insert_chart","chart_data_path":")" +
+                           plain + R"("}]},{"slide":2,"ops":[{"op":"add_text_box","text":"kept"}]}]})";
+  const ChartToolOutcome out = update(args);
+  ASSERT_FALSE(out.is_error) << out.text;
+  EXPECT_TRUE(out.text.starts_with("status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written"))
+      << out.text;
+  EXPECT_NE(out.text.find("\nedits[0]: FAILED: ops[0] insert_chart: chart_data_path " + plain +
+                          " is a PNG without Halvestrom chart data."),
+            std::string::npos)
+      << out.text;
+  EXPECT_EQ(commit()["slide_edits"], parse(R"([{"slide":2,"ops":[{"op":"add_text_box","text":"kept"}]}])"));
+
+  // Alone it leaves nothing to write, and no commit is sent.
+  const ChartToolOutcome alone = update("{" + kFile + R"(,"edits":[{"slide":1,"ops":[{"op":"insert_chart","chart_data_path":")" + plain + R"("}]}]})");
+  EXPECT_TRUE(alone.is_error);
+  EXPECT_TRUE(alone.text.starts_with("status: not written (every edit failed)\nedits[0]: FAILED: ")) << alone.text;
+  EXPECT_EQ(hub_.count("/mcp/file/commit"), 1u);
 }
 
 TEST_F(PresentationUpdate, SlideEditsNeedAPresentation) {

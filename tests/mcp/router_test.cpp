@@ -1,5 +1,6 @@
 // The tools/call router: what it refuses, what it stamps, where it sends a call and which
 // pictures it attaches, against the fake Hub.
+#include "base/encode.h"
 #include "mcp/tools/dev_tool_forward.h"
 #include "mcp/tools/dev_tool_names.h"
 #include "mcp/tools/editor_tools.h"
@@ -120,6 +121,84 @@ TEST_F(ToolRouting, RetiredFileReferences) {
   // The last case reached the Hub's chart listing of the deck.
   ASSERT_EQ(bodies("/mcp/file/charts").size(), 1u);
   EXPECT_EQ(bodies("/mcp/file/charts")[0]["presentation_url"], "https://docs.google.com/p");
+}
+
+// Where the Hub says that no page hosts its editor, a local deck's presentation tools and its
+// pptx-file: references take the Hub's own routes; where a page does, the editor's road stays.
+TEST_F(ToolRouting, LocalDecksTakeTheHubsRoutesWithoutAnEditorPage) {
+  hub_.answer("/mcp/file/inspect", 200, R"({"file_path":"/d/q.pptx","slides":[{"slide":1,"slide_id":256}]})");
+  hub_.answer("/mcp/file/charts", 200, R"({"file_path":"/d/q.pptx","items":[]})");
+  hub_.answer("/mcp/op", 200, R"({"ok":true,"details":{}})");
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    const char* route;  // where the call went without a page
+  };
+  const Case cases[] = {
+      {"inspect_presentation", R"({"file_path":"/d/q.pptx"})", "/mcp/file/inspect"},
+      {"inspect_presentation", R"({"preview_ref":"pptx-file:abc"})", "/mcp/file/inspect"},
+      {"list_charts", R"({"file_path":"/d/q.pptx"})", "/mcp/file/charts"},
+      {"list_charts", R"({"preview_ref":"pptx-file:abc"})", "/mcp/file/charts"},
+      {"get_chart_state", R"({"chart_ref":"pptx-file:abc/256/4"})", "/mcp/op"},
+  };
+  for (const bool page : {true, false}) {
+    hub_.answer("/mcp/file/sessions", 200, Json{{"editor_page", page}}.dump());
+    hub_.answer("/mcp/file/editor", 200, R"({"ok":true,"text":"from the page"})");
+    for (const Case& c : cases) {
+      const std::size_t before = hub_.count(c.route), editor = hub_.count("/mcp/file/editor");
+      const Json result = route(c.tool, c.arguments);
+      if (page) {
+        EXPECT_EQ(hub_.count(c.route), before) << c.tool << " " << c.arguments;
+        if (std::string_view(c.arguments).find("file_path") != std::string_view::npos) {
+          EXPECT_EQ(hub_.count("/mcp/file/editor"), editor + 1) << c.tool;
+          EXPECT_TRUE(text(result).starts_with("from the page")) << text(result);
+        } else {
+          EXPECT_EQ(text(result), kRetired) << c.arguments;
+        }
+      } else {
+        EXPECT_EQ(result["isError"], false) << c.tool << ": " << text(result);
+        EXPECT_EQ(hub_.count(c.route), before + 1) << c.tool << " " << c.arguments;
+        EXPECT_EQ(hub_.count("/mcp/file/editor"), editor) << c.tool;
+      }
+    }
+  }
+  // A Hub that does not say keeps the editor's road.
+  hub_.answer("/mcp/file/sessions", 200, R"({"sessions":[]})");
+  EXPECT_EQ(text(route("list_charts", R"({"preview_ref":"pptx-file:abc"})")), kRetired);
+}
+
+TEST_F(ToolRouting, APreviewWithoutAnEditorPageShowsTheSlideInline) {
+  hub_.answer("/mcp/file/sessions", 200, R"({"editor_page":false})");
+  hub_.answer("/mcp/presentation_preview", 200, R"({"preview_ref":"pptx-file:f1","file_path":"/d/q.pptx","slides":3,"reused":false})");
+  const std::string picture = png("slide-2.png");
+  hub_.answer("/mcp/file/inspect", 200, Json{{"slides", Json::array({Json{{"slide", 2}, {"thumbnail_png", picture}}})}}.dump());
+  const Json shown = route("open_presentation_preview", R"({"file_path":"/d/q.pptx","slide":2})");
+  ASSERT_EQ(shown["isError"], false) << shown.dump();
+  ASSERT_EQ(shown["content"].size(), 2u);
+  EXPECT_EQ(shown["content"][0]["type"], "image");
+  EXPECT_EQ(shown["content"][0]["data"], base::base64_encode(testing::read_bytes(picture)));
+  const std::string caption = unstamped(Json{{"content", Json::array({shown["content"][1]})}});
+  EXPECT_TRUE(caption.starts_with("preview_ref: pptx-file:f1\nfile_path: /d/q.pptx\nslides: 3\nstatus: registered in "
+                                  "Hub's preview; no preview window is shown in this build"))
+      << caption;
+  EXPECT_NE(caption.find("\npicture: slide 2 above, as Hub draws it\npng_path: " + picture), std::string::npos) << caption;
+  EXPECT_EQ(bodies("/mcp/presentation_preview").back(), parse(R"({"file_path":"/d/q.pptx","slide":2})"));
+  EXPECT_EQ(bodies("/mcp/file/inspect").back(), parse(R"({"file_path":"/d/q.pptx","slides":[2],"thumbnails":true})"));
+
+  // Without a picture the preview still answers, and says why there is none; a file without
+  // slides is not drawn.
+  hub_.answer("/mcp/file/inspect", 200, R"({"slides":[{"slide":1,"thumbnail_error":"slide 1 could not be drawn"}]})");
+  const Json undrawn = route("open_presentation_preview", R"({"file_path":"/d/q.pptx"})");
+  EXPECT_EQ(images(undrawn), 0u);
+  EXPECT_NE(text(undrawn).find("\npicture: unavailable (slide 1 could not be drawn)"), std::string::npos) << text(undrawn);
+  EXPECT_EQ(bodies("/mcp/file/inspect").back()["slides"], Json::array({1}));
+  hub_.answer("/mcp/presentation_preview", 200, R"({"preview_ref":"doc:1","file_path":"/d/a.docx","slides":null})");
+  const std::size_t inspected = hub_.count("/mcp/file/inspect");
+  EXPECT_EQ(images(route("open_presentation_preview", R"({"file_path":"/d/a.docx"})")), 0u);
+  EXPECT_EQ(hub_.count("/mcp/file/inspect"), inspected);
+  // A refused preview is the call's error.
+  hub_.answer("/mcp/presentation_preview", 401, "sign in first");
+  EXPECT_EQ(route("open_presentation_preview", R"({"file_path":"/d/q.pptx"})")["isError"], true);
 }
 
 TEST_F(ToolRouting, DispatcherAnswersAreStamped) {

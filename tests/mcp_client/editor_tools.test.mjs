@@ -1,12 +1,15 @@
 // A real MCP client on a Hub that has no editor page (no browser engine runs pages here): one tool
-// of each group that the editor page would carry out answers at once with what works instead, and
-// update_presentation writes a .pptx without waiting for a page.
+// of each group that the editor page would carry out answers at once with what works instead,
+// update_presentation writes a .pptx without waiting for a page, and an assistant sees the local
+// deck it edits through the Hub's own routes (inspection, slide pictures, previews, chart
+// listing and chart edits by reference).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { binary, cleanEnv, ready, sdk } from './harness.mjs';
 
@@ -75,16 +78,153 @@ test('a Hub without an editor page answers every group at once', async (t) => {
     assert.equal(shown.isError, false, shown.text);
     assert.match(shown.text, /shown: no \(Hub's editor page, which shows files, is not part of this build/);
 
-    // The file tools, the presentation tools on a local file and the project tools.
+    // The file tools and the project tools.
     for (const [name, args] of [
       ['open_file', { file_path: deck }],
-      ['inspect_presentation', { file_path: deck }],
       ['get_project_settings', { project: join(home, 'work') }],
     ]) {
       const answer = await timed(name, args);
       assert.equal(answer.isError, true, `${name}: ${answer.text}`);
       assert.ok(answer.text.includes(kNoPage), `${name}: ${answer.text}`);
     }
+  } finally {
+    await client.close().catch(() => {});
+    hub.kill('SIGTERM');
+    if (hub.exitCode === null) await new Promise((resolve) => hub.once('close', resolve));
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// A copy of a public deck, from the shared corpus beside the checkout.
+const publicDeck = fileURLToPath(new URL('../../../shared/corpus/pptx-public/2411-Performance_Up.pptx', import.meta.url));
+
+const textOf = (result) => result.content.filter((c) => c.type === 'text').map((c) => c.text).join('\n');
+const pngWidth = (bytes) => bytes.readUInt32BE(16);
+const isPng = (bytes) => bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+// The lines of one slide in an inspection report.
+function slideSection(text, number) {
+  const lines = text.split('\n');
+  const start = lines.findIndex((l) => l.startsWith(`slide ${number} (id `));
+  if (start < 0) return '';
+  const end = lines.findIndex((l, i) => i > start && /^\S/.test(l));
+  return lines.slice(start, end < 0 ? undefined : end).join('\n');
+}
+
+test('an assistant sees and edits a local deck without an editor page', async (t) => {
+  if (!ready(t)) return;
+  if (!existsSync(publicDeck)) {
+    t.skip('the shared corpus (../shared/corpus/pptx-public) is not here');
+    return;
+  }
+  const home = mkdtempSync(join(tmpdir(), 'pelnor-local-deck-'));
+  mkdirSync(join(home, 'user'));
+  mkdirSync(join(home, 'work'));
+  const env = hubEnv(home);
+  const hub = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  const client = new sdk.Client({ name: 'pelnor-test-client', version: '1.0.0' });
+  try {
+    await waitForPort(home);
+    await client.connect(new sdk.StdioClientTransport({
+      command: binary, args: ['--mcp'], env: { ...env, HALVESTROM_MCP_NO_AUTOLAUNCH: '1' }, stderr: 'inherit',
+    }));
+    const call = async (name, args) => {
+      const started = Date.now();
+      const result = await client.callTool({ name, arguments: args });
+      t.diagnostic(`${name} took ${Date.now() - started} ms`);
+      return { ...result, text: textOf(result) };
+    };
+    const deck = join(home, 'work', 'Performance.pptx');
+    copyFileSync(publicDeck, deck);
+
+    // The inspection: layouts and every slide's shapes, with ids and names that the edits address.
+    const inspected = await call('inspect_presentation', { file_path: deck });
+    assert.equal(inspected.isError, false, inspected.text);
+    assert.match(inspected.text, /^layouts: 1 "Title Slide", 2 "Title and Content"/m);
+    assert.match(inspected.text, /\(48 slides\)/);
+    for (let n = 1; n <= 48; n++) assert.notEqual(slideSection(inspected.text, n), '', `slide ${n} is listed`);
+    const first = slideSection(inspected.text, 1);
+    const shapes = [...first.matchAll(/^ {2}#(\d+) "([^"]+)" (placeholder|text_box)/gm)];
+    assert.ok(shapes.length >= 2, first);
+    const [, byId] = shapes[0];
+    const [, , byName] = shapes[1];
+    const edited = await call('update_presentation', {
+      file_path: deck, show: false, thumbnails: false,
+      edits: [{ slide: 1, ops: [{ op: 'set_text', shape_id: Number(byId), text: 'Tuned by id' },
+                                { op: 'set_text', shape: byName, text: 'Tuned by name' }] }],
+    });
+    assert.equal(edited.isError, false, edited.text);
+    assert.match(edited.text, /status: written/);
+    const after = slideSection((await call('inspect_presentation', { file_path: deck, slides: [1] })).text, 1);
+    assert.match(after, new RegExp(`#${byId} "[^"]+" \\S+[^\\n]*\\n {6}Tuned by id`));
+    assert.match(after, new RegExp(`"${byName}"[^\\n]*\\n {6}Tuned by name`));
+
+    // Slide pictures: drawn into the thumbnail cache and attached.
+    const pictured = await call('inspect_presentation', { file_path: deck, slides: [1, 2], thumbnails: true });
+    assert.equal(pictured.isError, false, pictured.text);
+    const paths = [...pictured.text.matchAll(/^ {2}thumbnail_png: (.+)$/gm)].map((m) => m[1]);
+    assert.equal(paths.length, 2, pictured.text);
+    assert.equal(pictured.content.filter((c) => c.type === 'image').length, 2);
+    const pictures = paths.map((p) => readFileSync(p));
+    for (const bytes of pictures) {
+      assert.ok(isPng(bytes));
+      assert.equal(pngWidth(bytes), 1280);
+    }
+    assert.ok(!pictures[0].equals(pictures[1]), 'two slides, two pictures');
+
+    // The preview: its reference and the slide's picture inline.
+    const preview = await call('open_presentation_preview', { file_path: deck, slide: 2 });
+    assert.equal(preview.isError, false, preview.text);
+    assert.equal(preview.content[0].type, 'image');
+    assert.ok(Buffer.from(preview.content[0].data, 'base64').equals(pictures[1]));
+    assert.match(preview.text, /^preview_ref: pptx-file:\S+$/m);
+    assert.match(preview.text, /^slides: 48$/m);
+    assert.match(preview.text, /no preview window is shown in this build/);
+
+    // A chart that update_presentation places is listed and edited by its reference.
+    const inserted = await call('update_presentation', {
+      file_path: deck, show: false, thumbnails: false,
+      edits: [{ slide: 2, ops: [{ op: 'insert_chart', x: 40, y: 40, width: 480, height: 300,
+        chart: { type: 'clusteredBar', title: 'Requests per second', categories: ['1.3', '2.0', '2.2'],
+                 series: [{ name: 'Prefork', values: [400, 520, 610] }] } }] }],
+    });
+    assert.equal(inserted.isError, false, inserted.text);
+    const chartRef = inserted.text.match(/ (pptx-file:[^\s/]+\/\d+\/(\d+)) "Requests per second"/);
+    assert.ok(chartRef, inserted.text);
+    const listed = await call('list_charts', { file_path: deck });
+    assert.equal(listed.isError, false, listed.text);
+    assert.match(listed.text, new RegExp(`chart_ref: ${chartRef[1]}\\nslide: 2\\n[^]*?title: Requests per second`));
+    const pictureOf = async () => {
+      const shown = await call('inspect_presentation', { file_path: deck, slides: [2], image_shape: chartRef[2] });
+      const path = shown.text.match(/^image_png: (.+)$/m);
+      assert.ok(path, shown.text);
+      return readFileSync(path[1]);
+    };
+    const before = await pictureOf();
+    const retitled = await call('update_presentation', {
+      file_path: deck, show: false, thumbnails: false,
+      edits: [{ chart_ref: chartRef[1], ops: [{ tool: 'edit_chart', args: { title: 'Throughput by version' } }] }],
+    });
+    assert.equal(retitled.isError, false, retitled.text);
+    assert.match(retitled.text, /status: written/);
+    assert.match(retitled.text, new RegExp(`${chartRef[1]}: written \\(slide 2\\), payload tags\\+png, verified`));
+    const relisted = await call('list_charts', { file_path: deck });
+    assert.match(relisted.text, new RegExp(`chart_ref: ${chartRef[1]}\\nslide: 2\\n[^]*?title: Throughput by version`));
+    assert.doesNotMatch(relisted.text, /title: Requests per second/);
+    const redrawn = await pictureOf();
+    assert.ok(isPng(redrawn) && !redrawn.equals(before), 'the chart picture was redrawn');
+
+    // An insert_chart that fails is reported; the other edit of the call is written.
+    const plain = join(home, 'work', 'slide.png');
+    writeFileSync(plain, pictures[0]);
+    const partial = await call('update_presentation', {
+      file_path: deck, show: false, thumbnails: false,
+      edits: [{ slide: 3, ops: [{ op: 'insert_chart', chart_data_path: plain }] },
+              { slide: 3, ops: [{ op: 'add_text_box', text: 'Written anyway', x: 40, y: 40, width: 300, height: 40 }] }],
+    });
+    assert.equal(partial.isError, false, partial.text);
+    assert.match(partial.text, /^status: PARTIAL, 1 edit\(s\) failed and were not applied; the rest is written/);
+    assert.match(partial.text, /edits\[0\]: FAILED: ops\[0\] insert_chart: chart_data_path .* is a PNG without Halvestrom chart data\./);
+    assert.match(slideSection((await call('inspect_presentation', { file_path: deck, slides: [3] })).text, 3), /Written anyway/);
   } finally {
     await client.close().catch(() => {});
     hub.kill('SIGTERM');

@@ -6,9 +6,13 @@
 #include "api/document_records.h"
 #include "api/replies.h"
 #include "base/fs.h"
+#include "base/image.h"
+#include "base/text.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "office/deck_overview.h"
+#include "pptx_file/chart_read.h"
+#include "pptx_file/package.h"
 #include "templates/thumb_cache.h"
 
 namespace pelnor::api::handlers {
@@ -118,6 +122,112 @@ base::Task<ApiResult<Json>> deck_inspect(platform::AppHandle app, FileInspectBod
   co_return reply;
 }
 
+std::string id_text(const Json& id) { return id.is_string() ? id.get<std::string>() : base::json::write(id); }
+
+// The first shape of a described slide's shape list whose id reads as `shape`, groups searched
+// too.
+const Json* find_described_shape(const Json& shapes, std::string_view shape) {
+  if (!shapes.is_array()) return nullptr;
+  for (const Json& entry : shapes) {
+    if (!entry.is_object()) continue;
+    if (const auto id = entry.find("shape_id"); id != entry.end() && id_text(*id) == shape) return &entry;
+    if (const auto children = entry.find("children"); children != entry.end()) {
+      if (const Json* found = find_described_shape(*children, shape)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// A picture shape of a local deck as its own PNG in the thumbnail cache: "image_png", or
+// "image_error" with why there is none. Pictures in other formats are converted.
+void add_file_image(const pptx_file::PptxPackage& package, const PptxTarget& target, std::string shape, Json& reply) {
+  shape = std::string(base::trim(shape));
+  const Json* found = nullptr;
+  std::uint64_t slide_id = 0;
+  for (const Json& slide : reply["slides"]) {
+    if (!slide.is_object() || !slide.contains("shapes")) continue;
+    found = find_described_shape(slide["shapes"], shape);
+    if (found != nullptr) {
+      slide_id = slide.value("slide_id", std::uint64_t{0});
+      break;
+    }
+  }
+  if (found == nullptr) {
+    reply["image_error"] = "No shape " + shape + " on the slides asked for; inspect_presentation lists the shape ids.";
+    return;
+  }
+  const std::string not_image =
+      "Shape " + shape + " is not an image, so it has no picture of its own; look at the slide instead (thumbnails: true).";
+  const std::optional<std::uint32_t> shape_id = pptx_file::parse_u32(shape);
+  if (!shape_id || slide_id > UINT32_MAX) {
+    reply["image_error"] = not_image;
+    return;
+  }
+  // Only a picture has an image of its own; any other shape is not found among them.
+  const auto picture = pptx_file::pptx_find_picture(package, static_cast<std::uint32_t>(slide_id), *shape_id);
+  if (!picture || !picture->picture.media) {
+    reply["image_error"] = not_image;
+    return;
+  }
+  const auto bytes = pptx_file::pptx_package_bytes(package, *picture->picture.media);
+  if (!bytes) {
+    reply["image_error"] = "Shape " + shape + "'s picture " + *picture->picture.media + " is missing from the file.";
+    return;
+  }
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  std::string png;
+  if (base::sniff_image_format(data) == base::ImageFormat::png) {
+    png = std::string(*bytes);
+  } else {
+    const auto decoded = base::decode_image(data);
+    const auto encoded = decoded ? base::encode_png(*decoded) : std::unexpected(decoded.error());
+    if (!encoded) {
+      reply["image_error"] = "Shape " + shape + "'s picture cannot be shown: " + encoded.error();
+      return;
+    }
+    png.assign(encoded->begin(), encoded->end());
+  }
+  auto path = templates::deck_thumb_path("pptx-" + target.file_id, "image-" + shape, "content");
+  if (!path) {
+    reply["image_error"] = path.error();
+    return;
+  }
+  if (auto written = base::write_file_atomic_errno(*path, png); !written) {
+    reply["image_error"] = "Could not store the image: " + base::errno_text(written.error());
+    return;
+  }
+  reply["image_png"] = path->string();
+}
+
+// "thumbnail_png" or "thumbnail_error" on each of the first described slides, drawn by the
+// slide renderer, and the note of the slides left without one.
+base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTarget& target, Json& reply) {
+  Json& slides = reply["slides"];
+  const std::size_t shown = std::min(slides.size(), kThumbnailsPerRequest);
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const std::uint64_t id = slides[i].is_object() ? slides[i].value("slide_id", std::uint64_t{0}) : 0;
+    ids.push_back(id <= UINT32_MAX ? static_cast<std::uint32_t>(id) : 0);
+  }
+  auto drawing = services.pptx_slide_thumbnails(target.path, target.file_id, std::move(ids));
+  auto drawn = co_await std::move(drawing);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (!slides[i].is_object()) continue;
+    if (!drawn) {
+      slides[i]["thumbnail_error"] = drawn.error().message;
+    } else if (i < drawn->size() && (*drawn)[i]) {
+      slides[i]["thumbnail_png"] = *(*drawn)[i];
+    } else {
+      slides[i]["thumbnail_error"] = i < drawn->size() ? (*drawn)[i].error() : std::string("no picture was drawn");
+    }
+  }
+  if (slides.size() > shown) {
+    reply["note"] = "thumbnails for the first " + std::to_string(kThumbnailsPerRequest) +
+                    " slides only; pass slides to pick others (" + std::to_string(slides.size() - shown) +
+                    " skipped).";
+  }
+}
+
 base::Task<ApiResult<Json>> file_inspect(FileInspectBody body) {
   const auto services = file_services();
   auto reading = pptx_deck_read(services, body.file_path, body.preview_ref);
@@ -127,6 +237,14 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body) {
   auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides);
   if (!described) co_return api_failure(400, std::move(described).error());
   Json reply = std::move(*described);
+  // Without a page of the Hub's editor an assistant has no other way to see a local deck: the
+  // slides are drawn here as a deck's slides are fetched from Google.
+  const bool slide_list = reply.contains("slides") && reply["slides"].is_array();
+  if (body.image_shape && slide_list) add_file_image(deck->package, target, *body.image_shape, reply);
+  if (body.thumbnails && slide_list) {
+    auto adding = add_file_thumbnails(*services, target, reply);
+    co_await std::move(adding);
+  }
   add_deck_file_keys(reply, target, *services);
   co_return reply;
 }

@@ -47,12 +47,16 @@ FileServices unbuilt() {
     return api_failure(501, not_built("pptx_file_resolve_target"));
   };
   s.pptx_read = [](std::filesystem::path) { return refuse<pptx_file::PptxPackage>("pptx_file_blocking"); };
+  s.pptx_slide_thumbnails = [](std::filesystem::path, std::string, std::vector<std::uint32_t>) {
+    return refuse<std::vector<base::Result<std::string>>>("pptx_slide_thumbnails");
+  };
   s.pptx_office_lock_exists = [](const std::filesystem::path&) { return false; };
   s.gslides_commit = [](platform::AppHandle, FileCommitBody) { return refuse<Json>("gslides_commit"); };
   s.pptx_commit = [](platform::AppHandle, FileCommitBody) { return refuse<Json>("pptx_file_commit"); };
   s.editor_open_file = [](platform::AppHandle, std::string) -> base::Task<base::Result<bool>> {
     co_return base::fail(not_built("mcp_editor_open_file"));
   };
+  s.editor_page_present = [](const platform::AppHandle&) { return false; };
   s.editor_call = [](platform::AppHandle, EditorCallBody) -> base::Task<base::Result<Json>> {
     co_return base::fail(not_built("mcp_editor_call"));
   };
@@ -121,10 +125,12 @@ void file_services_set(FileServices services) {
   keep_or_take(merged.deck_pictures, std::move(services.deck_pictures));
   keep_or_take(merged.pptx_resolve_target, std::move(services.pptx_resolve_target));
   keep_or_take(merged.pptx_read, std::move(services.pptx_read));
+  keep_or_take(merged.pptx_slide_thumbnails, std::move(services.pptx_slide_thumbnails));
   keep_or_take(merged.pptx_office_lock_exists, std::move(services.pptx_office_lock_exists));
   keep_or_take(merged.gslides_commit, std::move(services.gslides_commit));
   keep_or_take(merged.pptx_commit, std::move(services.pptx_commit));
   keep_or_take(merged.editor_open_file, std::move(services.editor_open_file));
+  keep_or_take(merged.editor_page_present, std::move(services.editor_page_present));
   keep_or_take(merged.editor_call, std::move(services.editor_call));
   keep_or_take(merged.deck_read, std::move(services.deck_read));
   keep_or_take(merged.deck_outline, std::move(services.deck_outline));

@@ -80,6 +80,11 @@ struct FileServices {
       pptx_resolve_target;
   // The deck read whole and opened on the blocking pool.
   std::function<base::Task<ApiResult<pptx_file::PptxPackage>>(std::filesystem::path)> pptx_read;
+  // The thumbnail-cache picture of each slide id of the deck at the path, drawn by the slide
+  // renderer: its path or why there is none; the deck's own failure for the whole call.
+  std::function<base::Task<ApiResult<std::vector<base::Result<std::string>>>>(std::filesystem::path, std::string,
+                                                                               std::vector<std::uint32_t>)>
+      pptx_slide_thumbnails;
   // Whether PowerPoint's owner file lies beside the deck.
   std::function<bool(const std::filesystem::path&)> pptx_office_lock_exists;
   // The commits of /mcp/file/commit; they close the sessions of the charts they commit.
@@ -87,6 +92,9 @@ struct FileServices {
   std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, FileCommitBody)> pptx_commit;
   // Shows a written file in the Hub's editor: true when newly shown, false when already open.
   std::function<base::Task<base::Result<bool>>(platform::AppHandle, std::string)> editor_open_file;
+  // Whether a page hosts the Hub's editor; where none does, the assistant's tools take the
+  // native routes for local decks.
+  std::function<bool(const platform::AppHandle&)> editor_page_present;
   // One file-tool request carried out by the Hub's editor window.
   std::function<base::Task<base::Result<base::json::Json>>(platform::AppHandle, EditorCallBody)> editor_call;
 

@@ -1,6 +1,9 @@
 #include "mcp/tools/editor_tools.h"
 
+#include "base/encode.h"
+#include "base/fs.h"
 #include "base/json_member.h"
+#include "base/text.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "mcp/catalogue/chart_listing.h"
@@ -94,7 +97,88 @@ std::vector<Json> local_file_requests(std::string_view name, const Json& argumen
   return requests;
 }
 
+// The slide a preview opens at: "slide" when it is a whole number of at least 1, else 1.
+std::uint64_t preview_slide(const Json& arguments) {
+  const Json* slide = member(arguments, "slide");
+  if (slide && slide->is_number_unsigned() && slide->get<std::uint64_t>() > 0) return slide->get<std::uint64_t>();
+  if (slide && slide->is_number_integer() && slide->get<std::int64_t>() > 0) {
+    return static_cast<std::uint64_t>(slide->get<std::int64_t>());
+  }
+  return 1;
+}
+
+struct SlidePicture {
+  std::string path;
+  std::string png;
+};
+
+// The thumbnail of the first slide of an inspection reply and its bytes, or why there is none.
+base::Result<SlidePicture> first_thumbnail(const Json& inspection) {
+  const Json* slides = member(inspection, "slides");
+  if (!slides || !slides->is_array() || slides->empty()) return base::fail("the deck has no such slide");
+  const Json& slide = slides->front();
+  const std::optional<std::string> path = string_member(slide, "thumbnail_png");
+  if (!path) return base::fail(string_member(slide, "thumbnail_error").value_or("no picture was drawn"));
+  std::string bytes = BASE_TRY(base::read_file(*path, kMaxResultPictureBytes));
+  if (!bytes.starts_with("\x89PNG\r\n\x1a\n")) return base::fail(*path + " is not a PNG picture");
+  return SlidePicture{*path, std::move(bytes)};
+}
+
 }  // namespace
+
+base::Task<bool> hub_lacks_editor_page(HubClient& hub) {
+  auto ensure = hub_ensure_running(hub);
+  base::Result<std::uint16_t> port = co_await std::move(ensure);
+  if (!port) co_return false;
+  auto get = hub_get_json(hub, *port, "/mcp/file/sessions");
+  base::Result<Json> sessions = co_await std::move(get);
+  if (!sessions) co_return false;
+  const Json* page = member(*sessions, "editor_page");
+  co_return page && page->is_boolean() && !page->get<bool>();
+}
+
+base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
+  const std::string path = string_member(arguments, "file_path").value_or("");
+  auto ensure = hub_ensure_running(hub);
+  base::Result<std::uint16_t> port = co_await std::move(ensure);
+  if (!port) co_return mcp_text_result(port.error(), true);
+  Json body = Json::object();
+  body["file_path"] = path;
+  const std::uint64_t slide = preview_slide(arguments);
+  if (member(arguments, "slide")) body["slide"] = slide;
+  auto show = hub_post_json(hub, *port, "/mcp/presentation_preview", std::move(body));
+  base::Result<Json> shown = co_await std::move(show);
+  if (!shown) co_return mcp_text_result(shown.error(), true);
+
+  const std::string file_path = string_member(*shown, "file_path").value_or(path);
+  std::string text = "preview_ref: " + string_member(*shown, "preview_ref").value_or("unknown");
+  text += "\nfile_path: " + file_path;
+  const Json* count = member(*shown, "slides");
+  const bool deck = count && count->is_number_integer();
+  if (deck) text += "\nslides: " + base::json::write(*count);
+  text += "\nstatus: registered in Hub's preview; no preview window is shown in this build (Hub runs without its "
+          "pages here)";
+  if (!deck) co_return mcp_text_result(std::move(text), false);
+
+  Json inspect = Json::object();
+  inspect["file_path"] = file_path;
+  inspect["slides"] = Json::array({slide});
+  inspect["thumbnails"] = true;
+  auto look = hub_post_json(hub, *port, "/mcp/file/inspect", std::move(inspect));
+  base::Result<Json> inspected = co_await std::move(look);
+  if (!inspected) {
+    text += "\npicture: unavailable (" + inspected.error() + ")";
+    co_return mcp_text_result(std::move(text), false);
+  }
+  base::Result<SlidePicture> picture = first_thumbnail(*inspected);
+  if (!picture) {
+    text += "\npicture: unavailable (" + picture.error() + ")";
+    co_return mcp_text_result(std::move(text), false);
+  }
+  text += "\npicture: slide " + std::to_string(slide) + " above, as Hub draws it\npng_path: " + picture->path +
+          "\nnote: inspect_presentation with thumbnails: true draws the other slides.";
+  co_return mcp_image_result(base::base64_encode(picture->png), std::move(text));
+}
 
 base::Task<Outcome> tool_editor_call(HubClient& hub, std::string name, Json arguments) {
   if (auto url = string_member(arguments, "presentation_url")) {

@@ -20,6 +20,17 @@ inline constexpr std::string_view kLocalEditingText =
     "editing tools, and file_call runs them. For a .pptx that includes set_text, add_slide, insert_chart, "
     "update_chart and render_slide.";
 
+// Whether the Hub says that no page hosts its editor ("editor_page" false in GET
+// /mcp/file/sessions): then the presentation tools on a local deck take the Hub's own routes
+// for it. A Hub that does not answer, or does not say, keeps the editor's road.
+base::Task<bool> hub_lacks_editor_page(HubClient& hub);
+
+// open_presentation_preview on the local file "file_path" where no page hosts the Hub's
+// editor: the file is registered in the Hub's preview (/mcp/presentation_preview) and, for a
+// deck, the picture of "slide" (or of the first slide) is drawn through the inspection and shown
+// inline above the text. Always a finished result, its errors included.
+base::Task<base::json::Json> tool_local_preview(HubClient& hub, base::json::Json arguments);
+
 // A file tool, or a project, office or workspace tool: a finished result, or the error text for
 // the router to stamp.
 base::Task<base::Result<base::json::Json>> tool_editor_call(HubClient& hub, std::string name,

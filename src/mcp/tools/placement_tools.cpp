@@ -178,10 +178,14 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
     lines.push_back("file_path: " + *file_path);
     lines.push_back("template: " + string_member(*reply, "template").value_or(""));
     lines.push_back("slides: " + slides_text);
-    lines.push_back("shown: " + string_member(*reply, "shown").value_or("workspace"));
-    lines.push_back(
-        "next: update_presentation with this file_path adds slides, text and charts. The first edit opens the file "
-        "in its workspace.");
+    const std::string shown = string_member(*reply, "shown").value_or("workspace");
+    lines.push_back("shown: " + shown);
+    // A file that could not be shown has no workspace tab for the edits to open.
+    lines.push_back(shown.starts_with("no (")
+                        ? "next: update_presentation with this file_path adds slides, text and charts; "
+                          "inspect_presentation lists its shapes (thumbnails: true draws the slides)."
+                        : "next: update_presentation with this file_path adds slides, text and charts. The first edit "
+                          "opens the file in its workspace.");
   } else {
     lines.push_back("presentation_url: " + string_member(*reply, "presentation_url").value_or(""));
     lines.push_back("title: " + string_member(*reply, "title").value_or(""));

@@ -143,7 +143,13 @@ base::Task<void> run_chart_edit(HubClient& hub, std::uint16_t port, const Json& 
       auto close = hub_post_json(hub, port, "/mcp/close", Json{{"window_label", chart_ref}});
       (void)co_await std::move(close);
     }
-    lines.push_back("  FAILED: " + *failed + " This chart is left as it is in the presentation.");
+    std::string line = "  FAILED: " + *failed + " This chart is left as it is in the presentation.";
+    // A picture in a local deck can always be replaced by a chart drawn anew.
+    if (!run.google_slides && app::chart_ref_classify(chart_ref).kind == app::ChartRefKind::pptx_file) {
+      line += " insert_chart with replace set to its shape id, in a slide edit of its slide, puts a new chart in its "
+              "place.";
+    }
+    lines.push_back(std::move(line));
   }
   run.report.insert(run.report.end(), lines.begin(), lines.end());
 }

@@ -69,7 +69,9 @@ std::vector<std::string> refusals_of(const Json& edits) {
       continue;
     }
     if (auto refused = catalogue::presentation_edits_validate(edit)) refusals.push_back(presentation_update_edit_label(i) + ": " + *refused);
-    auto call = catalogue::slide_edit_args(edit, tool_read_chart_data_arg);
+    // No chart data file is read here: an insert_chart whose file holds no chart data fails its
+    // own edit later, as a failing slide edit does, and the other edits are written.
+    auto call = catalogue::slide_edit_args(edit, [](const Json&) -> catalogue::ChartDataArg { return std::nullopt; });
     if (!call) refusals.push_back(presentation_update_edit_label(i) + ": " + call.error());
   }
   return refusals;

@@ -172,12 +172,28 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   }
 
   if (!router_is_string(arguments, "presentation_url") && !router_is_string(arguments, "document_url")) {
-    if (names_retired_ref(arguments)) {
-      co_return mcp_text_result("pptx-file:* refs are retired. " + std::string(kLocalEditingText), true);
-    }
-    if (router_is_string(arguments, "file_path") && in(kLocalFileTools, name)) {
-      auto redirect = tool_local_file_call(hub, name, std::move(arguments));
-      co_return co_await std::move(redirect);
+    const bool retired = names_retired_ref(arguments);
+    const bool local = router_is_string(arguments, "file_path") && in(kLocalFileTools, name);
+    if (retired || local) {
+      // Where no page hosts the Hub's editor, the Hub's own routes for a local deck serve the
+      // call: the dispatcher's tool bodies take them.
+      auto probe = hub_lacks_editor_page(hub);
+      const bool native = co_await std::move(probe);
+      if (!native && retired) {
+        co_return mcp_text_result("pptx-file:* refs are retired. " + std::string(kLocalEditingText), true);
+      }
+      if (!native) {
+        auto redirect = tool_local_file_call(hub, name, std::move(arguments));
+        co_return co_await std::move(redirect);
+      }
+      if (name == "open_presentation_preview") {
+        auto preview = tool_local_preview(hub, std::move(arguments));
+        Json result = co_await std::move(preview);
+        for (Json& part : result["content"]) {
+          if (part["type"] == "text") part["text"] = result_text_add_duration(part["text"].get<std::string>(), clock.elapsed_ms());
+        }
+        co_return result;
+      }
     }
   }
 

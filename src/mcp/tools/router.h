@@ -4,7 +4,9 @@
 // arguments (chart type spelling, flat slide edits), checks that the tool is offered, that the
 // arguments fit its input schema and that the chart reference's kind supports it, routes the
 // call (the Hub's editor, the chart preview, the retired file references, the chart tool
-// dispatcher), stamps the call's duration and attaches the pictures the tool named.
+// dispatcher), stamps the call's duration and attaches the pictures the tool named. Where the Hub
+// says that no page hosts its editor, the presentation tools on a local deck and the pptx-file:
+// references go to the Hub's own routes for local decks instead of the editor.
 #include <cstdint>
 #include <string>
 #include <string_view>

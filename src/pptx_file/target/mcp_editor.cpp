@@ -130,15 +130,6 @@ void send_to_control_panels(const platform::AppHandle& app, const Json& payload)
   }
 }
 
-// Whether a page answers the control panel's events: that of an open panel, or of one that
-// opening a panel would make. No browser engine runs the control panel's page on this desktop.
-bool editor_page_present(const platform::AppHandle& app) {
-  for (const platform::Window& window : app.windows()) {
-    if (window.label().starts_with(kControlPanelLabelPrefix) && app.window_has_page(window.label())) return true;
-  }
-  return app.window_has_page(kControlPanelLabelPrefix);
-}
-
 bool has_pptx_extension(std::string_view path) {
   const std::string extension = base::ascii_lower(std::filesystem::path(path).extension().string());
   return extension == ".pptx";
@@ -148,13 +139,15 @@ bool has_pptx_extension(std::string_view path) {
 std::string without_editor_page(std::string_view path, bool folder_call) {
   if (folder_call) {
     return "list_projects lists the projects, your own file tools read and write the project's files (its Markdown "
-           "too), update_presentation with file_path edits and writes a .pptx, "
-           "pelnor-render DECK OUTDIR --slide N draws a slide as a picture, and the chart tools (create_chart, "
-           "export_chart_png, list_charts) make and export charts.";
+           "too), update_presentation with file_path edits and writes a .pptx, inspect_presentation with thumbnails: "
+           "true draws its slides as pictures, and the chart tools (create_chart, export_chart_png, list_charts) make "
+           "and export charts.";
   }
   if (has_pptx_extension(path)) {
-    return "For this .pptx: update_presentation with file_path edits and writes it, pelnor-render DECK OUTDIR --slide "
-           "N draws a slide as a picture, and the chart tools (create_chart, export_chart_png) make charts to insert.";
+    return "For this .pptx: inspect_presentation lists its slides and shapes (thumbnails: true draws them), "
+           "update_presentation with file_path edits and writes it, list_charts lists its charts, "
+           "open_presentation_preview shows a slide's picture, and the chart tools (create_chart, export_chart_png) "
+           "make charts to insert.";
   }
   return "Edit this file with your own file tools; update_presentation with file_path edits a .pptx, and the chart "
          "tools (create_chart, export_chart_png) make charts.";
@@ -183,6 +176,13 @@ base::Result<Json> create_without_page(const platform::AppHandle& app, const api
 }
 
 }  // namespace
+
+bool mcp_editor_page_present(const platform::AppHandle& app) {
+  for (const platform::Window& window : app.windows()) {
+    if (window.label().starts_with(kControlPanelLabelPrefix) && app.window_has_page(window.label())) return true;
+  }
+  return app.window_has_page(kControlPanelLabelPrefix);
+}
 
 std::string mcp_editor_log_tool_name(std::string_view action, const std::optional<std::string>& tool) {
   if (action == "tools") return "file_tools";
@@ -250,7 +250,7 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
         "write_markdown (file_path and project as list_files gives them), or your own file tools; Hub reloads the file "
         "in its pane when it changes.");
   }
-  if (!editor_page_present(app)) {
+  if (!mcp_editor_page_present(app)) {
     log(action + ": no editor page here; answered at once");
     if (action == "create") co_return create_without_page(app, body);
     co_return base::fail(no_editor_page_failure(body, folder_call));
@@ -403,9 +403,10 @@ base::Task<base::Result<bool>> mcp_editor_open_file(platform::AppHandle app, std
   const auto canonical_text = base::canonical_path_text(file_path);
   if (!canonical_text) co_return base::fail("No file at " + file_path + ".");
   const std::string canonical = *canonical_text;
-  if (!editor_page_present(app)) {
-    co_return base::fail("Hub's editor page, which shows files, is not part of this build; the file is written and "
-                         "update_presentation and pelnor-render work on it as it is on disk");
+  if (!mcp_editor_page_present(app)) {
+    co_return base::fail("Hub's editor page, which shows files, is not part of this build; the file is written, "
+                         "inspect_presentation (thumbnails: true) and open_presentation_preview show its slides, and "
+                         "update_presentation works on it as it is on disk");
   }
   {
     const std::shared_ptr<connectors::AsyncLock> lock = file_lock(canonical);

@@ -25,6 +25,10 @@ namespace pelnor::pptx_file::target {
 
 inline constexpr std::string_view kControlPanelLabelPrefix = "popover-control-panel-";
 
+// Whether a page answers the control panel's events: that of an open panel, or of one that
+// opening a panel would make. No browser engine runs the control panel's page on this desktop.
+bool mcp_editor_page_present(const platform::AppHandle& app);
+
 // The page's reply (with "file_path" and "workspace" set when it is an object), or the failure.
 base::Task<base::Result<base::json::Json>> mcp_editor_call(platform::AppHandle app, api::EditorCallBody body);
 

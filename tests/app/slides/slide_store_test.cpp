@@ -12,7 +12,10 @@
 #include "pptx_file/package.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "slide-editor/render/state.h"
+#include "slides/deck_thumbnails.h"
 #include "slides/slide_render.h"
+#include "testing/files.h"
+#include "testing/temp_home.h"
 #include "tests/app/slides/preview_decks.h"
 
 namespace pelnor::slides {
@@ -277,6 +280,44 @@ TEST(PreviewSlideStore, TheDocumentServicesDeckLoadIsTheStoresRevisionAndOutlive
   EXPECT_EQ((*summary)->id, revision_id(bytes));
 
   EXPECT_EQ(services.slide_deck_load("not a zip").error().rfind("not a PowerPoint package", 0), 0u);
+}
+
+// A local deck's slide pictures in the thumbnail cache: drawn once per content of the deck, each
+// slide on its own, and replaced when the deck changes.
+TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdit) {
+  testing::TempHome home;
+  CountingStore c;
+  const std::string bytes = deck_bytes(2);
+  const DeckRevisionPtr loaded = c.store.load(bytes).value();
+  const std::uint32_t first = loaded->summary.slides[0].id, second = loaded->summary.slides[1].id;
+  const std::vector<std::uint32_t> ids = {second, 9999, first};
+  auto drawn = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store);
+  ASSERT_TRUE(drawn) << drawn.error();
+  ASSERT_EQ(drawn->size(), 3u);
+  EXPECT_EQ((*drawn)[1].error(), "the presentation has no slide with id 9999.");
+  const std::filesystem::path picture = (*drawn)[0].value();
+  EXPECT_EQ(picture.filename(), "slide-" + std::to_string(second) + "-" + revision_id(bytes) + ".png");
+  EXPECT_TRUE(picture.string().starts_with(home.app_data().string())) << picture;
+  EXPECT_EQ(png_width(testing::read_bytes(picture)), kDeckThumbnailWidth);
+  EXPECT_EQ(c.renders, 2);
+
+  // The same bytes again: the pictures are reused, not drawn.
+  auto again = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store);
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)[0].value(), picture.string());
+  EXPECT_EQ(c.renders, 2);
+  EXPECT_EQ(c.reads, 1);
+
+  // An edited deck draws anew and removes the pictures of its earlier bytes.
+  const std::string edited = deck_bytes(2, "x");
+  auto after = deck_slide_thumbnails(edited, "pptx-f1", std::vector<std::uint32_t>{second}, c.store);
+  ASSERT_TRUE(after);
+  EXPECT_NE((*after)[0].value(), picture.string());
+  EXPECT_FALSE(std::filesystem::exists(picture));
+  EXPECT_TRUE(std::filesystem::exists((*again)[2].value()));  // the other slide was not asked for
+  EXPECT_EQ(c.renders, 3);
+
+  EXPECT_EQ(deck_slide_thumbnails("not a zip", "pptx-f1", ids, c.store).error().rfind("not a PowerPoint package", 0), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <filesystem>
 
 #include "base/fs.h"
+#include "mcp/hub_client.h"
+#include "mcp/tools/router.h"
+#include "pptx_file/package.h"
+#include "testing/shell/fake_control_panel.h"
 #include "tests/app/api/handlers/file_routes_fixture.h"
 
 namespace pelnor::api::handlers {
@@ -108,18 +112,95 @@ TEST_F(FileRoutesGoogle, InspectImageShapes) {
   EXPECT_EQ(failed.at("image_error"), "refusing to fetch image bytes from a non-Google host: x");
 }
 
-TEST_F(FileRoutesGoogle, InspectOfAFileIgnoresDeckOptions) {
+// A local deck's slides are drawn and its pictures stored as a deck's are fetched from Google:
+// no page of the Hub's editor shows them in this build.
+TEST_F(FileRoutesGoogle, InspectOfAFileDrawsItsSlidesAndStoresItsPictures) {
   add_file();
-  const Answer a = post("/mcp/file/inspect", R"({"preview_ref":"pptx-file:f1","thumbnails":true,"image_shape":"4"})");
+  fake_->slide_picture_failures = {257};
+  const Answer a = post("/mcp/file/inspect", R"({"preview_ref":"pptx-file:f1","thumbnails":true,"image_shape":" 4"})");
   ASSERT_EQ(a.status, 200) << a.body;
   const Json reply = json_of(a);
   EXPECT_EQ(reply.at("file_name"), "q3.pptx");
   EXPECT_EQ(reply.at("preview_ref"), "pptx-file:f1");
-  EXPECT_EQ(reply.at("open_in_powerpoint"), false);
-  for (const char* key : {"note", "image_png", "image_error"}) EXPECT_FALSE(reply.contains(key)) << key;
-  EXPECT_EQ(a.body.find("thumbnail_"), std::string::npos);
+  const Json& slides = reply.at("slides");
+  ASSERT_EQ(slides.size(), 2u);
+  EXPECT_EQ(slides[0].at("thumbnail_png"), "/thumbs/f1-256.png");
+  EXPECT_EQ(slides[1].at("thumbnail_error"), "slide 257 could not be drawn");
+  EXPECT_EQ(fake_->slide_pictures_asked, (std::vector<std::vector<std::uint32_t>>{{256, 257}}));
+  EXPECT_FALSE(reply.contains("note"));
+  // The picture shape's own image, as the file holds it.
+  ASSERT_TRUE(reply.contains("image_png")) << a.body;
+  const std::filesystem::path png = reply.at("image_png").get<std::string>();
+  EXPECT_EQ(png.filename(), "image-4-content.png");
+  EXPECT_EQ(png.parent_path().filename(), "pptx-f1");
+  EXPECT_EQ(base::read_file(png, 1 << 20).value(), fx::chart_png(fx::chart_json()));
+
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"preview_ref":"pptx-file:f1","image_shape":"5","slides":[1]})",
+       "No shape 5 on the slides asked for; inspect_presentation lists the shape ids."},
+      {R"({"preview_ref":"pptx-file:f1","image_shape":"Chart"})",
+       "No shape Chart on the slides asked for; inspect_presentation lists the shape ids."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_of(post("/mcp/file/inspect", c.body)).value("image_error", ""), c.error) << c.body;
+
+  // A deck the renderer cannot load leaves every described slide with the reason; without
+  // thumbnails nothing is drawn.
+  fake_->slide_pictures_failure = ApiFailure{400, "the presentation could not be read: bad slide"};
+  const Json failed = json_of(post("/mcp/file/inspect", R"({"file_path":")" + deck_path_ + R"(","thumbnails":true,"slides":[2]})"));
+  ASSERT_EQ(failed.at("slides").size(), 1u);
+  EXPECT_EQ(failed.at("slides")[0].at("thumbnail_error"), "the presentation could not be read: bad slide");
+  const Json plain = json_of(post("/mcp/file/inspect", R"({"preview_ref":"pptx-file:f1"})"));
+  EXPECT_EQ(plain.dump().find("thumbnail_"), std::string::npos);
+  EXPECT_EQ(fake_->slide_pictures_asked.size(), 2u);
   EXPECT_TRUE(fake_->thumbnails_made.empty());
   EXPECT_EQ(post("/mcp/file/inspect", "{}").body, "Pass file_path (an absolute path to a .pptx) or preview_ref.");
+}
+
+// The assistant's presentation tools on a local deck, called through the tool router as the MCP
+// adapter calls them, on a Hub whose editor page is scripted and on one without that page.
+class LocalDeckTools : public ChartHandlers {
+ protected:
+  Json route(std::string name, Json arguments) {
+    auto done = std::async(std::launch::async, [name = std::move(name), arguments = std::move(arguments)] {
+      base::Runtime runtime;
+      auto hub = mcp::hub_client_new(runtime);
+      return runtime.block_on(mcp::tools::mcp_call_tool(*hub, name, arguments));
+    });
+    while (done.wait_for(0ms) != std::future_status::ready) app_->pump(5ms);
+    return done.get();
+  }
+  static std::string text(const Json& result) { return result.at("content").at(0).value("text", ""); }
+};
+
+TEST_F(LocalDeckTools, AScriptedEditorPageKeepsTheCallsAndWithoutItTheHubAnswersThem) {
+  home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+  const std::string deck = (home_.home() / "q3.pptx").string();
+  fx::Parts parts = fx::deck({fx::picture(4, "Chart", "rIdImg")}, {fx::rel("rIdImg", "image", "../media/image1.png")},
+                             {{"ppt/media/image1.png", fx::chart_png(fx::chart_json())}});
+  parts[0].second = fx::content_types("<Default Extension=\"png\" ContentType=\"image/png\"/>");
+  ASSERT_TRUE(base::write_file_atomic(deck, pptx_file::pptx_package_write(fx::package_of(parts)).value()));
+
+  auto panel = testing::FakeControlPanel::attach(app());
+  panel->set_reply([](const Json&) { return Json{{"ok", true}, {"text", "read by the page"}}; });
+  const Json paged = route("inspect_presentation", Json{{"file_path", deck}});
+  EXPECT_TRUE(text(paged).starts_with("read by the page")) << paged.dump();
+  ASSERT_EQ(panel->requests().size(), 1u);
+  EXPECT_EQ(panel->requests()[0].at("tool"), "inspect_presentation");
+  EXPECT_TRUE(text(route("list_charts", Json{{"preview_ref", "pptx-file:abc"}})).starts_with("pptx-file:* refs are retired."));
+
+  // Without the page the Hub's own routes answer, and the page's road is not taken.
+  panel.reset();
+  const Json native = route("inspect_presentation", Json{{"file_path", deck}});
+  EXPECT_EQ(native.at("isError"), false) << native.dump();
+  EXPECT_TRUE(text(native).starts_with("file_path: " + *base::canonical_path_text(deck) + "\npreview_ref: pptx-file:"))
+      << text(native);
+  EXPECT_NE(text(native).find("\n  #4 \"Chart\" halvestrom_chart "), std::string::npos) << text(native);
+  const Json listed = route("list_charts", Json{{"file_path", deck}});
+  EXPECT_NE(text(listed).find("\ncharts: 1 editable of 1 pictures"), std::string::npos) << text(listed);
 }
 
 TEST_F(FileRoutesGoogle, SlideThumbnail) {

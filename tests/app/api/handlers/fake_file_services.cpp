@@ -73,6 +73,25 @@ void FakeFileServices::install() {
     ++self->packages_read;
     return ready<ApiResult<pptx_file::PptxPackage>>(self->package);
   };
+  s.pptx_slide_thumbnails = [self](std::filesystem::path, std::string file_id, std::vector<std::uint32_t> ids) {
+    using Files = std::vector<base::Result<std::string>>;
+    std::lock_guard l(self->m);
+    self->slide_pictures_asked.push_back(ids);
+    if (self->slide_pictures_failure) return ready<ApiResult<Files>>(std::unexpected(*self->slide_pictures_failure));
+    Files files;
+    for (std::uint32_t id : ids) {
+      if (self->slide_picture_failures.contains(id)) {
+        files.push_back(base::fail("slide " + std::to_string(id) + " could not be drawn"));
+      } else {
+        files.push_back("/thumbs/" + file_id + "-" + std::to_string(id) + ".png");
+      }
+    }
+    return ready<ApiResult<Files>>(std::move(files));
+  };
+  s.editor_page_present = [self](const platform::AppHandle&) {
+    std::lock_guard l(self->m);
+    return self->editor_page;
+  };
   s.pptx_office_lock_exists = [self](const std::filesystem::path&) {
     std::lock_guard l(self->m);
     return self->office_lock;

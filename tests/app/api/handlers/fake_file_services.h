@@ -38,6 +38,11 @@ class FakeFileServices : public std::enable_shared_from_this<FakeFileServices> {
   pptx_file::PptxPackage package;
   int packages_read = 0;
   bool office_lock = false;
+  // Pictures of a local deck's slides: "/thumbs/pptx-<id>.png" unless the deck or the slide fails.
+  std::optional<ApiFailure> slide_pictures_failure;
+  std::set<std::uint32_t> slide_picture_failures;  // slide ids
+  std::vector<std::vector<std::uint32_t>> slide_pictures_asked;
+  bool editor_page = false;
   std::vector<std::pair<std::string, FileCommitBody>> commits;  // ("gslides" or "pptx", body)
   ApiResult<Json> commit_report = Json::object();
   base::Result<bool> shown = true;

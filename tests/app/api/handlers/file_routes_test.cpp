@@ -15,7 +15,10 @@ namespace {
 TEST_F(FileRoutes, SessionsWithNothingOpenIsTheEmptyReport) {
   const Answer a = get("/mcp/file/sessions");
   EXPECT_EQ(a.status, 200);
-  EXPECT_EQ(a.body, R"({"active_presentation":null,"google_slides":{"open_in_chrome":[],"sessions":[]},"sessions":[]})");
+  EXPECT_EQ(a.body, R"({"active_presentation":null,"editor_page":false,"google_slides":{"open_in_chrome":[],"sessions":[]},"sessions":[]})");
+  // Where a page hosts the Hub's editor, the assistant's tools keep its road.
+  fake_->editor_page = true;
+  EXPECT_EQ(json_of(get("/mcp/file/sessions")).at("editor_page"), true);
 }
 
 TEST_F(FileRoutes, ChartsTargetChoice) {

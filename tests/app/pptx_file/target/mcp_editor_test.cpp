@@ -230,12 +230,15 @@ TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
 }
 
 TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
+  EXPECT_TRUE(mcp_editor_page_present(app()));
   panel_.reset();
+  EXPECT_FALSE(mcp_editor_page_present(app()));
   const std::string folder = fs::path(path_).parent_path().string();
   const std::string pptx_tail =
       " runs in Hub's editor page, which this build does not include, so nothing here can carry it out. For this .pptx: "
-      "update_presentation with file_path edits and writes it, pelnor-render DECK OUTDIR --slide N draws a slide as a "
-      "picture, and the chart tools (create_chart, export_chart_png) make charts to insert.";
+      "inspect_presentation lists its slides and shapes (thumbnails: true draws them), update_presentation with "
+      "file_path edits and writes it, list_charts lists its charts, open_presentation_preview shows a slide's picture, "
+      "and the chart tools (create_chart, export_chart_png) make charts to insert.";
   struct Case {
     api::EditorCallBody b;
     std::string error;
@@ -247,9 +250,9 @@ TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
       {body("project_call", folder, Json::object(), "get_project_settings"),
        "get_project_settings runs in Hub's editor page, which this build does not include, so nothing here can carry "
        "it out. list_projects lists the projects, your own file tools read and write the project's files (its "
-       "Markdown too), update_presentation with file_path edits and writes a .pptx, "
-       "pelnor-render DECK OUTDIR --slide N draws a slide as a picture, and the chart tools (create_chart, "
-       "export_chart_png, list_charts) make and export charts."},
+       "Markdown too), update_presentation with file_path edits and writes a .pptx, inspect_presentation with "
+       "thumbnails: true draws its slides as pictures, and the chart tools (create_chart, export_chart_png, "
+       "list_charts) make and export charts."},
       {body("tools", folder + "/book.xlsx"),
        "file_tools runs in Hub's editor page, which this build does not include, so nothing here can carry it out. "
        "Edit this file with your own file tools; update_presentation with file_path edits a .pptx, and the chart tools "
@@ -272,8 +275,9 @@ TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
 
   // Showing a written file reports why it was not shown.
   EXPECT_EQ(run(mcp_editor_open_file(app(), path_)).error(),
-            "Hub's editor page, which shows files, is not part of this build; the file is written and "
-            "update_presentation and pelnor-render work on it as it is on disk");
+            "Hub's editor page, which shows files, is not part of this build; the file is written, "
+            "inspect_presentation (thumbnails: true) and open_presentation_preview show its slides, and "
+            "update_presentation works on it as it is on disk");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   // Nothing waited for a page, and no control panel was opened for one.
   EXPECT_TRUE(panel_label().empty());

@@ -1,0 +1,56 @@
+#include "slides/deck_thumbnails.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/fs.h"
+#include "templates/thumb_cache.h"
+
+namespace pelnor::slides {
+namespace {
+
+// Draws slide `slide_id` of the loaded deck into `path`.
+base::Result<std::string> draw_slide(SlideStore& store, const DeckRevision& deck, std::uint32_t slide_id,
+                                     const std::filesystem::path& path) {
+  const auto& list = deck.summary.slides;
+  const auto slide = std::ranges::find(list, slide_id, &documents::SlideRevision::Slide::id);
+  if (slide == list.end()) return base::fail("the presentation has no slide with id " + std::to_string(slide_id) + ".");
+  const SlidePicture picture =
+      BASE_TRY(store.render(deck.summary.id, static_cast<std::uint64_t>(slide - list.begin()), kDeckThumbnailWidth));
+  if (auto written = base::write_file_atomic_errno(path, *picture.png); !written) {
+    return base::fail("Could not store the thumbnail: " + base::errno_text(written.error()));
+  }
+  return path.string();
+}
+
+}  // namespace
+
+base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::string_view bytes,
+                                                                          std::string_view deck_key,
+                                                                          std::span<const std::uint32_t> slide_ids,
+                                                                          SlideStore& store) {
+  const std::string revision = revision_id(bytes);
+  // Loaded on the first slide whose picture is not in the cache yet.
+  DeckRevisionPtr loaded;
+  std::vector<base::Result<std::string>> files;
+  files.reserve(slide_ids.size());
+  for (std::uint32_t id : slide_ids) {
+    const std::string page = "slide-" + std::to_string(id);
+    base::Result<std::filesystem::path> path = templates::deck_thumb_path(deck_key, page, revision);
+    if (!path) {
+      files.push_back(base::fail(path.error()));
+      continue;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(*path, ec)) {
+      files.push_back(path->string());
+    } else {
+      if (!loaded) loaded = BASE_TRY(store.load(bytes));
+      files.push_back(draw_slide(store, *loaded, id, *path));
+    }
+    if (files.back()) templates::deck_thumbs_prune(path->parent_path(), page, *path);
+  }
+  return files;
+}
+
+}  // namespace pelnor::slides

@@ -1,0 +1,30 @@
+#pragma once
+// Pictures of a local deck's slides in the Hub's thumbnail cache, for an assistant that looks at
+// the slides it edits: each slide is drawn by the slide store and written as
+// decks/<deck key>/slide-<slide id>-<revision>.png, so that a picture already drawn for the same
+// bytes of the deck is reused without loading the deck again, and an edit of the deck makes new
+// ones (the older ones of each slide are pruned).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "slides/slide_render.h"
+
+namespace pelnor::slides {
+
+// The width the pictures are drawn at.
+inline constexpr std::uint32_t kDeckThumbnailWidth = 1280;
+
+// The picture file of each slide id, in the order asked: its path, or why there is none ("the
+// presentation has no slide with id <id>.", the store's drawing errors, the cache's errors).
+// Fails as a whole when a picture must be drawn and the deck cannot be loaded (the store's load
+// errors). Blocks.
+base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::string_view bytes,
+                                                                          std::string_view deck_key,
+                                                                          std::span<const std::uint32_t> slide_ids,
+                                                                          SlideStore& store = slide_store());
+
+}  // namespace pelnor::slides
