@@ -257,6 +257,10 @@ Status check_path_text(std::string_view path) {
   return {};
 }
 
+std::string file_read_error_text(int err) {
+  return err == kNotARegularFile ? std::string("not a regular file") : errno_text(err);
+}
+
 std::expected<UniqueFd, int> open_regular_file(const fs::path& path) {
   if (!path_text_is_nameable(path.native())) return std::unexpected(EINVAL);
   // Non-blocking, so that a FIFO without a writer does not hold the thread in open(2).
@@ -301,9 +305,8 @@ Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std
   if (bytes) return std::optional<std::string>(std::move(*bytes));
   if (bytes.error() == ENOENT) return std::optional<std::string>();
   if (bytes.error() == 0) return fail(path.string() + " is larger than " + std::to_string(max_bytes) + " bytes");
-  std::string reason = errno_text(bytes.error());
+  std::string reason = file_read_error_text(bytes.error());
   if (bytes.error() == EINVAL && !path_text_is_nameable(path.native())) reason = "the path contains a NUL character";
-  if (bytes.error() == kNotARegularFile) reason = "not a regular file";
   return fail("cannot read " + path.string() + ": " + reason);
 }
 

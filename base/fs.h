@@ -105,6 +105,10 @@ Status check_path_text(std::string_view path);
 // file where a file's content is read: a folder gives EISDIR, a FIFO, socket or device ENXIO.
 inline constexpr int kNotARegularFile = ENXIO;
 
+// The reason a read of open_regular_file or read_file_bounded failed, for a text: "not a
+// regular file" for kNotARegularFile (a FIFO, socket or device), else the system's text.
+std::string file_read_error_text(int err);
+
 // Opens a regular file for reading without ever waiting in open(2): a FIFO, socket or device
 // is refused (kNotARegularFile) before anything is read from it, a folder with EISDIR, a path
 // with a NUL character with EINVAL. The descriptor is blocking again when returned.
