@@ -1,6 +1,7 @@
 #include "templates/template_store.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "app/app_paths.h"
@@ -54,7 +55,18 @@ TemplateStore& template_store(const platform::AppHandle& app) {
 }
 
 std::size_t template_copies_sweep(const platform::AppHandle& app, std::chrono::seconds min_age) {
-  TemplateStore& store = template_store(app);
+  // The managed store when there is one; otherwise one over the app data folder that is not
+  // managed, so that a store the application manages later still wins.
+  std::shared_ptr<TemplateStore> store = app.try_state<TemplateStore>();
+  if (!store) {
+    auto data = app::app_data_dir();
+    store = std::make_shared<TemplateStore>(data ? base::Result<std::filesystem::path>(*data / "templates")
+                                                 : base::fail(data.error()));
+  }
+  return template_copies_sweep(*store, min_age);
+}
+
+std::size_t template_copies_sweep(TemplateStore& store, std::chrono::seconds min_age) {
   const auto folder = store.folder();
   const auto file = store.file_path();
   if (!folder || !file) return 0;

@@ -176,6 +176,8 @@ TemplateStore& template_store(const platform::AppHandle& app);
 // how many were removed.
 std::size_t template_copies_sweep(const platform::AppHandle& app,
                                   std::chrono::seconds min_age = std::chrono::hours(1));
+// The same over one store.
+std::size_t template_copies_sweep(TemplateStore& store, std::chrono::seconds min_age = std::chrono::hours(1));
 
 // The built-in Blank as a template record (one slide, its theme's accents).
 PptxTemplate blank_pptx_template();
