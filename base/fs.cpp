@@ -90,6 +90,24 @@ int copy_into(int out, const fs::path& source) {
   }
 }
 
+// The longest file name the folder takes (255 when the system does not say).
+std::size_t name_max_of(long reported) { return reported > 0 ? static_cast<std::size_t>(reported) : 255; }
+
+// "." + the name + `suffix`, the name cut short (at a character's start, one byte at least) when
+// the whole would not fit in `name_max` bytes: a file of the longest name the folder takes still
+// gets a temporary beside it.
+std::string temporary_name(std::string_view name, std::string_view suffix, std::size_t name_max) {
+  std::size_t keep = name.size();
+  if (1 + keep + suffix.size() > name_max) {
+    keep = name_max > 2 + suffix.size() ? name_max - 1 - suffix.size() : 1;
+    while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  std::string tmp = ".";
+  tmp.append(name.substr(0, keep));
+  tmp.append(suffix);
+  return tmp;
+}
+
 // The one create-new write: temporary file, fill, fsync, link to the name, remove the temporary.
 template <class Fill>
 std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int mode, Fill&& fill) {
@@ -97,7 +115,8 @@ std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int 
       name.find('\0') != std::string_view::npos) {
     return std::unexpected(EINVAL);
   }
-  const std::string tmp = "." + std::string(name) + ".tmp-" + random_hex(6);
+  const std::string tmp =
+      temporary_name(name, ".tmp-" + random_hex(6), name_max_of(::fpathconf(dir_fd, _PC_NAME_MAX)));
   UniqueFd out(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         static_cast<mode_t>(mode)));
   if (!out) return std::unexpected(errno);
@@ -176,7 +195,8 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   // New files are 0644 less the umask (0600 for secrets); a replaced file's permission bits are
   // kept, except that a secret is never widened.
   const mode_t mode = options.owner_only ? 0600 : 0644;
-  const fs::path tmp = dir / ("." + path_text(name) + ".halvestrom-" + uuid_v4() + ".tmp");
+  const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + uuid_v4() + ".tmp",
+                                            name_max_of(::pathconf(dir.c_str(), _PC_NAME_MAX)));
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   if (fd.get() < 0) return std::unexpected(AtomicFailure{Step::Create, errno, tmp});
   const auto failed = [&](Step step, int err) {
@@ -212,9 +232,10 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOpti
     case Step::NoParent: return fail("the file has no parent directory");
     case Step::NoName: return fail("the path has no file name");
     case Step::Folder: return fail("cannot create " + path_text(f.tmp) + ": " + errno_text(f.err));
-    case Step::Create: return fail("could not create " + path_text(f.tmp) + ": " + errno_text(f.err));
-    case Step::Write: return fail("could not write " + path_text(f.tmp) + ": " + errno_text(f.err));
-    case Step::Flush: return fail("could not flush " + path_text(f.tmp) + ": " + errno_text(f.err));
+    // The temporary file is ours, not the caller's: the texts name the file that was asked for.
+    case Step::Create: return fail("could not create " + path_text(path) + ": " + errno_text(f.err));
+    case Step::Write: return fail("could not write " + path_text(path) + ": " + errno_text(f.err));
+    case Step::Flush: return fail("could not flush " + path_text(path) + ": " + errno_text(f.err));
     case Step::Replace: return fail("could not replace " + path_text(path) + ": " + errno_text(f.err));
   }
   return fail("could not replace " + path_text(path));
@@ -234,6 +255,10 @@ bool path_text_is_nameable(std::string_view path) { return path.find('\0') == st
 Status check_path_text(std::string_view path) {
   if (!path_text_is_nameable(path)) return fail("the path contains a NUL character");
   return {};
+}
+
+std::string file_read_error_text(int err) {
+  return err == kNotARegularFile ? std::string("not a regular file") : errno_text(err);
 }
 
 std::expected<UniqueFd, int> open_regular_file(const fs::path& path) {
@@ -280,9 +305,8 @@ Result<std::optional<std::string>> read_file_if_exists(const fs::path& path, std
   if (bytes) return std::optional<std::string>(std::move(*bytes));
   if (bytes.error() == ENOENT) return std::optional<std::string>();
   if (bytes.error() == 0) return fail(path.string() + " is larger than " + std::to_string(max_bytes) + " bytes");
-  std::string reason = errno_text(bytes.error());
+  std::string reason = file_read_error_text(bytes.error());
   if (bytes.error() == EINVAL && !path_text_is_nameable(path.native())) reason = "the path contains a NUL character";
-  if (bytes.error() == kNotARegularFile) reason = "not a regular file";
   return fail("cannot read " + path.string() + ": " + reason);
 }
 

@@ -66,12 +66,14 @@ struct WriteOptions {
   bool follow_link = false;
 };
 
-// Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target: write,
-// fsync, the replaced file's permission bits (a secret stays 0600), rename over the target,
-// fsync of the folder. Readers see the old or the new content, never a mix; the temporary file
-// is removed on every failure. Errors: "the file has no parent directory", "the path has no
-// file name", "could not create <tmp>: <reason>", "could not write <tmp>: <reason>",
-// "could not flush <tmp>: <reason>", "could not replace <path>: <reason>", and with
+// Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
+// cut short when the whole would pass the folder's longest file name, so that every name the
+// folder takes can be written): write, fsync, the replaced file's permission bits (a secret
+// stays 0600), rename over the target, fsync of the folder. Readers see the old or the new
+// content, never a mix; the temporary file is removed on every failure. Errors, all naming the
+// target, never the temporary: "the file has no parent directory", "the path has no file name",
+// "could not create <path>: <reason>", "could not write <path>: <reason>",
+// "could not flush <path>: <reason>", "could not replace <path>: <reason>", and with
 // create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, giving the errno of the failed step, for callers with texts of their own.
@@ -80,7 +82,8 @@ std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& pa
 
 // Creates `name` in the folder `dir_fd` only when nothing (not even a link) is there yet, and
 // never shows it to a reader before it is complete: the bytes go to a temporary file beside it
-// (O_EXCL, O_NOFOLLOW, created with `mode` less the umask), which is fsynced, then hard-linked
+// (".<name>.tmp-<12 hex digits>", the name cut short as for write_file_atomic; O_EXCL,
+// O_NOFOLLOW, created with `mode` less the umask), which is fsynced, then hard-linked
 // to the name and removed. The caller opens and checks the folder, so the file lands in the
 // folder it verified even if a path component is swapped meanwhile. The error is the errno:
 // EEXIST when the name is taken (nothing is changed then), EINVAL for a name that is not one
@@ -101,6 +104,10 @@ Status check_path_text(std::string_view path);
 // The error given for a path with a NUL character (EINVAL) and for a name that is no regular
 // file where a file's content is read: a folder gives EISDIR, a FIFO, socket or device ENXIO.
 inline constexpr int kNotARegularFile = ENXIO;
+
+// The reason a read of open_regular_file or read_file_bounded failed, for a text: "not a
+// regular file" for kNotARegularFile (a FIFO, socket or device), else the system's text.
+std::string file_read_error_text(int err);
 
 // Opens a regular file for reading without ever waiting in open(2): a FIFO, socket or device
 // is refused (kNotARegularFile) before anything is read from it, a folder with EISDIR, a path
@@ -149,7 +156,8 @@ std::optional<std::string> canonical_path_text(std::string_view path);
 std::vector<std::string_view> path_components(std::string_view path);
 
 // Removes what interrupted atomic and create-new writes left in `folder`: files named
-// ".<name>.tmp-<12 hex digits>" or ".<name>.halvestrom-<uuid>.tmp" last written at least `min_age` ago (younger ones may belong
+// ".<name>.tmp-<12 hex digits>" or ".<name>.halvestrom-<uuid>.tmp" (the name perhaps cut short)
+// last written at least `min_age` ago (younger ones may belong
 // to a write in progress in another process). Subfolders are not visited; failures are
 // skipped. Gives how many were removed.
 std::size_t remove_orphaned_temporaries(const std::filesystem::path& folder,

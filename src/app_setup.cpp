@@ -385,14 +385,15 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   dev_tools_hub_install(handlers);
   BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   app::HubRuntime& runtime = app::hub_runtime();
-  // What a killed Hub left of its atomic writes beside the stores.
-  runtime.spawn([] {
+  // What a killed Hub left of its atomic writes beside the stores, and of templates it was adding.
+  runtime.spawn([app] {
     if (auto data = app::app_data_dir()) {
       base::remove_orphaned_temporaries(*data);
       base::remove_orphaned_temporaries(*data / "conversations");
       base::remove_orphaned_temporaries(*data / "templates");  // copies of templates
     }
     if (auto home = app::product_home_dir()) base::remove_orphaned_temporaries(*home);
+    templates::template_copies_sweep(app);
   });
   runtime.spawn([app] { api::mcp_port_file_task(app); });
   desktop::hub_status_refresh(app);

@@ -49,13 +49,45 @@ TEST(Fs, WriteFileAtomicCreatesFoldersOnlyWhenAsked) {
   const auto file = dir.path() / "a" / "b" / "c.json";
   const auto refused = base::write_file_atomic(file, "{}");
   ASSERT_FALSE(refused);
-  const std::string tmp_start = "could not create " + (dir.path() / "a" / "b" / ".c.json.halvestrom-").string();
-  EXPECT_TRUE(refused.error().starts_with(tmp_start)) << refused.error();
-  EXPECT_TRUE(refused.error().ends_with(".tmp: No such file or directory")) << refused.error();
-  EXPECT_EQ(refused.error().size(), tmp_start.size() + 36 + std::string_view(".tmp: No such file or directory").size());
+  // The text names the file asked for, never the temporary beside it.
+  EXPECT_EQ(refused.error(), "could not create " + file.string() + ": No such file or directory");
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
   ASSERT_TRUE(base::write_file_atomic(file, "{}", {.create_parents = true}));
   EXPECT_EQ(base::read_file(file, 10).value(), "{}");
+}
+
+TEST(Fs, FilesOfTheLongestNamesAreWrittenAndTheirTemporariesSwept) {
+  pelnor::testing::TempDir dir;
+  const std::string e_acute = "\xC3\xA9";
+  std::string accented;
+  while (accented.size() < 248) accented += e_acute;  // a cut there would split a character
+  const std::string names[] = {std::string(250, 'a'), std::string(255, 'b'), accented + "c.pptx"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const fs::path file = dir.path() / name;
+    ASSERT_TRUE(base::write_file_atomic(file, "replaced once"));
+    EXPECT_TRUE(base::write_file_atomic(file, "replaced twice"));
+    EXPECT_EQ(base::read_file(file, 100).value(), "replaced twice");
+    const fs::path created = dir.path() / (name.substr(0, name.size() - 1) + "X");
+    EXPECT_TRUE(base::create_new_file(created, "new"));
+    EXPECT_EQ(base::read_file(created, 100).value(), "new");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
+  // One byte more than the folder takes: the failure names the file asked for.
+  const fs::path too_long = dir.path() / std::string(256, 'd');
+  EXPECT_EQ(base::write_file_atomic(too_long, "x").error(),
+            "could not replace " + too_long.string() + ": File name too long");
+  EXPECT_EQ(base::create_new_file(too_long, "x").error(), ENAMETOOLONG);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
+
+  // The temporaries of such names, cut short, are still known as leftovers.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const std::string& left : {"." + std::string(202, 'a') + ".halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp",
+                                  "." + std::string(237, 'a') + ".tmp-0123456789ab"}) {
+    std::ofstream(dir.path() / left) << "x";
+    fs::last_write_time(dir.path() / left, old);
+  }
+  EXPECT_EQ(base::remove_orphaned_temporaries(dir.path()), 2u);
 }
 
 TEST(Fs, WriteFileAtomicCanKeepTheModeAndWriteThroughALink) {

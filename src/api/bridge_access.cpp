@@ -44,7 +44,7 @@ base::Result<std::string> token_ensure(std::string_view name) {
   }
   auto bytes = base::read_file_bounded(file, kTokenFileCap);
   if (!bytes) {
-    const std::string reason = bytes.error() == 0 ? "file is too large" : base::errno_text(bytes.error());
+    const std::string reason = bytes.error() == 0 ? "file is too large" : base::file_read_error_text(bytes.error());
     return base::fail(fmt::format("failed to read {}: {}", name, reason));
   }
   if (!base::is_valid_utf8(*bytes)) return base::fail(fmt::format("failed to read {}: stream did not contain valid UTF-8", name));

@@ -4,6 +4,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -12,9 +13,11 @@
 #include "api/http_stream.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace pelnor::api {
@@ -37,39 +40,127 @@ bool concerns_one_connection(const boost::system::error_code& ec) {
          ec == asio::error::connection_reset;
 }
 
-// The connections a listener serves at once; a connection accepted past the bound is closed at
+// The connections one listener serves at once. When it serves as many as it may, a new
+// connection takes the place of the one that has waited longest for a complete request head (a
+// connection that never finishes its head, or one idle between requests), so that slow clients
+// cannot keep a client that sends its request at once from being served; a connection whose
+// request has arrived is never closed for another. With none waiting, the new one is closed at
 // once. A connection handed to a WebSocket route no longer counts.
-class ConnectionCount {
+class ConnectionPlaces {
  public:
-  explicit ConnectionCount(std::size_t bound) : bound_(bound) {}
-  bool try_take() {
-    std::size_t open = open_.load();
-    do {
-      if (open >= bound_) return false;
-    } while (!open_.compare_exchange_weak(open, open + 1));
+  // One connection's place. `stream` is set and read on the connection's strand only.
+  struct Place {
+    explicit Place(asio::any_io_executor strand) : strand(std::move(strand)) {}
+    asio::any_io_executor strand;
+    beast::tcp_stream* stream = nullptr;
+    // Under the mutex of the places:
+    std::uint64_t waiting_since = 0;  // its turn among the waiting ones; 0 while its request runs
+    bool held = true;                 // counts against the bound
+    bool evicted = false;             // its place went to a newer connection
+  };
+
+  explicit ConnectionPlaces(std::size_t bound) : bound_(bound) {}
+
+  // A place for a new connection served on `strand`, waiting for its head; nothing when every
+  // place is held by a connection whose request has arrived.
+  std::shared_ptr<Place> take(const asio::any_io_executor& strand) {
+    auto place = std::make_shared<Place>(strand);
+    std::shared_ptr<Place> evicted;
+    {
+      std::lock_guard lock(mutex_);
+      if (held_ >= bound_) {
+        if (waiting_.empty()) return nullptr;
+        auto oldest = waiting_.begin();
+        evicted = std::move(oldest->second);
+        waiting_.erase(oldest);
+        evicted->waiting_since = 0;
+        evicted->held = false;
+        evicted->evicted = true;
+        --held_;
+      }
+      ++held_;
+      wait_locked(place);
+    }
+    if (evicted) close_on_its_strand(std::move(evicted));
+    return place;
+  }
+
+  // The connection's request head has arrived: its place is no longer given away. False when it
+  // was given away already (the connection is then closing).
+  bool head_arrived(const std::shared_ptr<Place>& place) {
+    std::lock_guard lock(mutex_);
+    if (place->evicted) return false;
+    if (place->waiting_since != 0) waiting_.erase(place->waiting_since);
+    place->waiting_since = 0;
     return true;
   }
-  void give_back() { open_.fetch_sub(1); }
+
+  // The connection waits for its next request head.
+  void waits_again(const std::shared_ptr<Place>& place) {
+    std::lock_guard lock(mutex_);
+    if (!place->evicted && place->held && place->waiting_since == 0) wait_locked(place);
+  }
+
+  // The connection ended or was handed over.
+  void give_back(const std::shared_ptr<Place>& place) {
+    std::lock_guard lock(mutex_);
+    if (!place->held) return;
+    if (place->waiting_since != 0) waiting_.erase(place->waiting_since);
+    place->waiting_since = 0;
+    place->held = false;
+    --held_;
+  }
 
  private:
+  void wait_locked(const std::shared_ptr<Place>& place) {
+    place->waiting_since = ++turn_;
+    waiting_.emplace(place->waiting_since, place);
+  }
+
+  static void close_on_its_strand(std::shared_ptr<Place> place) {
+    const auto strand = place->strand;
+    asio::post(strand, [place = std::move(place)] {
+      if (place->stream == nullptr) return;  // it has ended already
+      boost::system::error_code ignored;
+      place->stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+      place->stream->close();
+    });
+  }
+
   const std::size_t bound_;
-  std::atomic<std::size_t> open_{0};
+  std::mutex mutex_;
+  std::size_t held_ = 0;
+  std::uint64_t turn_ = 0;
+  std::map<std::uint64_t, std::shared_ptr<Place>> waiting_;  // by turn, oldest first
 };
 
-// Gives the connection's place back when the connection ends (or is handed over).
+// Holds a connection's place while the connection runs, and gives it back at the end (or when
+// a WebSocket route takes the connection over).
 class ConnectionSlot {
  public:
-  explicit ConnectionSlot(std::shared_ptr<ConnectionCount> count) : count_(std::move(count)) {}
+  ConnectionSlot(std::shared_ptr<ConnectionPlaces> places, std::shared_ptr<ConnectionPlaces::Place> place,
+                 beast::tcp_stream& stream)
+      : places_(std::move(places)), place_(std::move(place)) {
+    place_->stream = &stream;
+  }
   ~ConnectionSlot() { release(); }
   ConnectionSlot(const ConnectionSlot&) = delete;
   ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+
+  bool head_arrived() { return places_ == nullptr || places_->head_arrived(place_); }
+  void waits_again() {
+    if (places_) places_->waits_again(place_);
+  }
   void release() {
-    if (count_) count_->give_back();
-    count_.reset();
+    if (!places_) return;
+    place_->stream = nullptr;
+    places_->give_back(place_);
+    places_.reset();
   }
 
  private:
-  std::shared_ptr<ConnectionCount> count_;
+  std::shared_ptr<ConnectionPlaces> places_;
+  std::shared_ptr<ConnectionPlaces::Place> place_;
 };
 
 // One connection: requests in turn, each answered before the next is read.
@@ -86,6 +177,7 @@ class Connection {
   base::Task<void> run(std::chrono::steady_clock::time_point opened) {
     for (bool first = true;; first = false) {
       auto head_due = first ? opened + limits_.head_time : std::chrono::steady_clock::now() + limits_.head_time;
+      if (!first) slot_.waits_again();
       if (!first && buffer_.size() == 0) {
         // Idle between requests: wait for the first byte of the next.
         tcp().expires_after(limits_.idle_time);
@@ -119,6 +211,7 @@ class Connection {
       co_return false;
     }
     tcp().expires_never();
+    if (!slot_.head_arrived()) co_return false;  // its place went to a newer connection
 
     const auto& head = parser_->get();
     if (head.count(http::field::host) > 1) {  // which one would the guards believe?
@@ -243,13 +336,14 @@ class Connection {
 struct Listener {
   std::shared_ptr<const Router> router;
   ServerLimits limits;
-  std::shared_ptr<ConnectionCount> count;
+  std::shared_ptr<ConnectionPlaces> places;
 };
 
-base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<const Listener> listener) {
+base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<const Listener> listener,
+                                        std::shared_ptr<ConnectionPlaces::Place> place) {
   const auto opened = std::chrono::steady_clock::now();
-  ConnectionSlot slot(listener->count);
   beast::tcp_stream stream(std::move(socket));
+  ConnectionSlot slot(listener->places, std::move(place), stream);
   HttpStream bytes(stream);
   Connection connection(bytes, *listener->router, listener->limits, slot);
   co_await connection.run(opened);
@@ -268,11 +362,12 @@ base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<cons
 }
 
 base::Task<void> serve_tls_connection(tcp::socket socket, std::shared_ptr<TlsConfig> config,
-                                      std::shared_ptr<const Listener> listener) {
+                                      std::shared_ptr<const Listener> listener,
+                                      std::shared_ptr<ConnectionPlaces::Place> place) {
   const auto opened = std::chrono::steady_clock::now();
-  ConnectionSlot slot(listener->count);
   std::unique_ptr<TlsSocket> stream = tls_stream_over(std::move(socket), *config);
   HttpStream bytes(*stream);
+  ConnectionSlot slot(listener->places, std::move(place), bytes.tcp());
   bytes.tcp().expires_at(opened + listener->limits.head_time);
   auto handshake = tls_handshake(*stream);
   if (co_await std::move(handshake)) co_return;
@@ -284,15 +379,17 @@ base::Task<void> serve_tls_connection(tcp::socket socket, std::shared_ptr<TlsCon
   co_await std::move(shutdown);
 }
 
-// False when the listener serves as many connections as it may: the socket is then closed.
-bool admit(tcp::socket& socket, ConnectionCount& count) {
+// The new connection's place; nothing when the listener has none to give: the socket is then
+// closed.
+std::shared_ptr<ConnectionPlaces::Place> admit(tcp::socket& socket, ConnectionPlaces& places) {
   boost::system::error_code ignored;
-  if (!count.try_take()) {
+  auto place = places.take(socket.get_executor());
+  if (!place) {
     socket.close(ignored);
-    return false;
+    return nullptr;
   }
   socket.set_option(tcp::no_delay(true), ignored);  // small answers leave at once
-  return true;
+  return place;
 }
 
 // The connections one listener may hold: its bound, and never more than a quarter of the
@@ -305,7 +402,7 @@ std::size_t connection_bound(const ServerLimits& limits) {
 
 std::shared_ptr<const Listener> make_listener(std::shared_ptr<const Router> router, const ServerLimits& limits) {
   return std::make_shared<const Listener>(
-      Listener{std::move(router), limits, std::make_shared<ConnectionCount>(connection_bound(limits))});
+      Listener{std::move(router), limits, std::make_shared<ConnectionPlaces>(connection_bound(limits))});
 }
 
 base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const Listener> listener, base::Clock* clock) {
@@ -320,9 +417,10 @@ base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const List
       continue;
     }
     tcp::socket conn(std::move(socket));
-    if (!admit(conn, *listener->count)) continue;
+    auto place = admit(conn, *listener->places);
+    if (!place) continue;
     const auto conn_ex = conn.get_executor();
-    base::spawn_detached(conn_ex, serve_plain_connection(std::move(conn), listener), "mcp_http");
+    base::spawn_detached(conn_ex, serve_plain_connection(std::move(conn), listener, std::move(place)), "mcp_http");
   }
 }
 
@@ -349,9 +447,11 @@ base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<Tls
       co_return ec.message();
     }
     tcp::socket conn(std::move(socket));
-    if (!admit(conn, *listener->count)) continue;
+    auto place = admit(conn, *listener->places);
+    if (!place) continue;
     const auto conn_ex = conn.get_executor();
-    base::spawn_detached(conn_ex, serve_tls_connection(std::move(conn), config, listener), "mcp_http");
+    base::spawn_detached(conn_ex, serve_tls_connection(std::move(conn), config, listener, std::move(place)),
+                         "mcp_http");
   }
 }
 

@@ -6,8 +6,11 @@
 // connection's opening for its first request, of the first byte for later ones), the whole
 // request within request_time of its first byte; an idle keep-alive connection closed after
 // idle_time; at most max_connections served at once per listener, and no more than a quarter
-// of the process's descriptor limit (one past them is closed at once; one handed to a
-// WebSocket route no longer counts); bodies capped at kBodyCap
+// of the process's descriptor limit. Past them a new connection takes the place of the one that
+// has waited longest for a complete request head (fresh, partway through its head, or idle
+// between requests), which is closed; a connection whose request has arrived keeps its place,
+// and when every place is held by one, the new connection is closed at once. One handed to a
+// WebSocket route no longer counts. Bodies capped at kBodyCap
 // (a larger Content-Length refused unread, a chunked body counted as decoded); no limit on
 // handlers. Answers the HTTP library would give before the router runs are ours: a malformed
 // request gets a bare 400, an oversized head a bare 431, and the connection closes.

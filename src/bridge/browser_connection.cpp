@@ -167,10 +167,13 @@ struct BrowserTask {
       co_await loop.send_json(probe_ok);
       co_return co_await close();
     }
+    if (!hello_wait.said_hello()) {  // a newer connection took its place: the socket is closing
+      ended = true;
+      co_return;
+    }
     const windows::ProfileStyle style = profile_style_for(state, hello->bridge_id);
     bridge_id = hello->bridge_id;
     hello_accepted = registered = true;
-    hello_wait.said_hello();
     const std::string nonce = base::uuid_v4();
     if (auto connections = state.browser_connections.lock()) {
       windows::BrowserConnection c;
@@ -299,9 +302,7 @@ base::Task<void> browser_bridge_socket(std::shared_ptr<BridgeState> state, std::
 
 void browser_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover) {
-  // Too many connections wait for their hello already: this one is dropped unanswered.
-  auto hello_wait = HelloWait::take();
-  if (!hello_wait) return;
+  auto hello_wait = HelloWait::take(HelloRoute::browser);
   // The whole task runs on the socket's strand.
   SocketStrand strand = socket_strand(socket);
   base::spawn_detached(

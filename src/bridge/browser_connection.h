@@ -21,8 +21,8 @@ base::Task<void> browser_bridge_socket(std::shared_ptr<windows::BridgeState> sta
                                        std::shared_ptr<BridgeSocket> socket, std::shared_ptr<HelloWait> hello_wait);
 
 // Completes the handshake of an upgrade request to the extension's route and starts the task;
-// when HelloWait::kMaxWaiting connections wait for their hello already, the connection is
-// closed instead.
+// when HelloWait::kMaxWaiting connections of the route wait for their hello already, the one
+// that has waited longest is closed.
 void browser_bridge_serve(std::shared_ptr<windows::BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover);
 

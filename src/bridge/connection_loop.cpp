@@ -1,7 +1,9 @@
 #include "bridge/connection_loop.h"
 
-#include <atomic>
+#include <map>
+#include <mutex>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 
 namespace pelnor::bridge {
@@ -42,33 +44,88 @@ ConnectionLoop::ConnectionLoop(std::shared_ptr<BridgeSocket> socket, base::Clock
 ConnectionLoop::~ConnectionLoop() { outbox_->close(); }
 
 namespace {
-std::atomic<std::size_t> g_awaiting_hello{0};
+
+// The connections of one route that wait for their hello, oldest first.
+struct HelloPlaces {
+  std::mutex mutex;
+  std::uint64_t turns = 0;
+  std::map<std::uint64_t, HelloWait*> waiting;
+};
+
+HelloPlaces& hello_places(HelloRoute route) {
+  static HelloPlaces browser;
+  static HelloPlaces pptx;
+  return route == HelloRoute::browser ? browser : pptx;
+}
+
 }  // namespace
 
-std::shared_ptr<HelloWait> HelloWait::take() {
-  std::size_t waiting = g_awaiting_hello.load();
-  do {
-    if (waiting >= kMaxWaiting) return nullptr;
-  } while (!g_awaiting_hello.compare_exchange_weak(waiting, waiting + 1));
-  return std::shared_ptr<HelloWait>(new HelloWait());
+std::shared_ptr<HelloWait> HelloWait::take(HelloRoute route) {
+  std::shared_ptr<HelloWait> wait(new HelloWait(route));
+  std::shared_ptr<BridgeSocket> displaced;
+  HelloPlaces& places = hello_places(route);
+  {
+    std::lock_guard lock(places.mutex);
+    if (places.waiting.size() >= kMaxWaiting) {
+      const auto oldest = places.waiting.begin();
+      HelloWait* other = oldest->second;
+      places.waiting.erase(oldest);
+      other->turn_ = 0;
+      other->given_away_ = true;
+      displaced = other->socket_.lock();  // none yet: its watch shuts it down
+    }
+    wait->turn_ = ++places.turns;
+    places.waiting.emplace(wait->turn_, wait.get());
+  }
+  if (displaced) {
+    const SocketStrand strand = displaced->strand();
+    asio::post(strand, [displaced = std::move(displaced)] { displaced->shutdown(); });
+  }
+  return wait;
 }
 
 HelloWait::~HelloWait() { give_back(); }
 
 void HelloWait::give_back() {
-  if (waiting_) g_awaiting_hello.fetch_sub(1);
-  waiting_ = false;
+  HelloPlaces& places = hello_places(route_);
+  std::lock_guard lock(places.mutex);
+  if (turn_ != 0) places.waiting.erase(turn_);
+  turn_ = 0;
 }
 
-void HelloWait::said_hello() { give_back(); }
+bool HelloWait::waiting() const {
+  HelloPlaces& places = hello_places(route_);
+  std::lock_guard lock(places.mutex);
+  return turn_ != 0;
+}
+
+bool HelloWait::said_hello() {
+  HelloPlaces& places = hello_places(route_);
+  std::lock_guard lock(places.mutex);
+  if (given_away_) return false;
+  if (turn_ != 0) places.waiting.erase(turn_);
+  turn_ = 0;
+  return true;
+}
 
 void HelloWait::watch(const std::shared_ptr<BridgeSocket>& socket, base::Clock& clock) {
+  bool given_away = false;
+  {
+    HelloPlaces& places = hello_places(route_);
+    std::lock_guard lock(places.mutex);
+    socket_ = socket;
+    given_away = given_away_;
+  }
+  if (given_away) {
+    socket->shutdown();
+    return;
+  }
   base::spawn_detached(
       socket->strand(),
       [](std::weak_ptr<HelloWait> weak, std::weak_ptr<BridgeSocket> socket, base::Clock* clock) -> base::Task<void> {
         co_await base::sleep(*clock, kHelloTime);
         auto self = weak.lock();
-        if (!self || !self->waiting_) co_return;
+        if (!self || !self->waiting()) co_return;
         if (auto s = socket.lock()) s->shutdown();
       }(weak_from_this(), socket, &clock),
       "bridge");

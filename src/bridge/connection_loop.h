@@ -19,28 +19,42 @@
 
 namespace pelnor::bridge {
 
-// A bridge connection that has not said hello yet: it holds one of a bounded number of places
-// (a connection past them is not upgraded), and its socket is shut down when no hello came
-// within kHelloTime on the bridge's clock. The place is given back at the hello or at the end.
+// The bridge routes, each with places of its own for connections that have not said hello.
+enum class HelloRoute { browser, pptx };
+
+// A bridge connection that has not said hello yet: it holds one of a bounded number of places of
+// its route, and its socket is shut down when no hello came within kHelloTime on the bridge's
+// clock. When every place of the route is held, a new connection takes the place of the one that
+// has waited longest, whose socket is shut down: silent sockets cannot keep a client that says
+// hello at once out. The place is given back at the hello or at the end.
 class HelloWait : public std::enable_shared_from_this<HelloWait> {
  public:
   static constexpr std::size_t kMaxWaiting = 64;
   static constexpr std::chrono::seconds kHelloTime{5};
 
-  // A place, or nothing when kMaxWaiting connections wait already.
-  static std::shared_ptr<HelloWait> take();
+  // A place of `route`, the oldest waiting connection's when every one is held.
+  static std::shared_ptr<HelloWait> take(HelloRoute route);
   ~HelloWait();
   HelloWait(const HelloWait&) = delete;
   HelloWait& operator=(const HelloWait&) = delete;
 
-  // Starts the deadline. Call on the socket's strand, as said_hello.
+  // Starts the deadline; shuts the socket down at once when its place was given away before.
+  // Call on the socket's strand, as said_hello.
   void watch(const std::shared_ptr<BridgeSocket>& socket, base::Clock& clock);
-  void said_hello();
+  // Gives the place back. False when it was given away already: the socket is then closing, and
+  // the hello must not be taken up.
+  bool said_hello();
 
  private:
-  HelloWait() = default;
+  explicit HelloWait(HelloRoute route) : route_(route) {}
+  bool waiting() const;
   void give_back();
-  bool waiting_ = true;
+
+  const HelloRoute route_;
+  // Under the lock of the route's places:
+  std::uint64_t turn_ = 0;  // its turn among the waiting ones; 0 once it no longer waits
+  bool given_away_ = false;
+  std::weak_ptr<BridgeSocket> socket_;
 };
 
 class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {

@@ -65,6 +65,10 @@ struct PptxTask {
         }
       }
     }
+    if (!hello_wait.said_hello()) {  // a newer connection took its place: the socket is closing
+      ended = true;
+      co_return;
+    }
     const std::string runtime_key =
         hello->runtime_id && !base::trim(*hello->runtime_id).empty() ? *hello->runtime_id : hello->bridge_id;
     std::vector<std::string> replaced;
@@ -86,7 +90,6 @@ struct PptxTask {
     record.last_seen_ms = now_ms(state);
     if (auto connections = state.pptx_connections.lock()) (**connections)[connection_id] = std::move(record);
     registered = true;
-    hello_wait.said_hello();
     co_await loop.send_json(hello_ok_message(state.hub_epoch, connection_id));
   }
 
@@ -171,8 +174,7 @@ base::Task<void> pptx_bridge_socket(std::shared_ptr<BridgeState> state, std::sha
 
 void pptx_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover) {
-  auto hello_wait = HelloWait::take();
-  if (!hello_wait) return;
+  auto hello_wait = HelloWait::take(HelloRoute::pptx);
   SocketStrand strand = socket_strand(socket);
   base::spawn_detached(
       strand,

@@ -22,8 +22,8 @@ class HelloWait;
 base::Task<void> pptx_bridge_socket(std::shared_ptr<windows::BridgeState> state, std::shared_ptr<BridgeSocket> socket,
                                     std::optional<std::string> origin, std::shared_ptr<HelloWait> hello_wait);
 
-// Completes the handshake of an upgrade request to the add-in's route and starts the task (or
-// closes the connection, as browser_bridge_serve does).
+// Completes the handshake of an upgrade request to the add-in's route and starts the task, with
+// the hello places of its own route (see browser_bridge_serve).
 void pptx_bridge_serve(std::shared_ptr<windows::BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover);
 

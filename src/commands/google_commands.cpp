@@ -52,7 +52,7 @@ base::Result<Json> deck_slide_map(const platform::AppHandle& app, const std::str
     BASE_TRY_VOID(projects::project_file_path_check(reference));
     auto bytes = base::read_file_bounded(std::filesystem::path(reference), pptx_file::kMaxDeckFileBytes);
     if (!bytes) {
-      const std::string cause = bytes.error() == 0 ? "the file is too large" : base::errno_text(bytes.error());
+      const std::string cause = bytes.error() == 0 ? "the file is too large" : base::file_read_error_text(bytes.error());
       return base::fail("Could not read " + reference + ": " + cause);
     }
     const std::string title = base::utf8_lossy(std::filesystem::path(reference).stem().string());

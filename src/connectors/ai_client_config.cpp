@@ -32,7 +32,7 @@ base::Result<std::optional<std::string>> read_current(const fs::path& path) {
   if (!path_exists(path)) return std::nullopt;
   auto bytes = base::read_file_bounded(path, kMaxConfigBytes);
   if (!bytes) {
-    const std::string reason = bytes.error() == 0 ? "the file is larger than 64 MiB" : base::errno_text(bytes.error());
+    const std::string reason = bytes.error() == 0 ? "the file is larger than 64 MiB" : base::file_read_error_text(bytes.error());
     return base::fail("Could not read " + shown(path) + ": " + reason);
   }
   if (!base::is_valid_utf8(*bytes)) return base::fail("Could not read " + shown(path) + ": the file is not UTF-8 text");

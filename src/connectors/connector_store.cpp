@@ -255,7 +255,7 @@ ConnectorStore connectors_store_load() {
   if (!bytes) {
     const int err = bytes.error();
     if (err == ENOENT || err == ENOTDIR) return {};
-    const std::string reason = err == 0 ? "the file is too large" : base::errno_text(err);
+    const std::string reason = err == 0 ? "the file is too large" : base::file_read_error_text(err);
     if (err == 0) {
       (void)base::keep_aside(*path, "connectors", reason);
       return {};

@@ -95,7 +95,7 @@ base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::fil
   auto bytes = base::read_file_bounded(path, kMaxPngFile);
   if (!bytes && bytes.error() == 0)
     return base::fail(fmt::format("failed to read png file: larger than {} bytes", kMaxPngFile));
-  if (!bytes) return base::fail("failed to read png file: " + base::errno_text(bytes.error()));
+  if (!bytes) return base::fail("failed to read png file: " + base::file_read_error_text(bytes.error()));
   return png_chart_data(*bytes);
 }
 

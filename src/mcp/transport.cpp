@@ -1,5 +1,6 @@
 #include "mcp/transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -27,8 +28,21 @@ bool starts_like_header(std::string_view bytes) {
   return base::equals_ignore_ascii_case(bytes.substr(0, n), kHeaderName.substr(0, n));
 }
 
-// Reads up to and including the next line feed; nothing when the input ended before a byte.
-base::Result<std::optional<std::string>> read_line(BufferedReader& reader) {
+// Consumes the input up to and including the next line feed (or to its end).
+base::Status skip_line(BufferedReader& reader) {
+  for (;;) {
+    if (reader.buffered() == 0 && !BASE_TRY(reader.fill())) return {};
+    const std::string_view chunk = reader.peek();
+    const std::size_t lf = chunk.find('\n');
+    reader.consume(lf == std::string_view::npos ? chunk.size() : lf + 1);
+    if (lf != std::string_view::npos) return {};
+  }
+}
+
+// Reads up to and including the next line feed; nothing when the input ended before a byte. A
+// line longer than kMaxMessageBytes fails, or, with `oversize`, is skipped whole and gives the
+// empty text with the flag set.
+base::Result<std::optional<std::string>> read_line(BufferedReader& reader, bool* oversize = nullptr) {
   std::string line;
   for (;;) {
     if (reader.buffered() == 0) {
@@ -42,7 +56,11 @@ base::Result<std::optional<std::string>> read_line(BufferedReader& reader) {
     const std::size_t lf = chunk.find('\n');
     const std::size_t take = lf == std::string_view::npos ? chunk.size() : lf + 1;
     if (line.size() + take > kMaxMessageBytes) {
-      return base::fail("line exceeds " + std::to_string(kMaxMessageBytes) + " bytes");
+      if (oversize == nullptr) return base::fail("line exceeds " + std::to_string(kMaxMessageBytes) + " bytes");
+      line = std::string();
+      BASE_TRY_VOID(skip_line(reader));
+      *oversize = true;
+      return line;
     }
     line.append(chunk.substr(0, take));
     reader.consume(take);
@@ -84,8 +102,18 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
   }
   if (!length) return base::fail("Content-Length framing missing Content-Length header");
   if (*length > kMaxMessageBytes) {
-    return base::fail("invalid Content-Length: " + std::to_string(*length) + " exceeds " +
-                      std::to_string(kMaxMessageBytes));
+    // Passed over unread; the next message follows it.
+    for (std::uint64_t left = *length; left > 0;) {
+      if (reader.buffered() == 0) {
+        auto more = reader.fill();
+        if (!more) return base::fail("stdin body read error: " + more.error());
+        if (!*more) return base::fail("stdin body read error: failed to fill whole buffer");
+      }
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(reader.buffered(), left));
+      reader.consume(take);
+      left -= take;
+    }
+    return IncomingMessage{std::string(), MessageFraming::header, true};
   }
   std::string body;
   body.reserve(static_cast<std::size_t>(*length));
@@ -106,8 +134,10 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
 
 base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& reader) {
   for (;;) {
-    auto line = read_line(reader);
+    bool oversize = false;
+    auto line = read_line(reader, &oversize);
     if (!line) return base::fail("stdin read error: " + line.error());
+    if (oversize) return IncomingMessage{std::string(), MessageFraming::line, true};
     if (!*line) return std::nullopt;
     if (!base::is_valid_utf8(**line)) return base::fail("stdin read error: stream did not contain valid UTF-8");
     if (is_blank_line(**line)) continue;

@@ -21,9 +21,12 @@ enum class MessageFraming { header, line };
 struct IncomingMessage {
   std::string text;
   MessageFraming framing = MessageFraming::line;
+  // A line or body larger than kMaxMessageBytes: passed over unread (the text is empty), to be
+  // answered with an error while reading goes on.
+  bool oversize = false;
 };
 
-// The largest body or line accepted: a size above it is refused before anything is allocated.
+// The largest body or line accepted: a larger one is passed over before anything is allocated.
 inline constexpr std::uint64_t kMaxMessageBytes = 64ull * 1024 * 1024;
 
 // Where bytes come from: a read of up to `n` bytes, giving how many arrived (0 at the end of
@@ -86,7 +89,8 @@ class BufferedReader {
   std::size_t end_ = 0;
 };
 
-// One message, or nothing at the end of input between messages, or the fatal error text.
+// One message (perhaps one passed over as oversize), or nothing at the end of input between
+// messages, or the fatal error text.
 base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader);
 
 // The reply text in its framing: "Content-Length: <n>\r\n\r\n<body>" or "<body>\n".

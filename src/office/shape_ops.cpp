@@ -63,7 +63,7 @@ base::Result<std::string> read_picture_file(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return failed("not a regular file");
   if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) return failed("the file is larger than 512 MB");
   auto bytes = base::read_file_bounded(path, kMaxPictureFileBytes);
-  if (!bytes) return failed(bytes.error() == 0 ? "the file is larger than 512 MB" : base::errno_text(bytes.error()));
+  if (!bytes) return failed(bytes.error() == 0 ? "the file is larger than 512 MB" : base::file_read_error_text(bytes.error()));
   return std::move(*bytes);
 }
 

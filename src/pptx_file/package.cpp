@@ -315,7 +315,7 @@ base::Result<std::string> read_deck_file(const fs::path& path) {
   auto bytes = base::read_file_bounded(path, kMaxDeckFileBytes);
   if (bytes) return std::move(*bytes);
   const std::string why =
-      bytes.error() == 0 ? "the file is larger than any presentation Hub opens" : base::errno_text(bytes.error());
+      bytes.error() == 0 ? "the file is larger than any presentation Hub opens" : base::file_read_error_text(bytes.error());
   return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
 }
 

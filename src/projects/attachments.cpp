@@ -148,7 +148,7 @@ base::Result<std::string> read_workspace_attachment(std::string_view workspace_i
   auto bytes = base::read_file_bounded(file, kAttachmentReadMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 256 MB.", path));
-  return base::fail(fmt::format("Could not read {}: {}", path, base::errno_text(bytes.error())));
+  return base::fail(fmt::format("Could not read {}: {}", path, base::file_read_error_text(bytes.error())));
 }
 
 }  // namespace pelnor::projects

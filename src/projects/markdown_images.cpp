@@ -69,7 +69,7 @@ base::Result<std::string> read_markdown_image(std::string_view preview_ref, std:
   auto bytes = base::read_file_bounded(picture, kMarkdownImageMaxBytes);
   if (bytes) return std::move(*bytes);
   if (bytes.error() == 0) return base::fail(fmt::format("{} is larger than 20 MB.", link));
-  return base::fail(fmt::format("Could not read {}: {}", base::path_text(picture), base::errno_text(bytes.error())));
+  return base::fail(fmt::format("Could not read {}: {}", base::path_text(picture), base::file_read_error_text(bytes.error())));
 }
 
 }  // namespace pelnor::projects

@@ -45,7 +45,7 @@ base::Result<ContentFacts> read_content_facts(const std::string& path, std::stri
   auto opened = base::open_regular_file(path);
   if (!opened) {
     const int err = opened.error();
-    const std::string reason = err == base::kNotARegularFile ? std::string("not a regular file") : base::errno_text(err);
+    const std::string reason = base::file_read_error_text(err);
     return base::fail(fmt::format("Could not read {}: {}", shown, reason));
   }
   base::UniqueFd fd = std::move(*opened);

@@ -66,7 +66,7 @@ StoreFile StoreFile::read(const fs::path& path) {
   if (!bytes) {
     if (bytes.error() == ENOENT) return file;
     file.unreadable = bytes.error() == 0 ? "larger than " + std::to_string(kMaxStoreBytes) + " bytes"
-                                         : base::errno_text(bytes.error());
+                                         : base::file_read_error_text(bytes.error());
     return file;
   }
   auto parsed = json::read_text<ChartTemplatesStore>(*bytes);

@@ -108,6 +108,23 @@ TemplateLists template_store_read(const std::filesystem::path& path) {
   return lists ? std::move(*lists) : TemplateLists{};
 }
 
+std::optional<TemplateLists> template_store_read_known(const std::filesystem::path& path) {
+  auto bytes = base::read_file_bounded(path, kTemplateFileMaxStoreBytes);
+  if (bytes) {
+    auto lists = template_file_parse(*bytes);
+    if (!lists) return std::nullopt;
+    return std::move(*lists);
+  }
+  if (bytes.error() != ENOENT) return std::nullopt;
+  const std::string aside = path.filename().string() + ".unreadable-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with(aside)) return std::nullopt;
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
+  return TemplateLists{};
+}
+
 base::Status template_store_write(const std::filesystem::path& path, const TemplateLists& lists) {
   const std::string text = template_file_text(lists);
   // A file this store cannot parse may still hold the user's templates: keep it rather than

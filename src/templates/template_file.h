@@ -3,6 +3,7 @@
 // text unreadable) and the one pretty writer (two-space indent, keys in the records' order,
 // left-out keys not written, no line feed after the final "}").
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ std::string template_file_text(const TemplateLists& lists);
 
 // Reads the file; whatever cannot be read or parsed gives the empty store.
 TemplateLists template_store_read(const std::filesystem::path& path);
+// The store the file holds, a missing file as the empty store; nothing when the file cannot be
+// read or parsed, or is missing while a copy kept aside ("<name>.unreadable-<ms>") lies beside
+// it: what is not known to be listed must then be treated as listed.
+std::optional<TemplateLists> template_store_read_known(const std::filesystem::path& path);
 // Writes the file with an atomic replace (the folder created when missing). An existing file
 // that cannot be read or parsed is first renamed aside ("<name>.unreadable-<ms>", logged under
 // "[templates]"); if that fails nothing is replaced. Errors: "Could not store templates: <why>".

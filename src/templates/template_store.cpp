@@ -1,6 +1,7 @@
 #include "templates/template_store.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 #include "app/app_paths.h"
@@ -51,6 +52,51 @@ TemplateStore& template_store(const platform::AppHandle& app) {
   platform::AppHandle handle = app;
   handle.manage<TemplateStore>(made);  // a store managed meanwhile by another thread wins
   return *app.try_state<TemplateStore>();
+}
+
+std::size_t template_copies_sweep(const platform::AppHandle& app, std::chrono::seconds min_age) {
+  // The managed store when there is one; otherwise one over the app data folder that is not
+  // managed, so that a store the application manages later still wins.
+  std::shared_ptr<TemplateStore> store = app.try_state<TemplateStore>();
+  if (!store) {
+    auto data = app::app_data_dir();
+    store = std::make_shared<TemplateStore>(data ? base::Result<std::filesystem::path>(*data / "templates")
+                                                 : base::fail(data.error()));
+  }
+  return template_copies_sweep(*store, min_age);
+}
+
+std::size_t template_copies_sweep(TemplateStore& store, std::chrono::seconds min_age) {
+  const auto folder = store.folder();
+  const auto file = store.file_path();
+  if (!folder || !file) return 0;
+  // Under the store's lock: a template being added writes its copy before the store lists it.
+  std::lock_guard lock(store.mutex());
+  const std::optional<TemplateLists> lists = template_store_read_known(*file);
+  if (!lists) return 0;
+  const auto listed = [&](std::string_view id, std::string_view extension) {
+    if (extension == "pptx") return std::ranges::any_of(lists->pptx, [&](const PptxTemplate& t) { return t.id == id; });
+    return std::ranges::any_of(lists->office,
+                               [&](const OfficeTemplate& t) { return t.id == id && t.kind == extension; });
+  };
+  std::size_t removed = 0;
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) continue;
+    const std::string_view id = std::string_view(name).substr(0, dot);
+    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    if (extension != "pptx" && extension != "docx" && extension != "xlsx") continue;
+    if (!template_id_valid(id) || listed(id, extension)) continue;
+    std::error_code fe;
+    if (!it->is_regular_file(fe) || fe) continue;
+    const auto written = std::filesystem::last_write_time(it->path(), fe);
+    if (fe || now - written < min_age) continue;
+    if (std::filesystem::remove(it->path(), fe) && !fe) ++removed;
+  }
+  return removed;
 }
 
 base::Status template_store_update(const platform::AppHandle& app, const TemplateChange& change) {

@@ -5,6 +5,8 @@
 // `TemplateStore` of its handle; when none is managed, one over the app data folder is made on
 // first use. Tests manage their own store over a temporary folder and may subclass it to make
 // loading or saving fail.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -167,6 +169,15 @@ base::Status template_store_update(const platform::AppHandle& app, const Templat
 
 // The managed store of the application, or the stand-in (made on first use).
 TemplateStore& template_store(const platform::AppHandle& app);
+
+// Removes the template copies ("{id}.pptx", "{id}.docx", "{id}.xlsx") that no template of the
+// store lists and that were last written at least `min_age` ago: what a Hub killed while adding a
+// template left. Nothing is removed when the store file cannot be read (it may list them). Gives
+// how many were removed.
+std::size_t template_copies_sweep(const platform::AppHandle& app,
+                                  std::chrono::seconds min_age = std::chrono::hours(1));
+// The same over one store.
+std::size_t template_copies_sweep(TemplateStore& store, std::chrono::seconds min_age = std::chrono::hours(1));
 
 // The built-in Blank as a template record (one slide, its theme's accents).
 PptxTemplate blank_pptx_template();

@@ -82,7 +82,7 @@ base::Result<std::string> gslides_cached_png(std::string_view path) {
   if (!base::path_is_within(root, resolved)) return base::fail("Only images in Hub's thumbnail cache can be read here.");
   auto bytes = base::read_file_bounded(resolved, kCachedPictureLimit);
   if (!bytes && bytes.error() == 0) return base::fail("the picture is larger than 64 MiB");
-  if (!bytes) return base::fail(base::errno_text(bytes.error()));
+  if (!bytes) return base::fail(base::file_read_error_text(bytes.error()));
   return std::move(*bytes);
 }
 

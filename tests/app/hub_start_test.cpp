@@ -119,7 +119,8 @@ TEST_F(HubStart, SilentBootOpensNoPanel) {
 }
 
 TEST_F(HubStart, TemporariesLeftBesideTheStoresAreSweptAtStart) {
-  // What a killed Hub left: an atomic write's temporary beside a store, and one of a template copy.
+  // What a killed Hub left: an atomic write's temporary beside a store, one of a template copy,
+  // and the copy of a template it was adding.
   const auto data = app::app_data_dir();
   ASSERT_TRUE(data.has_value());
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
@@ -131,6 +132,10 @@ TEST_F(HubStart, TemporariesLeftBesideTheStoresAreSweptAtStart) {
     std::ofstream(left.back()) << "partial";
     std::filesystem::last_write_time(left.back(), old);
   }
+  // A template copy that no template lists, written two hours ago, goes too; a young one stays.
+  left.push_back(*data / "templates" / "0b5c2c9e-6a4f-4d3b-9b1e-2f1e0c9d8a7b.pptx");
+  std::ofstream(left.back()) << "deck";
+  std::filesystem::last_write_time(left.back(), old - std::chrono::hours(2));
   const auto kept = *data / "templates" / "f1e2.pptx";
   std::ofstream(kept) << "deck";
   start({"pelnor", "--silent-boot"});

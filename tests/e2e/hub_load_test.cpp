@@ -167,5 +167,39 @@ TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
   EXPECT_TRUE(hub->running()) << hub->stderr_text();
 }
 
+// A Hub held to 1,024 descriptors (soft and hard limit, so it cannot raise them) among a thousand
+// clients that trickle a request head: the real client's requests are answered all the same.
+TEST(HubLoad, SlowClientsUnderALowDescriptorLimitLeaveTheRealClientAnswered) {
+  const char* wanted = std::getenv("PELNOR_LOAD_TEST");
+  if (wanted == nullptr || std::string_view(wanted) != "1") GTEST_SKIP() << "a load test: set PELNOR_LOAD_TEST=1 to run it";
+  const fs::path prlimit = "/usr/bin/prlimit";
+  if (!fs::exists(prlimit)) GTEST_SKIP() << "no " << prlimit << " to start the Hub under a descriptor limit";
+  if (base::raise_open_file_limit() < kSlowClients + 256) GTEST_SKIP() << "the descriptor limit is too low for the clients";
+
+  testing::TempDir home;
+  testing::TempDir logs;
+  e2e::Child hub(prlimit.string(), {"--nofile=1024:1024", PELNOR_BINARY}, e2e::eval_env(home.path()),
+                 {.stderr_file = logs.path() / "hub.txt"});
+  ASSERT_TRUE(hub.started());
+  const auto api = e2e::wait_for_local_api(home.path(), 15s);
+  ASSERT_TRUE(api) << hub.stderr_text();
+
+  Crowd slow(api->port, kSlowClients, "G", "E");
+  slow.start();
+  const auto crowded = SteadyClock::now() + 30s;
+  while (slow.open_now() < kSlowClients && SteadyClock::now() < crowded) std::this_thread::sleep_for(50ms);
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) {
+    const auto sent = SteadyClock::now();
+    if (api->call("GET", "/mcp/windows").status == 200) ++answered;
+    std::this_thread::sleep_until(sent + 100ms);
+  }
+  std::cout << "[load] under 1024 descriptors: " << answered << " of 100 requests answered; slow clients held "
+            << slow.open_now() << " (opened " << slow.reopened() << ")\n";
+  ::testing::Test::RecordProperty("answered_of_100", answered);
+  EXPECT_GE(answered, 95);
+  EXPECT_TRUE(hub.running()) << hub.stderr_text();
+}
+
 }  // namespace
 }  // namespace pelnor

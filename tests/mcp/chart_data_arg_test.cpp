@@ -1,5 +1,6 @@
 // Chart data given inline or by a chart data file or chart picture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -76,6 +77,13 @@ TEST_F(ChartDataArg, PicturesAndFiles) {
   EXPECT_EQ(read_path("missing.json"),
             "!could not read chart_data_path " + path("missing.json") + ": No such file or directory");
   EXPECT_EQ(read_path(""), "!could not read chart_data_path " + dir_.path().string() + "/: Is a directory");
+  // A FIFO or a device is said to be no regular file, and nothing waits on it.
+  ASSERT_EQ(::mkfifo(path("fifo.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0600), 0);
+  EXPECT_EQ(read_path("fifo.json"), "!could not read chart_data_path " + path("fifo.json") + ": not a regular file");
+  EXPECT_EQ(read_path("fifo.png"),
+            "!chart_data_path " + path("fifo.png") + ": failed to read png file: not a regular file");
+  EXPECT_EQ(read(Json{{"chart_data_path", "/dev/zero"}}), "!could not read chart_data_path /dev/zero: not a regular file");
 }
 
 TEST_F(ChartDataArg, LargeFilesAreRefused) {

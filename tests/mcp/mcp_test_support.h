@@ -18,18 +18,20 @@ class ChunkSource final : public ByteSource {
  public:
   explicit ChunkSource(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
   base::Result<std::size_t> read(char* into, std::size_t n) override {
-    while (next_ < chunks_.size() && chunks_[next_].empty()) ++next_;
+    while (next_ < chunks_.size() && at_ == chunks_[next_].size()) {
+      ++next_;
+      at_ = 0;
+    }
     if (next_ >= chunks_.size()) return std::size_t{0};
-    std::string& c = chunks_[next_];
-    const std::size_t take = std::min(n, c.size());
-    c.copy(into, take);
-    c.erase(0, take);
+    const std::size_t take = chunks_[next_].copy(into, n, at_);
+    at_ += take;
     return take;
   }
 
  private:
   std::vector<std::string> chunks_;
   std::size_t next_ = 0;
+  std::size_t at_ = 0;  // read of chunks_[next_] so far (large chunks are never moved)
 };
 
 class StringSink final : public ByteSink {

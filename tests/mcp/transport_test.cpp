@@ -81,8 +81,6 @@ TEST_F(McpTransport, FramingFaultsEndTheSession) {
        ""},
       {"beyond 64 bits", header("Content-Length: 18446744073709551616", kPing),
        "invalid Content-Length: number too large to fit in target type", ""},
-      {"one byte above the limit", header("Content-Length: 67108865", ""),
-       "invalid Content-Length: 67108865 exceeds 67108864", ""},
       {"end inside the header block", kPing + "\nContent-Length: 40\r\n",
        "stdin closed while reading Content-Length headers", kPong + "\n"},
       {"end inside the body", header("Content-Length: 40", kPing.substr(0, 20)),
@@ -97,6 +95,33 @@ TEST_F(McpTransport, FramingFaultsEndTheSession) {
     EXPECT_EQ(served.status.error(), c.error) << c.what;
     EXPECT_EQ(served.out, c.output) << c.what;
   }
+}
+
+TEST_F(McpTransport, AMessageOverTheLimitIsAnsweredAndReadingGoesOn) {
+  const std::string too_long(kMaxMessageBytes + 1, 'x');
+  const std::string refused =
+      R"({"error":{"code":-32600,"message":"Invalid Request: the message is larger than 67108864 bytes"},)"
+      R"("id":null,"jsonrpc":"2.0"})";
+  const std::string framed_refusal = "Content-Length: " + std::to_string(refused.size()) + "\r\n\r\n" + refused;
+  struct Case {
+    const char* what;
+    std::vector<std::string> input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a line", {kPing + "\n", too_long, "\n" + kPing + "\n"}, kPong + "\n" + refused + "\n" + kPong + "\n"},
+      {"a line at the end of input", {too_long}, refused + "\n"},
+      {"a body", {header("Content-Length: 67108865", ""), too_long, kPing + "\n"}, framed_refusal + kPong + "\n"},
+  };
+  for (const auto& c : cases) {
+    auto served = serve(rt_, c.input);
+    EXPECT_TRUE(served.status.has_value()) << c.what << ": " << served.status.error();
+    EXPECT_EQ(served.out, c.output) << c.what;
+  }
+  // A body announced past the limit that never comes still ends the session.
+  auto cut = serve(rt_, {header("Content-Length: 67108865", "x")});
+  ASSERT_FALSE(cut.status.has_value());
+  EXPECT_EQ(cut.status.error(), "stdin body read error: failed to fill whole buffer");
 }
 
 TEST_F(McpTransport, TwoObjectsOnOneLineAreOneMessageThatFailsToParse) {

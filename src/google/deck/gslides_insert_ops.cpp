@@ -155,7 +155,7 @@ base::Result<std::string> read_picture_file(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return failed("not a regular file");
   if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) return failed("larger than 64 MiB");
   auto bytes = base::read_file_bounded(path, kMaxPictureFileBytes);
-  if (!bytes) return failed(bytes.error() == 0 ? "larger than 64 MiB" : base::errno_text(bytes.error()));
+  if (!bytes) return failed(bytes.error() == 0 ? "larger than 64 MiB" : base::file_read_error_text(bytes.error()));
   return std::move(*bytes);
 }
 

@@ -109,7 +109,7 @@ api::ApiResult<std::string> read_placed_picture(const std::string& path) {
   auto read = base::read_file_bounded(path, kPlacedPictureLimit);
   if (!read) {
     const std::string why = read.error() == 0 ? "the file is larger than " + std::to_string(kPlacedPictureLimit) + " bytes"
-                                              : std::generic_category().message(read.error());
+                                              : base::file_read_error_text(read.error());
     return api::api_failure(400, "could not read " + path + ": " + why);
   }
   auto png = gslides_jpeg_to_png(std::vector<std::uint8_t>(read->begin(), read->end()));

@@ -44,7 +44,7 @@ catalogue::ChartDataArg tool_read_chart_data_arg(const Json& arguments) {
 
   auto text = base::read_file_bounded(path, kMaxChartDataFile);
   if (!text) {
-    const std::string reason = text.error() == 0 ? "larger than 64 MiB" : base::errno_text(text.error());
+    const std::string reason = text.error() == 0 ? "larger than 64 MiB" : base::file_read_error_text(text.error());
     return base::fail(fmt::format("could not read chart_data_path {}: {}", path, reason));
   }
   if (!base::is_valid_utf8(*text))

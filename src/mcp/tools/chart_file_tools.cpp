@@ -48,7 +48,7 @@ std::string inline_svg_tail(const std::string& svg_path) {
   if (!problem) {
     auto bytes = base::read_file_bounded(svg_path, kInlineSvgCap);
     if (!bytes) {
-      problem = bytes.error() == 0 ? std::string("file grew past the inline cap") : base::errno_text(bytes.error());
+      problem = bytes.error() == 0 ? std::string("file grew past the inline cap") : base::file_read_error_text(bytes.error());
     } else if (!base::is_valid_utf8(*bytes)) {
       problem = "stream did not contain valid UTF-8";
     } else {

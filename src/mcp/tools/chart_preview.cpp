@@ -44,7 +44,7 @@ base::Result<std::string> read_preview_png(const std::string& path) {
   auto bytes = base::read_file_bounded(path, kMaxPreviewPngBytes);
   if (!bytes) {
     if (bytes.error() == 0) return base::fail("larger than " + std::to_string(kMaxPreviewPngBytes) + " bytes");
-    return base::fail(base::errno_text(bytes.error()));
+    return base::fail(base::file_read_error_text(bytes.error()));
   }
   if (!std::string_view(*bytes).starts_with(kPngSignature)) return base::fail("not a PNG file");
   return std::move(*bytes);

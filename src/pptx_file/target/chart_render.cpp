@@ -130,7 +130,7 @@ base::Task<api::ApiResult<RenderedChart>> pptx_file_render_chart(platform::AppHa
   auto bytes = base::read_file_bounded(*path, kMaxRenderBytes);
   if (!bytes) {
     remove_quietly(*path);
-    const std::string why = bytes.error() == 0 ? "the picture is too large" : base::errno_text(bytes.error());
+    const std::string why = bytes.error() == 0 ? "the picture is too large" : base::file_read_error_text(bytes.error());
     co_return api::api_failure(500, "could not read the render: " + why);
   }
   remove_quietly(*path);

@@ -1,18 +1,22 @@
 // The local API against slow and hostile local clients: deadlines that expire together, a
-// header deadline shorter than the request's, a bound on connections, paths that name nothing
-// on disk (a NUL character) and files that are no regular files (a FIFO).
+// header deadline shorter than the request's, a bound on connections that slow clients cannot
+// fill, paths that name nothing on disk (a NUL character) and files that are no regular files
+// (a FIFO).
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "api/replies.h"
 #include "api_fixture.h"
 #include "base/fs.h"
 #include "base/zip.h"
@@ -55,7 +59,10 @@ class RawClient {
 class ApiHostileClients : public ApiFixture {
  protected:
   std::uint16_t listen_with(api::ServerLimits limits) {
-    auto port = api::api_listen_loopback(std::make_shared<const api::Router>(app(), echo_handlers()), limits);
+    return listen_with_router(std::make_shared<const api::Router>(app(), echo_handlers()), limits);
+  }
+  std::uint16_t listen_with_router(std::shared_ptr<const api::Router> router, api::ServerLimits limits) {
+    auto port = api::api_listen_loopback(std::move(router), limits);
     EXPECT_TRUE(port.has_value());
     return port.value_or(0);
   }
@@ -107,14 +114,80 @@ TEST_F(ApiHostileClients, TheHeadIsDueLongBeforeTheWholeRequest) {
   EXPECT_TRUE(kept.closed_within(3s));
 }
 
-TEST_F(ApiHostileClients, ConnectionsPastTheBoundAreClosedAtOnce) {
-  const std::uint16_t port = listen_with({.max_connections = 4});
-  std::vector<std::unique_ptr<RawClient>> held;
-  for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawClient>(port));
-  // The accepts happen in turn: once the four are taken, a fifth is closed unanswered.
-  ASSERT_TRUE(testing::eventually([&] { return RawClient(port).closed_within(500ms); }));
-  held.pop_back();
-  EXPECT_TRUE(testing::eventually([&] { return send_request(port, request_text("GET", "/mcp/port")).status == 200; }));
+TEST_F(ApiHostileClients, ANewConnectionTakesThePlaceOfTheOldestThatHasNotSentItsHead) {
+  // /mcp/windows is answered once the test opens the gate: a request being answered keeps its
+  // place, however old its connection.
+  struct Held {
+    std::shared_ptr<base::AsyncEvent> gate = std::make_shared<base::AsyncEvent>();
+    std::shared_ptr<std::atomic<int>> entered = std::make_shared<std::atomic<int>>(0);
+  };
+  const auto listen_held = [&](const Held& held, std::size_t places) {
+    api::HandlerTable handlers = echo_handlers();
+    handlers["handle_mcp_windows"] = [held](api::ApiCall) -> base::Task<api::Reply> {
+      ++*held.entered;
+      co_await held.gate->wait();
+      co_return api::json_response(base::json::Json::object());
+    };
+    return listen_with_router(std::make_shared<const api::Router>(app(), std::move(handlers)),
+                              {.head_time = 60s, .request_time = 60s, .max_connections = places});
+  };
+  const std::string windows = request_text("GET", "/mcp/windows", {{"x-halvestrom-token", token_}});
+
+  {
+    Held held;
+    const std::uint16_t port = listen_held(held, 4);
+    auto answered_later = std::async(std::launch::async, [&] { return send_request(port, windows); });
+    ASSERT_TRUE(testing::eventually([&] { return *held.entered == 1; }));
+    RawClient silent(port);
+    RawClient partial(port);
+    partial.send("GET /mcp/port HTTP/1.1\r\n");
+    RawClient later(port);
+    // Every place is taken: each newcomer closes the oldest connection still waiting for its head.
+    RawClient newcomer(port);
+    EXPECT_TRUE(silent.closed_within(5s));
+    RawClient second(port);
+    EXPECT_TRUE(partial.closed_within(5s));
+    EXPECT_EQ(send_request(port, request_text("GET", "/mcp/port")).status, 200);
+    EXPECT_TRUE(later.closed_within(5s));
+    held.gate->set();
+    EXPECT_EQ(answered_later.get().status, 200);
+  }
+  {
+    // Every place held by a request being answered: a newcomer is closed at once.
+    Held held;
+    const std::uint16_t port = listen_held(held, 2);
+    auto first = std::async(std::launch::async, [&] { return send_request(port, windows); });
+    auto second = std::async(std::launch::async, [&] { return send_request(port, windows); });
+    ASSERT_TRUE(testing::eventually([&] { return *held.entered == 2; }));
+    EXPECT_TRUE(RawClient(port).closed_within(5s));
+    held.gate->set();
+    EXPECT_EQ(first.get().status, 200);
+    EXPECT_EQ(second.get().status, 200);
+  }
+}
+
+TEST_F(ApiHostileClients, SlowClientsNeverKeepARealRequestOut) {
+  base::raise_open_file_limit();
+  // The places of a listener under a low descriptor limit, and ten times as many clients that
+  // trickle a request head and never finish it; more come before every real request.
+  constexpr std::size_t kPlaces = 32;
+  const std::uint16_t port = listen_with({.head_time = 60s, .request_time = 60s, .max_connections = kPlaces});
+  std::deque<std::unique_ptr<RawClient>> slow;
+  const auto more_slow = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      slow.push_back(std::make_unique<RawClient>(port));
+      slow.back()->send("G");
+      if (slow.size() > 2 * kPlaces) slow.pop_front();  // closed by the server long ago
+    }
+  };
+  more_slow(10 * kPlaces);
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) {
+    more_slow(kPlaces / 4);
+    for (auto& client : slow) client->send("E");
+    if (send_request(port, request_text("GET", "/mcp/port")).status == 200) ++answered;
+  }
+  EXPECT_GE(answered, 95);
 }
 
 TEST_F(ApiHostileClients, APathWithANulCharacterIsRefusedOnEveryRouteFamily) {

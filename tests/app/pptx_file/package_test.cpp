@@ -346,8 +346,8 @@ TEST(PptxPackageDisk, WritingKeepsModesFollowsLinksAndLeavesNothingBehind) {
   EXPECT_TRUE(over_folder.error().starts_with("could not replace " + (dir.path() / "folder.pptx").string() + ": "))
       << over_folder.error();
   EXPECT_EQ(entries_in(dir.path()), 4u);
-  EXPECT_TRUE(base::write_file_atomic(dir.path() / "no" / "deck.pptx", "x").error().starts_with(
-      "could not create " + (dir.path() / "no" / ".deck.pptx.halvestrom-").string()));
+  EXPECT_EQ(base::write_file_atomic(dir.path() / "no" / "deck.pptx", "x").error(),
+            "could not create " + (dir.path() / "no" / "deck.pptx").string() + ": No such file or directory");
   EXPECT_EQ(base::write_file_atomic(dir.path() / "..", "x").error(), "the path has no file name");
   EXPECT_EQ(base::write_file_atomic("/", "x").error(), "the file has no parent directory");
   EXPECT_EQ(base::write_file_atomic("", "x").error(), "the file has no parent directory");

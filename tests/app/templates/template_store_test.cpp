@@ -144,6 +144,17 @@ TEST_F(TemplateStoreTest, ResolveWritesTheTemplateAndRecordsIt) {
   EXPECT_EQ(origins[1].at, static_cast<uint64_t>(clock_.unix_ms() / 1000));
 }
 
+TEST_F(TemplateStoreTest, ResolveWritesNamesAsLongAsTheFolderTakes) {
+  fs::create_directories(out_);
+  const fs::path deck = out_ / (std::string(245, 'l') + ".pptx");  // 250 bytes
+  const auto created = resolve("blank", deck);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  const auto replaced = resolve("brand deck", deck, /*overwrite=*/true);
+  ASSERT_TRUE(replaced.has_value()) << replaced.error();
+  EXPECT_EQ(read(deck), "brand bytes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
+}
+
 TEST_F(TemplateStoreTest, AFileThatAppearsBeforeTheWriteIsKept) {
   // Someone else makes the file between the existence check and the write (here: while the
   // template is looked up).
@@ -189,6 +200,44 @@ TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {
   EXPECT_EQ(after.slides[0].inherited_chart_defaults_id, "cd");
   EXPECT_EQ(after.pptx.size(), 2u);  // PowerPoint templates are not touched
 
+}
+
+TEST_F(TemplateStoreTest, CopiesNoTemplateListsAreSweptOnceAnHourOld) {
+  auto all = lists();
+  all.office.push_back(templates::OfficeTemplate{"docx", "memo", "Memo", "memo.docx"});
+  ASSERT_TRUE(store_->save(all).has_value());
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    std::string name;
+    std::chrono::minutes age;
+    bool swept;
+  } cases[] = {
+      {"brand.pptx", std::chrono::minutes(600), false},  // listed
+      {"memo.docx", std::chrono::minutes(600), false},   // listed
+      {"0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.pptx", std::chrono::minutes(61), true},
+      {"0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a66.pptx", std::chrono::minutes(59), false},  // may be being added
+      {"brand.docx", std::chrono::minutes(600), true},  // the id is listed, as a deck only
+      {"memo.xlsx", std::chrono::minutes(600), true},
+      {"brand.unsynced-17.pptx", std::chrono::minutes(600), false},
+      {"notes.txt", std::chrono::minutes(600), false},
+  };
+  for (const auto& c : cases) {
+    write(folder() / c.name, "bytes");
+    fs::last_write_time(folder() / c.name, now - c.age);
+  }
+  // While the store cannot be read, nothing is known to be unlisted.
+  const auto store_file = store_->file_path().value();
+  const std::string stored = *read(store_file);
+  write(store_file, "{ not a store");
+  EXPECT_EQ(templates::template_copies_sweep(app()), 0u);
+  fs::remove(store_file);
+  write(store_file.string() + ".unreadable-1", "{ not a store");
+  EXPECT_EQ(templates::template_copies_sweep(app()), 0u);
+  fs::remove(store_file.string() + ".unreadable-1");
+
+  write(store_file, stored);
+  EXPECT_EQ(templates::template_copies_sweep(app()), 3u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(folder() / c.name), !c.swept) << c.name;
 }
 
 TEST(TemplateStoreOfTheApp, LivesInTheAppDataFolder) {

@@ -134,6 +134,10 @@ TEST_F(ChartHandlersOpening, PicturesOpenOnlyWhenTheyCarryAChart) {
     const Answer absent = post(path, Json{{"file_path", missing}}.dump());
     EXPECT_EQ(absent.status, 500);
     EXPECT_TRUE(absent.body.starts_with("failed to read png file: ")) << absent.body;
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+      const Answer refused = post(path, Json{{"file_path", device}}.dump());
+      EXPECT_EQ(refused.body, "failed to read png file: not a regular file") << device;
+    }
   }
   EXPECT_EQ(app().windows().size(), windows_before);
 
