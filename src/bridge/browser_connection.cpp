@@ -153,11 +153,7 @@ struct BrowserTask {
   base::Task<void> hello(std::string_view text) {
     auto hello = payload_from_frame<HelloPayload>(text);
     if (!hello) co_return co_await close();
-    bool token_ok = false;
-    if (auto token = state.bridge_token.lock()) {
-      token_ok = !(*token)->empty() && base::constant_time_equals(hello->token, **token);
-    }
-    if (!token_ok) co_return co_await close();
+    if (!bridge_token_matches(state, hello->token)) co_return co_await close();
     if (hello->protocol_version < kProtocolVersion || base::trim(hello->bridge_id).empty()) {
       co_await loop.send_json(protocol_error_message(kBrowserProtocolError));
       co_return co_await close();
@@ -302,18 +298,13 @@ base::Task<void> browser_bridge_socket(std::shared_ptr<BridgeState> state, std::
 
 void browser_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                           UpgradeRequest request, std::string leftover) {
-  auto hello_wait = HelloWait::take(HelloRoute::browser);
-  // The whole task runs on the socket's strand.
-  SocketStrand strand = socket_strand(socket);
-  base::spawn_detached(
-      strand,
-      [](SocketStrand strand, std::shared_ptr<BridgeState> state, api::HandedSocket socket,
-         UpgradeRequest request, std::string leftover, std::shared_ptr<HelloWait> hello_wait) -> base::Task<void> {
-        auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));
-        if (!ws) co_return;
-        co_await browser_bridge_socket(std::move(state), std::move(ws), std::move(hello_wait));
-      }(strand, std::move(state), std::move(socket), std::move(request), std::move(leftover), std::move(hello_wait)),
-      "bridge");
+  // The extension's route does not look at the Origin header.
+  constexpr BridgeSocketTask kTask = [](std::shared_ptr<BridgeState> state, std::shared_ptr<BridgeSocket> socket,
+                                        std::optional<std::string>, std::shared_ptr<HelloWait> hello_wait) {
+    return browser_bridge_socket(std::move(state), std::move(socket), std::move(hello_wait));
+  };
+  bridge_route_serve(HelloRoute::browser, kTask, std::move(state), std::move(socket), std::move(request),
+                     std::move(leftover));
 }
 
 }  // namespace pelnor::bridge

@@ -6,6 +6,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 
+#include "base/crypto.h"
+
 namespace pelnor::bridge {
 
 namespace asio = boost::asio;
@@ -223,6 +225,30 @@ void ConnectionLoop::stop() {
 
 base::Task<void> ConnectionLoop::send_json(const base::json::Json& message) {
   co_await socket_->write_text(base::json::write(message));
+}
+
+bool bridge_token_matches(windows::BridgeState& state, std::string_view token) {
+  auto held = state.bridge_token.lock();
+  return held && !(*held)->empty() && base::constant_time_equals(token, **held);
+}
+
+void bridge_route_serve(HelloRoute route, BridgeSocketTask task, std::shared_ptr<windows::BridgeState> state,
+                        api::HandedSocket socket, UpgradeRequest request, std::string leftover) {
+  auto hello_wait = HelloWait::take(route);
+  // The whole task runs on the socket's strand.
+  SocketStrand strand = socket_strand(socket);
+  base::spawn_detached(
+      strand,
+      [](BridgeSocketTask task, SocketStrand strand, std::shared_ptr<windows::BridgeState> state,
+         api::HandedSocket socket, UpgradeRequest request, std::string leftover,
+         std::shared_ptr<HelloWait> hello_wait) -> base::Task<void> {
+        auto origin = upgrade_request_origin(request);
+        auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));
+        if (!ws) co_return;
+        co_await task(std::move(state), std::move(ws), std::move(origin), std::move(hello_wait));
+      }(task, strand, std::move(state), std::move(socket), std::move(request), std::move(leftover),
+        std::move(hello_wait)),
+      "bridge");
 }
 
 }  // namespace pelnor::bridge

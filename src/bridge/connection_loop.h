@@ -57,6 +57,20 @@ class HelloWait : public std::enable_shared_from_this<HelloWait> {
   std::weak_ptr<BridgeSocket> socket_;
 };
 
+// Whether a hello's token is the bridge's (never when the bridge has none), compared in constant time.
+bool bridge_token_matches(windows::BridgeState& state, std::string_view token);
+
+// What serves a route's socket once its handshake is complete: the state, the socket, the Origin
+// header of the upgrade request (upgrade_request_origin) and the socket's hello place.
+using BridgeSocketTask = base::Task<void> (*)(std::shared_ptr<windows::BridgeState> state,
+                                              std::shared_ptr<BridgeSocket> socket, std::optional<std::string> origin,
+                                              std::shared_ptr<HelloWait> hello_wait);
+
+// Takes a hello place of `route`, completes the handshake of the upgrade request on the socket's
+// strand and runs `task` there, detached, until the connection ends.
+void bridge_route_serve(HelloRoute route, BridgeSocketTask task, std::shared_ptr<windows::BridgeState> state,
+                        api::HandedSocket socket, UpgradeRequest request, std::string leftover);
+
 class ConnectionLoop : public std::enable_shared_from_this<ConnectionLoop> {
  public:
   struct Event {

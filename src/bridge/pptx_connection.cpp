@@ -44,11 +44,7 @@ struct PptxTask {
   base::Task<void> hello(std::string_view text) {
     auto hello = payload_from_frame<HelloPayload>(text);
     if (!hello) co_return co_await close();
-    bool token_ok = false;
-    if (auto token = state.bridge_token.lock()) {
-      token_ok = !(*token)->empty() && base::constant_time_equals(hello->token, **token);
-    }
-    if (!token_ok) co_return co_await close();
+    if (!bridge_token_matches(state, hello->token)) co_return co_await close();
     if (hello->protocol_version < kProtocolVersion || base::trim(hello->bridge_id).empty()) {
       co_return co_await refuse(kPptxProtocolError);
     }
@@ -174,18 +170,8 @@ base::Task<void> pptx_bridge_socket(std::shared_ptr<BridgeState> state, std::sha
 
 void pptx_bridge_serve(std::shared_ptr<BridgeState> state, api::HandedSocket socket,
                        UpgradeRequest request, std::string leftover) {
-  auto hello_wait = HelloWait::take(HelloRoute::pptx);
-  SocketStrand strand = socket_strand(socket);
-  base::spawn_detached(
-      strand,
-      [](SocketStrand strand, std::shared_ptr<BridgeState> state, api::HandedSocket socket,
-         UpgradeRequest request, std::string leftover, std::shared_ptr<HelloWait> hello_wait) -> base::Task<void> {
-        auto origin = upgrade_request_origin(request);
-        auto ws = co_await BridgeSocket::accept(strand, std::move(socket), request, std::move(leftover));
-        if (!ws) co_return;
-        co_await pptx_bridge_socket(std::move(state), std::move(ws), std::move(origin), std::move(hello_wait));
-      }(strand, std::move(state), std::move(socket), std::move(request), std::move(leftover), std::move(hello_wait)),
-      "bridge");
+  bridge_route_serve(HelloRoute::pptx, &pptx_bridge_socket, std::move(state), std::move(socket), std::move(request),
+                     std::move(leftover));
 }
 
 }  // namespace pelnor::bridge
