@@ -38,10 +38,16 @@ class SlideTransformScope {
   Affine saved_;
 };
 
+// The shapes of a master or layout that a slide shows: neither placeholders nor shapes without
+// a frame of their own (nothing gives them a place; an ink part is placed by its points).
+bool master_shape_shown(const model::Shape& shape) {
+  return !shape.placeholder && (shape.frame || std::holds_alternative<model::InkShape>(shape.kind));
+}
+
 void walk_top_level(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                    const model::ColorContext& colors, const std::vector<model::Shape>& shapes, bool skip_placeholders) {
+                    const model::ColorContext& colors, const std::vector<model::Shape>& shapes, bool master_shapes) {
   for (const auto& shape : shapes) {
-    if (skip_placeholders && shape.placeholder) continue;
+    if (master_shapes && !master_shape_shown(shape)) continue;
     SlideTransformScope scope(state, canvas.base_transform);
     render_shape_tree(state, canvas, fields, colors, shape, canvas.base_transform, 0);
   }

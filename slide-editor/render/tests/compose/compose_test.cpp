@@ -191,6 +191,34 @@ TEST(Compose, MasterAndLayoutShapesFollowTheirShowFlags) {
   EXPECT_EQ(pixel_at(out, 75, 50), (Pixel{255, 255, 255, 255}));
 }
 
+TEST(Compose, MasterAndLayoutShapesWithoutAFrameOfTheirOwnAreNotDrawn) {
+  // A frameless shape would take the default frame (10, 10)-(90, 30) on this 100 x 100 slide.
+  auto frameless = [](std::uint32_t id, model::Rgba colour) {
+    model::Shape s = rect_shape(id, 0, 0, 1, 1, solid(colour));
+    s.frame.reset();
+    return s;
+  };
+  auto deck = deck_with({}, 100, 100);
+  auto master = std::make_shared<model::SlideMaster>(*deck.masters[0]);
+  master->shapes = {frameless(10, kRed), rect_shape(11, 0, 60, 100, 40, solid(kRed))};
+  model::SlideLayout layout;
+  layout.id = 7;
+  layout.shapes = {frameless(12, kBlue)};
+  master->layouts = {layout};
+  deck.masters[0] = master;
+  auto slide = std::make_shared<model::Slide>(*deck.slides[0]);
+  slide->layout_id = 7;
+  deck.slides[0] = slide;
+  auto out = render_slide_rgba(deck, 0, at_scale(1));
+  EXPECT_EQ(pixel_at(out, 50, 20), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(out, 50, 80), (Pixel{255, 0, 0, 255})) << "a master shape with a frame is drawn";
+
+  // On the slide itself the shape still takes the default frame.
+  slide->shapes = {frameless(13, kBlue)};
+  out = render_slide_rgba(deck, 0, at_scale(1));
+  EXPECT_EQ(pixel_at(out, 50, 20), (Pixel{0, 0, 255, 255}));
+}
+
 TEST(Compose, SlideNeedsFlagLooksForEffectsAndPositiveTextGlows) {
   auto with_run = [](model::RunProps props) {
     model::Shape s = rect_shape(2, 0, 0, 10, 10);
