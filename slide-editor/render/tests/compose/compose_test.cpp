@@ -219,6 +219,31 @@ TEST(Compose, MasterAndLayoutShapesWithoutAFrameOfTheirOwnAreNotDrawn) {
   EXPECT_EQ(pixel_at(out, 50, 20), (Pixel{0, 0, 255, 255}));
 }
 
+TEST(Compose, ChartUserShapesAreDrawnInTheirAnchorsOverTheChart) {
+  model::Shape chart;
+  chart.id = 2;
+  chart.frame = model::Xfrm{100, 50, 200, 100};
+  model::ChartShape payload{model::chart_new_default()};
+  model::ChartUserShape relative;  // the lower right quarter of the frame
+  relative.from_x = 0.5, relative.from_y = 0.5, relative.to_x = 1, relative.to_y = 1;
+  relative.shape = rect_shape(0, 0, 0, 1, 1, solid(kRed));
+  relative.shape.frame.reset();
+  model::ChartUserShape absolute;  // 20 x 10 points from the top left corner
+  absolute.size = std::pair(20.0, 10.0);
+  absolute.shape = rect_shape(0, 0, 0, 1, 1, solid(kBlue));
+  payload.user_shapes = {relative, absolute};
+  chart.kind = payload;
+  const auto out = render_slide_rgba(deck_with({chart}, 400, 200), 0, at_scale(1));
+  ASSERT_FALSE(out.failed);
+  const std::pair<std::pair<int, int>, Pixel> probes[] = {
+      {{250, 125}, {255, 0, 0, 255}}, {{295, 145}, {255, 0, 0, 255}}, {{105, 55}, {0, 0, 255, 255}},
+      {{125, 55}, {255, 255, 255, 255}}, {{350, 125}, {255, 255, 255, 255}},
+  };
+  for (const auto& [at, want] : probes) {
+    EXPECT_EQ(pixel_at(out, at.first, at.second), want) << at.first << ", " << at.second;
+  }
+}
+
 TEST(Compose, SlideNeedsFlagLooksForEffectsAndPositiveTextGlows) {
   auto with_run = [](model::RunProps props) {
     model::Shape s = rect_shape(2, 0, 0, 10, 10);
