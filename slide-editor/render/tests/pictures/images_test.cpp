@@ -9,6 +9,7 @@
 #include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture.h"
 #include "slide-editor/render/images/picture_cache.h"
+#include "slide-editor/metafile/tests/record_writer.h"
 #include "testing/image_fixtures.h"
 
 namespace quarvelin::render {
@@ -204,6 +205,20 @@ TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerO
       {jpeg_cover({300, 200}, 9, {0, 0}), {0, 0}},
   };
   for (const auto& [got, want] : covers) EXPECT_EQ(got, want) << want.width << " x " << want.height;
+}
+
+TEST_F(PictureCacheTest, AMetafileIsDrawnAtItsDrawnSizeAndAgainForALargerOne) {
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  namespace mt = metafile::testing;
+  // 100 x 100 pixels, one filled rectangle.
+  const auto emf = media(mt::emf_file({mt::emr_rectangle(10, 10, 90, 90)}));
+  const auto size = [](const PixmapPtr& p) { return p ? Size{p->width, p->height} : Size{}; };
+  const auto small = decode_image_cached(emf, 300, {}, {300, 150});
+  EXPECT_EQ(size(small), (Size{300, 300})) << "class 512, drawn 300 wide";
+  EXPECT_EQ(decode_image_cached(emf, 260, {}, {260, 260}), small) << "a smaller drawn size is served";
+  EXPECT_EQ(size(decode_image_cached(emf, 400, {}, {400, 400})), (Size{400, 400})) << "a larger one draws it again";
+  EXPECT_EQ(size(decode_image_cached(emf, 500, {}, {500, 9000})), (Size{512, 512})) << "never past its class";
+  EXPECT_EQ(size(decode_image_cached(emf, 20, {})), (Size{20, 20}));
 }
 
 TEST_F(PictureCacheTest, FailuresAreRememberedUntil256OthersFailed) {
