@@ -64,11 +64,15 @@ struct WriteOptions {
   // When the target is a symbolic link, replace the file it points to and keep the link;
   // otherwise the link itself is replaced by the new file.
   bool follow_link = false;
+  // Flush the file and then its folder to the disk (fsync) around the rename. Outputs that can
+  // be made again rather than stores (rendered pictures) skip both: readers still see the old
+  // or the new content, but after a crash of the system the old one may come back.
+  bool durable = true;
 };
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target: write,
-// fsync, the replaced file's permission bits (a secret stays 0600), rename over the target,
-// fsync of the folder. Readers see the old or the new content, never a mix; the temporary file
+// fsync (unless not `durable`), the replaced file's permission bits (a secret stays 0600),
+// rename over the target, fsync of the folder (unless not `durable`). Readers see the old or the new content, never a mix; the temporary file
 // is removed on every failure. Errors: "the file has no parent directory", "the path has no
 // file name", "could not create <tmp>: <reason>", "could not write <tmp>: <reason>",
 // "could not flush <tmp>: <reason>", "could not replace <path>: <reason>", and with
