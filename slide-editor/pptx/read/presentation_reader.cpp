@@ -381,9 +381,10 @@ void Reader::read_slides(const PartContext& presentation_part) {
   // Each slide tree is released after its last reading (a slide may be listed twice).
   std::unordered_map<std::string, size_t> uses;
   for (const SlideEntry& entry : slides_) ++uses[opc_part_key(entry.name)];
+  uint64_t position = 0;
   for (const SlideEntry& entry : slides_) {
     const std::string key = opc_part_key(entry.name);
-    if (only_slide_ && (key != one_.slide || !cache_.contains(key))) {
+    if (only_slide_ && (position++ != *only_slide_ || !cache_.contains(key))) {
       // Listed, not read.
       auto slide = std::make_shared<model::Slide>();
       slide->id = entry.id;

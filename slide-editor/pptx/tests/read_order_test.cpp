@@ -107,7 +107,7 @@ TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
            "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
            "<p:sldMasterId id=\"2147483650\" r:id=\"rId2\"/></p:sldMasterIdLst><p:sldIdLst>"
            "<p:sldId id=\"256\" r:id=\"rId10\"/><p:sldId id=\"257\" r:id=\"rId11\"/>"
-           "<p:sldId id=\"258\" r:id=\"rId12\"/></p:sldIdLst></p:presentation>"},
+           "<p:sldId id=\"258\" r:id=\"rId12\"/><p:sldId id=\"259\" r:id=\"rId11\"/></p:sldIdLst></p:presentation>"},
       {"ppt/_rels/presentation.xml.rels",
        rels({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
              {"rId2", "slideMaster", "slideMasters/slideMaster2.xml"},
@@ -126,7 +126,7 @@ TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
   const auto one = pptx_read_presentation_slide(bytes, 1);
   ASSERT_TRUE(one) << one.error().display();
   EXPECT_FALSE(log.contains("slide1.xml")) << "the broken slide is never parsed";
-  ASSERT_EQ(one->slides.size(), 3u);
+  ASSERT_EQ(one->slides.size(), 4u);
   ASSERT_EQ(one->slides[1]->shapes.size(), 2u);
   EXPECT_EQ(one->slides[1]->shapes[1].id, 4u);
   EXPECT_TRUE(one->slides[0]->shapes.empty() && one->slides[2]->shapes.empty());
@@ -141,13 +141,19 @@ TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
   // The whole read gives slide 2 the same shapes and layout kind.
   const auto whole = pptx_read_presentation(bytes);
   ASSERT_TRUE(whole);
-  ASSERT_EQ(whole->slides.size(), 2u) << "the broken slide is skipped";
+  ASSERT_EQ(whole->slides.size(), 3u) << "the broken slide is skipped";
   EXPECT_EQ(whole->slides[0]->shapes, one->slides[1]->shapes);
 
+  // The second listing of a slide part is read at its own place.
+  const auto again = pptx_read_presentation_slide(bytes, 3);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->slides.at(1)->shapes.empty());
+  EXPECT_EQ(again->slides.at(3)->shapes.size(), 2u);
+
   // Past the slides: every slide listed, none read, the first master.
-  const auto past = pptx_read_presentation_slide(bytes, 3);
+  const auto past = pptx_read_presentation_slide(bytes, 4);
   ASSERT_TRUE(past);
-  EXPECT_EQ(past->slides.size(), 3u);
+  EXPECT_EQ(past->slides.size(), 4u);
   EXPECT_TRUE(past->slides[1]->shapes.empty());
   EXPECT_TRUE(past->masters.at(0)->shapes.empty());
   EXPECT_EQ(pptx_read_presentation_slide(fixture::bytes("not a zip"), 0).error().kind, PptxErrorKind::NotPptx);
