@@ -183,18 +183,19 @@ TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerO
   using Size = std::pair<std::uint32_t, std::uint32_t>;
   const auto a = media(fx::jpeg_file(fx::solid_image(1600, 1000, 20, 90, 160)));
   const auto size = [](const PixmapPtr& p) { return p ? Size{p->width, p->height} : Size{}; };
-  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 1/2, the most that still covers 700 x 438.
+  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 4/8, the least that still covers 700 x 438.
   const auto half = decode_image_cached(a, 700, {}, {700, 438});
   EXPECT_EQ(size(half), (Size{800, 500}));
   EXPECT_EQ(decode_image_cached(a, 520, {}, {520, 325}), half) << "a smaller drawn size of class 1024 is served";
-  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 700})), (Size{1600, 1000})) << "stretched taller: 500 rows are too few";
-  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 438})), (Size{1600, 1000})) << "the whole picture now serves all";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 700})), (Size{1200, 750})) << "stretched taller: 500 rows are too few";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 438})), (Size{1200, 750})) << "the larger copy now serves both";
+  EXPECT_EQ(size(decode_image_cached(a, 900, {}, {1500, 900})), (Size{1600, 1000})) << "past 7/8: the whole picture";
   const auto reduced = decode_image_cached(a, 300, {});
-  EXPECT_EQ(size(reduced), (Size{512, 320})) << "class 512 reduces to 512, from 1/2";
+  EXPECT_EQ(size(reduced), (Size{512, 320})) << "class 512 reduces to 512, from 3/8";
   const auto decodes = picture_cache_stats().decodes;
   EXPECT_EQ(decode_image_cached(a, 300, {}, {300, 500}), reduced) << "the class's own reduction serves any drawn size";
   EXPECT_EQ(picture_cache_stats().decodes, decodes);
-  EXPECT_EQ(picture_cache_stats().pictures, 2u) << "the whole picture replaced the half";
+  EXPECT_EQ(picture_cache_stats().pictures, 2u) << "the larger copies replaced the smaller";
   // Where the class reduces the picture, the decoder covers that size; else the drawn size.
   const std::pair<base::ImageSize, base::ImageSize> covers[] = {
       {jpeg_cover({3000, 2000}, 10, {700, 467}), {1024, 683}},
