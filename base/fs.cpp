@@ -206,10 +206,16 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   };
   if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) return failed(Step::Write, errno);
   if (auto w = write_all(fd.get(), bytes); !w) return failed(Step::Write, w.error());
-  if (::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
+  if (options.durable && ::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
   if (!options.owner_only) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
+  }
+  if (!options.durable) {
+    // Without the fsync, a failed close is the last word on the bytes reaching the file.
+    if (const int closed = fd.close(); closed != 0) return failed(Step::Flush, closed);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
+    return {};
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
   // The data reached the disk before the rename (the fsync above): a late close error changes nothing.

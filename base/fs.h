@@ -64,16 +64,21 @@ struct WriteOptions {
   // When the target is a symbolic link, replace the file it points to and keep the link;
   // otherwise the link itself is replaced by the new file.
   bool follow_link = false;
+  // Flush the file and then its folder to the disk (fsync) around the rename. Outputs that can
+  // be made again rather than stores (rendered pictures) skip both: readers still see the old
+  // or the new content, but after a crash of the system the old one may come back.
+  bool durable = true;
 };
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
 // cut short when the whole would pass the folder's longest file name, so that every name the
-// folder takes can be written): write, fsync, the replaced file's permission bits (a secret
-// stays 0600), rename over the target, fsync of the folder. Readers see the old or the new
-// content, never a mix; the temporary file is removed on every failure. Errors, all naming the
-// target, never the temporary: "the file has no parent directory", "the path has no file name",
-// "could not create <path>: <reason>", "could not write <path>: <reason>",
-// "could not flush <path>: <reason>", "could not replace <path>: <reason>", and with
+// folder takes can be written): write, fsync (unless not `durable`), the replaced file's
+// permission bits (a secret stays 0600), rename over the target, fsync of the folder (unless not
+// `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
+// on every failure. Errors, all naming the target, never the temporary: "the file has no parent
+// directory", "the path has no file name", "could not create <path>: <reason>", "could not write
+// <path>: <reason>", "could not flush <path>: <reason>", "could not replace <path>: <reason>",
+// and with
 // create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, giving the errno of the failed step, for callers with texts of their own.

@@ -161,15 +161,16 @@ JpegOutcome run_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& li
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  // The decoder's sides at 1/d are the picture's rounded up.
-  const auto covers = [&](std::uint32_t d) {
-    return (cinfo.image_width + d - 1) / d >= cover.width && (cinfo.image_height + d - 1) / d >= cover.height;
+  // The decoder's sides at m/8 are the picture's times m / 8, rounded up.
+  const auto covers = [&](std::uint64_t m) {
+    return (std::uint64_t{cinfo.image_width} * m + 7) / 8 >= cover.width &&
+           (std::uint64_t{cinfo.image_height} * m + 7) / 8 >= cover.height;
   };
   if (cover.width > 0 && cover.height > 0) {
-    for (std::uint32_t d : {8u, 4u, 2u}) {
-      if (!covers(d)) continue;
-      cinfo.scale_num = 1;
-      cinfo.scale_denom = d;
+    for (std::uint32_t m = 1; m < 8; ++m) {
+      if (!covers(m)) continue;
+      cinfo.scale_num = m;
+      cinfo.scale_denom = 8;
       break;
     }
   }

@@ -64,9 +64,9 @@ Result<ImageSize> probe_image(std::span<const std::uint8_t> bytes);
 // (EXIF or TIFF orientation) is not applied: rows come in the order they are stored.
 //
 // JPEG: grey, RGB, YCbCr, CMYK and inverted (Adobe) CMYK, all given as opaque RGB. `cover`
-// is the size the caller reduces the picture to: the decoder then reduces it by 2, 4 or 8 on
-// the way (in its DCT, much cheaper than decoding every pixel), by the most that leaves both
-// sides at least that large; 0 x 0, the picture's own size. The limit applies to the
+// is the size the caller reduces the picture to: the decoder then scales it by m/8 (m from 1
+// to 7) on the way (in its DCT, much cheaper than decoding every pixel), the least m that
+// leaves both sides at least that large; 0 x 0, the picture's own size. The limit applies to the
 // picture's own size whatever the reduction.
 Result<Image> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {}, ImageSize cover = {});
 // GIF: the first frame composed onto the logical screen (transparent where it draws nothing).

@@ -42,6 +42,14 @@ TEST(Fs, WriteFileAtomicReplacesAndLeavesNoTemporaryFile) {
   // Replacing an open-to-all file with a private one tightens it too.
   ASSERT_TRUE(base::write_file_atomic(file, "x", {.owner_only = true}));
   EXPECT_EQ(mode_of(file), 0600u);
+
+  // Without the flushes the replace is the same, the file's mode kept.
+  ASSERT_TRUE(base::write_file_atomic(file, "picture", {.durable = false}));
+  EXPECT_EQ(base::read_file(file, 100).value(), "picture");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  EXPECT_FALSE(base::write_file_atomic(dir.path() / "missing" / "a.png", "x", {.durable = false}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 TEST(Fs, WriteFileAtomicCreatesFoldersOnlyWhenAsked) {

@@ -80,17 +80,19 @@ TEST(ImageCodecs, InvertedCmykJpegBecomesRgb) {
   EXPECT_EQ(red->rgba[3], 255);
 }
 
-TEST(ImageCodecs, JpegComesReducedByTheMostThatStillCoversTheAskedSize) {
+TEST(ImageCodecs, JpegComesScaledByTheLeastEighthsThatStillCoverTheAskedSize) {
   const Image picture = pelnor::testing::solid_image(63, 41, 30, 140, 220);
   const Bytes jpeg = pelnor::testing::jpeg_file(picture);
   const Bytes progressive = pelnor::testing::jpeg_progressive_file(picture);
   struct Case {
     ImageSize cover, want;
   };
-  // Sides at 1/d are rounded up: 63 x 41 is 32 x 21 at 1/2, 16 x 11 at 1/4, 8 x 6 at 1/8.
+  // Sides at m/8 are rounded up: 63 x 41 is 8 x 6 at 1/8, 16 x 11 at 2/8, 32 x 21 at 4/8,
+  // 40 x 26 at 5/8, 56 x 36 at 7/8.
   const Case cases[] = {
       {{0, 0}, {63, 41}},   {{8, 6}, {8, 6}},     {{1, 1}, {8, 6}},    {{9, 6}, {16, 11}},
-      {{8, 7}, {16, 11}},   {{32, 21}, {32, 21}}, {{33, 2}, {63, 41}}, {{100, 100}, {63, 41}},
+      {{8, 7}, {16, 11}},   {{32, 21}, {32, 21}}, {{33, 2}, {40, 26}}, {{50, 30}, {56, 36}},
+      {{57, 2}, {63, 41}},  {{100, 100}, {63, 41}},
       {{20, 0}, {63, 41}},  // one side 0: no reduction
   };
   for (const Bytes* file : {&jpeg, &progressive}) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -167,9 +168,13 @@ struct TableShape {
   bool operator==(const TableShape&) const = default;
 };
 
+struct ChartUserShape;
+
 struct ChartShape {
   Boxed<Chart> chart;
-  bool operator==(const ChartShape&) const = default;
+  // The shapes of the chart's drawing part, drawn over the chart in order.
+  std::vector<ChartUserShape> user_shapes{};
+  bool operator==(const ChartShape&) const;
 };
 
 // A video or audio picture.
@@ -237,6 +242,19 @@ struct Shape {
 };
 
 inline bool GroupShape::operator==(const GroupShape&) const = default;
+
+// A shape drawn over a chart, placed by its anchor in the chart frame: from a corner given as
+// fractions of the frame's width and height to another such corner, or (with `size`) to that
+// size in points. The shape's own frame gives only its rotation and flips.
+struct ChartUserShape {
+  double from_x = 0, from_y = 0;
+  double to_x = 0, to_y = 0;
+  std::optional<std::pair<double, double>> size;
+  Shape shape;
+  bool operator==(const ChartUserShape&) const = default;
+};
+
+inline bool ChartShape::operator==(const ChartShape&) const = default;
 
 // The group payload of a shape, or null.
 inline const GroupShape* shape_group(const Shape& shape) { return std::get_if<GroupShape>(&shape.kind); }

@@ -38,6 +38,9 @@ struct ReadContext {
   // part bytes and text.
   std::unordered_map<std::string, std::optional<model::Chart>> chart_cache;
   uint32_t next_id = 1;  // the shared id counter; taking an id adds 1, saturating
+  // False for reads made only to draw: a chart keeps its part's relationships but none of the
+  // parts they reach (embedded workbooks are not inflated).
+  bool keep_chart_parts = true;
   std::unordered_map<std::string, uint32_t> media_link_index;   // link text -> media id
   // Runs that cutting text at line breaks may still add in this read, each
   // charged 1 plus the elements of its properties (bounds the copies).
@@ -69,6 +72,17 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<c
 // The same over another package reader (tests pass a fake).
 std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<const uint8_t> bytes,
                                                                      const PackageReader& inner);
+
+// What drawing slide `index` (0-based, among the listed slides whose parts exist) needs, read
+// without inflating the rest of the package: the presentation part, its table styles and
+// embedded fonts, that slide with its layout, the layout's master and theme, and the parts
+// they name. The other slides are listed empty (their ids and numbers, no shapes, the first
+// layout); other masters and layouts, notes, comments, sections, custom shows, view and show
+// settings, document properties and kept raw parts are not read, and charts keep their part's
+// relationships but not the parts they reach. An index past the slides
+// reads no slide. The caller guards the call as for pptx_read_presentation.
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
+                                                                           std::uint64_t index);
 
 // The content type of a media file from its extension (the text after the last
 // '.', ASCII case ignored); "application/octet-stream" for anything else.

@@ -38,10 +38,16 @@ class SlideTransformScope {
   Affine saved_;
 };
 
+// The shapes of a master or layout that a slide shows: neither placeholders nor shapes without
+// a frame of their own (nothing gives them a place; an ink part is placed by its points).
+bool master_shape_shown(const model::Shape& shape) {
+  return !shape.placeholder && (shape.frame || std::holds_alternative<model::InkShape>(shape.kind));
+}
+
 void walk_top_level(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                    const model::ColorContext& colors, const std::vector<model::Shape>& shapes, bool skip_placeholders) {
+                    const model::ColorContext& colors, const std::vector<model::Shape>& shapes, bool master_shapes) {
   for (const auto& shape : shapes) {
-    if (skip_placeholders && shape.placeholder) continue;
+    if (master_shapes && !master_shape_shown(shape)) continue;
     SlideTransformScope scope(state, canvas.base_transform);
     render_shape_tree(state, canvas, fields, colors, shape, canvas.base_transform, 0);
   }
@@ -134,6 +140,22 @@ void render_group(RenderState& state, RenderCanvas& canvas, const FieldContext& 
     render_group_shadow(state, canvas, fields, colors, *shape.effects->outer_shadow, group.children, T, C, w, h, depth);
   }
   for (const auto& c : group.children) render_shape_tree(state, canvas, fields, colors, c, C, depth + 1);
+}
+
+// The chart's own shapes over it, each in the rectangle its anchor gives in the w x h frame
+// (rotation and flips from the shape's own frame).
+void render_chart_user_shapes(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
+                              const model::ColorContext& colors, const std::vector<model::ChartUserShape>& shapes,
+                              const Affine& T, double w, double h, std::uint32_t depth) {
+  for (const auto& user : shapes) {
+    const double x = user.from_x * w, y = user.from_y * h;
+    const double cx = user.size ? user.size->first : (user.to_x - user.from_x) * w;
+    const double cy = user.size ? user.size->second : (user.to_y - user.from_y) * h;
+    model::Shape shape = user.shape;
+    const model::Xfrm own = shape.frame.value_or(model::Xfrm{});
+    shape.frame = model::Xfrm{x, y, std::max(cx, 0.0), std::max(cy, 0.0), own.rotation, own.flip_h, own.flip_v};
+    render_shape_tree(state, canvas, fields, colors, shape, T, depth + 1);
+  }
 }
 
 void render_ink(RenderState& state, RenderCanvas& canvas, const model::InkShape& ink, const Affine& P,
@@ -290,6 +312,7 @@ void render_shape_tree(RenderState& state, RenderCanvas& canvas, const FieldCont
   } else if (const auto* chart = std::get_if<model::ChartShape>(&shape.kind)) {
     render_state_note_bounds(state, T, 0, 0, w, h);
     render_chart_frame(canvas, colors, *chart->chart, T, w, h);
+    render_chart_user_shapes(state, canvas, fields, colors, chart->user_shapes, T, w, h, depth);
   } else if (const auto* ink = std::get_if<model::InkShape>(&shape.kind)) {
     render_ink(state, canvas, *ink, P, depth);
   } else {

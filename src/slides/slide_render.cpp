@@ -19,6 +19,9 @@ SlideStoreSeams SlideStoreSeams::standard() {
   SlideStoreSeams seams;
   seams.read = [](std::span<const std::uint8_t> bytes) { return quarvelin::pptx::pptx_read_presentation(bytes); };
   seams.render = render::render_slide_rgba;
+  seams.read_slide = [](std::span<const std::uint8_t> bytes, std::uint64_t index) {
+    return quarvelin::pptx::pptx_read_presentation_slide(bytes, index);
+  };
   return seams;
 }
 
@@ -66,9 +69,11 @@ namespace {
 
 // Step 7 of a load: the reader may stop by an exception of any kind (std::bad_alloc included);
 // that ends this load only.
-base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes) {
+base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes,
+                                               std::optional<std::uint64_t> only_slide = std::nullopt) {
   try {
-    auto read = seams.read(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const std::span span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    auto read = only_slide && seams.read_slide ? seams.read_slide(span, *only_slide) : seams.read(span);
     if (!read) return base::fail("the presentation could not be read: " + read.error().display());
     return std::move(*read);
   } catch (...) {
@@ -103,43 +108,65 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   return shared;
 }
 
-base::Result<SlidePicture> SlideStore::render(std::string_view revision, std::uint64_t index, std::uint32_t width) {
-  const std::uint32_t clamped = clamp_picture_width(width);
-  {
-    std::lock_guard lock(store_mutex_);
-    for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
-      if (it->revision != revision || it->index != index || it->width != clamped) continue;
-      pictures_.splice(pictures_.begin(), pictures_, it);
-      return SlidePicture{pictures_.front().png, true};
-    }
+std::shared_ptr<const std::string> SlideStore::cached_picture(std::string_view revision, std::uint64_t index,
+                                                              std::uint32_t width) {
+  std::lock_guard lock(store_mutex_);
+  for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
+    if (it->revision != revision || it->index != index || it->width != width) continue;
+    pictures_.splice(pictures_.begin(), pictures_, it);
+    return pictures_.front().png;
   }
-  const DeckRevisionPtr deck = find(revision);
-  if (!deck) return base::fail("that revision of the presentation is no longer loaded");
-  // index + 1 is printed in full: the largest index the scheme accepts is 2^64 - 1.
-  const auto number = [index] {
-    return index == UINT64_MAX ? std::string("18446744073709551616") : std::to_string(index + 1);
-  };
-  const model::Presentation& presentation = deck->presentation;
-  if (index >= presentation.slides.size()) return base::fail("the presentation has no slide " + number());
+  return nullptr;
+}
+
+namespace {
+
+// index + 1 is printed in full: the largest index the scheme accepts is 2^64 - 1.
+std::string slide_number(std::uint64_t index) {
+  return index == UINT64_MAX ? std::string("18446744073709551616") : std::to_string(index + 1);
+}
+
+}  // namespace
+
+base::Result<SlidePicture> SlideStore::draw(const model::Presentation& presentation, std::string_view revision,
+                                            std::uint64_t index, std::uint32_t width) {
+  if (index >= presentation.slides.size()) return base::fail("the presentation has no slide " + slide_number(index));
   if (!(presentation.slide_width > 0)) return base::fail("the presentation has no slide size");
 
   render::SlideRenderOptions options;
-  options.scale = static_cast<double>(clamped) / presentation.slide_width;
+  options.scale = static_cast<double>(width) / presentation.slide_width;
   const render::RenderedSlide drawn = seams_.render(presentation, index, options);
-  if (drawn.width == 0 || drawn.height == 0) return base::fail("slide " + number() + " could not be drawn");
+  if (drawn.width == 0 || drawn.height == 0) return base::fail("slide " + slide_number(index) + " could not be drawn");
   const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);
-  if (encoded.empty()) return base::fail("slide " + number() + " could not be encoded");
+  if (encoded.empty()) return base::fail("slide " + slide_number(index) + " could not be encoded");
   auto png = std::make_shared<const std::string>(encoded.begin(), encoded.end());
   if (drawn.failed) return SlidePicture{std::move(png), false};
 
   std::lock_guard lock(store_mutex_);
   cached_bytes_ += png->size();
-  pictures_.push_front({std::string(revision), index, clamped, png});
+  pictures_.push_front({std::string(revision), index, width, png});
   while (cached_bytes_ > kPictureCacheBudget && pictures_.size() > 1) {
     cached_bytes_ -= pictures_.back().png->size();
     pictures_.pop_back();
   }
   return SlidePicture{std::move(png), true};
+}
+
+base::Result<SlidePicture> SlideStore::render(std::string_view revision, std::uint64_t index, std::uint32_t width) {
+  const std::uint32_t clamped = clamp_picture_width(width);
+  if (auto png = cached_picture(revision, index, clamped)) return SlidePicture{std::move(png), true};
+  const DeckRevisionPtr deck = find(revision);
+  if (!deck) return base::fail("that revision of the presentation is no longer loaded");
+  return draw(deck->presentation, revision, index, clamped);
+}
+
+base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width) {
+  const std::string id = revision_id(bytes);
+  const std::uint32_t clamped = clamp_picture_width(width);
+  if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
+  if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
+  const model::Presentation presentation = BASE_TRY(read_guarded(seams_, bytes, index));
+  return draw(presentation, id, index, clamped);
 }
 
 std::size_t SlideStore::revision_count() {

@@ -56,6 +56,10 @@ struct SlideStoreSeams {
   std::function<quarvelin::render::RenderedSlide(const quarvelin::model::Presentation&, std::uint64_t,
                                                  const quarvelin::render::SlideRenderOptions&)>
       render;
+  // Reads what one slide (0-based) needs; none: `read` serves one-slide pictures too.
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>,
+                                                                                        std::uint64_t)>
+      read_slide;
   // The real reader and renderer.
   static SlideStoreSeams standard();
 };
@@ -77,6 +81,12 @@ class SlideStore {
   // be encoded" (n = index + 1).
   base::Result<SlidePicture> render(std::string_view revision, std::uint64_t index, std::uint32_t width);
 
+  // Slide `index` of the deck in `bytes` at `width` pixels, for a caller that wants one slide:
+  // drawn from the loaded revision of equal bytes when there is one, else from a read of only
+  // what that slide needs (no revision is loaded; the picture is cached under the bytes'
+  // revision id like any other). Errors as load and render.
+  base::Result<SlidePicture> render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width);
+
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
 
@@ -92,6 +102,13 @@ class SlideStore {
     std::uint32_t width = 0;
     std::shared_ptr<const std::string> png;
   };
+
+  // The cached picture, made the most recently used; null when not cached.
+  std::shared_ptr<const std::string> cached_picture(std::string_view revision, std::uint64_t index,
+                                                    std::uint32_t width);
+  // Draws and encodes slide `index`, caching the picture unless the drawing failed.
+  base::Result<SlidePicture> draw(const quarvelin::model::Presentation& presentation, std::string_view revision,
+                                  std::uint64_t index, std::uint32_t width);
 
   SlideStoreSeams seams_;
   std::mutex load_mutex_;

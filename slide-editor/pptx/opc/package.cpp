@@ -37,18 +37,63 @@ void OpcPackage::add(std::string_view name, std::vector<uint8_t> bytes) {
   rels_.clear();
 }
 
-const OpcPart* OpcPackage::find(std::string_view name) const {
-  const auto it = parts_.find(opc_part_key(name));
-  return it == parts_.end() ? nullptr : &it->second;
-}
 
-base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+namespace opc_detail {
+
+// The archive behind a package opened on demand: entry index by stored key (the last entry
+// of a key wins, as when every entry is stored), and what has been inflated so far.
+struct OnDemandSource {
+  base::ZipArchive archive;
+  std::unordered_map<std::string, uint64_t> entries;
+  uint64_t kept = 0;
+};
+
+}  // namespace opc_detail
+
+namespace {
+
+base::ZipLimits zip_limits(const OpcBudgets& budgets) {
   base::ZipLimits limits;
   limits.max_entries = budgets.max_entries;
   limits.max_entry_size = budgets.read_cap;
   limits.max_inflated = budgets.max_inflated;
   limits.max_reserve = budgets.reserve;
-  auto archive = base::ZipArchive::open_bytes(bytes, limits);
+  return limits;
+}
+
+// Inflates entry `i` under the budgets; none (logged) when it cannot be kept.
+std::optional<base::ZipRead> read_entry(base::ZipArchive& archive, uint64_t i, const OpcBudgets& budgets,
+                                        uint64_t kept, std::string& name) {
+  auto entry = archive.open_entry(i);
+  if (!entry) {
+    base::logf(kTag, "pptx: skipping unreadable zip entry {}: {}", i, entry.error());
+    return std::nullopt;
+  }
+  if (entry->is_directory()) return std::nullopt;
+  name = std::string(strip_slashes(entry->name()));
+  if (entry->declared_size() > budgets.max_declared) {
+    base::logf(kTag, "pptx: skipping oversized part {} ({} bytes)", name, entry->declared_size());
+    return std::nullopt;
+  }
+  const uint64_t kept_left = kept >= budgets.max_kept ? 0 : budgets.max_kept - kept;
+  const uint64_t inflated_left = budgets.max_inflated - std::min(budgets.max_inflated, archive.inflated());
+  const uint64_t cap = std::min({kept_left, inflated_left, budgets.read_cap});
+  base::ZipRead read = entry->read_bounded(cap);
+  if (read.error) {
+    base::logf(kTag, "pptx: could not read {}: {}", name, *read.error);
+    return std::nullopt;
+  }
+  if (read.over(cap)) {
+    base::logf(kTag, "pptx: part {} exceeds size limits; skipped", name);
+    return std::nullopt;
+  }
+  return read;
+}
+
+}  // namespace
+
+base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+  auto archive = base::ZipArchive::open_bytes(bytes, zip_limits(budgets));
   if (!archive) return base::fail(std::move(archive).error());
 
   OpcPackage package;
@@ -60,33 +105,55 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
       base::logf(kTag, "pptx: decompression budget spent; skipping the remaining {} entries", count - i);
       break;
     }
-    auto entry = archive->open_entry(i);
-    if (!entry) {
-      base::logf(kTag, "pptx: skipping unreadable zip entry {}: {}", i, entry.error());
-      continue;
-    }
-    if (entry->is_directory()) continue;
-    const std::string name(strip_slashes(entry->name()));
-    if (entry->declared_size() > budgets.max_declared) {
-      base::logf(kTag, "pptx: skipping oversized part {} ({} bytes)", name, entry->declared_size());
-      continue;
-    }
-    const uint64_t kept_left = kept >= budgets.max_kept ? 0 : budgets.max_kept - kept;
-    const uint64_t inflated_left = budgets.max_inflated - archive->inflated();
-    const uint64_t cap = std::min({kept_left, inflated_left, budgets.read_cap});
-    base::ZipRead read = entry->read_bounded(cap);
-    if (read.error) {
-      base::logf(kTag, "pptx: could not read {}: {}", name, *read.error);
-      continue;
-    }
-    if (read.over(cap)) {
-      base::logf(kTag, "pptx: part {} exceeds size limits; skipped", name);
-      continue;
-    }
-    kept = saturating_add(kept, read.bytes.size());
-    package.add(name, std::move(read.bytes));
+    std::string name;
+    auto read = read_entry(*archive, i, budgets, kept, name);
+    if (!read) continue;
+    kept = saturating_add(kept, read->bytes.size());
+    package.add(name, std::move(read->bytes));
   }
   return package;
+}
+
+base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+  auto archive = base::ZipArchive::open_bytes(bytes, zip_limits(budgets));
+  if (!archive) return base::fail(std::move(archive).error());
+  OpcPackage package;
+  package.set_budgets(budgets);
+  auto source = std::make_shared<opc_detail::OnDemandSource>(opc_detail::OnDemandSource{std::move(*archive), {}, 0});
+  const uint64_t count = source->archive.entry_count();
+  source->entries.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const auto name = source->archive.entry_name(i);
+    if (!name || name->empty() || name->back() == '/' || name->back() == '\\') continue;
+    source->entries.insert_or_assign(stored_key(*name), i);
+  }
+  package.source_ = std::move(source);
+  return package;
+}
+
+bool OpcPackage::has(std::string_view name) const {
+  const std::string key = opc_part_key(name);
+  return parts_.contains(key) || (source_ && source_->entries.contains(key));
+}
+
+const OpcPart* OpcPackage::find(std::string_view name) const {
+  std::string key = opc_part_key(name);
+  if (const auto it = parts_.find(key); it != parts_.end()) return &it->second;
+  if (!source_) return nullptr;
+  const auto entry = source_->entries.find(key);
+  if (entry == source_->entries.end()) return nullptr;
+  const uint64_t index = entry->second;
+  source_->entries.erase(entry);  // one attempt per entry
+  if (source_->archive.inflated() >= budgets_.max_inflated) {
+    base::logf(kTag, "pptx: decompression budget spent; skipping {}", name);
+    return nullptr;
+  }
+  std::string stored;
+  auto read = read_entry(source_->archive, index, budgets_, source_->kept, stored);
+  if (!read) return nullptr;
+  source_->kept = saturating_add(source_->kept, read->bytes.size());
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(read->bytes));
+  return &parts_.insert_or_assign(std::move(key), OpcPart{std::move(stored), std::move(bytes)}).first->second;
 }
 
 std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name) {

@@ -1,8 +1,10 @@
 #pragma once
 // The opened package: every readable entry of the archive inflated once, under budgets that
 // bound what one file can cost, and stored under its part key. Everything else reads parts
-// from here; nothing reads the archive again.
+// from here; nothing reads the archive again. A package opened on demand inflates each entry
+// the first time its part is asked for, under the same budgets.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +30,11 @@ struct OpcBudgets {
   uint64_t max_xml = 96ull << 20;        // a part handed to the XML parser
 };
 
+struct OpcPart;
+namespace opc_detail {
+struct OnDemandSource;
+}
+
 struct OpcPart {
   std::string name;     // as stored, leading '/' removed, case kept
   model::MediaBytes bytes;  // shared and immutable
@@ -43,8 +50,12 @@ class OpcPackage {
   // its ASCII lower-cased form, replacing a part stored under the same key.
   // Tests and tools build packages in memory with it.
   void add(std::string_view name, std::vector<uint8_t> bytes);
-  // The part whose key equals opc_part_key(name), or null.
+  // The part whose key equals opc_part_key(name), or null. On a package opened on demand
+  // the entry is inflated here the first time (a failure is logged once and gives null).
   const OpcPart* find(std::string_view name) const;
+  // Whether the archive holds an entry for the part, without inflating it.
+  bool has(std::string_view name) const;
+  // The parts inflated so far.
   size_t size() const { return parts_.size(); }
   const OpcBudgets& budgets() const { return budgets_; }
   void set_budgets(const OpcBudgets& budgets) {
@@ -56,7 +67,11 @@ class OpcPackage {
  private:
   friend std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name);
   friend std::vector<Relationship> opc_read_part_rels(const OpcPackage& package, std::string_view name);
-  std::unordered_map<std::string, OpcPart> parts_;
+  friend base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes,
+                                                             const OpcBudgets& budgets);
+  mutable std::unordered_map<std::string, OpcPart> parts_;
+  // The archive of a package opened on demand, with the entries not inflated yet.
+  std::shared_ptr<opc_detail::OnDemandSource> source_;
   OpcBudgets budgets_;
   // "[Content_Types].xml", parsed on first use and kept (none: missing or unreadable).
   mutable std::optional<std::optional<PptxXmlElement>> content_types_;
@@ -67,6 +82,10 @@ class OpcPackage {
 // Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)".
 // Entries that cannot be read are skipped with a warning.
 base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets = {});
+
+// Opens the bytes of a .pptx without inflating any entry: each is inflated when its part is
+// first asked for. The bytes must outlive the package. Errors as opc_open_package.
+base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes, const OpcBudgets& budgets = {});
 
 // The stored name of the part, or none.
 std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name);

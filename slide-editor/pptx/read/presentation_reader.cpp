@@ -88,7 +88,9 @@ std::vector<model::Shape> read_tree(ReadContext& ctx, const PartContext& part, c
 
 class Reader {
  public:
-  Reader(OpcPackage package) : package_(std::move(package)) {}
+  // With `only_slide`, reads what that slide needs (pptx_read_presentation_slide).
+  Reader(OpcPackage package, std::optional<uint64_t> only_slide = std::nullopt)
+      : package_(std::move(package)), only_slide_(only_slide) {}
 
   std::expected<ReadOutcome, PptxError> run();
 
@@ -103,7 +105,15 @@ class Reader {
   std::optional<model::TextBody> read_notes(const PartContext& slide_part);
   std::vector<model::Comment> read_comments(const PartContext& slide_part, const PartContext& presentation_part);
 
+  // The one slide's part, its layout's and its master's (keys; empty: none).
+  struct OneSlide {
+    std::string slide, layout, master;
+  };
+  OneSlide plan_one_slide(const std::vector<std::string>& masters);
+
   OpcPackage package_;
+  std::optional<uint64_t> only_slide_;
+  OneSlide one_;
   PartCache cache_;
   ReadContext ctx_;
   ReadOutcome out_;
@@ -135,11 +145,19 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
 
   // The pre-read: each master, layout and slide part parsed once; the largest shape id.
-  std::vector<std::string> names = masters;
-  for (const std::string& master : masters) {
-    rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
+  std::vector<std::string> names;
+  if (only_slide_) {
+    one_ = plan_one_slide(masters);
+    for (const std::string* key : {&one_.master, &one_.layout, &one_.slide}) {
+      if (!key->empty()) names.push_back(*key);
+    }
+  } else {
+    names = masters;
+    for (const std::string& master : masters) {
+      rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
+    }
+    for (const SlideEntry& s : slides_) names.push_back(s.name);
   }
-  for (const SlideEntry& s : slides_) names.push_back(s.name);
   uint32_t largest = 0;
   for (const std::string& name : names) {
     std::string key = opc_part_key(name);
@@ -151,12 +169,14 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   ctx_.package = &package_;
   ctx_.next_id = largest == 0 ? 1 : largest;
+  ctx_.keep_chart_parts = !only_slide_;
 
   // Slide ids.
   std::vector<SlideEntry> readable;
   for (SlideEntry& s : slides_) {
     const std::string key = opc_part_key(s.name);
-    if (!cache_.contains(key)) {
+    const bool present = only_slide_ && key != one_.slide ? package_.has(key) : cache_.contains(key);
+    if (!present) {
       base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
       out_.skipped_slides.push_back(s.name);
       continue;
@@ -210,9 +230,18 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     }
   }
 
+  if (only_slide_) {
+    // The one master: the slide's layout's when the presentation lists it, else the first.
+    std::vector<std::string> kept;
+    for (const std::string& m : masters) {
+      if (opc_part_key(m) == one_.master) kept = {m};
+    }
+    if (kept.empty() && !masters.empty()) kept = {masters.front()};
+    masters = std::move(kept);
+  }
   read_masters(masters);
   read_slides(main_part);
-  read_presentation_lists(*root, main_part, package_rels);
+  if (!only_slide_) read_presentation_lists(*root, main_part, package_rels);
   pptx_finish_presentation(p, building_);
   p.embedded_fonts = read_embedded_fonts(*root, main_part);
 
@@ -220,6 +249,34 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   p.last_id = ctx_.next_id;
   model::presentation_max_shape_id(p);
   return std::move(out_);
+}
+
+Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
+  OneSlide one;
+  uint64_t n = 0;
+  for (const SlideEntry& s : slides_) {
+    if (!package_.has(s.name)) continue;
+    if (n++ == *only_slide_) {
+      one.slide = opc_part_key(s.name);
+      break;
+    }
+  }
+  if (!one.slide.empty()) {
+    const std::vector<Relationship> rels = opc_read_part_rels(package_, one.slide);
+    if (const Relationship* rel = relationship_by_kind(rels, "slideLayout"); rel && !rel->external) {
+      one.layout = opc_part_key(rel->resolved);
+    }
+  }
+  if (!one.layout.empty()) {
+    const std::vector<Relationship> rels = opc_read_part_rels(package_, one.layout);
+    if (const Relationship* rel = relationship_by_kind(rels, "slideMaster"); rel && !rel->external) {
+      one.master = opc_part_key(rel->resolved);
+    }
+  }
+  const bool listed = std::any_of(masters.begin(), masters.end(),
+                                  [&](const std::string& m) { return opc_part_key(m) == one.master; });
+  if (!listed) one.master = masters.empty() ? std::string() : opc_part_key(masters.front());
+  return one;
 }
 
 void Reader::read_masters(const std::vector<std::string>& masters) {
@@ -258,6 +315,17 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       }
     }
     if (layouts.size() > kMaxLayoutsPerMaster) layouts.resize(kMaxLayoutsPerMaster);
+    if (only_slide_ && !layouts.empty()) {
+      // The slide's layout when this master has it, else the first (which the slide then takes).
+      std::string chosen = layouts.front();
+      for (const std::string& l : layouts) {
+        if (opc_part_key(l) == one_.layout) chosen = l;
+      }
+      layouts = {chosen};
+      if (opc_part_key(chosen) != one_.layout && !cache_.contains(opc_part_key(chosen))) {
+        if (auto parsed = pptx_read_part_resolved(package_, chosen)) cache_.emplace(opc_part_key(chosen), std::move(*parsed));
+      }
+    }
     for (const std::string& layout_name : layouts) {
       if (layout_ids_.contains(opc_part_key(layout_name))) continue;
       auto layout = read_layout(layout_name);
@@ -313,8 +381,20 @@ void Reader::read_slides(const PartContext& presentation_part) {
   // Each slide tree is released after its last reading (a slide may be listed twice).
   std::unordered_map<std::string, size_t> uses;
   for (const SlideEntry& entry : slides_) ++uses[opc_part_key(entry.name)];
+  uint64_t position = 0;
   for (const SlideEntry& entry : slides_) {
     const std::string key = opc_part_key(entry.name);
+    if (only_slide_ && (position++ != *only_slide_ || !cache_.contains(key))) {
+      // Listed, not read.
+      auto slide = std::make_shared<model::Slide>();
+      slide->id = entry.id;
+      slide->number = entry.number;
+      slide->layout_id = first_layout;
+      slide_ids_by_number_[entry.number] = entry.id;
+      building_.slides.push_back(slide);
+      p.slides.push_back(std::move(slide));
+      continue;
+    }
     const PptxXmlElement& root = cache_.at(key);
     const PartContext part = part_context_build(package_, entry.name, root);
     ShapeTreeState state;
@@ -342,12 +422,14 @@ void Reader::read_slides(const PartContext& presentation_part) {
     slide->extension_xml = pptx_keep_ext_list(root, part);
     if (const PptxXmlElement* tr = pptx_xml_child(root, "transition")) slide->transition = pptx_read_transition(ctx_, part, *tr);
     if (const PptxXmlElement* timing = pptx_xml_child(root, "timing")) slide->animations = pptx_read_timing(*timing, state);
-    if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
-    slide->comments = read_comments(part, presentation_part);
+    if (!only_slide_) {
+      if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
+      slide->comments = read_comments(part, presentation_part);
+    }
     slide_ids_by_number_[entry.number] = entry.id;
     building_.slides.push_back(slide);
     p.slides.push_back(std::move(slide));
-    if (--uses[key] == 0) cache_.erase(key);
+    if (--uses[key] == 0 || only_slide_) cache_.erase(key);
   }
 }
 
@@ -692,6 +774,16 @@ std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uin
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
   Reader reader(std::move(*package));
   return reader.run();
+}
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
+                                                                           uint64_t index) {
+  auto package = opc_open_package_on_demand(bytes);
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  Reader reader(std::move(*package), index);
+  auto outcome = reader.run();
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return std::move(outcome->presentation);
 }
 
 std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {

@@ -234,6 +234,42 @@ TEST(ChartFrames, BranchChoosesTheReaderAndFallsBack) {
   EXPECT_TRUE(log.contains("[quarvelin_pptx::opc] pptx: XML part ppt/charts/big.xml too large"));
 }
 
+TEST(ChartFrames, UserShapesOfTheChartsDrawingComeWithTheirAnchors) {
+  Frames f;
+  f.package.add("ppt/charts/chart1.xml", fixture::bytes(kClassic));
+  f.package.add("ppt/charts/_rels/chart1.xml.rels",
+                fixture::bytes(rels("<Relationship Id=\"rId7\" Type=\"" + fixture::kRel +
+                                    "chartUserShapes\" Target=\"../drawings/drawing1.xml\"/>")));
+  const std::string a = " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  const std::string sp = "<cdr:sp><cdr:nvSpPr><cdr:cNvPr id=\"4\" name=\"line\"/><cdr:cNvSpPr/></cdr:nvSpPr>"
+                         "<cdr:spPr><a:xfrm" + a + " flipV=\"1\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"9\" cy=\"9\"/>"
+                         "</a:xfrm><a:prstGeom" + a + " prst=\"line\"/></cdr:spPr></cdr:sp>";
+  f.package.add("ppt/drawings/drawing1.xml",
+                fixture::bytes("<c:userShapes xmlns:c=\"urn:c\" xmlns:cdr=\"urn:cdr\">"
+                               "<cdr:relSizeAnchor><cdr:from><cdr:x>0.25</cdr:x><cdr:y>0.5</cdr:y></cdr:from>"
+                               "<cdr:to><cdr:x>0.75</cdr:x><cdr:y>7</cdr:y></cdr:to>" + sp + "</cdr:relSizeAnchor>"
+                               "<cdr:absSizeAnchor><cdr:from><cdr:x>0.1</cdr:x><cdr:y>x</cdr:y></cdr:from>"
+                               "<cdr:ext cx=\"127000\" cy=\"254000\"/>" + sp + "</cdr:absSizeAnchor>"
+                               "<cdr:relSizeAnchor><cdr:from/><cdr:to/></cdr:relSizeAnchor></c:userShapes>"));
+  const auto shapes = f.read(chart_frame("rId2"));
+  ASSERT_EQ(shapes.size(), 1u);
+  const auto& users = std::get<model::ChartShape>(shapes[0].kind).user_shapes;
+  ASSERT_EQ(users.size(), 2u) << "an anchor without a shape is left out";
+  EXPECT_EQ(users[0].from_x, 0.25);
+  EXPECT_EQ(users[0].from_y, 0.5);
+  EXPECT_EQ(users[0].to_x, 0.75);
+  EXPECT_EQ(users[0].to_y, 1.0) << "fractions are clamped to the frame";
+  EXPECT_FALSE(users[0].size);
+  EXPECT_EQ(users[0].shape.name, "line");
+  ASSERT_TRUE(users[0].shape.frame);
+  EXPECT_TRUE(users[0].shape.frame->flip_v);
+  EXPECT_NE(users[0].shape.id, 4u) << "the drawing's ids are renumbered";
+  EXPECT_NE(users[0].shape.id, users[1].shape.id);
+  EXPECT_EQ(users[1].from_x, 0.1);
+  EXPECT_EQ(users[1].from_y, 0.0) << "an unreadable fraction counts as 0";
+  EXPECT_EQ(users[1].size, (std::pair{10.0, 20.0}));
+}
+
 TEST(ChartFrames, FramesOverOneChartPartShareItsBytes) {
   Frames f;
   f.package.add("ppt/charts/chart1.xml", fixture::bytes(kClassic));

@@ -28,6 +28,32 @@ TEST(OpcPackage, EntryCountLimit) {
   EXPECT_EQ(opc_open_package(bytes(over)).error(), "too many entries (50001)");
 }
 
+TEST(OpcPackage, OnDemandInflatesEachPartWhenFirstAskedFor) {
+  const std::string archive = zip({{"ppt/a.xml", "<a/>"}, {"ppt/B.xml", "bee"}, {"ppt/dir/", ""}});
+  auto package = opc_open_package_on_demand(bytes(archive));
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_EQ(package->size(), 0u);
+  EXPECT_TRUE(package->has("/PPT/b.xml"));
+  EXPECT_FALSE(package->has("ppt/dir/"));
+  EXPECT_EQ(package->size(), 0u) << "has() inflates nothing";
+  EXPECT_EQ(text_of(*package, "ppt/b.xml"), "bee");
+  EXPECT_EQ(opc_part_find(*package, "ppt/b.xml"), "ppt/B.xml");
+  EXPECT_EQ(package->size(), 1u);
+  EXPECT_EQ(text_of(*package, "ppt/b.xml"), "bee");
+  EXPECT_EQ(package->size(), 1u);
+  EXPECT_EQ(package->find("ppt/c.xml"), nullptr);
+  // The budgets hold as for a whole opening: a part over the kept budget is refused, once.
+  base::LogCapture log;
+  OpcBudgets small;
+  small.max_kept = 3;
+  auto limited = opc_open_package_on_demand(bytes(archive), small);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(text_of(*limited, "ppt/b.xml"), "bee");
+  EXPECT_EQ(limited->find("ppt/a.xml"), nullptr);
+  EXPECT_TRUE(log.contains("pptx: part ppt/a.xml exceeds size limits; skipped"));
+  EXPECT_EQ(opc_open_package_on_demand(bytes("not a zip")).has_value(), false);
+}
+
 TEST(OpcPackage, DeclaredSizes) {
   std::string archive = zip({{"at-limit.bin", "abc"}, {"over.bin", "abc"}, {"small.bin", "abc"}});
   fixture::put_u32(archive, fixture::central_header(archive, "at-limit.bin") + fixture::kDeclared, 536'870'912);

@@ -93,6 +93,72 @@ TEST(ReadOrder, SlideIdsAndSkippedSlides) {
   EXPECT_GE(p.last_id, 11u);
 }
 
+TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
+  // Two masters, each with one layout; slide 2 uses the second. Slide 1's part is broken XML, which
+  // a one-slide read of slide 2 never looks at.
+  Deck deck;
+  deck.slides = {fixture::tree(fixture::sp(2)), fixture::tree(fixture::sp(3) + fixture::sp(4)), fixture::tree("")};
+  const std::string ns = fixture::kNs;
+  deck.extra = {
+      {"ppt/slides/slide1.xml", "<p:sld"},
+      {"ppt/slides/_rels/slide2.xml.rels", rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"}})},
+      {"ppt/presentation.xml",
+       "<p:presentation" + ns +
+           "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
+           "<p:sldMasterId id=\"2147483650\" r:id=\"rId2\"/></p:sldMasterIdLst><p:sldIdLst>"
+           "<p:sldId id=\"256\" r:id=\"rId10\"/><p:sldId id=\"257\" r:id=\"rId11\"/>"
+           "<p:sldId id=\"258\" r:id=\"rId12\"/><p:sldId id=\"259\" r:id=\"rId11\"/></p:sldIdLst></p:presentation>"},
+      {"ppt/_rels/presentation.xml.rels",
+       rels({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+             {"rId2", "slideMaster", "slideMasters/slideMaster2.xml"},
+             {"rId10", "slide", "slides/slide1.xml"},
+             {"rId11", "slide", "slides/slide2.xml"},
+             {"rId12", "slide", "slides/slide3.xml"}})},
+      {"ppt/slideMasters/slideMaster2.xml",
+       "<p:sldMaster" + ns + ">" + fixture::tree(fixture::sp(9, "", "m2")) +
+           "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483651\" r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>"},
+      {"ppt/slideMasters/_rels/slideMaster2.xml.rels", rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"}})},
+      {"ppt/slideLayouts/slideLayout2.xml", "<p:sldLayout" + ns + " type=\"title\">" + fixture::tree("") + "</p:sldLayout>"},
+      {"ppt/slideLayouts/_rels/slideLayout2.xml.rels", rels({{"rId1", "slideMaster", "../slideMasters/slideMaster2.xml"}})},
+  };
+  const auto bytes = deck.build();
+  base::LogCapture log;
+  const auto one = pptx_read_presentation_slide(bytes, 1);
+  ASSERT_TRUE(one) << one.error().display();
+  EXPECT_FALSE(log.contains("slide1.xml")) << "the broken slide is never parsed";
+  ASSERT_EQ(one->slides.size(), 4u);
+  ASSERT_EQ(one->slides[1]->shapes.size(), 2u);
+  EXPECT_EQ(one->slides[1]->shapes[1].id, 4u);
+  EXPECT_TRUE(one->slides[0]->shapes.empty() && one->slides[2]->shapes.empty());
+  EXPECT_EQ(one->slides[2]->number, 258u);
+  ASSERT_EQ(one->masters.size(), 1u);
+  ASSERT_EQ(one->masters[0]->shapes.size(), 1u);
+  EXPECT_EQ(one->masters[0]->shapes[0].name, "m2");
+  ASSERT_EQ(one->masters[0]->layouts.size(), 1u);
+  EXPECT_EQ(one->masters[0]->layouts[0].kind, model::LayoutType::kTitle);
+  EXPECT_EQ(one->slides[1]->layout_id, one->masters[0]->layouts[0].id);
+
+  // The whole read gives slide 2 the same shapes and layout kind.
+  const auto whole = pptx_read_presentation(bytes);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->slides.size(), 3u) << "the broken slide is skipped";
+  EXPECT_EQ(whole->slides[0]->shapes, one->slides[1]->shapes);
+
+  // The second listing of a slide part is read at its own place.
+  const auto again = pptx_read_presentation_slide(bytes, 3);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->slides.at(1)->shapes.empty());
+  EXPECT_EQ(again->slides.at(3)->shapes.size(), 2u);
+
+  // Past the slides: every slide listed, none read, the first master.
+  const auto past = pptx_read_presentation_slide(bytes, 4);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->slides.size(), 4u);
+  EXPECT_TRUE(past->slides[1]->shapes.empty());
+  EXPECT_TRUE(past->masters.at(0)->shapes.empty());
+  EXPECT_EQ(pptx_read_presentation_slide(fixture::bytes("not a zip"), 0).error().kind, PptxErrorKind::NotPptx);
+}
+
 TEST(ReadOrder, CounterStartsAndSlideLists) {
   Deck none;
   none.slides = {fixture::tree("")};

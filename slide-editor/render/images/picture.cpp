@@ -322,7 +322,7 @@ std::optional<std::pair<double, double>> picture_natural_size(std::span<const st
 std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class,
                                           base::ImageSize cover) {
   if (bytes.size() > kPictureByteLimit) return std::nullopt;
-  if (metafile::metafile_sniff(bytes)) return render_metafile_picture(bytes, size_class);
+  if (metafile::metafile_sniff(bytes)) return render_metafile_picture(bytes, size_class, cover);
   const bool bmp = is_bmp(bytes);
   if (!bmp && base::sniff_image_format(bytes) == base::ImageFormat::unknown) return std::nullopt;
   // The header first: a picture too large to hold is refused before any decoding.

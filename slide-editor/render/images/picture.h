@@ -34,9 +34,9 @@ std::optional<std::pair<double, double>> picture_natural_size(std::span<const st
 
 // Straight RGBA pixels of a PNG, JPEG, GIF (first frame), WebP, TIFF or BMP, recognised from
 // the bytes; metafiles go to the metafile picture path. `size_class` is the pixel size the
-// picture is wanted at; `cover`, the size it is then reduced to, lets a JPEG come smaller by
-// 2, 4 or 8 while it still covers that size (base::DecodeLimits). None for anything that
-// cannot be decoded within the limits.
+// picture is wanted at; `cover`, the size it is then reduced to, lets a JPEG come scaled by
+// m/8 while it still covers that size (base::decode_jpeg), and a metafile be drawn at
+// that size directly. None for anything that cannot be decoded within the limits.
 std::optional<base::Image> decode_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class,
                                           base::ImageSize cover = {});
 

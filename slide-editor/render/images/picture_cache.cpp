@@ -11,6 +11,7 @@
 #include "base/image.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "slide-editor/metafile/sniff.h"
 #include "slide-editor/render/images/picture.h"
 
 namespace quarvelin::render {
@@ -176,7 +177,9 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     c.longest_decode_ms = std::max(c.longest_decode_ms, ms);
   };
   const auto full = jpeg_full_size(*data);
-  const base::ImageSize cover = full ? jpeg_cover(*full, e, drawn) : base::ImageSize{};
+  // A metafile is drawn at the size it is drawn at on the device, not at its class's.
+  const bool metafile = !full && metafile::metafile_sniff(*data);
+  const base::ImageSize cover = full ? jpeg_cover(*full, e, drawn) : metafile ? drawn : base::ImageSize{};
   auto image = decode_picture(*data, std::uint32_t{1} << e, cover);
   if (!image) {
     std::lock_guard lock(c.mutex);
@@ -186,8 +189,9 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
   }
   const auto [rw, rh] = picture_reduced_size(full ? full->width : image->width, full ? full->height : image->height, e);
   // Reduced below what the class keeps, for the size drawn now.
-  const bool reduced_in_decoder = full && rw == full->width && rh == full->height &&
-                                  (image->width != rw || image->height != rh);
+  const bool reduced_in_decoder = (full && rw == full->width && rh == full->height &&
+                                   (image->width != rw || image->height != rh)) ||
+                                  (metafile && std::max(image->width, image->height) < (std::uint32_t{1} << e));
   if (rw < image->width || rh < image->height) *image = resize_triangle(*image, rw, rh);
   apply_blip_effects(image->rgba, image->width, image->height, effects);
   PixmapPtr pixmap = pixmap_from_rgba(image->width, image->height, image->rgba);

@@ -41,7 +41,7 @@ base::ImageSize jpeg_cover(base::ImageSize full, std::uint32_t e, base::ImageSiz
 
 // The picture at the size class of `target` with the effects applied, or none. `drawn` is the
 // size it is drawn at on the device, each side in pixels (0 x 0: `target` both ways): a JPEG
-// comes from its decoder reduced by 2, 4 or 8 where that still covers it, and a larger drawn
+// comes from its decoder scaled by m/8 where that still covers it, and a larger drawn
 // size of the same class later decodes it again at the scale that covers that.
 PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, const BlipEffects& effects,
                               base::ImageSize drawn = {});

@@ -76,6 +76,19 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> metafile_pixel_size(float
   return std::pair{side(width), side(height)};
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> metafile_cover_size(float width, float height,
+                                                                          std::uint32_t size_class,
+                                                                          base::ImageSize cover) {
+  const auto full = metafile_pixel_size(width, height, size_class);
+  if (!full || cover.width == 0 || cover.height == 0) return full;
+  const double longer = std::max<double>(width, height);
+  const double needed = std::ceil(longer * std::max(cover.width / static_cast<double>(width),
+                                                    cover.height / static_cast<double>(height)) - 1e-9);
+  const std::uint32_t class_side = std::max(full->first, full->second);
+  if (!(needed < class_side)) return full;
+  return metafile_pixel_size(width, height, static_cast<std::uint32_t>(std::max(needed, 16.0)));
+}
+
 std::vector<PixmapPtr> metafile_bitmaps_to_pixmaps(metafile::MetafileDrawing& drawing) {
   std::vector<PixmapPtr> out;
   out.reserve(drawing.items.size());
@@ -200,8 +213,8 @@ void draw_metafile_command(RenderCanvas& canvas, const metafile::CanvasCommand& 
 }
 
 std::optional<base::Image> render_metafile_drawing(metafile::MetafileDrawing drawing, std::uint32_t size_class,
-                                                   const MetafilePlayer& play) {
-  const auto size = metafile_pixel_size(drawing.width, drawing.height, size_class);
+                                                   const MetafilePlayer& play, base::ImageSize cover) {
+  const auto size = metafile_cover_size(drawing.width, drawing.height, size_class, cover);
   if (!size) return std::nullopt;
   const auto [W, H] = *size;
   const std::vector<PixmapPtr> pixmaps = metafile_bitmaps_to_pixmaps(drawing);
@@ -220,10 +233,11 @@ std::optional<base::Image> render_metafile_drawing(metafile::MetafileDrawing dra
   return base::Image{pixels.width, pixels.height, std::move(pixels.rgba)};
 }
 
-std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class) {
+std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class,
+                                                   base::ImageSize cover) {
   auto parsed = metafile::metafile_parse(bytes);
   if (!parsed) return std::nullopt;
-  return render_metafile_drawing(std::move(*parsed), size_class);
+  return render_metafile_drawing(std::move(*parsed), size_class, {}, cover);
 }
 
 std::string_view metafile_text_style(std::uint16_t weight, bool italic) {

@@ -22,15 +22,24 @@ namespace quarvelin::render {
 std::optional<std::pair<std::uint32_t, std::uint32_t>> metafile_pixel_size(float width, float height,
                                                                           std::uint32_t size_class);
 
-// None when the bytes do not parse or the picture has no usable size.
-std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class);
+// The pixel size for size class N that still covers `cover` (the size the picture is drawn at
+// on the device): the longer side the smallest that makes both sides at least the cover's,
+// at most the class's and at least 16. A 0 x 0 cover gives the class's size.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> metafile_cover_size(float width, float height,
+                                                                          std::uint32_t size_class,
+                                                                          base::ImageSize cover);
+
+// None when the bytes do not parse or the picture has no usable size. With a cover, the
+// picture is drawn at the size that covers it (metafile_cover_size), not at its class's.
+std::optional<base::Image> render_metafile_picture(std::span<const std::uint8_t> bytes, std::uint32_t size_class,
+                                                   base::ImageSize cover = {});
 
 // The same for a parsed drawing; `play` gives the canvas commands for the destination
 // rectangle (the playback of the metafile library unless a caller supplies its own).
 using MetafilePlayer = std::function<std::vector<metafile::CanvasCommand>(const metafile::MetafileDrawing&,
                                                                           const std::array<double, 4>&)>;
 std::optional<base::Image> render_metafile_drawing(metafile::MetafileDrawing drawing, std::uint32_t size_class,
-                                                   const MetafilePlayer& play = {});
+                                                   const MetafilePlayer& play = {}, base::ImageSize cover = {});
 
 // One optional pixmap per item position (the bitmaps are moved out of the drawing).
 std::vector<PixmapPtr> metafile_bitmaps_to_pixmaps(metafile::MetafileDrawing& drawing);

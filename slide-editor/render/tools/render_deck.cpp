@@ -23,6 +23,19 @@ constexpr std::uint64_t kMaxDeckBytes = std::uint64_t{2} << 30;
 constexpr std::string_view kUsage =
     "usage: pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]";
 
+template <class Read>
+auto guarded_read(Read&& read) -> std::expected<model::Presentation, std::string> {
+  try {
+    auto presentation = read();
+    if (!presentation) return std::unexpected(presentation.error().display());
+    return std::move(*presentation);
+  } catch (const std::exception& e) {
+    return std::unexpected(fmt::format("the reader failed: {}", e.what()));
+  } catch (...) {
+    return std::unexpected(std::string("the reader failed"));
+  }
+}
+
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -44,6 +57,8 @@ base::Result<RenderDeckArgs> parse_render_deck_args(std::span<const std::string_
         if (*n > 16000) return base::fail(fmt::format("--width is at most 16000 pixels, got {}", *n));
         out.width = static_cast<std::uint32_t>(*n);
       }
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
     } else if (a == "--show-hidden") {
       out.show_hidden = true;
     } else if (a == "--stats") {
@@ -54,27 +69,41 @@ base::Result<RenderDeckArgs> parse_render_deck_args(std::span<const std::string_
       positional.push_back(a);
     }
   }
+  if (out.help) return out;
   if (positional.size() != 2) return base::fail(std::string(kUsage));
   out.deck = positional[0];
   out.outdir = positional[1];
   return out;
 }
 
+std::string render_deck_usage() {
+  return fmt::format(
+      "{}\n"
+      "       pelnor-render --help\n"
+      "Draws the slides of DECK (a .pptx) as PNG files OUTDIR/slide-NNN.png.\n"
+      "  --slide N      draw only slide N (counted from 1), reading only what it needs\n"
+      "  --width PX     picture width in pixels, at most 16000 (default 1280)\n"
+      "  --show-hidden  also draw shapes marked hidden\n"
+      "  --stats        print the read time and each slide's render and encode times\n"
+      "  --help, -h     print this text\n"
+      "Exit status: 0 every slide drawn, 1 usage error, 2 the deck cannot be read, 3 a slide failed.\n",
+      kUsage);
+}
+
 DeckReader package_deck_reader() {
   return [](std::span<const std::uint8_t> bytes) -> std::expected<model::Presentation, std::string> {
-    try {
-      auto read = pptx::pptx_read_presentation(bytes);
-      if (!read) return std::unexpected(read.error().display());
-      return std::move(*read);
-    } catch (const std::exception& e) {
-      return std::unexpected(fmt::format("the reader failed: {}", e.what()));
-    } catch (...) {
-      return std::unexpected(std::string("the reader failed"));
-    }
+    return guarded_read([&] { return pptx::pptx_read_presentation(bytes); });
   };
 }
 
-int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err) {
+SlideDeckReader package_slide_reader() {
+  return [](std::span<const std::uint8_t> bytes, std::uint64_t index) -> std::expected<model::Presentation, std::string> {
+    return guarded_read([&] { return pptx::pptx_read_presentation_slide(bytes, index); });
+  };
+}
+
+int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err,
+                const SlideDeckReader& slide_reader) {
   const auto read_start = std::chrono::steady_clock::now();
   const auto bytes = base::read_file(args.deck, kMaxDeckBytes);
   if (!bytes) {
@@ -82,7 +111,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     return 2;
   }
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  const auto presentation = reader(data);
+  const auto presentation = args.slide && slide_reader ? slide_reader(data, *args.slide - 1) : reader(data);
   if (!presentation) {
     err << "cannot read " << args.deck.string() << ": " << presentation.error() << "\n";
     return 2;
@@ -128,7 +157,10 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
       code = 3;
       continue;
     }
-    if (auto written = base::write_file_atomic(file, {reinterpret_cast<const char*>(png.data()), png.size()}); !written) {
+    // A picture can be made again: written atomically, not flushed to the disk.
+    if (auto written = base::write_file_atomic(file, {reinterpret_cast<const char*>(png.data()), png.size()},
+                                               {.durable = false});
+        !written) {
       err << written.error() << "\n";
       code = 3;
       continue;
@@ -153,7 +185,11 @@ int render_deck_main(std::span<const std::string_view> args, std::ostream& out, 
     err << parsed.error() << "\n";
     return 1;
   }
-  return render_deck(*parsed, package_deck_reader(), out, err);
+  if (parsed->help) {
+    out << render_deck_usage();
+    return 0;
+  }
+  return render_deck(*parsed, package_deck_reader(), out, err, package_slide_reader());
 }
 
 }  // namespace quarvelin::render

@@ -2,14 +2,17 @@
 // pelnor-render: a deck's slides written as PNGs, one file per slide.
 //
 //   pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]
+//   pelnor-render --help
 //
-// Every slide (or slide N, 1-based) is drawn at scale = width / slide width (default 1280
+// Every slide (or slide N, 1-based; then only what that slide needs is read) is drawn at scale = width / slide width (default 1280
 // pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
 // when every slide was drawn; 1 for a usage error; 2 when the deck cannot be read (the error
 // is printed); 3 when some slide failed to draw (written blank, after the others). --stats
 // prints the read time and per slide the render and encode times, the pixel size, the pictures
 // decoded for it (count, time, the longest one) and the time spent reducing large pictures to
-// their drawn size.
+// their drawn size. Each PNG is written atomically (a temporary file beside it, renamed over
+// it) but not flushed to the disk: pictures can be made again. --help (or -h) prints the usage
+// and exits 0.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -33,7 +36,11 @@ struct RenderDeckArgs {
   std::uint32_t width = 1280;
   bool show_hidden = false;
   bool stats = false;
+  bool help = false;
 };
+
+// The usage and what each option does, ending in a line feed.
+std::string render_deck_usage();
 
 // Errors name the offending argument ("unknown option --x", "--width needs a number of pixels").
 base::Result<RenderDeckArgs> parse_render_deck_args(std::span<const std::string_view> args);
@@ -42,9 +49,16 @@ base::Result<RenderDeckArgs> parse_render_deck_args(std::span<const std::string_
 using DeckReader = std::function<std::expected<model::Presentation, std::string>(std::span<const std::uint8_t>)>;
 // The package reader, guarded: an exception escaping it is a read error.
 DeckReader package_deck_reader();
+// Reads what slide `index` (0-based) needs; the other slides may be listed without content.
+using SlideDeckReader =
+    std::function<std::expected<model::Presentation, std::string>(std::span<const std::uint8_t>, std::uint64_t)>;
+// The package reader's one-slide read, guarded the same way.
+SlideDeckReader package_slide_reader();
 
-// Renders as described above and gives the exit code.
-int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err);
+// Renders as described above and gives the exit code. With --slide and a slide reader, the
+// deck is read through the slide reader.
+int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err,
+                const SlideDeckReader& slide_reader = {});
 
 // The whole command (argv without the program name).
 int render_deck_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);

@@ -27,6 +27,7 @@ namespace fx = quarvelin::pptx::fixture;
 
 struct CountingStore {
   std::atomic<int> reads{0};
+  std::atomic<int> slide_reads{0};
   std::atomic<int> renders{0};
   // When set, the reader throws this before reading.
   std::function<void()> read_fault;
@@ -41,6 +42,11 @@ struct CountingStore {
       ++reads;
       if (read_fault) read_fault();
       return read(bytes);
+    };
+    auto read_slide = s.read_slide;
+    s.read_slide = [this, read_slide](std::span<const std::uint8_t> bytes, std::uint64_t index) {
+      ++slide_reads;
+      return read_slide(bytes, index);
     };
     auto render = s.render;
     s.render = [this, render](const quarvelin::model::Presentation& p, std::uint64_t index,
@@ -88,6 +94,30 @@ TEST(PreviewSlideStore, EqualBytesAreReadOnceAndOneChangedByteIsAnotherRevision)
   EXPECT_EQ(described["slides"][1]["id"], 257);
   EXPECT_EQ(described["slides"][0]["signature"].get<std::string>().size(), 16u);
   EXPECT_EQ(described.dump().find("\"height_pt\""), 1u);  // keys sorted
+}
+
+TEST(PreviewSlideStore, OneSlidePicturesReadOnlyThatSlideUnlessTheDeckIsLoaded) {
+  CountingStore c;
+  const std::string bytes = deck_bytes(3);
+  auto one = c.store.render_one(bytes, 2, 200);
+  ASSERT_TRUE(one) << one.error();
+  EXPECT_EQ(png_width(*one->png), 200u);
+  EXPECT_EQ(c.slide_reads, 1);
+  EXPECT_EQ(c.reads, 0);
+  EXPECT_EQ(c.store.revision_count(), 0u) << "a one-slide read loads no revision";
+  // The picture is cached under the bytes' revision: asked again, nothing is read or drawn.
+  const int renders = c.renders;
+  auto again = c.store.render_one(bytes, 2, 200);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->png.get(), one->png.get());
+  EXPECT_EQ(c.renders, renders);
+  EXPECT_EQ(c.store.render_one(bytes, 3, 200).error(), "the presentation has no slide 4");
+  // A loaded revision of equal bytes serves other slides without another read.
+  ASSERT_TRUE(c.store.load(bytes));
+  const int slide_reads = c.slide_reads;
+  ASSERT_TRUE(c.store.render_one(bytes, 0, 200));
+  EXPECT_EQ(c.slide_reads, slide_reads);
+  EXPECT_EQ(c.reads, 1);
 }
 
 TEST(PreviewSlideStore, WidthsAreClampedAndShareTheirCacheEntry) {

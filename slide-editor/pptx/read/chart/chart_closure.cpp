@@ -164,7 +164,14 @@ std::optional<model::Chart> pptx_read_chart_frame(ReadContext& ctx, const PartCo
         return std::nullopt;
       };
       chart = extended ? chartex_read_part_bytes(bytes) : chart_read_part_bytes(bytes, picture_fill);
-      if (chart) chart->parts = chart_build_part_closure(*ctx.package, rel->resolved);
+      if (chart && ctx.keep_chart_parts) {
+        chart->parts = chart_build_part_closure(*ctx.package, rel->resolved);
+      } else if (chart) {
+        for (const Relationship& r : opc_read_part_rels(*ctx.package, rel->resolved)) {
+          chart->parts.relationships.push_back({r.id, r.rel_type, r.target, r.external ? std::string() : r.resolved,
+                                                r.external});
+        }
+      }
     }
   }
   return ctx.chart_cache.emplace(std::move(cache_key), std::move(chart)).first->second;

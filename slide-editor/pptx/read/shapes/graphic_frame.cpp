@@ -1,10 +1,13 @@
 // Graphic frames: tables, charts, diagrams drawn from their drawing part, and everything else
 // kept as an object frame.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "base/num.h"
+#include "base/text.h"
 #include "slide-editor/pptx/dml_fill.h"
 #include "slide-editor/pptx/dml_outline.h"
 #include "slide-editor/pptx/kept_xml.h"
@@ -156,6 +159,59 @@ std::optional<model::Shape> smartart_frame(ReadContext& ctx, const PartContext& 
   return out;
 }
 
+// A fraction of the chart frame from an anchor's `x` or `y` child: finite, clamped to 0..1.
+double anchor_fraction(const PptxXmlElement* corner, std::string_view axis) {
+  const PptxXmlElement* e = corner ? pptx_xml_child(*corner, axis) : nullptr;
+  const auto v = e ? base::parse_decimal_f64(base::trim(pptx_xml_text(*e))) : std::nullopt;
+  return v && std::isfinite(*v) ? std::clamp(*v, 0.0, 1.0) : 0.0;
+}
+
+// The shapes of the chart's drawing part (the chartUserShapes relationship), each with its
+// anchor. Shapes get fresh ids: the drawing's own ids would meet the slide's. `depth` is the
+// frame's, so that drawings naming charts whose drawings name charts end at the group limit.
+std::vector<model::ChartUserShape> chart_user_shapes(ReadContext& ctx, const model::Chart& chart, unsigned depth) {
+  std::vector<model::ChartUserShape> out;
+  if (!ctx.package) return out;
+  const auto rel = std::find_if(chart.parts.relationships.begin(), chart.parts.relationships.end(),
+                                [](const model::RawRelationship& r) {
+                                  return !r.external && r.rel_type.ends_with("/chartUserShapes");
+                                });
+  if (rel == chart.parts.relationships.end() || rel->resolved.empty()) return out;
+  auto root = pptx_read_part_resolved(*ctx.package, rel->resolved);
+  if (!root || pptx_xml_local_name(*root) != "userShapes") return out;
+  const PartContext part = part_context_build(*ctx.package, rel->resolved, *root);
+  ShapeTreeState state;
+  state.renumber_all = true;
+  for (const PptxXmlNode& n : root->children) {
+    const PptxXmlElement* anchor = n.element();
+    if (!anchor) continue;
+    const std::string_view name = pptx_xml_local_name(*anchor);
+    const bool relative = name == "relSizeAnchor";
+    if (!relative && name != "absSizeAnchor") continue;
+    std::vector<model::Shape> shapes = pptx_read_shape_tree(ctx, part, state, *anchor, depth + 1);
+    if (shapes.empty()) continue;
+    model::ChartUserShape user;
+    const PptxXmlElement* from = pptx_xml_child(*anchor, "from");
+    user.from_x = anchor_fraction(from, "x");
+    user.from_y = anchor_fraction(from, "y");
+    if (relative) {
+      const PptxXmlElement* to = pptx_xml_child(*anchor, "to");
+      user.to_x = anchor_fraction(to, "x");
+      user.to_y = anchor_fraction(to, "y");
+    } else {
+      const PptxXmlElement* ext = pptx_xml_child(*anchor, "ext");
+      auto points = [&](std::string_view attr) {
+        const auto v = ext ? pptx_xml_attr_i64(*ext, attr) : std::nullopt;
+        return v ? std::max<double>(0, static_cast<double>(*v) / 12'700) : 0.0;
+      };
+      user.size = std::pair(points("cx"), points("cy"));
+    }
+    user.shape = std::move(shapes.front());
+    out.push_back(std::move(user));
+  }
+  return out;
+}
+
 }  // namespace
 
 model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, ShapeTreeState& state,
@@ -171,7 +227,8 @@ model::Shape pptx_read_graphic_frame(ReadContext& ctx, const PartContext& part, 
       return shape;
     }
     if (auto chart = pptx_read_chart_frame(ctx, part, *data)) {
-      shape.kind = model::ChartShape{std::move(*chart)};
+      auto user_shapes = chart_user_shapes(ctx, *chart, depth);
+      shape.kind = model::ChartShape{std::move(*chart), std::move(user_shapes)};
       return shape;
     }
   }

@@ -191,6 +191,59 @@ TEST(Compose, MasterAndLayoutShapesFollowTheirShowFlags) {
   EXPECT_EQ(pixel_at(out, 75, 50), (Pixel{255, 255, 255, 255}));
 }
 
+TEST(Compose, MasterAndLayoutShapesWithoutAFrameOfTheirOwnAreNotDrawn) {
+  // A frameless shape would take the default frame (10, 10)-(90, 30) on this 100 x 100 slide.
+  auto frameless = [](std::uint32_t id, model::Rgba colour) {
+    model::Shape s = rect_shape(id, 0, 0, 1, 1, solid(colour));
+    s.frame.reset();
+    return s;
+  };
+  auto deck = deck_with({}, 100, 100);
+  auto master = std::make_shared<model::SlideMaster>(*deck.masters[0]);
+  master->shapes = {frameless(10, kRed), rect_shape(11, 0, 60, 100, 40, solid(kRed))};
+  model::SlideLayout layout;
+  layout.id = 7;
+  layout.shapes = {frameless(12, kBlue)};
+  master->layouts = {layout};
+  deck.masters[0] = master;
+  auto slide = std::make_shared<model::Slide>(*deck.slides[0]);
+  slide->layout_id = 7;
+  deck.slides[0] = slide;
+  auto out = render_slide_rgba(deck, 0, at_scale(1));
+  EXPECT_EQ(pixel_at(out, 50, 20), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(out, 50, 80), (Pixel{255, 0, 0, 255})) << "a master shape with a frame is drawn";
+
+  // On the slide itself the shape still takes the default frame.
+  slide->shapes = {frameless(13, kBlue)};
+  out = render_slide_rgba(deck, 0, at_scale(1));
+  EXPECT_EQ(pixel_at(out, 50, 20), (Pixel{0, 0, 255, 255}));
+}
+
+TEST(Compose, ChartUserShapesAreDrawnInTheirAnchorsOverTheChart) {
+  model::Shape chart;
+  chart.id = 2;
+  chart.frame = model::Xfrm{100, 50, 200, 100};
+  model::ChartShape payload{model::chart_new_default()};
+  model::ChartUserShape relative;  // the lower right quarter of the frame
+  relative.from_x = 0.5, relative.from_y = 0.5, relative.to_x = 1, relative.to_y = 1;
+  relative.shape = rect_shape(0, 0, 0, 1, 1, solid(kRed));
+  relative.shape.frame.reset();
+  model::ChartUserShape absolute;  // 20 x 10 points from the top left corner
+  absolute.size = std::pair(20.0, 10.0);
+  absolute.shape = rect_shape(0, 0, 0, 1, 1, solid(kBlue));
+  payload.user_shapes = {relative, absolute};
+  chart.kind = payload;
+  const auto out = render_slide_rgba(deck_with({chart}, 400, 200), 0, at_scale(1));
+  ASSERT_FALSE(out.failed);
+  const std::pair<std::pair<int, int>, Pixel> probes[] = {
+      {{250, 125}, {255, 0, 0, 255}}, {{295, 145}, {255, 0, 0, 255}}, {{105, 55}, {0, 0, 255, 255}},
+      {{125, 55}, {255, 255, 255, 255}}, {{350, 125}, {255, 255, 255, 255}},
+  };
+  for (const auto& [at, want] : probes) {
+    EXPECT_EQ(pixel_at(out, at.first, at.second), want) << at.first << ", " << at.second;
+  }
+}
+
 TEST(Compose, SlideNeedsFlagLooksForEffectsAndPositiveTextGlows) {
   auto with_run = [](model::RunProps props) {
     model::Shape s = rect_shape(2, 0, 0, 10, 10);

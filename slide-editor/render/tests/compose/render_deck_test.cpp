@@ -57,6 +57,17 @@ TEST(RenderDeck, ParsesItsArgumentsAndNamesWhatIsWrong) {
   for (const auto& [args, message] : bad) EXPECT_EQ(parse_render_deck_args(args).error(), message);
 }
 
+TEST(RenderDeck, HelpPrintsTheUsageAndExitsZero) {
+  using V = std::vector<std::string_view>;
+  for (const V& args : {V{"--help"}, V{"-h"}, V{"deck.pptx", "--help"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(render_deck_main(args, out, err), 0);
+    EXPECT_TRUE(out.str().starts_with("usage: pelnor-render DECK OUTDIR [--slide N]")) << out.str();
+    EXPECT_NE(out.str().find("--width PX"), std::string::npos);
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
 TEST(RenderDeck, WritesEverySlideOrOneAtTheRequestedWidth) {
   pelnor::testing::TempDir dir;
   ASSERT_TRUE(base::write_file_atomic(dir.path() / "deck.pptx", "bytes"));
@@ -83,6 +94,18 @@ TEST(RenderDeck, WritesEverySlideOrOneAtTheRequestedWidth) {
   EXPECT_EQ(run(args, three_slides()).code, 0);
   EXPECT_TRUE(fs::exists(args.outdir / "slide-002.png"));
   EXPECT_FALSE(fs::exists(args.outdir / "slide-001.png"));
+  // With a slide reader, --slide reads through it alone.
+  std::vector<std::uint64_t> asked;
+  const SlideDeckReader slide_reader = [&](std::span<const std::uint8_t> bytes, std::uint64_t index) {
+    asked.push_back(index);
+    return three_slides()(bytes);
+  };
+  const DeckReader refuse = [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return std::unexpected(std::string("the whole deck was read"));
+  };
+  std::ostringstream out, err;
+  EXPECT_EQ(render_deck(args, refuse, out, err, slide_reader), 0) << err.str();
+  EXPECT_EQ(asked, std::vector<std::uint64_t>{1});
   args.slide = 4;
   const auto past = run(args, three_slides());
   EXPECT_EQ(past.code, 1);

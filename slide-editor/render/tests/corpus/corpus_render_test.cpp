@@ -282,6 +282,105 @@ TEST(RenderCorpus, EveryReadablePublicDeckRendersEverySlideAtItsCanvasSize) {
   EXPECT_GT(rendered, 0);
 }
 
+std::string deck_text(const fs::path& deck) { return read_all(deck); }
+
+std::span<const std::uint8_t> as_bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+SlideRenderOptions at_width(const model::Presentation& p, double width) {
+  SlideRenderOptions options;
+  options.scale = width / p.slide_width;
+  return options;
+}
+
+// Reading only what one slide needs draws that slide as the whole read does: the first, the
+// middle and the last slide of every public deck (decks with unreadable slides excepted, whose
+// numbering the one-slide read does not share).
+TEST(RenderCorpus, OneSlideReadsDrawTheirSlideAsTheWholeRead) {
+  const auto corpus = pelnor::testing::shared_corpus_dir();
+  if (!corpus || !fs::is_directory(*corpus / "pptx-public")) {
+    GTEST_SKIP() << "shared corpus folder pptx-public is absent; no deck to render";
+  }
+  int compared = 0;
+  for (const auto& e : fs::directory_iterator(*corpus / "pptx-public")) {
+    if (e.path().extension() != ".pptx") continue;
+    const std::string bytes = deck_text(e.path());
+    const auto whole = package_deck_reader()(as_bytes(bytes));
+    if (!whole || whole->slides.empty()) continue;
+    const std::uint64_t n = whole->slides.size();
+    for (const std::uint64_t index : {std::uint64_t{0}, n / 2, n - 1}) {
+      const auto one = package_slide_reader()(as_bytes(bytes), index);
+      ASSERT_TRUE(one) << e.path().filename() << ": " << one.error();
+      if (one->slides.size() != n) break;  // a slide could not be read: the numbering differs
+      const auto a = render_slide_rgba(*whole, index, at_width(*whole, 320));
+      const auto b = render_slide_rgba(*one, index, at_width(*one, 320));
+      EXPECT_EQ(a.width, b.width) << e.path().filename() << " slide " << index + 1;
+      EXPECT_TRUE(a.pixels == b.pixels) << e.path().filename() << " slide " << index + 1;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// Count of strongly red pixels (r > 200, g and b < 90) in a rectangle of slide points.
+std::size_t red_pixels(const RenderedSlide& slide, double scale, double x0, double y0, double x1, double y1) {
+  std::size_t n = 0;
+  for (auto y = static_cast<std::uint32_t>(y0 * scale); y < std::min<double>(y1 * scale, slide.height); ++y) {
+    for (auto x = static_cast<std::uint32_t>(x0 * scale); x < std::min<double>(x1 * scale, slide.width); ++x) {
+      const std::size_t i = (std::size_t{y} * slide.width + x) * 4;
+      if (slide.pixels[i] > 200 && slide.pixels[i + 1] < 90 && slide.pixels[i + 2] < 90) ++n;
+    }
+  }
+  return n;
+}
+
+// The dashed red projection line of a chart's own drawing on a public slide.
+TEST(RenderCorpus, ChartUserShapesOfAPublicSlideAreDrawn) {
+  const auto corpus = pelnor::testing::shared_corpus_dir();
+  const fs::path deck = corpus ? *corpus / "pptx-public" / "aascu.org_workarea_downloadasset.aspx_id=5864.pptx" : fs::path();
+  if (!corpus || !fs::exists(deck)) GTEST_SKIP() << "the public deck is absent";
+  const std::string bytes = deck_text(deck);
+  const auto p = package_slide_reader()(as_bytes(bytes), 8);
+  ASSERT_TRUE(p) << p.error();
+  const model::Shape* chart = nullptr;
+  for (const auto& s : p->slides.at(8)->shapes) {
+    if (std::holds_alternative<model::ChartShape>(s.kind)) chart = &s;
+  }
+  ASSERT_TRUE(chart && chart->frame);
+  ASSERT_EQ(std::get<model::ChartShape>(chart->kind).user_shapes.size(), 2u);
+  const auto& f = *chart->frame;
+  const auto slide = render_slide_rgba(*p, 8, at_width(*p, 1280));
+  const double scale = 1280 / p->slide_width;
+  // The line's anchor is (0.607, 0.368)-(0.963, 0.412) of the chart frame; the slide's own red
+  // arrow stands just right of it.
+  const std::size_t red = red_pixels(slide, scale, f.x + 0.60 * f.cx, f.y + 0.36 * f.cy, f.x + 0.93 * f.cx,
+                                     f.y + 0.42 * f.cy);
+  EXPECT_GT(red, 200u);
+}
+
+// A layout's slide-number shape without a frame stood as a stray "10" under the title (at
+// about x 337-371, y 65-77 points) of a public slide; the rest of that strip is dark.
+TEST(RenderCorpus, ALayoutShapeWithoutAFrameIsNotDrawnOnAPublicSlide) {
+  const auto corpus = pelnor::testing::shared_corpus_dir();
+  const fs::path deck =
+      corpus ? *corpus / "pptx-public" / "ca.ubc.cs.people_~emhill_presentations_HowWeRefactor.pptx" : fs::path();
+  if (!corpus || !fs::exists(deck)) GTEST_SKIP() << "the public deck is absent";
+  const std::string bytes = deck_text(deck);
+  const auto p = package_slide_reader()(as_bytes(bytes), 9);
+  ASSERT_TRUE(p) << p.error();
+  const auto slide = render_slide_rgba(*p, 9, at_width(*p, 1280));
+  const double scale = 1280 / p->slide_width;
+  std::size_t bright = 0;
+  for (auto y = static_cast<std::uint32_t>(66 * scale); y < 79 * scale; ++y) {
+    for (auto x = static_cast<std::uint32_t>(330 * scale); x < 390 * scale; ++x) {
+      const std::size_t i = (std::size_t{y} * slide.width + x) * 4;
+      if (slide.pixels[i] > 160 && slide.pixels[i + 1] > 160 && slide.pixels[i + 2] > 160) ++bright;
+    }
+  }
+  EXPECT_EQ(bright, 0u);
+}
+
 // Decks with text, tables and fields, drawn on the font database's fixture fonts (never the
 // machine's): every slide renders, and on every slide each shape and table cell holding text
 // shows ink inside its box.

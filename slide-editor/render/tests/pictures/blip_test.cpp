@@ -222,9 +222,10 @@ TEST(PictureDrawing, ATileLargerThanItsBoxIsDecodedToCoverTheTile) {
   model::BlipTile t;
   t.scale_x = t.scale_y = 0.5;
   const auto drawn = tile_draw(t, fx::jpeg_file(fx::solid_image(1600, 800, 30, 60, 90), 1, 96, 96));
-  ASSERT_TRUE(drawn.paint && drawn.paint_transform);
+  ASSERT_TRUE(drawn.paint);
   EXPECT_GE(drawn.paint->pixmap->width, 600u) << "not the box's 100 points";
-  EXPECT_NEAR(drawn.paint_transform->a * drawn.paint->pixmap->width, 600, 1e-9);
+  // The decoder's 3/8 gives the tile's 600 x 300 pixels exactly: then no paint transform is set.
+  EXPECT_NEAR(drawn.paint_transform.value_or(Affine{}).a * drawn.paint->pixmap->width, 600, 1e-9);
 }
 
 TEST(PictureDrawing, RedBlueTilesRepeatAcrossTheBox) {

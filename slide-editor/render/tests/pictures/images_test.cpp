@@ -9,6 +9,7 @@
 #include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture.h"
 #include "slide-editor/render/images/picture_cache.h"
+#include "slide-editor/metafile/tests/record_writer.h"
 #include "testing/image_fixtures.h"
 
 namespace quarvelin::render {
@@ -182,18 +183,19 @@ TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerO
   using Size = std::pair<std::uint32_t, std::uint32_t>;
   const auto a = media(fx::jpeg_file(fx::solid_image(1600, 1000, 20, 90, 160)));
   const auto size = [](const PixmapPtr& p) { return p ? Size{p->width, p->height} : Size{}; };
-  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 1/2, the most that still covers 700 x 438.
+  // Class 1024 keeps 1600 x 1000 whole; the decoder gives 4/8, the least that still covers 700 x 438.
   const auto half = decode_image_cached(a, 700, {}, {700, 438});
   EXPECT_EQ(size(half), (Size{800, 500}));
   EXPECT_EQ(decode_image_cached(a, 520, {}, {520, 325}), half) << "a smaller drawn size of class 1024 is served";
-  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 700})), (Size{1600, 1000})) << "stretched taller: 500 rows are too few";
-  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 438})), (Size{1600, 1000})) << "the whole picture now serves all";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 700})), (Size{1200, 750})) << "stretched taller: 500 rows are too few";
+  EXPECT_EQ(size(decode_image_cached(a, 700, {}, {700, 438})), (Size{1200, 750})) << "the larger copy now serves both";
+  EXPECT_EQ(size(decode_image_cached(a, 900, {}, {1500, 900})), (Size{1600, 1000})) << "past 7/8: the whole picture";
   const auto reduced = decode_image_cached(a, 300, {});
-  EXPECT_EQ(size(reduced), (Size{512, 320})) << "class 512 reduces to 512, from 1/2";
+  EXPECT_EQ(size(reduced), (Size{512, 320})) << "class 512 reduces to 512, from 3/8";
   const auto decodes = picture_cache_stats().decodes;
   EXPECT_EQ(decode_image_cached(a, 300, {}, {300, 500}), reduced) << "the class's own reduction serves any drawn size";
   EXPECT_EQ(picture_cache_stats().decodes, decodes);
-  EXPECT_EQ(picture_cache_stats().pictures, 2u) << "the whole picture replaced the half";
+  EXPECT_EQ(picture_cache_stats().pictures, 2u) << "the larger copies replaced the smaller";
   // Where the class reduces the picture, the decoder covers that size; else the drawn size.
   const std::pair<base::ImageSize, base::ImageSize> covers[] = {
       {jpeg_cover({3000, 2000}, 10, {700, 467}), {1024, 683}},
@@ -204,6 +206,20 @@ TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerO
       {jpeg_cover({300, 200}, 9, {0, 0}), {0, 0}},
   };
   for (const auto& [got, want] : covers) EXPECT_EQ(got, want) << want.width << " x " << want.height;
+}
+
+TEST_F(PictureCacheTest, AMetafileIsDrawnAtItsDrawnSizeAndAgainForALargerOne) {
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  namespace mt = metafile::testing;
+  // 100 x 100 pixels, one filled rectangle.
+  const auto emf = media(mt::emf_file({mt::emr_rectangle(10, 10, 90, 90)}));
+  const auto size = [](const PixmapPtr& p) { return p ? Size{p->width, p->height} : Size{}; };
+  const auto small = decode_image_cached(emf, 300, {}, {300, 150});
+  EXPECT_EQ(size(small), (Size{300, 300})) << "class 512, drawn 300 wide";
+  EXPECT_EQ(decode_image_cached(emf, 260, {}, {260, 260}), small) << "a smaller drawn size is served";
+  EXPECT_EQ(size(decode_image_cached(emf, 400, {}, {400, 400})), (Size{400, 400})) << "a larger one draws it again";
+  EXPECT_EQ(size(decode_image_cached(emf, 500, {}, {500, 9000})), (Size{512, 512})) << "never past its class";
+  EXPECT_EQ(size(decode_image_cached(emf, 20, {})), (Size{20, 20}));
 }
 
 TEST_F(PictureCacheTest, FailuresAreRememberedUntil256OthersFailed) {
