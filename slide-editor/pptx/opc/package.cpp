@@ -48,6 +48,9 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
   limits.max_entry_size = budgets.read_cap;
   limits.max_inflated = budgets.max_inflated;
   limits.max_reserve = budgets.reserve;
+  limits.inflate_allowance = budgets.inflate_allowance;
+  limits.max_ratio = budgets.max_ratio;
+  limits.stop = budgets.stop;
   auto archive = base::ZipArchive::open_bytes(bytes, limits);
   if (!archive) return base::fail(std::move(archive).error());
 
@@ -56,7 +59,7 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
   const uint64_t count = archive->entry_count();
   uint64_t kept = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    if (archive->inflated() >= budgets.max_inflated) {
+    if (archive->inflated() >= archive->budget()) {
       base::logf(kTag, "pptx: decompression budget spent; skipping the remaining {} entries", count - i);
       break;
     }
@@ -72,9 +75,13 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
       continue;
     }
     const uint64_t kept_left = kept >= budgets.max_kept ? 0 : budgets.max_kept - kept;
-    const uint64_t inflated_left = budgets.max_inflated - archive->inflated();
-    const uint64_t cap = std::min({kept_left, inflated_left, budgets.read_cap});
+    const uint64_t cap = std::min(kept_left, budgets.read_cap);
     base::ZipRead read = entry->read_bounded(cap);
+    if (read.limit == base::ZipLimit::stopped) return base::fail("the package read was stopped");
+    if (read.limit == base::ZipLimit::budget) {
+      base::logf(kTag, "pptx: {}: {}; skipping the remaining {} entries", name, *read.error, count - i);
+      break;
+    }
     if (read.error) {
       base::logf(kTag, "pptx: could not read {}: {}", name, *read.error);
       continue;
