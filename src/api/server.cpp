@@ -1,6 +1,9 @@
 #include "api/server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -133,10 +136,18 @@ class Connection {
     keep_open_ = head.keep_alive();
     body_read_ = false;
 
+    // The client going away while the request is handled stops the request's token; watched
+    // once nothing of the request is left to read (a body is watched for once it is received).
+    std::stop_source gone;
+    request.client_gone = gone.get_token();
+    gone_ = &gone;
+    if (parser_->is_done()) watch_for_close();
+
     // (Tasks with arguments are made before they are awaited: g++ 12 may destroy the
     // temporaries of a co_await expression twice.)
     auto handled = router_.handle(request, [this]() { return read_body(); });
     Reply reply = co_await std::move(handled);
+    stop_watching();
     if (reply.handoff && reply.handoff->take) {
       // The connection and what was read past the request go to the WebSocket's server.
       std::string leftover = beast::buffers_to_string(buffer_.data());
@@ -184,6 +195,31 @@ class Connection {
     co_return co_await receive_body();
   }
 
+  // Waits for the socket to become readable while the handler runs: an end of stream or an
+  // error then means the client is gone. Bytes that arrive (a pipelined request) end the watch.
+  void watch_for_close() {
+    if (watch_ || gone_ == nullptr) return;
+    watch_ = std::make_shared<bool>(true);
+    auto& socket = tcp().socket();
+    socket.async_wait(tcp::socket::wait_read,
+                      [watching = watch_, gone = gone_, &socket](const boost::system::error_code& ec) {
+                        if (!*watching) return;  // the request was answered; the socket may be gone
+                        *watching = false;
+                        char byte = 0;
+                        const ssize_t n = ec ? -1 : ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) gone->request_stop();
+                      });
+  }
+  void stop_watching() {
+    gone_ = nullptr;
+    if (!watch_) return;
+    const bool pending = *watch_;
+    *watch_ = false;
+    watch_.reset();
+    boost::system::error_code ignored;
+    if (pending) tcp().socket().cancel(ignored);
+  }
+
   base::Task<BodyResult> receive_body() {
     if (!parser_->is_done()) {
       parser_->body_limit(kBodyCap);
@@ -199,6 +235,7 @@ class Connection {
         co_return std::unexpected(BodyFailure{400, "Failed to buffer the request body: " + ec.message()});
       }
     }
+    watch_for_close();
     co_return std::move(parser_->get().body());
   }
 
@@ -237,6 +274,8 @@ class Connection {
   bool keep_open_ = true;
   bool body_read_ = false;
   bool handed_off_ = false;
+  std::stop_source* gone_ = nullptr;     // the request being handled
+  std::shared_ptr<bool> watch_;          // true while a close watch is pending
 };
 
 // What every connection of one listener shares.

@@ -46,7 +46,7 @@ FileServices unbuilt() {
                              const std::optional<std::string>&) -> ApiResult<PptxTarget> {
     return api_failure(501, not_built("pptx_file_resolve_target"));
   };
-  s.pptx_read = [](std::filesystem::path) { return refuse<pptx_file::PptxPackage>("pptx_file_blocking"); };
+  s.pptx_read = [](std::filesystem::path, std::stop_token) { return refuse<pptx_file::PptxPackage>("pptx_file_blocking"); };
   s.pptx_office_lock_exists = [](const std::filesystem::path&) { return false; };
   s.gslides_commit = [](platform::AppHandle, FileCommitBody) { return refuse<Json>("gslides_commit"); };
   s.pptx_commit = [](platform::AppHandle, FileCommitBody) { return refuse<Json>("pptx_file_commit"); };
@@ -144,10 +144,11 @@ void file_services_set(FileServices services) {
 
 base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileServices> services,
                                                std::optional<std::string> file_path,
-                                               std::optional<std::string> preview_ref) {
+                                               std::optional<std::string> preview_ref,
+                                               std::stop_token stop) {
   auto target = services->pptx_resolve_target(file_path, preview_ref);
   if (!target) co_return std::unexpected(std::move(target).error());
-  auto reading = services->pptx_read(target->path);
+  auto reading = services->pptx_read(target->path, std::move(stop));
   auto package = co_await std::move(reading);
   if (!package) co_return std::unexpected(std::move(package).error());
   co_return PptxDeck{std::move(*target), std::move(*package)};
