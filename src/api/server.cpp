@@ -138,16 +138,19 @@ class Connection {
 
     // The client going away while the request is handled stops the request's token; watched
     // once nothing of the request is left to read (a body is watched for once it is received).
-    std::stop_source gone;
-    request.client_gone = gone.get_token();
-    gone_ = &gone;
+    gone_ = std::make_shared<std::stop_source>();
+    request.client_gone = gone_->get_token();
+    struct EndWatch {
+      Connection* connection;
+      ~EndWatch() { connection->stop_watching(); }  // also when the handler throws
+    } end_watch{this};
     if (parser_->is_done()) watch_for_close();
 
     // (Tasks with arguments are made before they are awaited: g++ 12 may destroy the
     // temporaries of a co_await expression twice.)
     auto handled = router_.handle(request, [this]() { return read_body(); });
     Reply reply = co_await std::move(handled);
-    stop_watching();
+    stop_watching();  // before the socket is handed over or written to
     if (reply.handoff && reply.handoff->take) {
       // The connection and what was read past the request go to the WebSocket's server.
       std::string leftover = beast::buffers_to_string(buffer_.data());
@@ -198,20 +201,25 @@ class Connection {
   // Waits for the socket to become readable while the handler runs: an end of stream or an
   // error then means the client is gone. Bytes that arrive (a pipelined request) end the watch.
   void watch_for_close() {
-    if (watch_ || gone_ == nullptr) return;
+    if (watch_ || !gone_) return;
     watch_ = std::make_shared<bool>(true);
     auto& socket = tcp().socket();
     socket.async_wait(tcp::socket::wait_read,
-                      [watching = watch_, gone = gone_, &socket](const boost::system::error_code& ec) {
-                        if (!*watching) return;  // the request was answered; the socket may be gone
+                      [watching = watch_, gone = gone_, fd = socket.native_handle()](const boost::system::error_code& ec) {
+                        // Not watching: the request was answered, and the socket may be gone.
+                        if (!*watching) return;
                         *watching = false;
-                        char byte = 0;
-                        const ssize_t n = ec ? -1 : ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-                        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) gone->request_stop();
+                        bool closed = static_cast<bool>(ec);
+                        if (!closed) {
+                          char byte = 0;
+                          const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                          closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                        }
+                        if (closed) gone->request_stop();
                       });
   }
   void stop_watching() {
-    gone_ = nullptr;
+    gone_.reset();
     if (!watch_) return;
     const bool pending = *watch_;
     *watch_ = false;
@@ -274,7 +282,7 @@ class Connection {
   bool keep_open_ = true;
   bool body_read_ = false;
   bool handed_off_ = false;
-  std::stop_source* gone_ = nullptr;     // the request being handled
+  std::shared_ptr<std::stop_source> gone_;  // the request being handled
   std::shared_ptr<bool> watch_;          // true while a close watch is pending
 };
 
