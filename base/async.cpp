@@ -241,6 +241,7 @@ Task<void> Runtime::run_job(std::move_only_function<void()> job) {
 }
 
 void Runtime::stop() {
+  stopping_.request_stop();  // jobs that can be abandoned end at their next step
   std::lock_guard l(stop_mutex_);
   if (stopped_) return;
   stopped_ = true;

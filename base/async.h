@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -221,6 +222,21 @@ class Runtime {
       return run_blocking_value<R>(std::move_only_function<R()>(std::move(f)));
   }
 
+  // The same for a job that can be abandoned: f(token) runs on the blocking pool with a token
+  // that is stopped when `cancel` is (the caller gave up, say) or when the runtime stops, so
+  // that a long job ends at its next step. stop() requests it before it waits for the pool.
+  template <class F>
+  Task<std::invoke_result_t<F, std::stop_token>> run_blocking_stoppable(F f, std::stop_token cancel = {}) {
+    return run_blocking([f = std::move(f), cancel = std::move(cancel), stopping = stopping_.get_token()]() mutable {
+      std::stop_source source;
+      std::stop_callback by_caller(cancel, [&source] { source.request_stop(); });
+      std::stop_callback by_runtime(stopping, [&source] { source.request_stop(); });
+      return f(source.get_token());
+    });
+  }
+  // Stopped when the runtime begins to stop.
+  std::stop_token stopping() const { return stopping_.get_token(); }
+
   void spawn(Task<void> task, std::string tag) { spawn_detached(executor(), std::move(task), std::move(tag)); }
 
   // Runs the task on the runtime and blocks the calling thread until it ends; rethrows its
@@ -269,6 +285,7 @@ class Runtime {
   std::vector<std::thread> workers_;
   std::mutex stop_mutex_;
   bool stopped_ = false;
+  std::stop_source stopping_;
 };
 
 }  // namespace base

@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -17,7 +19,10 @@ namespace zip_detail {
 struct ArchiveState {
   zip_t* archive = nullptr;
   ZipLimits limits;
+  std::uint64_t size = 0;      // the archive's bytes
+  std::uint64_t budget = 0;    // what every read together may inflate
   std::uint64_t inflated = 0;
+  bool sizes_lie = false;      // an entry's declared size proved wrong: no more one-call reads
   std::vector<std::uint8_t> scratch;  // one read's inflate block, or an entry's deflated bytes
   libdeflate_decompressor* whole = nullptr;  // inflates entries of known size in one call
 
@@ -47,6 +52,16 @@ std::string error_text(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
   zip_error_fini(error);
   return text;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+void set_budget(ArchiveState& state, std::uint64_t size) {
+  state.size = size;
+  state.budget = std::min(state.limits.max_inflated, saturating_add(size, state.limits.inflate_allowance));
 }
 
 Status checked_count(const ArchiveState& state) {
@@ -94,6 +109,7 @@ Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, c
   auto state = std::make_unique<ArchiveState>();
   state->archive = archive;
   state->limits = limits;
+  set_budget(*state, bytes.size());
   BASE_TRY_VOID(checked_count(*state));
   return ZipArchive(std::move(state));
 }
@@ -114,12 +130,15 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
                                                      : errno_text(err);
     return fail(fmt::format("cannot open {}: {}", path.string(), reason));
   }
+  struct stat st {};
+  const std::uint64_t size = ::fstat(opened->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   zip_t* archive = zip_fdopen(opened->get(), 0, &code);
   if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
   (void)opened->release();  // the archive owns it now
   auto state = std::make_unique<ArchiveState>();
   state->archive = archive;
   state->limits = limits;
+  set_budget(*state, size);
   BASE_TRY_VOID(checked_count(*state));
   return ZipArchive(std::move(state));
 }
@@ -143,6 +162,7 @@ std::optional<std::string> ZipArchive::entry_name(std::uint64_t index) const {
 }
 
 std::uint64_t ZipArchive::inflated() const { return state_->inflated; }
+std::uint64_t ZipArchive::budget() const { return state_->budget; }
 const ZipLimits& ZipArchive::limits() const { return state_->limits; }
 
 Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
@@ -169,7 +189,7 @@ Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
   entry.declared_size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   entry.index_ = index;
   entry.deflated_ = deflated;
-  entry.compressed_size_ = deflated ? st.comp_size : 0;
+  entry.compressed_size_ = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (st.valid & ZIP_STAT_CRC) entry.crc_ = st.crc;
   return entry;
 }
@@ -177,8 +197,8 @@ Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
 bool ZipEntry::is_directory() const { return name_.ends_with('/') || name_.ends_with('\\'); }
 
 template <class Buffer>
-bool ZipEntry::read_whole(Buffer& bytes, std::uint64_t reserve) {
-  if (declared_size_ > reserve || compressed_size_ > reserve) return false;
+bool ZipEntry::read_whole(Buffer& bytes) {
+  if (archive_->sizes_lie || compressed_size_ > archive_->size) return false;
   auto* file = static_cast<zip_file_t*>(file_.get());
   std::vector<std::uint8_t>& in = archive_->scratch;
   in.resize(static_cast<std::size_t>(compressed_size_));
@@ -189,41 +209,111 @@ bool ZipEntry::read_whole(Buffer& bytes, std::uint64_t reserve) {
   const bool whole = libdeflate_deflate_decompress(archive_->whole, in.data(), in.size(), bytes.data(), bytes.size(),
                                                    nullptr) == LIBDEFLATE_SUCCESS &&
                      (!crc_ || libdeflate_crc32(0, bytes.data(), bytes.size()) == *crc_);
-  if (!whole) bytes.clear();
+  if (!whole) {
+    // A size that proved wrong (or damaged data) costs its buffer once per archive, not per entry.
+    archive_->sizes_lie = true;
+    Buffer().swap(bytes);
+  }
   return whole;
 }
 
+namespace {
+
+// The bound one limit puts on a read: it may inflate `at` bytes, not one more.
+struct Bound {
+  std::uint64_t at;
+  ZipLimit limit;  // none: the caller's cap
+};
+
+std::string limit_text(ZipLimit limit, bool declared, std::uint64_t size, std::uint64_t compressed,
+                       const ZipLimits& lim, std::uint64_t budget) {
+  switch (limit) {
+    case ZipLimit::declared:
+      return fmt::format("inflates to more than the {} bytes it declares", size);
+    case ZipLimit::entry:
+      return declared ? fmt::format("declares {} bytes, more than the limit of {}", size, lim.max_entry_size)
+                      : fmt::format("inflates to more than {} bytes", lim.max_entry_size);
+    case ZipLimit::ratio:
+      return declared ? fmt::format("declares {} bytes from {} compressed, more than {} to 1", size, compressed,
+                                    lim.max_ratio)
+                      : fmt::format("inflates to more than {} times its {} compressed bytes", lim.max_ratio, compressed);
+    case ZipLimit::budget:
+      return declared ? fmt::format("declares {} bytes: the archive inflates to more than {} bytes in all", size, budget)
+                      : fmt::format("the archive inflates to more than {} bytes in all", budget);
+    case ZipLimit::stopped:
+      return "the read was stopped";
+    case ZipLimit::none:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 template <class Buffer>
-std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& error, std::uint64_t cap,
-                                  std::uint64_t reserve) {
+std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit,
+                                  std::uint64_t cap) {
   if (!file_) {
     error = code_text(ZIP_ER_INTERNAL);
     return 0;
   }
+  ArchiveState& archive = *archive_;
+  const ZipLimits& lim = archive.limits;
+  const auto refuse = [&](ZipLimit why, bool declared) {
+    limit = why;
+    error = limit_text(why, declared, declared_size_, compressed_size_, lim, archive.budget);
+    Buffer().swap(bytes);
+    file_.reset();
+  };
+  if (lim.stop.stop_requested()) {
+    refuse(ZipLimit::stopped, false);
+    return 0;
+  }
+  // The first bound reached ends the read; on a tie the earlier one in this list.
+  const Bound bounds[] = {
+      {cap, ZipLimit::none},
+      {declared_size_, ZipLimit::declared},
+      {lim.max_entry_size, ZipLimit::entry},
+      {std::max(lim.ratio_floor, saturating_mul(compressed_size_, lim.max_ratio)), ZipLimit::ratio},
+      {archive.budget > archive.inflated ? archive.budget - archive.inflated : 0, ZipLimit::budget},
+  };
+  const Bound first = *std::ranges::min_element(bounds, {}, &Bound::at);
+  // What the entry says it holds (no more than the caller takes) past a limit: refused unread.
+  const std::uint64_t wanted = std::min(declared_size_, saturating_add(cap, 1));
+  for (const Bound& b : std::span(bounds).subspan(2)) {
+    if (wanted > b.at) {
+      refuse(b.limit, true);
+      return 0;
+    }
+  }
   if (deflated_) {
-    // An entry that inflates to its declared size and checksum, within the cap and the reserve,
-    // in one call. Anything else (a wrong size or checksum, damaged data) is read again by the
-    // archive library's streaming inflater, which gives the bytes, the count and the message.
-    if (declared_size_ <= cap && read_whole(bytes, reserve)) {
-      archive_->inflated += declared_size_;
+    // An entry that inflates to its declared size and checksum within every bound, in one
+    // call. Anything else (a wrong size or checksum, damaged data) is read again by the
+    // archive library's inflater in steps, which gives the bytes, the count and the message.
+    if (declared_size_ <= first.at && read_whole(bytes)) {
+      archive.inflated += declared_size_;
       file_.reset();
       return declared_size_;
     }
-    file_.reset(zip_fopen_index(archive_->archive, index_, 0));
+    file_.reset(zip_fopen_index(archive.archive, index_, 0));
     if (!file_) {
-      error = zip_strerror(archive_->archive);
+      error = zip_strerror(archive.archive);
       return 0;
     }
   }
   auto* file = static_cast<zip_file_t*>(file_.get());
-  const std::uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
-  bytes.reserve(static_cast<std::size_t>(std::min(declared_size_, reserve)));
+  const std::uint64_t want = saturating_add(first.at, 1);
+  bytes.reserve(static_cast<std::size_t>(std::min({declared_size_, lim.max_reserve, want})));
   // Inflate into a scratch block and append, so that the buffer holds only what arrived.
   constexpr std::size_t kChunk = 64 * 1024;
-  std::vector<std::uint8_t>& chunk = archive_->scratch;
+  std::vector<std::uint8_t>& chunk = archive.scratch;
   chunk.resize(kChunk);
   std::uint64_t inflated = 0;
   while (bytes.size() < want) {
+    if (lim.stop.stop_requested()) {
+      refuse(ZipLimit::stopped, false);
+      return inflated;
+    }
     const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, want - bytes.size()));
     const zip_int64_t n = zip_fread(file, chunk.data(), step);
     if (n < 0) {
@@ -234,7 +324,12 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
     const auto* from = reinterpret_cast<const typename Buffer::value_type*>(chunk.data());
     bytes.insert(bytes.end(), from, from + n);
     inflated += static_cast<std::uint64_t>(n);
-    archive_->inflated += static_cast<std::uint64_t>(n);
+    archive.inflated += static_cast<std::uint64_t>(n);
+  }
+  if (!error && bytes.size() > first.at && first.limit != ZipLimit::none) {
+    if (first.limit == ZipLimit::declared) archive.sizes_lie = true;
+    refuse(first.limit, false);
+    return inflated;
   }
   // A declared size larger than the content must not leave a large unused block behind.
   if (bytes.capacity() > bytes.size() + bytes.size() / 4 + 64) bytes.shrink_to_fit();
@@ -244,13 +339,13 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
 
 ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
   ZipRead out;
-  out.inflated = read_into(out.bytes, out.error, cap, archive_ ? archive_->limits.max_reserve : 0);
+  out.inflated = read_into(out.bytes, out.error, out.limit, cap);
   return out;
 }
 
-ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap, std::uint64_t reserve) {
+ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap) {
   Text out;
-  read_into(out.bytes, out.error, cap, reserve);
+  read_into(out.bytes, out.error, out.limit, cap);
   return out;
 }
 
@@ -260,22 +355,9 @@ Result<std::string> ZipArchive::read(std::uint64_t index) {
     const char* name = zip_get_name(state_->archive, index, 0);
     return fail(fmt::format("{}: {}", name ? name : fmt::format("entry {}", index), entry.error()));
   }
-  const ZipLimits& lim = state_->limits;
-  if (entry->declared_size() > lim.max_entry_size) {
-    return fail(fmt::format("{} declares {} bytes, more than the limit of {}", entry->name(),
-                            entry->declared_size(), lim.max_entry_size));
-  }
-  const std::uint64_t left = lim.max_inflated > state_->inflated ? lim.max_inflated - state_->inflated : 0;
-  const std::uint64_t cap = std::min(lim.max_entry_size, left);
-  ZipRead got = entry->read_bounded(cap);
+  ZipEntry::Text got = entry->read_bounded_text(UINT64_MAX);
   if (got.error) return fail(fmt::format("{}: {}", entry->name(), *got.error));
-  if (got.over(cap)) {
-    if (cap == lim.max_entry_size) {
-      return fail(fmt::format("{} inflates to more than {} bytes", entry->name(), lim.max_entry_size));
-    }
-    return fail(fmt::format("{}: the archive inflates to more than {} bytes in all", entry->name(), lim.max_inflated));
-  }
-  return std::string(got.bytes.begin(), got.bytes.end());
+  return std::move(got.bytes);
 }
 
 Result<std::string> ZipArchive::read(std::string_view name) {

@@ -7,10 +7,20 @@
 // archive library's consistency check, so archives that other programs accept open here too.
 // Entry names come from the central directory with the library's default name decoding;
 // declared sizes are the central directory's uncompressed sizes. Only stored and deflated
-// entries are read; an entry with another method, or an encrypted one, cannot be opened. A
-// read never inflates more than the limit plus one byte of an entry, and every byte the
-// inflater hands back counts into the archive's `inflated()` total, also when the read then
-// fails or goes past its limit. A checksum mismatch at the end of an entry is a read error.
+// entries are read; an entry with another method, or an encrypted one, cannot be opened.
+//
+// No size an archive declares is trusted with memory: a read's buffer grows with the bytes the
+// inflater actually hands back (an entry of known size whose size fits every limit is inflated
+// in one call into a buffer of that size, and once such a size proved wrong, the archive's
+// other entries are read in steps). A read stops at the first of: the caller's cap plus one
+// byte, the entry's declared size plus one byte, the limit of one entry, the entry's ratio
+// limit (max_ratio times its compressed size, but never below ratio_floor), and what is left
+// of the archive's budget (max_inflated, or the archive's own size plus inflate_allowance when
+// that is less). An entry whose declared size is already past one of those limits is refused
+// before anything is inflated. Every byte the inflater hands back counts into the archive's
+// `inflated()` total, also when the read then fails. A checksum mismatch at the end of an
+// entry is a read error. A stop requested on the limits' token ends the read that is under
+// way and refuses every later one.
 //
 // Error texts. The archive library's own messages ("Not a zip archive", "CRC error",
 // "Compression method not supported", "No password provided", ...) are passed on unchanged,
@@ -18,9 +28,15 @@
 //   "too many entries (<count>)"                                   open, over max_entries
 //   "cannot open <path>: <message>"                                open_file
 //   "no entry <name>"                                              read(name)
-//   "<name> declares <n> bytes, more than the limit of <max>"      read, declared size
-//   "<name> inflates to more than <max> bytes"                     read, actual size
-//   "<name>: the archive inflates to more than <max> bytes in all" read, archive total
+// and of a read that a limit ended (ZipRead::error, after "<name>: " in read()):
+//   "declares <n> bytes, more than the limit of <max>"             the entry's limit
+//   "inflates to more than <max> bytes"                            the entry's limit
+//   "inflates to more than the <n> bytes it declares"              the declared size
+//   "declares <n> bytes from <c> compressed, more than <r> to 1"   the ratio limit
+//   "inflates to more than <r> times its <c> compressed bytes"     the ratio limit
+//   "declares <n> bytes: the archive inflates to more than <max> bytes in all"   the budget
+//   "the archive inflates to more than <max> bytes in all"         the budget
+//   "the read was stopped"                                         the stop token
 //   "<name>: <message>"                                            read, the library's failure
 //   "could not build the archive: <message>"                       write
 #include <cstdint>
@@ -29,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,21 +54,36 @@
 
 namespace base {
 
+// What a package may inflate to beyond its own size. The largest real deck we know of inflates
+// to 7.4 MiB, 5.7 MB more than its file; this allows more than twenty times that.
+inline constexpr std::uint64_t kZipInflateAllowance = 128ull * 1024 * 1024;
+
 struct ZipLimits {
   std::uint64_t max_entries = 50'000;                     // entries in the central directory
   std::uint64_t max_entry_size = 512ull * 1024 * 1024;    // one entry, declared and inflated
   std::uint64_t max_inflated = 4ull * 1024 * 1024 * 1024; // every byte inflated from the archive
-  std::uint64_t max_reserve = 16ull * 1024 * 1024;        // initial buffer of one read
+  // The archive's budget is at most its own size plus this (UINT64_MAX: max_inflated alone).
+  std::uint64_t inflate_allowance = kZipInflateAllowance;
+  // Inflated bytes per compressed byte of one entry, once the entry is past ratio_floor bytes.
+  std::uint64_t max_ratio = 250;
+  std::uint64_t ratio_floor = 1024 * 1024;
+  std::uint64_t max_reserve = 16ull * 1024 * 1024;        // initial buffer of a read in steps
   // Entry names as the format says: UTF-8 when the entry's flag bit 11 is set, else code page
   // 437 (turned into UTF-8). Otherwise the library guesses the encoding.
   bool strict_names = false;
+  // A stop requested here ends the read under way at its next block and refuses later reads.
+  std::stop_token stop;
 };
+
+// Which limit of the archive ended a read (the caller's own cap is not one of them).
+enum class ZipLimit { none, declared, entry, ratio, budget, stopped };
 
 // What a bounded read of one entry gave.
 struct ZipRead {
-  std::vector<std::uint8_t> bytes;   // at most cap + 1 bytes
+  std::vector<std::uint8_t> bytes;   // at most cap + 1 bytes; none when a limit ended the read
   std::uint64_t inflated = 0;        // bytes the inflater returned, also on error
-  std::optional<std::string> error;  // the ZIP reader's message when the read failed
+  std::optional<std::string> error;  // the ZIP reader's message, or the text of the limit
+  ZipLimit limit = ZipLimit::none;   // set (with error) when a limit of the archive ended the read
   bool over(std::uint64_t cap) const { return bytes.size() > cap; }
 };
 
@@ -69,32 +101,32 @@ class ZipEntry {
   std::uint64_t declared_size() const { return declared_size_; }
   // A directory entry: the name ends with '/' or '\'.
   bool is_directory() const;
-  // Reads the inflated bytes until the end of the entry or cap + 1 bytes, whichever comes
-  // first, into a buffer that starts at min(declared size, limits' max_reserve). One call per
-  // entry.
+  // Reads the inflated bytes until the end of the entry, cap + 1 bytes, or a limit of the
+  // archive, whichever comes first. One call per entry.
   ZipRead read_bounded(std::uint64_t cap);
-  // The same into text, with the buffer pre-sized to min(declared size, reserve).
+  // The same into text.
   struct Text {
     std::string bytes;
     std::optional<std::string> error;
+    ZipLimit limit = ZipLimit::none;
   };
-  Text read_bounded_text(std::uint64_t cap, std::uint64_t reserve);
+  Text read_bounded_text(std::uint64_t cap);
 
  private:
   friend class ZipArchive;
   // The read of both forms into `bytes` (a byte vector or a string); gives the bytes inflated.
   template <class Buffer>
-  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, std::uint64_t cap, std::uint64_t reserve);
+  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit, std::uint64_t cap);
   // A deflated entry of known size in one call, when it gives exactly its declared bytes
-  // and checksum; false leaves `bytes` empty for the streaming read.
+  // and checksum; false leaves `bytes` empty for the read in steps.
   template <class Buffer>
-  bool read_whole(Buffer& bytes, std::uint64_t reserve);
+  bool read_whole(Buffer& bytes);
   zip_detail::ArchiveState* archive_ = nullptr;
   std::unique_ptr<void, zip_detail::FileClose> file_;
   std::string name_;
   std::uint64_t declared_size_ = 0;
   std::uint64_t index_ = 0;
-  std::uint64_t compressed_size_ = 0;
+  std::uint64_t compressed_size_ = 0;  // as the central directory gives it
   std::optional<std::uint32_t> crc_;  // the central directory's checksum, when given
   bool deflated_ = false;
 };
@@ -128,6 +160,8 @@ class ZipArchive {
 
   // Bytes inflated so far by every read of this archive.
   std::uint64_t inflated() const;
+  // The most every read of this archive may inflate together (see the limits above).
+  std::uint64_t budget() const;
   const ZipLimits& limits() const;
 
  private:

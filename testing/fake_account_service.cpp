@@ -279,6 +279,9 @@ void FakeAccountService::serve(int fd) {
       }
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
+    // A client that asked for the connection to close waits for that to read the answer whole.
+    if (auto connection = request.header("connection"); connection && lower(std::string(*connection)) == "close")
+      open = false;
   }
   std::lock_guard lock(mutex_);
   std::erase(open_fds_, fd);

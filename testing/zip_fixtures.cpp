@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace pelnor::testing {
 
@@ -72,6 +74,60 @@ std::string deflated_zeros(std::uint64_t count) {
   for (std::uint64_t i = 0; i < whole; ++i) out += chunk;
   out += tail;
   return out;
+}
+
+ZipFixtureEntry zip_fixture_repeats(std::string name, std::string_view block, std::uint64_t count) {
+  const std::string once = raw_deflate(block, Z_FULL_FLUSH);
+  ZipFixtureEntry e;
+  e.name = std::move(name);
+  std::string stream;
+  stream.reserve(static_cast<std::size_t>(count * once.size() + 8));
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    stream += once;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
+  }
+  stream += raw_deflate({});  // the final, empty block
+  e.compressed = std::move(stream);
+  e.declared_size = count * block.size();
+  e.crc = static_cast<std::uint32_t>(crc);
+  return e;
+}
+
+std::string zip_with_declared_sizes(std::string archive, std::uint32_t size) {
+  const auto rewrite = [&](std::string_view signature, std::size_t field) {
+    for (std::size_t at = archive.find(signature); at != std::string::npos; at = archive.find(signature, at + 4)) {
+      if (at + field + 4 > archive.size()) break;
+      for (int i = 0; i < 4; ++i) archive[at + field + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    }
+  };
+  rewrite(std::string_view("PK\x03\x04", 4), 22);
+  rewrite(std::string_view("PK\x01\x02", 4), 24);
+  return archive;
+}
+
+namespace {
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+std::uint64_t status_bytes(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
+      return std::stoull(line.substr(key.size() + 1)) * 1024;  // "  1234 kB"
+  }
+  return 0;
+}
+
+}  // namespace
+
+PeakMemoryGrowth::PeakMemoryGrowth() {
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+  start_ = status_bytes("VmRSS");
+}
+
+std::uint64_t PeakMemoryGrowth::bytes() const {
+  const std::uint64_t peak = status_bytes("VmHWM");
+  return peak > start_ ? peak - start_ : 0;
 }
 
 std::string zip_fixture_bytes(const std::vector<ZipFixtureEntry>& entries) {

@@ -29,6 +29,24 @@ std::string zip_fixture_bytes(const std::vector<ZipFixtureEntry>& entries);
 
 // A raw deflate stream of `count` zero bytes, made in chunks (a few hundred KB for 512 MB).
 std::string deflated_zeros(std::uint64_t count);
+// A deflated entry of `block` repeated `count` times, with its true size and checksum; the block
+// is compressed once, so hundreds of MB take no longer than one block, at the block's own ratio.
+ZipFixtureEntry zip_fixture_repeats(std::string name, std::string_view block, std::uint64_t count);
+
+// The archive with the uncompressed size of every entry rewritten to `size` in both its local
+// and its central header, as a deck that lies about its sizes has them (entries without ZIP64).
+std::string zip_with_declared_sizes(std::string archive, std::uint32_t size);
+
+// How far this process's resident memory rose above where it stood when this was made (the
+// kernel's peak, reset here).
+class PeakMemoryGrowth {
+ public:
+  PeakMemoryGrowth();
+  std::uint64_t bytes() const;
+
+ private:
+  std::uint64_t start_ = 0;
+};
 
 // An archive of the parts in order, each deflated.
 std::string zip_from_parts(const std::vector<std::pair<std::string, std::string>>& parts);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <future>
 #include <thread>
 #include <stdexcept>
@@ -60,6 +63,51 @@ TEST(Async, AJobThatFindsNoFreeThreadInTimeNeverRuns) {
   EXPECT_EQ(rt.block_on(add_on_pool(rt, 2, 3)), 5);
   EXPECT_FALSE(late_ran.load());
   rt.stop();
+}
+
+// Waits until the token is stopped, as a long read that checks it between its steps.
+bool wait_for_stop(std::stop_token token) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock l(m);
+  return cv.wait(l, token, [] { return false; }) || token.stop_requested();
+}
+
+Task<bool> abandoned_job(base::Runtime& rt, std::stop_token cancel, std::shared_ptr<std::promise<void>> started) {
+  auto job = rt.run_blocking_stoppable(
+      [started](std::stop_token token) {
+        started->set_value();
+        return wait_for_stop(token);
+      },
+      std::move(cancel));
+  co_return co_await std::move(job);
+}
+
+// A job that can be abandoned ends when its caller cancels it, and when the runtime stops,
+// which then does not wait for it.
+TEST(Async, AbandonedJobsEndWhenTheCallerOrTheRuntimeStopsThem) {
+  base::Runtime rt({.worker_threads = 2, .blocking_threads = 2});
+  std::stop_source caller;
+  auto started = std::make_shared<std::promise<void>>();
+  auto by_caller = std::async(std::launch::async,
+                              [&] { return rt.block_on(abandoned_job(rt, caller.get_token(), started)); });
+  started->get_future().wait();
+  caller.request_stop();
+  EXPECT_TRUE(by_caller.get());
+
+  auto running = std::make_shared<std::promise<void>>();
+  rt.spawn([](base::Runtime& rt, std::shared_ptr<std::promise<void>> running) -> Task<void> {
+    auto job = abandoned_job(rt, {}, running);
+    co_await std::move(job);
+  }(rt, running), "test");
+  running->get_future().wait();
+  auto stopped = std::make_shared<std::promise<void>>();
+  std::thread([&rt, stopped] {
+    rt.stop();
+    stopped->set_value();
+  }).detach();
+  ASSERT_EQ(stopped->get_future().wait_for(30s), std::future_status::ready) << "stop() waited for the job";
+  EXPECT_TRUE(rt.stopping().stop_requested());
 }
 
 TEST(Async, BlockingPoolAndBlockOn) {

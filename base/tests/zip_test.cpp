@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -112,35 +113,68 @@ TEST(Zip, LimitsRefuseWithClearErrors) {
   const std::string zeros(200'000, '\0');
   const std::string zip = write({{"bomb.bin", zeros}, {"small.txt", "ok"}});
 
-  // The entry declares 10 bytes but inflates to 200,000: refused after the limit plus one byte.
+  // The entry declares 10 bytes but inflates to 200,000: refused one byte past its size.
   std::string lying = zip;
   put_u32(lying, central_header(lying) + 24, 10);
-  ZipLimits limits;
-  limits.max_entry_size = 1000;
-  auto archive = ZipArchive::open_bytes(lying, limits);
+  auto archive = ZipArchive::open_bytes(lying);
   ASSERT_TRUE(archive) << archive.error();
-  EXPECT_EQ(archive->read("bomb.bin").error(), "bomb.bin inflates to more than 1000 bytes");
-  EXPECT_EQ(archive->inflated(), 1001u);
+  EXPECT_EQ(archive->read("bomb.bin").error(), "bomb.bin: inflates to more than the 10 bytes it declares");
+  EXPECT_EQ(archive->inflated(), 11u);
   EXPECT_EQ(archive->read("small.txt").value(), "ok");
 
-  // A declared size over the limit is refused before anything is inflated.
-  auto honest = ZipArchive::open_bytes(zip, limits);
-  ASSERT_TRUE(honest);
-  EXPECT_EQ(honest->read("bomb.bin").error(), "bomb.bin declares 200000 bytes, more than the limit of 1000");
-  EXPECT_EQ(honest->inflated(), 0u);
-
-  // The archive's total.
-  ZipLimits total;
-  total.max_inflated = 150'000;
-  auto spent = ZipArchive::open_bytes(zip, total);
-  ASSERT_TRUE(spent);
-  EXPECT_EQ(spent->read("bomb.bin").error(), "bomb.bin: the archive inflates to more than 150000 bytes in all");
+  // Limits that the declared size is already past are refused before anything is inflated.
+  const std::string ratio_bomb = write({{"zeros.bin", std::string(2 << 20, '\0')}, {"small.txt", "ok"}});
+  struct Case {
+    const char* what;
+    const std::string& archive;
+    ZipLimits limits;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"entry", zip, {.max_entry_size = 1000}, "bomb.bin: declares 200000 bytes, more than the limit of 1000"},
+      {"archive total", zip, {.max_inflated = 150'000},
+       "bomb.bin: declares 200000 bytes: the archive inflates to more than 150000 bytes in all"},
+      {"allowance", zip, {.inflate_allowance = 1000},
+       "bomb.bin: declares 200000 bytes: the archive inflates to more than " + std::to_string(zip.size() + 1000) +
+           " bytes in all"},
+      {"ratio", ratio_bomb, {}, "zeros.bin: declares 2097152 bytes from "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = ZipArchive::open_bytes(c.archive, c.limits);
+    ASSERT_TRUE(opened) << opened.error();
+    const auto read = opened->read(0);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().starts_with(c.error)) << read.error();
+    EXPECT_EQ(opened->inflated(), 0u);
+    EXPECT_EQ(opened->read("small.txt").value(), "ok");
+  }
+  EXPECT_TRUE(ZipArchive::open_bytes(ratio_bomb)->read(0).error().ends_with(" compressed, more than 250 to 1"));
+  // Within the ratio limit: a smaller entry of any ratio, or a lower bar.
+  EXPECT_TRUE(ZipArchive::open_bytes(ratio_bomb, {.max_ratio = 2000})->read(0));
+  EXPECT_TRUE(ZipArchive::open_bytes(ratio_bomb, {.ratio_floor = 4 << 20})->read(0));
 
   ZipLimits few;
   few.max_entries = 1;
   EXPECT_EQ(ZipArchive::open_bytes(zip, few).error(), "too many entries (2)");
   few.max_entries = 2;
   EXPECT_TRUE(ZipArchive::open_bytes(zip, few));
+}
+
+// A stop requested on the limits' token refuses every later read.
+TEST(Zip, AStoppedReadEndsWithItsOwnText) {
+  const std::string zip = write({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+  std::stop_source stop;
+  auto archive = ZipArchive::open_bytes(zip, {.stop = stop.get_token()});
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->read(0).value(), "alpha");
+  stop.request_stop();
+  auto entry = archive->open_entry(1);
+  ASSERT_TRUE(entry) << entry.error();
+  const auto got = entry->read_bounded(1000);
+  EXPECT_EQ(got.limit, base::ZipLimit::stopped);
+  EXPECT_EQ(got.error, "the read was stopped");
+  EXPECT_EQ(archive->read(1).error(), "b.txt: the read was stopped");
 }
 
 TEST(Zip, DamagedEntriesGiveTheReadersMessage) {
@@ -184,11 +218,13 @@ TEST(Zip, DamagedEntriesGiveTheReadersMessage) {
   EXPECT_EQ(ZipArchive::open_bytes(std::string_view("PK")).error(), "Not a zip archive");
 }
 
-// A declared size that is wrong either way is no error: the read gives the bytes the entry
-// holds, as many as it inflates to, and counts them.
-TEST(Zip, WrongDeclaredSizesReadTheActualBytes) {
-  const std::string zip = write({{"a.txt", "alpha beta gamma"}});
-  for (const uint32_t declared : {0u, 10u, 20u, 100'000u}) {
+// A declared size larger than the entry costs no more than the bytes the entry holds; one
+// smaller than the entry ends the read at the size plus one byte. After a size proved wrong the
+// archive's other entries still read.
+TEST(Zip, WrongDeclaredSizesNeverCostMoreThanTheBytesHeld) {
+  const std::string text = "alpha beta gamma";
+  const std::string zip = write({{"a.txt", text}, {"b.txt", "second entry"}});
+  for (const uint32_t declared : {0u, 10u, 20u, 100'000u, 1'000'000u}) {
     SCOPED_TRACE(declared);
     std::string bad = zip;
     put_u32(bad, central_header(bad) + 24, declared);
@@ -197,10 +233,18 @@ TEST(Zip, WrongDeclaredSizesReadTheActualBytes) {
     auto entry = archive->open_entry(0);
     ASSERT_TRUE(entry) << entry.error();
     const auto got = entry->read_bounded(1000);
-    EXPECT_FALSE(got.error) << *got.error;
-    EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), "alpha beta gamma");
-    EXPECT_EQ(got.inflated, 16u);
-    EXPECT_EQ(archive->read(0).value(), "alpha beta gamma");
+    if (declared < text.size()) {
+      EXPECT_EQ(got.limit, base::ZipLimit::declared);
+      EXPECT_EQ(got.error, "inflates to more than the " + std::to_string(declared) + " bytes it declares");
+      EXPECT_EQ(got.inflated, declared + 1);
+      EXPECT_TRUE(got.bytes.empty());
+    } else {
+      EXPECT_FALSE(got.error) << *got.error;
+      EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), text);
+      EXPECT_EQ(got.inflated, text.size());
+      EXPECT_LT(got.bytes.capacity(), 1000u);
+    }
+    EXPECT_EQ(archive->read(1).value(), "second entry");
   }
 }
 
@@ -225,11 +269,11 @@ TEST(Zip, BoundedReadsInBothForms) {
     auto as_text = archive->open_entry(0);
     ASSERT_TRUE(as_text) << as_text.error();
     const auto before = archive->inflated();
-    const auto text = as_text->read_bounded_text(cap, 1 << 20);
+    const auto text = as_text->read_bounded_text(cap);
     EXPECT_FALSE(text.error);
     EXPECT_EQ(text.bytes, big.substr(0, want));
     EXPECT_EQ(archive->inflated() - before, want);
-    EXPECT_TRUE(as_text->read_bounded_text(cap, 1 << 20).error);
+    EXPECT_TRUE(as_text->read_bounded_text(cap).error);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,9 @@ struct Request {
   std::vector<Header> headers;  // in arrival order, names as sent
   // HTTP/1.0 requests (and HEAD) cannot be upgraded to a WebSocket.
   bool upgradable = true;
+  // Stopped when the client closed its connection while the request was being handled, so that
+  // work done for it alone can be abandoned.
+  std::stop_token client_gone;
 
   // The URI's path without its query; an empty path counts as "/".
   std::string_view path() const;

@@ -1,6 +1,9 @@
 #include "api/server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -226,10 +229,21 @@ class Connection {
     keep_open_ = head.keep_alive();
     body_read_ = false;
 
+    // The client going away while the request is handled stops the request's token; watched
+    // once nothing of the request is left to read (a body is watched for once it is received).
+    gone_ = std::make_shared<std::stop_source>();
+    request.client_gone = gone_->get_token();
+    struct EndWatch {
+      Connection* connection;
+      ~EndWatch() { connection->stop_watching(); }  // also when the handler throws
+    } end_watch{this};
+    if (parser_->is_done()) watch_for_close();
+
     // (Tasks with arguments are made before they are awaited: g++ 12 may destroy the
     // temporaries of a co_await expression twice.)
     auto handled = router_.handle(request, [this]() { return read_body(); });
     Reply reply = co_await std::move(handled);
+    stop_watching();  // before the socket is handed over or written to
     if (reply.handoff && reply.handoff->take) {
       // The connection and what was read past the request go to the WebSocket's server.
       std::string leftover = beast::buffers_to_string(buffer_.data());
@@ -277,6 +291,36 @@ class Connection {
     co_return co_await receive_body();
   }
 
+  // Waits for the socket to become readable while the handler runs: an end of stream or an
+  // error then means the client is gone. Bytes that arrive (a pipelined request) end the watch.
+  void watch_for_close() {
+    if (watch_ || !gone_) return;
+    watch_ = std::make_shared<bool>(true);
+    auto& socket = tcp().socket();
+    socket.async_wait(tcp::socket::wait_read,
+                      [watching = watch_, gone = gone_, fd = socket.native_handle()](const boost::system::error_code& ec) {
+                        // Not watching: the request was answered, and the socket may be gone.
+                        if (!*watching) return;
+                        *watching = false;
+                        bool closed = static_cast<bool>(ec);
+                        if (!closed) {
+                          char byte = 0;
+                          const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                          closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                        }
+                        if (closed) gone->request_stop();
+                      });
+  }
+  void stop_watching() {
+    gone_.reset();
+    if (!watch_) return;
+    const bool pending = *watch_;
+    *watch_ = false;
+    watch_.reset();
+    boost::system::error_code ignored;
+    if (pending) tcp().socket().cancel(ignored);
+  }
+
   base::Task<BodyResult> receive_body() {
     if (!parser_->is_done()) {
       parser_->body_limit(kBodyCap);
@@ -292,6 +336,7 @@ class Connection {
         co_return std::unexpected(BodyFailure{400, "Failed to buffer the request body: " + ec.message()});
       }
     }
+    watch_for_close();
     co_return std::move(parser_->get().body());
   }
 
@@ -330,6 +375,8 @@ class Connection {
   bool keep_open_ = true;
   bool body_read_ = false;
   bool handed_off_ = false;
+  std::shared_ptr<std::stop_source> gone_;  // the request being handled
+  std::shared_ptr<bool> watch_;          // true while a close watch is pending
 };
 
 // What every connection of one listener shares.

@@ -14,6 +14,8 @@
 // (a larger Content-Length refused unread, a chunked body counted as decoded); no limit on
 // handlers. Answers the HTTP library would give before the router runs are ours: a malformed
 // request gets a bare 400, an oversized head a bare 431, and the connection closes.
+// While a handler runs (its request read whole), a client that closes its side of the
+// connection or resets it counts as gone: the request's `client_gone` token is stopped.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -52,12 +52,13 @@ const PptxPart* find_part(const PptxPackage& package, std::string_view name) {
 
 }  // namespace
 
-base::Result<PptxPackage> pptx_package_open(std::string_view bytes) {
+base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop) {
   base::ZipLimits limits;
   limits.max_entries = UINT64_MAX;
   limits.max_entry_size = kMaxPartBytes;
-  limits.max_inflated = UINT64_MAX;
+  limits.max_inflated = kMaxTotalBytes;
   limits.strict_names = true;
+  limits.stop = std::move(stop);
   auto zip = base::ZipArchive::open_bytes(bytes, limits);
   if (!zip) return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
   const std::uint64_t count = zip->entry_count();
@@ -66,19 +67,31 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes) {
         fmt::format("the package has {} entries; more than {} is not a presentation Hub opens.", count, kMaxEntries));
 
   PptxPackage package;
-  std::uint64_t total = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
+    if (limits.stop.stop_requested()) return base::fail("the package read was stopped");
     auto entry = zip->open_entry(i);
     if (!entry) return base::fail("unreadable zip entry: " + entry.error());
     if (entry->is_directory()) continue;
     std::string name = entry->name();
-    const std::uint64_t allowance = std::min(kMaxPartBytes, kMaxTotalBytes - total);
-    auto got = entry->read_bounded_text(allowance, allowance);
+    auto got = entry->read_bounded_text(kMaxPartBytes);
+    switch (got.limit) {
+      case base::ZipLimit::none:
+      case base::ZipLimit::declared:
+        break;
+      case base::ZipLimit::entry:
+        return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
+      case base::ZipLimit::ratio:
+        return base::fail(fmt::format("{} unpacks to more than Hub opens (more than {} times its packed size).", name,
+                                      limits.max_ratio));
+      case base::ZipLimit::budget:
+        return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB in all for this {} MB file).", name,
+                                      zip->budget() >> 20, (bytes.size() + (1 << 19)) >> 20));
+      case base::ZipLimit::stopped:
+        return base::fail("the package read was stopped");
+    }
     if (got.error) return base::fail(fmt::format("could not read {}: {}", name, *got.error));
-    if (got.bytes.size() > allowance)
-      return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part, {} MB in all).", name,
-                                    kMaxPartBytes >> 20, kMaxTotalBytes >> 20));
-    total += got.bytes.size();
+    if (got.bytes.size() > kMaxPartBytes)
+      return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
     package.parts.push_back({std::move(name), std::make_shared<const std::string>(std::move(got.bytes))});
   }
   if (!find_part(package, kPresentation))

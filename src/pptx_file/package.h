@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,8 @@
 
 namespace pelnor::pptx_file {
 
-// Opening limits.
+// Opening limits. A package inflates to no more than its own size plus
+// base::kZipInflateAllowance, and never past kMaxTotalBytes.
 inline constexpr std::uint64_t kMaxEntries = 20000;
 inline constexpr std::uint64_t kMaxPartBytes = 0x20000000;   // 512 MB
 inline constexpr std::uint64_t kMaxTotalBytes = 0x80000000;  // 2048 MB
@@ -56,10 +58,13 @@ struct SlideEntry {
 
 // Opens the bytes of a whole .pptx. Errors: "not a PowerPoint package (.pptx files are zip
 // archives): <why>", "the package has <n> entries; more than 20000 is not a presentation Hub
-// opens.", "unreadable zip entry: <why>", "could not read <part>: <why>", "<part> unpacks to
-// more than Hub opens (512 MB per part, 2048 MB in all).", "the package has no
-// ppt/presentation.xml, so it is not a presentation.".
-base::Result<PptxPackage> pptx_package_open(std::string_view bytes);
+// opens.", "unreadable zip entry: <why>", "could not read <part>: <why>" (a part that inflates
+// past the size it declares among them), "<part> unpacks to more than Hub opens (512 MB per
+// part).", "<part> unpacks to more than Hub opens (more than 250 times its packed size).",
+// "<part> unpacks to more than Hub opens (<budget> MB in all for this <size> MB file).", "the
+// package has no ppt/presentation.xml, so it is not a presentation.", and "the package read was
+// stopped" once `stop` is requested (checked before each part and in each part's read).
+base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop = {});
 
 // The first part named exactly `name`, as UTF-8 text. Errors: "the package has no <name>",
 // "<name> is not UTF-8".

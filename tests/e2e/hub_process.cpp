@@ -146,7 +146,8 @@ std::string http_exchange(std::uint16_t port, std::string_view request) {
   std::string answer;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     // A server may answer before it read the whole request (a refused body): send from a
-    // thread of its own while the answer is read here.
+    // thread of its own while the answer is read here. The sending side stays open, as an HTTP
+    // client keeps it: the Hub takes a closed side for a client that went away.
     std::thread sender([fd, request] {
       std::size_t sent = 0;
       while (sent < request.size()) {
@@ -154,7 +155,6 @@ std::string http_exchange(std::uint16_t port, std::string_view request) {
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
-      ::shutdown(fd, SHUT_WR);
     });
     char buf[4096];
     ssize_t n;

@@ -1,16 +1,18 @@
 // The real executable: modes, exit codes, the port file, the control panel, the hand-over of a
-// second launch and the end on SIGTERM.
+// second launch and the end on SIGTERM, also while deck reads are under way.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
 #include "hub_process.h"
 #include "testing/eventually.h"
+#include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
 
 namespace pelnor {
@@ -103,6 +105,28 @@ TEST_F(HubProcess, SilentEvaluationHubKeepsItsPortFileAndEndsOnSigterm) {
   hub.signal(SIGTERM);
   EXPECT_EQ(hub.wait(10s), 0) << hub.stderr_text();
   EXPECT_FALSE(fs::exists(port_file()));
+}
+
+TEST_F(HubProcess, SigtermEndsTheHubWhileDeckReadsRun) {
+  const fs::path deck = home_.path() / "lying.pptx";
+  std::ofstream(deck, std::ios::binary)
+      << testing::zip_with_declared_sizes(testing::pptx_fixture({.slides = 98}), 500u << 20);
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, eval_env(), home_.path(), logs_.path() / "err.txt");
+  ASSERT_TRUE(api) << read_bytes(logs_.path() / "err.txt");
+  const std::string body = R"({"file_path":")" + deck.string() + R"("})";
+  const auto first = api->call_when_ready("POST", "/mcp/file/inspect", body);
+  EXPECT_EQ(first.status, 400) << first.body;
+  EXPECT_NE(first.body.find("unpacks to more than Hub opens"), std::string::npos) << first.body;
+  std::vector<std::future<e2e::HttpAnswer>> reads;
+  for (int i = 0; i < 8; ++i)
+    reads.push_back(std::async(std::launch::async, [&] { return api->call("POST", "/mcp/file/inspect", body); }));
+  std::this_thread::sleep_for(100ms);  // the requests are on their way
+  const auto start = std::chrono::steady_clock::now();
+  hub->signal(SIGTERM);
+  EXPECT_EQ(hub->wait(10s), 0) << read_bytes(logs_.path() / "err.txt");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  for (auto& r : reads) r.wait();
 }
 
 TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {

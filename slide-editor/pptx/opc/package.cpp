@@ -58,36 +58,50 @@ base::ZipLimits zip_limits(const OpcBudgets& budgets) {
   limits.max_entry_size = budgets.read_cap;
   limits.max_inflated = budgets.max_inflated;
   limits.max_reserve = budgets.reserve;
+  limits.inflate_allowance = budgets.inflate_allowance;
+  limits.max_ratio = budgets.max_ratio;
+  limits.stop = budgets.stop;
   return limits;
 }
 
-// Inflates entry `i` under the budgets; none (logged) when it cannot be kept.
-std::optional<base::ZipRead> read_entry(base::ZipArchive& archive, uint64_t i, const OpcBudgets& budgets,
-                                        uint64_t kept, std::string& name) {
+// What reading one entry gave: its bytes, nothing (a skip, logged), or the end of the whole read.
+struct EntryRead {
+  enum class End { none, budget, stopped };
+  std::optional<base::ZipRead> read;
+  End end = End::none;
+};
+
+// Inflates entry `i` under the budgets; `name` is set to its stored name.
+EntryRead read_entry(base::ZipArchive& archive, uint64_t i, const OpcBudgets& budgets, uint64_t kept,
+                     std::string& name) {
   auto entry = archive.open_entry(i);
   if (!entry) {
     base::logf(kTag, "pptx: skipping unreadable zip entry {}: {}", i, entry.error());
-    return std::nullopt;
+    return {};
   }
-  if (entry->is_directory()) return std::nullopt;
+  if (entry->is_directory()) return {};
   name = std::string(strip_slashes(entry->name()));
   if (entry->declared_size() > budgets.max_declared) {
     base::logf(kTag, "pptx: skipping oversized part {} ({} bytes)", name, entry->declared_size());
-    return std::nullopt;
+    return {};
   }
   const uint64_t kept_left = kept >= budgets.max_kept ? 0 : budgets.max_kept - kept;
-  const uint64_t inflated_left = budgets.max_inflated - std::min(budgets.max_inflated, archive.inflated());
-  const uint64_t cap = std::min({kept_left, inflated_left, budgets.read_cap});
+  const uint64_t cap = std::min(kept_left, budgets.read_cap);
   base::ZipRead read = entry->read_bounded(cap);
+  if (read.limit == base::ZipLimit::stopped) return {std::nullopt, EntryRead::End::stopped};
+  if (read.limit == base::ZipLimit::budget) {
+    base::logf(kTag, "pptx: {}: {}; skipping the remaining entries", name, *read.error);
+    return {std::nullopt, EntryRead::End::budget};
+  }
   if (read.error) {
     base::logf(kTag, "pptx: could not read {}: {}", name, *read.error);
-    return std::nullopt;
+    return {};
   }
   if (read.over(cap)) {
     base::logf(kTag, "pptx: part {} exceeds size limits; skipped", name);
-    return std::nullopt;
+    return {};
   }
-  return read;
+  return {std::move(read)};
 }
 
 }  // namespace
@@ -101,15 +115,17 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
   const uint64_t count = archive->entry_count();
   uint64_t kept = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    if (archive->inflated() >= budgets.max_inflated) {
+    if (archive->inflated() >= archive->budget()) {
       base::logf(kTag, "pptx: decompression budget spent; skipping the remaining {} entries", count - i);
       break;
     }
     std::string name;
-    auto read = read_entry(*archive, i, budgets, kept, name);
-    if (!read) continue;
-    kept = saturating_add(kept, read->bytes.size());
-    package.add(name, std::move(read->bytes));
+    EntryRead got = read_entry(*archive, i, budgets, kept, name);
+    if (got.end == EntryRead::End::stopped) return base::fail("the package read was stopped");
+    if (got.end == EntryRead::End::budget) break;
+    if (!got.read) continue;
+    kept = saturating_add(kept, got.read->bytes.size());
+    package.add(name, std::move(got.read->bytes));
   }
   return package;
 }
@@ -144,15 +160,15 @@ const OpcPart* OpcPackage::find(std::string_view name) const {
   if (entry == source_->entries.end()) return nullptr;
   const uint64_t index = entry->second;
   source_->entries.erase(entry);  // one attempt per entry
-  if (source_->archive.inflated() >= budgets_.max_inflated) {
+  if (source_->archive.inflated() >= source_->archive.budget()) {
     base::logf(kTag, "pptx: decompression budget spent; skipping {}", name);
     return nullptr;
   }
   std::string stored;
-  auto read = read_entry(source_->archive, index, budgets_, source_->kept, stored);
-  if (!read) return nullptr;
-  source_->kept = saturating_add(source_->kept, read->bytes.size());
-  auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(read->bytes));
+  EntryRead got = read_entry(source_->archive, index, budgets_, source_->kept, stored);
+  if (!got.read) return nullptr;  // a stopped read or a spent budget reads nothing more either
+  source_->kept = saturating_add(source_->kept, got.read->bytes.size());
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(got.read->bytes));
   return &parts_.insert_or_assign(std::move(key), OpcPart{std::move(stored), std::move(bytes)}).first->second;
 }
 

@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
+#include "base/zip.h"
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/pptx/part_context.h"
 #include "slide-editor/pptx/xml_tree.h"
@@ -26,8 +28,12 @@ struct OpcBudgets {
   uint64_t read_cap = 512ull << 20;      // inflated bytes of one entry
   uint64_t max_kept = 2ull << 30;        // all stored parts together
   uint64_t max_inflated = 4ull << 30;    // every byte inflated, skipped entries included
+  // ... and no more than the file's own size plus this.
+  uint64_t inflate_allowance = base::kZipInflateAllowance;
+  uint64_t max_ratio = 250;              // inflated bytes per compressed byte of one large entry
   uint64_t reserve = 16ull << 20;        // initial buffer of one entry
   uint64_t max_xml = 96ull << 20;        // a part handed to the XML parser
+  std::stop_token stop;                  // a stop requested here ends the opening
 };
 
 struct OpcPart;
@@ -79,8 +85,9 @@ class OpcPackage {
   mutable std::unordered_map<std::string, std::vector<Relationship>> rels_;
 };
 
-// Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)".
-// Entries that cannot be read are skipped with a warning.
+// Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)"; "the
+// package read was stopped". Entries that cannot be read, or that a limit ends, are skipped with
+// a warning; once the package's budget is spent, so are all that follow.
 base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets = {});
 
 // Opens the bytes of a .pptx without inflating any entry: each is inflated when its part is

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/test/log_capture.h"
+#include "slide-editor/pptx/read/presentation_reader.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "slide-editor/pptx/tests/package_fixture.h"
 
@@ -34,7 +35,12 @@ TEST(EmbeddedFonts, FacesAndAttributes) {
       {"ppt/fonts/over.fntdata", std::string(33'554'433, 'x')},
   };
   base::LogCapture log;
-  auto p = pptx_read_presentation(deck.build());
+  // The faces at the bounds are runs of one byte, far past the archive's ratio limit: lifted here.
+  OpcBudgets budgets;
+  budgets.max_ratio = UINT64_MAX;
+  auto p = pptx_read_presentation(deck.build(), [&budgets](std::span<const uint8_t> bytes) {
+    return pptx_read_package_with(bytes, budgets);
+  });
   ASSERT_TRUE(p);
   ASSERT_EQ(p->embedded_fonts.size(), 2u);
   const auto& body = p->embedded_fonts[0];

@@ -68,22 +68,20 @@ TEST(OpcPackage, DeclaredSizes) {
 }
 
 TEST(OpcPackage, BudgetsCountEveryInflatedByte) {
-  // An entry declaring 10 bytes that inflates past the per-entry cap is read to cap + 1 and
-  // skipped; those bytes count against the inflated total.
+  // An entry declaring 10 bytes that inflates to 5,000 is read to 11 bytes and skipped; those
+  // bytes count against the inflated total, so the next entry's 600 no longer fit.
   std::string archive = zip({{"bomb.bin", std::string(5000, '\0')}, {"next.bin", std::string(600, 'x')},
                              {"after.bin", "y"}});
   fixture::put_u32(archive, fixture::central_header(archive, "bomb.bin") + fixture::kDeclared, 10);
   OpcBudgets budgets;
   budgets.read_cap = 1000;
-  budgets.max_inflated = 1500;
+  budgets.max_inflated = 600;
   base::LogCapture log;
   auto package = opc_open_package(bytes(archive), budgets);
   ASSERT_TRUE(package);
-  EXPECT_TRUE(log.contains("pptx: part bomb.bin exceeds size limits; skipped"));
-  // 1,001 bytes spent leave 499 for next.bin, which needs 600.
-  EXPECT_TRUE(log.contains("pptx: part next.bin exceeds size limits; skipped"));
-  // Now 1,001 + 500 bytes are spent: the last entry is not looked at.
-  EXPECT_TRUE(log.contains("pptx: decompression budget spent; skipping the remaining 1 entries"));
+  EXPECT_TRUE(log.contains("pptx: could not read bomb.bin: inflates to more than the 10 bytes it declares"));
+  EXPECT_TRUE(log.contains("pptx: next.bin: declares 600 bytes: the archive inflates to more than 600 bytes in all; "
+                           "skipping the remaining 2 entries"));
   EXPECT_EQ(package->size(), 0u);
 }
 
@@ -109,7 +107,8 @@ TEST(OpcPackage, InflatedBudgetKeepsWhatWasRead) {
       bytes(zip({{"a", std::string(60, 'a')}, {"b", std::string(60, 'b')}, {"c", "c"}, {"d", "d"}})), budgets);
   ASSERT_TRUE(package);
   EXPECT_EQ(text_of(*package, "a"), std::string(60, 'a'));
-  EXPECT_TRUE(log.contains("pptx: decompression budget spent; skipping the remaining 2 entries"));
+  EXPECT_TRUE(log.contains("pptx: b: declares 60 bytes: the archive inflates to more than 100 bytes in all; "
+                           "skipping the remaining 3 entries"));
 }
 
 TEST(OpcPackage, DamagedEntriesCostOnlyThemselves) {

@@ -228,9 +228,10 @@ base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTar
   }
 }
 
-base::Task<ApiResult<Json>> file_inspect(FileInspectBody body) {
+// `stop`: the client went away; the deck's read then ends at its next part.
+base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token stop) {
   const auto services = file_services();
-  auto reading = pptx_deck_read(services, body.file_path, body.preview_ref);
+  auto reading = pptx_deck_read(services, body.file_path, body.preview_ref, std::move(stop));
   auto deck = co_await std::move(reading);
   if (!deck) co_return std::unexpected(std::move(deck).error());
   const PptxTarget& target = deck->target;
@@ -255,7 +256,7 @@ base::Task<Reply> file_inspect_route(ApiCall call) {
     auto inspecting = deck_inspect(call.app, std::move(body));
     co_return reply_of(co_await std::move(inspecting));
   }
-  auto inspecting = file_inspect(std::move(body));
+  auto inspecting = file_inspect(std::move(body), call.request ? call.request->client_gone : std::stop_token());
   co_return reply_of(co_await std::move(inspecting));
 }
 

@@ -46,7 +46,9 @@ FileServices unbuilt() {
                              const std::optional<std::string>&) -> ApiResult<PptxTarget> {
     return api_failure(501, not_built("pptx_file_resolve_target"));
   };
-  s.pptx_read = [](std::filesystem::path) { return refuse<pptx_file::PptxPackage>("pptx_file_blocking"); };
+  s.pptx_read = [](std::filesystem::path, std::stop_token) {
+    return refuse<pptx_file::PptxPackage>("pptx_file_blocking");
+  };
   s.pptx_slide_thumbnails = [](std::filesystem::path, std::string, std::vector<std::uint32_t>) {
     return refuse<std::vector<base::Result<std::string>>>("pptx_slide_thumbnails");
   };
@@ -150,10 +152,11 @@ void file_services_set(FileServices services) {
 
 base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileServices> services,
                                                std::optional<std::string> file_path,
-                                               std::optional<std::string> preview_ref) {
+                                               std::optional<std::string> preview_ref,
+                                               std::stop_token stop) {
   auto target = services->pptx_resolve_target(file_path, preview_ref);
   if (!target) co_return std::unexpected(std::move(target).error());
-  auto reading = services->pptx_read(target->path);
+  auto reading = services->pptx_read(target->path, std::move(stop));
   auto package = co_await std::move(reading);
   if (!package) co_return std::unexpected(std::move(package).error());
   co_return PptxDeck{std::move(*target), std::move(*package)};

@@ -78,8 +78,9 @@ struct FileServices {
   // The target of a file_path or preview_ref, with the target's failures.
   std::function<ApiResult<PptxTarget>(const std::optional<std::string>&, const std::optional<std::string>&)>
       pptx_resolve_target;
-  // The deck read whole and opened on the blocking pool.
-  std::function<base::Task<ApiResult<pptx_file::PptxPackage>>(std::filesystem::path)> pptx_read;
+  // The deck read whole and opened on the blocking pool; the read ends early once the token is
+  // stopped (the caller went away) or the Hub stops.
+  std::function<base::Task<ApiResult<pptx_file::PptxPackage>>(std::filesystem::path, std::stop_token)> pptx_read;
   // The thumbnail-cache picture of each slide id of the deck at the path, drawn by the slide
   // renderer: its path or why there is none; the deck's own failure for the whole call.
   std::function<base::Task<ApiResult<std::vector<base::Result<std::string>>>>(std::filesystem::path, std::string,
@@ -144,7 +145,8 @@ struct PptxDeck {
 // failures and the read's, unchanged.
 base::Task<ApiResult<PptxDeck>> pptx_deck_read(std::shared_ptr<const FileServices> services,
                                                std::optional<std::string> file_path,
-                                               std::optional<std::string> preview_ref);
+                                               std::optional<std::string> preview_ref,
+                                               std::stop_token stop = {});
 // Adds what every reply about a .pptx says of it: "file_path", "file_name" (the path's last
 // component, invalid bytes replaced), "preview_ref" and "open_in_powerpoint".
 void add_deck_file_keys(base::json::Json& reply, const PptxTarget& target, const FileServices& services);

@@ -14,21 +14,24 @@ namespace pelnor::pptx_file::target {
 
 using base::json::Json;
 
-base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path) {
-  auto job = [path]() -> base::Result<PptxPackage> {
-    const std::string bytes = BASE_TRY(read_deck_file(path));
-    return pptx_package_open(bytes);
+base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path, std::stop_token stop) {
+  auto job = [path](std::stop_token token) -> std::pair<base::Result<PptxPackage>, bool> {
+    auto bytes = read_deck_file(path);
+    if (!bytes) return {std::unexpected(std::move(bytes.error())), false};
+    auto package = pptx_package_open(*bytes, token);
+    return {std::move(package), token.stop_requested()};
   };
-  std::optional<base::Result<PptxPackage>> done;
+  std::optional<std::pair<base::Result<PptxPackage>, bool>> done;
   std::string stopped;
   try {
-    done.emplace(co_await app::hub_runtime().async().run_blocking(std::move(job)));
+    auto running = app::hub_runtime().async().run_blocking_stoppable(std::move(job), std::move(stop));
+    done.emplace(co_await std::move(running));
   } catch (const std::exception& e) {
     stopped = e.what();
   }
   if (!done) co_return api::api_failure(500, "the file job stopped: " + stopped);
-  if (!*done) co_return api::api_failure(400, std::move(done->error()));
-  co_return std::move(**done);
+  if (!done->first) co_return api::api_failure(done->second ? 503 : 400, std::move(done->first.error()));
+  co_return std::move(*done->first);
 }
 
 base::Task<api::ApiResult<LoadedPicture>> pptx_file_load_picture(platform::AppHandle app, PptxFileChartRef ref) {

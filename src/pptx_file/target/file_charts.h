@@ -20,9 +20,10 @@
 
 namespace pelnor::pptx_file::target {
 
-// The deck, read and opened on the blocking pool. Failures: (400, "Could not read <path>:
-// <why>"), (400, the package's message), (500, "the file job stopped: <why>").
-base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path);
+// The deck, read and opened on the blocking pool; the opening ends at its next part once `stop`
+// is stopped or the Hub stops. Failures: (400, "Could not read <path>: <why>"), (400, the
+// package's message), (503, "the package read was stopped"), (500, "the file job stopped: <why>").
+base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path, std::stop_token stop = {});
 
 struct LoadedPicture {
   std::string deck_path;

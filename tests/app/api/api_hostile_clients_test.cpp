@@ -1,7 +1,7 @@
 // The local API against slow and hostile local clients: deadlines that expire together, a
 // header deadline shorter than the request's, a bound on connections that slow clients cannot
-// fill, paths that name nothing on disk (a NUL character) and files that are no regular files
-// (a FIFO).
+// fill, paths that name nothing on disk (a NUL character), files that are no regular files (a
+// FIFO), decks built to cost the reader, and clients that go away while their request is worked on.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <stop_token>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -18,6 +21,7 @@
 
 #include "api/replies.h"
 #include "api_fixture.h"
+#include "app/hub_runtime.h"
 #include "base/fs.h"
 #include "base/zip.h"
 #include "testing/eventually.h"
@@ -282,6 +286,76 @@ TEST_F(ApiHostileClients, FifosAreRefusedWithoutHoldingTheFileRoutes) {
   const Answer ordinary = to_hub("/mcp/file/inspect", R"({"file_path":")" + base::path_text(deck) + R"("})");
   EXPECT_EQ(ordinary.status, 200) << ordinary.body;
   EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST_F(ApiHostileClients, DecksBuiltToCostTheReaderLeaveInspectServing) {
+  const fs::path dir = home_.home() / "hostile";
+  fs::create_directories(dir);
+  // Sizes rewritten to 500 MiB in both headers of every entry, and twelve 300 MiB runs of zeros.
+  const fs::path lying = dir / "lying.pptx";
+  testing::write_bytes(lying, testing::zip_with_declared_sizes(testing::pptx_fixture({.slides = 98}), 500u << 20));
+  std::vector<testing::ZipFixtureEntry> zeros{{.name = "ppt/presentation.xml", .data = "<p:presentation/>"}};
+  const std::string stream = testing::deflated_zeros(300ull << 20);
+  for (int i = 1; i <= 12; ++i)
+    zeros.push_back({.name = "ppt/media/z" + std::to_string(i) + ".bin", .declared_size = 300ull << 20,
+                     .compressed = stream});
+  const fs::path bomb = dir / "zeros.pptx";
+  testing::write_bytes(bomb, testing::zip_fixture_bytes(zeros));
+  const fs::path deck = dir / "deck.pptx";
+  testing::write_bytes(deck, testing::pptx_fixture());
+
+  const auto start = Clock::now();
+  std::vector<std::future<Answer>> hostile;
+  for (int i = 0; i < 8; ++i) {
+    const fs::path& path = i % 2 ? bomb : lying;
+    hostile.push_back(std::async(std::launch::async, [&, path] {
+      return to_hub("/mcp/file/inspect", R"({"file_path":")" + base::path_text(path) + R"("})");
+    }));
+  }
+  const Answer ordinary = to_hub("/mcp/file/inspect", R"({"file_path":")" + base::path_text(deck) + R"("})");
+  EXPECT_EQ(ordinary.status, 200) << ordinary.body;
+  for (auto& f : hostile) {
+    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+    const Answer a = f.get();
+    EXPECT_EQ(a.status, 400) << a.body;
+    EXPECT_NE(a.body.find(" unpacks to more than Hub opens (more than 250 times its packed size)."), std::string::npos)
+        << a.body;
+  }
+  // Each of these took tens of seconds or gigabytes when the reader trusted declared sizes.
+  EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST_F(ApiHostileClients, AClientThatGoesAwayStopsTheJobDoneForIt) {
+  // A handler whose job runs until the request's token stops, as a long deck read that checks it
+  // at each part.
+  auto ended = std::make_shared<std::promise<bool>>();
+  api::HandlerTable handlers = echo_handlers();
+  handlers["handle_mcp_file_inspect"] = [ended](api::ApiCall call) -> base::Task<api::Reply> {
+    auto job = app::hub_runtime().async().run_blocking_stoppable(
+        [](std::stop_token token) {
+          std::mutex m;
+          std::condition_variable_any cv;
+          std::unique_lock l(m);
+          return cv.wait_for(l, token, std::chrono::seconds(60), [] { return false; }) || token.stop_requested();
+        },
+        call.request->client_gone);
+    const bool stopped = co_await std::move(job);
+    ended->set_value(stopped);
+    co_return api::Reply{};
+  };
+  auto port = api::api_listen_loopback(std::make_shared<const api::Router>(app(), std::move(handlers)));
+  ASSERT_TRUE(port.has_value());
+  {
+    RawClient client(*port);
+    ASSERT_TRUE(client.connected());
+    const std::string body = R"({"file_path":"/tmp/deck.pptx"})";
+    ASSERT_TRUE(client.send("POST /mcp/file/inspect HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body));
+  }  // gone before any answer
+  auto result = ended->get_future();
+  ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(result.get()) << "the job ran on after its client went away";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "testing/files.h"
+#include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/pptx_file/deck_fixture.h"
@@ -100,26 +101,21 @@ TEST(PptxPackageOpen, NamesFollowTheUtf8FlagElseCodePage437) {
                                                           "ppt/caf\xc3\xa9.xml", "ppt/x\u251c\u2310.xml"}));
 }
 
-TEST(PptxPackageOpen, Zip64AndLyingDeclaredSizes) {
+TEST(PptxPackageOpen, Zip64AndWrongDeclaredSizes) {
   ZipFixtureEntry big_header = entry("ppt/slides/slide1.xml", "<p:sld/>");
   big_header.zip64 = true;
   ZipFixtureEntry overstated = entry("ppt/media/a.bin", std::string(300, 'q'));
   overstated.deflate = true;
-  overstated.declared_size = 0xFFFFFFF0;  // pre-sizing stays within the allowance
+  overstated.declared_size = 500'000;  // more than it holds, within every limit: the bytes it holds
   const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), big_header, overstated}));
-  if (package) {
-    EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), "<p:sld/>");
-    EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/a.bin"), std::string(300, 'q'));
-  } else {
-    // A size that disagrees with the stream is a read error of that part, never more memory.
-    EXPECT_TRUE(package.error().starts_with("could not read ppt/media/a.bin: ")) << package.error();
-  }
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), "<p:sld/>");
+  EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/a.bin"), std::string(300, 'q'));
   ZipFixtureEntry understated = entry("ppt/media/b.bin", std::string(300, 'q'));
   understated.deflate = true;
   understated.declared_size = 10;
-  const auto small = pptx_package_open(zip_fixture_bytes({presentation_entry(), understated}));
-  if (small) EXPECT_LE(pptx_package_bytes(*small, "ppt/media/b.bin")->size(), 300u);
-  else EXPECT_TRUE(small.error().starts_with("could not read ppt/media/b.bin: ")) << small.error();
+  EXPECT_EQ(pptx_package_open(zip_fixture_bytes({presentation_entry(), understated})).error(),
+            "could not read ppt/media/b.bin: inflates to more than the 10 bytes it declares");
 }
 
 TEST(PptxPackageOpen, EntryCountLimitCountsFolderEntries) {
@@ -137,45 +133,59 @@ TEST(PptxPackageOpen, EntryCountLimitCountsFolderEntries) {
   }
 }
 
-constexpr std::uint32_t kCrcOf512MbOfZeros = 0x6db88320;
-
-ZipFixtureEntry zeros_entry(std::string name, std::uint64_t size, const std::string& stream) {
-  ZipFixtureEntry e;
-  e.name = std::move(name);
-  e.compressed = stream;
-  e.declared_size = size;
-  e.crc = 0;  // a cap is met before the end, or the test expects the CRC error
-  return e;
+// Decks built to cost the reader: one whose entries declare 500 MiB each, one of twelve 300 MiB
+// runs of zeros, one whose honest parts add up to more than the package's budget. Each is
+// refused with a text that names the part, having cost a small part of the memory it asks for.
+TEST(PptxPackageOpenLimits, HostileDecksAreRefusedCheaply) {
+  const std::string lying = pelnor::testing::zip_with_declared_sizes(pelnor::testing::pptx_fixture({.slides = 98}),
+                                                                     500u << 20);
+  std::vector<ZipFixtureEntry> zeros{presentation_entry()};
+  const std::string stream = pelnor::testing::deflated_zeros(300ull << 20);
+  for (int i = 1; i <= 12; ++i) {
+    ZipFixtureEntry e;
+    e.name = fmt::format("ppt/media/z{}.bin", i);
+    e.compressed = stream;
+    e.declared_size = 300ull << 20;
+    e.crc = 0;
+    zeros.push_back(std::move(e));
+  }
+  // Text that packs about 70 to 1: twenty 8 MiB parts pass 128 MB plus the file's size.
+  std::string block;
+  for (std::uint32_t n = 1; block.size() < (1u << 20); n = n * 1103515245u + 12345u)
+    block += "<a:t>" + std::string(400, 'x') + std::to_string(n % 100'000'000) + "</a:t>";
+  block.resize(1u << 20);
+  std::vector<ZipFixtureEntry> heavy{presentation_entry()};
+  for (int i = 1; i <= 20; ++i) heavy.push_back(pelnor::testing::zip_fixture_repeats(fmt::format("ppt/p{}.xml", i), block, 8));
+  struct Case {
+    const char* what;
+    std::string deck;
+    std::string error_start;
+    std::string error_end;
+  };
+  const Case cases[] = {
+      {"lying sizes", lying, "[Content_Types].xml unpacks to more than Hub opens",
+       " (more than 250 times its packed size)."},
+      {"zeros", zip_fixture_bytes(zeros), "ppt/media/z1.bin unpacks to more than Hub opens",
+       " (more than 250 times its packed size)."},
+      {"over the budget", zip_fixture_bytes(heavy), "ppt/p", " MB file)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pelnor::testing::PeakMemoryGrowth memory;
+    const auto package = pptx_package_open(c.deck);
+    ASSERT_FALSE(package);
+    EXPECT_TRUE(package.error().starts_with(c.error_start)) << package.error();
+    EXPECT_TRUE(package.error().ends_with(c.error_end)) << package.error();
+    EXPECT_LT(memory.bytes(), 300u << 20);
+  }
 }
 
-TEST(PptxPackageOpenLimits, PartOfExactly512MbOpensOneByteMoreFails) {
-  constexpr std::uint64_t k512 = 0x20000000;
-  {
-    ZipFixtureEntry exact = zeros_entry("ppt/media/zeros.bin", k512, pelnor::testing::deflated_zeros(k512));
-    exact.crc = kCrcOf512MbOfZeros;
-    const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), exact}));
-    ASSERT_TRUE(package) << package.error();
-    EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/zeros.bin")->size(), k512);
-  }
-  const auto over = pptx_package_open(zip_fixture_bytes(
-      {presentation_entry(), zeros_entry("ppt/media/zeros.bin", k512 + 1, pelnor::testing::deflated_zeros(k512 + 1))}));
-  ASSERT_FALSE(over);
-  EXPECT_EQ(over.error(), "ppt/media/zeros.bin unpacks to more than Hub opens (512 MB per part, 2048 MB in all).");
-}
-
-TEST(PptxPackageOpenLimits, TotalOf2048MbFailsOnThePartThatCrossesIt) {
-  constexpr std::uint64_t k512 = 0x20000000;
-  const std::string stream = pelnor::testing::deflated_zeros(k512);
-  std::vector<ZipFixtureEntry> entries{presentation_entry()};
-  // The presentation part counts too, so the fourth 512 MB part already crosses 2048 MB.
-  for (int i = 1; i <= 4; ++i) {
-    auto e = zeros_entry(fmt::format("ppt/media/z{}.bin", i), k512, stream);
-    e.crc = kCrcOf512MbOfZeros;
-    entries.push_back(std::move(e));
-  }
-  const auto package = pptx_package_open(zip_fixture_bytes(entries));
-  ASSERT_FALSE(package);
-  EXPECT_EQ(package.error(), "ppt/media/z4.bin unpacks to more than Hub opens (512 MB per part, 2048 MB in all).");
+TEST(PptxPackageOpenLimits, AStoppedOpeningEndsBeforeItsNextPart) {
+  std::stop_source stop;
+  const std::string deck = pelnor::testing::pptx_fixture();
+  EXPECT_TRUE(pptx_package_open(deck, stop.get_token()));
+  stop.request_stop();
+  EXPECT_EQ(pptx_package_open(deck, stop.get_token()).error(), "the package read was stopped");
 }
 
 TEST(PptxPackageParts, LookupsAreExactAndFirstMatchAndPutReplacesOrAppends) {

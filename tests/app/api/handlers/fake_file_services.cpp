@@ -68,7 +68,7 @@ void FakeFileServices::install() {
     }
     return api_failure(400, "Pass file_path (an absolute path to a .pptx) or preview_ref.");
   };
-  s.pptx_read = [self](std::filesystem::path) {
+  s.pptx_read = [self](std::filesystem::path, std::stop_token) {
     std::lock_guard l(self->m);
     ++self->packages_read;
     return ready<ApiResult<pptx_file::PptxPackage>>(self->package);
