@@ -255,8 +255,8 @@ TEST_F(ChartToolsFiles, SaveSaveAsAndClose) {
       {"close_chart", R"({"chart_ref":"gslides:p"})", "/mcp/close", R"({"surface":"gslides","discarded_session":"true"})",
        "chart_ref: gslides:p\nstatus: nothing open to discard"},
       {"close_chart", R"({"chart_ref":"chart-1"})", "/mcp/close", R"({"surface":"hub","discarded_session":true})",
-       "chart_ref: chart-1\nstatus: cancelled"},
-      {"close_chart", R"({"chart_ref":"ce:s1"})", "/mcp/close", R"({"surface":"Gslides"})", "chart_ref: ce:s1\nstatus: cancelled"},
+       "chart_ref: chart-1\nstatus: closed"},
+      {"close_chart", R"({"chart_ref":"ce:s1"})", "/mcp/close", R"({"surface":"Gslides"})", "chart_ref: ce:s1\nstatus: closed"},
   };
   for (const Case& c : cases) {
     reply("POST", c.route, c.reply);

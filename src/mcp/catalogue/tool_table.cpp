@@ -88,7 +88,8 @@ constexpr std::array<McpToolSpec, 53> kTable = {{
 bool head_lacks(H head, C capability) {
   switch (head) {
     case H::hub:
-      return false;
+      // The Hub's windows show no native file dialog here: a save-as cannot open one.
+      return capability == C::native_dialog;
     case H::ce:
     case H::pptx:
       return capability == C::export_svg || capability == C::native_dialog;
