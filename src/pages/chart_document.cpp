@@ -5,6 +5,8 @@
 
 #include "base/num.h"
 #include "base/text.h"
+#include "documents/builtin_docs.h"
+#include "pages/chart_marks.h"
 #include "pages/json_fields.h"
 
 namespace pelnor::pages {
@@ -37,6 +39,12 @@ std::optional<double> cell_number(const Json& cell) {
   if (!cell.is_number()) return std::nullopt;
   const double d = cell.get<double>();
   return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+const Json& section_of(const Json& doc, std::string_view key) {
+  static const Json empty = Json::object();
+  const Json* v = json_field(doc, key);
+  return v && v->is_object() ? *v : empty;
 }
 
 Json& object_member(Json& doc, std::string_view key) {
@@ -206,11 +214,7 @@ base::Result<bool> store_content(Json& doc, std::string_view op, const Json& arg
 
 // ---- operations ----
 
-OpOutcome op_create(Json& doc, const Json& args) {
-  if (json_field(args, "recipe")) {
-    return OpOutcome::failed("create: " + std::string(kPageName) +
-                             " does not build recipes; pass type, categories and series instead");
-  }
+OpOutcome create_from(Json& doc, const Json& args) {
   if (!json_field_text(args, "type") || !json_field(args, "categories") || !json_field(args, "series")) {
     return OpOutcome::failed("create needs type, categories and series");
   }
@@ -221,6 +225,88 @@ OpOutcome op_create(Json& doc, const Json& args) {
   if (!stored) return OpOutcome::failed(stored.error());
   doc = std::move(fresh);
   return unapplied.outcome();
+}
+
+// The built-in recipe named by `id` (blanks around it and ASCII case do not count).
+const Json* recipe_named(std::string_view id) {
+  const std::string wanted = base::ascii_lower(base::trim(id));
+  const Json& recipes = documents::builtin_recipes();
+  if (!recipes.is_array()) return nullptr;
+  for (const Json& r : recipes)
+    if (auto rid = json_field_text(r, "id"); rid && base::ascii_lower(*rid) == wanted) return &r;
+  return nullptr;
+}
+
+std::optional<std::size_t> count_field(const Json& data, std::string_view key) {
+  const Json* v = json_field(data, key);
+  if (!v || !v->is_number_integer() || v->get<std::int64_t>() < 0) return std::nullopt;
+  return static_cast<std::size_t>(v->get<std::int64_t>());
+}
+
+// What a table lacks for the recipe's data shape, one note each.
+std::vector<std::string> shape_notes(const Json& recipe, const ChartTable& table) {
+  std::vector<std::string> notes;
+  const Json* data = json_field(recipe, "data");
+  if (!data) return notes;
+  const auto check = [&](std::string_view what, std::size_t have, std::string_view min_key, std::string_view max_key) {
+    if (auto min = count_field(*data, min_key); min && have < *min) {
+      notes.push_back("this recipe expects at least " + std::to_string(*min) + " " + std::string(what) + "; the chart has " +
+                      std::to_string(have));
+    }
+    if (auto max = count_field(*data, max_key); max && have > *max) {
+      notes.push_back("this recipe expects at most " + std::to_string(*max) + " " + std::string(what) + "; the chart has " +
+                      std::to_string(have));
+    }
+  };
+  check("categories", table.categories.size(), "minCategories", "maxCategories");
+  check("series", table.series.size(), "minSeries", "maxSeries");
+  return notes;
+}
+
+// A recipe's chart: its type (unless the call names one), filled with the caller's categories
+// and series, or with the recipe's worked example (and its texts) when the call has neither.
+OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id) {
+  const Json* recipe = recipe_named(id);
+  if (!recipe) return OpOutcome::failed("create: there is no recipe \"" + id + "\" (get_recipe lists the recipes)");
+  const bool has_categories = json_field(args, "categories") != nullptr;
+  const bool has_series = json_field(args, "series") != nullptr;
+  if (has_categories != has_series) {
+    return OpOutcome::failed("create: a recipe takes categories and series together, or neither for its worked example");
+  }
+  Json spec = args;
+  spec.erase("recipe");
+  const bool used_example = !has_categories;
+  if (used_example) {
+    const Json* example = json_field(*recipe, "example");
+    if (!example || !example->is_object()) return OpOutcome::failed("create: the recipe \"" + id + "\" has no worked example");
+    for (const auto& [key, value] : example->items())
+      if (!spec.contains(key)) spec[key] = value;
+  }
+  if (!json_field_text(spec, "type")) {
+    auto type = json_field_text(*recipe, "type");
+    if (!type) return OpOutcome::failed("create: the recipe \"" + id + "\" names no chart type");
+    spec["type"] = *type;
+  }
+  OpOutcome outcome = create_from(doc, spec);
+  if (!outcome.ok) return outcome;
+  Json notes = Json::array();
+  for (std::string& note : shape_notes(*recipe, chart_table_of(doc))) notes.push_back(std::move(note));
+  if (const Json* guidance = json_field(*recipe, "guidance"); guidance && guidance->is_array()) {
+    for (const Json& g : *guidance)
+      if (g.is_string()) notes.push_back(g);
+  }
+  outcome.details["recipe"] = json_field_text(*recipe, "id").value_or(id);
+  outcome.details["used_example"] = used_example;
+  outcome.details["notes"] = std::move(notes);
+  return outcome;
+}
+
+OpOutcome op_create(Json& doc, const Json& args) {
+  if (const Json* recipe = json_field(args, "recipe"); recipe && !recipe->is_null()) {
+    if (!recipe->is_string()) return OpOutcome::failed("create: recipe must be a recipe id (get_recipe lists them)");
+    return create_from_recipe(doc, args, recipe->get<std::string>());
+  }
+  return create_from(doc, args);
 }
 
 OpOutcome op_set_chart_data(Json& doc, const Json& args) {
@@ -274,18 +360,38 @@ OpOutcome op_furniture(Json& doc, const Json& args) {
   return unapplied.outcome();
 }
 
-// The document's side of an axis selector; empty when unknown.
-std::string axis_side(std::string_view target) {
-  if (target == "domain" || target == "bottom" || target == "x" || target == "category" || target == "top") return "bottom";
-  if (target == "primaryRange" || target == "left" || target == "y" || target == "value") return "left";
-  if (target == "secondaryRange" || target == "right") return "right";
+// The document keeps an axis under its role: "bottom" the categories (domain), "left" the primary
+// values, "right" the secondary values. Roles and their plain names name an axis wherever it is
+// drawn; a physical side names the axis drawn there, which depends on the orientation (a
+// horizontal chart has its categories on the left and its values along the bottom and top).
+// Empty when no axis of the chart answers to the name.
+std::string axis_side(std::string_view target, bool horizontal) {
+  if (target == "domain" || target == "x" || target == "category") return "bottom";
+  if (target == "primaryRange" || target == "y" || target == "value") return "left";
+  if (target == "secondaryRange") return "right";
+  if (!horizontal) {
+    if (target == "bottom") return "bottom";
+    if (target == "left") return "left";
+    if (target == "right") return "right";
+    return {};
+  }
+  if (target == "left") return "bottom";
+  if (target == "bottom") return "left";
+  if (target == "top") return "right";
   return {};
 }
 
 base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_side, Unapplied& unapplied) {
   std::string target = json_field_text(entry, "target").value_or(json_field_text(entry, "axis").value_or(std::string(default_side)));
-  const std::string side = axis_side(target);
-  if (side.empty()) return base::fail("configure_axes: unknown axis \"" + target + "\"");
+  const bool horizontal = json_field_text(section_of(doc, "layout"), "orientation") == "horizontal";
+  const std::string side = axis_side(target, horizontal);
+  if (side.empty()) {
+    if (target == "top" || target == "right" || target == "bottom" || target == "left") {
+      return base::fail("configure_axes: this chart draws no axis at the " + target +
+                        "; name the axis by its role (domain, primaryRange or secondaryRange)");
+    }
+    return base::fail("configure_axes: unknown axis \"" + target + "\"");
+  }
   Json& axis = object_member(object_member(doc, "axes"), side);
   for (const auto& [key, value] : entry.items()) {
     if (key == "target" || key == "axis" || is_call_key(key)) continue;
@@ -361,6 +467,8 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     merged.update(format);
     formats[t] = std::move(merged);
   }
+  // Totals and the category axis keep their format without drawing it.
+  if (target == "all") unapplied.add("format_numbers", "the totals format");
   if (target == "totals" || target == "xAxis") unapplied.add("format_numbers", "the " + target + " format");
   return unapplied.outcome();
 }
@@ -500,17 +608,197 @@ OpOutcome op_layout(Json& doc, const Json& args) {
   return unapplied.outcome();
 }
 
-// Annotations, axis breaks and text boxes: the page keeps none, so a list is empty and a
-// change is refused.
-OpOutcome op_unsupported_list(std::string_view op, const Json& args, std::string_view what, std::string_view list_key) {
+// ---- annotations and text boxes ----
+
+// The lists the page keeps: "annotations" and "textBoxes", each entry with its "id".
+Json& list_member(Json& doc, std::string_view key) {
+  Json& v = doc[std::string(key)];
+  if (!v.is_array()) v = Json::array();
+  return v;
+}
+
+Json* entry_with_id(Json& list, std::string_view id) {
+  for (Json& e : list)
+    if (json_field_text(e, "id") == id) return &e;
+  return nullptr;
+}
+
+void remove_with_id(Json& list, std::string_view id) {
+  Json kept = Json::array();
+  for (Json& e : list)
+    if (json_field_text(e, "id") != id) kept.push_back(std::move(e));
+  list = std::move(kept);
+}
+
+std::string new_id(const Json& list, std::string_view prefix) {
+  for (std::size_t n = list.size() + 1;; ++n) {
+    std::string id = std::string(prefix) + std::to_string(n);
+    bool taken = false;
+    for (const Json& e : list) taken = taken || json_field_text(e, "id") == id;
+    if (!taken) return id;
+  }
+}
+
+// The entry's fields from a call: everything but the action and the call's own keys.
+Json entry_fields(const Json& args) {
+  Json out = Json::object();
+  for (const auto& [key, value] : args.items())
+    if (key != "action" && !is_call_key(key)) out[key] = value;
+  return out;
+}
+
+Json annotation_summary(const Json& doc, const Json& a) {
+  Json out{{"id", a.value("id", Json(""))}, {"kind", a.value("kind", Json(""))}, {"label", annotation_label(doc, a)}};
+  for (std::string_view key : {"startCategory", "endCategory", "value", "rangeAxis"})
+    if (const Json* v = json_field(a, key)) out[std::string(key)] = *v;
+  return out;
+}
+
+Json annotation_list(const Json& doc) {
+  Json out = Json::array();
+  if (const Json* list = json_field(doc, "annotations"); list && list->is_array())
+    for (const Json& a : *list) out.push_back(annotation_summary(doc, a));
+  return out;
+}
+
+OpOutcome op_annotations(Json& doc, const Json& args) {
+  constexpr std::string_view op = "manage_annotations";
   const std::string action = json_field_text(args, "action").value_or("");
+  Json& list = list_member(doc, "annotations");
+  OpOutcome o;
   if (action == "list") {
-    OpOutcome o;
-    o.details[std::string(list_key)] = Json::array();
-    o.details["count"] = 0;
+    o.details["annotations"] = annotation_list(doc);
+    o.details["count"] = list.size();
     return o;
   }
-  return refused(op, what);
+  if (action == "clear") {
+    o.details["cleared"] = list.size();
+    list = Json::array();
+    o.changed = true;
+    o.details["annotations"] = Json::array();
+    return o;
+  }
+  const auto id = json_field_text(args, "id");
+  if (action == "remove") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": remove needs id (action list gives the ids)");
+    const auto before = list.size();
+    remove_with_id(list, *id);
+    if (list.size() == before) return OpOutcome::failed(std::string(op) + ": no annotation has the id \"" + *id + "\"");
+    o.changed = true;
+    o.details["removed_id"] = *id;
+    o.details["annotations"] = annotation_list(doc);
+    return o;
+  }
+  Json entry;
+  if (action == "add") {
+    entry = entry_fields(args);
+    if (!json_field_text(entry, "kind")) {
+      return OpOutcome::failed(std::string(op) + ": add needs kind (cagr, levelArrow, differenceArrow or horizontalLine)");
+    }
+    if (id && entry_with_id(list, *id)) return OpOutcome::failed(std::string(op) + ": the id \"" + *id + "\" is taken");
+    entry["id"] = id ? *id : new_id(list, "annotation-");
+  } else if (action == "update") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": update needs id (action list gives the ids)");
+    Json* found = entry_with_id(list, *id);
+    if (!found) return OpOutcome::failed(std::string(op) + ": no annotation has the id \"" + *id + "\"");
+    entry = *found;
+    entry.update(entry_fields(args));
+  } else {
+    return OpOutcome::failed(std::string(op) + ": action must be add, update, remove, clear or list");
+  }
+  if (auto why = annotation_refusal(doc, entry)) return OpOutcome::failed(std::string(op) + ": " + *why);
+  if (Json* found = entry_with_id(list, json_field_text(entry, "id").value_or(""))) *found = entry;
+  else list.push_back(entry);
+  o.changed = true;
+  o.details["id"] = entry["id"];
+  o.details["annotations"] = annotation_list(doc);
+  return o;
+}
+
+Json text_box_summary(const Json& box) {
+  Json out{{"id", box.value("id", Json(""))},
+           {"text", text_box_plain_text(json_field_text(box, "text").value_or(""))},
+           {"leftXPercentage", json_field_number(box, "leftXPercentage").value_or(0.62)},
+           {"topYPercentage", json_field_number(box, "topYPercentage").value_or(0.12)},
+           {"positionRelativeTo", json_field_text(box, "positionRelativeTo").value_or("drawableChartArea")}};
+  if (json_field_flag(box, "visible") == false) out["visible"] = false;
+  return out;
+}
+
+Json text_box_list(const Json& doc) {
+  Json out = Json::array();
+  if (const Json* list = json_field(doc, "textBoxes"); list && list->is_array())
+    for (const Json& b : *list) out.push_back(text_box_summary(b));
+  return out;
+}
+
+OpOutcome op_text_boxes(Json& doc, const Json& args) {
+  constexpr std::string_view op = "manage_text_boxes";
+  const std::string action = json_field_text(args, "action").value_or("");
+  Json& list = list_member(doc, "textBoxes");
+  OpOutcome o;
+  if (action == "list") {
+    o.details["text_boxes"] = text_box_list(doc);
+    o.details["count"] = list.size();
+    return o;
+  }
+  if (action == "clear") {
+    o.details["cleared"] = list.size();
+    list = Json::array();
+    o.changed = true;
+    o.details["text_boxes"] = Json::array();
+    return o;
+  }
+  const auto id = json_field_text(args, "id");
+  if (action == "remove") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": remove needs id (action list gives the ids)");
+    const auto before = list.size();
+    remove_with_id(list, *id);
+    if (list.size() == before) return OpOutcome::failed(std::string(op) + ": no text box has the id \"" + *id + "\"");
+    o.changed = true;
+    o.details["removed_id"] = *id;
+    o.details["text_boxes"] = text_box_list(doc);
+    return o;
+  }
+  Json entry;
+  if (action == "add") {
+    entry = entry_fields(args);
+    if (!json_field_text(entry, "text") || base::trim(*json_field_text(entry, "text")).empty()) {
+      return OpOutcome::failed(std::string(op) + ": add needs text");
+    }
+    if (id && entry_with_id(list, *id)) return OpOutcome::failed(std::string(op) + ": the id \"" + *id + "\" is taken");
+    entry["id"] = id ? *id : new_id(list, "text-");
+  } else if (action == "update") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": update needs id (action list gives the ids)");
+    Json* found = entry_with_id(list, *id);
+    if (!found) return OpOutcome::failed(std::string(op) + ": no text box has the id \"" + *id + "\"");
+    entry = *found;
+    entry.update(entry_fields(args));
+  } else {
+    return OpOutcome::failed(std::string(op) + ": action must be add, update, remove, clear or list");
+  }
+  Unapplied unapplied;
+  if (json_field(entry, "fontFamily")) unapplied.add(op, "fontFamily");
+  if (Json* found = entry_with_id(list, json_field_text(entry, "id").value_or(""))) *found = entry;
+  else list.push_back(entry);
+  o = unapplied.outcome();
+  o.details["id"] = entry["id"];
+  o.details["text_boxes"] = text_box_list(doc);
+  return o;
+}
+
+// Axis breaks: the chart renderer draws each value axis as one unbroken linear (or log) scale,
+// and a break drawn over it by the page would misstate the values it skips. A clear of no
+// breaks is answered; anything else is refused with what to do instead.
+OpOutcome op_axis_breaks(const Json& args) {
+  if (json_field_text(args, "action") == "clear") {
+    OpOutcome o;
+    o.details["cleared"] = 0;
+    return o;
+  }
+  return OpOutcome::failed(
+      "manage_axis_breaks: the chart renderer draws every value axis as one unbroken scale, so a break cannot be "
+      "drawn; set the axis range with configure_axes (min/max) or show the large value as a data label instead");
 }
 
 }  // namespace
@@ -623,9 +911,9 @@ OpOutcome apply_to(Json& document, std::string_view op, const Json& args) {
   if (op == "apply_house_style") return op_house_style(document, args);
   if (op == "setup_chart_type") return op_setup(document, args);
   if (op == "set_layout") return op_layout(document, args);
-  if (op == "manage_annotations") return op_unsupported_list(op, args, "annotations", "annotations");
-  if (op == "manage_text_boxes") return op_unsupported_list(op, args, "text boxes", "text_boxes");
-  if (op == "manage_axis_breaks") return refused(op, "axis breaks");
+  if (op == "manage_annotations") return op_annotations(document, args);
+  if (op == "manage_text_boxes") return op_text_boxes(document, args);
+  if (op == "manage_axis_breaks") return op_axis_breaks(args);
   if (op == "explain_label_placement") return refused(op, "label placement explanations");
   return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not run this operation");
 }

@@ -1,14 +1,14 @@
 #include "pages/chart_drawing.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "base/image.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "documents/chart_png.h"
 #include "pages/chart_document.h"
+#include "pages/chart_marks.h"
 #include "pages/json_fields.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/canvas.h"
@@ -301,7 +301,7 @@ ModelChart chart_model_of(const Json& doc) {
     chart.kind = ck::kStackedArea;
     add_value_series(table, drawn, chart);
   } else if (type == "stackedArea100") {
-    // Shares of each category's total, stacked, on a 0..100 % axis.
+    // Shares of each category's total in percent, stacked, on a 0..100 axis.
     chart.kind = ck::kStackedArea;
     add_value_series(table, drawn, chart);
     for (std::size_t c = 0; c < chart.categories.size(); ++c) {
@@ -309,11 +309,8 @@ ModelChart chart_model_of(const Json& doc) {
       for (const auto& s : chart.series)
         if (c < s.values.size() && s.values[c]) total += std::abs(*s.values[c]);
       for (auto& s : chart.series)
-        if (c < s.values.size() && s.values[c]) s.values[c] = total > 0 ? std::abs(*s.values[c]) / total : 0.0;
+        if (c < s.values.size() && s.values[c]) s.values[c] = total > 0 ? 100 * std::abs(*s.values[c]) / total : 0.0;
     }
-    chart.primary_axis.min = 0.0;
-    chart.primary_axis.max = 1.0;
-    chart.primary_number_format = "0%";
   } else if (type == "waterfall") {
     chart.kind = ck::kWaterfall;
     add_value_series(table, drawn, chart);
@@ -355,11 +352,17 @@ ModelChart chart_model_of(const Json& doc) {
     }
   } else {
     if (type == "barMekko") {
-      // series[0] are the bar widths, which bars of one width cannot show.
+      // series[0] gives the bar widths; the other series stack to the bar heights.
+      if (!table.series.empty()) {
+        for (const auto& v : table.series[0].values) chart.category_widths.push_back(v.value_or(0.0));
+      }
       if (!drawn.empty() && drawn.front() == 0) drawn.erase(drawn.begin());
-      out.note = "barMekko is drawn as stacked bars of equal width (series[0], the widths, is not drawn)";
     } else if (type == "mekko") {
-      out.note = "mekko is drawn as 100 % stacked bars of equal width";
+      // Each column is as wide as its category's total.
+      chart.category_widths.assign(table.categories.size(), 0.0);
+      for (const auto& series : table.series)
+        for (std::size_t c = 0; c < series.values.size() && c < chart.category_widths.size(); ++c)
+          chart.category_widths[c] += std::abs(series.values[c].value_or(0.0));
     }
     chart.kind = bar_kind(type, horizontal);
     add_value_series(table, drawn, chart);
@@ -370,18 +373,31 @@ ModelChart chart_model_of(const Json& doc) {
   axes_settings(doc, chart);
   if (type == "stackedArea100") {
     chart.primary_axis.min = 0.0;
-    chart.primary_axis.max = 1.0;
+    chart.primary_axis.max = 100.0;
   }
   furniture_settings(doc, chart);
-  if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0%";
-  if (type == "stackedArea100" && section(doc, "numberFormats").contains("yAxis")) chart.primary_number_format = "0%";
+  // The axis reads in percent unless the chart has a format of its own for it.
+  if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {
     if (json_field_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
+    // Each point is labelled with its name (its category) unless data labels are turned off.
+    if (!chart.series.empty() && table.series.size() >= 2) {
+      for (const auto& name : table.categories) chart.series[0].label_texts.emplace_back(name);
+      chart.data_labels = json_field_flag(section(doc, "furniture"), "dataLabels") != false;
+    }
   }
   return out;
 }
 
-base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+namespace {
+
+struct DrawSize {
+  std::uint32_t canvas_width = 0, canvas_height = 0;
+  std::uint32_t width = 0, height = 0;  // device pixels
+  double scale = 1;
+};
+
+base::Result<DrawSize> draw_size(const Json& document, const DrawRequest& request) {
   auto [cw, ch] = chart_document_canvas(document);
   if (request.width && *request.width >= 1) cw = std::min(*request.width, kMaxCanvasSide);
   if (request.height && *request.height >= 1) ch = std::min(*request.height, kMaxCanvasSide);
@@ -391,83 +407,89 @@ base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& reques
     return base::fail("the drawing of " + base::format_f64_shortest_fixed(dw) + " x " +
                       base::format_f64_shortest_fixed(dh) + " pixels is too large");
   }
-  Drawing drawing;
-  drawing.width = static_cast<std::uint32_t>(dw);
-  drawing.height = static_cast<std::uint32_t>(dh);
-  drawing.canvas_width = cw;
-  drawing.canvas_height = ch;
+  return DrawSize{cw, ch, static_cast<std::uint32_t>(dw), static_cast<std::uint32_t>(dh), scale};
+}
+
+// The background, the chart and the page's own marks over it; the layout in device pixels.
+void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawRequest& request, const DrawSize& size,
+               render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;
   if (request.background) {
     if (auto rgba = css_color_rgba(*request.background)) background = *rgba;
   }
   const ModelChart built = chart_model_of(document);
   const model::ColorContext colors = default_colors();
+  const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
+  if ((background >> 24) != 0) {
+    canvas.set_transform(render::Affine{});
+    canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
+    canvas.fill_rect(0, 0, size.width, size.height);
+  }
+  const render::Affine transform{size.scale, 0, 0, size.scale, 0, 0};
+  render::render_chart_frame(canvas, colors, built.chart, transform, size.canvas_width, size.canvas_height, layout);
+  draw_chart_marks(canvas, colors, document, built.chart, layout, size.scale);
+}
+
+render::ChartRect scaled(const render::ChartRect& r, double f) { return {r.x0 * f, r.y0 * f, r.x1 * f, r.y1 * f}; }
+
+// The layout from device pixels to canvas pixels.
+void to_canvas_pixels(render::ChartLayout& layout, double scale) {
+  if (scale == 1) return;
+  const double f = 1 / scale;
+  layout.width *= f;
+  layout.height *= f;
+  for (auto& b : layout.boxes) {
+    b.box = scaled(b.box, f);
+    b.room = scaled(b.room, f);
+  }
+  for (auto& a : layout.value_axes) {
+    a.pixel_at_minimum *= f, a.pixel_at_maximum *= f;
+    a.across_start *= f, a.across_end *= f;
+  }
+  if (layout.category_axis) {
+    layout.category_axis->across_start *= f, layout.category_axis->across_end *= f;
+    for (auto& band : layout.category_axis->bands) band.start *= f, band.end *= f;
+  }
+}
+
+}  // namespace
+
+base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+  const DrawSize size = BASE_TRY(draw_size(document, request));
+  Drawing drawing;
+  drawing.width = size.width;
+  drawing.height = size.height;
+  drawing.canvas_width = size.canvas_width;
+  drawing.canvas_height = size.canvas_height;
   try {
     render::RenderCanvas canvas(drawing.width, drawing.height);
-    const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
-    if ((background >> 24) != 0) {
-      canvas.set_transform(render::Affine{});
-      canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
-      canvas.fill_rect(0, 0, dw, dh);
-    }
-    const render::Affine transform{scale, 0, 0, scale, 0, 0};
-    render::render_chart_frame(canvas, colors, built.chart, transform, cw, ch);
+    draw_into(canvas, document, request, size, drawing.layout);
     render::CanvasPixels pixels = canvas.finish();
     drawing.rgba = std::move(pixels.rgba);
   } catch (const std::exception& e) {
     return base::fail(std::string("the chart renderer failed: ") + e.what());
   }
-  // Premultiplied to straight.
-  for (std::size_t i = 0; i + 3 < drawing.rgba.size(); i += 4) {
-    const unsigned a = drawing.rgba[i + 3];
-    if (a == 0 || a == 255) continue;
-    for (std::size_t c = 0; c < 3; ++c)
-      drawing.rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (drawing.rgba[i + c] * 255u + a / 2) / a));
-  }
+  to_canvas_pixels(drawing.layout, size.scale);
   return drawing;
 }
 
-namespace {
-
-void put_be32(std::string& out, std::uint32_t v) {
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((v >> shift) & 0xff));
-}
-
-std::string png_chunk_bytes(std::string_view type, std::string_view data) {
-  std::string out;
-  put_be32(out, static_cast<std::uint32_t>(data.size()));
-  out.append(type);
-  out.append(data);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  put_be32(out, static_cast<std::uint32_t>(crc));
-  return out;
-}
-
-base::Result<std::string> zlib_stream(std::string_view bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return base::fail("could not compress the chart data");
+base::Result<std::string> chart_draw_svg(const Json& document, const DrawRequest& request) {
+  const DrawSize size = BASE_TRY(draw_size(document, request));
+  try {
+    render::RenderCanvas canvas(render::SvgDocument{}, size.width, size.height);
+    render::ChartLayout layout;
+    draw_into(canvas, document, request, size, layout);
+    return canvas.finish_svg();
+  } catch (const std::exception& e) {
+    return base::fail(std::string("the chart renderer failed: ") + e.what());
   }
-  out.resize(size);
-  return out;
 }
-
-}  // namespace
 
 base::Result<std::string> chart_picture_png(const Drawing& drawing, const Json& document) {
-  auto png = base::encode_png(drawing.width, drawing.height, drawing.rgba);
+  auto png = documents::chart_png_write(drawing.width, drawing.height, drawing.rgba, documents::PixelAlpha::premultiplied,
+                                        document);
   if (!png) return base::fail("could not encode the picture: " + png.error());
-  const std::string payload = "\x01" + BASE_TRY(zlib_stream(base::json::write(document)));
-  // Signature (8) and IHDR (25 bytes) first, then the chart chunk.
-  constexpr std::size_t kAfterHeader = 8 + 25;
-  if (png->size() < kAfterHeader) return base::fail("could not encode the picture: short PNG");
-  std::string out(reinterpret_cast<const char*>(png->data()), kAfterHeader);
-  out += png_chunk_bytes("prIv", payload);
-  out.append(reinterpret_cast<const char*>(png->data()) + kAfterHeader, png->size() - kAfterHeader);
-  return out;
+  return std::move(*png);
 }
 
 }  // namespace pelnor::pages

@@ -49,7 +49,7 @@ TEST(ChartPageDrawing, EveryChartTypeBecomesAModelChart) {
   for (const auto& [type, kind] : kinds) {
     const ModelChart built = chart_model_of(chart(type));
     EXPECT_EQ(built.chart.kind, kind) << type;
-    EXPECT_EQ(built.note.has_value(), type == "mekko" || type == "barMekko" || type == "waterfall") << type;
+    EXPECT_EQ(built.note.has_value(), type == "waterfall") << type;
     auto drawn = chart_draw(chart(type), {});
     EXPECT_TRUE(drawn.has_value()) << type << ": " << drawn.error();
   }
@@ -66,8 +66,15 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   const ModelChart waterfall = chart_model_of(chart("waterfall"));
   ASSERT_EQ(waterfall.chart.series.size(), 1u);
   EXPECT_EQ(waterfall.chart.series[0].values[0], 8.0);
-  // Bar mekko leaves out the widths; combo draws the last series as a line on the right axis.
-  EXPECT_EQ(chart_model_of(chart("barMekko")).chart.series.size(), 2u);
+  // Mekko columns are as wide as their totals; a bar mekko takes its widths from series[0]
+  // and stacks the others. Scatter and bubble points carry their names as labels.
+  EXPECT_EQ(chart_model_of(chart("mekko")).chart.category_widths, (std::vector<double>{8, 6, 9}));
+  const ModelChart bar_mekko = chart_model_of(chart("barMekko"));
+  EXPECT_EQ(bar_mekko.chart.series.size(), 2u);
+  EXPECT_EQ(bar_mekko.chart.category_widths, (std::vector<double>{1, 3, 2}));
+  EXPECT_EQ(scatter.chart.series[0].label_texts[2], "C");
+  EXPECT_TRUE(scatter.chart.data_labels);
+  // Combo draws the last series as a line on the right axis.
   const ModelChart combo = chart_model_of(chart("combo", R"({})"));
   ASSERT_EQ(combo.chart.series.size(), 3u);
   EXPECT_EQ(combo.chart.series[2].kind, ck::kLine);
@@ -90,10 +97,14 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   const ModelChart shares = chart_model_of(chart("stackedArea100"));
   ASSERT_EQ(shares.chart.series.size(), 3u);
   EXPECT_EQ(shares.chart.series[0].name, "S3");
-  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 1.0);
-  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 1.0 / 8.0);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 100.0);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 100.0 / 8.0);
   EXPECT_NE(shares.chart.series[0].fill, shares.chart.series[2].fill);
-  EXPECT_EQ(shares.chart.primary_number_format, "0%");
+  EXPECT_EQ(shares.chart.primary_number_format, "0\"%\"");
+  // A value-axis format of the chart's own is kept, on the axis of percent.
+  Json formatted = chart("stackedArea100");
+  ASSERT_TRUE(chart_document_apply(formatted, "format_numbers", Json::parse(R"({"target":"yAxis","decimals":1,"postfix":" pct"})")).ok);
+  EXPECT_EQ(chart_model_of(formatted).chart.primary_number_format, "0.0\" pct\"");
   // A horizontal layout turns columns into bars.
   Json doc = chart("clusteredBar");
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);

@@ -105,8 +105,10 @@ TEST_F(BuiltInChartPage, RefusalsNameTheOperationAndAnUnreadableChartIsNotGuesse
   ASSERT_TRUE(op(label, "create", kSpec).ok);
   const auto breaks = op(label, "manage_axis_breaks", Json{{"action", "add"}, {"domainStart", 1}, {"domainEnd", 2}});
   ASSERT_FALSE(breaks.ok);
-  EXPECT_EQ(breaks.error, "manage_axis_breaks: the Hub's built-in chart page does not draw axis breaks; leave it out "
-                          "and go on");
+  EXPECT_NE(breaks.error.value_or("").find("manage_axis_breaks: the chart renderer draws every value axis as one "
+                                           "unbroken scale"),
+            std::string::npos)
+      << breaks.error.value_or("");
   EXPECT_EQ(op(label, "get_chart_data", Json::object()).details->at("chart_data")["title"], "Visits");
 }
 
