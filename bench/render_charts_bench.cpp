@@ -1,7 +1,8 @@
 // Chart drawing figures (milliseconds, no assertions): each chart of the public chart decks drawn
 // alone at 2 pixels per point (mean, max and which), then large charts built in code: 12 series
 // x 1,000 categories with labels, a 100,000-point line, a 2,000-leaf treemap and a three-level
-// sunburst. Fonts come from WINDIR as in the renderer; point it at the fixture tree for figures
+// sunburst; and one labelled column chart drawn plainly, with its layout report and as an SVG.
+// Fonts come from WINDIR as in the renderer; point it at the fixture tree for figures
 // that do not depend on the machine. Pin it: taskset -c 2 ./bench/render_charts_bench
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/tools/render_deck.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,37 @@ int main(int argc, char** argv) {
     c.series.push_back(std::move(s));
     c.category_levels = {middle, top};
     std::printf("three-level sunburst (200 leaves): %.1f ms\n", draw_ms(colors, c, 720, 405));
+  }
+  {
+    // What the layout report and the SVG canvas cost over a plain drawing (best of 5 each).
+    model::Chart c = model::chart_new_default();
+    c.data_labels = true;
+    c.title = "Quarterly sales by region";
+    c.legend_position = "b";
+    for (int k = 0; k < 40; ++k) c.categories.push_back("Region " + std::to_string(k));
+    for (int j = 0; j < 4; ++j) {
+      model::ChartSeries s;
+      s.name = "Series " + std::to_string(j);
+      for (int k = 0; k < 40; ++k) s.values.push_back((k * 7 + j * 13) % 100);
+      c.series.push_back(std::move(s));
+    }
+    const render::Affine T{2, 0, 0, 2, 0, 0};
+    double plain = 1e300, reported = 1e300, svg = 1e300;
+    std::size_t boxes = 0, svg_bytes = 0;
+    for (int round = 0; round < 5; ++round) {
+      render::RenderCanvas a(1440, 810), b(1440, 810);
+      plain = std::min(plain, time_ms([&] { render::render_chart_frame(a, colors, c, T, 720, 405); }));
+      render::ChartLayout layout;
+      reported = std::min(reported, time_ms([&] { render::render_chart_frame(b, colors, c, T, 720, 405, layout); }));
+      boxes = layout.boxes.size();
+      svg = std::min(svg, time_ms([&] {
+                       render::RenderCanvas v(render::SvgDocument{}, 1440, 810);
+                       render::render_chart_frame(v, colors, c, T, 720, 405);
+                       svg_bytes = v.finish_svg().size();
+                     }));
+    }
+    std::printf("4 x 40 labelled columns: %.1f ms, with its layout report %.1f ms (%zu boxes), as SVG %.1f ms (%zu bytes)\n",
+                plain, reported, boxes, svg, svg_bytes);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
 
 namespace {
 
@@ -112,6 +113,21 @@ struct Builder {
     c.quartile_inclusive = flags & 128;
     if (in.byte() % 4 == 0) c.subtotal_points = {in.byte() % 12u, in.byte()};
     if (in.byte() % 4 == 0) c.color_style = "monochromePalette1";
+    // Bubbles, point label texts, marker symbols and variable-width bands.
+    static constexpr const char* kSymbols[] = {"circle", "square", "diamond", "triangle", "x", "plus", "none", "dash"};
+    for (auto& s : c.series) {
+      if (in.byte() % 2) s.bubble_sizes = values();
+      if (in.byte() % 3 == 0) {
+        s.label_texts.resize(in.byte() % 12);
+        for (auto& t : s.label_texts)
+          if (in.byte() % 2) t = pick(kLabels);
+      }
+      if (in.byte() % 3 == 0) s.marker_symbol = kSymbols[in.byte() % std::size(kSymbols)];
+    }
+    if (in.byte() % 3 == 0) {
+      c.category_widths.resize(in.byte() % 12);
+      for (auto& w : c.category_widths) w = num();
+    }
     return c;
   }
 };
@@ -131,7 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   render::RenderCanvas canvas(96, 72);
   const render::Affine T{96 / w, 0, 0, 72 / h, 0, 0};
   try {
-    render::render_chart_frame(canvas, colors, chart, T, w, h);
+    if (in.byte() % 2) {
+      render::ChartLayout layout;
+      render::render_chart_frame(canvas, colors, chart, T, w, h, layout);
+    } else {
+      render::render_chart_frame(canvas, colors, chart, T, w, h);
+    }
   } catch (const render::RenderFailure&) {
     // A number format that cannot render fails the slide; nothing else may throw.
   }

@@ -37,6 +37,7 @@ packages=(
   libtomlplusplus-dev  # TOML: reading and checking AI assistants' TOML configuration files
   libre2-dev  # regular expressions in linear time: the developer tools' search_files
   python3-json5 python3-tomlkit  # tests only: reference readers for the assistants' JSON5 and TOML files
+  librsvg2-bin  # tests only: rsvg-convert reads back the SVG pictures of charts
 )
 # The real MCP client test needs a node of 18 or newer; without one, Debian's.
 if ! command -v node >/dev/null 2>&1 || (($(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0) < 18)); then

@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_helpers.h"
 #include "slide-editor/render/chart/chart_paint.h"
 
@@ -56,8 +57,10 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
     if (chart.data_labels) {
       const double mid = a + sweep / 2;
       const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
-      render_chart_text(canvas, colors, T, chart_label_text(chart, first, values[i]), {p.x - 30, p.y - 10, p.x + 30, p.y + 10},
-                        s, ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
+      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, 0, i);
+      const std::string label = i < first.label_texts.size() && first.label_texts[i] ? *first.label_texts[i]
+                                                                                    : chart_label_text(chart, first, values[i]);
+      render_chart_text(canvas, colors, T, label, {p.x - 30, p.y - 10, p.x + 30, p.y + 10}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
     }
     a += sweep;
   }
@@ -147,6 +150,7 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
     } else {
       x = p.x - W + 0.3 * s, align = ChartAlign::right;
     }
+    const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
     render_chart_text(canvas, colors, T, chart.categories[i], {x, p.y - 0.7 * s, x + W, p.y + 0.7 * s}, s, align,
                       ChartAnchor::middle, text, false);
   }
@@ -156,6 +160,7 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
       const Point p = at(R * static_cast<double>(k) / rd, -M_PI / 2);
       const std::string label = chart_axis_text(chart, false, v);
       const double W = static_cast<double>(base::scalar_count(label)) * 0.55 * s + 0.4 * s;
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
       render_chart_text(canvas, colors, T, label, {p.x - W - 0.3 * s, p.y - 0.6 * s, p.x - 0.3 * s, p.y + 0.6 * s},
                         0.9 * s, ChartAlign::right, ChartAnchor::middle, text, false);
     }
@@ -183,6 +188,7 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         const auto v = value_at(ser, i);
         if (!v) continue;
         const Point p = pts[i];
+        const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, j, i);
         render_chart_text(canvas, colors, T, chart_label_text(chart, ser, *v), {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
                           0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text, false);
       }

@@ -94,6 +94,11 @@ std::optional<double> ChartValueAxis::value_at(double p) const {
   return minimum + t * (maximum - minimum);
 }
 
+double ChartBubbleScale::radius(double size) const {
+  if (!std::isfinite(size) || !(size > 0) || !(largest_size > 0)) return 0;
+  return largest_radius * std::sqrt(size / largest_size);
+}
+
 const ChartValueAxis* ChartLayout::value_axis(ChartAxisId id) const {
   for (const auto& a : value_axes)
     if (a.axis == id) return &a;

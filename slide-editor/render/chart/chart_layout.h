@@ -101,11 +101,22 @@ struct ChartCategoryAxis {
   bool operator==(const ChartCategoryAxis&) const = default;
 };
 
+// How bubble charts size their bubbles: a bubble's area follows its size, the largest size
+// drawn at the largest radius; sizes that are not positive draw nothing.
+struct ChartBubbleScale {
+  double largest_size = 1;
+  double largest_radius = 0;  // canvas pixels
+  // The radius of a bubble of the size, canvas pixels (0 for none).
+  double radius(double size) const;
+  bool operator==(const ChartBubbleScale&) const = default;
+};
+
 struct ChartLayout {
   double width = 0, height = 0;  // the canvas, pixels
   std::vector<ChartLayoutBox> boxes;  // in drawing order
   std::vector<ChartValueAxis> value_axes;
   std::optional<ChartCategoryAxis> category_axis;
+  std::optional<ChartBubbleScale> bubble_scale;  // charts with bubbles
 
   const ChartValueAxis* value_axis(ChartAxisId id) const;
   const ChartLayoutBox* find(ChartBoxKind kind) const;  // the first of its kind

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/num.h"
@@ -73,6 +75,8 @@ struct AxisFrame {
   std::optional<model::ChartAxisScale> xscale;
   std::uint64_t n = 1;
   double forward = 0, backward = 0, band = 0;
+  // Variable-width categories: each band's offset from the first and its width (empty: equal bands).
+  std::vector<double> offsets, widths;
   bool reversed = false;
   double base_position = 0;
 
@@ -103,8 +107,12 @@ struct AxisFrame {
   }
   double category_centre(std::size_t i) const { return category_lead(i) + category_width(i) / 2; }
   // The band of category i: where it starts along the category axis, and its width.
-  double category_lead(std::size_t i) const { return start() + leading_index(i) * band; }
-  double category_width(std::size_t) const { return band; }
+  double category_lead(std::size_t i) const {
+    if (i >= widths.size()) return start() + leading_index(i) * band;
+    const double extent = static_cast<double>(n) * band;
+    return start() + (reversed ? forward * band + extent - offsets[i] - widths[i] : backward * band + offsets[i]);
+  }
+  double category_width(std::size_t i) const { return i < widths.size() ? widths[i] : band; }
 };
 
 int find_bar_kind(const model::Chart& chart) {
@@ -384,6 +392,25 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
   const double slots = static_cast<double>(f.n) + f.backward + f.forward;
   f.band = (f.horizontal ? f.y1 - f.y0 : f.x1 - f.x0) / slots;
   f.reversed = f.horizontal ? !chart.category_axis_reversed : chart.category_axis_reversed;
+  // Relative widths share the categories' extent when every category has a usable one.
+  if (chart.category_widths.size() >= f.n) {
+    double total = 0;
+    bool usable = true;
+    for (std::size_t i = 0; i < f.n; ++i) {
+      const double w = chart.category_widths[i];
+      usable = usable && std::isfinite(w) && w > 0;
+      total += usable ? w : 0;
+    }
+    if (usable && std::isfinite(total) && total > 0) {
+      const double extent = static_cast<double>(f.n) * f.band;
+      double at = 0;
+      for (std::size_t i = 0; i < f.n; ++i) {
+        f.offsets.push_back(at);
+        f.widths.push_back(extent * chart.category_widths[i] / total);
+        at += f.widths.back();
+      }
+    }
+  }
 
   // The x scale of scatter charts.
   if (!f.horizontal) {
@@ -420,8 +447,8 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     }
   } else {
     bool wrap = false;
-    for (const auto& c : chart.categories) {
-      if (static_cast<double>(base::scalar_count(c)) * 0.5 * s > f.band) wrap = true;
+    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
+      if (static_cast<double>(base::scalar_count(chart.categories[i])) * 0.5 * s > f.category_width(i)) wrap = true;
     }
     const double k = wrap ? 2.8 : 1.6;
     for (std::size_t i = 0; i < chart.categories.size(); ++i) {
@@ -430,7 +457,8 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
       const double c = f.category_centre(i);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                     label != chart.categories[i]);
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - f.band / 2, f.y1 + 3, c + f.band / 2, f.y1 + k * s}, s,
+      const double half = f.category_width(i) / 2;
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - half, f.y1 + 3, c + half, f.y1 + k * s}, s,
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
   }
@@ -442,6 +470,87 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
 }
 
 // ---- Bars -----------------------------------------------------------------------------------
+
+// White on a dark fill, the chart's text colour on a light one.
+Rgba chart_text_color_on(Rgba fill, Rgba text) {
+  const double r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
+}
+
+// A series' own show-values setting wins; without one the chart's applies.
+bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser) {
+  return ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
+                                                        : ser.show_labels == model::kShowLabelsShown;
+}
+
+// The point's own label text where it has one, else its value formatted.
+std::string point_label_text(const model::Chart& chart, const model::ChartSeries& ser, std::size_t i, double value) {
+  if (i < ser.label_texts.size() && ser.label_texts[i]) return *ser.label_texts[i];
+  return chart_label_text(chart, ser, value);
+}
+
+// Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
+// area follows its size; sizes that are not positive draw no bubble.
+double bubble_radius_largest(const AxisFrame& f) { return 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0); }
+
+double largest_bubble_size(const model::Chart& chart) {
+  double largest = 0;
+  for (const auto& ser : chart.series) {
+    if (chart.kind == ck::kCombo && ser.kind != ck::kBubble) continue;
+    // A series without sizes draws bubbles of size 1.
+    if (ser.bubble_sizes.empty()) largest = std::max(largest, 1.0);
+    for (const auto& b : ser.bubble_sizes)
+      if (b && std::isfinite(*b)) largest = std::max(largest, *b);
+  }
+  return largest;
+}
+
+double bubble_radius(const model::ChartSeries& ser, std::size_t i, double largest_size, double largest_radius) {
+  if (!(largest_size > 0)) return 0;
+  if (ser.bubble_sizes.empty()) return largest_radius * std::sqrt(1 / largest_size);
+  if (i >= ser.bubble_sizes.size() || !ser.bubble_sizes[i]) return 0;
+  const double b = *ser.bubble_sizes[i];
+  if (!std::isfinite(b) || !(b > 0)) return 0;
+  return largest_radius * std::sqrt(b / largest_size);
+}
+
+// A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
+// dot) centred on the point, radius r; none draws nothing, an unknown name a circle.
+Path chart_marker_path(std::string_view symbol, Point c, double r) {
+  using geom::PathSegment;
+  const auto polygon = [&](std::initializer_list<Point> offsets) {
+    Path path;
+    for (const Point& o : offsets) {
+      const Point p{c.x + o.x * r, c.y + o.y * r};
+      path.push_back(path.empty() ? PathSegment::move_to(p) : PathSegment::line_to(p));
+    }
+    path.push_back(PathSegment::close());
+    return path;
+  };
+  if (symbol == "none") return {};
+  if (symbol == "square") return polygon({{-0.9, -0.9}, {0.9, -0.9}, {0.9, 0.9}, {-0.9, 0.9}});
+  if (symbol == "diamond") return polygon({{0, -1.2}, {1.2, 0}, {0, 1.2}, {-1.2, 0}});
+  if (symbol == "triangle") return polygon({{0, -1.2}, {1.1, 0.8}, {-1.1, 0.8}});
+  if (symbol == "dash") return polygon({{-1, -0.25}, {1, -0.25}, {1, 0.25}, {-1, 0.25}});
+  if (symbol == "dot") return chart_circle_path(c, 0.5 * r);
+  if (symbol == "x" || symbol == "cross" || symbol == "plus" || symbol == "star") {
+    // Two bars a third of the width thick, turned by 45 degrees for x and cross.
+    const double t = 0.3;
+    Path bars = polygon({{-1, -t}, {1, -t}, {1, t}, {-1, t}});
+    const Path other = polygon({{-t, -1}, {t, -1}, {t, 1}, {-t, 1}});
+    bars.insert(bars.end(), other.begin(), other.end());
+    if (symbol == "plus") return bars;
+    const double k = std::sqrt(0.5);
+    for (auto& seg : bars) {
+      for (auto& p : seg.p) {
+        const double dx = p.x - c.x, dy = p.y - c.y;
+        p = {c.x + k * (dx - dy), c.y + k * (dx + dy)};
+      }
+    }
+    return bars;
+  }
+  return chart_circle_path(c, r);
+}
 
 void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
   if (f.bar_kind < 0) return;
@@ -455,14 +564,22 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   const bool waterfall = f.bar_kind == ck::kWaterfall;
   const double overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
   const double gap = base::clamp_f64(chart.gap_width, 0, 5);
-  const double barW = f.band / ((k - (k - 1) * overlap) + gap);
-  const double step = (1 - overlap) * barW;
-  const double g = (f.band - ((k - 1) * step + barW)) / 2;
   const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
                                                             : std::vector<model::WaterfallStep>{};
   const bool combo = chart.kind == ck::kCombo;
+  struct BarLabel {
+    std::size_t series = 0, point = 0;
+    std::string text;
+    Box bar;
+    Rgba fill = 0;
+  };
+  std::vector<BarLabel> labels;
 
   for (std::size_t c = 0; c < f.n; ++c) {
+    const double band = f.category_width(c);
+    const double barW = band / ((k - (k - 1) * overlap) + gap);
+    const double step = (1 - overlap) * barW;
+    const double g = (band - ((k - 1) * step + barW)) / 2;
     double positive = 0, negative = 0, total = 0;
     if (percent) {
       for (const auto& sel : selected) total += std::abs(chart_render_value_at(*sel.series, c).value_or(0));
@@ -484,7 +601,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         low = negative + v, high = negative, negative = low;
       }
       const bool on_secondary = combo && ser.secondary && f.secondary;
-      const double lead = f.start() + f.leading_index(c) * f.band + g + (stacked ? 0 : static_cast<double>(j) * step);
+      const double lead = f.category_lead(c) + g + (stacked ? 0 : static_cast<double>(j) * step);
       const double pl = f.map(low, on_secondary), ph = f.map(high, on_secondary);
       double ax, ay, bx, by;
       if (f.horizontal) ax = pl, ay = lead, bx = ph, by = lead + barW;
@@ -510,7 +627,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
 
       if (waterfall && !f.horizontal && c + 1 < f.n) {
         const double p = f.value_to_position(high);
-        const Path line{geom::PathSegment::move_to({x1, p}), geom::PathSegment::line_to({x1 + f.band - barW, p})};
+        const Path line{geom::PathSegment::move_to({x1, p}), geom::PathSegment::line_to({x1 + band - barW, p})};
         chart_stroke_path(sc.canvas, sc.T, line, kConnector, chart_stroke(0.75));
       }
       if (ser.error_bars && j < stats.size()) {
@@ -519,20 +636,26 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
                            std::min(barW, 0.8 * s) / 2, ser.error_bars->end_cap});
         }
       }
-      // A series' own show-values setting wins; without one the chart's applies.
-      const bool labelled = ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
-                                                                          : ser.show_labels == model::kShowLabelsShown;
-      if (labelled) {
-        const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, c);
-        const std::string label = chart_label_text(chart, ser, chart_render_value_at(ser, c).value_or(0));
-        if (f.horizontal) {
-          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x1 + 2, y0, x1 + 40, y1}, 0.9 * s, ChartAlign::left,
-                            ChartAnchor::middle, sc.text, false);
-        } else {
-          render_chart_text(sc.canvas, sc.colors, sc.T, label, {x0 - 10, y0 - 1.4 * s, x1 + 10, y0}, 0.9 * s,
-                            ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
-        }
+      if (point_labels_shown(chart, ser)) {
+        labels.push_back({index, c, point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0)),
+                          {x0, y0, x1, y1}, color});
       }
+    }
+  }
+  // Labels after every bar, so that no later bar covers one: inside their segment on stacked
+  // bars (in a colour that reads on it), past the bar's end otherwise.
+  for (const auto& l : labels) {
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
+    const Box& b = l.bar;
+    if (stacked && !waterfall) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
+                        chart_text_color_on(l.fill, sc.text), false);
+    } else if (f.horizontal) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
+                        ChartAlign::left, ChartAnchor::middle, sc.text, false);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
+                        ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
     }
   }
 }
@@ -556,6 +679,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     // A scatter series with x values in a chart without an x scale has nowhere to go.
     if (scatter && has_x && !f.xscale) continue;
     std::vector<Point> pts;
+    std::vector<std::size_t> at;  // the point index of each of pts
     for (std::size_t i = 0; i < f.n; ++i) {
       const auto value = chart_render_value_at(ser, i);
       if (!value) continue;
@@ -585,6 +709,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
         }
       }
       pts.push_back({x, y});
+      at.push_back(i);
     }
     if (pts.empty()) continue;
     Path path{geom::PathSegment::move_to(pts[0])};
@@ -607,15 +732,73 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
       continue;
     }
-    // An outline of no fill draws no line (a line series of markers only).
+    // An outline of no fill draws no line (a line series of markers only); bubbles have none.
     const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
-    if (k != 13 && !no_line) {
+    if (k != 13 && k != 14 && !no_line) {
       double width = 2.25;
       if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
       chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
     }
-    if (k == 7 || k == 13 || k == 14) {
-      for (const Point& p : pts) chart_fill_path(sc.canvas, sc.T, chart_circle_path(p, 3.5), color);
+    // Each point's own fill wins over the series colour.
+    const auto point_color = [&](std::size_t i, Rgba fallback) {
+      for (const auto& dp : ser.data_points) {
+        if (dp.index != i) continue;
+        if (const auto own = chart_solid_color(sc.colors, dp.fill)) return *own;
+      }
+      return fallback;
+    };
+    std::vector<double> radii(pts.size(), 3.5);
+    if (k == 14) {
+      const double largest = bubble_radius_largest(f);
+      const double biggest_size = largest_bubble_size(chart);
+      if (auto* layout = chart_layout_sink(); layout != nullptr && !layout->bubble_scale) {
+        // The frame's scale along x (the frame transforms only scale and move).
+        const Point o = sc.T.apply({0, 0}), e = sc.T.apply({1, 0});
+        layout->bubble_scale = ChartBubbleScale{biggest_size, largest * std::hypot(e.x - o.x, e.y - o.y)};
+      }
+      const Rgba fill = chart_fill_color(sc.colors, chart, ser, index);
+      // Larger bubbles first, so that none hides a smaller one.
+      std::vector<std::size_t> order;
+      for (std::size_t p = 0; p < pts.size(); ++p) {
+        const double r = bubble_radius(ser, at[p], biggest_size, largest);
+        radii[p] = r;
+        if (r > 0) order.push_back(p);
+      }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return radii[a] > radii[b]; });
+      for (const std::size_t p : order) {
+        const Rgba c = point_color(at[p], fill);
+        const Path circle = chart_circle_path(pts[p], radii[p]);
+        chart_fill_path(sc.canvas, sc.T, circle, chart_scale_alpha(c, 0.75));
+        chart_stroke_path(sc.canvas, sc.T, circle, c, chart_stroke(0.75));
+      }
+    } else if (k == 7 || k == 13) {
+      const std::string_view symbol = ser.marker_symbol ? std::string_view(*ser.marker_symbol) : "circle";
+      for (std::size_t p = 0; p < pts.size(); ++p) {
+        const Path marker = chart_marker_path(symbol, pts[p], 3.5);
+        if (!marker.empty()) chart_fill_path(sc.canvas, sc.T, marker, point_color(at[p], color));
+      }
+    }
+    if (!point_labels_shown(chart, ser)) continue;
+    for (std::size_t p = 0; p < pts.size(); ++p) {
+      const std::size_t i = at[p];
+      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
+      const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
+      const double size = 0.9 * sc.s;
+      if (scatter) {
+        // Beside the marker or the bubble: to its right, or to its left where the right runs
+        // past the plot.
+        if (k == 14 && !(radii[p] > 0)) continue;
+        const double gap = radii[p] + 0.3 * sc.s;
+        const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
+        const bool left = pts[p].x + gap + width > f.x1 && pts[p].x - gap - width >= f.x0;
+        const double x = left ? pts[p].x - gap - width : pts[p].x + gap;
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pts[p].y - 0.8 * size, x + width, pts[p].y + 0.8 * size},
+                          size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
+      } else {
+        render_chart_text(sc.canvas, sc.colors, sc.T, label,
+                          {pts[p].x - 40, pts[p].y - 1.4 * sc.s, pts[p].x + 40, pts[p].y - 0.2 * sc.s}, size,
+                          ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
+      }
     }
   }
 }

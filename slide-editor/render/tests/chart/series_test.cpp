@@ -143,15 +143,28 @@ TEST(ChartBars, SecondaryBarSeriesUseTheSecondaryScale) {
   EXPECT_NEAR(r[1].y0, y_of(1, 0, 4), 1e-9);
 }
 
-TEST(ChartBars, DataLabelsShowRawValuesAboveOrBesideBars) {
+TEST(ChartBars, DataLabelsShowRawValuesInStackedSegmentsAndPastOtherBars) {
   auto chart = bare_chart(ck::kStackedColumn, {one(5.5), one(4.25)});
   chart.data_labels = true;
   auto d = draw(chart, 220, 220);
   ASSERT_NE(d.text("4.25"), nullptr);
   const auto r = bars(d);
-  EXPECT_NEAR(d.text("4.25")->call.box.y1, r[1].y0, 1e-9);
-  EXPECT_EQ(d.text("4.25")->call.anchor, ChartAnchor::bottom);
+  // Centred in its own segment, drawn after every bar so the segment above cannot cover it.
+  const auto& lower = d.text("5.5")->call;
+  EXPECT_NEAR(lower.box.y0, r[0].y0, 1e-9);
+  EXPECT_NEAR(lower.box.y1, r[0].y1, 1e-9);
+  EXPECT_EQ(lower.anchor, ChartAnchor::middle);
+  EXPECT_EQ(lower.color, 0xFFFFFFFFu);  // white on the dark accent
   EXPECT_NEAR(d.text("4.25")->call.size, 9, 1e-12);
+  std::size_t last_rect = 0;
+  for (std::size_t i = 0; i < d.log.size(); ++i)
+    if (d.log[i].kind == CanvasOp::Kind::fill_rect) last_rect = i;
+  EXPECT_GT(d.text("5.5")->at, last_rect);
+  // Clustered: above the column, beside a bar.
+  chart.kind = ck::kClusteredColumn;
+  d = draw(chart, 220, 220);
+  EXPECT_NEAR(d.text("4.25")->call.box.y1, bars(d)[1].y0, 1e-9);
+  EXPECT_EQ(d.text("4.25")->call.anchor, ChartAnchor::bottom);
   chart.kind = ck::kClusteredBar;
   d = draw(chart, 220, 220);
   EXPECT_EQ(d.text("5.5")->call.align, ChartAlign::left);
