@@ -1,5 +1,6 @@
 #include "pages/chart_page.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -73,6 +74,21 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
              {"numberFormats", document.value("numberFormats", Json::object())},
              {"setup", document.value("setup", Json::object())}};
   if (built.note) state["drawnAs"] = *built.note;
+  for (std::string_view key : {"annotations", "textBoxes"})
+    if (const Json* list = json_field(document, key); list && list->is_array() && !list->empty()) state[std::string(key)] = *list;
+  if (!built.chart.category_widths.empty()) {
+    // Mekko columns: each category's share of the width, as drawn.
+    double total = 0;
+    for (double w : built.chart.category_widths) total += w > 0 && std::isfinite(w) ? w : 0;
+    Json widths = Json::array();
+    for (std::size_t i = 0; i < built.chart.category_widths.size() && i < table.categories.size(); ++i) {
+      const double w = built.chart.category_widths[i];
+      widths.push_back(Json{{"category", table.categories[i]},
+                            {"width", w},
+                            {"share", total > 0 && w > 0 ? std::round(1000 * w / total) / 1000 : 0.0}});
+    }
+    state["structure"] = Json{{"mekko", {{"columns", std::move(widths)}}}};
+  }
   const std::string type = document.value("chartType", std::string());
   if ((type == "scatter" || type == "bubble") && table.series.size() >= 2) {
     Json points = Json::array();

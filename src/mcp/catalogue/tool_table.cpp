@@ -150,7 +150,6 @@ std::optional<std::string> mcp_check_chart_ref_capability(std::string_view tool,
   const ChartHead head = app::chart_ref_classify(it->get_ref<const std::string&>()).kind;
   for (ChartHead kind : spec->kinds) {
     if (kind != head) continue;
-    if (head == H::hub) return std::nullopt;
     for (ToolCapability cap : spec->capabilities) {
       if (head_lacks(head, cap)) {
         return std::string(tool) + " requires " + std::string(tool_capability_name(cap)) + " on " +

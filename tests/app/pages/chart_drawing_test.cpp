@@ -8,6 +8,7 @@
 
 #include "base/image.h"
 #include "documents/chart_png.h"
+#include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 
 namespace pelnor::pages {
@@ -170,6 +171,103 @@ TEST(ChartPageDrawing, ThePictureCarriesItsDocumentAndDecodes) {
   ASSERT_TRUE(image.has_value()) << image.error();
   EXPECT_EQ(image->width, drawn->width);
   EXPECT_EQ(image->rgba, drawn->rgba);
+}
+
+Json with_op(Json doc, const std::string& op, const std::string& args) {
+  const OpOutcome outcome = chart_document_apply(doc, op, Json::parse(args));
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  return doc;
+}
+
+TEST(ChartPageChecks, LongNamesOnASmallCanvasCollideAndARoomyChartPasses) {
+  Json crowded = chart("clusteredBar");
+  Json names = Json::array();
+  for (int i = 0; i < 3; ++i) names.push_back("A very long category name number " + std::to_string(i + 1));
+  crowded = with_op(crowded, "edit", Json{{"categories", names},
+                                        {"series", Json::parse(R"([{"name":"S1","values":[1,3,2]}])")},
+                                        {"dimensions", {{"width", 260}, {"height", 180}}}}
+                                        .dump());
+  auto small = chart_draw(crowded, {});
+  ASSERT_TRUE(small.has_value()) << small.error();
+  const Json report = chart_check_report(crowded, *small);
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_GT(report["counts"]["collisions"].get<int>() + report["counts"]["clipped"].get<int>(), 0) << report.dump();
+
+  const Json roomy = with_op(chart("clusteredBar"), "edit", R"({"dimensions":{"width":1200,"height":800}})");
+  auto large = chart_draw(roomy, {});
+  ASSERT_TRUE(large.has_value());
+  const Json fine = chart_check_report(roomy, *large);
+  EXPECT_EQ(fine["ok"], true) << fine.dump();
+  EXPECT_EQ(fine["counts"]["collisions"], 0);
+
+  // A series without values draws nothing: it is degenerate, never "ok".
+  const Json empty = with_op(chart("line"), "edit", R"({"categories":["A","B"],"series":[{"name":"X","values":[null,null]}]})");
+  auto drawn = chart_draw(empty, {});
+  ASSERT_TRUE(drawn.has_value());
+  const Json degenerate = chart_check_report(empty, *drawn);
+  EXPECT_EQ(degenerate["ok"], false);
+  EXPECT_EQ(degenerate["counts"]["degenerate"], 1);
+}
+
+TEST(ChartPageChecks, TheLayoutGivesTheRenderersAxesAndTheFreeSpace) {
+  const Json doc = chart("clusteredBar", R"({"dimensions":{"width":800,"height":500}})");
+  auto drawn = chart_draw(doc, {.scale = 2});
+  ASSERT_TRUE(drawn.has_value());
+  const Json layout = chart_layout_report(doc, *drawn);
+  // Canvas pixels whatever the scale of the drawing.
+  EXPECT_LE(layout["plotArea"]["x"].get<double>() + layout["plotArea"]["width"].get<double>(), 800.0);
+  ASSERT_EQ(layout["categoryAxis"]["bands"].size(), 3u);
+  EXPECT_EQ(layout["categoryAxis"]["bands"][0]["label"], "A");
+  const Json& axis = layout["axes"][0];
+  EXPECT_EQ(axis["orientation"], "vertical");
+  EXPECT_GT(axis["pixelAtMin"].get<double>(), axis["pixelAtMax"].get<double>()) << "values grow upwards";
+  EXPECT_FALSE(layout["freeSpace"].empty()) << "the bars leave the plot's top free";
+}
+
+TEST(ChartPageMarks, ALineAtAValueLandsOnTheRenderersAxisAndTextBoxesDraw) {
+  Json doc = chart("clusteredBar", R"({"dimensions":{"width":600,"height":400}})");
+  doc = with_op(doc, "manage_annotations", R"({"action":"add","kind":"horizontalLine","value":4.5,"color":"#ff00ff","width":3})");
+  doc = with_op(doc, "manage_text_boxes",
+                R"({"action":"add","text":"Peak","leftXPercentage":0.05,"topYPercentage":0.05,"backgroundColor":"#00ffff"})");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  const auto* axis = drawn->layout.value_axis(quarvelin::render::ChartAxisId::value);
+  ASSERT_NE(axis, nullptr);
+  const double y = *axis->pixel(4.5);
+  // The magenta pixels lie on the row of 4.5 and run across the plot.
+  std::size_t on_row = 0, elsewhere = 0;
+  for (std::uint32_t py = 0; py < drawn->height; ++py) {
+    for (std::uint32_t px = 0; px < drawn->width; ++px) {
+      const std::uint8_t* p = &drawn->rgba[(std::size_t{py} * drawn->width + px) * 4];
+      if (!(p[0] > 230 && p[1] < 40 && p[2] > 230)) continue;
+      (std::abs(py + 0.5 - y) <= 3 ? on_row : elsewhere)++;
+    }
+  }
+  EXPECT_GT(on_row, static_cast<std::size_t>(axis->across_end - axis->across_start));
+  EXPECT_LT(elsewhere, on_row / 10);
+  EXPECT_GT(count_near(*drawn, {0, 255, 255}), 500u) << "the text box's background";
+}
+
+TEST(ChartPageMarks, BubbleSizesShowAsAreas) {
+  const auto red_pixels = [](const std::string& sizes) {
+    Json doc = chart("bubble", R"({"colors":["#ff0000"]})");
+    doc = with_op(doc, "edit", R"({"categories":["A","B","C"],"series":[{"name":"x","values":[1,2,3]},
+      {"name":"y","values":[1,2,3]},{"name":"size","values":)" + sizes + "}]}");
+    doc = with_op(doc, "style_series", R"({"series":[{"name":"y","color":"#ff0000"}]})");
+    auto drawn = chart_draw(doc, {});
+    EXPECT_TRUE(drawn.has_value());
+    return drawn ? count_near(*drawn, {255, 0, 0}, 40) : 0;
+  };
+  // Bubbles scale to the largest: two large and one small cover more than one large and two small.
+  EXPECT_GT(red_pixels("[1,40,40]"), 3 * red_pixels("[1,1,40]") / 2);
+}
+
+TEST(ChartPageDrawing, TheSvgIsTheSameDrawingWithItsTextAsPaths) {
+  auto svg = chart_draw_svg(chart("line", R"({"title":"Visits"})"), {});
+  ASSERT_TRUE(svg.has_value()) << svg.error();
+  EXPECT_NE(svg->find("<svg"), std::string::npos);
+  EXPECT_NE(svg->find("width=\"800"), std::string::npos);
+  EXPECT_EQ(svg->find("<text"), std::string::npos) << "glyphs are outlines";
 }
 
 TEST(ChartPageDrawing, CssColours) {
