@@ -397,6 +397,9 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
     if (key == "target" || key == "axis" || is_call_key(key)) continue;
     if (key == "title" || key == "visible" || key == "titleVisible" || key == "gridlines") {
       axis[key] = value;
+      // The category axis is always drawn, and only the value axis has gridlines.
+      if (side == "bottom" && (key == "visible" || key == "gridlines")) unapplied.add("configure_axes", "the domain axis's " + key);
+      if (side == "right" && key == "gridlines") unapplied.add("configure_axes", "the secondary axis's gridlines");
       if (key == "title" && !entry.contains("titleVisible")) axis["titleVisible"] = true;
     } else if (key == "min" || key == "max" || key == "tickInterval") {
       if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
@@ -526,7 +529,7 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
       } else if (key == "line" && value.is_object()) {
         style["line"] = value;
         for (const auto& [inner, v] : value.items())
-          if (inner != "width" && inner != "dashStyle") unapplied.add("style_series", "line." + inner);
+          if (inner != "width") unapplied.add("style_series", "line." + inner);
       } else {
         style[key] = value;
         unapplied.add("style_series", key);
@@ -549,8 +552,10 @@ OpOutcome op_house_style(Json& doc, const Json& args) {
       if (!value.is_array()) return OpOutcome::failed("apply_house_style: palette must be an array of colours");
       doc["colors"] = value;
     } else if (key == "title" || key == "axisLabels") {
-      for (const auto& [inner, v] : value.items())
-        if (inner != "fontSize" && inner != "fontColor" && inner != "visible") unapplied.add("apply_house_style", key + "." + inner);
+      for (const auto& [inner, v] : value.items()) {
+        const bool drawn = inner == "fontSize" || inner == "fontColor" || (key == "title" && inner == "visible");
+        if (!drawn) unapplied.add("apply_house_style", key + "." + inner);
+      }
     } else {
       unapplied.add("apply_house_style", key);
     }

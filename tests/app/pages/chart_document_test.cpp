@@ -94,9 +94,12 @@ const OpCase kOps[] = {
     {"FurnitureNeedsAField", "set_chart_furniture", R"({})", "requires at least one"},
     {"AxesByRole", "configure_axes", R"({"axes":[{"target":"primaryRange","min":0,"max":50,"title":"EUR"},
        {"target":"domain","visible":false}]})", "",
-     [](const Json& d, const Json&) {
+     [](const Json& d, const Json& details) {
        EXPECT_EQ(d["axes"]["left"], Json::parse(R"({"min":0,"max":50,"title":"EUR","titleVisible":true})"));
        EXPECT_EQ(d["axes"]["bottom"]["visible"], false);
+       // The category axis is always drawn: hiding it is kept but said.
+       ASSERT_EQ(details["not_applied"], 1);
+       EXPECT_NE(details["warnings"][0].get<std::string>().find("the domain axis's visible"), std::string::npos);
      }},
     {"AxesByLegacyFields", "configure_axes", R"({"yAxisMax":10,"xAxisTitle":"Year"})", "",
      [](const Json& d, const Json&) {
