@@ -504,6 +504,7 @@ ChartPage::Answer ChartPage::export_svg(const std::string& label, const Json& pa
 }
 
 ChartPage::Answer ChartPage::apply_chart(const std::string& label, const Json& payload) {
+  const std::string request_id = json_field_text(payload, "requestId").value_or("");
   const auto held = window(label);
   if (!held) return {};
   Json document = held->document;
@@ -540,13 +541,17 @@ ChartPage::Answer ChartPage::apply_chart(const std::string& label, const Json& p
     }
   }
   if (refused) base::log(kLogTag, label + ": " + *refused);
-  return [this, label, changed, refused, document = std::move(document), path = held->file_path] {
+  return [this, label, request_id, changed, refused, document = std::move(document), path = held->file_path] {
     if (changed) {
       report_changed(label, document, path);
     } else if (refused) {
       // The Hub stored what it sent: the page tells it what the window still holds.
       (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
     }
+    // Whether the data was taken, for the Hub's answer to the caller that sent it.
+    Json word{{"requestId", request_id}, {"ok", !refused.has_value()}};
+    if (refused) word["error"] = *refused;
+    (void)call(label, "report_mcp_op_result", std::move(word));
     // The Hub marked the window not ready when it sent the chart; the page is ready again.
     (void)call(label, "report_mcp_chart_ready", Json{{"ready", true}});
   };

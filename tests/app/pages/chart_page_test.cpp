@@ -150,6 +150,30 @@ TEST_F(BuiltInChartPage, AppliedChartDataIsDrawnAndTheWindowIsReadyAgain) {
   EXPECT_EQ((**data)[label], replaced);
 }
 
+TEST_F(BuiltInChartPage, ThePageSaysWhetherItTookAppliedChartData) {
+  const std::string label = open();
+  ASSERT_TRUE(op(label, "create", kSpec).ok);
+  const auto apply = [&](const Json& data, const Json& patch) {
+    const std::string id = windows::new_uuid();
+    auto answer = run(api::chart_window_apply_answer(
+        app(), label, id,
+        [&] {
+          (void)app().emit_to(label, "halvestrom:mcp-apply-chart",
+                              Json{{"chartData", data}, {"chartPatch", patch}, {"requestId", id}});
+        },
+        std::chrono::milliseconds(60000)));
+    EXPECT_TRUE(answer.has_value()) << "the page always answers";
+    return answer.value_or(windows::WindowOpResult{});
+  };
+  const auto refused = apply(Json{{"chartType", "radar"}}, nullptr);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "chart data refused: chart data has an unknown chartType \"radar\"");
+  EXPECT_EQ(chart_page_->document_of(label)->at("title"), "Visits");
+  const auto taken = apply(nullptr, Json{{"title", "Visits per day"}});
+  EXPECT_TRUE(taken.ok) << taken.error.value_or("");
+  EXPECT_EQ(chart_page_->document_of(label)->at("title"), "Visits per day");
+}
+
 TEST_F(BuiltInChartPage, ASavedChartIsCleanAndSavesAgainBeforeItCloses) {
   const std::string label = open();
   ASSERT_TRUE(op(label, "create", kSpec).ok);
