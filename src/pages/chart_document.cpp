@@ -1,5 +1,6 @@
 #include "pages/chart_document.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -505,8 +506,20 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
   ChartTable table = chart_table_of(doc);
   Unapplied unapplied;
   bool renamed = false;
+  const std::string type = json_field_text(doc, "chartType").value_or("");
   for (const Json& entry : *series) {
     auto index = series_index(table, entry);
+    // A scatter or bubble point is styled by its label (its category).
+    const auto point = json_field_text(entry, "name");
+    if (!index && point && (type == "scatter" || type == "bubble") &&
+        std::find(table.categories.begin(), table.categories.end(), *point) != table.categories.end()) {
+      for (const auto& [key, value] : entry.items()) {
+        if (key == "name") continue;
+        if (key == "color") object_member(doc, "pointColors")[*point] = value;
+        else unapplied.add("style_series", "the point " + *point + "'s " + key);
+      }
+      continue;
+    }
     if (!index) {
       return OpOutcome::failed("style_series: no series " +
                                (entry.contains("name") ? "named \"" + cell_text(entry["name"]) + "\""

@@ -324,6 +324,15 @@ ModelChart chart_model_of(const Json& doc) {
       drawn.resize(1);
       out.note = "a waterfall of several series is drawn as one series of their sums";
     }
+    // The renderer colours waterfall bars by their step (increase, decrease, total).
+    bool coloured = json_field(doc, "colors") != nullptr;
+    if (const Json* styles = json_field(doc, "series"); styles && styles->is_array())
+      for (const Json& st : *styles) coloured = coloured || json_field(st, "color") || json_field(st, "categoryColors");
+    if (coloured) {
+      const std::string colours = "waterfall bars are coloured by their step (increase, decrease, total); the series "
+                                  "and palette colours are kept but not drawn";
+      out.note = out.note ? *out.note + "; " + colours : colours;
+    }
     if (const Json* totals = json_field(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
       for (const Json& t : *totals) {
         auto column = json_field_number(t, "columnIndex");
@@ -380,8 +389,14 @@ ModelChart chart_model_of(const Json& doc) {
   if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {
     if (json_field_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
-    // Each point is labelled with its name (its category) unless data labels are turned off.
+    // Each point is labelled with its name (its category) unless data labels are turned off;
+    // a point styled by its name takes its own colour.
     if (!chart.series.empty() && table.series.size() >= 2) {
+      if (const Json* points = json_field(doc, "pointColors"); points && points->is_object()) {
+        for (std::size_t c = 0; c < table.categories.size(); ++c)
+          if (auto fill = color_fill(points->value(table.categories[c], Json(nullptr))))
+            chart.series[0].data_points.push_back({static_cast<std::uint32_t>(c), *fill});
+      }
       for (const auto& name : table.categories) chart.series[0].label_texts.emplace_back(name);
       chart.data_labels = json_field_flag(section(doc, "furniture"), "dataLabels") != false;
     }

@@ -26,6 +26,12 @@ Json chart(std::string type, std::string extra = "{}") {
   return doc;
 }
 
+Json with_op(Json doc, const std::string& op, const std::string& args) {
+  const OpOutcome outcome = chart_document_apply(doc, op, Json::parse(args));
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  return doc;
+}
+
 struct Rgb {
   int r, g, b;
 };
@@ -67,6 +73,12 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   const ModelChart waterfall = chart_model_of(chart("waterfall"));
   ASSERT_EQ(waterfall.chart.series.size(), 1u);
   EXPECT_EQ(waterfall.chart.series[0].values[0], 8.0);
+  // Its bars take the colour of their step, so colours asked for are said not to be drawn.
+  Json coloured = with_op(chart("waterfall"), "edit", R"({"categories":["A","B"],"series":[{"name":"S","values":[3,-1]}],
+    "colors":["#ff0000"]})");
+  EXPECT_NE(chart_model_of(coloured).note.value_or("").find("coloured by their step"), std::string::npos);
+  EXPECT_FALSE(chart_model_of(with_op(chart("waterfall"), "edit", R"({"categories":["A"],"series":[{"name":"S","values":[3]}]})"))
+                   .note.has_value());
   // Mekko columns are as wide as their totals; a bar mekko takes its widths from series[0]
   // and stacks the others. Scatter and bubble points carry their names as labels.
   EXPECT_EQ(chart_model_of(chart("mekko")).chart.category_widths, (std::vector<double>{8, 6, 9}));
@@ -74,6 +86,13 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   EXPECT_EQ(bar_mekko.chart.series.size(), 2u);
   EXPECT_EQ(bar_mekko.chart.category_widths, (std::vector<double>{1, 3, 2}));
   EXPECT_EQ(scatter.chart.series[0].label_texts[2], "C");
+  // One bubble recoloured by naming its point.
+  const Json recoloured = with_op(chart("bubble"), "style_series", R"({"series":[{"name":"B","color":"#00ff00"}]})");
+  ASSERT_EQ(chart_model_of(recoloured).chart.series[0].data_points.size(), 1u);
+  EXPECT_EQ(chart_model_of(recoloured).chart.series[0].data_points[0].index, 1u);
+  auto drawn_point = chart_draw(recoloured, {});
+  ASSERT_TRUE(drawn_point.has_value());
+  EXPECT_GT(count_near(*drawn_point, {0, 255, 0}, 60), 150u) << "the renamed point is drawn green";
   EXPECT_TRUE(scatter.chart.data_labels);
   // Combo draws the last series as a line on the right axis.
   const ModelChart combo = chart_model_of(chart("combo", R"({})"));
@@ -171,12 +190,6 @@ TEST(ChartPageDrawing, ThePictureCarriesItsDocumentAndDecodes) {
   ASSERT_TRUE(image.has_value()) << image.error();
   EXPECT_EQ(image->width, drawn->width);
   EXPECT_EQ(image->rgba, drawn->rgba);
-}
-
-Json with_op(Json doc, const std::string& op, const std::string& args) {
-  const OpOutcome outcome = chart_document_apply(doc, op, Json::parse(args));
-  EXPECT_TRUE(outcome.ok) << outcome.error;
-  return doc;
 }
 
 TEST(ChartPageChecks, LongNamesOnASmallCanvasCollideAndARoomyChartPasses) {
