@@ -280,4 +280,23 @@ Json chart_layout_report(const Json& document, const Drawing& drawing) {
   return out;
 }
 
+Json chart_label_report(const Drawing& drawing) {
+  const render::ChartLayout& layout = drawing.layout;
+  Json labels = Json::array();
+  for (const ChartLayoutBox& b : layout.boxes) {
+    if (b.kind == ChartBoxKind::data_label || b.kind == ChartBoxKind::tick_label || b.kind == ChartBoxKind::legend_entry) {
+      labels.push_back(box_json(b));
+    }
+  }
+  Json overlaps = Json::array();
+  for (const Overlap& o : text_overlaps(layout)) {
+    overlaps.push_back(Json{{"a", box_json(layout.boxes[o.a])}, {"b", box_json(layout.boxes[o.b])}, {"overlapPixels", tenth(o.area)}});
+  }
+  return Json{{"labels", std::move(labels)},
+              {"overlaps", std::move(overlaps)},
+              {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},
+              {"reading", "box is the space the text took, room the space the chart renderer gave it; overflows "
+                          "marks a text larger than its room, wrapped one the renderer broke onto more lines"}};
+}
+
 }  // namespace pelnor::pages

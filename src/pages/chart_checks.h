@@ -20,4 +20,8 @@ base::json::Json chart_check_report(const base::json::Json& document, const Draw
 //  "title", "legend", "dataLabels"}.
 base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing);
 
+// explain_label_placement: every label (data labels, tick labels, legend entries) with the box
+// its text took and the room it was given, whether it ran out of it, and what it overlaps.
+base::json::Json chart_label_report(const Drawing& drawing);
+
 }  // namespace pelnor::pages

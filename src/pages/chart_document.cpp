@@ -73,11 +73,6 @@ struct Unapplied {
   }
 };
 
-OpOutcome refused(std::string_view op, std::string_view what) {
-  return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not draw " + std::string(what) +
-                           "; leave it out and go on");
-}
-
 // ---- data ----
 
 base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) {
@@ -932,7 +927,6 @@ OpOutcome apply_to(Json& document, std::string_view op, const Json& args) {
   if (op == "manage_annotations") return op_annotations(document, args);
   if (op == "manage_text_boxes") return op_text_boxes(document, args);
   if (op == "manage_axis_breaks") return op_axis_breaks(args);
-  if (op == "explain_label_placement") return refused(op, "label placement explanations");
   return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not run this operation");
 }
 

@@ -340,14 +340,16 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
     outcome = OpOutcome::failed(op + ": " + *unreadable);
   } else if (auto read = read_op(document, op)) {
     outcome = std::move(*read);
-  } else if (op == "check_chart" || op == "get_chart_layout") {
+  } else if (op == "check_chart" || op == "get_chart_layout" || op == "explain_label_placement") {
     // Measured on the drawing of the canvas, the one the next export shows.
     if (!document.is_object()) {
       outcome = OpOutcome::failed(op + ": this window holds no chart yet (create it or set its chart data first)");
     } else if (auto drawn = drawing_for(label, document, {}); !drawn) {
       outcome = OpOutcome::failed(op + ": " + drawn.error());
     } else {
-      outcome.details = op == "check_chart" ? chart_check_report(document, **drawn) : chart_layout_report(document, **drawn);
+      outcome.details = op == "check_chart"        ? chart_check_report(document, **drawn)
+                        : op == "get_chart_layout" ? chart_layout_report(document, **drawn)
+                                                   : chart_label_report(**drawn);
     }
   } else {
     Json working = document;

@@ -232,6 +232,9 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   EXPECT_EQ(l["categoryAxis"]["bands"].size(), 3u);
   EXPECT_EQ(l["axes"][0]["axis"], "value");
   EXPECT_TRUE(l["margins"].contains("left"));
+  const auto labels = op(label, "explain_label_placement", Json::object());
+  ASSERT_TRUE(labels.ok) << labels.error.value_or("");
+  EXPECT_GE(labels.details->at("labels").size(), 3u) << "the category names at least";
 }
 
 TEST_F(BuiltInChartPage, SvgExportsWriteTheDrawingAndLargeExportsAreNotKept) {
