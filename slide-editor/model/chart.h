@@ -186,8 +186,9 @@ struct Chart {
   // Outer label levels, the level nearest the categories first.
   std::vector<std::vector<std::string>> category_levels;
   std::vector<std::uint64_t> subtotal_points;
-  // Relative widths of the category bands, one per category (variable-width stacked bars);
-  // empty, or any width not positive and finite, gives bands of equal width.
+  // Relative widths of the category bands, one per category (variable-width stacked bars,
+  // whose bars then fill their bands without gaps); empty, or any width not positive and
+  // finite, gives bands of equal width.
   std::vector<double> category_widths;
   ValueAxisSettings primary_axis;
   std::optional<double> log_base;

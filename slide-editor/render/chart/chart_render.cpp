@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/num.h"
@@ -165,6 +166,61 @@ struct ChartScene {
   Rgba text;
 };
 
+// Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
+// area follows its size; sizes that are not positive draw no bubble.
+double bubble_radius_largest(const AxisFrame& f) { return 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0); }
+
+double largest_bubble_size(const model::Chart& chart) {
+  double largest = 0;
+  for (const auto& ser : chart.series) {
+    if (chart.kind == ck::kCombo && ser.kind != ck::kBubble) continue;
+    // A series without sizes draws bubbles of size 1.
+    if (ser.bubble_sizes.empty()) largest = std::max(largest, 1.0);
+    for (const auto& b : ser.bubble_sizes)
+      if (b && std::isfinite(*b)) largest = std::max(largest, *b);
+  }
+  return largest;
+}
+
+double bubble_radius(const model::ChartSeries& ser, std::size_t i, double largest_size, double largest_radius) {
+  if (!(largest_size > 0)) return 0;
+  if (ser.bubble_sizes.empty()) return largest_radius * std::sqrt(1 / largest_size);
+  if (i >= ser.bubble_sizes.size() || !ser.bubble_sizes[i]) return 0;
+  const double b = *ser.bubble_sizes[i];
+  if (!std::isfinite(b) || !(b > 0)) return 0;
+  return largest_radius * std::sqrt(b / largest_size);
+}
+
+// The data range [lo, hi] along x or y widened so that every bubble of the bubble chart fits
+// inside a plot of that extent: a bubble reaches its radius's share of the final span either way.
+std::pair<double, double> bubble_padded_range(const model::Chart& chart, bool along_x, double lo, double hi,
+                                              double extent, double largest_radius) {
+  const double largest_size = largest_bubble_size(chart);
+  if (!(extent > 0) || !(largest_radius > 0) || !(largest_size > 0) || !(hi >= lo)) return {lo, hi};
+  double out_lo = lo, out_hi = hi;
+  // The span grows with the padding; a few rounds settle it, as a bubble takes at most an
+  // eighth of the extent on each side.
+  for (int round = 0; round < 4; ++round) {
+    const double span = out_hi - out_lo > 0 ? out_hi - out_lo : std::max(std::abs(hi), 1.0);
+    double next_lo = lo, next_hi = hi;
+    for (const auto& ser : chart.series) {
+      const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
+      for (std::size_t i = 0; i < ser.values.size(); ++i) {
+        const auto y = ser.values[i];
+        const auto x = has_x ? (i < ser.x_values.size() ? ser.x_values[i] : std::nullopt)
+                             : std::optional<double>(static_cast<double>(i + 1));
+        if (!y || !x || !std::isfinite(*y) || !std::isfinite(*x)) continue;
+        const double v = along_x ? *x : *y;
+        const double d = bubble_radius(ser, i, largest_size, largest_radius) / extent * span;
+        next_lo = std::min(next_lo, v - d);
+        next_hi = std::max(next_hi, v + d);
+      }
+    }
+    out_lo = next_lo, out_hi = next_hi;
+  }
+  return {out_lo, out_hi};
+}
+
 // The plot area, the axis bands and the axes' mappings, for a layout report.
 void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxisScale& scale, Box outer) {
   ChartLayout& out = *chart_layout_sink();
@@ -286,6 +342,16 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     log = true;
   } else if (const auto p = model::chart_value_axis_scale(chart, false, N)) {
     scale = *p;
+    if (chart.kind == ck::kBubble) {
+      // Room for the bubbles: the plot's height is known here, its width at most this.
+      const double height = bottom - top - 1.8 * s, width = right - left - 1.5 * s;
+      const auto range = model::chart_value_range(chart, false);
+      if (range && height > 0 && width > 0) {
+        const auto [lo, hi] = bubble_padded_range(chart, false, range->first, range->second, height,
+                                                  0.125 * std::min(width, height));
+        scale = model::axis_nice_scale(lo, hi, chart.primary_axis, N, true);
+      }
+    }
   } else {
     scale = model::axis_nice_scale(0, 1, {}, N, true);
   }
@@ -424,7 +490,12 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
       const XValueRange xr = chart_x_value_range(chart.series, {});
       if (xr.found) {
         const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
-        f.xscale = model::axis_nice_scale(std::min(xr.min, 0.0), xr.max, {}, target, false);
+        double lo = xr.min, hi = xr.max;
+        if (chart.kind == ck::kBubble) {
+          std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
+                                                 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
+        }
+        f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
       }
     }
   }
@@ -489,31 +560,6 @@ std::string point_label_text(const model::Chart& chart, const model::ChartSeries
   return chart_label_text(chart, ser, value);
 }
 
-// Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
-// area follows its size; sizes that are not positive draw no bubble.
-double bubble_radius_largest(const AxisFrame& f) { return 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0); }
-
-double largest_bubble_size(const model::Chart& chart) {
-  double largest = 0;
-  for (const auto& ser : chart.series) {
-    if (chart.kind == ck::kCombo && ser.kind != ck::kBubble) continue;
-    // A series without sizes draws bubbles of size 1.
-    if (ser.bubble_sizes.empty()) largest = std::max(largest, 1.0);
-    for (const auto& b : ser.bubble_sizes)
-      if (b && std::isfinite(*b)) largest = std::max(largest, *b);
-  }
-  return largest;
-}
-
-double bubble_radius(const model::ChartSeries& ser, std::size_t i, double largest_size, double largest_radius) {
-  if (!(largest_size > 0)) return 0;
-  if (ser.bubble_sizes.empty()) return largest_radius * std::sqrt(1 / largest_size);
-  if (i >= ser.bubble_sizes.size() || !ser.bubble_sizes[i]) return 0;
-  const double b = *ser.bubble_sizes[i];
-  if (!std::isfinite(b) || !(b > 0)) return 0;
-  return largest_radius * std::sqrt(b / largest_size);
-}
-
 // A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
 // dot) centred on the point, radius r; none draws nothing, an unknown name a circle.
 Path chart_marker_path(std::string_view symbol, Point c, double r) {
@@ -563,7 +609,8 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   const bool percent = f.bar_kind == 2 || f.bar_kind == 5;
   const bool waterfall = f.bar_kind == ck::kWaterfall;
   const double overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
-  const double gap = base::clamp_f64(chart.gap_width, 0, 5);
+  // Bars of variable-width bands are as wide as their bands.
+  const double gap = f.widths.empty() ? base::clamp_f64(chart.gap_width, 0, 5) : 0.0;
   const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
                                                             : std::vector<model::WaterfallStep>{};
   const bool combo = chart.kind == ck::kCombo;
@@ -680,10 +727,12 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (scatter && has_x && !f.xscale) continue;
     std::vector<Point> pts;
     std::vector<std::size_t> at;  // the point index of each of pts
+    std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
     for (std::size_t i = 0; i < f.n; ++i) {
       const auto value = chart_render_value_at(ser, i);
       if (!value) continue;
       double v = *value;
+      const double below = sums[i];
       if (k == 8 || k == 10) {
         v += sums[i];
         sums[i] = v;
@@ -710,6 +759,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       pts.push_back({x, y});
       at.push_back(i);
+      if (k == 10) floor.push_back({x, f.map(below, on_secondary)});
     }
     if (pts.empty()) continue;
     Path path{geom::PathSegment::move_to(pts[0])};
@@ -725,9 +775,14 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
     }
     if (area) {
+      // Down to the axis, or on a stacked area down to the series below, so that none hides another.
       Path fill = path;
-      fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
-      fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      if (k == 10) {
+        for (auto it = floor.rbegin(); it != floor.rend(); ++it) fill.push_back(geom::PathSegment::line_to(*it));
+      } else {
+        fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
+        fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
+      }
       fill.push_back(geom::PathSegment::close());
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
       continue;

@@ -88,6 +88,20 @@ TEST(ChartBubbles, AreaFollowsSizeLargestFirstAndNoLine) {
   EXPECT_NEAR(b.cx(), *x->pixel(2), 1e-6);
   EXPECT_NEAR(b.cy(), *y->pixel(2), 1e-6);
   EXPECT_NEAR(s.cx(), *x->pixel(1), 1e-6);
+  // The axes leave room for the bubbles: the largest one, at the top right, stays in the plot.
+  chart.series[0].bubble_sizes = {1, 1, 1, 1, 9};
+  const auto edge = record_with_layout(chart, 400, 300);
+  const auto* edge_plot = edge.layout.find(ChartBoxKind::plot_area);
+  const auto edge_bubbles = fills_of(edge.drawn, chart_scale_alpha(0xFF0000C0u, 0.75));
+  ASSERT_EQ(edge_bubbles.size(), 4u);
+  for (const auto& f : edge_bubbles) {
+    const Extent e = extent_of(f.path);
+    EXPECT_GE(e.x0, edge_plot->box.x0 - 0.01);
+    EXPECT_LE(e.x1, edge_plot->box.x1 + 0.01);
+    EXPECT_GE(e.y0, edge_plot->box.y0 - 0.01);
+    EXPECT_LE(e.y1, edge_plot->box.y1 + 0.01);
+  }
+  chart.series[0].bubble_sizes = {1, 4, 0, -2, std::nullopt};
   // The report's bubble scale gives the drawn radii (for a size key beside the chart).
   ASSERT_TRUE(r.layout.bubble_scale);
   EXPECT_NEAR(r.layout.bubble_scale->radius(4), largest, 1e-9);
@@ -134,7 +148,8 @@ TEST(ChartPointLabels, NamesWhereGivenValuesElseBesideThePoint) {
   const auto bubbles = record_with_layout(chart, 400, 300);
   const auto* plot = bubbles.layout.find(ChartBoxKind::plot_area);
   const double radius = 0.125 * std::min(plot->box.width(), plot->box.height());
-  EXPECT_GT(bubbles.layout.all(ChartBoxKind::data_label)[0]->room.x0, *x->pixel(1) + radius);
+  EXPECT_GT(bubbles.layout.all(ChartBoxKind::data_label)[0]->room.x0,
+            *bubbles.layout.value_axis(ChartAxisId::x_value)->pixel(1) + radius);
   chart.series[0].show_labels = model::kShowLabelsHidden;
   EXPECT_TRUE(record_with_layout(chart, 400, 300).layout.all(ChartBoxKind::data_label).empty());
   // Bars show a label text in place of the value too.
@@ -180,7 +195,7 @@ TEST(ChartVariableWidths, BandsShareTheAxisByWidth) {
   auto chart = bare_chart(ck::kPercentStackedColumn, {V{1, 3, 1}, V{1, 1, 3}}, {"a", "b", "c"});
   chart.series[0].fill = solid(0xFF0000C0u);
   chart.series[1].fill = solid(0xFF00C000u);
-  chart.gap_width = 0;
+  chart.gap_width = 1.5;  // bars of variable widths fill their bands whatever the gap
   chart.category_widths = {1, 2, 1};
   const auto r = record_with_layout(chart, 400, 300);
   const auto* plot = r.layout.find(ChartBoxKind::plot_area);
@@ -226,6 +241,7 @@ TEST(ChartVariableWidths, BandsShareTheAxisByWidth) {
     const auto eb = bar_bands(e.drawn, 0xFF0000C0u, false);
     ASSERT_EQ(eb.size(), 3u);
     EXPECT_NEAR(eb[0].trail - eb[0].lead, eb[1].trail - eb[1].lead, 1e-9);
+    EXPECT_GT(eb[1].lead, eb[0].trail + 1);  // with the chart's gaps again
   }
 }
 

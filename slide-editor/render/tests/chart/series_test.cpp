@@ -235,6 +235,13 @@ TEST(ChartLines, PointsStacksWidthsAndAlpha) {
     const auto f = draw(chart, 220, 220).fills();
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].color, 0xD9336699u);
+    // Stacked, each area lies on the one below instead of reaching down to the axis over it.
+    chart = bare_chart(ck::kStackedArea, {{1, 3}, {2, 2}});
+    const auto s = draw(chart, 220, 220).fills();
+    ASSERT_EQ(s.size(), 2u);
+    ASSERT_EQ(s[1].path.size(), 5u);  // two tops, the two tops below, close
+    EXPECT_EQ(s[1].path[2].p[0].y, s[0].path[1].p[0].y);
+    EXPECT_EQ(s[1].path[3].p[0].y, s[0].path[0].p[0].y);
   }
   {
     // A smoothed line of two points stays straight; of three it curves.
