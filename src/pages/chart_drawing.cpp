@@ -207,26 +207,6 @@ model::ColorContext default_colors() {
   return colors;
 }
 
-// The renderer fills every area down to the axis, so a stack drawn in series order hides all
-// but its top series. The page stacks the values itself and draws the tallest running total
-// first, each series keeping its own colour.
-void stack_areas(model::Chart& chart) {
-  const model::ColorContext colors = default_colors();
-  for (std::size_t i = 0; i < chart.series.size(); ++i) {
-    if (!chart.series[i].fill)
-      chart.series[i].fill = model::fill_solid(model::Color::srgb(render::chart_fill_color(colors, chart, chart.series[i], i)));
-  }
-  std::vector<double> sums(chart.categories.size(), 0.0);
-  for (auto& s : chart.series) {
-    for (std::size_t c = 0; c < s.values.size() && c < sums.size(); ++c) {
-      sums[c] += s.values[c].value_or(0.0);
-      s.values[c] = sums[c];
-    }
-  }
-  std::reverse(chart.series.begin(), chart.series.end());
-  chart.kind = ck::kArea;
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
@@ -378,7 +358,6 @@ ModelChart chart_model_of(const Json& doc) {
   }
   if (chart.kind == ck::kLine && horizontal) out.note = "line charts are drawn vertically";
   style_series(doc, table, drawn, chart);
-  if (chart.kind == ck::kStackedArea) stack_areas(chart);
   axes_settings(doc, chart);
   if (type == "stackedArea100") {
     chart.primary_axis.min = 0.0;

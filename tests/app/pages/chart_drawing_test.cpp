@@ -49,8 +49,8 @@ std::size_t count_near(const Drawing& d, Rgb c, int tolerance = 12) {
 TEST(ChartPageDrawing, EveryChartTypeBecomesAModelChart) {
   const std::vector<std::pair<std::string, quarvelin::model::ChartKind>> kinds = {
       {"clusteredBar", ck::kClusteredColumn}, {"stackedBar", ck::kStackedColumn},
-      {"stackedBar100", ck::kPercentStackedColumn}, {"line", ck::kLine}, {"stackedArea", ck::kArea},
-      {"stackedArea100", ck::kArea}, {"pie", ck::kPie}, {"donut", ck::kDoughnut}, {"scatter", ck::kScatter},
+      {"stackedBar100", ck::kPercentStackedColumn}, {"line", ck::kLine}, {"stackedArea", ck::kStackedArea},
+      {"stackedArea100", ck::kStackedArea}, {"pie", ck::kPie}, {"donut", ck::kDoughnut}, {"scatter", ck::kScatter},
       {"bubble", ck::kBubble}, {"waterfall", ck::kWaterfall}, {"mekko", ck::kPercentStackedColumn},
       {"barMekko", ck::kStackedColumn}, {"combo", ck::kCombo}};
   for (const auto& [type, kind] : kinds) {
@@ -112,14 +112,12 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   Json donut = chart("donut");
   ASSERT_TRUE(chart_document_apply(donut, "setup_chart_type", Json::parse(R"({"pie":{"holeSize":0.3}})")).ok);
   EXPECT_DOUBLE_EQ(chart_model_of(donut).chart.hole_size, 0.3);
-  // Stacked areas are drawn as running totals, the tallest first, each in its own colour; 100 %
-  // stacked ones from shares.
+  // 100 % stacked areas are stacked from each category's shares, in percent.
   const ModelChart shares = chart_model_of(chart("stackedArea100"));
   ASSERT_EQ(shares.chart.series.size(), 3u);
-  EXPECT_EQ(shares.chart.series[0].name, "S3");
-  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 100.0);
-  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 100.0 / 8.0);
-  EXPECT_NE(shares.chart.series[0].fill, shares.chart.series[2].fill);
+  EXPECT_EQ(shares.chart.kind, ck::kStackedArea);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 100.0 / 8.0);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 500.0 / 8.0);
   EXPECT_EQ(shares.chart.primary_number_format, "0\"%\"");
   // A value-axis format of the chart's own is kept, on the axis of percent.
   Json formatted = chart("stackedArea100");
