@@ -584,9 +584,12 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     merged.update(value);
     setup[key] = merged;
     for (const auto& [inner, v] : value.items()) {
-      const bool drawn = (key == "waterfall" && inner == "totals") ||
-                         (key == "combo" && (inner == "seriesTypes" || inner == "barLayout" || inner == "rightAxisSeries")) ||
-                         (key == "pie" && (inner == "holeSize" || inner == "innerRadiusRatio"));
+      // A section counts only on its own chart type (the hole only on a donut).
+      const std::string type = json_field_text(doc, "chartType").value_or("");
+      const bool drawn =
+          (key == "waterfall" && type == "waterfall" && inner == "totals") ||
+          (key == "combo" && type == "combo" && (inner == "seriesTypes" || inner == "barLayout" || inner == "rightAxisSeries")) ||
+          (key == "pie" && type == "donut" && (inner == "holeSize" || inner == "innerRadiusRatio"));
       if (!drawn) unapplied.add("setup_chart_type", key + "." + inner);
     }
   }

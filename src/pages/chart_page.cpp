@@ -220,7 +220,9 @@ void ChartPage::start_next(const std::string& label) {
     base::Runtime& runtime = app::hub_runtime().async();
     runtime.spawn(off_the_loop(runtime, std::move(work), std::move(done)), "chart-page");
   } catch (const std::exception& e) {
+    // Nothing runs the work: the window takes its next event when one comes.
     base::log(kLogTag, label + ": " + e.what());
+    update(label, [](WindowChart& w) { w.busy = false; });
   }
 }
 

@@ -134,7 +134,12 @@ const OpCase kOps[] = {
        EXPECT_EQ(details["not_applied"], 1);
      }},
     {"SetupWaterfallTotals", "setup_chart_type", R"({"waterfall":{"totals":[{"columnIndex":2,"isTotal":true}]}})", "",
-     [](const Json& d, const Json&) { EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 2); }},
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 2);
+       // Kept for when the chart becomes a waterfall; a bar chart does not draw it.
+       ASSERT_EQ(details["not_applied"], 1);
+       EXPECT_NE(details["warnings"][0].get<std::string>().find("waterfall.totals"), std::string::npos);
+     }},
     {"LayoutCanvasAndOrientation", "set_layout", R"({"canvas":{"width":640,"height":480},"orientation":"horizontal"})",
      "", [](const Json& d, const Json&) {
        EXPECT_EQ(chart_document_canvas(d), std::make_pair(640u, 480u));
