@@ -204,7 +204,6 @@ base::Result<bool> store_content(Json& doc, std::string_view op, const Json& arg
     return base::fail(std::string(op) + ": dimensions need a width and a height of 1 to " +
                       std::to_string(kMaxCanvasSide) + " pixels");
   }
-  if (json_field(args, "footnote")) unapplied.add(op, "footnote");
   return any || json_field(args, "dimensions") || json_field(args, "aspect_ratio");
 }
 
@@ -259,6 +258,26 @@ std::vector<std::string> shape_notes(const Json& recipe, const ChartTable& table
   return notes;
 }
 
+// The total columns of a recipe's bridge: its last column (the closing total) and every column
+// whose value is the running total before it (a subtotal), as the recipes lay out their data.
+std::vector<std::size_t> recipe_waterfall_totals(const ChartTable& table) {
+  std::vector<std::size_t> out;
+  if (table.series.empty() || table.categories.size() < 2) return out;
+  const auto& values = table.series[0].values;
+  double running = values[0].value_or(0.0);
+  for (std::size_t c = 1; c < values.size(); ++c) {
+    const double v = values[c].value_or(0.0);
+    const bool last = c + 1 == values.size();
+    if (last || (values[c] && std::abs(v - running) <= 1e-9 * std::max(1.0, std::abs(running)))) {
+      out.push_back(c);
+      running = v;
+    } else {
+      running += v;
+    }
+  }
+  return out;
+}
+
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
 // and series, or with the recipe's worked example (and its texts) when the call has neither.
 OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id) {
@@ -287,6 +306,15 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
   if (!outcome.ok) return outcome;
   Json notes = Json::array();
   for (std::string& note : shape_notes(*recipe, chart_table_of(doc))) notes.push_back(std::move(note));
+  if (json_field_text(doc, "chartType") == "waterfall") {
+    if (auto totals = recipe_waterfall_totals(chart_table_of(doc)); !totals.empty()) {
+      Json marks = Json::array();
+      for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+      object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
+      notes.push_back("the last column, and any column equal to the running total before it, is drawn as a total; "
+                      "setup_chart_type waterfall.totals changes them");
+    }
+  }
   if (const Json* guidance = json_field(*recipe, "guidance"); guidance && guidance->is_array()) {
     for (const Json& g : *guidance)
       if (g.is_string()) notes.push_back(g);

@@ -201,6 +201,17 @@ void add_value_series(const ChartTable& table, const std::vector<std::size_t>& d
   }
 }
 
+// The grey of the chart's texts, and of footnotes (a source line under the chart).
+constexpr model::Rgba kTextColor = 0xFF595959u;
+constexpr model::Rgba kFootnoteColor = 0xFF595959u;
+
+// A text on one line: line breaks as blanks, trimmed.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return std::string(base::trim(text));
+}
+
 model::ColorContext default_colors() {
   model::ColorContext colors;
   colors.scheme = model::theme_default().color_scheme;
@@ -236,8 +247,6 @@ ModelChart chart_model_of(const Json& doc) {
   const std::string type = json_field_text(doc, "chartType").value_or("clusteredBar");
   const ChartTable table = chart_table_of(doc);
   std::string title = json_field_text(doc, "title").value_or("");
-  if (auto subtitle = json_field_text(doc, "subtitle"); subtitle && !subtitle->empty())
-    title += (title.empty() ? "" : "\n") + *subtitle;
   if (title.empty()) chart.title.reset(); else chart.title = title;
   chart.categories = table.categories;
   std::vector<std::size_t> drawn = visible_series(doc, table);
@@ -413,15 +422,60 @@ void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawReq
   }
   const ModelChart built = chart_model_of(document);
   const model::ColorContext colors = default_colors();
+  std::vector<render::ChartLayoutBox> header_boxes;
   const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
   if ((background >> 24) != 0) {
     canvas.set_transform(render::Affine{});
     canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
     canvas.fill_rect(0, 0, size.width, size.height);
   }
-  const render::Affine transform{size.scale, 0, 0, size.scale, 0, 0};
-  render::render_chart_frame(canvas, colors, built.chart, transform, size.canvas_width, size.canvas_height, layout);
-  draw_chart_marks(canvas, colors, document, built.chart, layout, size.scale);
+  // A subtitle goes under the title: the page draws both in a strip along the top and the
+  // renderer draws the rest of the chart below it.
+  model::Chart chart = built.chart;
+  const std::string subtitle = one_line(json_field_text(document, "subtitle").value_or(""));
+  const double s = render::chart_base_text_size(built.chart, size.canvas_width, size.canvas_height);
+  double header = 0;
+  if (!subtitle.empty()) {
+    const double top = 0.04 * size.canvas_height;
+    const double ts = built.chart.title_text_size.value_or(1.4 * s), ss = 0.95 * s;
+    const render::Affine canvas_transform{size.scale, 0, 0, size.scale, 0, 0};
+    const model::Rgba ink = built.chart.text_color ? model::color_resolve(colors, *built.chart.text_color) : kTextColor;
+    double y = top;
+    const auto header_text = [&](const std::string& text, double text_size) {
+      const render::Box room{0, y, static_cast<double>(size.canvas_width), y + 1.3 * text_size};
+      render::render_chart_text(canvas, colors, canvas_transform, text, room, text_size, render::ChartAlign::centre,
+                                render::ChartAnchor::top, ink, false);
+      // Its extent as an estimate of its glyphs, for the checks.
+      const double half = std::min(size.canvas_width / 2.0, 0.27 * text_size * static_cast<double>(text.size()));
+      render::ChartLayoutBox box;
+      box.kind = render::ChartBoxKind::title;
+      box.text = text;
+      box.box = {(room.x1 / 2 - half) * size.scale, room.y0 * size.scale, (room.x1 / 2 + half) * size.scale,
+                 room.y1 * size.scale};
+      box.room = {0, room.y0 * size.scale, room.x1 * size.scale, room.y1 * size.scale};
+      header_boxes.push_back(std::move(box));
+      y += 1.5 * text_size;
+    };
+    if (chart.title) header_text(*chart.title, ts);
+    header_text(subtitle, ss);
+    chart.title.reset();
+    header = y - 0.02 * size.canvas_height;
+  }
+  const render::Affine transform{size.scale, 0, 0, size.scale, 0, header * size.scale};
+  // A footnote takes a strip along the bottom; the chart is drawn above it.
+  const double width = size.canvas_width, height = size.canvas_height - header;
+  const std::string footnote = one_line(json_field_text(document, "footnote").value_or(""));
+  const double note_size = 0.8 * s;
+  const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
+  render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
+  layout.boxes.insert(layout.boxes.begin(), header_boxes.begin(), header_boxes.end());
+  layout.height = size.height;
+  draw_chart_marks(canvas, colors, document, chart, layout, size.scale);
+  if (!footnote.empty()) {
+    const double inset = std::min(12.0, width / 40);
+    render::render_chart_text(canvas, colors, transform, footnote, {inset, frame_height, width - inset, height}, note_size,
+                              render::ChartAlign::left, render::ChartAnchor::middle, kFootnoteColor, false);
+  }
 }
 
 render::ChartRect scaled(const render::ChartRect& r, double f) { return {r.x0 * f, r.y0 * f, r.x1 * f, r.y1 * f}; }

@@ -194,6 +194,8 @@ const OpCase kOps[] = {
        EXPECT_TRUE(d.contains("footnote"));
        EXPECT_EQ(details["recipe"], "pl-bridge");
        EXPECT_EQ(details["used_example"], true);
+       // The closing column of the bridge stands as a total.
+       EXPECT_EQ(d["setup"]["waterfall"]["totals"], Json::parse(R"([{"columnIndex":7,"isTotal":true}])"));
      }},
     {"CreateFromARecipeWithTheCallersData", "create",
      R"({"recipe":"pl-bridge","categories":["Start","End"],"series":[{"name":"EUR","values":[5,7]}]})", "",
@@ -202,15 +204,16 @@ const OpCase kOps[] = {
        EXPECT_FALSE(d.contains("title")) << "the example's texts stay with the example";
        EXPECT_EQ(details["used_example"], false);
        EXPECT_EQ(details["notes"][0], "this recipe expects at least 3 categories; the chart has 2");
+       EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 1);
      }},
     {"CreateRefusesAnUnknownRecipe", "create", R"({"recipe":"bridge"})", "there is no recipe \"bridge\""},
     {"CreateRefusesHalfARecipesData", "create", R"({"recipe":"pl-bridge","categories":["A"]})",
      "categories and series together"},
-    {"CreateSaysItKeepsAFootnote", "create",
+    {"CreateKeepsAFootnote", "create",
      R"({"type":"line","categories":["A"],"series":[{"name":"X","values":[1]}],"footnote":"Source: us"})", "",
      [](const Json& d, const Json& details) {
        EXPECT_EQ(d["footnote"], "Source: us");
-       EXPECT_NE(details["warnings"][0].get<std::string>().find("footnote"), std::string::npos);
+       EXPECT_FALSE(details.contains("warnings")) << "the page draws footnotes";
      }},
     {"CreateNeedsItsThreeFields", "create", R"({"type":"line"})", "create needs type, categories and series"},
 };

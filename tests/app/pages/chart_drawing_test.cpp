@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 
 #include "base/image.h"
 #include "documents/chart_png.h"
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
+#include "slide-editor/render/chart/chart_text.h"
 
 namespace pelnor::pages {
 namespace {
@@ -271,6 +273,34 @@ TEST(ChartPageMarks, BubbleSizesShowAsAreas) {
   };
   // Bubbles scale to the largest: two large and one small cover more than one large and two small.
   EXPECT_GT(red_pixels("[1,40,40]"), 3 * red_pixels("[1,1,40]") / 2);
+}
+
+TEST(ChartPageDrawing, AFootnoteIsDrawnUnderTheChart) {
+  std::vector<quarvelin::render::ChartTextCall> texts;
+  const auto previous = quarvelin::render::set_chart_text_recorder(
+      [&](const quarvelin::render::ChartTextCall& call) { texts.push_back(call); });
+  auto drawn = chart_draw(chart("clusteredBar", R"({"footnote":"Source: survey\n2025"})"), {.scale = 2});
+  quarvelin::render::set_chart_text_recorder(previous);
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  const auto note = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "Source: survey 2025"; });
+  ASSERT_NE(note, texts.end());
+  EXPECT_DOUBLE_EQ(note->box.y1, kDefaultCanvasHeight) << "in the strip at the bottom";
+  // The chart stands above it: nothing the renderer placed reaches into the strip.
+  for (const auto& box : drawn->layout.boxes) EXPECT_LE(box.box.y1, note->box.y0 + 0.5) << box.text;
+}
+
+TEST(ChartPageDrawing, ASubtitleStandsUnderTheTitleAndAboveThePlot) {
+  const Json doc = chart("clusteredBar", R"({"title":"Revenue by region","subtitle":"EUR millions, 2025"})");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value());
+  const auto titles = drawn->layout.all(quarvelin::render::ChartBoxKind::title);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[1]->text, "EUR millions, 2025");
+  EXPECT_GE(titles[1]->box.y0, titles[0]->box.y1 - 0.5);
+  const auto* plot = drawn->layout.find(quarvelin::render::ChartBoxKind::plot_area);
+  ASSERT_NE(plot, nullptr);
+  EXPECT_GE(plot->box.y0, titles[1]->box.y1);
+  EXPECT_EQ(chart_check_report(doc, *drawn)["ok"], true) << chart_check_report(doc, *drawn).dump();
 }
 
 TEST(ChartPageDrawing, TheSvgIsTheSameDrawingWithItsTextAsPaths) {
