@@ -3,7 +3,10 @@
 //   and with its chart picture (PNG with the chart's data);
 //   create_chart then export_chart_png as an AI client sees them: the real `pelnor --mcp` on
 //   pipes, against a real Hub in evaluation mode signed in to a loopback fake account service,
-//   whose chart windows have the built-in page (median and p90 of the pair, milliseconds).
+//   whose chart windows have the built-in page (median and p90 of the pair, milliseconds);
+//   the Hub's loop while it exports that chart at scale 8 (12800 x 7200 pixels): the round trips
+//   of get_chart_data on another chart window through a second adapter meanwhile (their worst
+//   and median, milliseconds), and the Hub's resident memory before, at its peak and after.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -106,6 +112,7 @@ class Process {
     if (from_ >= 0) ::close(from_);
   }
   void ends_with_its_input() { to_closed_kills_ = true; }
+  int pid() const { return child_->pid(); }
   void write_line(const std::string& line) {
     const std::string bytes = line + "\n";
     std::size_t done = 0;
@@ -221,6 +228,110 @@ void BM_CreateThenExportThroughTheAdapter(benchmark::State& state) {
   state.counters["create_median_ms"] = create_ms[create_ms.size() / 2];
 }
 BENCHMARK(BM_CreateThenExportThroughTheAdapter)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A field of /proc/<pid>/status in megabytes ("VmRSS", "VmHWM").
+double status_mb(int pid, std::string_view field) {
+  const std::string status = pelnor::testing::read_bytes("/proc/" + std::to_string(pid) + "/status");
+  const auto at = status.find(std::string(field) + ":");
+  if (at == std::string::npos) return 0;
+  return std::strtod(status.c_str() + at + field.size() + 1, nullptr) / 1024;
+}
+
+struct Hub {
+  pelnor::testing::TempDir home;
+  pelnor::testing::FakeAccountService fake;
+  std::vector<std::string> env;
+  std::optional<Process> process;
+  Hub() {
+    fake.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
+    fs::create_directories(home.path() / "user");
+    for (auto& e : pelnor::platform::current_environment())
+      if (!e.starts_with("HALVESTROM_") && !e.starts_with("HOME=")) env.push_back(std::move(e));
+    for (std::string e : {"HALVESTROM_EVAL=1", "HALVESTROM_SESSION_TOKEN=fake-token-1"}) env.push_back(e);
+    env.push_back("HALVESTROM_HOME=" + home.path().string());
+    env.push_back("HOME=" + (home.path() / "user").string());
+    env.push_back("HALVESTROM_URL=" + fake.base_url());
+    process.emplace(std::vector<std::string>{PELNOR_BINARY, "--silent-boot"}, env, false);
+    for (int i = 0; i < 300 && !fs::exists(home.path() / "mcp-token"); ++i) std::this_thread::sleep_for(50ms);
+  }
+  std::unique_ptr<Process> adapter() {
+    auto a = std::make_unique<Process>(std::vector<std::string>{PELNOR_BINARY, "--mcp"}, env, true);
+    a->ends_with_its_input();
+    a->write_line(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05",)"
+                  R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})");
+    (void)a->read_reply();
+    return a;
+  }
+};
+
+// Creates a chart, trying again while the Hub takes up its session; its chart_ref.
+std::string create(Process& adapter, int& id, const Json& chart) {
+  for (int tries = 0; tries < 100; ++tries) {
+    adapter.write_line(call(id++, "create_chart", chart));
+    const Json reply = adapter.read_reply();
+    if (!is_error(reply)) return chart_ref_of(result_text(reply));
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+void BM_LoopDuringAScale8Export(benchmark::State& state) {
+  Hub hub;
+  auto exporter = hub.adapter();
+  auto other = hub.adapter();
+  int id = 1, other_id = 1;
+  const std::string big = create(*exporter, id, twelve_by_four());
+  const std::string small = create(*other, other_id, Json::parse(R"({"type":"line","categories":["A","B"],
+    "series":[{"name":"S","values":[1,2]}]})"));
+  if (big.empty() || small.empty()) {
+    state.SkipWithError("the charts could not be created");
+    return;
+  }
+  const fs::path picture = hub.home.path() / "scale8.png";
+  std::vector<double> during;
+  double before_mb = 0, peak_mb = 0, after_mb = 0, export_ms = 0;
+  for (auto _ : state) {
+    // Settled first: what the Hub holds before any large drawing.
+    std::this_thread::sleep_for(500ms);
+    before_mb = status_mb(hub.process->pid(), "VmRSS");
+    std::atomic<bool> done{false};
+    std::string failure;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread export_thread([&] {
+      exporter->write_line(call(id++, "export_chart_png",
+                                Json{{"chart_ref", big}, {"file_path", picture.string()}, {"scale_factor", 8}}));
+      const Json reply = exporter->read_reply();
+      if (is_error(reply)) failure = result_text(reply);
+      done = true;
+    });
+    while (!done) {
+      const auto asked = std::chrono::steady_clock::now();
+      other->write_line(call(other_id++, "get_chart_data", Json{{"chart_ref", small}}));
+      (void)other->read_reply();
+      if (!done)
+        during.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+      peak_mb = std::max(peak_mb, status_mb(hub.process->pid(), "VmRSS"));
+    }
+    export_thread.join();
+    export_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::this_thread::sleep_for(500ms);
+    after_mb = status_mb(hub.process->pid(), "VmRSS");
+    state.SetIterationTime(export_ms / 1000);
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+  }
+  std::sort(during.begin(), during.end());
+  state.counters["export_ms"] = export_ms;
+  state.counters["calls_during"] = static_cast<double>(during.size());
+  state.counters["other_window_max_ms"] = during.empty() ? 0 : during.back();
+  state.counters["other_window_median_ms"] = during.empty() ? 0 : during[during.size() / 2];
+  state.counters["rss_before_mb"] = before_mb;
+  state.counters["rss_peak_mb"] = std::max(peak_mb, status_mb(hub.process->pid(), "VmHWM"));
+  state.counters["rss_after_mb"] = after_mb;
+}
+BENCHMARK(BM_LoopDuringAScale8Export)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

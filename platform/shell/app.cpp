@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <future>
 
 #include <unistd.h>
 
@@ -100,6 +101,52 @@ std::vector<Window> AppHandle::windows() const {
   std::vector<Window> out;
   for (auto& label : window_labels()) out.emplace_back(core_, label);
   return out;
+}
+
+std::vector<Window> AppHandle::windows_front_to_back() const {
+  std::vector<std::pair<std::uint64_t, std::string>> order;
+  {
+    std::lock_guard lock(core_->mu);
+    for (auto& [label, rec] : core_->windows) order.emplace_back(rec.state.raised_order, label);
+  }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Window> out;
+  for (auto& [n, label] : order) out.emplace_back(core_, label);
+  return out;
+}
+
+std::uint64_t AppHandle::attach_page(std::string label_glob, std::shared_ptr<PageObserver> page) const {
+  std::lock_guard lock(core_->mu);
+  const auto id = core_->next_id++;
+  core_->observers.emplace(id, ShellCore::Observer{std::move(label_glob), std::move(page)});
+  return id;
+}
+
+void AppHandle::detach_page(std::uint64_t id) const {
+  std::lock_guard lock(core_->mu);
+  core_->observers.erase(id);
+}
+
+Reply AppHandle::page_call(InvokeRequest request, std::chrono::milliseconds timeout) const {
+  auto result = std::make_shared<std::optional<Reply>>();
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  auto mutex = std::make_shared<std::mutex>();
+  request.responder = Responder(request.name, [result, done, mutex](Reply reply) {
+    std::lock_guard lock(*mutex);
+    *result = std::move(reply);
+    done->set_value();
+  });
+  const bool loop = core_->on_loop();
+  core_->on_loop_or_post([core = core_, r = std::move(request)]() mutable { core->dispatch(std::move(r)); });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (future.wait_for(std::chrono::milliseconds(loop ? 0 : 5)) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() >= deadline) return Reply::error("no answer within the time limit");
+    // On the loop's own thread: run what the command queued until it answers.
+    if (loop && !core_->pump(std::chrono::milliseconds(5))) return Reply::error("the application has ended");
+  }
+  std::lock_guard lock(*mutex);
+  return **result;
 }
 
 bool AppHandle::window_has_page(std::string_view label) const {

@@ -193,12 +193,25 @@ class AppHandle {
   // Open windows in creation order.
   std::vector<Window> windows() const;
   std::vector<std::string> window_labels() const;
+  // Open windows as the desktop stacks them: the one opened or given focus last first, as a
+  // desktop's window list yields them.
+  std::vector<Window> windows_front_to_back() const;
   // Will anything answer the events of a window with this label? No browser engine runs pages
   // here: only a page attached to the label (a test's, or a built-in page) answers. The window
   // need not exist yet, so a road can ask before it opens one.
   bool window_has_page(std::string_view label) const;
   std::vector<Monitor> monitors() const;
   std::optional<Monitor> primary_monitor() const;
+
+  // -- pages built into the application --
+  // Attaches a page to every window whose label matches `label_glob` (made from now on): it
+  // receives the windows' loads, events and closes. Returns an id for detach_page.
+  std::uint64_t attach_page(std::string label_glob, std::shared_ptr<PageObserver> page) const;
+  void detach_page(std::uint64_t id) const;
+  // A page command sent by the page of the window `request.window_label`, answered when its
+  // handler replies (on the loop's thread, a synchronous command answers before this returns).
+  // Errors: "no answer within the time limit", "the application has ended".
+  Reply page_call(InvokeRequest request, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   // -- events to pages; names may hold letters, digits, "-", "/", ":" and "_" --
   base::Status emit(std::string_view event, const base::json::Json& payload) const;

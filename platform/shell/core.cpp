@@ -187,6 +187,7 @@ void ShellCore::set_focus_locked(std::optional<std::string> label, std::vector<W
   if (label) {
     if (auto it = windows.find(*label); it != windows.end()) {
       it->second.state.focused = true;
+      it->second.state.raised_order = next_order++;
       WindowEvent e;
       e.kind = WindowEventKind::Focused;
       e.label = *label;
@@ -246,6 +247,8 @@ base::Result<Window> ShellCore::create_window(WindowConfig config) {
     s.icon = config.icon ? *config.icon : ctx.default_window_icon.value_or(Image{});
     s.parent = config.parent;
     s.created_order = next_order++;
+    // A new window opens on top of the others.
+    s.raised_order = s.created_order;
     windows.emplace(config.label, std::move(rec));
     if (config.visible && config.focused && config.focusable) set_focus_locked(config.label, events);
     snapshot = windows.at(config.label).state;

@@ -1,7 +1,5 @@
 #include "platform/shell/script.h"
 
-#include <future>
-
 #include <fmt/format.h>
 
 #include "platform/shell/core.h"
@@ -54,26 +52,7 @@ void ShellScript::invoke(InvokeRequest request) const {
 }
 
 Reply ShellScript::invoke_wait(InvokeRequest request, std::chrono::milliseconds timeout) const {
-  const auto& core = ShellAccess::core(app_);
-  auto result = std::make_shared<std::optional<Reply>>();
-  auto done = std::make_shared<std::promise<void>>();
-  auto future = done->get_future();
-  auto mutex = std::make_shared<std::mutex>();
-  request.responder = Responder(request.name, [result, done, mutex](Reply reply) {
-    std::lock_guard lock(*mutex);
-    *result = std::move(reply);
-    done->set_value();
-  });
-  const bool loop = core->on_loop();
-  invoke(std::move(request));
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (future.wait_for(std::chrono::milliseconds(loop ? 0 : 5)) != std::future_status::ready) {
-    if (std::chrono::steady_clock::now() >= deadline) return Reply::error("no answer within the time limit");
-    // On the loop's own thread: run what the command queued until it answers.
-    if (loop && !core->pump(std::chrono::milliseconds(5))) return Reply::error("the application has ended");
-  }
-  std::lock_guard lock(*mutex);
-  return **result;
+  return app_.page_call(std::move(request), timeout);
 }
 
 void ShellScript::inject_fault(std::string operation, std::string label_glob, std::string text, int times) const {
@@ -199,18 +178,10 @@ void ShellScript::set_monitors(std::vector<Monitor> monitors) const {
 }
 
 std::uint64_t ShellScript::observe(std::string label_glob, std::shared_ptr<PageObserver> observer) const {
-  const auto& core = ShellAccess::core(app_);
-  std::lock_guard lock(core->mu);
-  const auto id = core->next_id++;
-  core->observers.emplace(id, ShellCore::Observer{std::move(label_glob), std::move(observer)});
-  return id;
+  return app_.attach_page(std::move(label_glob), std::move(observer));
 }
 
-void ShellScript::unobserve(std::uint64_t id) const {
-  const auto& core = ShellAccess::core(app_);
-  std::lock_guard lock(core->mu);
-  core->observers.erase(id);
-}
+void ShellScript::unobserve(std::uint64_t id) const { app_.detach_page(id); }
 
 std::uint64_t ShellScript::on_notice(std::function<void(const ShellNotice&)> fn) const {
   const auto& core = ShellAccess::core(app_);

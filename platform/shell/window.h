@@ -88,6 +88,7 @@ struct WindowState {
   std::vector<std::optional<AttentionKind>> attention_requests;  // nothing = a request cleared
   std::vector<std::string> eval_log;                             // scripts evaluated, in order
   std::uint64_t created_order = 0;
+  std::uint64_t raised_order = 0;  // larger = nearer the top of the desktop's stack
 };
 
 // Events the window-event handler receives.

@@ -169,6 +169,22 @@ base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::Ap
   co_return closed;
 }
 
+base::Task<std::optional<windows::WindowOpResult>> chart_window_apply_answer(platform::AppHandle app, std::string label,
+                                                                             std::string request_id,
+                                                                             std::function<void()> send,
+                                                                             std::chrono::milliseconds limit) {
+  auto state = windows::app_state(app);
+  auto slot = std::make_shared<base::ReplySlot<windows::WindowOpResult>>();
+  PendingEntry<windows::WindowOpResult> pending(state->pending_mcp_ops, request_id, slot);
+  const bool waiting = pending.insert(label);
+  send();
+  if (!waiting) co_return std::nullopt;
+  auto woken = std::make_shared<base::AsyncEvent>();
+  slot->on_ready([woken] { woken->set(); });
+  (void)co_await woken->wait_for(app::hub_runtime().clock(), limit);
+  co_return slot->try_take();
+}
+
 base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
     platform::AppHandle app, std::string label, std::optional<std::string> file_path,
     std::optional<double> scale_factor, std::optional<std::string> background_color,
@@ -192,6 +208,8 @@ base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
   const bool answered_or_closed = co_await woken->wait_for(app::hub_runtime().clock(), kAnswerLimit);
   if (auto answer = slot->try_take()) {
     if (answer->png_path) co_return std::move(*answer);
+    // The page's reason, when it gave one, follows the Hub's words.
+    if (answer->error && !answer->error->empty()) co_return failure(500, "png export failed: " + *answer->error);
     co_return failure(500, "png export failed");
   }
   if (!answered_or_closed) co_return failure(408, "png export timed out");

@@ -5,8 +5,10 @@
 // report_mcp_op_result / report_mcp_export_result naming the request id, and one answer per id
 // counts. A request waits in AppState's pending maps, remembering its window, only while its
 // waiter does: a time-out, or dropping the waiting task, takes it out again.
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,6 +58,14 @@ base::Task<ApiResult<void>> chart_window_wait_ready(platform::AppHandle app, std
 // "chart op timed out").
 base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::AppHandle app, std::string label,
                                                                     std::string op, base::json::Json args);
+
+// Hands chart data to a window through `send` and waits up to `limit` for its page's word on it
+// (report_mcp_op_result under `request_id`): nothing when the page gave none, which a page that
+// takes applied data without a word never does.
+base::Task<std::optional<windows::WindowOpResult>> chart_window_apply_answer(platform::AppHandle app, std::string label,
+                                                                             std::string request_id,
+                                                                             std::function<void()> send,
+                                                                             std::chrono::milliseconds limit);
 
 // Has the page write its chart as a PNG to `file_path` (handed on unchanged; none is null, and the
 // page picks the place). Failures: (404,

@@ -79,7 +79,8 @@ void register_chart_reports(CommandTable& table) {
     auto window = BASE_TRY(call.window());
     auto file_path = BASE_TRY(call.args().optional_text("filePath"));
     const bool dirty = BASE_TRY(call.args().boolean("isDirty"));
-    BASE_TRY_VOID(windows::patch_window_state(call.app(), *state, window.label(), std::move(file_path), dirty));
+    auto title = BASE_TRY(call.args().optional_text("title"));
+    BASE_TRY_VOID(windows::patch_window_state(call.app(), *state, window.label(), std::move(file_path), dirty, title));
     return Answer(Json(nullptr));
   });
   table.add("report_mcp_op_result", CommandKind::Sync, [](Invocation& call) -> Outcome {
@@ -106,6 +107,7 @@ void register_chart_reports(CommandTable& table) {
     result.height = BASE_TRY(call.args().optional_u32("height"));
     result.canvas_width = BASE_TRY(call.args().optional_u32("canvasWidth"));
     result.canvas_height = BASE_TRY(call.args().optional_u32("canvasHeight"));
+    result.error = BASE_TRY(call.args().optional_text("error"));
     BASE_TRY_VOID(windows::report_mcp_export_result(*state, window.label(), request_id, std::move(result)));
     return Answer(Json(nullptr));
   });

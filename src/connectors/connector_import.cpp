@@ -6,6 +6,7 @@
 
 #include "app/app_paths.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "connectors/ai_client_toml.h"
 #include "connectors/ai_clients.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr std::uint64_t kConfigMaxBytes = 16 * 1024 * 1024;
 
 bool own_entry_name(std::string_view name) { return name == "pelnor" || name == "halvestrom" || name == "Halvestrom-Hub"; }
-
-std::optional<std::string> string_at(const Json& object, std::string_view key) {
-  const Json* v = base::json::find(object, {key});
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
 
 std::vector<std::string> strings_of(const Json& object, std::string_view key) {
   const Json* v = base::json::find(object, {key});
@@ -81,15 +76,15 @@ void scan_json(McpProvider provider, const std::filesystem::path& path, std::vec
   for (const auto& [name, entry] : servers->items()) {  // byte order of the names
     if (own_entry_name(name)) continue;
     if (!entry.is_object()) continue;
-    const auto command = string_at(entry, "command");
+    const auto command = base::json::string_member(entry, "command");
     if (command && (command_names_product(*command) || is_hub_command(command))) continue;
     if (const Json* off = base::json::find(entry, {"disabled"}); off != nullptr && off->is_boolean() && off->get<bool>())
       continue;
     std::optional<std::string> url;
     if (base::json::find(entry, {"url"}) != nullptr)
-      url = string_at(entry, "url");
+      url = base::json::string_member(entry, "url");
     else
-      url = string_at(entry, "serverUrl");
+      url = base::json::string_member(entry, "serverUrl");
     if (auto c = candidate_new(provider, name, std::move(url), command, strings_of(entry, "args"),
                                string_members(entry, "env"), string_members(entry, "headers")))
       out.push_back(std::move(*c));
@@ -112,14 +107,14 @@ void scan_toml(const std::filesystem::path& path, std::vector<ImportCandidate>& 
     if (own_entry_name(name) || !entry.is_object()) continue;
     if (const Json* on = base::json::find(entry, {"enabled"}); on != nullptr && on->is_boolean() && !on->get<bool>())
       continue;
-    const auto command = string_at(entry, "command");
+    const auto command = base::json::string_member(entry, "command");
     auto args = strings_of(entry, "args");
     if (is_hub_command(command) && std::ranges::find(args, "--mcp") != args.end()) continue;
     auto headers = string_members(entry, "http_headers");
-    if (auto var = string_at(entry, "bearer_token_env_var"))
+    if (auto var = base::json::string_member(entry, "bearer_token_env_var"))
       if (auto token = environment_value(*var)) headers["Authorization"] = "Bearer " + *token;
-    if (auto c = candidate_new(McpProvider::Codex, name, string_at(entry, "url"), command, std::move(args),
-                               string_members(entry, "env"), std::move(headers)))
+    if (auto c = candidate_new(McpProvider::Codex, name, base::json::string_member(entry, "url"), command,
+                               std::move(args), string_members(entry, "env"), std::move(headers)))
       out.push_back(std::move(*c));
   }
 }

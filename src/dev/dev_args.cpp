@@ -13,9 +13,7 @@ base::Result<std::string> dev_arg_str(const base::json::Json& args, std::string_
 }
 
 std::optional<std::string> dev_arg_opt_str(const base::json::Json& args, std::string_view key) {
-  const auto* value = member(args, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
+  return base::json::string_member(args, key);
 }
 
 base::Result<std::optional<sharing::SpaceRef>> space_ref_from_json(const base::json::Json& args) {

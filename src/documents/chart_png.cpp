@@ -1,11 +1,13 @@
 #include "documents/chart_png.h"
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include <cstring>
 
 #include "base/encode.h"
 #include "base/fs.h"
+#include "base/image.h"
 #include "base/json.h"
 
 namespace pelnor::documents {
@@ -97,6 +99,57 @@ base::Result<std::optional<base::json::Json>> chart_png_read_file(const std::fil
     return base::fail(fmt::format("failed to read png file: larger than {} bytes", kMaxPngFile));
   if (!bytes) return base::fail("failed to read png file: " + base::file_read_error_text(bytes.error()));
   return png_chart_data(*bytes);
+}
+
+namespace {
+
+void put_be32(std::string& out, std::uint32_t v) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+std::string chunk_bytes(std::string_view type, std::string_view data) {
+  std::string out;
+  out.reserve(data.size() + 12);
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  out.append(type);
+  out.append(data);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  put_be32(out, static_cast<std::uint32_t>(crc));
+  return out;
+}
+
+}  // namespace
+
+base::Result<std::string> chart_payload_encode(const base::json::Json& document) {
+  const std::string text = base::json::write(document);
+  uLongf size = compressBound(text.size());
+  std::string out(size + 1, '\0');
+  out[0] = '\x01';
+  if (compress2(reinterpret_cast<Bytef*>(out.data() + 1), &size, reinterpret_cast<const Bytef*>(text.data()),
+                text.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return base::fail("could not compress the chart data");
+  }
+  out.resize(size + 1);
+  return out;
+}
+
+base::Result<std::string> chart_png_write(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
+                                          PixelAlpha alpha, const base::json::Json& document) {
+  const std::string payload = BASE_TRY(chart_payload_encode(document));
+  auto png =
+      base::encode_png(width, height, rgba,
+                       alpha == PixelAlpha::premultiplied ? base::PngAlpha::premultiplied : base::PngAlpha::straight);
+  if (!png) return base::fail(png.error());
+  // The signature (8 bytes) and the IHDR chunk (25) first, then the chart chunk.
+  constexpr std::size_t kAfterHeader = 8 + 25;
+  if (png->size() < kAfterHeader) return base::fail("short PNG");
+  std::string out;
+  out.reserve(png->size() + payload.size() + 12);
+  out.append(reinterpret_cast<const char*>(png->data()), kAfterHeader);
+  out += chunk_bytes("prIv", payload);
+  out.append(reinterpret_cast<const char*>(png->data()) + kAfterHeader, png->size() - kAfterHeader);
+  return out;
 }
 
 }  // namespace pelnor::documents

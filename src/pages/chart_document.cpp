@@ -1,10 +1,13 @@
 #include "pages/chart_document.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "base/num.h"
 #include "base/text.h"
+#include "documents/builtin_docs.h"
+#include "pages/chart_marks.h"
 #include "pages/json_fields.h"
 
 namespace pelnor::pages {
@@ -39,6 +42,12 @@ std::optional<double> cell_number(const Json& cell) {
   return std::isfinite(d) ? std::optional(d) : std::nullopt;
 }
 
+const Json& section_of(const Json& doc, std::string_view key) {
+  static const Json empty = Json::object();
+  const Json* v = base::json::member(doc, key);
+  return v && v->is_object() ? *v : empty;
+}
+
 Json& object_member(Json& doc, std::string_view key) {
   Json& v = doc[std::string(key)];
   if (!v.is_object()) v = Json::object();
@@ -63,11 +72,6 @@ struct Unapplied {
     return o;
   }
 };
-
-OpOutcome refused(std::string_view op, std::string_view what) {
-  return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not draw " + std::string(what) +
-                           "; leave it out and go on");
-}
 
 // ---- data ----
 
@@ -200,17 +204,12 @@ base::Result<bool> store_content(Json& doc, std::string_view op, const Json& arg
     return base::fail(std::string(op) + ": dimensions need a width and a height of 1 to " +
                       std::to_string(kMaxCanvasSide) + " pixels");
   }
-  if (base::json::member(args, "footnote")) unapplied.add(op, "footnote");
   return any || base::json::member(args, "dimensions") || base::json::member(args, "aspect_ratio");
 }
 
 // ---- operations ----
 
-OpOutcome op_create(Json& doc, const Json& args) {
-  if (base::json::member(args, "recipe")) {
-    return OpOutcome::failed("create: " + std::string(kPageName) +
-                             " does not build recipes; pass type, categories and series instead");
-  }
+OpOutcome create_from(Json& doc, const Json& args) {
   if (!base::json::string_member(args, "type") || !base::json::member(args, "categories") ||
       !base::json::member(args, "series")) {
     return OpOutcome::failed("create needs type, categories and series");
@@ -222,6 +221,120 @@ OpOutcome op_create(Json& doc, const Json& args) {
   if (!stored) return OpOutcome::failed(stored.error());
   doc = std::move(fresh);
   return unapplied.outcome();
+}
+
+// The built-in recipe named by `id` (blanks around it and ASCII case do not count).
+const Json* recipe_named(std::string_view id) {
+  const std::string wanted = base::ascii_lower(base::trim(id));
+  const Json& recipes = documents::builtin_recipes();
+  if (!recipes.is_array()) return nullptr;
+  for (const Json& r : recipes)
+    if (auto rid = base::json::string_member(r, "id"); rid && base::ascii_lower(*rid) == wanted) return &r;
+  return nullptr;
+}
+
+std::optional<std::size_t> count_field(const Json& data, std::string_view key) {
+  const Json* v = base::json::member(data, key);
+  if (!v || !v->is_number_integer() || v->get<std::int64_t>() < 0) return std::nullopt;
+  return static_cast<std::size_t>(v->get<std::int64_t>());
+}
+
+// What a table lacks for the recipe's data shape, one note each.
+std::vector<std::string> shape_notes(const Json& recipe, const ChartTable& table) {
+  std::vector<std::string> notes;
+  const Json* data = base::json::member(recipe, "data");
+  if (!data) return notes;
+  const auto check = [&](std::string_view what, std::size_t have, std::string_view min_key, std::string_view max_key) {
+    if (auto min = count_field(*data, min_key); min && have < *min) {
+      notes.push_back("this recipe expects at least " + std::to_string(*min) + " " + std::string(what) +
+                      "; the chart has " + std::to_string(have));
+    }
+    if (auto max = count_field(*data, max_key); max && have > *max) {
+      notes.push_back("this recipe expects at most " + std::to_string(*max) + " " + std::string(what) +
+                      "; the chart has " + std::to_string(have));
+    }
+  };
+  check("categories", table.categories.size(), "minCategories", "maxCategories");
+  check("series", table.series.size(), "minSeries", "maxSeries");
+  return notes;
+}
+
+// The total columns of a recipe's bridge: its last column (the closing total) and every column
+// whose value is the running total before it (a subtotal), as the recipes lay out their data.
+std::vector<std::size_t> recipe_waterfall_totals(const ChartTable& table) {
+  std::vector<std::size_t> out;
+  if (table.series.empty() || table.categories.size() < 2) return out;
+  const auto& values = table.series[0].values;
+  double running = values[0].value_or(0.0);
+  for (std::size_t c = 1; c < values.size(); ++c) {
+    const double v = values[c].value_or(0.0);
+    const bool last = c + 1 == values.size();
+    if (last || (values[c] && std::abs(v - running) <= 1e-9 * std::max(1.0, std::abs(running)))) {
+      out.push_back(c);
+      running = v;
+    } else {
+      running += v;
+    }
+  }
+  return out;
+}
+
+// A recipe's chart: its type (unless the call names one), filled with the caller's categories
+// and series, or with the recipe's worked example (and its texts) when the call has neither.
+OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id) {
+  const Json* recipe = recipe_named(id);
+  if (!recipe) return OpOutcome::failed("create: there is no recipe \"" + id + "\" (get_recipe lists the recipes)");
+  const bool has_categories = base::json::member(args, "categories") != nullptr;
+  const bool has_series = base::json::member(args, "series") != nullptr;
+  if (has_categories != has_series) {
+    return OpOutcome::failed(
+        "create: a recipe takes categories and series together, or neither for its worked example");
+  }
+  Json spec = args;
+  spec.erase("recipe");
+  const bool used_example = !has_categories;
+  if (used_example) {
+    const Json* example = base::json::member(*recipe, "example");
+    if (!example || !example->is_object())
+      return OpOutcome::failed("create: the recipe \"" + id + "\" has no worked example");
+    for (const auto& [key, value] : example->items())
+      if (!spec.contains(key)) spec[key] = value;
+  }
+  if (!base::json::string_member(spec, "type")) {
+    auto type = base::json::string_member(*recipe, "type");
+    if (!type) return OpOutcome::failed("create: the recipe \"" + id + "\" names no chart type");
+    spec["type"] = *type;
+  }
+  OpOutcome outcome = create_from(doc, spec);
+  if (!outcome.ok) return outcome;
+  Json notes = Json::array();
+  for (std::string& note : shape_notes(*recipe, chart_table_of(doc))) notes.push_back(std::move(note));
+  if (base::json::string_member(doc, "chartType") == "waterfall") {
+    if (auto totals = recipe_waterfall_totals(chart_table_of(doc)); !totals.empty()) {
+      Json marks = Json::array();
+      for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+      object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
+      notes.push_back(
+          "the last column, and any column equal to the running total before it, is drawn as a total; "
+          "setup_chart_type waterfall.totals changes them");
+    }
+  }
+  if (const Json* guidance = base::json::member(*recipe, "guidance"); guidance && guidance->is_array()) {
+    for (const Json& g : *guidance)
+      if (g.is_string()) notes.push_back(g);
+  }
+  outcome.details["recipe"] = base::json::string_member(*recipe, "id").value_or(id);
+  outcome.details["used_example"] = used_example;
+  outcome.details["notes"] = std::move(notes);
+  return outcome;
+}
+
+OpOutcome op_create(Json& doc, const Json& args) {
+  if (const Json* recipe = base::json::member(args, "recipe"); recipe && !recipe->is_null()) {
+    if (!recipe->is_string()) return OpOutcome::failed("create: recipe must be a recipe id (get_recipe lists them)");
+    return create_from_recipe(doc, args, recipe->get<std::string>());
+  }
+  return create_from(doc, args);
 }
 
 OpOutcome op_set_chart_data(Json& doc, const Json& args) {
@@ -275,24 +388,48 @@ OpOutcome op_furniture(Json& doc, const Json& args) {
   return unapplied.outcome();
 }
 
-// The document's side of an axis selector; empty when unknown.
-std::string axis_side(std::string_view target) {
-  if (target == "domain" || target == "bottom" || target == "x" || target == "category" || target == "top") return "bottom";
-  if (target == "primaryRange" || target == "left" || target == "y" || target == "value") return "left";
-  if (target == "secondaryRange" || target == "right") return "right";
+// The document keeps an axis under its role: "bottom" the categories (domain), "left" the primary
+// values, "right" the secondary values. Roles and their plain names name an axis wherever it is
+// drawn; a physical side names the axis drawn there, which depends on the orientation (a
+// horizontal chart has its categories on the left and its values along the bottom and top).
+// Empty when no axis of the chart answers to the name.
+std::string axis_side(std::string_view target, bool horizontal) {
+  if (target == "domain" || target == "x" || target == "category") return "bottom";
+  if (target == "primaryRange" || target == "y" || target == "value") return "left";
+  if (target == "secondaryRange") return "right";
+  if (!horizontal) {
+    if (target == "bottom") return "bottom";
+    if (target == "left") return "left";
+    if (target == "right") return "right";
+    return {};
+  }
+  if (target == "left") return "bottom";
+  if (target == "bottom") return "left";
+  if (target == "top") return "right";
   return {};
 }
 
 base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_side, Unapplied& unapplied) {
   std::string target = base::json::string_member(entry, "target")
                            .value_or(base::json::string_member(entry, "axis").value_or(std::string(default_side)));
-  const std::string side = axis_side(target);
-  if (side.empty()) return base::fail("configure_axes: unknown axis \"" + target + "\"");
+  const bool horizontal = base::json::string_member(section_of(doc, "layout"), "orientation") == "horizontal";
+  const std::string side = axis_side(target, horizontal);
+  if (side.empty()) {
+    if (target == "top" || target == "right" || target == "bottom" || target == "left") {
+      return base::fail("configure_axes: this chart draws no axis at the " + target +
+                        "; name the axis by its role (domain, primaryRange or secondaryRange)");
+    }
+    return base::fail("configure_axes: unknown axis \"" + target + "\"");
+  }
   Json& axis = object_member(object_member(doc, "axes"), side);
   for (const auto& [key, value] : entry.items()) {
     if (key == "target" || key == "axis" || is_call_key(key)) continue;
     if (key == "title" || key == "visible" || key == "titleVisible" || key == "gridlines") {
       axis[key] = value;
+      // The category axis is always drawn, and only the value axis has gridlines.
+      if (side == "bottom" && (key == "visible" || key == "gridlines"))
+        unapplied.add("configure_axes", "the domain axis's " + key);
+      if (side == "right" && key == "gridlines") unapplied.add("configure_axes", "the secondary axis's gridlines");
       if (key == "title" && !entry.contains("titleVisible")) axis["titleVisible"] = true;
     } else if (key == "min" || key == "max" || key == "tickInterval") {
       if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
@@ -363,6 +500,8 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     merged.update(format);
     formats[t] = std::move(merged);
   }
+  // Totals and the category axis keep their format without drawing it.
+  if (target == "all") unapplied.add("format_numbers", "the totals format");
   if (target == "totals" || target == "xAxis") unapplied.add("format_numbers", "the " + target + " format");
   return unapplied.outcome();
 }
@@ -396,8 +535,22 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
   ChartTable table = chart_table_of(doc);
   Unapplied unapplied;
   bool renamed = false;
+  const std::string type = base::json::string_member(doc, "chartType").value_or("");
   for (const Json& entry : *series) {
     auto index = series_index(table, entry);
+    // A scatter or bubble point is styled by its label (its category).
+    const auto point = base::json::string_member(entry, "name");
+    if (!index && point && (type == "scatter" || type == "bubble") &&
+        std::find(table.categories.begin(), table.categories.end(), *point) != table.categories.end()) {
+      for (const auto& [key, value] : entry.items()) {
+        if (key == "name") continue;
+        if (key == "color")
+          object_member(doc, "pointColors")[*point] = value;
+        else
+          unapplied.add("style_series", "the point " + *point + "'s " + key);
+      }
+      continue;
+    }
     if (!index) {
       return OpOutcome::failed("style_series: no series " +
                                (entry.contains("name") ? "named \"" + cell_text(entry["name"]) + "\""
@@ -420,7 +573,7 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
       } else if (key == "line" && value.is_object()) {
         style["line"] = value;
         for (const auto& [inner, v] : value.items())
-          if (inner != "width" && inner != "dashStyle") unapplied.add("style_series", "line." + inner);
+          if (inner != "width") unapplied.add("style_series", "line." + inner);
       } else {
         style[key] = value;
         unapplied.add("style_series", key);
@@ -443,8 +596,10 @@ OpOutcome op_house_style(Json& doc, const Json& args) {
       if (!value.is_array()) return OpOutcome::failed("apply_house_style: palette must be an array of colours");
       doc["colors"] = value;
     } else if (key == "title" || key == "axisLabels") {
-      for (const auto& [inner, v] : value.items())
-        if (inner != "fontSize" && inner != "fontColor" && inner != "visible") unapplied.add("apply_house_style", key + "." + inner);
+      for (const auto& [inner, v] : value.items()) {
+        const bool drawn = inner == "fontSize" || inner == "fontColor" || (key == "title" && inner == "visible");
+        if (!drawn) unapplied.add("apply_house_style", key + "." + inner);
+      }
     } else {
       unapplied.add("apply_house_style", key);
     }
@@ -465,9 +620,12 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     merged.update(value);
     setup[key] = merged;
     for (const auto& [inner, v] : value.items()) {
-      const bool drawn = (key == "waterfall" && inner == "totals") ||
-                         (key == "combo" && (inner == "seriesTypes" || inner == "barLayout" || inner == "rightAxisSeries")) ||
-                         (key == "pie" && (inner == "holeSize" || inner == "innerRadiusRatio"));
+      // A section counts only on its own chart type (the hole only on a donut).
+      const std::string type = base::json::string_member(doc, "chartType").value_or("");
+      const bool drawn = (key == "waterfall" && type == "waterfall" && inner == "totals") ||
+                         (key == "combo" && type == "combo" &&
+                          (inner == "seriesTypes" || inner == "barLayout" || inner == "rightAxisSeries")) ||
+                         (key == "pie" && type == "donut" && (inner == "holeSize" || inner == "innerRadiusRatio"));
       if (!drawn) unapplied.add("setup_chart_type", key + "." + inner);
     }
   }
@@ -502,17 +660,202 @@ OpOutcome op_layout(Json& doc, const Json& args) {
   return unapplied.outcome();
 }
 
-// Annotations, axis breaks and text boxes: the page keeps none, so a list is empty and a
-// change is refused.
-OpOutcome op_unsupported_list(std::string_view op, const Json& args, std::string_view what, std::string_view list_key) {
+// ---- annotations and text boxes ----
+
+// The lists the page keeps: "annotations" and "textBoxes", each entry with its "id".
+Json& list_member(Json& doc, std::string_view key) {
+  Json& v = doc[std::string(key)];
+  if (!v.is_array()) v = Json::array();
+  return v;
+}
+
+Json* entry_with_id(Json& list, std::string_view id) {
+  for (Json& e : list)
+    if (base::json::string_member(e, "id") == id) return &e;
+  return nullptr;
+}
+
+void remove_with_id(Json& list, std::string_view id) {
+  Json kept = Json::array();
+  for (Json& e : list)
+    if (base::json::string_member(e, "id") != id) kept.push_back(std::move(e));
+  list = std::move(kept);
+}
+
+std::string new_id(const Json& list, std::string_view prefix) {
+  for (std::size_t n = list.size() + 1;; ++n) {
+    std::string id = std::string(prefix) + std::to_string(n);
+    bool taken = false;
+    for (const Json& e : list) taken = taken || base::json::string_member(e, "id") == id;
+    if (!taken) return id;
+  }
+}
+
+// The entry's fields from a call: everything but the action and the call's own keys.
+Json entry_fields(const Json& args) {
+  Json out = Json::object();
+  for (const auto& [key, value] : args.items())
+    if (key != "action" && !is_call_key(key)) out[key] = value;
+  return out;
+}
+
+Json annotation_summary(const Json& doc, const Json& a) {
+  Json out{{"id", a.value("id", Json(""))}, {"kind", a.value("kind", Json(""))}, {"label", annotation_label(doc, a)}};
+  for (std::string_view key : {"startCategory", "endCategory", "value", "rangeAxis"})
+    if (const Json* v = base::json::member(a, key)) out[std::string(key)] = *v;
+  return out;
+}
+
+Json annotation_list(const Json& doc) {
+  Json out = Json::array();
+  if (const Json* list = base::json::member(doc, "annotations"); list && list->is_array())
+    for (const Json& a : *list) out.push_back(annotation_summary(doc, a));
+  return out;
+}
+
+OpOutcome op_annotations(Json& doc, const Json& args) {
+  constexpr std::string_view op = "manage_annotations";
   const std::string action = base::json::string_member(args, "action").value_or("");
+  Json& list = list_member(doc, "annotations");
+  OpOutcome o;
   if (action == "list") {
-    OpOutcome o;
-    o.details[std::string(list_key)] = Json::array();
-    o.details["count"] = 0;
+    o.details["annotations"] = annotation_list(doc);
+    o.details["count"] = list.size();
     return o;
   }
-  return refused(op, what);
+  if (action == "clear") {
+    o.details["cleared"] = list.size();
+    list = Json::array();
+    o.changed = true;
+    o.details["annotations"] = Json::array();
+    return o;
+  }
+  const auto id = base::json::string_member(args, "id");
+  if (action == "remove") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": remove needs id (action list gives the ids)");
+    const auto before = list.size();
+    remove_with_id(list, *id);
+    if (list.size() == before) return OpOutcome::failed(std::string(op) + ": no annotation has the id \"" + *id + "\"");
+    o.changed = true;
+    o.details["removed_id"] = *id;
+    o.details["annotations"] = annotation_list(doc);
+    return o;
+  }
+  Json entry;
+  if (action == "add") {
+    entry = entry_fields(args);
+    if (!base::json::string_member(entry, "kind")) {
+      return OpOutcome::failed(std::string(op) +
+                               ": add needs kind (cagr, levelArrow, differenceArrow or horizontalLine)");
+    }
+    if (id && entry_with_id(list, *id)) return OpOutcome::failed(std::string(op) + ": the id \"" + *id + "\" is taken");
+    entry["id"] = id ? *id : new_id(list, "annotation-");
+  } else if (action == "update") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": update needs id (action list gives the ids)");
+    Json* found = entry_with_id(list, *id);
+    if (!found) return OpOutcome::failed(std::string(op) + ": no annotation has the id \"" + *id + "\"");
+    entry = *found;
+    entry.update(entry_fields(args));
+  } else {
+    return OpOutcome::failed(std::string(op) + ": action must be add, update, remove, clear or list");
+  }
+  if (auto why = annotation_refusal(doc, entry)) return OpOutcome::failed(std::string(op) + ": " + *why);
+  if (Json* found = entry_with_id(list, base::json::string_member(entry, "id").value_or("")))
+    *found = entry;
+  else
+    list.push_back(entry);
+  o.changed = true;
+  o.details["id"] = entry["id"];
+  o.details["annotations"] = annotation_list(doc);
+  return o;
+}
+
+Json text_box_summary(const Json& box) {
+  Json out{{"id", box.value("id", Json(""))},
+           {"text", text_box_plain_text(base::json::string_member(box, "text").value_or(""))},
+           {"leftXPercentage", json_field_number(box, "leftXPercentage").value_or(0.62)},
+           {"topYPercentage", json_field_number(box, "topYPercentage").value_or(0.12)},
+           {"positionRelativeTo", base::json::string_member(box, "positionRelativeTo").value_or("drawableChartArea")}};
+  if (json_field_flag(box, "visible") == false) out["visible"] = false;
+  return out;
+}
+
+Json text_box_list(const Json& doc) {
+  Json out = Json::array();
+  if (const Json* list = base::json::member(doc, "textBoxes"); list && list->is_array())
+    for (const Json& b : *list) out.push_back(text_box_summary(b));
+  return out;
+}
+
+OpOutcome op_text_boxes(Json& doc, const Json& args) {
+  constexpr std::string_view op = "manage_text_boxes";
+  const std::string action = base::json::string_member(args, "action").value_or("");
+  Json& list = list_member(doc, "textBoxes");
+  OpOutcome o;
+  if (action == "list") {
+    o.details["text_boxes"] = text_box_list(doc);
+    o.details["count"] = list.size();
+    return o;
+  }
+  if (action == "clear") {
+    o.details["cleared"] = list.size();
+    list = Json::array();
+    o.changed = true;
+    o.details["text_boxes"] = Json::array();
+    return o;
+  }
+  const auto id = base::json::string_member(args, "id");
+  if (action == "remove") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": remove needs id (action list gives the ids)");
+    const auto before = list.size();
+    remove_with_id(list, *id);
+    if (list.size() == before) return OpOutcome::failed(std::string(op) + ": no text box has the id \"" + *id + "\"");
+    o.changed = true;
+    o.details["removed_id"] = *id;
+    o.details["text_boxes"] = text_box_list(doc);
+    return o;
+  }
+  Json entry;
+  if (action == "add") {
+    entry = entry_fields(args);
+    if (!base::json::string_member(entry, "text") || base::trim(*base::json::string_member(entry, "text")).empty()) {
+      return OpOutcome::failed(std::string(op) + ": add needs text");
+    }
+    if (id && entry_with_id(list, *id)) return OpOutcome::failed(std::string(op) + ": the id \"" + *id + "\" is taken");
+    entry["id"] = id ? *id : new_id(list, "text-");
+  } else if (action == "update") {
+    if (!id) return OpOutcome::failed(std::string(op) + ": update needs id (action list gives the ids)");
+    Json* found = entry_with_id(list, *id);
+    if (!found) return OpOutcome::failed(std::string(op) + ": no text box has the id \"" + *id + "\"");
+    entry = *found;
+    entry.update(entry_fields(args));
+  } else {
+    return OpOutcome::failed(std::string(op) + ": action must be add, update, remove, clear or list");
+  }
+  Unapplied unapplied;
+  if (base::json::member(entry, "fontFamily")) unapplied.add(op, "fontFamily");
+  if (Json* found = entry_with_id(list, base::json::string_member(entry, "id").value_or("")))
+    *found = entry;
+  else
+    list.push_back(entry);
+  o = unapplied.outcome();
+  o.details["id"] = entry["id"];
+  o.details["text_boxes"] = text_box_list(doc);
+  return o;
+}
+
+// Axis breaks: the chart renderer draws each value axis as one unbroken linear (or log) scale,
+// and a break drawn over it by the page would misstate the values it skips. A clear of no
+// breaks is answered; anything else is refused with what to do instead.
+OpOutcome op_axis_breaks(const Json& args) {
+  if (base::json::string_member(args, "action") == "clear") {
+    OpOutcome o;
+    o.details["cleared"] = 0;
+    return o;
+  }
+  return OpOutcome::failed(
+      "manage_axis_breaks: the chart renderer draws every value axis as one unbroken scale, so a break cannot be "
+      "drawn; set the axis range with configure_axes (min/max) or show the large value as a data label instead");
 }
 
 }  // namespace
@@ -625,10 +968,9 @@ OpOutcome apply_to(Json& document, std::string_view op, const Json& args) {
   if (op == "apply_house_style") return op_house_style(document, args);
   if (op == "setup_chart_type") return op_setup(document, args);
   if (op == "set_layout") return op_layout(document, args);
-  if (op == "manage_annotations") return op_unsupported_list(op, args, "annotations", "annotations");
-  if (op == "manage_text_boxes") return op_unsupported_list(op, args, "text boxes", "text_boxes");
-  if (op == "manage_axis_breaks") return refused(op, "axis breaks");
-  if (op == "explain_label_placement") return refused(op, "label placement explanations");
+  if (op == "manage_annotations") return op_annotations(document, args);
+  if (op == "manage_text_boxes") return op_text_boxes(document, args);
+  if (op == "manage_axis_breaks") return op_axis_breaks(args);
   return OpOutcome::failed(std::string(op) + ": " + std::string(kPageName) + " does not run this operation");
 }
 

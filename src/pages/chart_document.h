@@ -15,6 +15,9 @@
 //   "setup"      {"waterfall","combo","pie"} as setup_chart_type gives them
 //   "layout"     {"orientation","backgroundColor"}
 //   "houseStyle" what apply_house_style gave
+//   "annotations" lines at values and brackets, each with its "id" (manage_annotations)
+//   "textBoxes"  free-text boxes, each with its "id" (manage_text_boxes)
+//   "pointColors" scatter and bubble point colours by point label
 // The operations of the chart tools change it; what the page cannot draw is refused or reported
 // as not applied, never dropped without a word.
 #include <optional>

@@ -1,14 +1,14 @@
 #include "pages/chart_drawing.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "base/image.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "documents/chart_png.h"
 #include "pages/chart_document.h"
+#include "pages/chart_marks.h"
 #include "pages/json_fields.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/canvas.h"
@@ -203,30 +203,21 @@ void add_value_series(const ChartTable& table, const std::vector<std::size_t>& d
   }
 }
 
+// The grey of the chart's texts, and of footnotes (a source line under the chart).
+constexpr model::Rgba kTextColor = 0xFF595959u;
+constexpr model::Rgba kFootnoteColor = 0xFF595959u;
+
+// A text on one line: line breaks as blanks, trimmed.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return std::string(base::trim(text));
+}
+
 model::ColorContext default_colors() {
   model::ColorContext colors;
   colors.scheme = model::theme_default().color_scheme;
   return colors;
-}
-
-// The renderer fills every area down to the axis, so a stack drawn in series order hides all
-// but its top series. The page stacks the values itself and draws the tallest running total
-// first, each series keeping its own colour.
-void stack_areas(model::Chart& chart) {
-  const model::ColorContext colors = default_colors();
-  for (std::size_t i = 0; i < chart.series.size(); ++i) {
-    if (!chart.series[i].fill)
-      chart.series[i].fill = model::fill_solid(model::Color::srgb(render::chart_fill_color(colors, chart, chart.series[i], i)));
-  }
-  std::vector<double> sums(chart.categories.size(), 0.0);
-  for (auto& s : chart.series) {
-    for (std::size_t c = 0; c < s.values.size() && c < sums.size(); ++c) {
-      sums[c] += s.values[c].value_or(0.0);
-      s.values[c] = sums[c];
-    }
-  }
-  std::reverse(chart.series.begin(), chart.series.end());
-  chart.kind = ck::kArea;
 }
 
 }  // namespace
@@ -258,8 +249,6 @@ ModelChart chart_model_of(const Json& doc) {
   const std::string type = base::json::string_member(doc, "chartType").value_or("clusteredBar");
   const ChartTable table = chart_table_of(doc);
   std::string title = base::json::string_member(doc, "title").value_or("");
-  if (auto subtitle = base::json::string_member(doc, "subtitle"); subtitle && !subtitle->empty())
-    title += (title.empty() ? "" : "\n") + *subtitle;
   if (title.empty()) chart.title.reset(); else chart.title = title;
   chart.categories = table.categories;
   std::vector<std::size_t> drawn = visible_series(doc, table);
@@ -303,7 +292,7 @@ ModelChart chart_model_of(const Json& doc) {
     chart.kind = ck::kStackedArea;
     add_value_series(table, drawn, chart);
   } else if (type == "stackedArea100") {
-    // Shares of each category's total, stacked, on a 0..100 % axis.
+    // Shares of each category's total in percent, stacked, on a 0..100 axis.
     chart.kind = ck::kStackedArea;
     add_value_series(table, drawn, chart);
     for (std::size_t c = 0; c < chart.categories.size(); ++c) {
@@ -311,11 +300,8 @@ ModelChart chart_model_of(const Json& doc) {
       for (const auto& s : chart.series)
         if (c < s.values.size() && s.values[c]) total += std::abs(*s.values[c]);
       for (auto& s : chart.series)
-        if (c < s.values.size() && s.values[c]) s.values[c] = total > 0 ? std::abs(*s.values[c]) / total : 0.0;
+        if (c < s.values.size() && s.values[c]) s.values[c] = total > 0 ? 100 * std::abs(*s.values[c]) / total : 0.0;
     }
-    chart.primary_axis.min = 0.0;
-    chart.primary_axis.max = 1.0;
-    chart.primary_number_format = "0%";
   } else if (type == "waterfall") {
     chart.kind = ck::kWaterfall;
     add_value_series(table, drawn, chart);
@@ -328,6 +314,17 @@ ModelChart chart_model_of(const Json& doc) {
       chart.series.resize(1);
       drawn.resize(1);
       out.note = "a waterfall of several series is drawn as one series of their sums";
+    }
+    // The renderer colours waterfall bars by their step (increase, decrease, total).
+    bool coloured = base::json::member(doc, "colors") != nullptr;
+    if (const Json* styles = base::json::member(doc, "series"); styles && styles->is_array())
+      for (const Json& st : *styles)
+        coloured = coloured || base::json::member(st, "color") || base::json::member(st, "categoryColors");
+    if (coloured) {
+      const std::string colours =
+          "waterfall bars are coloured by their step (increase, decrease, total); the series "
+          "and palette colours are kept but not drawn";
+      out.note = out.note ? *out.note + "; " + colours : colours;
     }
     if (const Json* totals = base::json::member(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
       for (const Json& t : *totals) {
@@ -358,33 +355,57 @@ ModelChart chart_model_of(const Json& doc) {
     }
   } else {
     if (type == "barMekko") {
-      // series[0] are the bar widths, which bars of one width cannot show.
+      // series[0] gives the bar widths; the other series stack to the bar heights.
+      if (!table.series.empty()) {
+        for (const auto& v : table.series[0].values) chart.category_widths.push_back(v.value_or(0.0));
+      }
       if (!drawn.empty() && drawn.front() == 0) drawn.erase(drawn.begin());
-      out.note = "barMekko is drawn as stacked bars of equal width (series[0], the widths, is not drawn)";
     } else if (type == "mekko") {
-      out.note = "mekko is drawn as 100 % stacked bars of equal width";
+      // Each column is as wide as its category's total.
+      chart.category_widths.assign(table.categories.size(), 0.0);
+      for (const auto& series : table.series)
+        for (std::size_t c = 0; c < series.values.size() && c < chart.category_widths.size(); ++c)
+          chart.category_widths[c] += std::abs(series.values[c].value_or(0.0));
     }
     chart.kind = bar_kind(type, horizontal);
     add_value_series(table, drawn, chart);
   }
   if (chart.kind == ck::kLine && horizontal) out.note = "line charts are drawn vertically";
   style_series(doc, table, drawn, chart);
-  if (chart.kind == ck::kStackedArea) stack_areas(chart);
   axes_settings(doc, chart);
   if (type == "stackedArea100") {
     chart.primary_axis.min = 0.0;
-    chart.primary_axis.max = 1.0;
+    chart.primary_axis.max = 100.0;
   }
   furniture_settings(doc, chart);
-  if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0%";
-  if (type == "stackedArea100" && section(doc, "numberFormats").contains("yAxis")) chart.primary_number_format = "0%";
+  // The axis reads in percent unless the chart has a format of its own for it.
+  if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {
     if (json_field_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
+    // Each point is labelled with its name (its category) unless data labels are turned off;
+    // a point styled by its name takes its own colour.
+    if (!chart.series.empty() && table.series.size() >= 2) {
+      if (const Json* points = base::json::member(doc, "pointColors"); points && points->is_object()) {
+        for (std::size_t c = 0; c < table.categories.size(); ++c)
+          if (auto fill = color_fill(points->value(table.categories[c], Json(nullptr))))
+            chart.series[0].data_points.push_back({static_cast<std::uint32_t>(c), *fill});
+      }
+      for (const auto& name : table.categories) chart.series[0].label_texts.emplace_back(name);
+      chart.data_labels = json_field_flag(section(doc, "furniture"), "dataLabels") != false;
+    }
   }
   return out;
 }
 
-base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+namespace {
+
+struct DrawSize {
+  std::uint32_t canvas_width = 0, canvas_height = 0;
+  std::uint32_t width = 0, height = 0;  // device pixels
+  double scale = 1;
+};
+
+base::Result<DrawSize> draw_size(const Json& document, const DrawRequest& request) {
   auto [cw, ch] = chart_document_canvas(document);
   if (request.width && *request.width >= 1) cw = std::min(*request.width, kMaxCanvasSide);
   if (request.height && *request.height >= 1) ch = std::min(*request.height, kMaxCanvasSide);
@@ -394,83 +415,132 @@ base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& reques
     return base::fail("the drawing of " + base::format_f64_shortest_fixed(dw) + " x " +
                       base::format_f64_shortest_fixed(dh) + " pixels is too large");
   }
-  Drawing drawing;
-  drawing.width = static_cast<std::uint32_t>(dw);
-  drawing.height = static_cast<std::uint32_t>(dh);
-  drawing.canvas_width = cw;
-  drawing.canvas_height = ch;
+  return DrawSize{cw, ch, static_cast<std::uint32_t>(dw), static_cast<std::uint32_t>(dh), scale};
+}
+
+// The background, the chart and the page's own marks over it; the layout in device pixels.
+void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawRequest& request, const DrawSize& size,
+               render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;
   if (request.background) {
     if (auto rgba = css_color_rgba(*request.background)) background = *rgba;
   }
   const ModelChart built = chart_model_of(document);
   const model::ColorContext colors = default_colors();
+  std::vector<render::ChartLayoutBox> header_boxes;
+  const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
+  if ((background >> 24) != 0) {
+    canvas.set_transform(render::Affine{});
+    canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
+    canvas.fill_rect(0, 0, size.width, size.height);
+  }
+  // A subtitle goes under the title: the page draws both in a strip along the top and the
+  // renderer draws the rest of the chart below it.
+  model::Chart chart = built.chart;
+  const std::string subtitle = one_line(base::json::string_member(document, "subtitle").value_or(""));
+  const double s = render::chart_base_text_size(built.chart, size.canvas_width, size.canvas_height);
+  double header = 0;
+  if (!subtitle.empty()) {
+    const double top = 0.04 * size.canvas_height;
+    const double ts = built.chart.title_text_size.value_or(1.4 * s), ss = 0.95 * s;
+    const render::Affine canvas_transform{size.scale, 0, 0, size.scale, 0, 0};
+    const model::Rgba ink = built.chart.text_color ? model::color_resolve(colors, *built.chart.text_color) : kTextColor;
+    double y = top;
+    const auto header_text = [&](const std::string& text, double text_size) {
+      const render::Box room{0, y, static_cast<double>(size.canvas_width), y + 1.3 * text_size};
+      render::render_chart_text(canvas, colors, canvas_transform, text, room, text_size, render::ChartAlign::centre,
+                                render::ChartAnchor::top, ink, false);
+      // Its extent as an estimate of its glyphs, for the checks.
+      const double half = std::min(size.canvas_width / 2.0, 0.27 * text_size * static_cast<double>(text.size()));
+      render::ChartLayoutBox box;
+      box.kind = render::ChartBoxKind::title;
+      box.text = text;
+      box.box = {(room.x1 / 2 - half) * size.scale, room.y0 * size.scale, (room.x1 / 2 + half) * size.scale,
+                 room.y1 * size.scale};
+      box.room = {0, room.y0 * size.scale, room.x1 * size.scale, room.y1 * size.scale};
+      header_boxes.push_back(std::move(box));
+      y += 1.5 * text_size;
+    };
+    if (chart.title) header_text(*chart.title, ts);
+    header_text(subtitle, ss);
+    chart.title.reset();
+    header = y - 0.02 * size.canvas_height;
+  }
+  const render::Affine transform{size.scale, 0, 0, size.scale, 0, header * size.scale};
+  // A footnote takes a strip along the bottom; the chart is drawn above it.
+  const double width = size.canvas_width, height = size.canvas_height - header;
+  const std::string footnote = one_line(base::json::string_member(document, "footnote").value_or(""));
+  const double note_size = 0.8 * s;
+  const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
+  render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
+  layout.boxes.insert(layout.boxes.begin(), header_boxes.begin(), header_boxes.end());
+  layout.height = size.height;
+  draw_chart_marks(canvas, colors, document, chart, layout, size.scale);
+  if (!footnote.empty()) {
+    const double inset = std::min(12.0, width / 40);
+    render::render_chart_text(canvas, colors, transform, footnote, {inset, frame_height, width - inset, height},
+                              note_size, render::ChartAlign::left, render::ChartAnchor::middle, kFootnoteColor, false);
+  }
+}
+
+render::ChartRect scaled(const render::ChartRect& r, double f) { return {r.x0 * f, r.y0 * f, r.x1 * f, r.y1 * f}; }
+
+// The layout from device pixels to canvas pixels.
+void to_canvas_pixels(render::ChartLayout& layout, double scale) {
+  if (scale == 1) return;
+  const double f = 1 / scale;
+  layout.width *= f;
+  layout.height *= f;
+  for (auto& b : layout.boxes) {
+    b.box = scaled(b.box, f);
+    b.room = scaled(b.room, f);
+  }
+  for (auto& a : layout.value_axes) {
+    a.pixel_at_minimum *= f, a.pixel_at_maximum *= f;
+    a.across_start *= f, a.across_end *= f;
+  }
+  if (layout.category_axis) {
+    layout.category_axis->across_start *= f, layout.category_axis->across_end *= f;
+    for (auto& band : layout.category_axis->bands) band.start *= f, band.end *= f;
+  }
+}
+
+}  // namespace
+
+base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+  const DrawSize size = BASE_TRY(draw_size(document, request));
+  Drawing drawing;
+  drawing.width = size.width;
+  drawing.height = size.height;
+  drawing.canvas_width = size.canvas_width;
+  drawing.canvas_height = size.canvas_height;
   try {
     render::RenderCanvas canvas(drawing.width, drawing.height);
-    const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
-    if ((background >> 24) != 0) {
-      canvas.set_transform(render::Affine{});
-      canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
-      canvas.fill_rect(0, 0, dw, dh);
-    }
-    const render::Affine transform{scale, 0, 0, scale, 0, 0};
-    render::render_chart_frame(canvas, colors, built.chart, transform, cw, ch);
+    draw_into(canvas, document, request, size, drawing.layout);
     render::CanvasPixels pixels = canvas.finish();
     drawing.rgba = std::move(pixels.rgba);
   } catch (const std::exception& e) {
     return base::fail(std::string("the chart renderer failed: ") + e.what());
   }
-  // Premultiplied to straight.
-  for (std::size_t i = 0; i + 3 < drawing.rgba.size(); i += 4) {
-    const unsigned a = drawing.rgba[i + 3];
-    if (a == 0 || a == 255) continue;
-    for (std::size_t c = 0; c < 3; ++c)
-      drawing.rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (drawing.rgba[i + c] * 255u + a / 2) / a));
-  }
+  to_canvas_pixels(drawing.layout, size.scale);
   return drawing;
 }
 
-namespace {
-
-void put_be32(std::string& out, std::uint32_t v) {
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((v >> shift) & 0xff));
+base::Result<std::string> chart_draw_svg(const Json& document, const DrawRequest& request) {
+  const DrawSize size = BASE_TRY(draw_size(document, request));
+  try {
+    render::RenderCanvas canvas(render::SvgDocument{}, size.width, size.height);
+    render::ChartLayout layout;
+    draw_into(canvas, document, request, size, layout);
+    return canvas.finish_svg();
+  } catch (const std::exception& e) { return base::fail(std::string("the chart renderer failed: ") + e.what()); }
 }
-
-std::string png_chunk_bytes(std::string_view type, std::string_view data) {
-  std::string out;
-  put_be32(out, static_cast<std::uint32_t>(data.size()));
-  out.append(type);
-  out.append(data);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  put_be32(out, static_cast<std::uint32_t>(crc));
-  return out;
-}
-
-base::Result<std::string> zlib_stream(std::string_view bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return base::fail("could not compress the chart data");
-  }
-  out.resize(size);
-  return out;
-}
-
-}  // namespace
 
 base::Result<std::string> chart_picture_png(const Drawing& drawing, const Json& document) {
-  auto png = base::encode_png(drawing.width, drawing.height, drawing.rgba);
+  auto png = documents::chart_png_write(drawing.width, drawing.height, drawing.rgba,
+                                        documents::PixelAlpha::premultiplied, document);
   if (!png) return base::fail("could not encode the picture: " + png.error());
-  const std::string payload = "\x01" + BASE_TRY(zlib_stream(base::json::write(document)));
-  // Signature (8) and IHDR (25 bytes) first, then the chart chunk.
-  constexpr std::size_t kAfterHeader = 8 + 25;
-  if (png->size() < kAfterHeader) return base::fail("could not encode the picture: short PNG");
-  std::string out(reinterpret_cast<const char*>(png->data()), kAfterHeader);
-  out += png_chunk_bytes("prIv", payload);
-  out.append(reinterpret_cast<const char*>(png->data()) + kAfterHeader, png->size() - kAfterHeader);
-  return out;
+  return std::move(*png);
 }
 
 }  // namespace pelnor::pages

@@ -2,8 +2,8 @@
 // Drawing a chart document with the slide library's chart renderer: the document becomes a chart
 // of the presentation model (mekko charts as 100 % stacked bars of equal widths, bar mekko charts
 // as stacked bars of their height segments, 100 % stacked areas from shares), drawn on a canvas
-// of the document's size, and the pixels become a chart picture: a PNG whose "prIv" chunk
-// carries the document (0x01 and its zlib stream), so the picture reopens as the same chart.
+// of the document's size, and the pixels become a chart picture (documents/chart_png.h), so the
+// picture reopens as the same chart.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "slide-editor/model/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
 
 namespace pelnor::pages {
 
@@ -31,11 +32,13 @@ struct DrawRequest {
 };
 
 struct Drawing {
-  std::vector<std::uint8_t> rgba;  // straight RGBA8
+  std::vector<std::uint8_t> rgba;  // RGBA8, premultiplied as the canvas keeps it
   std::uint32_t width = 0;         // device pixels
   std::uint32_t height = 0;
   std::uint32_t canvas_width = 0;  // canvas pixels
   std::uint32_t canvas_height = 0;
+  // What the renderer placed, in canvas pixels (not device pixels).
+  quarvelin::render::ChartLayout layout;
 };
 
 // The largest side of a drawing in device pixels.
@@ -43,6 +46,9 @@ inline constexpr std::uint32_t kMaxDrawingSide = 16000;
 
 // Errors: "the drawing of <w> x <h> pixels is too large", "the chart renderer failed: <why>".
 base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);
+
+// The same drawing written as an SVG document (its text as glyph outlines); the errors of chart_draw.
+base::Result<std::string> chart_draw_svg(const base::json::Json& document, const DrawRequest& request);
 
 // The PNG of a drawing with the document in its "prIv" chunk.
 base::Result<std::string> chart_picture_png(const Drawing& drawing, const base::json::Json& document);

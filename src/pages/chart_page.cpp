@@ -1,17 +1,21 @@
 #include "pages/chart_page.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+
+#include "app/hub_runtime.h"
+#include "base/async.h"
 
 #include "base/encode.h"
 #include "base/log.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/json_fields.h"
 #include "platform/shell/invoke.h"
-#include "platform/shell/script.h"
 
 namespace pelnor::pages {
 
@@ -46,9 +50,7 @@ Json op_report(const std::string& request_id, const OpOutcome& outcome,
 
 // The read operations, answered from the document and its drawing.
 std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
-  if (op != "get_chart_data" && op != "get_chart_state" && op != "get_chart_layout" && op != "check_chart") {
-    return std::nullopt;
-  }
+  if (op != "get_chart_data" && op != "get_chart_state") { return std::nullopt; }
   OpOutcome o;
   if (op == "get_chart_data") {
     o.details["chart_data"] = document;
@@ -57,24 +59,7 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   const ChartTable table = chart_table_of(document);
   const auto [w, h] = chart_document_canvas(document);
   const Json canvas{{"width", w}, {"height", h}};
-  if (op == "check_chart") {
-    std::size_t values = 0;
-    for (const auto& s : table.series)
-      for (const auto& v : s.values) values += v.has_value();
-    const bool empty = !document.is_object() || values == 0;
-    o.details = Json{{"ok", !empty},
-                     {"counts", {{"clipped", 0}, {"collisions", 0}, {"unreadable", 0}, {"degenerate", empty ? 1 : 0}}},
-                     {"checked", "data and canvas; " + std::string(kPageName) + " does not measure text placement"}};
-    return o;
-  }
   const ModelChart built = chart_model_of(document);
-  if (op == "get_chart_layout") {
-    o.details = Json{{"canvas", canvas},
-                     {"title", built.chart.title.has_value()},
-                     {"legend", built.chart.legend_position ? Json(*built.chart.legend_position) : Json(nullptr)},
-                     {"dataLabels", built.chart.data_labels}};
-    return o;
-  }
   Json series = Json::array();
   for (const auto& s : table.series) series.push_back(Json{{"name", s.name}, {"values", s.values.size()}});
   Json state{{"chartType", document.value("chartType", Json(nullptr))},
@@ -87,6 +72,22 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
              {"numberFormats", document.value("numberFormats", Json::object())},
              {"setup", document.value("setup", Json::object())}};
   if (built.note) state["drawnAs"] = *built.note;
+  for (std::string_view key : {"annotations", "textBoxes"})
+    if (const Json* list = base::json::member(document, key); list && list->is_array() && !list->empty())
+      state[std::string(key)] = *list;
+  if (!built.chart.category_widths.empty()) {
+    // Mekko columns: each category's share of the width, as drawn.
+    double total = 0;
+    for (double w : built.chart.category_widths) total += w > 0 && std::isfinite(w) ? w : 0;
+    Json widths = Json::array();
+    for (std::size_t i = 0; i < built.chart.category_widths.size() && i < table.categories.size(); ++i) {
+      const double w = built.chart.category_widths[i];
+      widths.push_back(Json{{"category", table.categories[i]},
+                            {"width", w},
+                            {"share", total > 0 && w > 0 ? std::round(1000 * w / total) / 1000 : 0.0}});
+    }
+    state["structure"] = Json{{"mekko", {{"columns", std::move(widths)}}}};
+  }
   const std::string type = document.value("chartType", std::string());
   if ((type == "scatter" || type == "bubble") && table.series.size() >= 2) {
     Json points = Json::array();
@@ -103,6 +104,30 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   return o;
 }
 
+// Runs `work` on the blocking pool and hands its answer to `done` (nothing when it failed).
+base::Task<void> off_the_loop(base::Runtime& runtime, std::function<std::function<void()>()> work,
+                              std::function<void(std::function<void()>)> done) {
+  std::function<void()> answer;
+  try {
+    auto running = runtime.run_blocking(std::move(work));
+    answer = co_await std::move(running);
+  } catch (const std::exception& e) { base::log(kLogTag, std::string("a drawing failed: ") + e.what()); }
+  done(std::move(answer));
+}
+
+// The text of a page command's failure (its error value is a JSON string as a rule).
+std::string reply_text(const platform::Reply& reply) {
+  if (auto value = base::json::parse(reply.json); value && value->is_string()) return value->get<std::string>();
+  return reply.json;
+}
+
+// The chart's title for its window's title: its "title" text, nothing when it has none.
+std::optional<std::string> title_of(const Json& document) {
+  auto title = base::json::string_member(document, "title");
+  if (!title || base::trim(*title).empty()) return std::nullopt;
+  return title;
+}
+
 }  // namespace
 
 bool chart_page_wanted() { return !(env_is("HALVESTROM_EVAL", "1") && env_is("HALVESTROM_CHART_PAGE", "none")); }
@@ -113,7 +138,7 @@ class ChartPage::Observer final : public platform::PageObserver {
   void on_event(const std::string& label, const std::string& event, const Json& payload) override {
     auto page = page_.lock();
     if (!page) return;
-    // Answered later on the loop's thread, never inside the emit that reached the page.
+    // Taken up later on the loop's thread, never inside the emit that reached the page.
     page->app_.run_on_main_thread([weak = page_, label, event, payload] {
       if (auto p = weak.lock()) p->event(label, event, payload);
     });
@@ -134,17 +159,17 @@ ChartPage::ChartPage(platform::AppHandle app) : app_(std::move(app)) {}
 
 std::shared_ptr<ChartPage> ChartPage::attach(platform::AppHandle app) {
   std::shared_ptr<ChartPage> page(new ChartPage(std::move(app)));
-  page->observer_id_ = platform::ShellScript(page->app_).observe("chart-*", std::make_shared<Observer>(page));
+  page->observer_id_ = page->app_.attach_page("chart-*", std::make_shared<Observer>(page));
   return page;
 }
 
-ChartPage::~ChartPage() { platform::ShellScript(app_).unobserve(observer_id_); }
+ChartPage::~ChartPage() { app_.detach_page(observer_id_); }
 
-std::optional<ChartPage::WindowChart> ChartPage::window(const std::string& label) const {
+std::optional<ChartPage::Held> ChartPage::window(const std::string& label) const {
   std::lock_guard lock(mu_);
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
-  return it->second;
+  return Held{it->second.document, it->second.unreadable, it->second.file_path};
 }
 
 void ChartPage::update(const std::string& label, const std::function<void(WindowChart&)>& change) {
@@ -158,17 +183,69 @@ std::optional<Json> ChartPage::document_of(const std::string& label) const {
   return held->document;
 }
 
+std::size_t ChartPage::cached_bytes() const {
+  std::lock_guard lock(mu_);
+  return last_drawing_ && last_drawing_->drawing ? last_drawing_->drawing->rgba.size() : 0;
+}
+
+void ChartPage::enqueue(const std::string& label, Work work) {
+  {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    it->second.queue.push_back(std::move(work));
+    if (it->second.busy) return;
+  }
+  start_next(label);
+}
+
+void ChartPage::start_next(const std::string& label) {
+  Work work;
+  {
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(label);
+    if (it == windows_.end() || it->second.busy || it->second.queue.empty()) return;
+    work = std::move(it->second.queue.front());
+    it->second.queue.pop_front();
+    it->second.busy = true;
+  }
+  std::weak_ptr<ChartPage> weak = weak_from_this();
+  auto done = [weak, label](Answer answer) {
+    if (auto p = weak.lock()) p->finished(label, std::move(answer));
+  };
+  try {
+    base::Runtime& runtime = app::hub_runtime().async();
+    runtime.spawn(off_the_loop(runtime, std::move(work), std::move(done)), "chart-page");
+  } catch (const std::exception& e) {
+    // Nothing runs the work: the window takes its next event when one comes.
+    base::log(kLogTag, label + ": " + e.what());
+    update(label, [](WindowChart& w) { w.busy = false; });
+  }
+}
+
+// On the loop's thread: the answer, then the window's next piece of work.
+void ChartPage::finished(const std::string& label, Answer answer) {
+  std::weak_ptr<ChartPage> weak = weak_from_this();
+  app_.run_on_main_thread([weak, label, answer = std::move(answer)] {
+    auto p = weak.lock();
+    if (!p) return;
+    if (answer) answer();
+    p->update(label, [](WindowChart& w) { w.busy = false; });
+    p->start_next(label);
+  });
+}
+
 platform::Reply ChartPage::call(const std::string& label, std::string command, Json args) const {
   platform::InvokeRequest request;
   request.name = std::move(command);
   request.body = std::move(args);
   request.window_label = label;
   request.webview_label = label;
-  return platform::ShellScript(app_).invoke_wait(std::move(request));
+  return app_.page_call(std::move(request));
 }
 
-// The page boots at once: it takes its chart, draws it and reports ready before the window is
-// handed back to the code that made it.
+// The page boots at once: it takes its chart and reports ready before the window is handed
+// back to the code that made it. Drawing waits for the first event that needs a picture.
 void ChartPage::loaded(const std::string& label) {
   WindowChart chart;
   const platform::Reply boot = call(label, "get_window_boot", Json::object());
@@ -187,13 +264,17 @@ void ChartPage::loaded(const std::string& label) {
     }
   }
   Json document = chart.document;
+  const std::optional<std::string> path = chart.file_path;
   {
     std::lock_guard lock(mu_);
     windows_[label] = std::move(chart);
   }
   if (!document.is_null()) {
-    if (auto drawn = drawing_for(label, document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
     (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+    if (auto title = title_of(document)) {
+      (void)call(label, "patch_window_state",
+                 Json{{"filePath", path ? Json(*path) : Json(nullptr)}, {"isDirty", false}, {"title", *title}});
+    }
   }
   (void)call(label, "report_mcp_chart_ready", Json{{"ready", true}});
 }
@@ -205,27 +286,51 @@ void ChartPage::closed(const std::string& label) {
 }
 
 void ChartPage::event(const std::string& label, const std::string& name, const Json& payload) {
-  if (name == "halvestrom:mcp-op") return run_op(label, payload);
-  if (name == "halvestrom:mcp-export-png") return export_png(label, payload, false);
-  if (name == "halvestrom:mcp-save-png") return export_png(label, payload, true);
-  if (name == "halvestrom:mcp-export-svg") return export_svg(label, payload);
-  if (name == "halvestrom:mcp-apply-chart") return apply_chart(label, payload);
-  if (name == "halvestrom:request-save-before-close") return save_before_close(label);
+  std::weak_ptr<ChartPage> weak = weak_from_this();
+  // Each piece of work runs on the pool with the page kept alive by its caller.
+  const auto work = [&](auto method) -> Work {
+    return [weak, label, payload, method]() -> Answer {
+      auto p = weak.lock();
+      if (!p) return {};
+      return method(*p, label, payload);
+    };
+  };
+  if (name == "halvestrom:mcp-op") {
+    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json& a) { return p.run_op(l, a); }));
+  }
+  if (name == "halvestrom:mcp-export-png") {
+    return enqueue(label,
+                   work([](ChartPage& p, const std::string& l, const Json& a) { return p.export_png(l, a, false); }));
+  }
+  if (name == "halvestrom:mcp-save-png") {
+    return enqueue(label,
+                   work([](ChartPage& p, const std::string& l, const Json& a) { return p.export_png(l, a, true); }));
+  }
+  if (name == "halvestrom:mcp-export-svg") {
+    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json& a) { return p.export_svg(l, a); }));
+  }
+  if (name == "halvestrom:mcp-apply-chart") {
+    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json& a) { return p.apply_chart(l, a); }));
+  }
+  if (name == "halvestrom:request-save-before-close") {
+    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json&) { return p.save_before_close(l); }));
+  }
 }
 
-void ChartPage::report_changed(const std::string& label, const Json& document) {
+void ChartPage::report_changed(const std::string& label, const Json& document,
+                               const std::optional<std::string>& file_path) const {
   (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
-  const auto held = window(label);
-  const std::optional<std::string> path = held ? held->file_path : std::nullopt;
-  (void)call(label, "patch_window_state", Json{{"filePath", path ? Json(*path) : Json(nullptr)}, {"isDirty", true}});
+  Json state{{"filePath", file_path ? Json(*file_path) : Json(nullptr)}, {"isDirty", true}};
+  if (auto title = title_of(document)) state["title"] = *title;
+  (void)call(label, "patch_window_state", std::move(state));
 }
 
-void ChartPage::run_op(const std::string& label, const Json& payload) {
+ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payload) {
   const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
   const std::string op = base::json::string_member(payload, "op").value_or("");
   const Json args = payload.is_object() && payload.contains("args") ? payload.at("args") : Json::object();
   const auto held = window(label);
-  if (!held) return;
+  if (!held) return {};
   Json document = held->document;
   const std::optional<std::string>& unreadable = held->unreadable;
   OpOutcome outcome;
@@ -234,6 +339,17 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
     outcome = OpOutcome::failed(op + ": " + *unreadable);
   } else if (auto read = read_op(document, op)) {
     outcome = std::move(*read);
+  } else if (op == "check_chart" || op == "get_chart_layout" || op == "explain_label_placement") {
+    // Measured on the drawing of the canvas, the one the next export shows.
+    if (!document.is_object()) {
+      outcome = OpOutcome::failed(op + ": this window holds no chart yet (create it or set its chart data first)");
+    } else if (auto drawn = drawing_for(label, document, {}); !drawn) {
+      outcome = OpOutcome::failed(op + ": " + drawn.error());
+    } else {
+      outcome.details = op == "check_chart"        ? chart_check_report(document, **drawn)
+                        : op == "get_chart_layout" ? chart_layout_report(document, **drawn)
+                                                   : chart_label_report(**drawn);
+    }
   } else {
     Json working = document;
     const auto canvas_before = chart_document_canvas(document);
@@ -260,14 +376,18 @@ void ChartPage::run_op(const std::string& label, const Json& payload) {
         });
       }
     }
-    if (outcome.ok && outcome.changed) report_changed(label, document);
   }
   if (!outcome.ok) base::log(kLogTag, label + ": " + outcome.error);
-  (void)call(label, "report_mcp_op_result", op_report(request_id, outcome, new_canvas));
+  const bool changed = outcome.ok && outcome.changed;
+  Json report = op_report(request_id, outcome, new_canvas);
+  return [this, label, changed, document = std::move(document), path = held->file_path, report = std::move(report)] {
+    if (changed) report_changed(label, document, path);
+    (void)call(label, "report_mcp_op_result", report);
+  };
 }
 
-base::Result<Drawing> ChartPage::drawing_for(const std::string& label, const Json& document,
-                                             const DrawRequest& request) {
+base::Result<std::shared_ptr<const Drawing>> ChartPage::drawing_for(const std::string& label, const Json& document,
+                                                                    const DrawRequest& request) {
   {
     std::lock_guard lock(mu_);
     if (last_drawing_ && last_drawing_->label == label && last_drawing_->request == request &&
@@ -275,9 +395,12 @@ base::Result<Drawing> ChartPage::drawing_for(const std::string& label, const Jso
       return last_drawing_->drawing;
     }
   }
-  Drawing drawing = BASE_TRY(chart_draw(document, request));
-  std::lock_guard lock(mu_);
-  last_drawing_ = LastDrawing{label, document, request, drawing};
+  auto drawing = std::make_shared<const Drawing>(BASE_TRY(chart_draw(document, request)));
+  // Only a drawing of the canvas itself is kept: an export at a larger scale is dropped once sent.
+  if (drawing->width == drawing->canvas_width && drawing->height == drawing->canvas_height) {
+    std::lock_guard lock(mu_);
+    if (windows_.contains(label)) last_drawing_ = LastDrawing{label, document, request, drawing};
+  }
   return drawing;
 }
 
@@ -297,63 +420,98 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
     }
   }
   request.background = base::json::string_member(payload, "backgroundColor");
-  const Drawing drawing = BASE_TRY(drawing_for(label, document, request));
-  *width = drawing.width;
-  *height = drawing.height;
-  return base::base64_encode(BASE_TRY(chart_picture_png(drawing, document)));
+  std::shared_ptr<const Drawing> drawing = BASE_TRY(drawing_for(label, document, request));
+  *width = drawing->width;
+  *height = drawing->height;
+  std::string png = BASE_TRY(chart_picture_png(*drawing, document));
+  drawing.reset();
+  return base::base64_encode(png);
 }
 
-void ChartPage::export_png(const std::string& label, const Json& payload, bool save) {
+ChartPage::Answer ChartPage::export_png(const std::string& label, const Json& payload, bool save) {
   const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
   const auto held = window(label);
-  if (!held) return;
-  const Json& document = held->document;
-  Json report{{"requestId", request_id}};
+  if (!held) return {};
   std::uint32_t width = 0, height = 0;
-  auto picture = picture_base64(label, document, payload, &width, &height);
+  auto picture = picture_base64(label, held->document, payload, &width, &height);
   if (!picture) {
     base::log(kLogTag, label + ": png export failed: " + picture.error());
-    (void)call(label, "report_mcp_export_result", std::move(report));
-    return;
+    return [this, label, request_id, why = picture.error()] {
+      (void)call(label, "report_mcp_export_result", Json{{"requestId", request_id}, {"error", why}});
+    };
   }
-  const auto path = base::json::string_member(payload, "filePath");
   Json args{{"pngBase64", std::move(*picture)}};
-  if (path) args["filePath"] = *path;
-  const platform::Reply written = call(label, save ? "save_chart" : "export_chart_png", std::move(args));
-  std::optional<std::string> at;
-  if (written.ok) {
-    if (auto value = base::json::parse(written.json); value && value->is_string()) at = value->get<std::string>();
-  } else {
-    base::log(kLogTag, label + ": png export failed: " + written.json);
-  }
-  if (at) {
-    const auto [cw, ch] = chart_document_canvas(document);
-    report["pngPath"] = *at;
-    report["width"] = width;
-    report["height"] = height;
-    report["canvasWidth"] = cw;
-    report["canvasHeight"] = ch;
-    if (save) {
-      update(label, [&](WindowChart& w) { w.file_path = *at; });
-      (void)call(label, "patch_window_state", Json{{"filePath", *at}, {"isDirty", false}});
+  if (auto path = base::json::string_member(payload, "filePath")) args["filePath"] = *path;
+  const auto [cw, ch] = chart_document_canvas(held->document);
+  return [this, label, request_id, save, width, height, cw, ch, args = std::move(args)]() mutable {
+    Json report{{"requestId", request_id}};
+    const platform::Reply written = call(label, save ? "save_chart" : "export_chart_png", std::move(args));
+    std::optional<std::string> at;
+    if (written.ok) {
+      if (auto value = base::json::parse(written.json); value && value->is_string()) at = value->get<std::string>();
+    } else {
+      base::log(kLogTag, label + ": png export failed: " + written.json);
+      report["error"] = "the picture could not be written: " + reply_text(written);
     }
-  }
-  (void)call(label, "report_mcp_export_result", std::move(report));
+    if (at) {
+      report["pngPath"] = *at;
+      report["width"] = width;
+      report["height"] = height;
+      report["canvasWidth"] = cw;
+      report["canvasHeight"] = ch;
+      if (save) {
+        update(label, [&](WindowChart& w) { w.file_path = *at; });
+        (void)call(label, "patch_window_state", Json{{"filePath", *at}, {"isDirty", false}});
+      }
+    }
+    (void)call(label, "report_mcp_export_result", std::move(report));
+  };
 }
 
-// The renderer's canvas draws pixels only: an SVG export is answered without a file, which the
-// Hub reports as a failed export.
-void ChartPage::export_svg(const std::string& label, const Json& payload) {
-  base::log(kLogTag, label + ": svg export refused: " + std::string(kPageName) + " exports PNG pictures only");
-  (void)call(label, "report_mcp_export_result",
-             Json{{"requestId", base::json::string_member(payload, "requestId").value_or("")}});
-}
-
-void ChartPage::apply_chart(const std::string& label, const Json& payload) {
+// The same drawing as the PNG, written as SVG through the export_chart_svg page command.
+ChartPage::Answer ChartPage::export_svg(const std::string& label, const Json& payload) {
+  const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
   const auto held = window(label);
-  if (!held) return;
+  if (!held) return {};
+  base::Result<std::string> svg = held->document.is_object()
+                                      ? chart_draw_svg(held->document, {})
+                                      : base::Result<std::string>(base::fail("this window holds no chart"));
+  if (!svg) {
+    base::log(kLogTag, label + ": svg export failed: " + svg.error());
+    return [this, label, request_id, why = svg.error()] {
+      (void)call(label, "report_mcp_export_result", Json{{"requestId", request_id}, {"error", why}});
+    };
+  }
+  Json args{{"svgData", std::move(*svg)}};
+  if (auto path = base::json::string_member(payload, "filePath")) args["filePath"] = *path;
+  const auto [cw, ch] = chart_document_canvas(held->document);
+  return [this, label, request_id, cw, ch, args = std::move(args)]() mutable {
+    Json report{{"requestId", request_id}};
+    const platform::Reply written = call(label, "export_chart_svg", std::move(args));
+    std::optional<std::string> at;
+    if (written.ok) {
+      if (auto value = base::json::parse(written.json); value && value->is_string()) at = value->get<std::string>();
+    }
+    if (at) {
+      report["pngPath"] = *at;
+      report["width"] = cw;
+      report["height"] = ch;
+      report["canvasWidth"] = cw;
+      report["canvasHeight"] = ch;
+    } else {
+      report["error"] = "the SVG file could not be written: " + reply_text(written);
+    }
+    (void)call(label, "report_mcp_export_result", std::move(report));
+  };
+}
+
+ChartPage::Answer ChartPage::apply_chart(const std::string& label, const Json& payload) {
+  const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
+  const auto held = window(label);
+  if (!held) return {};
   Json document = held->document;
   bool changed = false;
+  std::optional<std::string> refused;
   if (payload.is_object()) {
     if (auto data = payload.find("chartData"); data != payload.end() && !data->is_null()) {
       auto read = chart_document_read(*data);
@@ -361,7 +519,7 @@ void ChartPage::apply_chart(const std::string& label, const Json& payload) {
         document = std::move(*read);
         changed = true;
       } else {
-        base::log(kLogTag, label + ": chart data refused: " + read.error());
+        refused = "chart data refused: " + read.error();
       }
     }
     if (auto patch = payload.find("chartPatch"); patch != payload.end() && patch->is_object() && document.is_object()) {
@@ -371,36 +529,57 @@ void ChartPage::apply_chart(const std::string& label, const Json& payload) {
         document = std::move(*read);
         changed = true;
       } else {
-        base::log(kLogTag, label + ": chart patch refused: " + read.error());
+        refused = "chart patch refused: " + read.error();
       }
     }
   }
   if (changed) {
-    if (auto drawn = drawing_for(label, document, {}); !drawn) base::log(kLogTag, label + ": " + drawn.error());
-    update(label, [&](WindowChart& w) { w.document = document; });
-    report_changed(label, document);
-  }
-  // The Hub marked the window not ready when it sent the chart; the page is ready again.
-  (void)call(label, "report_mcp_chart_ready", Json{{"ready", true}});
-}
-
-void ChartPage::save_before_close(const std::string& label) {
-  const auto held = window(label);
-  if (!held) return;
-  const Json& document = held->document;
-  const std::optional<std::string>& path = held->file_path;
-  bool saved = false;
-  std::uint32_t width = 0, height = 0;
-  if (auto picture = picture_base64(label, document, Json::object(), &width, &height)) {
-    Json args{{"pngBase64", std::move(*picture)}};
-    if (path) args["filePath"] = *path;
-    const platform::Reply written = call(label, "save_chart", std::move(args));
-    if (written.ok) {
-      auto value = base::json::parse(written.json);
-      saved = value && value->is_string();
+    if (auto drawn = drawing_for(label, document, {}); !drawn) {
+      refused = drawn.error();
+      changed = false;
+      document = held->document;
+    } else {
+      update(label, [&](WindowChart& w) { w.document = document; });
     }
   }
-  (void)call(label, "report_close_save_result", Json{{"saved", saved}});
+  if (refused) base::log(kLogTag, label + ": " + *refused);
+  return [this, label, request_id, changed, refused, document = std::move(document), path = held->file_path] {
+    if (changed) {
+      report_changed(label, document, path);
+    } else if (refused) {
+      // The Hub stored what it sent: the page tells it what the window still holds.
+      (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+    }
+    // Whether the data was taken, for the Hub's answer to the caller that sent it.
+    Json word{{"requestId", request_id}, {"ok", !refused.has_value()}};
+    if (refused) word["error"] = *refused;
+    (void)call(label, "report_mcp_op_result", std::move(word));
+    // The Hub marked the window not ready when it sent the chart; the page is ready again.
+    (void)call(label, "report_mcp_chart_ready", Json{{"ready", true}});
+  };
+}
+
+ChartPage::Answer ChartPage::save_before_close(const std::string& label) {
+  const auto held = window(label);
+  if (!held) return {};
+  std::uint32_t width = 0, height = 0;
+  auto picture = picture_base64(label, held->document, Json::object(), &width, &height);
+  std::optional<Json> args;
+  if (picture) {
+    args = Json{{"pngBase64", std::move(*picture)}};
+    if (held->file_path) (*args)["filePath"] = *held->file_path;
+  }
+  return [this, label, args = std::move(args)]() mutable {
+    bool saved = false;
+    if (args) {
+      const platform::Reply written = call(label, "save_chart", std::move(*args));
+      if (written.ok) {
+        auto value = base::json::parse(written.json);
+        saved = value && value->is_string();
+      }
+    }
+    (void)call(label, "report_close_save_result", Json{{"saved", saved}});
+  };
 }
 
 }  // namespace pelnor::pages

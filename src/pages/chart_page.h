@@ -2,15 +2,18 @@
 // The Hub's built-in page for chart windows ("chart-*" and "chart-file-*"), for builds whose
 // shell runs no web pages. It behaves towards the Hub exactly as a chart window's web page does:
 // it takes the window's boot payload through get_window_boot, holds one chart document per
-// window, draws it with the slide library's chart renderer, reports ready once the first drawing
-// is done, and answers the window's events ("halvestrom:mcp-op", "halvestrom:mcp-export-png",
+// window, draws it with the slide library's chart renderer, reports ready once it holds its
+// chart, and answers the window's events ("halvestrom:mcp-op", "halvestrom:mcp-export-png",
 // "halvestrom:mcp-export-svg", "halvestrom:mcp-save-png", "halvestrom:mcp-apply-chart",
 // "halvestrom:request-save-before-close") by calling the page commands a page calls. It never
 // touches the Hub's state, so a real front-end can take its place without a change to the Hub.
 //
-// Every answer is given on the loop's thread, after the native call that reached the page has
-// returned (the load answers before the window is handed back, as a page that boots at once).
+// Threads: the page reaches the shell through the application's handle only. The work of an
+// event (drawing, encoding) runs on the Hub runtime's blocking pool, never on the loop's thread;
+// its answers (the page commands) are posted back to the loop. The events of one window are
+// worked off one after the other, in the order they came; windows do not wait for each other.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,45 +37,64 @@ class ChartPage : public std::enable_shared_from_this<ChartPage> {
 
   // The document a window holds (tests and benches).
   std::optional<base::json::Json> document_of(const std::string& label) const;
+  // Bytes of pixels the page keeps between events (tests and benches).
+  std::size_t cached_bytes() const;
 
  private:
   class Observer;
+  // The answer of a piece of work, given on the loop's thread.
+  using Answer = std::function<void()>;
+  using Work = std::function<Answer()>;
   struct WindowChart {
     base::json::Json document;  // null until the window has a chart
     std::optional<std::string> unreadable;  // why the boot chart was refused
     std::optional<std::string> file_path;
+    std::deque<Work> queue;  // events not yet worked off
+    bool busy = false;       // one piece of work is on its way
   };
   explicit ChartPage(platform::AppHandle app);
   // A copy of what the page holds for a window; nothing once it closed.
-  std::optional<WindowChart> window(const std::string& label) const;
+  struct Held {
+    base::json::Json document;
+    std::optional<std::string> unreadable;
+    std::optional<std::string> file_path;
+  };
+  std::optional<Held> window(const std::string& label) const;
   void update(const std::string& label, const std::function<void(WindowChart&)>& change);
+
+  // Queues the work of one event of a window; it runs once the window's earlier work answered.
+  void enqueue(const std::string& label, Work work);
+  void start_next(const std::string& label);
+  void finished(const std::string& label, Answer answer);
 
   void loaded(const std::string& label);
   void closed(const std::string& label);
   void event(const std::string& label, const std::string& name, const base::json::Json& payload);
-  void run_op(const std::string& label, const base::json::Json& payload);
-  void export_png(const std::string& label, const base::json::Json& payload, bool save);
-  void export_svg(const std::string& label, const base::json::Json& payload);
-  void apply_chart(const std::string& label, const base::json::Json& payload);
-  void save_before_close(const std::string& label);
+  Answer run_op(const std::string& label, const base::json::Json& payload);
+  Answer export_png(const std::string& label, const base::json::Json& payload, bool save);
+  Answer export_svg(const std::string& label, const base::json::Json& payload);
+  Answer apply_chart(const std::string& label, const base::json::Json& payload);
+  Answer save_before_close(const std::string& label);
 
-  // The window's command answered at once, on the loop's thread.
+  // The window's command, answered on the loop's thread.
   platform::Reply call(const std::string& label, std::string command, base::json::Json args) const;
-  void report_changed(const std::string& label, const base::json::Json& document);
-  // The picture of the window's chart as base64 PNG text, or why it could not be drawn.
+  void report_changed(const std::string& label, const base::json::Json& document,
+                      const std::optional<std::string>& file_path) const;
+  // The picture of a document as base64 PNG text, or why it could not be drawn.
   base::Result<std::string> picture_base64(const std::string& label, const base::json::Json& document,
                                            const base::json::Json& payload, std::uint32_t* width,
                                            std::uint32_t* height);
 
-  // The drawing of one window's document, kept for the export that usually follows a change.
+  // The drawing of one window's document at its canvas size, kept for the export and the
+  // checks that usually follow a change. Drawings of other sizes are never kept.
   struct LastDrawing {
     std::string label;
     base::json::Json document;
     DrawRequest request;
-    Drawing drawing;
+    std::shared_ptr<const Drawing> drawing;
   };
-  base::Result<Drawing> drawing_for(const std::string& label, const base::json::Json& document,
-                                    const DrawRequest& request);
+  base::Result<std::shared_ptr<const Drawing>> drawing_for(const std::string& label, const base::json::Json& document,
+                                                           const DrawRequest& request);
 
   platform::AppHandle app_;
   std::uint64_t observer_id_ = 0;

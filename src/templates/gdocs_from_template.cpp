@@ -26,11 +26,6 @@ std::unexpected<GoogleFailure> failure(int status, std::string message) {
   return std::unexpected(GoogleFailure{status, std::move(message)});
 }
 
-std::string text_at(const Json& value, std::string_view key) {
-  const Json* found = base::json::find(value, {key});
-  return found != nullptr && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 std::expected<Json, GoogleFailure> gdocs_copy_template(const google::GoogleCall& call, std::string_view reference,
@@ -53,7 +48,7 @@ std::expected<Json, GoogleFailure> gdocs_copy_template(const google::GoogleCall&
   google::google_mark_document_file(t.file_id);
   auto copied = google::drive_copy_file(call, t.file_id, name);
   if (!copied) return std::unexpected(google_error_to_api_error(t.space, std::move(copied).error()));
-  const std::string id = text_at(*copied, "presentationId");
+  const std::string id = base::json::text_or_empty(*copied, {"presentationId"});
   if (!id.empty()) google::google_mark_document_file(id);
   const std::string copy_title = base::json::find(*copied, {"title"}) != nullptr && (*copied)["title"].is_string()
                                      ? (*copied)["title"].get<std::string>()
@@ -82,7 +77,7 @@ std::expected<Json, GoogleFailure> gdocs_create_document(const platform::AppHand
   const Json body = google::google_reply_json(*sent);
   const int status = sent->status;
   if (status >= 200 && status <= 299) {
-    const std::string id = text_at(body, "documentId");
+    const std::string id = base::json::text_or_empty(body, {"documentId"});
     if (!id.empty()) {
       google::google_mark_document_file(id);
       google::google_token_cache_put(id, *token);

@@ -49,6 +49,8 @@ struct WindowExportResult {
   std::optional<std::uint32_t> height;
   std::optional<std::uint32_t> canvas_width;
   std::optional<std::uint32_t> canvas_height;
+  // Why the page wrote no picture, when it says so.
+  std::optional<std::string> error;
 };
 
 // A waiting request keyed by its request id: the window it was sent to, and its reply. A report

@@ -34,13 +34,25 @@ base::json::Json chart_boot_payload_for_picture(base::json::Json chart_document,
   return payload;
 }
 
-std::string chart_window_title(const std::optional<std::string>& file_path, bool dirty) {
+std::string chart_window_title(const std::optional<std::string>& file_path, bool dirty,
+                               const std::optional<std::string>& chart_title) {
   std::string name = "Untitled";
+  bool named = false;
   if (file_path) {
     const std::string_view path = *file_path;
     const auto cut = path.find_last_of("/\\");
     const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    if (!last.empty() && base::is_valid_utf8(last)) name = std::string(last);
+    if (!last.empty() && base::is_valid_utf8(last)) {
+      name = std::string(last);
+      named = true;
+    }
+  }
+  if (!named && chart_title && base::is_valid_utf8(*chart_title)) {
+    // One line: a title over several lines (a subtitle) is joined with blanks.
+    std::string line;
+    for (char c : *chart_title) line += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    line = std::string(base::trim(line));
+    if (!line.empty()) name = std::move(line);
   }
   std::string title = name + " \u2013 " + app::product_display_name();
   return dirty ? "\u2022 " + title : title;
@@ -57,7 +69,8 @@ base::Result<base::json::Json> get_window_boot(AppState& state, const std::strin
 }
 
 base::Status patch_window_state(const platform::AppHandle& app, AppState& state, const std::string& label,
-                                std::optional<std::string> file_path, bool dirty) {
+                                std::optional<std::string> file_path, bool dirty,
+                                const std::optional<std::string>& chart_title) {
   {
     auto guard = state.window_states.lock();
     if (!guard) return base::fail("failed to lock window states");
@@ -67,7 +80,7 @@ base::Status patch_window_state(const platform::AppHandle& app, AppState& state,
   }
   auto window = app.window(label);
   if (!window) return base::fail("failed to set window title: window not found: " + label);
-  if (auto set = window->set_title(chart_window_title(file_path, dirty)); !set)
+  if (auto set = window->set_title(chart_window_title(file_path, dirty, chart_title)); !set)
     return base::fail("failed to set window title: " + set.error());
   return {};
 }

@@ -22,16 +22,19 @@ base::json::Json chart_boot_payload_new(base::json::Json chart_document, bool us
 base::json::Json chart_boot_payload_for_picture(base::json::Json chart_document, std::optional<std::string> file_path);
 
 // "<name> – <product>", with "• " in front when unsaved; the name is the last component of the
-// path (split on "/" and "\"), "Untitled" when there is none.
-std::string chart_window_title(const std::optional<std::string>& file_path, bool dirty);
+// path (split on "/" and "\"), else the chart's title on one line, "Untitled" when there is none.
+std::string chart_window_title(const std::optional<std::string>& file_path, bool dirty,
+                               const std::optional<std::string>& chart_title = std::nullopt);
 
 // The window's boot payload, handed out once; null afterwards.
 // Error: "failed to lock pending boot payload".
 base::Result<base::json::Json> get_window_boot(AppState& state, const std::string& label);
 // Stores the window's file (none when blank) and unsaved flag, then sets its title.
 // Errors: "failed to lock window states", "failed to set window title: ...".
+// `chart_title` names a window that has no file yet.
 base::Status patch_window_state(const platform::AppHandle& app, AppState& state, const std::string& label,
-                                std::optional<std::string> file_path, bool dirty);
+                                std::optional<std::string> file_path, bool dirty,
+                                const std::optional<std::string>& chart_title = std::nullopt);
 // Resizes when asked (ok, both sizes at least 1), then answers the operation's waiter. A failed
 // resize leaves the operation unanswered. A request sent to another window counts as unknown.
 // Errors: the resize's; "failed to lock pending mcp ops".

@@ -169,15 +169,173 @@ TEST_F(ChartPageE2e, PicturesCarryTheirChartReopenItAndShowEachEdit) {
   EXPECT_LT(pixels_near(before, 255, 0, 0), 100u);
   EXPECT_GT(pixels_near(after, 255, 0, 0), 5000u);
 
-  // The refusal says what the page cannot draw, at once.
-  EXPECT_TRUE(a[8].is_error);
-  EXPECT_NE(a[8].text.find("the Hub's built-in chart page does not draw annotations"), std::string::npos) << a[8].text;
-  EXPECT_LT(a[8].ms, 1000);
+  // An annotation is kept and named by its id.
+  EXPECT_FALSE(a[8].is_error) << a[8].text;
+  EXPECT_NE(a[8].text.find("id: annotation-1"), std::string::npos) << a[8].text;
 
   // The picture reopens as the same chart.
   const auto reopened = Json::parse(a[10].text);
   EXPECT_EQ(reopened["chart_data"], *edited) << a[10].text;
   EXPECT_TRUE(picture_chart(direct).has_value()) << a[11].text;
+}
+
+// Decoded pixels of a PNG file (empty when it is not one).
+base::Image png_image(const fs::path& path) {
+  const std::string bytes = read_bytes(path);
+  auto image = base::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return image ? std::move(*image) : base::Image{};
+}
+
+// Pixels of a PNG file in a strong colour: one channel well above the others ('r', 'g' or 'b'),
+// or any of the three ('*'). Chart fills may be slightly translucent, so no exact colour.
+std::size_t saturated_pixels(const fs::path& path, char hue) {
+  const base::Image image = png_image(path);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    const int r = image.rgba[i], g = image.rgba[i + 1], b = image.rgba[i + 2];
+    const bool red = r - std::max(g, b) > 100, green = g - std::max(r, b) > 80, blue = b - std::max(r, g) > 100;
+    if ((hue == 'r' && red) || (hue == 'g' && green) || (hue == 'b' && blue) || (hue == '*' && (red || green || blue)))
+      ++n;
+  }
+  return n;
+}
+
+const char* const kTypes[] = {"clusteredBar",   "stackedBar", "stackedBar100", "line",    "stackedArea",
+                              "stackedArea100", "pie",        "donut",         "scatter", "bubble",
+                              "waterfall",      "mekko",      "barMekko",      "combo"};
+
+TEST_F(ChartPageE2e, EveryChartTypeIsDrawnAsAskedAndItsAnswersAgreeWithThePicture) {
+  Json steps = Json::array();
+  for (const char* type : kTypes) {
+    Json args = chart_of(type);
+    args["colors"] = Json::array({"#FF0000", "#00A000", "#0000FF"});
+    steps.push_back(step("create_chart", args));
+    steps.push_back(step("export_chart_png",
+                         Json{{"chart_ref", "$ref"}, {"file_path", (work_ / (std::string(type) + ".png")).string()}}));
+  }
+  // Bubbles: two large and one small against one large and two small.
+  for (const char* sizes : {"[1,40,40]", "[1,1,40]"}) {
+    steps.push_back(
+        step("create_chart", Json::parse(std::string(R"({"type":"bubble","categories":["Alpha","Beta","Gamma"],
+      "series":[{"name":"x","values":[1,2,3]},{"name":"y","values":[1,2,3],"color":"#FF0000"},{"name":"size","values":)") +
+                                         sizes + "}]}")));
+    steps.push_back(
+        step("export_chart_png",
+             Json{{"chart_ref", "$ref"}, {"file_path", (work_ / (std::string("bubble-") + sizes + ".png")).string()}}));
+  }
+  steps.push_back(step("get_chart_layout", Json{{"chart_ref", "$ref"}}));
+  steps.push_back(step("create_chart", chart_of("mekko")));
+  steps.push_back(step("get_chart_state", Json{{"chart_ref", "$ref"}}));
+  const auto a = run(steps);
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_FALSE(a[i].is_error) << a[i].tool << ": " << a[i].text;
+  for (const char* type : kTypes) {
+    SCOPED_TRACE(type);
+    const fs::path path = work_ / (std::string(type) + ".png");
+    // Bars, areas, slices and bubbles fill thousands of pixels; scatter markers a few hundred.
+    const std::size_t least = std::string(type) == "scatter" ? 100 : 2000;
+    EXPECT_GT(saturated_pixels(path, '*'), least) << "the chart's colours are drawn";
+    ASSERT_TRUE(picture_chart(path).has_value());
+    EXPECT_EQ((*picture_chart(path))["chartType"], type);
+  }
+  const std::size_t two_large = saturated_pixels(work_ / "bubble-[1,40,40].png", 'r');
+  const std::size_t one_large = saturated_pixels(work_ / "bubble-[1,1,40].png", 'r');
+  EXPECT_GT(one_large, 2000u);
+  EXPECT_GT(two_large, 3 * one_large / 2) << "bubble areas follow their sizes";
+  // Each point is labelled with its name.
+  const std::size_t layout = steps.size() - 3;
+  for (const char* name : {"Alpha", "Beta", "Gamma"})
+    EXPECT_NE(a[layout].text.find(name), std::string::npos) << a[layout].text;
+  // Mekko columns are as wide as their totals (North 32 of 105), as the state says.
+  const std::string& state = a.back().text;
+  EXPECT_NE(state.find("\"mekko\""), std::string::npos) << state;
+  EXPECT_NE(state.find("0.305"), std::string::npos) << state;
+  EXPECT_EQ(state.find("equal width"), std::string::npos) << state;
+}
+
+TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {
+  const fs::path recipe = work_ / "recipe.png", lined = work_ / "lined.png", svg = work_ / "lined.svg";
+  Json crowded = Json::parse(R"({"type":"clusteredBar","dimensions":{"width":260,"height":180},
+    "categories":["A very long category name one","A very long category name two","A very long category name three"],
+    "series":[{"name":"S","values":[1,3,2]}]})");
+  Json roomy = chart_of("clusteredBar");
+  roomy["dimensions"] = Json{{"width", 1200}, {"height", 800}};
+  const Json steps = Json::array({
+      step("create_chart", Json{{"recipe", "pl-bridge"}}),
+      step("export_chart_png", Json{{"chart_ref", "$ref"}, {"file_path", recipe.string()}}),
+      step("create_chart", chart_of("clusteredBar")),
+      step("manage_annotations", Json{{"chart_ref", "$ref"},
+                                      {"action", "add"},
+                                      {"kind", "horizontalLine"},
+                                      {"value", 10},
+                                      {"color", "#FF00FF"},
+                                      {"width", 3}}),
+      step("export_chart_png", Json{{"chart_ref", "$ref"}, {"file_path", lined.string()}}),
+      step("export_chart_svg", Json{{"chart_ref", "$ref"}, {"file_path", svg.string()}}),
+      step("create_chart", crowded),
+      step("check_chart", Json{{"chart_ref", "$ref"}}),
+      step("create_chart", roomy),
+      step("check_chart", Json{{"chart_ref", "$ref"}}),
+      step("get_active_chart", Json::object()),
+      step("list_charts", Json::object()),
+      step("save_chart_as", Json{{"chart_ref", "$ref"}}),
+      step("close_chart", Json{{"chart_ref", "$ref"}}),
+  });
+  const auto a = run(steps);
+  for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 13u})
+    EXPECT_FALSE(a[i].is_error) << a[i].tool << ": " << a[i].text;
+
+  // The recipe's worked example is drawn.
+  EXPECT_NE(a[0].text.find("recipe: pl-bridge"), std::string::npos) << a[0].text;
+  EXPECT_NE(a[0].text.find("recipe_data: worked example"), std::string::npos) << a[0].text;
+  ASSERT_TRUE(picture_chart(recipe).has_value()) << a[1].text;
+  EXPECT_EQ((*picture_chart(recipe))["chartType"], "waterfall");
+
+  // The line at 10 crosses the plot.
+  EXPECT_GT(pixels_near(lined, 255, 0, 255), 600u);
+
+  // The SVG draws like the PNG.
+  ASSERT_TRUE(fs::exists(svg)) << a[5].text;
+  if (!fs::exists("/usr/bin/rsvg-convert")) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed, so the SVG is not drawn back";
+  }
+  const fs::path back = work_ / "back.png";
+  e2e::Child convert("/usr/bin/rsvg-convert", {"-o", back.string(), svg.string()}, {},
+                     {.stderr_file = logs_.path() / "rsvg.txt"});
+  ASSERT_EQ(convert.wait(60s), 0) << convert.stderr_text();
+  const base::Image png = png_image(lined), drawn = png_image(back);
+  ASSERT_EQ(drawn.width, png.width);
+  ASSERT_EQ(drawn.height, png.height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i + 3 < png.rgba.size(); i += 4) {
+    // rsvg leaves the background transparent where nothing is drawn: compare over white.
+    const auto over_white = [](const std::vector<std::uint8_t>& px, std::size_t at, int c) {
+      return (px[at + c] * px[at + 3] + 255 * (255 - px[at + 3])) / 255;
+    };
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(over_white(png.rgba, i, c) - over_white(drawn.rgba, i, c)) > 64) {
+        ++differ;
+        break;
+      }
+    }
+  }
+  EXPECT_LT(differ, png.rgba.size() / 4 / 50) << "at most 2 % of the pixels differ";
+
+  // Checks measure the drawing: long names on a small chart collide, a roomy chart passes.
+  const Json crowded_check = Json::parse(a[7].text), roomy_check = Json::parse(a[9].text);
+  EXPECT_EQ(crowded_check["ok"], false) << a[7].text;
+  EXPECT_GE(crowded_check["counts"]["collisions"].get<int>(), 1) << a[7].text;
+  EXPECT_EQ(roomy_check["ok"], true) << a[9].text;
+  EXPECT_EQ(roomy_check["counts"]["collisions"], 0) << a[9].text;
+
+  // The chart made last is the active one, and windows are named after their charts.
+  EXPECT_NE(a[10].text.find("Regions \u2013 "), std::string::npos) << a[10].text;
+  const auto newest = a[8].text.substr(0, a[8].text.find('\n'));
+  EXPECT_NE(a[10].text.find(newest), std::string::npos) << a[10].text;
+  EXPECT_EQ(a[11].text.find(newest), 0u) << "the newest chart is listed first\n" << a[11].text;
+  // No dialog opens here: save-as says so; closing says the window closed.
+  EXPECT_TRUE(a[12].is_error);
+  EXPECT_NE(a[12].text.find("save_chart_as requires native_dialog on hub charts"), std::string::npos) << a[12].text;
+  EXPECT_NE(a[13].text.find("status: closed"), std::string::npos) << a[13].text;
 }
 
 class ChartPageE2eOfficeSuite : public ChartPageE2e {};

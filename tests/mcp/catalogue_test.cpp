@@ -62,7 +62,11 @@ TEST_F(ToolTable, ChartRefCapability) {
       {"export_chart_svg", Json{{"chart_ref", "gslides:deck/1"}}, std::nullopt},
       {"save_chart_as", Json{{"chart_ref", "  ce:abc"}},
        "save_chart_as is unsupported on ce charts.\n" + payload("write_chart", "ce", "save_chart_as")},
-      {"save_chart_as", Json{{"chart_ref", "CE:abc"}}, std::nullopt},
+      // No native file dialog opens here: a save-as on a Hub window is refused, not left pending.
+      {"save_chart_as", Json{{"chart_ref", "chart-1"}},
+       "save_chart_as requires native_dialog on hub charts.\n" + payload("native_dialog", "hub", "save_chart_as")},
+      {"save_chart_as", Json{{"chart_ref", "CE:abc"}},
+       "save_chart_as requires native_dialog on hub charts.\n" + payload("native_dialog", "hub", "save_chart_as")},
       {"save_chart_as", Json{{"chart_ref", 5}}, std::nullopt},
       {"save_chart_as", Json{{"chart_ref", nullptr}}, std::nullopt},
       {"save_chart_as", Json::object(), std::nullopt},

@@ -248,15 +248,17 @@ TEST_F(ChartToolsFiles, SaveSaveAsAndClose) {
        "chart_ref: gslides:p/s/i\nstatus: not written (nothing applied)"},
       {"save_chart_as", R"({"chart_ref":"chart-1","file_path":"/x.png"})", "/mcp/save_as", R"({"anything":[1]})",
        "chart_ref: chart-1\nstatus: save-as-triggered"},
-      {"close_chart", R"({"chart_ref":"pptx-file:f/1/2"})", "/mcp/close", R"({"surface":"pptx_file","discarded_session":true})",
+      {"close_chart", R"({"chart_ref":"pptx-file:f/1/2"})", "/mcp/close",
+       R"({"surface":"pptx_file","discarded_session":true})",
        "chart_ref: pptx-file:f/1/2\nstatus: discarded (the presentation keeps its last written version)"},
       {"close_chart", R"({"chart_ref":"gslides:p"})", "/mcp/close", R"({"surface":"gslides"})",
        "chart_ref: gslides:p\nstatus: nothing open to discard"},
-      {"close_chart", R"({"chart_ref":"gslides:p"})", "/mcp/close", R"({"surface":"gslides","discarded_session":"true"})",
-       "chart_ref: gslides:p\nstatus: nothing open to discard"},
+      {"close_chart", R"({"chart_ref":"gslides:p"})", "/mcp/close",
+       R"({"surface":"gslides","discarded_session":"true"})", "chart_ref: gslides:p\nstatus: nothing open to discard"},
       {"close_chart", R"({"chart_ref":"chart-1"})", "/mcp/close", R"({"surface":"hub","discarded_session":true})",
-       "chart_ref: chart-1\nstatus: cancelled"},
-      {"close_chart", R"({"chart_ref":"ce:s1"})", "/mcp/close", R"({"surface":"Gslides"})", "chart_ref: ce:s1\nstatus: cancelled"},
+       "chart_ref: chart-1\nstatus: closed"},
+      {"close_chart", R"({"chart_ref":"ce:s1"})", "/mcp/close", R"({"surface":"Gslides"})",
+       "chart_ref: ce:s1\nstatus: closed"},
   };
   for (const Case& c : cases) {
     reply("POST", c.route, c.reply);

@@ -272,6 +272,11 @@ TEST(CheckReport, Lines) {
       {"", "check: unreadable report"},
       {"not json", "check: unreadable report"},
       {R"({"ok":true,"counts":{"clipped":4}})", "check: ok"},
+      // What the check did not look at is named, never passed as "ok".
+      {R"({"ok":true,"not_measured":["text placement",7,""]})",
+       "check: ok for what was measured; not measured: text placement" + tail},
+      {R"({"ok":false,"counts":{"collisions":2},"not_measured":["label overlap with bars"]})",
+       "check: 2 collisions; not measured: label overlap with bars" + tail},
       {R"({"ok":"true"})", "check: empty plot" + tail},
       {R"({"ok":1,"counts":{}})", "check: empty plot" + tail},
       {R"({"ok":false,"counts":{"clipped":2,"collisions":0,"degenerate":1}})", "check: 2 clipped, 1 degenerate" + tail},

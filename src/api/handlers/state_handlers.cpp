@@ -30,7 +30,8 @@ Json windows_list(const platform::AppHandle& app) {
     }
   }
   Json entries = Json::array();
-  for (const platform::Window& window : app.windows()) {
+  // As the desktop stacks them: the window opened or focused last first.
+  for (const platform::Window& window : app.windows_front_to_back()) {
     const std::string& label = window.label();
     if (!listed(label)) continue;
     auto shown = window.state();

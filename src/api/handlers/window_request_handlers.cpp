@@ -367,6 +367,9 @@ void apply_debug(std::string_view text) {
   if (mcp_debug_enabled()) base::log("mcp_http", text);
 }
 
+// How long an apply waits for the word of a page that answers.
+constexpr std::chrono::milliseconds kApplyAnswerLimit{10000};
+
 base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
   const Json chart_data = body.chart_data ? *body.chart_data : Json(nullptr);
   const Json chart_patch = body.chart_patch ? *body.chart_patch : Json(nullptr);
@@ -390,8 +393,21 @@ base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
   bool applied = false;
   if (auto window = app.window(label); window && window->exists()) {
     apply_debug("route_apply window found, emitting event");
-    (void)app.emit_to(label, "halvestrom:mcp-apply-chart", apply_payload(chart_data, chart_patch, request_id));
-    (void)window->eval(apply_script(chart_data, chart_patch, request_id));
+    const auto send = [&] {
+      (void)app.emit_to(label, "halvestrom:mcp-apply-chart", apply_payload(chart_data, chart_patch, request_id));
+      (void)window->eval(apply_script(chart_data, chart_patch, request_id));
+    };
+    if (app.window_has_page(label)) {
+      // A page that answers says whether it took the data: a refusal is not answered as applied.
+      auto answering = chart_window_apply_answer(app, label, request_id, send, kApplyAnswerLimit);
+      auto answer = co_await std::move(answering);
+      if (answer && !answer->ok) {
+        co_return api_failure(500,
+                              "the chart window refused the chart data: " + answer->error.value_or("no reason given"));
+      }
+    } else {
+      send();
+    }
     apply_debug("route_apply fallback eval injected");
     applied = true;
   } else {

@@ -81,14 +81,22 @@ enum class ExportEnd { answered_with_path, failed, timed_out, lock_failed };
 struct ExportWait {
   ExportEnd end;
   std::string path;
+  std::optional<std::string> error;  // the page's reason for a failed export
 };
+
+// "<what> failed", with the page's reason when it gave one.
+std::string failed_text(std::string_view what, const std::optional<std::string>& reason) {
+  std::string text = std::string(what) + " failed";
+  if (reason && !reason->empty()) text += ": " + *reason;
+  return text;
+}
 
 // Registers, sends the event and the script, waits 45 s for the page's export report.
 base::Task<ExportWait> export_request(platform::AppHandle app, std::string label, std::string request_id,
                                       std::string_view event, Json payload, std::string script) {
   auto state = windows::app_state(app);
   PendingExport pending(*state, request_id);
-  if (!pending.insert(label)) co_return ExportWait{ExportEnd::lock_failed, {}};
+  if (!pending.insert(label)) co_return ExportWait{ExportEnd::lock_failed, {}, std::nullopt};
   (void)app.emit_to(label, event, payload);
   if (auto w = app.window(label)) (void)w->eval(std::move(script));
 
@@ -96,10 +104,11 @@ base::Task<ExportWait> export_request(platform::AppHandle app, std::string label
   pending.slot()->on_ready([woken] { woken->set(); });
   const bool answered_or_closed = co_await woken->wait_for(app::hub_runtime().clock(), kAnswerLimit);
   if (auto answer = pending.slot()->try_take()) {
-    if (answer->png_path) co_return ExportWait{ExportEnd::answered_with_path, std::move(*answer->png_path)};
-    co_return ExportWait{ExportEnd::failed, {}};
+    if (answer->png_path)
+      co_return ExportWait{ExportEnd::answered_with_path, std::move(*answer->png_path), std::nullopt};
+    co_return ExportWait{ExportEnd::failed, {}, std::move(answer->error)};
   }
-  co_return ExportWait{answered_or_closed ? ExportEnd::failed : ExportEnd::timed_out, {}};
+  co_return ExportWait{answered_or_closed ? ExportEnd::failed : ExportEnd::timed_out, {}, std::nullopt};
 }
 
 }  // namespace
@@ -195,7 +204,7 @@ base::Task<ApiResult<std::string>> chart_window_svg_export(platform::AppHandle a
     case ExportEnd::timed_out: co_return window_failure(408, "svg export timed out");
     case ExportEnd::failed: break;
   }
-  co_return window_failure(500, "svg export failed");
+  co_return window_failure(500, failed_text("svg export", waited.error));
 }
 
 base::Task<ApiResult<std::string>> chart_window_save_png(platform::AppHandle app, std::string label,
@@ -212,7 +221,7 @@ base::Task<ApiResult<std::string>> chart_window_save_png(platform::AppHandle app
     case ExportEnd::timed_out: co_return window_failure(408, "png save timed out");
     case ExportEnd::failed: break;
   }
-  co_return window_failure(500, "png save failed");
+  co_return window_failure(500, failed_text("png save", waited.error));
 }
 
 }  // namespace pelnor::api::handlers

@@ -88,7 +88,8 @@ constexpr std::array<McpToolSpec, 53> kTable = {{
 bool head_lacks(H head, C capability) {
   switch (head) {
     case H::hub:
-      return false;
+      // The Hub's windows show no native file dialog here: a save-as cannot open one.
+      return capability == C::native_dialog;
     case H::ce:
     case H::pptx:
       return capability == C::export_svg || capability == C::native_dialog;
@@ -126,7 +127,6 @@ std::optional<std::string> mcp_check_chart_ref_capability(std::string_view tool,
   const ChartHead head = app::chart_ref_classify(it->get_ref<const std::string&>()).kind;
   for (ChartHead kind : spec->kinds) {
     if (kind != head) continue;
-    if (head == H::hub) return std::nullopt;
     for (ToolCapability cap : spec->capabilities) {
       if (head_lacks(head, cap)) {
         return std::string(tool) + " requires " + std::string(app::chart_capability_name(cap)) + " on " +

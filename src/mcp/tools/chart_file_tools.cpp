@@ -126,7 +126,8 @@ base::Task<ChartToolOutcome> tool_close_chart(HubClient& hub, Json arguments) {
   base::Result<Json> reply = co_await std::move(request);
   if (!reply) co_return tool_failure(reply.error());
   const std::string surface = base::json::string_member(*reply, "surface").value_or("");
-  std::string status = "cancelled";
+  // The window (or session) closed; its unsaved changes were not kept.
+  std::string status = "closed";
   if (surface == "gslides" || surface == "pptx_file") {
     const Json* discarded = member(*reply, "discarded_session");
     status = discarded && discarded->is_boolean() && discarded->get<bool>()

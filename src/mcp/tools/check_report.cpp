@@ -20,13 +20,30 @@ std::optional<std::uint64_t> positive_count(const Json* v) {
   return std::nullopt;
 }
 
+// What the check says it did not look at ("not_measured": texts), joined with ", ".
+std::string not_measured(const Json& report) {
+  std::string out;
+  const Json* list = base::json::find(report, {"not_measured"});
+  if (!list || !list->is_array()) return out;
+  for (const Json& item : *list) {
+    if (!item.is_string() || item.get_ref<const std::string&>().empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += item.get<std::string>();
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string tool_check_report(std::string_view report_text) {
   auto report = base::json::parse(report_text);
   if (!report) return "check: unreadable report";
+  // A check never passes what it did not measure.
+  const std::string unmeasured = not_measured(*report);
   if (const Json* ok = base::json::find(*report, {"ok"}); ok && ok->is_boolean() && ok->get<bool>()) {
-    return "check: ok";
+    if (unmeasured.empty()) return "check: ok";
+    return "check: ok for what was measured; not measured: " + unmeasured +
+           " (check_chart on this chart_ref has the details)";
   }
   std::string items;
   for (std::string_view name : {"clipped", "collisions", "unreadable", "degenerate", "illegalBreaks"}) {
@@ -36,6 +53,7 @@ std::string tool_check_report(std::string_view report_text) {
     }
   }
   if (items.empty()) items = "empty plot";
+  if (!unmeasured.empty()) items += "; not measured: " + unmeasured;
   return "check: " + items + " (check_chart on this chart_ref has the details)";
 }
 

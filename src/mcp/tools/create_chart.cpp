@@ -104,6 +104,14 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
   std::vector<std::string> lines{"chart_ref: " + *label, "window_label: " + *label,
                                  "surface: " + std::string(app::HUB_SURFACE), "status: unsaved"};
   for (std::string& line : recipe_result_notes(*reply)) lines.push_back(std::move(line));
+  // What the chart keeps but its window does not draw is said here, as the editing tools say it.
+  if (const Json* details = member(*reply, "details")) {
+    if (const Json* warnings = member(*details, "warnings"); warnings && warnings->is_array()) {
+      for (const Json& w : *warnings)
+        if (w.is_string() && !w.get_ref<const std::string&>().empty())
+          lines.push_back("warning: " + w.get<std::string>());
+    }
+  }
   const std::optional<std::string> failed = co_await style_chart(hub, port, *label, std::move(steps), false, lines);
   const bool ready = co_await tool_wait_ready(hub, port, *label, kStyledChartReadyMs);
   lines.push_back(ready ? "ready: true"

@@ -21,11 +21,6 @@ constexpr std::size_t kParagraphTextLimit = 300;
 using base::json::member;
 
 // A string member's text; empty for anything else.
-std::string text_of(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
-}
-
 // A member as compact JSON; "null" when it is missing.
 std::string json_of(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
@@ -74,7 +69,7 @@ std::vector<std::string> layout_labels(const Json& layouts) {
   std::vector<std::string> out;
   if (!layouts.is_array()) return out;
   for (const Json& layout : layouts) {
-    out.push_back(json_of(layout, "index") + " \"" + text_of(layout, "name") + "\"");
+    out.push_back(json_of(layout, "index") + " \"" + base::json::text_or_empty(layout, {"name"}) + "\"");
   }
   return out;
 }
@@ -83,11 +78,11 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
   std::vector<std::string> lines;
   if (const auto url = string_member(reply, "presentation_url")) {
     lines.push_back("presentation_url: " + *url);
-    lines.push_back("title: " + text_of(reply, "title"));
+    lines.push_back("title: " + base::json::text_or_empty(reply, {"title"}));
   } else {
-    lines.push_back("file_path: " + text_of(reply, "file_path"));
+    lines.push_back("file_path: " + base::json::text_or_empty(reply, {"file_path"}));
   }
-  lines.push_back("preview_ref: " + text_of(reply, "preview_ref"));
+  lines.push_back("preview_ref: " + base::json::text_or_empty(reply, {"preview_ref"}));
   const Json* size = member(reply, "slide_size_px");
   const Json none;
   lines.push_back("slide_size_px: " + json_of(size ? *size : none, "width") + " x " +
@@ -114,8 +109,8 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
 
 std::string gdocs_inspect_report(const Json& reply) {
   std::vector<std::string> lines;
-  lines.push_back("document_url: " + text_of(reply, "document_url"));
-  lines.push_back("title: " + text_of(reply, "title"));
+  lines.push_back("document_url: " + base::json::text_or_empty(reply, {"document_url"}));
+  lines.push_back("title: " + base::json::text_or_empty(reply, {"title"}));
   lines.push_back("end_index: " + json_of(reply, "end_index") + " (last editable index " + last_editable_index(reply) +
                   ")");
   lines.push_back("text_width_pt: " + json_of(reply, "content_width_pt"));
@@ -123,10 +118,11 @@ std::string gdocs_inspect_report(const Json& reply) {
       "paragraphs ([start_index-end_index) style: text; the end index includes the paragraph's newline):");
   if (const Json* paragraphs = member(reply, "paragraphs"); paragraphs && paragraphs->is_array()) {
     for (const Json& p : *paragraphs) {
-      std::string line = "  [" + json_of(p, "start_index") + "-" + json_of(p, "end_index") + ") " + text_of(p, "style");
+      std::string line = "  [" + json_of(p, "start_index") + "-" + json_of(p, "end_index") + ") " +
+                         base::json::text_or_empty(p, {"style"});
       if (presentation_reports_is_true(p, "bullet")) line += " \u2022";
       if (presentation_reports_is_true(p, "in_table")) line += " (table)";
-      line += ": " + base::text_truncate_ellipsis(text_of(p, "text"), kParagraphTextLimit);
+      line += ": " + base::text_truncate_ellipsis(base::json::text_or_empty(p, {"text"}), kParagraphTextLimit);
       lines.push_back(std::move(line));
     }
   }
@@ -135,9 +131,9 @@ std::string gdocs_inspect_report(const Json& reply) {
     for (const Json& image : *images) {
       const Json* size = member(image, "size_pt");
       const Json none;
-      std::string head = "  " + text_of(image, "object_id") + " at index " + json_of(image, "index") + " (" +
-                         json_of(size ? *size : none, "width") + " x " + json_of(size ? *size : none, "height") +
-                         " pt) " + text_of(image, "kind");
+      std::string head = "  " + base::json::text_or_empty(image, {"object_id"}) + " at index " +
+                         json_of(image, "index") + " (" + json_of(size ? *size : none, "width") + " x " +
+                         json_of(size ? *size : none, "height") + " pt) " + base::json::text_or_empty(image, {"kind"});
       if (const auto ref = string_member(image, "chart_ref")) head += " " + *ref;
       if (const auto title = string_member(image, "title")) head += " \"" + *title + "\"";
       lines.push_back(std::move(head));

@@ -80,12 +80,6 @@ void opened_set(const std::string& canonical, bool open) {
 
 bool is_folder_call(std::string_view action) { return action.starts_with("project_") || action == "office_call"; }
 
-std::string text_of(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Json member_or_null(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
@@ -273,8 +267,8 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
   auto found = co_await std::move(finding);
   if (!found) co_return base::fail(std::move(found.error()));
   const Json lookup = std::move(*found);
-  const std::string conversation_id = text_of(lookup, "conversation_id");
-  const std::string relative_path = text_of(lookup, "path");
+  const std::string conversation_id = base::json::text_or_empty(lookup, {"conversation_id"});
+  const std::string relative_path = base::json::text_or_empty(lookup, {"path"});
 
   log(action + ": placed after " + std::to_string(ms_since(clock, start)) + " ms; waiting for the file's turn");
   const std::shared_ptr<connectors::AsyncLock> lock = file_lock(canonical);
@@ -365,7 +359,7 @@ base::Task<base::Result<Json>> mcp_editor_call(platform::AppHandle app, api::Edi
   } else {
     ok = member_or_null(*reply, "ok") == Json(true);
     if (ok) {
-      result = text_of(*reply, "text");
+      result = base::json::text_or_empty(*reply, {"text"});
     } else {
       const Json error = member_or_null(*reply, "error");
       result = error.is_string() ? error.get<std::string>() : "Failed.";

@@ -65,8 +65,9 @@ TEST_P(ChartPageOps, ChangeTheDocumentOrAnswerWhy) {
 }
 
 const OpCase kOps[] = {
-    {"EditReplacesTitleAndData", "edit", R"({"title":"Revenue","categories":["A"],"series":[{"name":"X","values":[9]}]})",
-     "", [](const Json& d, const Json& details) {
+    {"EditReplacesTitleAndData", "edit",
+     R"({"title":"Revenue","categories":["A"],"series":[{"name":"X","values":[9]}]})", "",
+     [](const Json& d, const Json& details) {
        EXPECT_EQ(d["title"], "Revenue");
        EXPECT_EQ(d["seriesData"], Json::parse(R"([["","A"],["X",9]])"));
        EXPECT_EQ(details["ready"], true);
@@ -93,10 +94,14 @@ const OpCase kOps[] = {
      }},
     {"FurnitureNeedsAField", "set_chart_furniture", R"({})", "requires at least one"},
     {"AxesByRole", "configure_axes", R"({"axes":[{"target":"primaryRange","min":0,"max":50,"title":"EUR"},
-       {"target":"domain","visible":false}]})", "",
-     [](const Json& d, const Json&) {
+       {"target":"domain","visible":false}]})",
+     "",
+     [](const Json& d, const Json& details) {
        EXPECT_EQ(d["axes"]["left"], Json::parse(R"({"min":0,"max":50,"title":"EUR","titleVisible":true})"));
        EXPECT_EQ(d["axes"]["bottom"]["visible"], false);
+       // The category axis is always drawn: hiding it is kept but said.
+       ASSERT_EQ(details["not_applied"], 1);
+       EXPECT_NE(details["warnings"][0].get<std::string>().find("the domain axis's visible"), std::string::npos);
      }},
     {"AxesByLegacyFields", "configure_axes", R"({"yAxisMax":10,"xAxisTitle":"Year"})", "",
      [](const Json& d, const Json&) {
@@ -104,9 +109,18 @@ const OpCase kOps[] = {
        EXPECT_EQ(d["axes"]["bottom"]["title"], "Year");
      }},
     {"AxesRefuseAnUnknownAxis", "configure_axes", R"({"axes":[{"target":"z"}]})", "unknown axis \"z\""},
+    // A vertical chart has no axis at the top; nothing may land on the category axis instead.
+    {"AxesRefuseASideWithoutAnAxis", "configure_axes", R"({"axes":[{"target":"top","title":"T"}]})",
+     "draws no axis at the top"},
     {"NumbersForTheValueAxis", "format_numbers", R"({"target":"yAxis","prefix":"$","scale":"K","decimals":1})", "",
      [](const Json& d, const Json&) {
        EXPECT_EQ(d["numberFormats"]["yAxis"], Json::parse(R"({"prefix":"$","scale":"K","decimals":1})"));
+     }},
+    {"NumbersForAllSayTheTotalsAreNotDrawn", "format_numbers", R"({"target":"all","decimals":1})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["numberFormats"]["totals"]["decimals"], 1);
+       ASSERT_EQ(details["not_applied"], 1);
+       EXPECT_NE(details["warnings"][0].get<std::string>().find("the totals format"), std::string::npos);
      }},
     {"NumbersRefuseAnUnknownTarget", "format_numbers", R"({"target":"legend","decimals":1})", "unknown target"},
     {"StyleSeriesColoursAndRenames", "style_series", R"({"series":[{"index":1,"color":"#00ff00","rename":"Süd"}]})", "",
@@ -122,19 +136,49 @@ const OpCase kOps[] = {
        EXPECT_EQ(details["not_applied"], 1);
      }},
     {"SetupWaterfallTotals", "setup_chart_type", R"({"waterfall":{"totals":[{"columnIndex":2,"isTotal":true}]}})", "",
-     [](const Json& d, const Json&) { EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 2); }},
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 2);
+       // Kept for when the chart becomes a waterfall; a bar chart does not draw it.
+       ASSERT_EQ(details["not_applied"], 1);
+       EXPECT_NE(details["warnings"][0].get<std::string>().find("waterfall.totals"), std::string::npos);
+     }},
     {"LayoutCanvasAndOrientation", "set_layout", R"({"canvas":{"width":640,"height":480},"orientation":"horizontal"})",
-     "", [](const Json& d, const Json&) {
+     "",
+     [](const Json& d, const Json&) {
        EXPECT_EQ(chart_document_canvas(d), std::make_pair(640u, 480u));
        EXPECT_EQ(d["layout"]["orientation"], "horizontal");
      }},
-    {"AnnotationsAreRefused", "manage_annotations", R"({"action":"add","kind":"cagr"})",
-     "manage_annotations: the Hub's built-in chart page does not draw annotations"},
+    {"AnnotationLineAtAValue", "manage_annotations", R"({"action":"add","kind":"horizontalLine","value":2.5})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(details["id"], "annotation-1");
+       ASSERT_EQ(d["annotations"].size(), 1u);
+       EXPECT_EQ(details["annotations"][0]["label"], "2.5");
+     }},
+    {"AnnotationBracketLabelsItsDelta", "manage_annotations",
+     R"({"action":"add","kind":"differenceArrow","startCategory":"Q1","endCategory":2,"seriesName":"North"})", "",
+     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "+2 (+200%)"); }},
+    {"AnnotationCagrOverThePeriods", "manage_annotations",
+     R"({"action":"add","kind":"cagr","startCategory":"Q1","endCategory":"Q3","seriesIndex":1,"endSeriesIndex":0})", "",
+     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "CAGR −13.4%"); }},
+    {"AnnotationBracketNeedsTwoPoints", "manage_annotations",
+     R"({"action":"add","kind":"differenceArrow","startCategory":"Q2","endCategory":"Q2"})", "the same point"},
+    {"AnnotationNeverFallsBackToTheFirstSeries", "manage_annotations",
+     R"({"action":"add","kind":"cagr","startCategory":"Q1","endCategory":"Q2","seriesName":"West"})",
+     "no series named \"West\""},
+    {"AnnotationLineNeedsItsValue", "manage_annotations", R"({"action":"add","kind":"horizontalLine"})", "needs value"},
+    {"AnnotationUpdateNeedsAKnownId", "manage_annotations", R"({"action":"update","id":"a9","value":3})",
+     "no annotation has the id \"a9\""},
     {"AnnotationListIsEmpty", "manage_annotations", R"({"action":"list"})", "",
      [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"], Json::array()); }},
-    {"AxisBreaksAreRefused", "manage_axis_breaks", R"({"action":"add","domainStart":1,"domainEnd":2})",
-     "does not draw axis breaks"},
-    {"TextBoxesAreRefused", "manage_text_boxes", R"({"action":"add","text":"Note"})", "does not draw text boxes"},
+    {"AxisBreaksAreRefusedWithWhatToDo", "manage_axis_breaks", R"({"action":"add","domainStart":1,"domainEnd":2})",
+     "cannot be drawn; set the axis range with configure_axes"},
+    {"TextBoxesAreKeptAsPlainText", "manage_text_boxes", R"({"action":"add","text":"Note<br>two &amp; three"})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(details["id"], "text-1");
+       EXPECT_EQ(details["text_boxes"][0]["text"], "Note\ntwo & three");
+       EXPECT_EQ(d["textBoxes"][0]["text"], "Note<br>two &amp; three");
+     }},
+    {"TextBoxAddNeedsText", "manage_text_boxes", R"({"action":"add","text":"  "})", "add needs text"},
     {"UnknownOperationsAreRefused", "spin_chart", R"({})", "spin_chart: the Hub's built-in chart page does not run"},
     {"SetChartDataReplacesEverything", "set_chart_data",
      R"({"chart_data":{"chartType":"donut","seriesData":[["","Share"],["A",1],["B",2]]}})", "",
@@ -146,7 +190,34 @@ const OpCase kOps[] = {
      "chart data has no chartType"},
     {"SetChartDataRefusesADocumentWithoutTable", "set_chart_data", R"({"chart_data":{"chartType":"line"}})",
      "no seriesData table"},
-    {"CreateRefusesRecipes", "create", R"({"recipe":"bridge"})", "does not build recipes"},
+    {"CreateFromARecipesExample", "create", R"({"recipe":" PL-Bridge "})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["chartType"], "waterfall");
+       EXPECT_EQ(chart_table_of(d).categories.size(), 8u);
+       EXPECT_TRUE(d.contains("footnote"));
+       EXPECT_EQ(details["recipe"], "pl-bridge");
+       EXPECT_EQ(details["used_example"], true);
+       // The closing column of the bridge stands as a total.
+       EXPECT_EQ(d["setup"]["waterfall"]["totals"], Json::parse(R"([{"columnIndex":7,"isTotal":true}])"));
+     }},
+    {"CreateFromARecipeWithTheCallersData", "create",
+     R"({"recipe":"pl-bridge","categories":["Start","End"],"series":[{"name":"EUR","values":[5,7]}]})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["chartType"], "waterfall");
+       EXPECT_FALSE(d.contains("title")) << "the example's texts stay with the example";
+       EXPECT_EQ(details["used_example"], false);
+       EXPECT_EQ(details["notes"][0], "this recipe expects at least 3 categories; the chart has 2");
+       EXPECT_EQ(d["setup"]["waterfall"]["totals"][0]["columnIndex"], 1);
+     }},
+    {"CreateRefusesAnUnknownRecipe", "create", R"({"recipe":"bridge"})", "there is no recipe \"bridge\""},
+    {"CreateRefusesHalfARecipesData", "create", R"({"recipe":"pl-bridge","categories":["A"]})",
+     "categories and series together"},
+    {"CreateKeepsAFootnote", "create",
+     R"({"type":"line","categories":["A"],"series":[{"name":"X","values":[1]}],"footnote":"Source: us"})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["footnote"], "Source: us");
+       EXPECT_FALSE(details.contains("warnings")) << "the page draws footnotes";
+     }},
     {"CreateNeedsItsThreeFields", "create", R"({"type":"line"})", "create needs type, categories and series"},
 };
 

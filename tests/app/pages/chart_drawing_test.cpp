@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 
 #include "base/image.h"
 #include "documents/chart_png.h"
+#include "pages/chart_checks.h"
 #include "pages/chart_document.h"
+#include "slide-editor/render/chart/chart_text.h"
 
 namespace pelnor::pages {
 namespace {
@@ -22,6 +25,12 @@ Json chart(std::string type, std::string extra = "{}") {
   spec["type"] = std::move(type);
   spec.update(Json::parse(extra));
   EXPECT_TRUE(chart_document_apply(doc, "create", spec).ok);
+  return doc;
+}
+
+Json with_op(Json doc, const std::string& op, const std::string& args) {
+  const OpOutcome outcome = chart_document_apply(doc, op, Json::parse(args));
+  EXPECT_TRUE(outcome.ok) << outcome.error;
   return doc;
 }
 
@@ -41,15 +50,24 @@ std::size_t count_near(const Drawing& d, Rgb c, int tolerance = 12) {
 
 TEST(ChartPageDrawing, EveryChartTypeBecomesAModelChart) {
   const std::vector<std::pair<std::string, quarvelin::model::ChartKind>> kinds = {
-      {"clusteredBar", ck::kClusteredColumn}, {"stackedBar", ck::kStackedColumn},
-      {"stackedBar100", ck::kPercentStackedColumn}, {"line", ck::kLine}, {"stackedArea", ck::kArea},
-      {"stackedArea100", ck::kArea}, {"pie", ck::kPie}, {"donut", ck::kDoughnut}, {"scatter", ck::kScatter},
-      {"bubble", ck::kBubble}, {"waterfall", ck::kWaterfall}, {"mekko", ck::kPercentStackedColumn},
-      {"barMekko", ck::kStackedColumn}, {"combo", ck::kCombo}};
+      {"clusteredBar", ck::kClusteredColumn},
+      {"stackedBar", ck::kStackedColumn},
+      {"stackedBar100", ck::kPercentStackedColumn},
+      {"line", ck::kLine},
+      {"stackedArea", ck::kStackedArea},
+      {"stackedArea100", ck::kStackedArea},
+      {"pie", ck::kPie},
+      {"donut", ck::kDoughnut},
+      {"scatter", ck::kScatter},
+      {"bubble", ck::kBubble},
+      {"waterfall", ck::kWaterfall},
+      {"mekko", ck::kPercentStackedColumn},
+      {"barMekko", ck::kStackedColumn},
+      {"combo", ck::kCombo}};
   for (const auto& [type, kind] : kinds) {
     const ModelChart built = chart_model_of(chart(type));
     EXPECT_EQ(built.chart.kind, kind) << type;
-    EXPECT_EQ(built.note.has_value(), type == "mekko" || type == "barMekko" || type == "waterfall") << type;
+    EXPECT_EQ(built.note.has_value(), type == "waterfall") << type;
     auto drawn = chart_draw(chart(type), {});
     EXPECT_TRUE(drawn.has_value()) << type << ": " << drawn.error();
   }
@@ -66,8 +84,30 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   const ModelChart waterfall = chart_model_of(chart("waterfall"));
   ASSERT_EQ(waterfall.chart.series.size(), 1u);
   EXPECT_EQ(waterfall.chart.series[0].values[0], 8.0);
-  // Bar mekko leaves out the widths; combo draws the last series as a line on the right axis.
-  EXPECT_EQ(chart_model_of(chart("barMekko")).chart.series.size(), 2u);
+  // Its bars take the colour of their step, so colours asked for are said not to be drawn.
+  Json coloured =
+      with_op(chart("waterfall"), "edit", R"({"categories":["A","B"],"series":[{"name":"S","values":[3,-1]}],
+    "colors":["#ff0000"]})");
+  EXPECT_NE(chart_model_of(coloured).note.value_or("").find("coloured by their step"), std::string::npos);
+  EXPECT_FALSE(chart_model_of(
+                   with_op(chart("waterfall"), "edit", R"({"categories":["A"],"series":[{"name":"S","values":[3]}]})"))
+                   .note.has_value());
+  // Mekko columns are as wide as their totals; a bar mekko takes its widths from series[0]
+  // and stacks the others. Scatter and bubble points carry their names as labels.
+  EXPECT_EQ(chart_model_of(chart("mekko")).chart.category_widths, (std::vector<double>{8, 6, 9}));
+  const ModelChart bar_mekko = chart_model_of(chart("barMekko"));
+  EXPECT_EQ(bar_mekko.chart.series.size(), 2u);
+  EXPECT_EQ(bar_mekko.chart.category_widths, (std::vector<double>{1, 3, 2}));
+  EXPECT_EQ(scatter.chart.series[0].label_texts[2], "C");
+  // One bubble recoloured by naming its point.
+  const Json recoloured = with_op(chart("bubble"), "style_series", R"({"series":[{"name":"B","color":"#00ff00"}]})");
+  ASSERT_EQ(chart_model_of(recoloured).chart.series[0].data_points.size(), 1u);
+  EXPECT_EQ(chart_model_of(recoloured).chart.series[0].data_points[0].index, 1u);
+  auto drawn_point = chart_draw(recoloured, {});
+  ASSERT_TRUE(drawn_point.has_value());
+  EXPECT_GT(count_near(*drawn_point, {0, 255, 0}, 60), 150u) << "the renamed point is drawn green";
+  EXPECT_TRUE(scatter.chart.data_labels);
+  // Combo draws the last series as a line on the right axis.
   const ModelChart combo = chart_model_of(chart("combo", R"({})"));
   ASSERT_EQ(combo.chart.series.size(), 3u);
   EXPECT_EQ(combo.chart.series[2].kind, ck::kLine);
@@ -85,15 +125,19 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   Json donut = chart("donut");
   ASSERT_TRUE(chart_document_apply(donut, "setup_chart_type", Json::parse(R"({"pie":{"holeSize":0.3}})")).ok);
   EXPECT_DOUBLE_EQ(chart_model_of(donut).chart.hole_size, 0.3);
-  // Stacked areas are drawn as running totals, the tallest first, each in its own colour; 100 %
-  // stacked ones from shares.
+  // 100 % stacked areas are stacked from each category's shares, in percent.
   const ModelChart shares = chart_model_of(chart("stackedArea100"));
   ASSERT_EQ(shares.chart.series.size(), 3u);
-  EXPECT_EQ(shares.chart.series[0].name, "S3");
-  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 1.0);
-  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 1.0 / 8.0);
-  EXPECT_NE(shares.chart.series[0].fill, shares.chart.series[2].fill);
-  EXPECT_EQ(shares.chart.primary_number_format, "0%");
+  EXPECT_EQ(shares.chart.kind, ck::kStackedArea);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 100.0 / 8.0);
+  EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 500.0 / 8.0);
+  EXPECT_EQ(shares.chart.primary_number_format, "0\"%\"");
+  // A value-axis format of the chart's own is kept, on the axis of percent.
+  Json formatted = chart("stackedArea100");
+  ASSERT_TRUE(chart_document_apply(formatted, "format_numbers",
+                                   Json::parse(R"({"target":"yAxis","decimals":1,"postfix":" pct"})"))
+                  .ok);
+  EXPECT_EQ(chart_model_of(formatted).chart.primary_number_format, "0.0\" pct\"");
   // A horizontal layout turns columns into bars.
   Json doc = chart("clusteredBar");
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);
@@ -159,6 +203,132 @@ TEST(ChartPageDrawing, ThePictureCarriesItsDocumentAndDecodes) {
   ASSERT_TRUE(image.has_value()) << image.error();
   EXPECT_EQ(image->width, drawn->width);
   EXPECT_EQ(image->rgba, drawn->rgba);
+}
+
+TEST(ChartPageChecks, LongNamesOnASmallCanvasCollideAndARoomyChartPasses) {
+  Json crowded = chart("clusteredBar");
+  Json names = Json::array();
+  for (int i = 0; i < 3; ++i) names.push_back("A very long category name number " + std::to_string(i + 1));
+  crowded = with_op(crowded, "edit",
+                    Json{{"categories", names},
+                         {"series", Json::parse(R"([{"name":"S1","values":[1,3,2]}])")},
+                         {"dimensions", {{"width", 260}, {"height", 180}}}}
+                        .dump());
+  auto small = chart_draw(crowded, {});
+  ASSERT_TRUE(small.has_value()) << small.error();
+  const Json report = chart_check_report(crowded, *small);
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_GT(report["counts"]["collisions"].get<int>() + report["counts"]["clipped"].get<int>(), 0) << report.dump();
+
+  const Json roomy = with_op(chart("clusteredBar"), "edit", R"({"dimensions":{"width":1200,"height":800}})");
+  auto large = chart_draw(roomy, {});
+  ASSERT_TRUE(large.has_value());
+  const Json fine = chart_check_report(roomy, *large);
+  EXPECT_EQ(fine["ok"], true) << fine.dump();
+  EXPECT_EQ(fine["counts"]["collisions"], 0);
+
+  // A series without values draws nothing: it is degenerate, never "ok".
+  const Json empty =
+      with_op(chart("line"), "edit", R"({"categories":["A","B"],"series":[{"name":"X","values":[null,null]}]})");
+  auto drawn = chart_draw(empty, {});
+  ASSERT_TRUE(drawn.has_value());
+  const Json degenerate = chart_check_report(empty, *drawn);
+  EXPECT_EQ(degenerate["ok"], false);
+  EXPECT_EQ(degenerate["counts"]["degenerate"], 1);
+}
+
+TEST(ChartPageChecks, TheLayoutGivesTheRenderersAxesAndTheFreeSpace) {
+  const Json doc = chart("clusteredBar", R"({"dimensions":{"width":800,"height":500}})");
+  auto drawn = chart_draw(doc, {.scale = 2});
+  ASSERT_TRUE(drawn.has_value());
+  const Json layout = chart_layout_report(doc, *drawn);
+  // Canvas pixels whatever the scale of the drawing.
+  EXPECT_LE(layout["plotArea"]["x"].get<double>() + layout["plotArea"]["width"].get<double>(), 800.0);
+  ASSERT_EQ(layout["categoryAxis"]["bands"].size(), 3u);
+  EXPECT_EQ(layout["categoryAxis"]["bands"][0]["label"], "A");
+  const Json& axis = layout["axes"][0];
+  EXPECT_EQ(axis["orientation"], "vertical");
+  EXPECT_GT(axis["pixelAtMin"].get<double>(), axis["pixelAtMax"].get<double>()) << "values grow upwards";
+  EXPECT_FALSE(layout["freeSpace"].empty()) << "the bars leave the plot's top free";
+}
+
+TEST(ChartPageMarks, ALineAtAValueLandsOnTheRenderersAxisAndTextBoxesDraw) {
+  Json doc = chart("clusteredBar", R"({"dimensions":{"width":600,"height":400}})");
+  doc = with_op(doc, "manage_annotations",
+                R"({"action":"add","kind":"horizontalLine","value":4.5,"color":"#ff00ff","width":3})");
+  doc = with_op(
+      doc, "manage_text_boxes",
+      R"({"action":"add","text":"Peak","leftXPercentage":0.05,"topYPercentage":0.05,"backgroundColor":"#00ffff"})");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  const auto* axis = drawn->layout.value_axis(quarvelin::render::ChartAxisId::value);
+  ASSERT_NE(axis, nullptr);
+  const double y = *axis->pixel(4.5);
+  // The magenta pixels lie on the row of 4.5 and run across the plot.
+  std::size_t on_row = 0, elsewhere = 0;
+  for (std::uint32_t py = 0; py < drawn->height; ++py) {
+    for (std::uint32_t px = 0; px < drawn->width; ++px) {
+      const std::uint8_t* p = &drawn->rgba[(std::size_t{py} * drawn->width + px) * 4];
+      if (!(p[0] > 230 && p[1] < 40 && p[2] > 230)) continue;
+      (std::abs(py + 0.5 - y) <= 3 ? on_row : elsewhere)++;
+    }
+  }
+  EXPECT_GT(on_row, static_cast<std::size_t>(axis->across_end - axis->across_start));
+  EXPECT_LT(elsewhere, on_row / 10);
+  EXPECT_GT(count_near(*drawn, {0, 255, 255}), 500u) << "the text box's background";
+}
+
+TEST(ChartPageMarks, BubbleSizesShowAsAreas) {
+  const auto red_pixels = [](const std::string& sizes) {
+    Json doc = chart("bubble", R"({"colors":["#ff0000"]})");
+    doc = with_op(doc, "edit",
+                  R"({"categories":["A","B","C"],"series":[{"name":"x","values":[1,2,3]},
+      {"name":"y","values":[1,2,3]},{"name":"size","values":)" +
+                      sizes + "}]}");
+    doc = with_op(doc, "style_series", R"({"series":[{"name":"y","color":"#ff0000"}]})");
+    auto drawn = chart_draw(doc, {});
+    EXPECT_TRUE(drawn.has_value());
+    return drawn ? count_near(*drawn, {255, 0, 0}, 40) : 0;
+  };
+  // Bubbles scale to the largest: two large and one small cover more than one large and two small.
+  EXPECT_GT(red_pixels("[1,40,40]"), 3 * red_pixels("[1,1,40]") / 2);
+}
+
+TEST(ChartPageDrawing, AFootnoteIsDrawnUnderTheChart) {
+  std::vector<quarvelin::render::ChartTextCall> texts;
+  const auto previous = quarvelin::render::set_chart_text_recorder(
+      [&](const quarvelin::render::ChartTextCall& call) { texts.push_back(call); });
+  auto drawn = chart_draw(chart("clusteredBar", R"({"footnote":"Source: survey\n2025"})"), {.scale = 2});
+  quarvelin::render::set_chart_text_recorder(previous);
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  const auto note =
+      std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "Source: survey 2025"; });
+  ASSERT_NE(note, texts.end());
+  EXPECT_DOUBLE_EQ(note->box.y1, kDefaultCanvasHeight) << "in the strip at the bottom";
+  // The chart stands above it: nothing the renderer placed reaches into the strip.
+  for (const auto& box : drawn->layout.boxes) EXPECT_LE(box.box.y1, note->box.y0 + 0.5) << box.text;
+}
+
+TEST(ChartPageDrawing, ASubtitleStandsUnderTheTitleAndAboveThePlot) {
+  const Json doc = chart("clusteredBar", R"({"title":"Revenue by region","subtitle":"EUR millions, 2025"})");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value());
+  const auto titles = drawn->layout.all(quarvelin::render::ChartBoxKind::title);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[1]->text, "EUR millions, 2025");
+  EXPECT_GE(titles[1]->box.y0, titles[0]->box.y1 - 0.5);
+  const auto* plot = drawn->layout.find(quarvelin::render::ChartBoxKind::plot_area);
+  ASSERT_NE(plot, nullptr);
+  EXPECT_GE(plot->box.y0, titles[1]->box.y1);
+  EXPECT_EQ(chart_check_report(doc, *drawn)["ok"], true) << chart_check_report(doc, *drawn).dump();
+}
+
+TEST(ChartPageDrawing, TheSvgIsTheSameDrawingWithItsTextAsPaths) {
+  auto svg = chart_draw_svg(chart("line", R"({"title":"Visits"})"), {});
+  ASSERT_TRUE(svg.has_value()) << svg.error();
+  EXPECT_NE(svg->find("<svg"), std::string::npos);
+  EXPECT_NE(svg->find("width=\"800"), std::string::npos);
+  EXPECT_EQ(svg->find("<text"), std::string::npos) << "glyphs are outlines";
 }
 
 TEST(ChartPageDrawing, CssColours) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "api/chart_ops.h"
 #include "api/handlers/window_requests.h"
+#include "app/app_paths.h"
 #include "base/fs.h"
 #include "documents/chart_png.h"
 #include "pages/chart_document.h"
@@ -45,6 +47,14 @@ class BuiltInChartPage : public testing_hub::ChartPageHubFixture {
     auto result = run(api::chart_window_op_send(app(), label, std::move(name), std::move(args)));
     EXPECT_TRUE(result.has_value()) << result.error().message;
     return result.value_or(windows::WindowOpResult{});
+  }
+  // The page answers from the runtime's pool: the loop turns until it has.
+  void turn_until(const std::function<bool()>& done) { ASSERT_TRUE(app_->pump_until(done, 120s)); }
+  std::string title_of(const std::string& label) const {
+    auto window = app().window(label);
+    if (!window) return {};
+    auto shown = window->state();
+    return shown ? shown->title : std::string();
   }
   std::shared_ptr<ChartPage> chart_page_;
 };
@@ -105,8 +115,10 @@ TEST_F(BuiltInChartPage, RefusalsNameTheOperationAndAnUnreadableChartIsNotGuesse
   ASSERT_TRUE(op(label, "create", kSpec).ok);
   const auto breaks = op(label, "manage_axis_breaks", Json{{"action", "add"}, {"domainStart", 1}, {"domainEnd", 2}});
   ASSERT_FALSE(breaks.ok);
-  EXPECT_EQ(breaks.error, "manage_axis_breaks: the Hub's built-in chart page does not draw axis breaks; leave it out "
-                          "and go on");
+  EXPECT_NE(breaks.error.value_or("").find("manage_axis_breaks: the chart renderer draws every value axis as one "
+                                           "unbroken scale"),
+            std::string::npos)
+      << breaks.error.value_or("");
   EXPECT_EQ(op(label, "get_chart_data", Json::object()).details->at("chart_data")["title"], "Visits");
 }
 
@@ -120,9 +132,47 @@ TEST_F(BuiltInChartPage, AppliedChartDataIsDrawnAndTheWindowIsReadyAgain) {
   }
   ASSERT_TRUE(app().emit_to(label, "halvestrom:mcp-apply-chart",
                             Json{{"chartData", replaced}, {"chartPatch", nullptr}, {"requestId", "r1"}}));
-  settle();
-  EXPECT_TRUE(*api::chart_ready_flag(*state_, label));
+  turn_until([&] { return api::chart_ready_flag(*state_, label).value_or(false); });
   EXPECT_EQ(chart_page_->document_of(label), replaced);
+
+  // A chart the page refuses leaves the window as it was, and the Hub is told what it holds.
+  {
+    auto ready = state_->mcp_ready.lock();
+    (**ready)[label] = false;
+    auto data = state_->mcp_chart_data.lock();
+    (**data)[label] = Json{{"chartType", "radar"}};
+  }
+  ASSERT_TRUE(
+      app().emit_to(label, "halvestrom:mcp-apply-chart",
+                    Json{{"chartData", Json{{"chartType", "radar"}}}, {"chartPatch", nullptr}, {"requestId", "r2"}}));
+  turn_until([&] { return api::chart_ready_flag(*state_, label).value_or(false); });
+  EXPECT_EQ(chart_page_->document_of(label), replaced);
+  auto data = state_->mcp_chart_data.lock();
+  EXPECT_EQ((**data)[label], replaced);
+}
+
+TEST_F(BuiltInChartPage, ThePageSaysWhetherItTookAppliedChartData) {
+  const std::string label = open();
+  ASSERT_TRUE(op(label, "create", kSpec).ok);
+  const auto apply = [&](const Json& data, const Json& patch) {
+    const std::string id = windows::new_uuid();
+    auto answer = run(api::chart_window_apply_answer(
+        app(), label, id,
+        [&] {
+          (void)app().emit_to(label, "halvestrom:mcp-apply-chart",
+                              Json{{"chartData", data}, {"chartPatch", patch}, {"requestId", id}});
+        },
+        std::chrono::milliseconds(60000)));
+    EXPECT_TRUE(answer.has_value()) << "the page always answers";
+    return answer.value_or(windows::WindowOpResult{});
+  };
+  const auto refused = apply(Json{{"chartType", "radar"}}, nullptr);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "chart data refused: chart data has an unknown chartType \"radar\"");
+  EXPECT_EQ(chart_page_->document_of(label)->at("title"), "Visits");
+  const auto taken = apply(nullptr, Json{{"title", "Visits per day"}});
+  EXPECT_TRUE(taken.ok) << taken.error.value_or("");
+  EXPECT_EQ(chart_page_->document_of(label)->at("title"), "Visits per day");
 }
 
 TEST_F(BuiltInChartPage, ASavedChartIsCleanAndSavesAgainBeforeItCloses) {
@@ -143,11 +193,72 @@ TEST_F(BuiltInChartPage, ASavedChartIsCleanAndSavesAgainBeforeItCloses) {
 
   // Asked to save before closing, the page writes its file again and the window goes.
   ASSERT_TRUE(app().emit_to(label, "halvestrom:request-save-before-close", nullptr));
-  settle();
-  EXPECT_FALSE(api::chart_window_is_open(app(), label));
+  turn_until([&] { return !api::chart_window_is_open(app(), label); });
   auto carried = documents::chart_png_read_file(path);
   ASSERT_TRUE(carried.has_value() && carried->has_value());
   EXPECT_EQ((**carried)["title"], "Visits per day");
+}
+
+TEST_F(BuiltInChartPage, TheWindowIsNamedAfterItsChartAndListedOnTopWhenNew) {
+  const std::string first = open();
+  ASSERT_TRUE(op(first, "create", kSpec).ok);
+  EXPECT_EQ(title_of(first), "\u2022 Visits \u2013 " + app::product_display_name());
+  const std::string second = open();
+  ASSERT_TRUE(op(second, "create", Json::parse(R"({"type":"pie","categories":["A","B"],
+    "series":[{"name":"Share","values":[1,2]}]})"))
+                  .ok);
+  EXPECT_EQ(title_of(second), "\u2022 Untitled \u2013 " + app::product_display_name()) << "a chart without a title";
+  // The window opened last is first, as a desktop lists them; focus raises one again.
+  const auto order = [&] {
+    std::vector<std::string> labels;
+    for (const auto& w : app().windows_front_to_back())
+      if (w.label().starts_with("chart-")) labels.push_back(w.label());
+    return labels;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{second, first}));
+  ASSERT_TRUE(app().window(first)->set_focus());
+  EXPECT_EQ(order(), (std::vector<std::string>{first, second}));
+}
+
+TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
+  const std::string label = open();
+  ASSERT_TRUE(op(label, "create", kSpec).ok);
+  const auto check = op(label, "check_chart", Json::object());
+  ASSERT_TRUE(check.ok) << check.error.value_or("");
+  EXPECT_EQ(check.details->at("ok"), true) << check.details->dump();
+  EXPECT_EQ(check.details->at("measured").size(), 5u);
+  const auto layout = op(label, "get_chart_layout", Json::object());
+  ASSERT_TRUE(layout.ok);
+  const Json& l = *layout.details;
+  EXPECT_GT(l["plotArea"]["width"].get<double>(), 100);
+  EXPECT_EQ(l["categoryAxis"]["bands"].size(), 3u);
+  EXPECT_EQ(l["axes"][0]["axis"], "value");
+  EXPECT_TRUE(l["margins"].contains("left"));
+  const auto labels = op(label, "explain_label_placement", Json::object());
+  ASSERT_TRUE(labels.ok) << labels.error.value_or("");
+  EXPECT_GE(labels.details->at("labels").size(), 3u) << "the category names at least";
+}
+
+TEST_F(BuiltInChartPage, SvgExportsWriteTheDrawingAndLargeExportsAreNotKept) {
+  const std::string label = open();
+  ASSERT_TRUE(op(label, "create", kSpec).ok);
+  const std::string path = (home_.home() / "visits.svg").string();
+  auto exported = run(api::handlers::chart_window_svg_export(app(), label, path));
+  ASSERT_TRUE(exported.has_value()) << exported.error().message;
+  const std::string svg = base::read_file(*exported, 64 << 20).value_or("");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("<path"), std::string::npos) << "text and marks are paths";
+  // A picture at twice the canvas is sent and dropped: the page keeps one canvas-sized drawing.
+  auto png = run(
+      api::chart_window_png_export(app(), label, (home_.home() / "big.png").string(), 2.0, std::nullopt, std::nullopt));
+  ASSERT_TRUE(png.has_value()) << png.error().message;
+  EXPECT_LE(chart_page_->cached_bytes(), std::size_t{kDefaultCanvasWidth} * kDefaultCanvasHeight * 4);
+  // A drawing too large to make is refused with the page's reason.
+  ASSERT_TRUE(op(label, "edit", Json{{"dimensions", {{"width", 4000}, {"height", 3000}}}}).ok);
+  auto refused = run(api::chart_window_png_export(app(), label, (home_.home() / "huge.png").string(), 8.0, std::nullopt,
+                                                  std::nullopt));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "png export failed: the drawing of 32000 x 24000 pixels is too large");
 }
 
 }  // namespace
