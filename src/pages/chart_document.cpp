@@ -713,13 +713,32 @@ Json annotation_list(const Json& doc) {
   return out;
 }
 
-OpOutcome op_annotations(Json& doc, const Json& args) {
-  constexpr std::string_view op = "manage_annotations";
+// A list of the document whose entries carry ids (annotations, text boxes), as its
+// manage_ operation edits it.
+struct IdList {
+  std::string_view op;           // the operation's name, which starts its messages
+  std::string_view member;       // the document's member holding the list
+  std::string_view details_key;  // the reply's member listing the entries
+  std::string_view noun;         // "annotation", "text box"
+  std::string_view id_prefix;    // of the ids it makes
+  Json (*summary)(const Json& doc);
+  // Why an entry to add is refused; nothing when it may be added.
+  std::optional<std::string> (*add_refusal)(const Json& entry);
+  // Why a finished entry is refused, against the document; nothing when it is taken.
+  std::optional<std::string> (*refusal)(const Json& doc, const Json& entry);
+  // What the entry holds that is kept but not drawn.
+  void (*unapplied)(std::string_view op, const Json& entry, Unapplied& out);
+};
+
+OpOutcome op_id_list(Json& doc, const Json& args, const IdList& kind) {
+  const std::string op(kind.op);
+  const std::string details_key(kind.details_key);
+  const std::string noun(kind.noun);
   const std::string action = base::json::string_member(args, "action").value_or("");
-  Json& list = list_member(doc, "annotations");
+  Json& list = list_member(doc, kind.member);
   OpOutcome o;
   if (action == "list") {
-    o.details["annotations"] = annotation_list(doc);
+    o.details[details_key] = kind.summary(doc);
     o.details["count"] = list.size();
     return o;
   }
@@ -727,47 +746,62 @@ OpOutcome op_annotations(Json& doc, const Json& args) {
     o.details["cleared"] = list.size();
     list = Json::array();
     o.changed = true;
-    o.details["annotations"] = Json::array();
+    o.details[details_key] = Json::array();
     return o;
   }
   const auto id = base::json::string_member(args, "id");
   if (action == "remove") {
-    if (!id) return OpOutcome::failed(std::string(op) + ": remove needs id (action list gives the ids)");
+    if (!id) return OpOutcome::failed(op + ": remove needs id (action list gives the ids)");
     const auto before = list.size();
     remove_with_id(list, *id);
-    if (list.size() == before) return OpOutcome::failed(std::string(op) + ": no annotation has the id \"" + *id + "\"");
+    if (list.size() == before) return OpOutcome::failed(op + ": no " + noun + " has the id \"" + *id + "\"");
     o.changed = true;
     o.details["removed_id"] = *id;
-    o.details["annotations"] = annotation_list(doc);
+    o.details[details_key] = kind.summary(doc);
     return o;
   }
   Json entry;
   if (action == "add") {
     entry = entry_fields(args);
-    if (!base::json::string_member(entry, "kind")) {
-      return OpOutcome::failed(std::string(op) +
-                               ": add needs kind (cagr, levelArrow, differenceArrow or horizontalLine)");
-    }
-    if (id && entry_with_id(list, *id)) return OpOutcome::failed(std::string(op) + ": the id \"" + *id + "\" is taken");
-    entry["id"] = id ? *id : new_id(list, "annotation-");
+    if (auto why = kind.add_refusal(entry)) return OpOutcome::failed(op + ": " + *why);
+    if (id && entry_with_id(list, *id)) return OpOutcome::failed(op + ": the id \"" + *id + "\" is taken");
+    entry["id"] = id ? *id : new_id(list, kind.id_prefix);
   } else if (action == "update") {
-    if (!id) return OpOutcome::failed(std::string(op) + ": update needs id (action list gives the ids)");
+    if (!id) return OpOutcome::failed(op + ": update needs id (action list gives the ids)");
     Json* found = entry_with_id(list, *id);
-    if (!found) return OpOutcome::failed(std::string(op) + ": no annotation has the id \"" + *id + "\"");
+    if (!found) return OpOutcome::failed(op + ": no " + noun + " has the id \"" + *id + "\"");
     entry = *found;
     entry.update(entry_fields(args));
   } else {
-    return OpOutcome::failed(std::string(op) + ": action must be add, update, remove, clear or list");
+    return OpOutcome::failed(op + ": action must be add, update, remove, clear or list");
   }
-  if (auto why = annotation_refusal(doc, entry)) return OpOutcome::failed(std::string(op) + ": " + *why);
+  if (kind.refusal) {
+    if (auto why = kind.refusal(doc, entry)) return OpOutcome::failed(op + ": " + *why);
+  }
+  if (kind.unapplied) {
+    Unapplied unapplied;
+    kind.unapplied(kind.op, entry, unapplied);
+    o = unapplied.outcome();
+  }
   if (Json* found = entry_with_id(list, base::json::string_member(entry, "id").value_or("")))
     *found = entry;
   else
     list.push_back(entry);
   o.changed = true;
   o.details["id"] = entry["id"];
-  o.details["annotations"] = annotation_list(doc);
+  o.details[details_key] = kind.summary(doc);
   return o;
+}
+
+OpOutcome op_annotations(Json& doc, const Json& args) {
+  static constexpr IdList kAnnotations{
+      "manage_annotations", "annotations", "annotations", "annotation", "annotation-", annotation_list,
+      [](const Json& entry) -> std::optional<std::string> {
+        if (base::json::string_member(entry, "kind")) return std::nullopt;
+        return "add needs kind (cagr, levelArrow, differenceArrow or horizontalLine)";
+      },
+      annotation_refusal, nullptr};
+  return op_id_list(doc, args, kAnnotations);
 }
 
 Json text_box_summary(const Json& box) {
@@ -788,60 +822,19 @@ Json text_box_list(const Json& doc) {
 }
 
 OpOutcome op_text_boxes(Json& doc, const Json& args) {
-  constexpr std::string_view op = "manage_text_boxes";
-  const std::string action = base::json::string_member(args, "action").value_or("");
-  Json& list = list_member(doc, "textBoxes");
-  OpOutcome o;
-  if (action == "list") {
-    o.details["text_boxes"] = text_box_list(doc);
-    o.details["count"] = list.size();
-    return o;
-  }
-  if (action == "clear") {
-    o.details["cleared"] = list.size();
-    list = Json::array();
-    o.changed = true;
-    o.details["text_boxes"] = Json::array();
-    return o;
-  }
-  const auto id = base::json::string_member(args, "id");
-  if (action == "remove") {
-    if (!id) return OpOutcome::failed(std::string(op) + ": remove needs id (action list gives the ids)");
-    const auto before = list.size();
-    remove_with_id(list, *id);
-    if (list.size() == before) return OpOutcome::failed(std::string(op) + ": no text box has the id \"" + *id + "\"");
-    o.changed = true;
-    o.details["removed_id"] = *id;
-    o.details["text_boxes"] = text_box_list(doc);
-    return o;
-  }
-  Json entry;
-  if (action == "add") {
-    entry = entry_fields(args);
-    if (!base::json::string_member(entry, "text") || base::trim(*base::json::string_member(entry, "text")).empty()) {
-      return OpOutcome::failed(std::string(op) + ": add needs text");
-    }
-    if (id && entry_with_id(list, *id)) return OpOutcome::failed(std::string(op) + ": the id \"" + *id + "\" is taken");
-    entry["id"] = id ? *id : new_id(list, "text-");
-  } else if (action == "update") {
-    if (!id) return OpOutcome::failed(std::string(op) + ": update needs id (action list gives the ids)");
-    Json* found = entry_with_id(list, *id);
-    if (!found) return OpOutcome::failed(std::string(op) + ": no text box has the id \"" + *id + "\"");
-    entry = *found;
-    entry.update(entry_fields(args));
-  } else {
-    return OpOutcome::failed(std::string(op) + ": action must be add, update, remove, clear or list");
-  }
-  Unapplied unapplied;
-  if (base::json::member(entry, "fontFamily")) unapplied.add(op, "fontFamily");
-  if (Json* found = entry_with_id(list, base::json::string_member(entry, "id").value_or("")))
-    *found = entry;
-  else
-    list.push_back(entry);
-  o = unapplied.outcome();
-  o.details["id"] = entry["id"];
-  o.details["text_boxes"] = text_box_list(doc);
-  return o;
+  static constexpr IdList kTextBoxes{
+      "manage_text_boxes", "textBoxes", "text_boxes", "text box", "text-",
+      [](const Json& doc) { return text_box_list(doc); },
+      [](const Json& entry) -> std::optional<std::string> {
+        const auto text = base::json::string_member(entry, "text");
+        if (text && !base::trim(*text).empty()) return std::nullopt;
+        return "add needs text";
+      },
+      nullptr,
+      [](std::string_view op, const Json& entry, Unapplied& out) {
+        if (base::json::member(entry, "fontFamily")) out.add(op, "fontFamily");
+      }};
+  return op_id_list(doc, args, kTextBoxes);
 }
 
 // Axis breaks: the chart renderer draws each value axis as one unbroken linear (or log) scale,

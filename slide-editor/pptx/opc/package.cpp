@@ -69,6 +69,7 @@ struct EntryRead {
   enum class End { none, budget, stopped };
   std::optional<base::ZipRead> read;
   End end = End::none;
+  std::optional<std::string> why;  // of a spent budget
 };
 
 // Inflates entry `i` under the budgets; `name` is set to its stored name.
@@ -89,10 +90,7 @@ EntryRead read_entry(base::ZipArchive& archive, uint64_t i, const OpcBudgets& bu
   const uint64_t cap = std::min(kept_left, budgets.read_cap);
   base::ZipRead read = entry->read_bounded(cap);
   if (read.limit == base::ZipLimit::stopped) return {std::nullopt, EntryRead::End::stopped};
-  if (read.limit == base::ZipLimit::budget) {
-    base::logf(kTag, "pptx: {}: {}; skipping the remaining entries", name, *read.error);
-    return {std::nullopt, EntryRead::End::budget};
-  }
+  if (read.limit == base::ZipLimit::budget) return {std::nullopt, EntryRead::End::budget, std::move(read.error)};
   if (read.error) {
     base::logf(kTag, "pptx: could not read {}: {}", name, *read.error);
     return {};
@@ -122,7 +120,10 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
     std::string name;
     EntryRead got = read_entry(*archive, i, budgets, kept, name);
     if (got.end == EntryRead::End::stopped) return base::fail("the package read was stopped");
-    if (got.end == EntryRead::End::budget) break;
+    if (got.end == EntryRead::End::budget) {
+      base::logf(kTag, "pptx: {}: {}; skipping the remaining {} entries", name, got.why.value_or(""), count - i);
+      break;
+    }
     if (!got.read) continue;
     kept = saturating_add(kept, got.read->bytes.size());
     package.add(name, std::move(got.read->bytes));
@@ -166,7 +167,8 @@ const OpcPart* OpcPackage::find(std::string_view name) const {
   }
   std::string stored;
   EntryRead got = read_entry(source_->archive, index, budgets_, source_->kept, stored);
-  if (!got.read) return nullptr;  // a stopped read or a spent budget reads nothing more either
+  if (got.end == EntryRead::End::budget) base::logf(kTag, "pptx: {}: {}; skipping it", stored, got.why.value_or(""));
+  if (!got.read) return nullptr;
   source_->kept = saturating_add(source_->kept, got.read->bytes.size());
   auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(got.read->bytes));
   return &parts_.insert_or_assign(std::move(key), OpcPart{std::move(stored), std::move(bytes)}).first->second;
