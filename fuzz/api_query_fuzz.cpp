@@ -1,7 +1,7 @@
 // Fuzzes the query records of the local API's GET routes (form decoding, integer texts,
 // repeated and missing keys).
 // Checks: nothing crashes; decoded texts are valid UTF-8; a record that reads has its required
-// key; the refusal reasons are the fixed ones.
+// key; the refusal reasons are the fixed ones (a path field with a NUL character among them).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,8 @@ namespace {
 bool known_reason(std::string_view r) {
   return r.starts_with("missing field `") || r.starts_with("duplicate field `") ||
          r == "cannot parse integer from empty string" || r == "invalid digit found in string" ||
-         r == "number too large to fit in target type";
+         r == "number too large to fit in target type" ||
+         (r.starts_with("field `") && r.ends_with("`: the path contains a NUL character"));
 }
 
 }  // namespace
