@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "api/queries.h"
 #include "base/text.h"
 
-namespace {
+namespace fuzz_api_query_fuzz {
 
 bool known_reason(std::string_view r) {
   return r.starts_with("missing field `") || r.starts_with("duplicate field `") ||
@@ -19,9 +20,10 @@ bool known_reason(std::string_view r) {
          (r.starts_with("field `") && r.ends_with("`: the path contains a NUL character"));
 }
 
-}  // namespace
+}  // namespace fuzz_api_query_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(api_query_fuzz) {
+  using namespace fuzz_api_query_fuzz;
   if (size > 64 * 1024) return 0;
   const std::string_view query(reinterpret_cast<const char*>(data), size);
   for (const auto& [name, value] : pelnor::api::form_pairs(query)) {

@@ -11,10 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "base/image.h"
 #include "fuzz/fuzz_reader.h"
 
-namespace {
+namespace fuzz_image_png_writer_fuzz {
 
 constexpr std::size_t kMaxPixels = std::size_t{1} << 17;
 
@@ -53,9 +54,10 @@ std::vector<std::uint8_t> straight_of(const std::vector<std::uint8_t>& premultip
   return out;
 }
 
-}  // namespace
+}  // namespace fuzz_image_png_writer_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(image_png_writer_fuzz) {
+  using namespace fuzz_image_png_writer_fuzz;
   FuzzReader in(data, size);
   const std::uint8_t flags = in.byte();
   const auto u16 = [&in] {
