@@ -177,7 +177,9 @@ TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
   EXPECT_EQ(failures, 0u);
   // How fast the answers come is a figure of the machine as much as of the Hub: only the full-size
   // run, on a machine of its own, holds it to a bound.
-  if (size.full) EXPECT_LT(worst, 1000.0);
+  if (size.full) {
+    EXPECT_LT(worst, 1000.0);
+  }
   EXPECT_TRUE(hub->running()) << hub->stderr_text();
 }
 
