@@ -30,6 +30,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
+// The full-size load (PELNOR_LOAD_TEST=1); every build runs a fifth of it.
+constexpr int kSlowClients = 1000;
+constexpr int kSilentSockets = 1000;
+
 // The load: full size when PELNOR_LOAD_TEST=1, else the size of every build's run.
 struct LoadSize {
   int slow_clients;
@@ -40,9 +44,12 @@ struct LoadSize {
 
 LoadSize load_size() {
   const char* wanted = std::getenv("PELNOR_LOAD_TEST");
-  if (wanted == nullptr || std::string_view(wanted) != "1") return {200, 200, std::chrono::seconds(10), false};
+  if (wanted == nullptr || std::string_view(wanted) != "1") {
+    return {kSlowClients / 5, kSilentSockets / 5, std::chrono::seconds(10), false};
+  }
   const char* seconds_text = std::getenv("PELNOR_LOAD_SECONDS");
-  return {1000, 1000, std::chrono::seconds(seconds_text ? std::max(5, std::atoi(seconds_text)) : 60), true};
+  return {kSlowClients, kSilentSockets, std::chrono::seconds(seconds_text ? std::max(5, std::atoi(seconds_text)) : 60),
+          true};
 }
 
 // Connections that the Hub may close at any time: each closed one is opened again (at most once
