@@ -187,6 +187,8 @@ function(pelnor_target_kind out target)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
     if(rel MATCHES "^bench/")
       set(this bench)
+    elseif(rel MATCHES "^fuzz/" AND NOT PELNOR_FUZZ_ENGINE)
+      set(this test)  # a fuzz target's replay binary
     elseif(rel MATCHES "^(tests|testing)/" OR rel MATCHES "/(tests|test)/")
       set(this test)
     else()

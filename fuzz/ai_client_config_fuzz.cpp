@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "base/json5.h"
 #include "connectors/ai_client_toml.h"
 
 using namespace pelnor::connectors;
 
-namespace {
+namespace fuzz_ai_client_config_fuzz {
 bool finite(const base::json::Json& v) {
   if (v.is_number_float()) return std::isfinite(v.get<double>());
   if (v.is_array() || v.is_object()) {
@@ -25,9 +26,10 @@ bool finite(const base::json::Json& v) {
   }
   return true;
 }
-}  // namespace
+}  // namespace fuzz_ai_client_config_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(ai_client_config_fuzz) {
+  using namespace fuzz_ai_client_config_fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto value = base::json::parse_json5(text); value && finite(*value)) {
     auto again = base::json::parse(base::json::write(*value, base::json::Style::pretty));

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "api/router.h"
 #include "platform/shell/app.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(api_body_fuzz) {
   if (size > pelnor::api::kBodyCap) return 0;
   static const pelnor::api::Route* route = [] {
     for (const auto& r : pelnor::api::route_table()) {

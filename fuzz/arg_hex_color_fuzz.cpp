@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "mcp/arg_schema.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(arg_hex_color_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto color = pelnor::mcp::arg_hex_color(text);
   if (color) {

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "mcp/arg_schema.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(arg_length_emu_fuzz) {
   if (size < 8) return 0;
   int64_t reference = 0;
   std::memcpy(&reference, data, sizeof reference);

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "mcp/arg_schema.h"
 
-namespace {
+namespace fuzz_arg_schema_validate_fuzz {
 
 using base::json::Json;
 
@@ -46,9 +47,10 @@ const Json& schemas() {
 
 constexpr std::string_view kTools[] = {"create_chart", "style_series", "setup_chart_type", "set_chart_furniture"};
 
-}  // namespace
+}  // namespace fuzz_arg_schema_validate_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(arg_schema_validate_fuzz) {
+  using namespace fuzz_arg_schema_validate_fuzz;
   if (size < 1) return 0;
   const std::size_t pick = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);

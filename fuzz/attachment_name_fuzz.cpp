@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "projects/attachments.h"
 #include "base/text.h"
 
 using namespace pelnor::projects;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(attachment_name_fuzz) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
   for (const std::string& given : {std::string(raw), base::percent_decode_lossy(raw)}) {
     const std::string name = pelnor::projects::attachment_safe_name(given);

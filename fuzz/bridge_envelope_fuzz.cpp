@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "bridge/envelope.h"
 #include "bridge/payloads.h"
 
-namespace {
+namespace fuzz_bridge_envelope_fuzz {
 
 template <class R>
 void check(std::string_view text, const pelnor::bridge::WsEnvelope& envelope) {
@@ -20,9 +21,10 @@ void check(std::string_view text, const pelnor::bridge::WsEnvelope& envelope) {
   if (from_text && (!from_value || !(*from_text == *from_value))) std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_bridge_envelope_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(bridge_envelope_fuzz) {
+  using namespace fuzz_bridge_envelope_fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto envelope = pelnor::bridge::envelope_from_text(text);
   if (!envelope) return 0;

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/text.h"
 #include "account/login_callback.h"
 
 using namespace pelnor::account;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(callback_request_fuzz) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const pelnor::account::CallbackRequest r = pelnor::account::parse_callback_request(bytes);
   for (const auto* value : {&r.code, &r.state, &r.error})

@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "connectors/connector_helpers.h"
 #include "connectors/connector_secrets.h"
 #include "connectors/connector_store.h"
 
 using namespace pelnor::connectors;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(connector_records_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto store = base::json::read_text<ConnectorStore>(text)) {
     if (store->policy)

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/text.h"
 #include "slides/document_fonts.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(document_font_names_fuzz) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const char* path : {"/f/a.docx", "/f/a.odt", "/f/a.rtf"}) {
     const auto names = pelnor::slides::document_font_names(path, bytes);

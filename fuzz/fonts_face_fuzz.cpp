@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/face.h"
 #include "slide-editor/fonts/fontdb/queries.h"
@@ -19,7 +20,7 @@
 
 using namespace quarvelin::fonts;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(fonts_face) {
   if (size > (1u << 20)) return 0;
   static FontDatabase* const db = font_database_new({}).release();
   const std::string bytes(reinterpret_cast<const char*>(data), size);

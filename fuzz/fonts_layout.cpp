@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "base/text.h"
 #include "fuzz/fuzz_reader.h"
 #include "slide-editor/fonts/text/layout.h"
@@ -19,7 +20,7 @@
 
 using namespace quarvelin;
 
-namespace {
+namespace fuzz_fonts_layout {
 
 constexpr char32_t kPool[] = {
     'a', 'B', 'f', 'i', ' ', ' ', '.', '/', '-', '1', 0x09, 0x0A, 0x0B, 0x0D, 0xAD, 0xA0, 0x200B, 0x200D,
@@ -113,16 +114,17 @@ model::Paragraph paragraph(FuzzReader& in) {
   return para;
 }
 
-}  // namespace
+}  // namespace fuzz_fonts_layout
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+FUZZ_TARGET_INIT(fonts_layout) {
+  using namespace fuzz_fonts_layout;
   setenv("WINDIR", FONTS_LAYOUT_WINDIR, 1);
   unsetenv("LOCALAPPDATA");
   unsetenv("PELNOR_FONT_DIRS");
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+FUZZ_TARGET(fonts_layout) {
+  using namespace fuzz_fonts_layout;
   if (size > 4096) return 0;
   static model::Presentation* const deck = [] {
     auto* p = new model::Presentation;

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "google/targets/docs_read.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(gdocs_document_structure_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto value = base::json::parse(text);
   if (!value) return 0;

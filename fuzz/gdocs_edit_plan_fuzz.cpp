@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/async.h"
 #include "base/json.h"
 #include "google/targets/docs_plan.h"
 #include "tests/app/google/targets/docs_documents.h"
 
-namespace {
+namespace fuzz_gdocs_edit_plan_fuzz {
 
 using base::json::Json;
 using namespace pelnor::google::targets;
@@ -38,9 +39,10 @@ bool overlap(const PlannedEdit& a, const PlannedEdit& b) {
   return a.start < b.end && b.start < a.end;
 }
 
-}  // namespace
+}  // namespace fuzz_gdocs_edit_plan_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(gdocs_edit_plan_fuzz) {
+  using namespace fuzz_gdocs_edit_plan_fuzz;
   static base::Runtime runtime(base::Runtime::Options{.worker_threads = 1, .blocking_threads = 1, .clock = nullptr});
   static const GDocsDocument document = gdocs_document_structure(
       "d1", pelnor::google::docs_test::letter_document("d1", "https://lh3.googleusercontent.com/chart"));

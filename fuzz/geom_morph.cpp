@@ -9,13 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_reader.h"
 
 #include "slide-editor/geom/morph/morph.h"
 #include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/geom/preset/preset_geometry.h"
 
-namespace {
+namespace fuzz_geom_morph {
 
 using namespace quarvelin::geom;
 
@@ -60,9 +61,10 @@ ShapeGeometry shape(Reader& in) {
   return g;
 }
 
-}  // namespace
+}  // namespace fuzz_geom_morph
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(geom_morph) {
+  using namespace fuzz_geom_morph;
   Reader in{data, size};
   const ShapeGeometry a = shape(in);
   const ShapeGeometry b = shape(in);

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_reader.h"
 
 #include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/geom/preset/preset_geometry.h"
 
-namespace {
+namespace fuzz_geom_preset {
 
 constexpr double kPicks[] = {0, -0.0, 1, -1, 20, 100, 200, 50000, 100000, -100000, 1e6, 1e308, -1e308, INFINITY,
                              -INFINITY, NAN, 5e-324, 21600000, -21600000, 1e15};
@@ -30,9 +31,10 @@ void check_sweep(double sweep) {
   if (!(std::fabs(sweep) <= 6.283185307179586)) std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_geom_preset
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(geom_preset) {
+  using namespace fuzz_geom_preset;
   quarvelin::geom::detail::set_arc_sweep_observer(check_sweep);
   Reader in{data, size};
   const auto catalogue = quarvelin::geom::preset_catalogue();

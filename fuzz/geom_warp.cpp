@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_reader.h"
 
 #include "slide-editor/geom/warp/text_warp.h"
 
-namespace {
+namespace fuzz_geom_warp {
 
 constexpr double kPicks[] = {0, -0.0, 1, -1, 0.5, 10, 100, 500, 1e4, 50000, -5400000, 10800000, 16200000, 1e9,
                              1e14, 1e308, -1e308, INFINITY, -INFINITY, NAN, 5e-324, 21600000};
@@ -29,9 +30,10 @@ void check_polyline(const quarvelin::geom::MeasuredPolyline& p) {
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_geom_warp
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(geom_warp) {
+  using namespace fuzz_geom_warp;
   using namespace quarvelin::geom;
   Reader in{data, size};
   static const auto kNames = text_warp_preset_names();

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/text.h"
 #include "base/web_url.h"
 #include "google/google_picture_hosts.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(google_host_allowed_fuzz) {
   static const pelnor::google::GoogleEndpoints endpoints{
       "https://slides.googleapis.com", "https://docs.googleapis.com", "https://www.googleapis.com",
       {"googleusercontent.com", "google.com", "googleapis.com"}, "storage.googleapis.com", ""};

@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "google/gslides_chart_ref.h"
 
-namespace {
+namespace fuzz_google_refs_fuzz {
 
 bool id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -23,9 +24,10 @@ void check_id(const std::string& id) {
     if (!id_char(c)) std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_google_refs_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(google_refs_fuzz) {
+  using namespace fuzz_google_refs_fuzz;
   using namespace pelnor::google;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto id = gslides_presentation_id(text)) check_id(*id);

@@ -15,9 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "templates/thumb_cache.h"
 
-namespace {
+namespace fuzz_gslides_cached_png_fuzz {
 
 namespace fs = std::filesystem;
 
@@ -81,9 +82,10 @@ const CacheFixture& fixture() {
   return made;
 }
 
-}  // namespace
+}  // namespace fuzz_gslides_cached_png_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(gslides_cached_png_fuzz) {
+  using namespace fuzz_gslides_cached_png_fuzz;
   const CacheFixture& f = fixture();
   if (size == 0) return 0;
   const std::string starts[] = {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "google/deck/gslides_compile_output.h"
 #include "google/deck/gslides_slide_compile.h"
@@ -20,7 +21,7 @@
 #include "slides/slide_ops.h"
 #include "testing/gslides_deck_builder.h"
 
-namespace {
+namespace fuzz_gslides_edit_list_fuzz {
 
 using base::json::Json;
 using namespace pelnor::google;
@@ -74,9 +75,10 @@ void run(GslidesDeck deck, const Json& edits) {
   }
 }
 
-}  // namespace
+}  // namespace fuzz_gslides_edit_list_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(gslides_edit_list_fuzz) {
+  using namespace fuzz_gslides_edit_list_fuzz;
   static const GslidesDeck fixture = gslides_parse_presentation(pelnor::testing::gslides_fixture_deck());
   static const GslidesDeck large = gslides_parse_presentation(pelnor::testing::gslides_large_deck(2));
   auto parsed = base::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));

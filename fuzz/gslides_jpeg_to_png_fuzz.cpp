@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "google/gslides_jpeg_to_png.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(gslides_jpeg_to_png_fuzz) {
   std::vector<std::uint8_t> bytes(data, data + size);
   const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
   auto out = pelnor::google::gslides_jpeg_to_png(bytes);

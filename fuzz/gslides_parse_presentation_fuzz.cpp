@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "google/deck/gslides_describe.h"
@@ -25,7 +26,7 @@
 #include "google/targets/outline.h"
 #include "google/targets/slide_summary.h"
 
-namespace {
+namespace fuzz_gslides_parse_presentation_fuzz {
 
 using base::json::Json;
 using pelnor::google::GslidesDeck;
@@ -131,9 +132,10 @@ void check_outline(const GslidesDeck& deck, const Json& input) {
   }
 }
 
-}  // namespace
+}  // namespace fuzz_gslides_parse_presentation_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(gslides_parse_presentation_fuzz) {
+  using namespace fuzz_gslides_parse_presentation_fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto value = base::json::parse(text);
   if (!value) return 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "base/json_record.h"
 
@@ -76,7 +77,7 @@ base::Result<Pair> json_read(base::json::Source& in, base::json::Tag<Pair>) {
 
 }  // namespace fuzz_records
 
-namespace {
+namespace fuzz_json_fuzz {
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -96,9 +97,10 @@ void check_record(std::string_view text, const base::Result<base::json::Json>& p
   }
 }
 
-}  // namespace
+}  // namespace fuzz_json_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(json_fuzz) {
+  using namespace fuzz_json_fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto parsed = base::json::parse(text);
   if (parsed) {

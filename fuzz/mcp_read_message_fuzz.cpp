@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/text.h"
 #include "mcp/transport.h"
 
-namespace {
+namespace fuzz_mcp_read_message_fuzz {
 
 // The first byte of the input sets the size of each read (1 to 256 bytes).
 class FuzzSource final : public pelnor::mcp::ByteSource {
@@ -30,9 +31,10 @@ class FuzzSource final : public pelnor::mcp::ByteSource {
   std::size_t step_;
 };
 
-}  // namespace
+}  // namespace fuzz_mcp_read_message_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+FUZZ_TARGET(mcp_read_message_fuzz) {
+  using namespace fuzz_mcp_read_message_fuzz;
   if (size == 0) return 0;
   const std::size_t step = static_cast<std::size_t>(data[0]) + 1;
   FuzzSource source(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), step);

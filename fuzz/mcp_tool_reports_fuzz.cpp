@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "mcp/tools/chart_op_report.h"
 #include "mcp/tools/slide_report.h"
 #include "mcp/tools/write_report.h"
 
-namespace {
+namespace fuzz_mcp_tool_reports_fuzz {
 
 using base::json::Json;
 using pelnor::mcp::tools::ChartOpFacts;
@@ -21,9 +22,10 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_mcp_tool_reports_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(mcp_tool_reports_fuzz) {
+  using namespace fuzz_mcp_tool_reports_fuzz;
   auto value = base::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!value) return 0;
   const Json& v = *value;

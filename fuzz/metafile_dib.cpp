@@ -5,12 +5,13 @@
 #include <cstring>
 #include <span>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_reader.h"
 #include "slide-editor/metafile/dib.h"
 
 using namespace quarvelin::metafile;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(metafile_dib) {
   FuzzReader in(data, size);
   const uint8_t flags = in.byte();
   std::uint64_t code = 0;

@@ -5,11 +5,12 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/metafile/drawing.h"
 
 using namespace quarvelin::metafile;
 
-namespace {
+namespace fuzz_metafile_emfplus {
 
 void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -36,9 +37,10 @@ void comment(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> recor
   out.resize(out.size() + padded - records.size(), 0);
 }
 
-}  // namespace
+}  // namespace fuzz_metafile_emfplus
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(metafile_emfplus) {
+  using namespace fuzz_metafile_emfplus;
   std::vector<std::uint8_t> emf = emf_header();
   // The Header record: Type 0x4001, Flags 0, Size 28, DataSize 16, dpi 96.
   std::vector<std::uint8_t> header = {0x01, 0x40, 0, 0};

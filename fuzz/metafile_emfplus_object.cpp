@@ -2,11 +2,12 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/metafile/emfplus.h"
 
 using namespace quarvelin::metafile;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(metafile_emfplus_object) {
   if (size < 1) return 0;
   PictureTree tree;
   const auto object = emfplus_parse_object(data[0] & 0x7F, std::span<const std::uint8_t>(data + 1, size - 1), tree);

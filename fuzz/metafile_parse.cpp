@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/metafile/drawing.h"
 #include "slide-editor/metafile/sniff.h"
 
 using namespace quarvelin::metafile;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(metafile_parse) {
   const std::span<const std::uint8_t> bytes(data, size);
   (void)metafile_sniff(bytes);
   auto drawing = metafile_parse(bytes);

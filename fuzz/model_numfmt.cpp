@@ -9,12 +9,13 @@
 #include <optional>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/model/numfmt.h"
 
 using quarvelin::model::kNumberFormatRangeError;
 using quarvelin::model::number_format_render;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(model_numfmt) {
   // Layout: 8 bytes of value, 1 byte of tag length, the tag, then the format code.
   if (size < 9) return 0;
   double value = 0;

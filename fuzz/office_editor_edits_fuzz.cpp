@@ -13,11 +13,12 @@
 
 #include <fmt/core.h>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "office/slide_edits.h"
 #include "pptx_file/package.h"
 
-namespace {
+namespace fuzz_office_editor_edits_fuzz {
 
 using pelnor::pptx_file::PptxPackage;
 
@@ -124,9 +125,10 @@ PartBytes bytes_of(const PptxPackage& package) {
   return out;
 }
 
-}  // namespace
+}  // namespace fuzz_office_editor_edits_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(office_editor_edits_fuzz) {
+  using namespace fuzz_office_editor_edits_fuzz;
   auto parsed = base::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed || names_a_file(*parsed)) return 0;
   std::vector<base::json::Json> edits;

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "office/xml_tree.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(office_xml_tree_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto first = pelnor::office::xml_parse_tree(text);
   if (!first) return 0;

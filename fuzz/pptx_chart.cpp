@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "base/test/log_capture.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 
-namespace {
+namespace fuzz_pptx_chart {
 
 // The bytes split at the first NUL: the chart part, then the text of its .rels part.
 void closure_of(std::span<const uint8_t> bytes) {
@@ -30,9 +31,10 @@ void closure_of(std::span<const uint8_t> bytes) {
   (void)n;
 }
 
-}  // namespace
+}  // namespace fuzz_pptx_chart
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_chart) {
+  using namespace fuzz_pptx_chart;
   static base::LogCapture* quiet = new base::LogCapture();  // closure warnings are expected
   quiet->clear();
   const std::span<const uint8_t> bytes(data, size);

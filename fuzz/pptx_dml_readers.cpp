@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/pptx/dml_color.h"
 #include "slide-editor/pptx/dml_fill.h"
 #include "slide-editor/pptx/dml_list_style.h"
@@ -17,7 +18,7 @@
 #include "slide-editor/pptx/media_intern.h"
 #include "slide-editor/pptx/xml_query.h"
 
-namespace {
+namespace fuzz_pptx_dml {
 
 using namespace quarvelin::pptx;
 
@@ -63,9 +64,10 @@ const OpcPackage& package() {
   return p;
 }
 
-}  // namespace
+}  // namespace fuzz_pptx_dml
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_dml) {
+  using namespace fuzz_pptx_dml;
   auto root = pptx_xml_parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!root) return 0;
   ReadContext ctx;

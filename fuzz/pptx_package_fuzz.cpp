@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "office/office_saves.h"
 #include "office/slide_map.h"
 #include "pptx_file/chart_read.h"
@@ -15,15 +16,16 @@
 
 namespace pf = pelnor::pptx_file;
 
-namespace {
+namespace fuzz_pptx_package_fuzz {
 
 void check_range(const std::optional<pf::ByteRange>& r, std::size_t size) {
   if (r && (r->start > r->end || r->end > size)) std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_pptx_package_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_package_fuzz) {
+  using namespace fuzz_pptx_package_fuzz;
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 7) {

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/fuzz_target.h"
 #include "base/log.h"
 #include "base/test/log_capture.h"
 #include "slide-editor/pptx/read_entry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_read) {
   static base::LogCapture* quiet = new base::LogCapture();  // warnings are expected; keep them off stderr
   quiet->clear();
   auto result = quarvelin::pptx::pptx_read_presentation(std::span<const uint8_t>(data, size));

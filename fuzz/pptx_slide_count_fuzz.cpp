@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "slides/pptx_slide_count.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_slide_count_fuzz) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto in_memory = pelnor::slides::pptx_slide_count(bytes);
   const auto through_reads = pelnor::slides::pptx_slide_count(

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/pptx/read/timing/animation.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_timing) {
   using namespace quarvelin::pptx;
   auto root = pptx_xml_parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!root) return 0;

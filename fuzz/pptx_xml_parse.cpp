@@ -12,10 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/xml.h"
 #include "slide-editor/pptx/xml_tree.h"
 
-namespace {
+namespace fuzz_pptx_xml_parse {
 
 using quarvelin::pptx::PptxXmlElement;
 
@@ -43,9 +44,10 @@ bool has_vanishing_text(const PptxXmlElement& e, unsigned depth) {
   std::abort();
 }
 
-}  // namespace
+}  // namespace fuzz_pptx_xml_parse
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(pptx_xml_parse) {
+  using namespace fuzz_pptx_xml_parse;
   auto tree = quarvelin::pptx::pptx_xml_parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!tree) return 0;
   const std::string first = write(*tree);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_reader.h"
 #include "slide-editor/model/chart.h"
 #include "slide-editor/model/theme.h"
@@ -14,7 +15,7 @@
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
 
-namespace {
+namespace fuzz_render_chart {
 
 using namespace quarvelin;
 
@@ -132,9 +133,10 @@ struct Builder {
   }
 };
 
-}  // namespace
+}  // namespace fuzz_render_chart
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(render_chart) {
+  using namespace fuzz_render_chart;
   FuzzReader in(data, size);
   Builder b{in};
   const model::Chart chart = b.chart();

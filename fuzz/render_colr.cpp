@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/fonts/fontdb/face.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/text/color_glyphs.h"
 
-namespace {
+namespace fuzz_render_colr {
 
 std::uint32_t be32(const std::string& s, std::size_t at) {
   return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
@@ -47,9 +48,10 @@ std::string with_tables(const std::string& font, const std::string& colr, const 
   return out;
 }
 
-}  // namespace
+}  // namespace fuzz_render_colr
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(render_colr) {
+  using namespace fuzz_render_colr;
   using namespace quarvelin;
   if (size < 2 || size > 65536) return 0;
   const std::size_t colr_len = std::min<std::size_t>((std::size_t(data[0]) << 8) | data[1], size - 2);

@@ -5,10 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/render/images/picture.h"
 #include "slide-editor/render/images/picture_cache.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(render_image) {
   using namespace quarvelin::render;
   if (size == 0) return 0;
   const std::uint32_t size_class = 1u << (4 + data[0] % 8);

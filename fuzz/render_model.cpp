@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/fuzz_reader.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/render.h"
 #include "slide-editor/render/state.h"
 
-namespace {
+namespace fuzz_render_model {
 
 using namespace quarvelin;
 
@@ -156,9 +157,10 @@ struct Builder {
   }
 };
 
-}  // namespace
+}  // namespace fuzz_render_model
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(render_model) {
+  using namespace fuzz_render_model;
   FuzzReader in(data, size);
   Builder b{in};
   model::Presentation deck;

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "slide-editor/render/extrusion.h"
 #include "slide-editor/render/scene3d.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(render_scene3d) {
   using namespace quarvelin::render;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto camera = parse_camera_preset(text);

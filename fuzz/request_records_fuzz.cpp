@@ -9,11 +9,12 @@
 #include <string_view>
 #include <variant>
 
+#include "fuzz/fuzz_target.h"
 #include "api/request_records.h"
 #include "base/json.h"
 #include "fuzz/fuzz_reader.h"
 
-namespace {
+namespace fuzz_request_records_fuzz {
 
 template <size_t... I>
 std::string_view record_name(size_t index, std::index_sequence<I...>) {
@@ -21,9 +22,10 @@ std::string_view record_name(size_t index, std::index_sequence<I...>) {
   return names[index % sizeof...(I)];
 }
 
-}  // namespace
+}  // namespace fuzz_request_records_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(request_records_fuzz) {
+  using namespace fuzz_request_records_fuzz;
   FuzzReader in(data, size);
   const std::string_view record =
       record_name(in.byte(), std::make_index_sequence<std::variant_size_v<pelnor::api::RequestRecord>>());

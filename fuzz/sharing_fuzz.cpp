@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "sharing/sharing_cache.h"
@@ -17,7 +18,7 @@
 
 using namespace pelnor::sharing;
 
-namespace {
+namespace fuzz_sharing_fuzz {
 
 // The path as a lenient server would see it: decoded once, "\" taken as "/", dot segments
 // resolved.
@@ -42,9 +43,10 @@ std::string server_view(std::string_view path) {
   return joined;
 }
 
-}  // namespace
+}  // namespace fuzz_sharing_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(sharing_fuzz) {
+  using namespace fuzz_sharing_fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   if (auto cache = pelnor::sharing::sharing_cache_from_text(text)) {

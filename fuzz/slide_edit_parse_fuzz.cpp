@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/json.h"
 #include "slides/slide_ops.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(slide_edit_parse_fuzz) {
   const auto edit = base::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!edit) return 0;
   const auto parsed = pelnor::slides::slide_edit_parse(*edit);

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "slides/hvslide_protocol.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(slide_request_fuzz) {
   const std::string_view url(reinterpret_cast<const char*>(data), size);
   const auto [path, query] = pelnor::slides::scheme_address_split(url);
   const auto request = pelnor::slides::slide_request_parse(path, query);

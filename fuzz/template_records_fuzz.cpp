@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "templates/origin.h"
 #include "templates/shared_file.h"
 
 using namespace pelnor::templates;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(template_records_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto origin = origin_from_text(text)) {
     auto again = origin_from_text(base::json::write(origin_to_json(*origin)));

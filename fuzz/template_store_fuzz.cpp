@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "templates/template_file.h"
 
 using namespace pelnor::templates;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(template_store_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto lists = template_file_parse(text);
   if (!lists) return 0;

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "templates/pptx_theme_colors.h"
 
 using namespace pelnor::templates;
 
-namespace {
+namespace fuzz_theme_scan_fuzz {
 
 void check_colours(const std::vector<std::string>& colours, std::size_t slots) {
   if (colours.size() > slots) std::abort();
@@ -22,9 +23,10 @@ void check_colours(const std::vector<std::string>& colours, std::size_t slots) {
   }
 }
 
-}  // namespace
+}  // namespace fuzz_theme_scan_fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(theme_scan_fuzz) {
+  using namespace fuzz_theme_scan_fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   check_colours(pptx_theme_read(bytes, {"accent1", "accent2", "dk1"}), 3);
   if (auto font = pptx_theme_font_read(bytes); font && (font->empty() || font->size() > 80)) std::abort();

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "base/web_url.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(web_url_fuzz) {
   if (size > 4096) return 0;  // links are checked against 2,048 bytes before parsing
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto url = base::web_url_parse(input);

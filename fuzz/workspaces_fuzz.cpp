@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "projects/recent_files.h"
 #include "projects/workspaces.h"
 
 using namespace pelnor::projects;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+FUZZ_TARGET(workspaces_fuzz) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto index = pelnor::projects::workspaces_from_text(text)) {
     const std::string written = pelnor::projects::workspaces_to_text(*index);

@@ -206,8 +206,10 @@ TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
   const e2e::HttpAnswer gone =
       call("POST", "/mcp/op", Json{{"window_label", "ce:s2"}, {"op", "set_title"}, {"args", {{"text", "go away"}}}});
   EXPECT_EQ(gone.body, "extension disconnected");
+  // The Hub hears of the closed socket on its own thread: wait until it has.
   extension.reset();
-  EXPECT_EQ(Json::parse(call("GET", "/mcp/sessions").body).at("connected"), false);
+  EXPECT_TRUE(eventually([&] { return Json::parse(call("GET", "/mcp/sessions").body).at("connected") == false; }))
+      << call("GET", "/mcp/sessions").body;
   EXPECT_EQ(hub.stop(), 0) << hub.stderr_text();
 }
 

@@ -1,7 +1,8 @@
-// An evaluation Hub under load from local clients that never finish: a thousand that send a
-// request head one byte a second and a thousand WebSockets that never say hello, held for a
-// minute (PELNOR_LOAD_SECONDS) while a real client keeps asking. Run with PELNOR_LOAD_TEST=1;
-// the figures are printed and recorded as test properties.
+// An evaluation Hub under load from local clients that never finish: clients that send a request
+// head one byte a second and WebSockets that never say hello, held while a real client keeps
+// asking. Every build runs it at a size that fits CI (200 of each for 10 s); PELNOR_LOAD_TEST=1
+// runs it at full size (a thousand of each for a minute, PELNOR_LOAD_SECONDS) and also holds the
+// real client's worst answer to a second. The figures are printed and recorded as test properties.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,8 +30,27 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
+// The full-size load (PELNOR_LOAD_TEST=1); every build runs a fifth of it.
 constexpr int kSlowClients = 1000;
 constexpr int kSilentSockets = 1000;
+
+// The load: full size when PELNOR_LOAD_TEST=1, else the size of every build's run.
+struct LoadSize {
+  int slow_clients;
+  int silent_sockets;
+  std::chrono::seconds hold;
+  bool full;
+};
+
+LoadSize load_size() {
+  const char* wanted = std::getenv("PELNOR_LOAD_TEST");
+  if (wanted == nullptr || std::string_view(wanted) != "1") {
+    return {kSlowClients / 5, kSilentSockets / 5, std::chrono::seconds(10), false};
+  }
+  const char* seconds_text = std::getenv("PELNOR_LOAD_SECONDS");
+  return {kSlowClients, kSilentSockets, std::chrono::seconds(seconds_text ? std::max(5, std::atoi(seconds_text)) : 60),
+          true};
+}
 
 // Connections that the Hub may close at any time: each closed one is opened again (at most once
 // a second), so that `count` stay open or pending. `opening` is written on each new connection;
@@ -107,14 +127,13 @@ std::uint64_t rss_kib_of(pid_t pid) {
 }
 
 TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
-  const char* wanted = std::getenv("PELNOR_LOAD_TEST");
-  if (wanted == nullptr || std::string_view(wanted) != "1") GTEST_SKIP() << "a load test: set PELNOR_LOAD_TEST=1 to run it";
+  const LoadSize size = load_size();
   const std::uint64_t limit = base::raise_open_file_limit();
-  if (limit < kSlowClients + kSilentSockets + 256) {
-    GTEST_SKIP() << "the descriptor limit (" << limit << ") is too low for " << kSlowClients + kSilentSockets << " clients";
+  const int clients = size.slow_clients + size.silent_sockets;
+  if (limit < static_cast<std::uint64_t>(clients) + 256) {
+    GTEST_SKIP() << "the descriptor limit (" << limit << ") is too low for " << clients << " clients";
   }
-  const char* seconds_text = std::getenv("PELNOR_LOAD_SECONDS");
-  const auto hold = std::chrono::seconds(seconds_text ? std::max(5, std::atoi(seconds_text)) : 60);
+  const auto hold = size.hold;
 
   testing::TempDir home;
   testing::TempDir logs;
@@ -123,11 +142,11 @@ TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
   ASSERT_TRUE(api) << (hub ? hub->stderr_text() : "");
   const pid_t pid = hub->pid();
 
-  Crowd slow(api->port, kSlowClients, "G", "E");
+  Crowd slow(api->port, size.slow_clients, "G", "E");
   const std::string upgrade =
       "GET /mcp/browser/ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
       "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
-  Crowd silent(api->port, kSilentSockets, upgrade, "");
+  Crowd silent(api->port, size.silent_sockets, upgrade, "");
   slow.start();
   silent.start();
 
@@ -163,7 +182,11 @@ TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
   ::testing::Test::RecordProperty("peak_descriptors", static_cast<int>(peak_fds));
   ::testing::Test::RecordProperty("peak_rss_kib", static_cast<int>(peak_rss));
   EXPECT_EQ(failures, 0u);
-  EXPECT_LT(worst, 1000.0);
+  // How fast the answers come is a figure of the machine as much as of the Hub: only the full-size
+  // run, on a machine of its own, holds it to a bound.
+  if (size.full) {
+    EXPECT_LT(worst, 1000.0);
+  }
   EXPECT_TRUE(hub->running()) << hub->stderr_text();
 }
 

@@ -264,7 +264,10 @@ TEST(WorkspacesIds, ManyThreadsNeverRepeat) {
       all.insert(id);
     }
   }
-  EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+  // Ids are 40 random bits: among 100,000 of them one pair is equal by chance once in about 220
+  // runs (the index's own check keeps stored ids apart), three pairs once in about 10^8 runs. Ids
+  // made from the clock and the thread alone would repeat by the thousand.
+  EXPECT_LE(static_cast<std::size_t>(kThreads * kEach) - all.size(), 2u);
 }
 
 }  // namespace workspaces_test
