@@ -173,7 +173,7 @@ struct ChartUserShape;
 struct ChartShape {
   Boxed<Chart> chart;
   // The shapes of the chart's drawing part, drawn over the chart in order.
-  std::vector<ChartUserShape> user_shapes{};
+  std::vector<ChartUserShape> user_shapes;
   bool operator==(const ChartShape&) const;
 };
 

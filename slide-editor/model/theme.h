@@ -27,7 +27,7 @@ struct FontCollection {
   std::string east_asian;
   std::string complex_script;
   std::vector<ScriptFont> script_fonts;
-  std::optional<TypefaceHint> latin_hint;  // what the latin element says besides the name
+  std::optional<TypefaceHint> latin_hint{};  // what the latin element says besides the name
   bool operator==(const FontCollection&) const = default;
 };
 

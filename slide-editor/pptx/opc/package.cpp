@@ -69,7 +69,7 @@ struct EntryRead {
   enum class End { none, budget, stopped };
   std::optional<base::ZipRead> read;
   End end = End::none;
-  std::optional<std::string> why;  // of a spent budget
+  std::optional<std::string> why{};  // of a spent budget
 };
 
 // Inflates entry `i` under the budgets; `name` is set to its stored name.

@@ -324,7 +324,9 @@ TEST(SymbolFaces, SymbolFontTextWithoutTheFont) {
     ASSERT_FALSE(p.chars.empty());
     const FaceHandle face = face_of(p, 0);
     EXPECT_TRUE(font_face_has_char(*face, p.chars[0].ch)) << face->family;
-    if (c.family) EXPECT_EQ(face->family, c.family);
+    if (c.family) {
+      EXPECT_EQ(face->family, c.family);
+    }
   }
   // The whole tables of Symbol and Wingdings.
   EXPECT_EQ(symbol_code_to_unicode("Symbol", 0xF0DE), U'\u21D2');

@@ -19,7 +19,7 @@ model::Shape chart_shape(std::uint32_t id, model::Chart chart) {
   model::Shape s;
   s.id = id;
   s.frame = model::Xfrm{80, 40, 400, 300};
-  s.kind = model::ChartShape{std::move(chart)};
+  s.kind = model::ChartShape{std::move(chart), {}};
   return s;
 }
 

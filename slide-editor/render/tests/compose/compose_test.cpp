@@ -223,7 +223,7 @@ TEST(Compose, ChartUserShapesAreDrawnInTheirAnchorsOverTheChart) {
   model::Shape chart;
   chart.id = 2;
   chart.frame = model::Xfrm{100, 50, 200, 100};
-  model::ChartShape payload{model::chart_new_default()};
+  model::ChartShape payload{model::chart_new_default(), {}};
   model::ChartUserShape relative;  // the lower right quarter of the frame
   relative.from_x = 0.5, relative.from_y = 0.5, relative.to_x = 1, relative.to_y = 1;
   relative.shape = rect_shape(0, 0, 0, 1, 1, solid(kRed));
