@@ -204,11 +204,17 @@ TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
   EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "saved"}}).ok);
   EXPECT_EQ(*finish(first), Json("saved"));
 
-  // Too late: the call has given up within the time the adapter waits for it.
-  const auto started = clock_.now();
-  EXPECT_EQ(call(body("save", path_)).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
-  // (The auto-advancing clock may stretch a wait on a busy machine: the bound is the adapter's.)
-  EXPECT_LT(clock_.now() - started, mcp::editor_reply_wait("save"));
+  // Too late: the call has given up within the time the adapter waits for it. Only the test
+  // moves the clock here, so the call ends with the clock at its own limit, not later.
+  static_assert(mcp::editor_call_limit("save") + 1s < mcp::editor_reply_wait("save"));
+  clock_.set_auto_advance(false);
+  const std::size_t asked = panel_->requests().size();
+  auto late = launch(mcp_editor_call(app(), body("save", path_)));
+  ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == asked + 1; }));
+  clock_.advance(mcp::editor_call_limit("save") + 1s);
+  ASSERT_TRUE(pump_until([&] { return late.done->load(); }));
+  EXPECT_EQ(finish(late).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
+  clock_.set_auto_advance(true, 100ms);
   const std::string late_id = panel_->requests().back().at("requestId");
   EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", late_id}, {"reply", "late"}}).ok);
   panel_->set_mode(testing::FakeControlPanel::Mode::answer);
@@ -216,17 +222,24 @@ TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
   ASSERT_TRUE(next.has_value()) << next.error();
   EXPECT_EQ(next->at("text"), "done");
 
-  // A call queued behind one that never ends is over within its own time as well.
+  // A call queued behind one that never ends is over within its own time as well. Only the test
+  // moves the clock: each call's wait is counted before the clock jumps past the queued call's limit.
+  static_assert(mcp::editor_call_limit("tools") + 1s < mcp::editor_reply_wait("tools"));
   panel_->set_mode(testing::FakeControlPanel::Mode::silent);
+  clock_.set_auto_advance(false);
+  const int others = clock_.waiters();
   // Counted first: the request may reach the page from the Hub's own threads before launch returns.
   const std::size_t sent = panel_->requests().size();
   auto holding = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == sent + 1; }));
-  const auto queued_at = clock_.now();
+  ASSERT_TRUE(clock_.wait_for_waiters(others + 1));
   auto queued = launch(mcp_editor_call(app(), body("tools", path_)));
+  ASSERT_TRUE(clock_.wait_for_waiters(others + 2));  // the queued call waits for its turn
+  clock_.advance(mcp::editor_call_limit("tools") + 1s);
+  ASSERT_TRUE(pump_until([&] { return holding.done->load() && queued.done->load(); }));
   EXPECT_FALSE(finish(holding).has_value());
   EXPECT_FALSE(finish(queued).has_value());
-  EXPECT_LT(clock_.now() - queued_at, mcp::editor_reply_wait("tools"));
+  clock_.set_auto_advance(true, 100ms);
 }
 
 TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
