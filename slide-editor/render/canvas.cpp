@@ -282,16 +282,10 @@ PixmapPtr pixmap_from_premultiplied_rgba(std::uint32_t width, std::uint32_t heig
   return out;
 }
 
-RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log, CanvasLimits limits)
-    : width_(width), height_(height), log_(log), limits_(limits) {
-  if (width < 1 || width > 16000 || height < 1 || height > 16000) {
-    throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
-  }
-  // The canvas draws straight into the buffer that becomes the slide's pixels: no copy at
-  // the end, only the byte order is changed in place.
-  pixels_.assign(std::size_t{width} * height * 4, 0);
-  auto* surface = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-                                                      static_cast<int>(height), static_cast<int>(width * 4));
+namespace {
+
+// A context drawing on `surface`; when either failed, both are freed and the canvas is out of memory.
+cairo_t* context_on(cairo_surface_t* surface) {
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     throw std::bad_alloc();
@@ -302,8 +296,23 @@ RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog*
     cairo_surface_destroy(surface);
     throw std::bad_alloc();
   }
+  return cr;
+}
+
+}  // namespace
+
+RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log, CanvasLimits limits)
+    : width_(width), height_(height), log_(log), limits_(limits) {
+  if (width < 1 || width > 16000 || height < 1 || height > 16000) {
+    throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
+  }
+  // The canvas draws straight into the buffer that becomes the slide's pixels: no copy at
+  // the end, only the byte order is changed in place.
+  pixels_.assign(std::size_t{width} * height * 4, 0);
+  auto* surface = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                      static_cast<int>(height), static_cast<int>(width * 4));
+  cr_ = context_on(surface);
   surface_ = surface;
-  cr_ = cr;
 }
 
 namespace {
@@ -325,20 +334,10 @@ RenderCanvas::RenderCanvas(SvgDocument, std::uint32_t width, std::uint32_t heigh
     throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
   }
   auto* surface = cairo_svg_surface_create_for_stream(append_svg_bytes, svg_.get(), width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    throw std::bad_alloc();
-  }
-  // One user unit a pixel, as the raster canvas counts them.
+  // One user unit a pixel, as the raster canvas counts them (a failed surface ignores it).
   cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-  auto* cr = cairo_create(surface);
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    throw std::bad_alloc();
-  }
+  cr_ = context_on(surface);
   surface_ = surface;
-  cr_ = cr;
 }
 
 std::string RenderCanvas::finish_svg() {

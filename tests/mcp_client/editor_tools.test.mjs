@@ -51,9 +51,11 @@ test('a Hub without an editor page answers every group at once', async (t) => {
     }));
     const timed = async (name, args) => {
       const started = Date.now();
-      const result = await client.callTool({ name, arguments: args });
+      const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120000 });
       const ms = Date.now() - started;
-      assert.ok(ms < 1000, `${name} took ${ms} ms: ${result.content.map((c) => c.text).join('\n')}`);
+      // Answered without waiting for a page: a wait for one lasts 20 s or more, while a busy
+      // machine may take a few seconds for the answer itself (its speed is the benchmarks' to say).
+      assert.ok(ms < 10000, `${name} took ${ms} ms: ${result.content.map((c) => c.text).join('\n')}`);
       return { ...result, text: result.content.filter((c) => c.type === 'text').map((c) => c.text).join('\n') };
     };
 
@@ -129,7 +131,7 @@ test('an assistant sees and edits a local deck without an editor page', async (t
     }));
     const call = async (name, args) => {
       const started = Date.now();
-      const result = await client.callTool({ name, arguments: args });
+      const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120000 });
       t.diagnostic(`${name} took ${Date.now() - started} ms`);
       return { ...result, text: textOf(result) };
     };

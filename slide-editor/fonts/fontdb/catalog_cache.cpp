@@ -70,13 +70,7 @@ std::optional<std::filesystem::path> font_catalog_cache_file(const std::vector<s
 }
 
 std::optional<std::string> font_folders_key(const std::vector<std::filesystem::path>& directories) {
-  struct Pending {
-    std::filesystem::path dir;
-    unsigned depth;
-  };
-  std::vector<Pending> stack;
-  for (const auto& d : directories) stack.push_back({d, 0});
-  std::set<std::filesystem::path> visited;
+  FontFolderWalk walk(directories);
   std::uint64_t examined = 0;
   base::Sha256 hash;
   std::string record;
@@ -87,13 +81,8 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
     record.push_back('.');
     put_number(record, static_cast<long long>(st.st_mtim.tv_nsec));
   };
-  while (!stack.empty()) {
-    const Pending current = std::move(stack.back());
-    stack.pop_back();
-    std::error_code ec;
-    auto key = std::filesystem::canonical(current.dir, ec);
-    if (ec) key = current.dir;
-    if (!visited.insert(key).second) continue;
+  while (const auto next = walk.next()) {
+    const FontFolderWalk::Folder& current = *next;
     // Names relative to the open folder: one look-up per file, not one per path component.
     DIR* folder = ::opendir(current.dir.c_str());
     if (folder == nullptr) continue;
@@ -120,7 +109,7 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
       }
       if (type == DT_LNK) continue;
       if (type == DT_DIR) {
-        if (current.depth + 1 <= kScanMaxDepth) stack.push_back({current.dir / name, current.depth + 1});
+        walk.below(current, current.dir / name);
         continue;
       }
       if (!is_font_file_name(std::filesystem::path(name))) continue;

@@ -183,27 +183,30 @@ std::vector<std::pair<std::string, std::string>> font_file_face_names(int fd, st
   return scan_face_names(fd, offset, {});
 }
 
-namespace {
-
-std::vector<CatalogEntry> scan_folders(const std::vector<std::filesystem::path>& directories) {
-  struct Pending {
-    std::filesystem::path dir;
-    unsigned depth;
-  };
-  std::vector<Pending> stack;
-  for (const auto& d : directories) stack.push_back({d, 0});
-  std::set<std::filesystem::path> visited;
-  std::vector<CatalogEntry> catalog;
-  std::uint64_t examined = 0;
-  bool stopped = false;
-  while (!stack.empty() && !stopped) {
-    const Pending current = std::move(stack.back());
-    stack.pop_back();
+std::optional<FontFolderWalk::Folder> FontFolderWalk::next() {
+  while (!stack_.empty()) {
+    Folder current = std::move(stack_.back());
+    stack_.pop_back();
     std::error_code ec;
     auto key = std::filesystem::canonical(current.dir, ec);
     if (ec) key = current.dir;
-    if (!visited.insert(key).second) continue;
-    std::filesystem::directory_iterator it(current.dir, ec);
+    if (visited_.insert(std::move(key)).second) return current;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::vector<CatalogEntry> scan_folders(const std::vector<std::filesystem::path>& directories) {
+  FontFolderWalk walk(directories);
+  std::vector<CatalogEntry> catalog;
+  std::uint64_t examined = 0;
+  bool stopped = false;
+  while (!stopped) {
+    const auto current = walk.next();
+    if (!current) break;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(current->dir, ec);
     if (ec) continue;
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
       if (ec) break;
@@ -219,7 +222,7 @@ std::vector<CatalogEntry> scan_folders(const std::vector<std::filesystem::path>&
       const bool link = it->is_symlink(sec);
       if (sec || link) continue;
       if (it->is_directory(sec)) {
-        if (current.depth + 1 <= kScanMaxDepth) stack.push_back({entry, current.depth + 1});
+        walk.below(*current, entry);
         continue;
       }
       if (sec || !is_font_file_name(entry.filename())) continue;

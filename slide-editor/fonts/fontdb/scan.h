@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,29 @@ struct FontDatabase;
 inline constexpr std::uint64_t kScanEntryLimit = 200'000;
 inline constexpr unsigned kScanMaxDepth = 12;
 inline constexpr std::uint32_t kMaxNameTableSize = 1'048'576;
+
+// The folders a scan of the font folders visits: the roots, then what the scan adds below them
+// (to kScanMaxDepth), each once by its canonical path, the last added first.
+class FontFolderWalk {
+ public:
+  struct Folder {
+    std::filesystem::path dir;
+    unsigned depth = 0;
+  };
+  explicit FontFolderWalk(const std::vector<std::filesystem::path>& roots) {
+    for (const auto& d : roots) stack_.push_back({d, 0});
+  }
+  // The next folder not visited yet; nothing at the end.
+  std::optional<Folder> next();
+  // A folder found in `parent`; deeper than kScanMaxDepth it is left out.
+  void below(const Folder& parent, std::filesystem::path dir) {
+    if (parent.depth + 1 <= kScanMaxDepth) stack_.push_back({std::move(dir), parent.depth + 1});
+  }
+
+ private:
+  std::vector<Folder> stack_;
+  std::set<std::filesystem::path> visited_;
+};
 
 // The font folders, in order, without later duplicates. With WINDIR set: $WINDIR/Fonts;
 // otherwise the usual Linux folders (/usr/share/fonts, /usr/local/share/fonts,

@@ -30,7 +30,8 @@ TEST(OpcPackage, EntryCountLimit) {
 
 TEST(OpcPackage, OnDemandInflatesEachPartWhenFirstAskedFor) {
   const std::string archive = zip({{"ppt/a.xml", "<a/>"}, {"ppt/B.xml", "bee"}, {"ppt/dir/", ""}});
-  auto package = opc_open_package_on_demand(bytes(archive));
+  const auto data = bytes(archive);  // the package reads from it as long as it lives
+  auto package = opc_open_package_on_demand(data);
   ASSERT_TRUE(package) << package.error();
   EXPECT_EQ(package->size(), 0u);
   EXPECT_TRUE(package->has("/PPT/b.xml"));
@@ -46,7 +47,7 @@ TEST(OpcPackage, OnDemandInflatesEachPartWhenFirstAskedFor) {
   base::LogCapture log;
   OpcBudgets small;
   small.max_kept = 3;
-  auto limited = opc_open_package_on_demand(bytes(archive), small);
+  auto limited = opc_open_package_on_demand(data, small);
   ASSERT_TRUE(limited);
   EXPECT_EQ(text_of(*limited, "ppt/b.xml"), "bee");
   EXPECT_EQ(limited->find("ppt/a.xml"), nullptr);
