@@ -34,11 +34,10 @@ async function waitForPort(home) {
   throw new Error('the Hub published no port within 20 s');
 }
 
-const kNoPage = "runs in Hub's editor page, which this build does not include, so nothing here can carry it out.";
-
-test('a Hub without an editor page answers every group at once', async (t) => {
-  if (!ready(t)) return;
-  const home = mkdtempSync(join(tmpdir(), 'pelnor-no-page-'));
+// A Hub in evaluation mode in a new home (with user/ and work/ in it), an SDK client on its
+// adapter, and `body` run with both; everything is stopped and removed afterwards.
+async function withHub(prefix, body) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
   mkdirSync(join(home, 'user'));
   mkdirSync(join(home, 'work'));
   const env = hubEnv(home);
@@ -49,6 +48,20 @@ test('a Hub without an editor page answers every group at once', async (t) => {
     await client.connect(new sdk.StdioClientTransport({
       command: binary, args: ['--mcp'], env: { ...env, HALVESTROM_MCP_NO_AUTOLAUNCH: '1' }, stderr: 'inherit',
     }));
+    await body({ home, client });
+  } finally {
+    await client.close().catch(() => {});
+    hub.kill('SIGTERM');
+    if (hub.exitCode === null) await new Promise((resolve) => hub.once('close', resolve));
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const kNoPage = "runs in Hub's editor page, which this build does not include, so nothing here can carry it out.";
+
+test('a Hub without an editor page answers every group at once', async (t) => {
+  if (!ready(t)) return;
+  await withHub('pelnor-no-page-', async ({ home, client }) => {
     const timed = async (name, args) => {
       const started = Date.now();
       const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120000 });
@@ -89,12 +102,7 @@ test('a Hub without an editor page answers every group at once', async (t) => {
       assert.equal(answer.isError, true, `${name}: ${answer.text}`);
       assert.ok(answer.text.includes(kNoPage), `${name}: ${answer.text}`);
     }
-  } finally {
-    await client.close().catch(() => {});
-    hub.kill('SIGTERM');
-    if (hub.exitCode === null) await new Promise((resolve) => hub.once('close', resolve));
-    rmSync(home, { recursive: true, force: true });
-  }
+  });
 });
 
 // A copy of a public deck, from the shared corpus beside the checkout.
@@ -118,17 +126,7 @@ test('an assistant sees and edits a local deck without an editor page', async (t
     t.skip('the shared corpus (../shared/corpus/pptx-public) is not here');
     return;
   }
-  const home = mkdtempSync(join(tmpdir(), 'pelnor-local-deck-'));
-  mkdirSync(join(home, 'user'));
-  mkdirSync(join(home, 'work'));
-  const env = hubEnv(home);
-  const hub = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'inherit'] });
-  const client = new sdk.Client({ name: 'pelnor-test-client', version: '1.0.0' });
-  try {
-    await waitForPort(home);
-    await client.connect(new sdk.StdioClientTransport({
-      command: binary, args: ['--mcp'], env: { ...env, HALVESTROM_MCP_NO_AUTOLAUNCH: '1' }, stderr: 'inherit',
-    }));
+  await withHub('pelnor-local-deck-', async ({ home, client }) => {
     const call = async (name, args) => {
       const started = Date.now();
       const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120000 });
@@ -227,10 +225,5 @@ test('an assistant sees and edits a local deck without an editor page', async (t
     assert.match(partial.text, /^status: PARTIAL, 1 edit\(s\) failed and were not applied; the rest is written/);
     assert.match(partial.text, /edits\[0\]: FAILED: ops\[0\] insert_chart: chart_data_path .* is a PNG without Halvestrom chart data\./);
     assert.match(slideSection((await call('inspect_presentation', { file_path: deck, slides: [3] })).text, 3), /Written anyway/);
-  } finally {
-    await client.close().catch(() => {});
-    hub.kill('SIGTERM');
-    if (hub.exitCode === null) await new Promise((resolve) => hub.once('close', resolve));
-    rmSync(home, { recursive: true, force: true });
-  }
+  });
 });
