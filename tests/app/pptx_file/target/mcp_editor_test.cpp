@@ -110,17 +110,30 @@ TEST_F(FileTargetEditor, RepliesGoBackAsThePageGaveThem) {
 TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) {
   base::LogCapture log;
   panel_->set_mode(testing::FakeControlPanel::Mode::silent);
-  auto reply = call(body("save", path_));
-  EXPECT_EQ(reply.error(), "Hub's main window did not take the request. Open Pelnor and call again.");
+  // The clock moves only when told, one resend at a time and only once the call waits again, so
+  // every resend is counted however busy the machine is.
+  clock_.set_auto_advance(false);
+  const int others = clock_.waiters();
+  auto pending = launch(mcp_editor_call(app(), body("save", path_)));
+  ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
   const std::string id = panel_->requests().at(0).at("requestId");
-  // At 0 and about every 1.5 s up to 55 s: 38 on the dot, never more. The auto-advancing fake clock
-  // stretches a wait while the machine is busy, so only "many times" is certain below that.
-  EXPECT_GE(panel_->deliveries(id), 10);
-  EXPECT_LE(panel_->deliveries(id), 38);
+  // Sent at 0 and every 1.5 s up to 54 s, then once more at the call's limit of 55 s.
+  static_assert(mcp::editor_call_limit("save") == 55s);
+  constexpr int kSends = 38;
+  for (int sent = 1; sent < kSends; ++sent) {
+    ASSERT_TRUE(pump_until([&] { return panel_->deliveries(id) == sent; })) << "send " << sent;
+    ASSERT_TRUE(clock_.wait_for_rearm(others + 1)) << "send " << sent;
+    ASSERT_FALSE(pending.done->load());
+    clock_.advance(sent < kSends - 1 ? 1500ms : 1000ms);
+  }
+  ASSERT_TRUE(pump_until([&] { return pending.done->load(); }));
+  EXPECT_EQ(finish(pending).error(), "Hub's main window did not take the request. Open Pelnor and call again.");
+  EXPECT_EQ(panel_->deliveries(id), kSends);
   EXPECT_EQ(panel_->labels_seen().size(), 2u);
   EXPECT_TRUE(log.contains("[mcp-editor] save " + id + " not confirmed after 12s; 1 control panel window(s) of "));
   EXPECT_EQ(panel_events("mcp-log-appended").back().at("entry").at("ok"), false);
 
+  clock_.set_auto_advance(true, 100ms);
   panel_->set_mode(testing::FakeControlPanel::Mode::ack_only);
   EXPECT_EQ(call(body("save", path_)).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
   EXPECT_EQ(panel_->deliveries(panel_->requests().at(1).at("requestId")), 1);
