@@ -312,6 +312,7 @@ TEST_F(ChartHandlersRequests, CloseAndApply) {
   make_window(kChart);
   EXPECT_EQ(post("/mcp/close", Json{{"window_label", std::string("  ") + kChart + " "}}.dump()).body,
             R"({"ok":true,"surface":"hub"})");
+  settle();  // the window goes on the shell's loop: queued there before the answer was sent
   EXPECT_FALSE(app().window(kChart).has_value());
   const Answer missing = post("/mcp/close", R"({"window_label":"gdocs:x"})");
   EXPECT_EQ(missing.status, 404);
