@@ -74,6 +74,8 @@ struct MetafileText {
   std::uint16_t weight = 400;
   bool italic = false, underline = false, strike_out = false;
   std::uint8_t charset = 0;
+  // The logical font's pitch and family byte: the kind of face a missing face name stands for.
+  std::uint8_t pitch_family = 0;
   ClipListF clip;
   std::array<double, 2> x_axis{1, 0}, y_axis{0, 1}, origin{0, 0};
   std::optional<ClipRectF> rect;

@@ -103,6 +103,7 @@ void emr_ext_create_font(PlayerState& s, std::span<const std::uint8_t> rec) {
   font->underline = r.u8(33) != 0;
   font->strike_out = r.u8(34) != 0;
   font->charset = r.u8(35);
+  font->pitch_family = r.u8(39);
   std::vector<std::uint16_t> units;
   for (std::uint64_t i = 0; i < 32 && r.has(40 + 2 * i, 2); ++i) {
     const std::uint16_t u = r.u16(40 + 2 * i);

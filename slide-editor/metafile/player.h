@@ -116,6 +116,7 @@ struct FontSpec {
   float width = 0;
   std::uint16_t weight = 0;
   std::uint8_t italic = 0, underline = 0, strike_out = 0, charset = 0;
+  std::uint8_t pitch_family = 0;  // pitch in the low two bits, family in the high four
   double escapement = 0;  // tenths of a degree
 };
 

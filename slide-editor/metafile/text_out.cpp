@@ -28,6 +28,7 @@ void text_out(PlayerState& s, double x, double y, std::string text, std::vector<
     t.height = f.height, t.width = f.width, t.weight = f.weight;
     t.italic = f.italic != 0, t.underline = f.underline != 0, t.strike_out = f.strike_out != 0;
     t.charset = f.charset;
+    t.pitch_family = f.pitch_family;
     escapement = f.escapement;
     g0 = std::max(std::fabs(static_cast<double>(f.height)), 1.0) * 0.5;
   }

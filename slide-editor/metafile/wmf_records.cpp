@@ -66,6 +66,7 @@ void wmf_create_font(PlayerState& s, std::span<const std::uint8_t> rec) {
     font->underline = r.u8(17) != 0;
     font->strike_out = r.u8(18) != 0;
     font->charset = r.u8(19);
+    font->pitch_family = r.u8(23);
     std::vector<std::uint8_t> face;
     for (std::uint64_t i = 0; i < 32 && r.has(24 + i, 1); ++i) {
       const std::uint8_t b = r.u8(24 + i);

@@ -108,8 +108,10 @@ void run_props_merge(RunProps& t, const RunProps& s) {
   fill_absent(t.inner_shadow, s.inner_shadow);
   fill_absent(t.glow, s.glow);
   fill_absent(t.highlight, s.highlight);
-  // The hint belongs to the typeface element it came with.
+  // A hint belongs to the typeface element it came with.
   if (!t.latin && s.latin) t.latin_hint = s.latin_hint;
+  if (!t.east_asian && s.east_asian) t.east_asian_hint = s.east_asian_hint;
+  if (!t.complex_script && s.complex_script) t.complex_script_hint = s.complex_script_hint;
   fill_absent(t.latin, s.latin);
   fill_absent(t.east_asian, s.east_asian);
   fill_absent(t.complex_script, s.complex_script);
@@ -129,6 +131,7 @@ void paragraph_props_merge(ParagraphProps& t, const ParagraphProps& s) {
   fill_absent(t.default_tab_size, s.default_tab_size);
   fill_absent(t.tab_stops, s.tab_stops);
   fill_absent(t.bullet, s.bullet);
+  if (!t.bullet_font && s.bullet_font) t.bullet_font_hint = s.bullet_font_hint;
   fill_absent(t.bullet_font, s.bullet_font);
   fill_absent(t.bullet_color, s.bullet_color);
   fill_absent(t.bullet_size, s.bullet_size);

@@ -200,8 +200,8 @@ struct RunProps {
   std::optional<Color> highlight;
   // Typefaces; may be theme font references such as "+mn-lt".
   std::optional<std::string> latin, east_asian, complex_script, symbol;
-  // What the latin typeface element says besides the name; it travels with `latin`.
-  std::optional<TypefaceHint> latin_hint;
+  // What each typeface element says besides the name; a hint travels with its typeface.
+  std::optional<TypefaceHint> latin_hint, east_asian_hint, complex_script_hint;
   std::optional<Hyperlink> click_link, hover_link;
   bool operator==(const RunProps&) const = default;
 };
@@ -214,6 +214,7 @@ struct ParagraphProps {
   std::optional<std::vector<TabStop>> tab_stops;  // inherits as one value
   std::optional<Bullet> bullet;
   std::optional<std::string> bullet_font;
+  std::optional<TypefaceHint> bullet_font_hint;  // travels with `bullet_font`
   std::optional<Color> bullet_color;
   std::optional<double> bullet_size;  // fraction of the text size, [0.25, 4]
   std::optional<std::string> font_align;

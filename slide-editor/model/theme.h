@@ -27,7 +27,10 @@ struct FontCollection {
   std::string east_asian;
   std::string complex_script;
   std::vector<ScriptFont> script_fonts;
-  std::optional<TypefaceHint> latin_hint{};  // what the latin element says besides the name
+  // What the latin, ea and cs elements say besides the name.
+  std::optional<TypefaceHint> latin_hint{};
+  std::optional<TypefaceHint> east_asian_hint{};
+  std::optional<TypefaceHint> complex_script_hint{};
   bool operator==(const FontCollection&) const = default;
 };
 

@@ -90,6 +90,7 @@ DmlParagraphProps dml_read_paragraph_props(ReadContext& ctx, const PartContext& 
     } else if (name == "buFont") {
       const auto face = pptx_xml_attr(*c, "typeface");
       p.bullet_font = face ? std::optional<std::string>(*face) : std::nullopt;
+      p.bullet_font_hint = face && !face->empty() ? dml_read_typeface_hint(*c) : std::nullopt;
     } else if (name == "tabLst") {
       p.tab_stops = dml_read_tab_stops(*c);
     } else if (name == "defRPr") {

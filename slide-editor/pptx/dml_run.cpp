@@ -140,8 +140,10 @@ model::RunProps dml_read_run_props(ReadContext& ctx, const PartContext& part, co
       if (out.latin) out.latin_hint = dml_read_typeface_hint(*c);
     } else if (name == "ea") {
       out.east_asian = typeface(*c);
+      out.east_asian_hint = out.east_asian ? dml_read_typeface_hint(*c) : std::nullopt;
     } else if (name == "cs") {
       out.complex_script = typeface(*c);
+      out.complex_script_hint = out.complex_script ? dml_read_typeface_hint(*c) : std::nullopt;
     } else if (name == "sym") {
       out.symbol = typeface(*c);
     } else if (name == "hlinkClick") {

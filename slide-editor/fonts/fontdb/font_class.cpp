@@ -44,8 +44,7 @@ FontClass class_from_panose(std::string_view panose) {
   }
 }
 
-FontClass class_from_pitch_family(std::uint8_t value) {
-  if ((value & 0x03) == 1) return FontClass::kMonospace;
+FontClass class_from_family_nibble(std::uint8_t value) {
   switch (value >> 4) {
     case 1: return FontClass::kSerif;
     case 2: return FontClass::kSans;
@@ -55,6 +54,13 @@ FontClass class_from_pitch_family(std::uint8_t value) {
     default: return FontClass::kUnknown;
   }
 }
+
+FontClass class_from_pitch_family(std::uint8_t value) {
+  if ((value & 0x03) == 1) return FontClass::kMonospace;
+  return class_from_family_nibble(value);
+}
+
+constexpr std::uint8_t kSymbolCharset = 2;
 
 struct SubstituteRow {
   std::vector<std::string_view> keys;  // ASCII lower case
@@ -85,10 +91,28 @@ FontClass font_class_from_hint(std::optional<std::string_view> panose, std::opti
   if (panose) {
     if (const FontClass c = class_from_panose(*panose); c != FontClass::kUnknown) return c;
   }
-  if (pitch_family) {
-    if (const FontClass c = class_from_pitch_family(*pitch_family); c != FontClass::kUnknown) return c;
+  if (charset == kSymbolCharset) return FontClass::kSymbol;
+  if (pitch_family) return class_from_pitch_family(*pitch_family);
+  return FontClass::kUnknown;
+}
+
+FontClass font_east_asian_class_from_hint(std::optional<std::string_view> panose,
+                                          std::optional<std::uint8_t> pitch_family,
+                                          std::optional<std::uint8_t> charset) {
+  if (panose) {
+    FontClass c = class_from_panose(*panose);
+    if (c == FontClass::kMonospace) {
+      const int serif = panose_byte(*panose, 1);
+      c = serif >= 2 && serif <= 10 ? FontClass::kSerif : serif >= 11 && serif <= 15 ? FontClass::kSans
+                                                                                     : FontClass::kUnknown;
+    }
+    if (c != FontClass::kUnknown) return c;
   }
-  if (charset == 2) return FontClass::kSymbol;
+  if (charset == kSymbolCharset) return FontClass::kSymbol;
+  if (pitch_family) {
+    const FontClass c = class_from_family_nibble(*pitch_family);
+    return c == FontClass::kMonospace ? FontClass::kUnknown : c;
+  }
   return FontClass::kUnknown;
 }
 
@@ -116,6 +140,69 @@ const std::vector<std::string_view>& font_class_families(FontClass font_class) {
     case FontClass::kScript: return script;
     default: return none;
   }
+}
+
+namespace {
+
+struct ScriptKinFamilies {
+  std::string_view script;
+  std::vector<std::string_view> serif, sans;
+  bool latin_faces_draw;  // the general families of a kind may hold the script too
+};
+
+// Debian's Noto faces of each script by kind (serif or its script's traditional book style,
+// and sans), then the CJK families by the language the script points to.
+const std::vector<ScriptKinFamilies>& script_kin_table() {
+  static const std::vector<ScriptKinFamilies> table = {
+      {"Arab", {"Noto Naskh Arabic"}, {"Noto Sans Arabic", "Noto Kufi Arabic"}, false},
+      {"Beng", {"Noto Serif Bengali"}, {"Noto Sans Bengali"}, false},
+      {"Deva", {"Noto Serif Devanagari"}, {"Noto Sans Devanagari"}, false},
+      {"Gujr", {"Noto Serif Gujarati"}, {"Noto Sans Gujarati"}, false},
+      {"Guru", {"Noto Serif Gurmukhi"}, {"Noto Sans Gurmukhi"}, false},
+      {"Hebr", {"Noto Serif Hebrew"}, {"Noto Sans Hebrew"}, true},
+      {"Khmr", {"Noto Serif Khmer"}, {"Noto Sans Khmer"}, false},
+      {"Knda", {"Noto Serif Kannada"}, {"Noto Sans Kannada"}, false},
+      {"Laoo", {"Noto Serif Lao"}, {"Noto Sans Lao"}, false},
+      {"Mlym", {"Noto Serif Malayalam"}, {"Noto Sans Malayalam"}, false},
+      {"Mymr", {"Noto Serif Myanmar"}, {"Noto Sans Myanmar"}, false},
+      {"Nkoo", {}, {"Noto Sans NKo"}, false},
+      {"Orya", {}, {"Noto Sans Oriya"}, false},
+      {"Sinh", {"Noto Serif Sinhala"}, {"Noto Sans Sinhala"}, false},
+      {"Syrc", {}, {"Noto Sans Syriac"}, false},
+      {"Taml", {"Noto Serif Tamil"}, {"Noto Sans Tamil"}, false},
+      {"Telu", {"Noto Serif Telugu"}, {"Noto Sans Telugu"}, false},
+      {"Thaa", {}, {"Noto Sans Thaana"}, false},
+      {"Thai", {"Noto Serif Thai"}, {"Noto Sans Thai"}, false},
+      {"Tibt", {"Noto Serif Tibetan"}, {}, false},
+      {"Hani",
+       {"Noto Serif CJK SC", "Noto Serif CJK TC", "Noto Serif CJK JP", "Noto Serif CJK KR"},
+       {"Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP", "Noto Sans CJK KR"},
+       false},
+      {"Bopo", {"Noto Serif CJK TC"}, {"Noto Sans CJK TC"}, false},
+      {"Hira", {"Noto Serif CJK JP"}, {"Noto Sans CJK JP"}, false},
+      {"Kana", {"Noto Serif CJK JP"}, {"Noto Sans CJK JP"}, false},
+      {"Hang", {"Noto Serif CJK KR"}, {"Noto Sans CJK KR"}, false},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::vector<std::string_view> font_class_script_families(FontClass font_class, std::string_view script) {
+  std::vector<std::string_view> out;
+  bool general = true;
+  for (const auto& row : script_kin_table()) {
+    if (!base::equals_ignore_ascii_case(row.script, script)) continue;
+    if (font_class == FontClass::kSerif) out = row.serif;
+    if (font_class == FontClass::kSans) out = row.sans;
+    general = row.latin_faces_draw;
+    break;
+  }
+  if (general) {
+    const auto& kind = font_class_families(font_class);
+    out.insert(out.end(), kind.begin(), kind.end());
+  }
+  return out;
 }
 
 }  // namespace quarvelin::fonts

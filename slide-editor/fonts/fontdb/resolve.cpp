@@ -114,6 +114,13 @@ std::string_view font_resolved_name(FontDatabase& db, std::string_view family, F
   return kCalibri;
 }
 
+std::string_view font_script_kin(FontDatabase& db, FontClass font_class, std::string_view script) {
+  for (auto kin : font_class_script_families(font_class, script)) {
+    if (font_family_known(db, kin)) return kin;
+  }
+  return {};
+}
+
 FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::string_view style,
                                FontClass font_class) {
   return font_query_with_defaults(db, font_resolved_name(db, family, font_class), style);

@@ -21,6 +21,10 @@ FaceHandle font_resolve_family(FontDatabase& db, std::string_view family, std::s
 FaceHandle font_query_with_defaults(FontDatabase& db, std::string_view family, std::string_view style);
 // Substitute families for well-known names, in order (empty for other names).
 const std::vector<std::string_view>& font_family_aliases(std::string_view family);
+// The installed family that stands in for a missing east-Asian or complex-script typeface
+// that the document says is of a kind, for characters of a script (ISO 15924 tag, or empty);
+// empty when none is installed, and the run's other faces then serve.
+std::string_view font_script_kin(FontDatabase& db, FontClass font_class, std::string_view script);
 // The name that font_resolve_family queries for a document's family name.
 std::string_view font_resolved_name(FontDatabase& db, std::string_view family,
                                     FontClass font_class = FontClass::kUnknown);

@@ -72,16 +72,61 @@ TEST(FamilyResolution, KindsFromTheTypefaceHint) {
       {nullptr, 0x42, -1, FontClass::kScript},
       {nullptr, 0x52, -1, FontClass::kDecorative},
       {nullptr, 0x02, 2, FontClass::kSymbol},                    // no family nibble: the symbol set
+      {nullptr, 0x12, 2, FontClass::kSymbol},                    // a symbol set is no text face of any kind
       {nullptr, 0x02, 0, FontClass::kUnknown},
       {nullptr, -1, -1, FontClass::kUnknown},
   };
+  const auto byte = [](int v) { return v < 0 ? std::nullopt : std::optional<std::uint8_t>(v); };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.panose ? c.panose : "-") << " " << c.pitch_family);
-    const auto byte = [](int v) { return v < 0 ? std::nullopt : std::optional<std::uint8_t>(v); };
     EXPECT_EQ(font_class_from_hint(c.panose ? std::optional<std::string_view>(c.panose) : std::nullopt,
                                    byte(c.pitch_family), byte(c.charset)),
               c.expected);
   }
+  // East Asian faces are full-width: the monospaced proportion and a fixed pitch name no kind.
+  const Case east_asian[] = {
+      {"02020609040205080304", 0x31, 128, FontClass::kSerif},   // a Mincho face
+      {"020B0609070205080204", 0x31, 128, FontClass::kSans},    // a Gothic face
+      {"02000609000000000000", -1, -1, FontClass::kUnknown},    // no serif style
+      {nullptr, 0x31, 128, FontClass::kUnknown},                // modern and fixed: no kind
+      {nullptr, 0x11, 128, FontClass::kSerif},
+      {nullptr, 0x22, 134, FontClass::kSans},
+      {"03010101010101010101", 0x11, -1, FontClass::kScript},
+  };
+  for (const auto& c : east_asian) {
+    SCOPED_TRACE(::testing::Message() << (c.panose ? c.panose : "-") << " " << c.pitch_family);
+    EXPECT_EQ(font_east_asian_class_from_hint(c.panose ? std::optional<std::string_view>(c.panose) : std::nullopt,
+                                              byte(c.pitch_family), byte(c.charset)),
+              c.expected);
+  }
+}
+
+TEST(FamilyResolution, MissingScriptTypefacesTakeAnInstalledFaceOfTheirKindForTheScript) {
+  // The fixture tree has Noto Naskh Arabic, Noto Sans Arabic and Hebrew and Liberation Serif
+  // and Mono (which also hold Hebrew), but no serif Hebrew face and no East Asian serif face.
+  auto db = resolve_fixture_database();
+  struct Case {
+    FontClass font_class;
+    const char* script;
+    const char* kin;  // empty: none
+  };
+  const Case cases[] = {
+      {FontClass::kSerif, "Arab", "Noto Naskh Arabic"},
+      {FontClass::kSans, "Arab", "Noto Sans Arabic"},
+      {FontClass::kSans, "hebr", "Noto Sans Hebrew"},
+      {FontClass::kSerif, "Hebr", "Liberation Serif"},  // the kind's faces draw Hebrew too
+      {FontClass::kMonospace, "Hebr", "Liberation Mono"},
+      {FontClass::kMonospace, "Arab", ""},  // latin monospaced faces do not draw Arabic
+      {FontClass::kSerif, "Hira", ""},
+      {FontClass::kUnknown, "Hebr", ""},
+      {FontClass::kSymbol, "Thai", ""},
+      {FontClass::kSerif, "", "Liberation Serif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.script << " " << static_cast<int>(c.font_class));
+    EXPECT_EQ(font_script_kin(*db, c.font_class, c.script), c.kin);
+  }
+  EXPECT_EQ(font_class_script_families(FontClass::kSerif, "Kana"), (std::vector<std::string_view>{"Noto Serif CJK JP"}));
 }
 
 TEST(FamilyResolution, MissingFamiliesTakeLookAlikesThenTheirKind) {

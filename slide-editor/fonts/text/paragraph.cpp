@@ -256,12 +256,20 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
         const auto add = [&](const FaceHandle& f) {
           if (f && std::find(list.begin(), list.end(), f) == list.end()) list.push_back(f);
         };
-        const std::optional<std::string>& slot = sc.font_class == kFontClassEastAsian ? run.ea_typeface
-                                                 : sc.font_class == kFontClassComplex  ? run.cs_typeface
-                                                                                       : std::nullopt;
-        if ((sc.font_class == kFontClassEastAsian || sc.font_class == kFontClassComplex) && slot &&
-            font_family_known(db, *slot)) {
-          add(font_query_with_defaults(db, *slot, run.style_name));
+        const bool east_asian = sc.font_class == kFontClassEastAsian;
+        const std::optional<std::string>& slot = east_asian                           ? run.ea_typeface
+                                                 : sc.font_class == kFontClassComplex ? run.cs_typeface
+                                                                                      : std::nullopt;
+        if ((east_asian || sc.font_class == kFontClassComplex) && slot) {
+          if (font_family_known(db, *slot)) {
+            add(font_query_with_defaults(db, *slot, run.style_name));
+          } else {
+            // A missing typeface that says what kind of face it is: an installed one of that
+            // kind for the script stands in for it.
+            const std::string script = sc.script ? script_tag_text(*sc.script) : east_asian ? "Hani" : "";
+            const std::string_view kin = font_script_kin(db, east_asian ? run.ea_class : run.cs_class, script);
+            if (!kin.empty()) add(font_query_with_defaults(db, kin, run.style_name));
+          }
         }
         if (sc.script) {
           const auto& collection = run.major_font ? theme.font_scheme.major : theme.font_scheme.minor;
@@ -430,7 +438,7 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
     model::RunProps p = first_props;
     if (out.props.bullet_font) {
       p.latin = *out.props.bullet_font;
-      p.latin_hint.reset();
+      p.latin_hint = out.props.bullet_font_hint;
     }
     p.bold = false;
     p.italic = false;

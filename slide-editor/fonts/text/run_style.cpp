@@ -48,6 +48,32 @@ const model::TypefaceHint* latin_typeface_hint(const model::Theme& theme, const 
   return props.latin_hint ? &*props.latin_hint : nullptr;
 }
 
+const model::TypefaceHint* typeface_slot_hint(const model::Theme& theme, std::string_view typeface,
+                                              const std::optional<model::TypefaceHint>& own) {
+  if (typeface.size() == 6 && typeface[0] == '+' && typeface[3] == '-') {
+    const std::string_view collection = typeface.substr(1, 2);
+    const std::string_view slot = typeface.substr(4, 2);
+    const model::FontCollection* c = collection == "mj"   ? &theme.font_scheme.major
+                                     : collection == "mn" ? &theme.font_scheme.minor
+                                                          : nullptr;
+    const std::optional<model::TypefaceHint>* hint = c == nullptr       ? nullptr
+                                                     : slot == "lt" ? &c->latin_hint
+                                                     : slot == "ea" ? &c->east_asian_hint
+                                                     : slot == "cs" ? &c->complex_script_hint
+                                                                    : nullptr;
+    if (hint != nullptr) return *hint ? &**hint : nullptr;
+  }
+  return own ? &*own : nullptr;
+}
+
+namespace {
+
+std::optional<std::string_view> typeface_hint_panose(const model::TypefaceHint& hint) {
+  return hint.panose ? std::optional<std::string_view>(*hint.panose) : std::nullopt;
+}
+
+}  // namespace
+
 ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunProps& props, double scale,
                            std::optional<Rgba> color_override) {
   const model::Theme& theme = context_theme_or_empty(context);
@@ -58,9 +84,7 @@ ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunP
   run.style_name = bold && italic ? "Bold Italic" : bold ? "Bold" : italic ? "Italic" : "Regular";
   const model::TypefaceHint* hint = latin_typeface_hint(theme, props);
   const FontClass font_class =
-      hint ? font_class_from_hint(hint->panose ? std::optional<std::string_view>(*hint->panose) : std::nullopt,
-                                  hint->pitch_family, hint->charset)
-           : FontClass::kUnknown;
+      hint ? font_class_from_hint(typeface_hint_panose(*hint), hint->pitch_family, hint->charset) : FontClass::kUnknown;
   run.face = font_resolve_family(font_database(), family, run.style_name, font_class);
   if (is_symbol_font(family) || (hint && hint->charset == 2)) run.symbol_latin = family;
   run.synthetic_bold = bold && run.face->weight < 550;
@@ -96,8 +120,18 @@ ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunP
     if (base::trim(resolved).empty()) return std::nullopt;
     return resolved;
   };
-  run.ea_typeface = secondary(props.east_asian, run.major_font ? "+mj-ea" : "+mn-ea");
-  run.cs_typeface = secondary(props.complex_script, run.major_font ? "+mj-cs" : "+mn-cs");
+  const std::string_view ea_name = props.east_asian ? std::string_view(*props.east_asian)
+                                                    : std::string_view(run.major_font ? "+mj-ea" : "+mn-ea");
+  const std::string_view cs_name = props.complex_script ? std::string_view(*props.complex_script)
+                                                        : std::string_view(run.major_font ? "+mj-cs" : "+mn-cs");
+  run.ea_typeface = secondary(props.east_asian, ea_name);
+  run.cs_typeface = secondary(props.complex_script, cs_name);
+  if (const model::TypefaceHint* h = typeface_slot_hint(theme, ea_name, props.east_asian_hint)) {
+    run.ea_class = font_east_asian_class_from_hint(typeface_hint_panose(*h), h->pitch_family, h->charset);
+  }
+  if (const model::TypefaceHint* h = typeface_slot_hint(theme, cs_name, props.complex_script_hint)) {
+    run.cs_class = font_class_from_hint(typeface_hint_panose(*h), h->pitch_family, h->charset);
+  }
   run.sym_typeface = secondary(props.symbol, "");
 
   const auto [kind, pattern] =

@@ -16,6 +16,10 @@ ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunP
 // What the run's latin typeface element (or, for a theme reference, the theme's) says of the
 // face it wants; null when nothing.
 const model::TypefaceHint* latin_typeface_hint(const model::Theme& theme, const model::RunProps& props);
+// The same for a typeface slot named `typeface` (a theme reference such as "+mn-ea" takes the
+// theme's element's hint), the run's own hint `own` otherwise.
+const model::TypefaceHint* typeface_slot_hint(const model::Theme& theme, std::string_view typeface,
+                                              const std::optional<model::TypefaceHint>& own);
 // The primary subtag names a right-to-left language (ar, he, iw, fa, ur, yi, ji, ps, sd, ug,
 // dv, syr, ckb, arc).
 bool language_is_rtl(std::string_view tag);

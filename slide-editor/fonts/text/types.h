@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "slide-editor/fonts/fontdb/face.h"
+#include "slide-editor/fonts/fontdb/font_class.h"
 #include "slide-editor/model/color.h"
 #include "slide-editor/model/fill.h"
 #include "slide-editor/model/text.h"
@@ -65,6 +66,9 @@ struct ShapedRun {
   std::optional<model::GradientFill> gradient;
   std::optional<std::string> language;
   std::optional<std::string> ea_typeface, cs_typeface, sym_typeface;
+  // The kinds of face the East Asian and complex-script typeface elements ask for.
+  FontClass ea_class = FontClass::kUnknown;
+  FontClass cs_class = FontClass::kUnknown;
   // The latin family when it draws byte codes (a symbol font by name or by character set).
   std::optional<std::string> symbol_latin;
   FaceHandle face;

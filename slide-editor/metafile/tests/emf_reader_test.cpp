@@ -331,6 +331,7 @@ TEST(EmfRecords, Fonts) {
     std::uint16_t weight;
     std::string face;
     std::uint8_t charset;
+    std::uint8_t pitch_family = 0;
   };
   FontFields negative;
   negative.weight = -5;
@@ -342,13 +343,18 @@ TEST(EmfRecords, Fonts) {
   spaced.face = u" Arial ";
   FontFields short_record;
   short_record.charset = 204;
+  short_record.pitch_family = 0x12;  // cut off with the face
   short_record.size = 36;
+  FontFields roman;
+  roman.face = u"Old Roman";
+  roman.pitch_family = 0x12;
   const std::vector<Case> cases = {
       {"negative weight", negative, 0, "Arial", 0},
       {"weight above 1000", heavy, 1000, "Arial", 0},
       {"32 units without a terminator", full, 400, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef", 0},
       {"trimmed", spaced, 400, "Arial", 0},
       {"size 36: charset, no face", short_record, 400, "", 204},
+      {"pitch and family", roman, 400, "Old Roman", 0, 0x12},
   };
   for (const auto& c : cases) {
     const auto p = play(emf_file({emr_font(c.fields)}));
@@ -357,6 +363,7 @@ TEST(EmfRecords, Fonts) {
     EXPECT_EQ((*f)->weight, c.weight) << c.name;
     EXPECT_EQ((*f)->face, c.face) << c.name;
     EXPECT_EQ((*f)->charset, c.charset) << c.name;
+    EXPECT_EQ((*f)->pitch_family, c.pitch_family) << c.name;
     EXPECT_EQ((*f)->height, -12.0f) << c.name;
   }
   // Size 16: the height alone.
@@ -390,8 +397,10 @@ TEST(EmfRecords, Texts) {
   EXPECT_EQ(first_text(ansi.player)->text, "\u20AC");
   FontFields cyrillic;
   cyrillic.charset = 204;
+  cyrillic.pitch_family = 0x31;
   const auto ru = play(emf_file({emr_font(cyrillic), emr_select(1), emr_text(false, 0, 0, u"\xC0", 0x100)}));
   EXPECT_EQ(first_text(ru.player)->text, "\u0410");
+  EXPECT_EQ(first_text(ru.player)->pitch_family, 0x31);  // the kind of face the text asks for
   // With a rectangle (no ETO_NO_RECT) and ETO_CLIPPED.
   const auto boxed = play(emf_file({emr_text(true, 10, 20, u"a", 0x4)}));
   ASSERT_NE(first_text(boxed.player), nullptr);

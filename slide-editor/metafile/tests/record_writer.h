@@ -125,14 +125,14 @@ inline Bytes emr_select(std::uint32_t slot) { return emr_one(37, slot); }
 struct FontFields {
   std::uint32_t slot = 1;
   std::int32_t height = -12, width = 0, escapement = 0, weight = 400;
-  std::uint8_t italic = 0, underline = 0, strike_out = 0, charset = 0;
+  std::uint8_t italic = 0, underline = 0, strike_out = 0, charset = 0, pitch_family = 0;
   std::u16string face = u"Arial";
   std::uint32_t size = 0;  // 0: the whole LOGFONTW (92 bytes)
 };
 inline Bytes emr_font(const FontFields& f) {
   EmfRecord r(82);
   r.u32(f.slot).i32(f.height).i32(f.width).i32(f.escapement).i32(0).i32(f.weight);
-  r.u8(f.italic).u8(f.underline).u8(f.strike_out).u8(f.charset).zeros(4);
+  r.u8(f.italic).u8(f.underline).u8(f.strike_out).u8(f.charset).zeros(3).u8(f.pitch_family);
   for (std::size_t i = 0; i < 32; ++i) r.u16(i < f.face.size() ? f.face[i] : 0);
   Bytes b = r.done();
   if (f.size) b.resize(f.size, 0), put32(b, 4, f.size);

@@ -212,9 +212,9 @@ TEST(WmfRecords, PensAndFonts) {
   EXPECT_EQ(p.style, 0x0105u);
   EXPECT_EQ(p.colour, (Color{0x33, 0x22, 0x11, 255}));
 
-  const auto font = [](std::int16_t weight, std::uint8_t charset, Bytes face) {
+  const auto font = [](std::int16_t weight, std::uint8_t charset, Bytes face, std::uint8_t pitch_family = 0) {
     WmfRecord r(0x02FB);
-    r.i16(-20).i16(0).i16(0).i16(0).i16(weight).u8(0).u8(1).u8(0).u8(charset).zeros(4).bytes(face);
+    r.i16(-20).i16(0).i16(0).i16(0).i16(weight).u8(0).u8(1).u8(0).u8(charset).zeros(3).u8(pitch_family).bytes(face);
     return r.done();
   };
   struct Case {
@@ -238,10 +238,11 @@ TEST(WmfRecords, PensAndFonts) {
     EXPECT_EQ(f->weight, c.weight) << c.name;
     EXPECT_EQ(f->face, c.face) << c.name;
   }
-  const auto italic = play(wmf_file(std::nullopt, {font(400, 7, {0})}));
+  const auto italic = play(wmf_file(std::nullopt, {font(400, 7, {0}, 0x12)}));
   const auto& fi = *std::get<std::shared_ptr<const FontSpec>>(italic.player.objects[0]);
   EXPECT_EQ(fi.underline, 1);
   EXPECT_EQ(fi.charset, 7);
+  EXPECT_EQ(fi.pitch_family, 0x12);
   EXPECT_EQ(fi.height, -20.0f);
   // A 6-byte record still takes a slot, with the default font.
   const auto tiny = play(wmf_file(std::nullopt, {WmfRecord(0x02FB).done(), wmf_pen(0, 1, 0)}));

@@ -168,6 +168,41 @@ TEST(TextMerge, NearestSourceWinsAndCompoundsMoveWhole) {
   EXPECT_EQ(absent.tab_stops, p_source.tab_stops);
 }
 
+// What a typeface element says of its face belongs to that element: a level that names its own
+// typeface keeps its own hint (or none), and one that names none takes both from the source.
+TEST(TextMerge, TypefaceHintsTravelWithTheirTypeface) {
+  const TypefaceHint serif{std::nullopt, 0x12, 0};
+  using Name = std::optional<std::string> RunProps::*;
+  using Hint = std::optional<TypefaceHint> RunProps::*;
+  const std::pair<Name, Hint> slots[] = {{&RunProps::latin, &RunProps::latin_hint},
+                                         {&RunProps::east_asian, &RunProps::east_asian_hint},
+                                         {&RunProps::complex_script, &RunProps::complex_script_hint}};
+  for (const auto& [name, hint] : slots) {
+    RunProps source;
+    source.*name = "Book Face";
+    source.*hint = serif;
+    RunProps own;
+    own.*name = "Plain Face";
+    run_props_merge(own, source);
+    EXPECT_EQ(own.*name, "Plain Face");
+    EXPECT_FALSE(own.*hint);
+    RunProps none;
+    run_props_merge(none, source);
+    EXPECT_EQ(none.*name, "Book Face");
+    EXPECT_EQ(none.*hint, serif);
+  }
+  ParagraphProps source;
+  source.bullet_font = "Book Face";
+  source.bullet_font_hint = serif;
+  ParagraphProps own;
+  own.bullet_font = "Wingdings";
+  paragraph_props_merge(own, source);
+  EXPECT_FALSE(own.bullet_font_hint);
+  ParagraphProps none;
+  paragraph_props_merge(none, source);
+  EXPECT_EQ(none.bullet_font_hint, serif);
+}
+
 TEST(TextMerge, BodyWarpMovesWithItsPreset) {
   BodyProps source;
   source.warp_preset = "textArchUp";

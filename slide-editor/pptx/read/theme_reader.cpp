@@ -56,10 +56,16 @@ model::FontCollection theme_read_font_collection(const PptxXmlElement* e) {
     const PptxXmlElement* c = pptx_xml_child(*e, name);
     return c ? std::string(pptx_xml_attr(*c, "typeface").value_or("")) : std::string();
   };
+  const auto hint = [&](std::string_view name) -> std::optional<model::TypefaceHint> {
+    const PptxXmlElement* c = pptx_xml_child(*e, name);
+    return c ? dml_read_typeface_hint(*c) : std::nullopt;
+  };
   out.latin = typeface("latin");
-  if (const PptxXmlElement* latin = pptx_xml_child(*e, "latin")) out.latin_hint = dml_read_typeface_hint(*latin);
+  out.latin_hint = hint("latin");
   out.east_asian = typeface("ea");
+  out.east_asian_hint = hint("ea");
   out.complex_script = typeface("cs");
+  out.complex_script_hint = hint("cs");
   out.script_fonts = theme_read_script_fonts(e->children);
   return out;
 }

@@ -6,6 +6,7 @@
 #include "slide-editor/pptx/dml_paragraph.h"
 #include "slide-editor/pptx/dml_run.h"
 #include "slide-editor/pptx/media_intern.h"
+#include "slide-editor/pptx/read/theme_reader.h"
 
 namespace quarvelin::pptx {
 namespace dml_run_test {
@@ -101,25 +102,46 @@ TEST_F(RunFixture, Children) {
   EXPECT_EQ(r.underline_color, Color::scheme(model::SchemeSlot::kAccent3));
 }
 
-TEST_F(RunFixture, LatinTypefaceHints) {
+TEST_F(RunFixture, TypefaceHints) {
   struct Case {
-    const char* latin;
+    const char* attrs;
     std::optional<model::TypefaceHint> hint;
   };
   const Case cases[] = {
-      {R"(<latin typeface="Palatino Linotype" pitchFamily="18" charset="0"/>)",
-       model::TypefaceHint{std::nullopt, 18, 0}},
+      {R"(typeface="Palatino Linotype" pitchFamily="18" charset="0")", model::TypefaceHint{std::nullopt, 18, 0}},
       // Signed bytes in the markup; PANOSE digits only when there are exactly twenty of them.
-      {R"(<latin typeface="MS Mincho" panose="02020609040205080304" charset="-128"/>)",
+      {R"(typeface="MS Mincho" panose="02020609040205080304" charset="-128")",
        model::TypefaceHint{"02020609040205080304", std::nullopt, 128}},
-      {R"(<latin typeface="X" panose="0202060904020508030" pitchFamily="300"/>)", std::nullopt},
-      {R"(<latin typeface="Arial"/>)", std::nullopt},
-      {R"(<latin typeface="" pitchFamily="18"/>)", std::nullopt},  // no typeface: no hint either
+      {R"(typeface="X" panose="0202060904020508030" pitchFamily="300")", std::nullopt},
+      {R"(typeface="Arial")", std::nullopt},
+      {R"(typeface="" pitchFamily="18")", std::nullopt},  // no typeface: no hint either
   };
+  // Every typeface element of a run keeps its own hint, and so does a bullet's font.
+  using Slot = std::optional<model::TypefaceHint> model::RunProps::*;
+  const std::pair<const char*, Slot> elements[] = {{"latin", &model::RunProps::latin_hint},
+                                                   {"ea", &model::RunProps::east_asian_hint},
+                                                   {"cs", &model::RunProps::complex_script_hint}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.latin);
-    EXPECT_EQ(run(std::string("<rPr>") + c.latin + "</rPr>").latin_hint, c.hint);
+    SCOPED_TRACE(c.attrs);
+    for (const auto& [element, slot] : elements) {
+      const model::RunProps r = run(std::string("<rPr><") + element + " " + c.attrs + "/></rPr>");
+      EXPECT_EQ(r.*slot, c.hint) << element;
+    }
+    const auto bullet = dml_read_paragraph_props(ctx, part, parse(std::string("<pPr><buFont ") + c.attrs + "/></pPr>"));
+    EXPECT_EQ(bullet.props.bullet_font_hint, c.hint);
   }
+  // A theme's font collection keeps the hints of its three elements.
+  const PptxXmlElement minor = parse(R"(<minorFont><latin typeface="Georgia" pitchFamily="18"/>
+      <ea typeface="MS Mincho" panose="02020609040205080304"/><cs typeface="David" charset="-79"/></minorFont>)");
+  const model::FontCollection collection = theme_read_font_collection(&minor);
+  EXPECT_EQ(collection.latin_hint, (model::TypefaceHint{std::nullopt, 18, std::nullopt}));
+  EXPECT_EQ(collection.east_asian_hint, (model::TypefaceHint{"02020609040205080304", std::nullopt, std::nullopt}));
+  EXPECT_EQ(collection.complex_script_hint, (model::TypefaceHint{std::nullopt, std::nullopt, 177}));
+  // The symbol typeface has no hint of its own; a later element without a typeface drops it.
+  EXPECT_EQ(run(R"(<rPr><sym typeface="Wingdings" charset="2"/></rPr>)"), run(R"(<rPr><sym typeface="Wingdings"/></rPr>)"));
+  EXPECT_FALSE(run(R"(<rPr><ea typeface="A" pitchFamily="18"/><ea/></rPr>)").east_asian_hint);
+  EXPECT_FALSE(dml_read_paragraph_props(ctx, part, parse(R"(<pPr><buFont typeface="A" pitchFamily="18"/><buFont/></pPr>)"))
+                   .props.bullet_font_hint);
 }
 
 TEST_F(RunFixture, HyperlinkTargets) {

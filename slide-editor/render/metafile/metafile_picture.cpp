@@ -265,7 +265,8 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
   while (!family.empty() && base::is_white_space(static_cast<unsigned char>(family.back()))) family.remove_suffix(1);
   if (family.empty()) family = "Arial";
   const std::string_view style = metafile_text_style(text.weight, text.italic);
-  const fonts::FaceHandle primary = fonts::font_resolve_family(db, family, style);
+  const fonts::FaceHandle primary = fonts::font_resolve_family(
+      db, family, style, fonts::font_class_from_hint(std::nullopt, text.pitch_family, text.charset));
   if (!primary) return;
   const double U = std::max(primary->units_per_em, 1.0);
   // 2. Ascent and descent in font units.

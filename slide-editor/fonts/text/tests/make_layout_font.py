@@ -6,7 +6,11 @@
 1000 units per em; ascent 800 and descent 200 in hhea, OS/2 typo and win; every glyph 500
 wide except a zero-width combining acute; an "f_i" ligature (liga) with a GDEF caret at 400
 (1000 wide); a kern pair A V of -200; underline at -100 (50 thick), strikeout at 300 (50).
+
+Beside it, NotoSerifCJKjp-Regular.ttf: a serif East Asian face of that family name holding
+only U+3044, which the sans East Asian face of the font database's tree also holds.
 """
+import os
 import sys
 
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
@@ -67,6 +71,23 @@ table GDEF {{
   LigatureCaretByPos f_i 400;
 }} GDEF;
 """)
+    fb.save(out)
+    serif_east_asian(os.path.join(os.path.dirname(out), "NotoSerifCJKjp-Regular.ttf"))
+
+
+def serif_east_asian(out):
+    glyph_order = [".notdef", "space", "uni3044"]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(glyph_order)
+    fb.setupCharacterMap({0x20: "space", 0x3044: "uni3044"})
+    fb.setupGlyf({".notdef": box(50, 0, 450, 700), "space": TTGlyphPen(None).glyph(),
+                  "uni3044": box(100, 0, 900, 800)})
+    fb.setupHorizontalMetrics({".notdef": (500, 50), "space": (500, 0), "uni3044": (1000, 100)})
+    fb.setupHorizontalHeader(ascent=880, descent=-120)
+    fb.setupNameTable({"familyName": "Noto Serif CJK JP", "styleName": "Regular"}, windows=True, mac=False)
+    fb.setupOS2(sTypoAscender=880, sTypoDescender=-120, sTypoLineGap=0, usWinAscent=880, usWinDescent=120,
+                usWeightClass=400, fsSelection=0x40, version=4)
+    fb.setupPost()
     fb.save(out)
 
 

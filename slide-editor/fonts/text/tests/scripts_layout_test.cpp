@@ -286,6 +286,82 @@ TEST(SymbolFaces, SymbolTypefaceAndBulletFallbacks) {
   }
 }
 
+// A missing East Asian or complex-script typeface that says what kind of face it is stands in
+// by an installed face of that kind for the script; without a word on the kind, or with no
+// such face, the run's other faces and the fallback search serve as before.
+TEST(FaceKinds, MissingEastAsianAndComplexScriptTypefaces) {
+  const model::TypefaceHint mincho{"02020609040205080304", 0x31, 128};  // serif, full-width
+  const model::TypefaceHint times{"02020603050405020304", 0x12, 0};
+  const model::TypefaceHint swiss{std::nullopt, 0x22, 0};
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<std::string> ea, cs;
+    std::optional<model::TypefaceHint> hint;  // of the run's own ea or cs element
+    std::optional<model::TypefaceHint> theme_ea_hint;  // of the theme's minor ea element, named "MS Mincho"
+    const char* family;
+  };
+  const Case cases[] = {
+      {"no word on the kind", "\u3044", "MS Mincho", std::nullopt, std::nullopt, std::nullopt, "Noto Sans CJK SC"},
+      {"a Mincho face", "\u3044", "MS Mincho", std::nullopt, mincho, std::nullopt, "Noto Serif CJK JP"},
+      {"the theme's East Asian typeface", "\u3044", std::nullopt, std::nullopt, std::nullopt, mincho,
+       "Noto Serif CJK JP"},
+      {"a kind with no face for the script", "\u3044", "Some Brush", std::nullopt,
+       model::TypefaceHint{"03010101010101010101", std::nullopt, std::nullopt}, std::nullopt, "Noto Sans CJK SC"},
+      {"a serif Hebrew face", "\u05D0\u05D1", std::nullopt, "Hebrew Book", times, std::nullopt,
+       "Liberation Serif"},
+      {"a sans Arabic face", "\u0628\u0628", std::nullopt, "Arabic Sans", swiss, std::nullopt, "Noto Sans Arabic"},
+      {"a serif Arabic face", "\u0628\u0628", std::nullopt, "Arabic Book", times, std::nullopt,
+       "Noto Naskh Arabic"},
+      {"an installed typeface as named", "\u05D0", std::nullopt, "Noto Sans Hebrew", times, std::nullopt,
+       "Noto Sans Hebrew"},
+      {"latin text keeps its face", "ab", std::nullopt, "Hebrew Book", times, std::nullopt, "Carlito"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Deck deck;
+    if (c.theme_ea_hint) {
+      deck.master->theme.font_scheme.minor.east_asian = "MS Mincho";
+      deck.master->theme.font_scheme.minor.east_asian_hint = c.theme_ea_hint;
+    }
+    model::RunProps props = sized(10, "Carlito");
+    props.east_asian = c.ea;
+    props.complex_script = c.cs;
+    (c.ea ? props.east_asian_hint : props.complex_script_hint) = c.hint;
+    const auto p = shaped(deck, shape_with({paragraph_of({text_run(c.text, props)})}));
+    ASSERT_FALSE(p.chars.empty());
+    EXPECT_EQ(face_of(p, 0)->family, c.family);
+  }
+}
+
+// A bullet's font says what kind of face it is as a run's latin typeface does.
+TEST(FaceKinds, MissingBulletFonts) {
+  Deck deck;
+  struct Case {
+    const char* name;
+    std::string font;
+    std::optional<model::TypefaceHint> hint;
+    const char* family;
+  };
+  const Case cases[] = {
+      {"a serif bullet font", "Book Face", model::TypefaceHint{"02020603050405020304", std::nullopt, 0},
+       "Liberation Serif"},
+      {"no word on the kind: the default", "Book Face", std::nullopt, "Carlito"},
+      // A symbol font whose byte names a roman face is still no text face of that kind.
+      {"a symbol font", "Dingbat Face", model::TypefaceHint{std::nullopt, 0x12, 2}, "Carlito"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::ParagraphProps props;
+    props.bullet = model::bullet::Character{"\u2022"};
+    props.bullet_font = c.font;
+    props.bullet_font_hint = c.hint;
+    const auto q = shaped(deck, shape_with({paragraph_of({text_run("A", sized(10))}, props)}));
+    ASSERT_TRUE(q.bullet_run.has_value());
+    EXPECT_EQ(q.bullet_run->face->family, c.family);
+  }
+}
+
 // Text in a symbol font: where the font is installed its own glyphs draw the byte codes; where
 // it is not, they become the characters its table means and an ordinary face draws them.
 TEST(SymbolFaces, SymbolFontTextWithoutTheFont) {

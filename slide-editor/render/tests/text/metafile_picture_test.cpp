@@ -243,6 +243,45 @@ TEST(MetafileText, WeightsAndFaces) {
   EXPECT_EQ(count_of(draw_text(unnamed).log, Kind::fill_path), 1u) << "an empty face name draws in the default face";
 }
 
+// The end points of the first glyph's outline: which face drew it.
+std::vector<std::pair<double, double>> first_outline(const TextDraw& d) {
+  std::vector<std::pair<double, double>> out;
+  const auto fills = ops_of(d.log, Kind::fill_path);
+  if (fills.empty()) return out;
+  for (const auto& seg : fills[0]->path) {
+    if (seg.kind != geom::SegmentKind::close) out.emplace_back(seg.end().x, seg.end().y);
+  }
+  return out;
+}
+
+// A face name that is not installed draws in a face of the kind that the logical font's pitch
+// and family byte names, before the default; a symbol character set names no text face.
+TEST(MetafileText, AMissingFaceTakesTheKindItsPitchAndFamilyName) {
+  struct Case {
+    std::uint8_t pitch_family, charset;
+    const char* drawn_as;  // an installed family whose glyph comes out the same
+  };
+  const Case cases[] = {
+      {0x12, 0, "Liberation Serif"},  // roman, variable pitch
+      {0x31, 0, "Liberation Mono"},   // modern, fixed pitch
+      {0x22, 0, "Calibri"},           // swiss: the default is a face of that kind
+      {0x00, 0, "Calibri"},
+      {0x12, 2, "Calibri"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.pitch_family) << " " << static_cast<int>(c.charset));
+    metafile::MetafileText missing = record("g");
+    missing.face = "Old Roman Face";
+    missing.pitch_family = c.pitch_family;
+    missing.charset = c.charset;
+    metafile::MetafileText installed = record("g");
+    installed.face = c.drawn_as;
+    const auto outline = first_outline(draw_text(missing));
+    ASSERT_FALSE(outline.empty());
+    EXPECT_EQ(outline, first_outline(draw_text(installed)));
+  }
+}
+
 TEST(MetafileText, DecorationsNeedText) {
   metafile::MetafileText t = record("");
   t.underline = true;
