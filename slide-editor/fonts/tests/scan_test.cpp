@@ -257,7 +257,7 @@ TEST(CatalogueCache, ReusedUntilTheFoldersChange) {
       {"a file added", [&] { write_bytes(fonts.path() / "b.ttf", made_font_bytes("id1_only.ttf")); },
        {{"Arial", "Bold"}, {"Plain Family", "Regular"}}},
       {"a file removed", [&] { fs::remove(fonts.path() / "sub/a.ttf"); }, {{"Arial", "Bold"}}},
-      {"a damaged cache", [&] { write_bytes(*file, "pelnor font catalogue 1\n64:" + *key); }, {{"Arial", "Bold"}}},
+      {"a damaged cache", [&] { write_bytes(*file, "pelnor font catalogue 2\n" + std::to_string(key->size() + 1) + ":" + *key); }, {{"Arial", "Bold"}}},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
