@@ -123,7 +123,7 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
         walk.below(current, current.dir / name);
         continue;
       }
-      if (!is_font_file_name(std::filesystem::path(name))) continue;
+      if (!is_font_file_name(name)) continue;
       // A file rewritten in place leaves its folder's time alone: its own size and time count.
       put_field(record, name);
       if (stated || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {

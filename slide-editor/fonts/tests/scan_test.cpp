@@ -90,8 +90,11 @@ TEST(SystemScan, OnlyFontExtensionsAreCandidates) {
   }
   EXPECT_EQ(file_names(scan({dir.path()})),
             (std::vector<std::string>{"Arial.TTF", "Code.OTC", "x.otf", "y.ttc"}));
-  EXPECT_TRUE(is_font_file_name("a.TtF"));
-  EXPECT_FALSE(is_font_file_name("a.tt"));
+  // The extension as std::filesystem::path gives it: from the last dot, not a leading one.
+  const std::pair<const char*, bool> names[] = {{"a.TtF", true},  {"a.tt", false}, {".ttf", false},
+                                                {"..ttf", true},  {"a.ttf.", false}, {"a.b.otc", true},
+                                                {"..", false},    {"ttf", false},   {"a.ttf2", false}};
+  for (const auto& [name, font] : names) EXPECT_EQ(is_font_file_name(name), font) << name;
 }
 
 TEST(SystemScan, FileSizeLimits) {
