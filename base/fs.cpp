@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/crypto.h"
+#include "base/encode.h"
 #include "base/log.h"
 #include "base/text.h"
 
@@ -90,6 +92,31 @@ int copy_into(int out, const fs::path& source) {
   }
 }
 
+// n random bytes for a temporary file's name, straight from the kernel. A name needs to be
+// unlikely to meet another, not secret: the cryptographic generator (and its set-up, about a
+// millisecond per process) is only the fallback when the kernel gives nothing.
+std::string name_random_bytes(std::size_t n) {
+  std::string out(n, '\0');
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::getrandom(out.data() + done, n - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return random_bytes(n);
+    done += static_cast<std::size_t>(got);
+  }
+  return out;
+}
+
+// "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx": a version 4 UUID for an atomic write's temporary.
+std::string temporary_uuid() {
+  std::string bytes = name_random_bytes(16);
+  bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x40);
+  bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);
+  const std::string hex = hex_encode(bytes);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20);
+}
+
 // The longest file name the folder takes (255 when the system does not say).
 std::size_t name_max_of(long reported) { return reported > 0 ? static_cast<std::size_t>(reported) : 255; }
 
@@ -116,7 +143,7 @@ std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int 
     return std::unexpected(EINVAL);
   }
   const std::string tmp =
-      temporary_name(name, ".tmp-" + random_hex(6), name_max_of(::fpathconf(dir_fd, _PC_NAME_MAX)));
+      temporary_name(name, ".tmp-" + hex_encode(name_random_bytes(6)), name_max_of(::fpathconf(dir_fd, _PC_NAME_MAX)));
   UniqueFd out(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         static_cast<mode_t>(mode)));
   if (!out) return std::unexpected(errno);
@@ -195,7 +222,7 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   // New files are 0644 less the umask (0600 for secrets); a replaced file's permission bits are
   // kept, except that a secret is never widened.
   const mode_t mode = options.owner_only ? 0600 : 0644;
-  const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + uuid_v4() + ".tmp",
+  const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + temporary_uuid() + ".tmp",
                                             name_max_of(::pathconf(dir.c_str(), _PC_NAME_MAX)));
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   if (fd.get() < 0) return std::unexpected(AtomicFailure{Step::Create, errno, tmp});

@@ -34,6 +34,8 @@ packages=(
   python3-fonttools
   unicode-data
   libcairo2-dev
+  # the static archives pelnor-render links (the -dev packages above bring them; named for clarity)
+  libpixman-1-dev libzstd-dev liblzma-dev libjbig-dev liblerc-dev
   openssl
   libpugixml-dev  # the XML benchmark's reference parser only; never linked into the product
   unzip  # zipinfo and unzip -t read back the presentation packages the Hub writes (tests only)

@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <set>
 
-#include "base/crypto.h"
 #include "base/fs.h"
 #include "slide-editor/fonts/fontdb/scan.h"
 
 namespace quarvelin::fonts {
 namespace {
 
-constexpr std::string_view kMagic = "pelnor font catalogue 1\n";
+constexpr std::string_view kMagic = "pelnor font catalogue 2\n";
 // A catalogue of a few hundred thousand faces stays far below this.
 constexpr std::uint64_t kMaxCacheFileSize = 64ull << 20;
 
@@ -44,6 +43,14 @@ std::optional<std::string_view> take_field(std::string_view text, std::size_t& a
   return text.substr(colon + 1, length);
 }
 
+// 64-bit FNV-1a, for the cache file's name only: two sets of folders that meet on one name take
+// turns in the file, and the stored key tells them apart.
+std::uint64_t cache_name_hash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
 void put_number(std::string& out, long long v) {
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, v);
@@ -66,13 +73,17 @@ std::optional<std::filesystem::path> font_catalog_cache_file(const std::vector<s
   }
   std::string folders;
   for (const auto& d : directories) put_field(folders, d.native());
-  return folder / ("font-catalogue-" + base::sha256_hex(folders).substr(0, 16));
+  char hex[17];
+  const auto r = std::to_chars(hex, hex + 16, cache_name_hash(folders), 16);
+  std::string name(static_cast<std::size_t>(16 - (r.ptr - hex)), '0');
+  name.append(hex, r.ptr);
+  return folder / ("font-catalogue-" + name);
 }
 
 std::optional<std::string> font_folders_key(const std::vector<std::filesystem::path>& directories) {
   FontFolderWalk walk(directories);
   std::uint64_t examined = 0;
-  base::Sha256 hash;
+  std::string key;
   std::string record;
   const auto put_times = [&](const struct stat& st) {
     put_number(record, static_cast<long long>(st.st_size));
@@ -112,7 +123,7 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
         walk.below(current, current.dir / name);
         continue;
       }
-      if (!is_font_file_name(std::filesystem::path(name))) continue;
+      if (!is_font_file_name(name)) continue;
       // A file rewritten in place leaves its folder's time alone: its own size and time count.
       put_field(record, name);
       if (stated || ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -123,9 +134,9 @@ std::optional<std::string> font_folders_key(const std::vector<std::filesystem::p
     ::closedir(folder);
     if (over) return std::nullopt;
     record.push_back('\n');
-    hash.update(record);
+    key += record;
   }
-  return hash.finish_hex();
+  return key;
 }
 
 std::optional<std::vector<CatalogEntry>> font_catalog_cache_read(const std::filesystem::path& file,

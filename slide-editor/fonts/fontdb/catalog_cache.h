@@ -18,7 +18,8 @@ namespace quarvelin::fonts {
 std::optional<std::filesystem::path> font_catalog_cache_file(const std::vector<std::filesystem::path>& directories);
 
 // The key of the folders' contents, walked as the scan walks them (same order, depth and
-// links rule) but without opening a file; nothing when the walk meets the scan's entry limit.
+// links rule) but without opening a file: the text of what was seen, compared whole, so that no
+// two contents share a key; nothing when the walk meets the scan's entry limit.
 std::optional<std::string> font_folders_key(const std::vector<std::filesystem::path>& directories);
 
 // The entries stored under `key`; nothing when the file is missing, malformed or of another key.

@@ -79,10 +79,13 @@ std::vector<std::filesystem::path> font_directories() {
   return unique;
 }
 
-bool is_font_file_name(const std::filesystem::path& name) {
-  const std::string ext = name.extension().string();
-  if (ext.size() < 2 || !base::is_valid_utf8(ext)) return false;
-  const std::string lower = base::ascii_lower(std::string_view(ext).substr(1));
+bool is_font_file_name(std::string_view file_name) {
+  // Without building a path: the folder walks ask this of every entry they list.
+  const auto dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || file_name == "..") return false;
+  const std::string_view ext = file_name.substr(dot + 1);
+  if (ext.size() != 3) return false;
+  const std::string lower = base::ascii_lower(ext);
   return lower == "ttf" || lower == "otf" || lower == "ttc" || lower == "otc";
 }
 
@@ -225,7 +228,7 @@ std::vector<CatalogEntry> scan_folders(const std::vector<std::filesystem::path>&
         walk.below(*current, entry);
         continue;
       }
-      if (sec || !is_font_file_name(entry.filename())) continue;
+      if (sec || !is_font_file_name(entry.filename().native())) continue;
       auto file = open_font_file(entry, kMinFontFileSize, kMaxFontFileSize);
       if (!file) continue;
       const int fd = file->fd.get();

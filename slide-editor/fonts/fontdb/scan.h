@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,8 +55,9 @@ std::vector<std::filesystem::path> font_directories();
 void font_scan_system(FontDatabase& db);
 
 // Whether a file name's extension makes it a font file candidate (ttf, otf, ttc, otc in any
-// ASCII case).
-bool is_font_file_name(const std::filesystem::path& name);
+// ASCII case). The extension is the file system library's: from the last '.', which is not the
+// name's first character.
+bool is_font_file_name(std::string_view file_name);
 
 // A font file opened without following a link and without blocking: a regular file whose
 // size lies in [min_size, max_size]; anything else (link, FIFO, device, folder) gives nothing.

@@ -90,8 +90,11 @@ TEST(SystemScan, OnlyFontExtensionsAreCandidates) {
   }
   EXPECT_EQ(file_names(scan({dir.path()})),
             (std::vector<std::string>{"Arial.TTF", "Code.OTC", "x.otf", "y.ttc"}));
-  EXPECT_TRUE(is_font_file_name("a.TtF"));
-  EXPECT_FALSE(is_font_file_name("a.tt"));
+  // The extension as std::filesystem::path gives it: from the last dot, not a leading one.
+  const std::pair<const char*, bool> names[] = {{"a.TtF", true},  {"a.tt", false}, {".ttf", false},
+                                                {"..ttf", true},  {"a.ttf.", false}, {"a.b.otc", true},
+                                                {"..", false},    {"ttf", false},   {"a.ttf2", false}};
+  for (const auto& [name, font] : names) EXPECT_EQ(is_font_file_name(name), font) << name;
 }
 
 TEST(SystemScan, FileSizeLimits) {
@@ -257,7 +260,7 @@ TEST(CatalogueCache, ReusedUntilTheFoldersChange) {
       {"a file added", [&] { write_bytes(fonts.path() / "b.ttf", made_font_bytes("id1_only.ttf")); },
        {{"Arial", "Bold"}, {"Plain Family", "Regular"}}},
       {"a file removed", [&] { fs::remove(fonts.path() / "sub/a.ttf"); }, {{"Arial", "Bold"}}},
-      {"a damaged cache", [&] { write_bytes(*file, "pelnor font catalogue 1\n64:" + *key); }, {{"Arial", "Bold"}}},
+      {"a damaged cache", [&] { write_bytes(*file, "pelnor font catalogue 2\n" + std::to_string(key->size() + 1) + ":" + *key); }, {{"Arial", "Bold"}}},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);

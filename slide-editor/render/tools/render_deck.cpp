@@ -8,6 +8,8 @@
 
 #include "base/fs.h"
 #include "base/num.h"
+#include "base/text.h"
+#include "base/zip.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture_cache.h"
@@ -34,6 +36,40 @@ auto guarded_read(Read&& read) -> std::expected<model::Presentation, std::string
   } catch (...) {
     return std::unexpected(std::string("the reader failed"));
   }
+}
+
+// Whether the package keeps at most one slide part where decks keep them (ppt/slides/*.xml, any
+// case). Only a guess at the slide count, made from the archive's directory alone.
+bool at_most_one_slide_part(std::span<const std::uint8_t> bytes) {
+  auto archive = base::ZipArchive::open_bytes(bytes);
+  if (!archive) return false;
+  constexpr std::string_view kFolder = "ppt/slides/";
+  int found = 0;
+  for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
+    const auto name = archive->entry_name(i);
+    if (!name || name->size() <= kFolder.size() + 4) continue;
+    const std::string lower = base::ascii_lower(*name);
+    if (lower.starts_with(kFolder) && lower.ends_with(".xml") && lower.find('/', kFolder.size()) == std::string::npos &&
+        ++found > 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The deck as drawing needs it. A deck of one slide is read as that slide alone (the layouts it
+// does not use, notes and properties are left unread), but only when the slide read itself
+// lists no more than one slide; anything else, a failed slide read included, is read whole.
+std::expected<model::Presentation, std::string> read_deck(const RenderDeckArgs& args, std::span<const std::uint8_t> data,
+                                                          const DeckReader& reader,
+                                                          const SlideDeckReader& slide_reader) {
+  if (!slide_reader) return reader(data);
+  if (args.slide) return slide_reader(data, *args.slide - 1);
+  if (at_most_one_slide_part(data)) {
+    auto one = slide_reader(data, 0);
+    if (one && one->slides.size() <= 1) return one;
+  }
+  return reader(data);
 }
 
 double ms_since(std::chrono::steady_clock::time_point start) {
@@ -111,7 +147,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     return 2;
   }
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  const auto presentation = args.slide && slide_reader ? slide_reader(data, *args.slide - 1) : reader(data);
+  const auto presentation = read_deck(args, data, reader, slide_reader);
   if (!presentation) {
     err << "cannot read " << args.deck.string() << ": " << presentation.error() << "\n";
     return 2;

@@ -56,7 +56,8 @@ using SlideDeckReader =
 SlideDeckReader package_slide_reader();
 
 // Renders as described above and gives the exit code. With --slide and a slide reader, the
-// deck is read through the slide reader.
+// deck is read through the slide reader; without --slide, a package with at most one slide part
+// (ppt/slides/*.xml) is read through it too, as slide 1, unless that read lists more slides.
 int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err,
                 const SlideDeckReader& slide_reader = {});
 

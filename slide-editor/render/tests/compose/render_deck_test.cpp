@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "base/image.h"
+#include "base/zip.h"
 #include "slide-editor/render/tests/support/render_fixtures.h"
 #include "slide-editor/render/tools/render_deck.h"
 #include "testing/temp_home.h"
@@ -110,6 +111,60 @@ TEST(RenderDeck, WritesEverySlideOrOneAtTheRequestedWidth) {
   const auto past = run(args, three_slides());
   EXPECT_EQ(past.code, 1);
   EXPECT_NE(past.err.find("has 3 slides, no slide 4"), std::string::npos) << past.err;
+}
+
+// Without --slide, a package of one slide part is read as slide 1 alone; the whole read stands
+// in whenever that is not known to give every slide.
+TEST(RenderDeck, APackageOfOneSlidePartIsReadAsThatSlide) {
+  pelnor::testing::TempDir dir;
+  const auto one_slide = [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return testing::deck_with({rect_shape(2, 0, 0, 480, 270, solid(model::rgba(0, 0, 255)))});
+  };
+  const auto failing = [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return std::unexpected(std::string("no slide"));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> entries;
+    DeckReader slide_read;  // what the slide reader gives
+    bool whole;             // the whole deck is read
+    const char* last;       // the last picture written
+  };
+  const Case cases[] = {
+      {"one slide part", {"ppt/presentation.xml", "ppt/slides/slide1.xml", "ppt/slides/_rels/slide1.xml.rels"},
+       one_slide, false, "slide-001.png"},
+      {"no slide part", {"ppt/presentation.xml"}, one_slide, false, "slide-001.png"},
+      {"two slide parts", {"ppt/slides/slide1.xml", "PPT/Slides/Slide2.XML"}, one_slide, true, "slide-003.png"},
+      {"the slide read lists more slides", {"ppt/slides/slide1.xml"}, three_slides(), true, "slide-003.png"},
+      {"the slide read fails", {"ppt/slides/slide1.xml"}, failing, true, "slide-003.png"},
+      {"not an archive", {}, one_slide, true, "slide-003.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<base::ZipWriteEntry> entries;
+    for (const auto name : c.entries) entries.push_back({.name = name, .bytes = "<x/>"});
+    const auto package = c.entries.empty() ? base::Result<std::string>("bytes") : base::zip_write_deterministic(entries);
+    ASSERT_TRUE(package);
+    ASSERT_TRUE(base::write_file_atomic(dir.path() / "deck.pptx", *package));
+    const RenderDeckArgs args{.deck = dir.path() / "deck.pptx", .outdir = dir.path() / c.what, .width = 64};
+    std::vector<std::uint64_t> asked;
+    int whole_reads = 0;
+    const SlideDeckReader slide_reader = [&](std::span<const std::uint8_t> bytes, std::uint64_t index) {
+      asked.push_back(index);
+      return c.slide_read(bytes);
+    };
+    const DeckReader reader = [&](std::span<const std::uint8_t> bytes) {
+      ++whole_reads;
+      return three_slides()(bytes);
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(render_deck(args, reader, out, err, slide_reader), 0) << err.str();
+    EXPECT_EQ(whole_reads, c.whole ? 1 : 0);
+    EXPECT_LE(asked.size(), 1u);
+    for (const auto index : asked) EXPECT_EQ(index, 0u);
+    EXPECT_TRUE(fs::exists(args.outdir / c.last));
+    EXPECT_EQ(fs::exists(args.outdir / "slide-002.png"), c.whole);
+  }
 }
 
 TEST(RenderDeck, AReadErrorExitsTwoAndAFailedSlideThreeAfterTheOthers) {
