@@ -19,7 +19,7 @@
 #include <emmintrin.h>
 #endif
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fmt/format.h>
 
@@ -169,11 +169,19 @@ bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
 
 // ---- Premultiplied alpha -----------------------------------------------------------------
 
-// Whether every pixel of a row of `n` bytes is opaque: its words ANDed together, which the
-// compiler does a vector at a time.
+// Whether every pixel of a row of `n` bytes is opaque: its words ANDed together, 16 bytes at a
+// time with SSE2.
 bool png_row_opaque(const std::uint8_t* row, std::size_t n) {
+  std::size_t i = 0;
   std::uint32_t all = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+#if defined(__SSE2__)
+  __m128i acc = _mm_set1_epi8(-1);
+  for (; i + 16 <= n; i += 16) acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+  acc = _mm_and_si128(acc, _mm_srli_si128(acc, 8));
+  acc = _mm_and_si128(acc, _mm_srli_si128(acc, 4));
+  all = static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc));
+#endif
+  for (; i + 4 <= n; i += 4) {
     std::uint32_t word;
     std::memcpy(&word, row + i, 4);
     all &= word;
@@ -197,59 +205,10 @@ void png_unpremultiply_row(const std::uint8_t* row, std::size_t n, std::uint8_t*
 
 // ---- Adler-32 (RFC 1950) -----------------------------------------------------------------
 
-// zlib's own Adler-32 takes a byte at a time, which costs more than coding a flat slide.
-// SSE2 sums 16 bytes at a time: over a chunk of k vectors of a length L = 16 k,
-//   s1' = s1 + sum of bytes,  s2' = s2 + L s1 + sum over bytes of (L - j) b_j,
-// and with j = 16 v + i (vector v, lane i) the weight L - j is 16 (k - v) - i: a running sum
-// of the vectors' sums gives the first part, column sums weighted by the lane the second.
-// Chunks of at most 256 vectors keep every lane inside its integer type.
+// libdeflate's Adler-32 picks the widest vectors the processor has at run time; zlib's takes a
+// byte at a time, which costs more than coding a flat slide.
 std::uint32_t png_adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t n) {
-  constexpr std::uint32_t kMod = 65521;
-  std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lanes_lo = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), lanes_hi = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
-  while (n >= 16) {
-    const std::size_t k = std::min<std::size_t>(n / 16, 256);
-    __m128i sums = zero, running = zero, col_lo = zero, col_hi = zero;
-    for (std::size_t v = 0; v < k; ++v) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * v));
-      sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
-      running = _mm_add_epi32(running, sums);
-      col_lo = _mm_add_epi16(col_lo, _mm_unpacklo_epi8(bytes, zero));
-      col_hi = _mm_add_epi16(col_hi, _mm_unpackhi_epi8(bytes, zero));
-    }
-    // Column sums reach 255 x 256 = 65280, past what madd takes as a signed 16-bit value:
-    // each is weighted as its high and its low byte.
-    const auto lane_sum32 = [](__m128i v) {
-      std::uint32_t w[4];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      return std::uint64_t{w[0]} + w[1] + w[2] + w[3];
-    };
-    const auto weighted = [&](__m128i col, __m128i weights) {
-      const __m128i high = _mm_srli_epi16(col, 8), low = _mm_and_si128(col, _mm_set1_epi16(0xFF));
-      return 256 * lane_sum32(_mm_madd_epi16(high, weights)) + lane_sum32(_mm_madd_epi16(low, weights));
-    };
-    const std::uint64_t total = lane_sum32(sums), ramp = lane_sum32(running);
-    const std::uint64_t by_lane = weighted(col_lo, lanes_lo) + weighted(col_hi, lanes_hi);
-    s2 = (s2 + 16 * k * s1 + 16 * ramp - by_lane) % kMod;
-    s1 = (s1 + total) % kMod;
-    data += 16 * k;
-    n -= 16 * k;
-  }
-#endif
-  while (n > 0) {
-    const std::size_t k = std::min<std::size_t>(n, 4096);
-    for (std::size_t i = 0; i < k; ++i) {
-      s1 += data[i];
-      s2 += s1;
-    }
-    s1 %= kMod;
-    s2 %= kMod;
-    data += k;
-    n -= k;
-  }
-  return static_cast<std::uint32_t>(s2 << 16 | s1);
+  return n == 0 ? adler : libdeflate_adler32(adler, data, n);
 }
 
 // The Adler-32 after `n` more zero bytes: s1 stays, s2 grows by n s1.
@@ -645,7 +604,7 @@ void png_put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const 
   const std::size_t type_at = out.size();
   out.insert(out.end(), type, type + 4);
   if (n != 0) out.insert(out.end(), data, data + n);
-  png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + type_at, n + 4)));
+  png_put_u32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + type_at, n + 4)));
 }
 
 // IDAT chunks hold at most this many bytes (a chunk length must stay below 2^31).
@@ -712,7 +671,7 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
     if (zlib_size <= kPngIdatBytes) {
       for (int i = 0; i < 4; ++i) out[idat_at + i] = static_cast<std::uint8_t>(zlib_size >> (24 - 8 * i));
       std::memcpy(out.data() + idat_at + 4, "IDAT", 4);
-      png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + idat_at + 4, zlib_size + 4)));
+      png_put_u32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + idat_at + 4, zlib_size + 4)));
     } else {
       // Beyond what one chunk may hold: the stream is cut into several.
       const std::vector<std::uint8_t> zlib(out.begin() + static_cast<std::ptrdiff_t>(idat_at + 8), out.end());
