@@ -109,25 +109,49 @@ PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above,
   return cost;
 }
 
-// Writes one row of `n` bytes filtered by Sub, Up or Paeth to `out`: one loop per filter, so
-// that the choice is not made again every 16 bytes.
-template <PngFilter kType>
+#if defined(__SSE2__)
+// Red and blue of four pixels change places (bytes 0 and 2 of each 32-bit word).
+[[gnu::always_inline]] inline __m128i png_swap_red_blue(__m128i px) {
+  const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  return _mm_or_si128(_mm_and_si128(px, green_alpha),
+                      _mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 16), low), _mm_slli_epi32(_mm_and_si128(px, low), 16)));
+}
+#endif
+
+// Where byte `i` of a row goes: in place, or for rows of B, G, R, A pixels with red and blue
+// changing places (each filter works on each byte and its neighbours of the same channel, so
+// the filtered bytes of a row in either order are the same bytes, in that order).
+template <bool kSwap>
+constexpr std::size_t png_out_index(std::size_t i) {
+  return kSwap && (i & 1) == 0 ? i ^ 2 : i;
+}
+
+// Writes one row of `n` bytes filtered by None, Sub, Up or Paeth to `out`: one loop per filter,
+// so that the choice is not made again every 16 bytes. With `kSwap` the row's pixels are B, G,
+// R, A and `out` gets R, G, B, A.
+template <PngFilter kType, bool kSwap>
 void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
-  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (kType == kPngSub ? 0 : above[i]));
+  for (; i < 4 && i < n; ++i) {
+    const std::uint8_t predicted = kType == kPngNone || kType == kPngSub ? 0 : above[i];
+    out[png_out_index<kSwap>(i)] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i x = png_load16(row + i);
-    __m128i predicted;
-    if constexpr (kType == kPngSub) {
-      predicted = png_load16(row + i - 4);
+    __m128i filtered;
+    if constexpr (kType == kPngNone) {
+      filtered = x;
+    } else if constexpr (kType == kPngSub) {
+      filtered = _mm_sub_epi8(x, png_load16(row + i - 4));
     } else if constexpr (kType == kPngUp) {
-      predicted = png_load16(above + i);
+      filtered = _mm_sub_epi8(x, png_load16(above + i));
     } else {
-      predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
+      filtered = _mm_sub_epi8(x, png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
+    if constexpr (kSwap) filtered = png_swap_red_blue(filtered);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), filtered);
   }
 #endif
   for (; i < n; ++i) {
@@ -136,10 +160,10 @@ void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::s
       predicted = row[i - 4];
     } else if constexpr (kType == kPngUp) {
       predicted = above[i];
-    } else {
+    } else if constexpr (kType == kPngPaeth) {
       predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
     }
-    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+    out[png_out_index<kSwap>(i)] = static_cast<std::uint8_t>(row[i] - predicted);
   }
 }
 
@@ -147,7 +171,9 @@ void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::s
 // None, Sub, Up and Paeth of least estimated cost, or returns false without writing anything
 // when the row equals the one above (common on slides: Up makes it all zeros, which the coder
 // takes as such). The first row is filtered against a row of zeros (`above` is then that row),
-// where Up and Paeth equal None and Sub: it chooses between those.
+// where Up and Paeth equal None and Sub: it chooses between those. The estimate sums whole
+// pixels, so it is the same for a row in either byte order.
+template <bool kSwap>
 bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
                     std::uint8_t* out) {
   if (!first && std::memcmp(row, above, n) == 0) return false;
@@ -159,10 +185,16 @@ bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
   if (!first && cost.paeth < best_cost) best_cost = cost.paeth, best = kPngPaeth;
   out[0] = best;
   switch (best) {
-    case kPngNone: std::memcpy(out + 1, row, n); break;
-    case kPngSub: png_apply_filter<kPngSub>(row, above, n, out + 1); break;
-    case kPngUp: png_apply_filter<kPngUp>(row, above, n, out + 1); break;
-    case kPngPaeth: png_apply_filter<kPngPaeth>(row, above, n, out + 1); break;
+    case kPngNone:
+      if constexpr (kSwap) {
+        png_apply_filter<kPngNone, true>(row, above, n, out + 1);
+      } else {
+        std::memcpy(out + 1, row, n);
+      }
+      break;
+    case kPngSub: png_apply_filter<kPngSub, kSwap>(row, above, n, out + 1); break;
+    case kPngUp: png_apply_filter<kPngUp, kSwap>(row, above, n, out + 1); break;
+    case kPngPaeth: png_apply_filter<kPngPaeth, kSwap>(row, above, n, out + 1); break;
   }
   return true;
 }
@@ -613,7 +645,7 @@ constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba, PngAlpha alpha) {
+                                             std::span<const std::uint8_t> rgba, PngAlpha alpha, PngOrder order) {
   const std::uint64_t needed = std::uint64_t{width} * height * 4;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     return fail(fmt::format("picture of {} x {} pixels cannot be a PNG", width, height));
@@ -658,7 +690,9 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
           png_unpremultiply_row(row, stride, made);
           row = made;
         }
-        if (png_filter_row(row, above, y == 0, stride, filtered.get())) {
+        const bool changed = order == PngOrder::bgra ? png_filter_row<true>(row, above, y == 0, stride, filtered.get())
+                                                     : png_filter_row<false>(row, above, y == 0, stride, filtered.get());
+        if (changed) {
           deflater.add(filtered.get(), stride + 1);
         } else {
           deflater.add_unchanged_row(stride);
