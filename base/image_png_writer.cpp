@@ -27,6 +27,24 @@ namespace base {
 
 namespace {
 
+// The processor's optional instructions, asked once: where it has them, the hot loops run in
+// copies compiled for them (the same work, so the same bytes).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define PNG_CPU_COPIES 1
+bool png_cpu_has(bool (*ask)()) {
+  __builtin_cpu_init();
+  return ask();
+}
+bool png_has_bmi2() {
+  static const bool has = png_cpu_has([] { return __builtin_cpu_supports("bmi2") != 0; });
+  return has;
+}
+bool png_has_avx2() {
+  static const bool has = png_cpu_has([] { return __builtin_cpu_supports("avx2") != 0; });
+  return has;
+}
+#endif
+
 // ---- Row filters -------------------------------------------------------------------------
 
 std::uint8_t png_paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -83,7 +101,7 @@ __m128i png_load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_c
 #endif
 
 // The estimated cost of each filter for a row of `n` bytes.
-PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t n) {
+[[gnu::always_inline]] inline PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t n) {
   PngRowCosts cost;
 #if defined(__SSE2__)
   if (n >= 20) {
@@ -130,7 +148,7 @@ constexpr std::size_t png_out_index(std::size_t i) {
 // so that the choice is not made again every 16 bytes. With `kSwap` the row's pixels are B, G,
 // R, A and `out` gets R, G, B, A.
 template <PngFilter kType, bool kSwap>
-void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
+[[gnu::always_inline]] inline void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
   for (; i < 4 && i < n; ++i) {
@@ -174,8 +192,8 @@ void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::s
 // where Up and Paeth equal None and Sub: it chooses between those. The estimate sums whole
 // pixels, so it is the same for a row in either byte order.
 template <bool kSwap>
-bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
-                    std::uint8_t* out) {
+[[gnu::always_inline]] inline bool png_filter_row_body(const std::uint8_t* row, const std::uint8_t* above, bool first,
+                                                       std::size_t n, std::uint8_t* out) {
   if (!first && std::memcmp(row, above, n) == 0) return false;
   const PngRowCosts cost = png_filter_costs(row, above, n);
   std::uint64_t best_cost = cost.none;
@@ -197,6 +215,30 @@ bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
     case kPngPaeth: png_apply_filter<kPngPaeth, kSwap>(row, above, n, out + 1); break;
   }
   return true;
+}
+
+template <bool kSwap>
+bool png_filter_row_plain(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
+                          std::uint8_t* out) {
+  return png_filter_row_body<kSwap>(row, above, first, n, out);
+}
+#if defined(PNG_CPU_COPIES)
+// The same loops in AVX2's three-operand encoding, which spares the register copies that
+// Paeth's predictions otherwise take.
+template <bool kSwap>
+[[gnu::target("avx2")]] bool png_filter_row_avx2(const std::uint8_t* row, const std::uint8_t* above, bool first,
+                                                 std::size_t n, std::uint8_t* out) {
+  return png_filter_row_body<kSwap>(row, above, first, n, out);
+}
+#endif
+
+template <bool kSwap>
+bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
+                    std::uint8_t* out) {
+#if defined(PNG_CPU_COPIES)
+  if (png_has_avx2()) return png_filter_row_avx2<kSwap>(row, above, first, n, out);
+#endif
+  return png_filter_row_plain<kSwap>(row, above, first, n, out);
 }
 
 // ---- Premultiplied alpha -----------------------------------------------------------------
@@ -387,6 +429,51 @@ constexpr std::size_t kPngBlockTokens = std::size_t{1} << 16;
 // with the 8 bytes `PngBits::drain` stores past its position.
 constexpr std::size_t png_block_bytes(std::size_t tokens) { return 1024 + tokens * 3 + 8; }
 
+// The tokens' bits, two tokens at a time: their codes are joined first, so that only one shift
+// waits on the bits already waiting; at most 42 bits on top of at most 7, then one store. The
+// writer stays in registers throughout.
+[[gnu::always_inline]] inline void png_put_tokens_body(PngBits& bits, const std::uint16_t* tokens, std::size_t n,
+                                                       const std::uint32_t* token_bits) {
+  constexpr std::uint32_t kBitsMask = 0xFFFFFF;
+  std::uint8_t* at = bits.at;
+  std::uint64_t acc = bits.acc;
+  unsigned filled = bits.filled;
+  std::size_t t = 0;
+  for (; t + 2 <= n; t += 2) {
+    const std::uint32_t first = token_bits[tokens[t]], second = token_bits[tokens[t + 1]];
+    const unsigned first_count = first >> 24;
+    const std::uint64_t pair = (first & kBitsMask) | std::uint64_t{second & kBitsMask} << first_count;
+    acc |= pair << filled;
+    filled += first_count + (second >> 24);
+    std::memcpy(at, &acc, 8);
+    at += filled >> 3;
+    acc >>= filled & ~7u;
+    filled &= 7;
+  }
+  bits.at = at;
+  bits.acc = acc;
+  bits.filled = filled;
+  if (t < n) bits.put(token_bits[tokens[t]] & kBitsMask, token_bits[tokens[t]] >> 24);
+}
+
+void png_put_tokens_plain(PngBits& bits, const std::uint16_t* tokens, std::size_t n, const std::uint32_t* token_bits) {
+  png_put_tokens_body(bits, tokens, n, token_bits);
+}
+#if defined(PNG_CPU_COPIES)
+// Shifts by a variable count without touching the flags: one instruction in place of three.
+[[gnu::target("bmi2")]] void png_put_tokens_bmi2(PngBits& bits, const std::uint16_t* tokens, std::size_t n,
+                                                 const std::uint32_t* token_bits) {
+  png_put_tokens_body(bits, tokens, n, token_bits);
+}
+#endif
+
+void png_put_tokens(PngBits& bits, const std::uint16_t* tokens, std::size_t n, const std::uint32_t* token_bits) {
+#if defined(PNG_CPU_COPIES)
+  if (png_has_bmi2()) return png_put_tokens_bmi2(bits, tokens, n, token_bits);
+#endif
+  png_put_tokens_plain(bits, tokens, n, token_bits);
+}
+
 // A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a filtered row at a time.
 // Matches never reach back into an earlier row, so each row is coded on its own.
 class PngDeflater {
@@ -539,18 +626,8 @@ class PngDeflater {
     bits_.put(last ? 1 : 0, 1);
     bits_.put(2, 2);  // dynamic Huffman codes
     write_code_lengths(lit_len);
-    // Two tokens (at most 42 bits) on top of at most 7 waiting, then one store.
-    PngBits bits = bits_;
-    constexpr std::uint32_t kBitsMask = 0xFFFFFF;
-    for (t = 0; t + 2 <= count_; t += 2) {
-      const std::uint32_t first = token_bits[tokens[t]], second = token_bits[tokens[t + 1]];
-      bits.add(first & kBitsMask, first >> 24);
-      bits.add(second & kBitsMask, second >> 24);
-      bits.drain();
-    }
-    if (t < count_) bits.put(token_bits[tokens[t]] & kBitsMask, token_bits[tokens[t]] >> 24);
-    bits.put(lit_code[kPngEndOfBlock], lit_len[kPngEndOfBlock]);
-    bits_ = bits;
+    png_put_tokens(bits_, tokens, count_, token_bits.data());
+    bits_.put(lit_code[kPngEndOfBlock], lit_len[kPngEndOfBlock]);
     count_ = 0;
   }
 
