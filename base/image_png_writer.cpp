@@ -18,6 +18,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <libdeflate.h>
 
@@ -29,7 +32,7 @@ namespace {
 
 // The processor's optional instructions, asked once: where it has them, the hot loops run in
 // copies compiled for them (the same work, so the same bytes).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__)
 #define PNG_CPU_COPIES 1
 bool png_cpu_has(bool (*ask)()) {
   __builtin_cpu_init();
@@ -144,10 +147,95 @@ constexpr std::size_t png_out_index(std::size_t i) {
   return kSwap && (i & 1) == 0 ? i ^ 2 : i;
 }
 
+#if defined(PNG_CPU_COPIES)
+// The AVX2 forms of the predictions above, 32 bytes at a time.
+[[gnu::target("avx2")]] inline __m256i png_absdiff32(__m256i x, __m256i y) {
+  return _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+}
+[[gnu::target("avx2")]] inline __m256i png_le32(__m256i x, __m256i y) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(x, y), x);
+}
+[[gnu::target("avx2")]] inline __m256i png_paeth32(__m256i a, __m256i b, __m256i c) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pa = png_absdiff32(b, c), pb = png_absdiff32(a, c);
+  const __m256i b_le_c = _mm256_cmpeq_epi8(_mm256_subs_epu8(b, c), zero);
+  const __m256i a_le_c = _mm256_cmpeq_epi8(_mm256_subs_epu8(a, c), zero);
+  const __m256i same_sign = _mm256_cmpeq_epi8(b_le_c, a_le_c);
+  const __m256i pc = _mm256_blendv_epi8(png_absdiff32(pa, pb), _mm256_adds_epu8(pa, pb), same_sign);
+  const __m256i take_a = _mm256_and_si256(png_le32(pa, pb), png_le32(pa, pc));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(c, b, png_le32(pb, pc)), a, take_a);
+}
+[[gnu::target("avx2")]] inline __m256i png_load32(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// Two groups of 16 bytes, 64 bytes apart, in one vector.
+[[gnu::target("avx2")]] inline __m256i png_load16x2(const std::uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(png_load16(p)), png_load16(p + 64), 1);
+}
+[[gnu::target("avx2")]] inline __m256i png_magnitudes32(__m256i v) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_sad_epu8(_mm256_min_epu8(v, _mm256_sub_epi8(zero, v)), zero);
+}
+[[gnu::target("avx2")]] inline std::uint64_t png_sum64x4(__m256i v) {
+  const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(s)) + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+}
+
+// png_filter_costs with two of its groups at a time: the same groups, so the same sums.
+[[gnu::target("avx2")]] PngRowCosts png_filter_costs_wide(const std::uint8_t* row, const std::uint8_t* above,
+                                                          std::size_t n) {
+  if (n < 20) return png_filter_costs(row, above, n);
+  __m256i none = _mm256_setzero_si256(), sub = none, up = none, paeth = none;
+  std::size_t i = 4;
+  for (; i + 64 + 16 <= n; i += 128) {
+    const __m256i x = png_load16x2(row + i), a = png_load16x2(row + i - 4);
+    const __m256i b = png_load16x2(above + i), c = png_load16x2(above + i - 4);
+    none = _mm256_add_epi64(none, png_magnitudes32(x));
+    sub = _mm256_add_epi64(sub, png_magnitudes32(_mm256_sub_epi8(x, a)));
+    up = _mm256_add_epi64(up, png_magnitudes32(_mm256_sub_epi8(x, b)));
+    paeth = _mm256_add_epi64(paeth, png_magnitudes32(_mm256_sub_epi8(x, png_paeth32(a, b, c))));
+  }
+  PngRowCosts cost{png_sum64x4(none), png_sum64x4(sub), png_sum64x4(up), png_sum64x4(paeth)};
+  for (; i + 16 <= n; i += 64) {
+    const __m128i x = png_load16(row + i), a = png_load16(row + i - 4);
+    const __m128i b = png_load16(above + i), c = png_load16(above + i - 4);
+    cost.none += png_sad_signed(x);
+    cost.sub += png_sad_signed(_mm_sub_epi8(x, a));
+    cost.up += png_sad_signed(_mm_sub_epi8(x, b));
+    cost.paeth += png_sad_signed(_mm_sub_epi8(x, png_paeth16(a, b, c)));
+  }
+  return cost;
+}
+
+// The middle of png_apply_filter 32 bytes at a time, from byte `i` on; gives where it stopped.
+template <PngFilter kType, bool kSwap>
+[[gnu::target("avx2")]] std::size_t png_apply_filter_wide(const std::uint8_t* row, const std::uint8_t* above,
+                                                          std::size_t i, std::size_t n, std::uint8_t* out) {
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                        2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = png_load32(row + i);
+    __m256i filtered;
+    if constexpr (kType == kPngNone) {
+      filtered = x;
+    } else if constexpr (kType == kPngSub) {
+      filtered = _mm256_sub_epi8(x, png_load32(row + i - 4));
+    } else if constexpr (kType == kPngUp) {
+      filtered = _mm256_sub_epi8(x, png_load32(above + i));
+    } else {
+      filtered = _mm256_sub_epi8(x, png_paeth32(png_load32(row + i - 4), png_load32(above + i), png_load32(above + i - 4)));
+    }
+    if constexpr (kSwap) filtered = _mm256_shuffle_epi8(filtered, swap);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), filtered);
+  }
+  return i;
+}
+#endif
+
 // Writes one row of `n` bytes filtered by None, Sub, Up or Paeth to `out`: one loop per filter,
 // so that the choice is not made again every 16 bytes. With `kSwap` the row's pixels are B, G,
 // R, A and `out` gets R, G, B, A.
-template <PngFilter kType, bool kSwap>
+template <PngFilter kType, bool kSwap, bool kWide>
 [[gnu::always_inline]] inline void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
@@ -155,6 +243,9 @@ template <PngFilter kType, bool kSwap>
     const std::uint8_t predicted = kType == kPngNone || kType == kPngSub ? 0 : above[i];
     out[png_out_index<kSwap>(i)] = static_cast<std::uint8_t>(row[i] - predicted);
   }
+#if defined(PNG_CPU_COPIES)
+  if constexpr (kWide) i = png_apply_filter_wide<kType, kSwap>(row, above, i, n, out);
+#endif
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i x = png_load16(row + i);
@@ -191,11 +282,15 @@ template <PngFilter kType, bool kSwap>
 // takes as such). The first row is filtered against a row of zeros (`above` is then that row),
 // where Up and Paeth equal None and Sub: it chooses between those. The estimate sums whole
 // pixels, so it is the same for a row in either byte order.
-template <bool kSwap>
+template <bool kSwap, bool kWide>
 [[gnu::always_inline]] inline bool png_filter_row_body(const std::uint8_t* row, const std::uint8_t* above, bool first,
                                                        std::size_t n, std::uint8_t* out) {
   if (!first && std::memcmp(row, above, n) == 0) return false;
-  const PngRowCosts cost = png_filter_costs(row, above, n);
+  PngRowCosts cost;
+#if defined(PNG_CPU_COPIES)
+  if constexpr (kWide) cost = png_filter_costs_wide(row, above, n);
+#endif
+  if constexpr (!kWide) cost = png_filter_costs(row, above, n);
   std::uint64_t best_cost = cost.none;
   PngFilter best = kPngNone;
   if (cost.sub < best_cost) best_cost = cost.sub, best = kPngSub;
@@ -205,14 +300,14 @@ template <bool kSwap>
   switch (best) {
     case kPngNone:
       if constexpr (kSwap) {
-        png_apply_filter<kPngNone, true>(row, above, n, out + 1);
+        png_apply_filter<kPngNone, true, kWide>(row, above, n, out + 1);
       } else {
         std::memcpy(out + 1, row, n);
       }
       break;
-    case kPngSub: png_apply_filter<kPngSub, kSwap>(row, above, n, out + 1); break;
-    case kPngUp: png_apply_filter<kPngUp, kSwap>(row, above, n, out + 1); break;
-    case kPngPaeth: png_apply_filter<kPngPaeth, kSwap>(row, above, n, out + 1); break;
+    case kPngSub: png_apply_filter<kPngSub, kSwap, kWide>(row, above, n, out + 1); break;
+    case kPngUp: png_apply_filter<kPngUp, kSwap, kWide>(row, above, n, out + 1); break;
+    case kPngPaeth: png_apply_filter<kPngPaeth, kSwap, kWide>(row, above, n, out + 1); break;
   }
   return true;
 }
@@ -220,15 +315,15 @@ template <bool kSwap>
 template <bool kSwap>
 bool png_filter_row_plain(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
                           std::uint8_t* out) {
-  return png_filter_row_body<kSwap>(row, above, first, n, out);
+  return png_filter_row_body<kSwap, false>(row, above, first, n, out);
 }
 #if defined(PNG_CPU_COPIES)
-// The same loops in AVX2's three-operand encoding, which spares the register copies that
-// Paeth's predictions otherwise take.
+// The same work with AVX2: 32 bytes at a time, and the 16-byte steps in its three-operand
+// encoding, which spares the register copies that Paeth's predictions otherwise take.
 template <bool kSwap>
 [[gnu::target("avx2")]] bool png_filter_row_avx2(const std::uint8_t* row, const std::uint8_t* above, bool first,
                                                  std::size_t n, std::uint8_t* out) {
-  return png_filter_row_body<kSwap>(row, above, first, n, out);
+  return png_filter_row_body<kSwap, true>(row, above, first, n, out);
 }
 #endif
 
@@ -489,6 +584,19 @@ class PngDeflater {
 
   void add(const std::uint8_t* data, std::size_t n) {
     adler_ = png_adler32(adler_, data, n);
+#if defined(PNG_CPU_COPIES)
+    if (png_has_avx2()) return add_tokens_avx2(data, n);
+#endif
+    add_tokens_plain(data, n);
+  }
+
+  void add_tokens_plain(const std::uint8_t* data, std::size_t n) { add_tokens(data, n); }
+#if defined(PNG_CPU_COPIES)
+  [[gnu::target("avx2")]] void add_tokens_avx2(const std::uint8_t* data, std::size_t n) { add_tokens(data, n); }
+#endif
+
+  // The tokens of `n` bytes: repeats of the byte four before of at least 3 bytes, and literals.
+  [[gnu::always_inline]] void add_tokens(const std::uint8_t* data, std::size_t n) {
     std::size_t i = 0;
     for (; i < n && i < 4; ++i) push(data[i]);
     while (i < n) {
@@ -566,7 +674,7 @@ class PngDeflater {
   }
 
   // How many bytes from `i` on (at most `max`) repeat the byte four before them.
-  static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
+  [[gnu::always_inline]] static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
     std::size_t k = 0;
 #if defined(__SSE2__)
     for (; k + 16 <= max; k += 16) {
