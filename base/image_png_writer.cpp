@@ -569,6 +569,53 @@ void png_put_tokens(PngBits& bits, const std::uint16_t* tokens, std::size_t n, c
   png_put_tokens_plain(bits, tokens, n, token_bits);
 }
 
+#if defined(__SSE2__)
+// A step of literals: how many bytes from here on go as literals before a repeat of at least 3
+// bytes of the byte four before begins (`repeat_follows`), or all that the step looked at. The
+// bytes go to `tokens` as 16-bit tokens, all that were looked at; the count says how many count.
+struct PngLiterals {
+  unsigned count;
+  bool repeat_follows;
+};
+[[gnu::always_inline]] inline PngLiterals png_literals16(const std::uint8_t* p, std::uint16_t* tokens) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 4));
+  const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+  const unsigned starts = same & same >> 1 & same >> 2 & 0x3FFF;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens), _mm_unpacklo_epi8(x, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens + 8), _mm_unpackhi_epi8(x, zero));
+  return {starts == 0 ? 14u : static_cast<unsigned>(std::countr_zero(starts)), starts != 0};
+}
+#endif
+#if defined(PNG_CPU_COPIES)
+[[gnu::target("avx2")]] inline PngLiterals png_literals32(const std::uint8_t* p, std::uint16_t* tokens) {
+  const __m256i x = png_load32(p), before = png_load32(p - 4);
+  const auto same = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, before)));
+  const std::uint32_t starts = same & same >> 1 & same >> 2 & 0x3FFFFFFFu;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(tokens), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(x)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(tokens + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(x, 1)));
+  return {starts == 0 ? 30u : static_cast<unsigned>(std::countr_zero(starts)), starts != 0};
+}
+// How many bytes from `i` on (at most `max`) repeat the byte four before them, 32 at a time.
+[[gnu::target("avx2")]] inline std::size_t png_repeat_length_wide(const std::uint8_t* data, std::size_t i,
+                                                                  std::size_t max) {
+  std::size_t k = 0;
+  for (; k + 32 <= max; k += 32) {
+    const auto same = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(png_load32(data + i + k), png_load32(data + i + k - 4))));
+    if (same != 0xFFFFFFFFu) return k + static_cast<std::size_t>(std::countr_one(same));
+  }
+  for (; k + 16 <= max; k += 16) {
+    const auto same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(png_load16(data + i + k), png_load16(data + i + k - 4))));
+    if (same != 0xFFFF) return k + static_cast<std::size_t>(std::countr_one(same));
+  }
+  while (k < max && data[i + k] == data[i + k - 4]) ++k;
+  return k;
+}
+#endif
+
 // A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a filtered row at a time.
 // Matches never reach back into an earlier row, so each row is coded on its own.
 class PngDeflater {
@@ -590,35 +637,43 @@ class PngDeflater {
     add_tokens_plain(data, n);
   }
 
-  void add_tokens_plain(const std::uint8_t* data, std::size_t n) { add_tokens(data, n); }
+  void add_tokens_plain(const std::uint8_t* data, std::size_t n) { add_tokens<false>(data, n); }
 #if defined(PNG_CPU_COPIES)
-  [[gnu::target("avx2")]] void add_tokens_avx2(const std::uint8_t* data, std::size_t n) { add_tokens(data, n); }
+  [[gnu::target("avx2")]] void add_tokens_avx2(const std::uint8_t* data, std::size_t n) { add_tokens<true>(data, n); }
 #endif
 
   // The tokens of `n` bytes: repeats of the byte four before of at least 3 bytes, and literals.
+  // A block ends after exactly kPngBlockTokens tokens, so that the blocks, and the bytes, are
+  // the same whichever copy of the loop made them.
+  template <bool kWide>
   [[gnu::always_inline]] void add_tokens(const std::uint8_t* data, std::size_t n) {
     std::size_t i = 0;
     for (; i < n && i < 4; ++i) push(data[i]);
     while (i < n) {
       if (count_ >= kPngBlockTokens) write_block(false);
 #if defined(__SSE2__)
-      // Literals go 14 at a time until a repeat of at least 3 bytes begins.
+      // Literals go 14 (or with AVX2 30) at a time until a repeat of at least 3 bytes begins.
       if (i + 16 <= n) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 4));
-        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
-        const unsigned starts = same & same >> 1 & same >> 2 & 0x3FFF;
-        const unsigned literals = starts == 0 ? 14 : static_cast<unsigned>(std::countr_zero(starts));
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens_.get() + count_), _mm_unpacklo_epi8(x, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens_.get() + count_ + 8), _mm_unpackhi_epi8(x, zero));
-        count_ += literals;
-        i += literals;
-        if (starts == 0) continue;
+        PngLiterals step;
+#if defined(PNG_CPU_COPIES)
+        if constexpr (kWide) {
+          step = i + 32 <= n ? png_literals32(data + i, tokens_.get() + count_) : png_literals16(data + i, tokens_.get() + count_);
+        }
+#endif
+        if constexpr (!kWide) step = png_literals16(data + i, tokens_.get() + count_);
+        const std::size_t room = kPngBlockTokens - count_;
+        if (step.count > room) step = {static_cast<unsigned>(room), false};
+        count_ += step.count;
+        i += step.count;
+        if (!step.repeat_follows) continue;
         if (count_ >= kPngBlockTokens) write_block(false);
       }
 #endif
-      const std::size_t run = repeat_length(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
+      std::size_t run = 0;
+#if defined(PNG_CPU_COPIES)
+      if constexpr (kWide) run = png_repeat_length_wide(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
+#endif
+      if constexpr (!kWide) run = repeat_length(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
       if (run >= kPngMinMatch) {
         tokens_[count_++] = static_cast<std::uint16_t>(256 + run);
         i += run;
@@ -654,8 +709,8 @@ class PngDeflater {
   }
 
  private:
-  // Tokens written past the count by the 16-wide literal stores.
-  static constexpr std::size_t kPngTokenSlack = 16;
+  // Tokens written past the count by the 32-wide literal stores.
+  static constexpr std::size_t kPngTokenSlack = 32;
   // The bits are written into a buffer of a block's size, which stays in cache, and handed to
   // `out` when the next block needs the room.
   static constexpr std::size_t kPngBufferBytes = png_block_bytes(kPngBlockTokens + kPngTokenSlack);
