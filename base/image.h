@@ -138,4 +138,9 @@ inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
   return encode_png(image.width, image.height, image.rgba);
 }
 
+// For tests and fuzzing: the writer's loops in their plain form from now on (`on`) even where
+// the processor has the optional instructions (AVX2, BMI2) that faster copies of them use, or
+// again the fastest copies. Either way the bytes written are the same.
+void png_writer_plain_loops(bool on);
+
 }  // namespace base

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -34,17 +35,20 @@ namespace {
 // copies compiled for them (the same work, so the same bytes).
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PNG_CPU_COPIES 1
+#endif
+std::atomic<bool> png_plain_loops{false};  // see png_writer_plain_loops
+#if defined(PNG_CPU_COPIES)
 bool png_cpu_has(bool (*ask)()) {
   __builtin_cpu_init();
   return ask();
 }
 bool png_has_bmi2() {
   static const bool has = png_cpu_has([] { return __builtin_cpu_supports("bmi2") != 0; });
-  return has;
+  return has && !png_plain_loops.load(std::memory_order_relaxed);
 }
 bool png_has_avx2() {
   static const bool has = png_cpu_has([] { return __builtin_cpu_supports("avx2") != 0; });
-  return has;
+  return has && !png_plain_loops.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -883,6 +887,8 @@ void png_put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const 
 constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
 
 }  // namespace
+
+void png_writer_plain_loops(bool on) { png_plain_loops.store(on, std::memory_order_relaxed); }
 
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
                                              std::span<const std::uint8_t> rgba, PngAlpha alpha, PngOrder order) {
