@@ -126,12 +126,21 @@ class GifDecoder {
 //   "picture of <w> x <h> pixels needs <n> bytes, got <m>"   the buffer does not match
 //   "picture of <w> x <h> pixels cannot be a PNG"            a side is 0 or above 2^31 - 1
 //   "out of memory"                                          the buffers could not be allocated
+// `order` bgra takes pixels whose bytes are B, G, R, A (a drawing canvas's native 32-bit words
+// on a little-endian machine), made R, G, B, A on the way: the file is the one the same
+// pixels in RGBA order give.
 enum class PngAlpha { straight, premultiplied };
+enum class PngOrder { rgba, bgra };
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
                                              std::span<const std::uint8_t> rgba,
-                                             PngAlpha alpha = PngAlpha::straight);
+                                             PngAlpha alpha = PngAlpha::straight, PngOrder order = PngOrder::rgba);
 inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
   return encode_png(image.width, image.height, image.rgba);
 }
+
+// For tests and fuzzing: the writer's loops in their plain form from now on (`on`) even where
+// the processor has the optional instructions (AVX2, BMI2) that faster copies of them use, or
+// again the fastest copies. Either way the bytes written are the same.
+void png_writer_plain_loops(bool on);
 
 }  // namespace base

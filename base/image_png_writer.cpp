@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -18,14 +19,38 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fmt/format.h>
 
 namespace base {
 
 namespace {
+
+// The processor's optional instructions, asked once: where it has them, the hot loops run in
+// copies compiled for them (the same work, so the same bytes).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PNG_CPU_COPIES 1
+#endif
+std::atomic<bool> png_plain_loops{false};  // see png_writer_plain_loops
+#if defined(PNG_CPU_COPIES)
+bool png_cpu_has(bool (*ask)()) {
+  __builtin_cpu_init();
+  return ask();
+}
+bool png_has_bmi2() {
+  static const bool has = png_cpu_has([] { return __builtin_cpu_supports("bmi2") != 0; });
+  return has && !png_plain_loops.load(std::memory_order_relaxed);
+}
+bool png_has_avx2() {
+  static const bool has = png_cpu_has([] { return __builtin_cpu_supports("avx2") != 0; });
+  return has && !png_plain_loops.load(std::memory_order_relaxed);
+}
+#endif
 
 // ---- Row filters -------------------------------------------------------------------------
 
@@ -83,7 +108,7 @@ __m128i png_load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_c
 #endif
 
 // The estimated cost of each filter for a row of `n` bytes.
-PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t n) {
+[[gnu::always_inline]] inline PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t n) {
   PngRowCosts cost;
 #if defined(__SSE2__)
   if (n >= 20) {
@@ -109,25 +134,137 @@ PngRowCosts png_filter_costs(const std::uint8_t* row, const std::uint8_t* above,
   return cost;
 }
 
-// Writes one row of `n` bytes filtered by Sub, Up or Paeth to `out`: one loop per filter, so
-// that the choice is not made again every 16 bytes.
-template <PngFilter kType>
-void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
+#if defined(__SSE2__)
+// Red and blue of four pixels change places (bytes 0 and 2 of each 32-bit word).
+[[gnu::always_inline]] inline __m128i png_swap_red_blue(__m128i px) {
+  const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  return _mm_or_si128(_mm_and_si128(px, green_alpha),
+                      _mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 16), low), _mm_slli_epi32(_mm_and_si128(px, low), 16)));
+}
+#endif
+
+// Where byte `i` of a row goes: in place, or for rows of B, G, R, A pixels with red and blue
+// changing places (each filter works on each byte and its neighbours of the same channel, so
+// the filtered bytes of a row in either order are the same bytes, in that order).
+template <bool kSwap>
+constexpr std::size_t png_out_index(std::size_t i) {
+  return kSwap && (i & 1) == 0 ? i ^ 2 : i;
+}
+
+#if defined(PNG_CPU_COPIES)
+// The AVX2 forms of the predictions above, 32 bytes at a time.
+[[gnu::target("avx2")]] inline __m256i png_absdiff32(__m256i x, __m256i y) {
+  return _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+}
+[[gnu::target("avx2")]] inline __m256i png_le32(__m256i x, __m256i y) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(x, y), x);
+}
+[[gnu::target("avx2")]] inline __m256i png_paeth32(__m256i a, __m256i b, __m256i c) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pa = png_absdiff32(b, c), pb = png_absdiff32(a, c);
+  const __m256i b_le_c = _mm256_cmpeq_epi8(_mm256_subs_epu8(b, c), zero);
+  const __m256i a_le_c = _mm256_cmpeq_epi8(_mm256_subs_epu8(a, c), zero);
+  const __m256i same_sign = _mm256_cmpeq_epi8(b_le_c, a_le_c);
+  const __m256i pc = _mm256_blendv_epi8(png_absdiff32(pa, pb), _mm256_adds_epu8(pa, pb), same_sign);
+  const __m256i take_a = _mm256_and_si256(png_le32(pa, pb), png_le32(pa, pc));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(c, b, png_le32(pb, pc)), a, take_a);
+}
+[[gnu::target("avx2")]] inline __m256i png_load32(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// Two groups of 16 bytes, 64 bytes apart, in one vector.
+[[gnu::target("avx2")]] inline __m256i png_load16x2(const std::uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(png_load16(p)), png_load16(p + 64), 1);
+}
+[[gnu::target("avx2")]] inline __m256i png_magnitudes32(__m256i v) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_sad_epu8(_mm256_min_epu8(v, _mm256_sub_epi8(zero, v)), zero);
+}
+[[gnu::target("avx2")]] inline std::uint64_t png_sum64x4(__m256i v) {
+  const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(s)) + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+}
+
+// png_filter_costs with two of its groups at a time: the same groups, so the same sums.
+[[gnu::target("avx2")]] PngRowCosts png_filter_costs_wide(const std::uint8_t* row, const std::uint8_t* above,
+                                                          std::size_t n) {
+  if (n < 20) return png_filter_costs(row, above, n);
+  __m256i none = _mm256_setzero_si256(), sub = none, up = none, paeth = none;
+  std::size_t i = 4;
+  for (; i + 64 + 16 <= n; i += 128) {
+    const __m256i x = png_load16x2(row + i), a = png_load16x2(row + i - 4);
+    const __m256i b = png_load16x2(above + i), c = png_load16x2(above + i - 4);
+    none = _mm256_add_epi64(none, png_magnitudes32(x));
+    sub = _mm256_add_epi64(sub, png_magnitudes32(_mm256_sub_epi8(x, a)));
+    up = _mm256_add_epi64(up, png_magnitudes32(_mm256_sub_epi8(x, b)));
+    paeth = _mm256_add_epi64(paeth, png_magnitudes32(_mm256_sub_epi8(x, png_paeth32(a, b, c))));
+  }
+  PngRowCosts cost{png_sum64x4(none), png_sum64x4(sub), png_sum64x4(up), png_sum64x4(paeth)};
+  for (; i + 16 <= n; i += 64) {
+    const __m128i x = png_load16(row + i), a = png_load16(row + i - 4);
+    const __m128i b = png_load16(above + i), c = png_load16(above + i - 4);
+    cost.none += png_sad_signed(x);
+    cost.sub += png_sad_signed(_mm_sub_epi8(x, a));
+    cost.up += png_sad_signed(_mm_sub_epi8(x, b));
+    cost.paeth += png_sad_signed(_mm_sub_epi8(x, png_paeth16(a, b, c)));
+  }
+  return cost;
+}
+
+// The middle of png_apply_filter 32 bytes at a time, from byte `i` on; gives where it stopped.
+template <PngFilter kType, bool kSwap>
+[[gnu::target("avx2")]] std::size_t png_apply_filter_wide(const std::uint8_t* row, const std::uint8_t* above,
+                                                          std::size_t i, std::size_t n, std::uint8_t* out) {
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                        2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = png_load32(row + i);
+    __m256i filtered;
+    if constexpr (kType == kPngNone) {
+      filtered = x;
+    } else if constexpr (kType == kPngSub) {
+      filtered = _mm256_sub_epi8(x, png_load32(row + i - 4));
+    } else if constexpr (kType == kPngUp) {
+      filtered = _mm256_sub_epi8(x, png_load32(above + i));
+    } else {
+      filtered = _mm256_sub_epi8(x, png_paeth32(png_load32(row + i - 4), png_load32(above + i), png_load32(above + i - 4)));
+    }
+    if constexpr (kSwap) filtered = _mm256_shuffle_epi8(filtered, swap);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), filtered);
+  }
+  return i;
+}
+#endif
+
+// Writes one row of `n` bytes filtered by None, Sub, Up or Paeth to `out`: one loop per filter,
+// so that the choice is not made again every 16 bytes. With `kSwap` the row's pixels are B, G,
+// R, A and `out` gets R, G, B, A.
+template <PngFilter kType, bool kSwap, bool kWide>
+[[gnu::always_inline]] inline void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
   std::size_t i = 0;
   // The first pixel has no left neighbour: Sub keeps it, Paeth predicts the byte above.
-  for (; i < 4 && i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (kType == kPngSub ? 0 : above[i]));
+  for (; i < 4 && i < n; ++i) {
+    const std::uint8_t predicted = kType == kPngNone || kType == kPngSub ? 0 : above[i];
+    out[png_out_index<kSwap>(i)] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
+#if defined(PNG_CPU_COPIES)
+  if constexpr (kWide) i = png_apply_filter_wide<kType, kSwap>(row, above, i, n, out);
+#endif
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i x = png_load16(row + i);
-    __m128i predicted;
-    if constexpr (kType == kPngSub) {
-      predicted = png_load16(row + i - 4);
+    __m128i filtered;
+    if constexpr (kType == kPngNone) {
+      filtered = x;
+    } else if constexpr (kType == kPngSub) {
+      filtered = _mm_sub_epi8(x, png_load16(row + i - 4));
     } else if constexpr (kType == kPngUp) {
-      predicted = png_load16(above + i);
+      filtered = _mm_sub_epi8(x, png_load16(above + i));
     } else {
-      predicted = png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4));
+      filtered = _mm_sub_epi8(x, png_paeth16(png_load16(row + i - 4), png_load16(above + i), png_load16(above + i - 4)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, predicted));
+    if constexpr (kSwap) filtered = png_swap_red_blue(filtered);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), filtered);
   }
 #endif
   for (; i < n; ++i) {
@@ -136,10 +273,10 @@ void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::s
       predicted = row[i - 4];
     } else if constexpr (kType == kPngUp) {
       predicted = above[i];
-    } else {
+    } else if constexpr (kType == kPngPaeth) {
       predicted = png_paeth(row[i - 4], above[i], above[i - 4]);
     }
-    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+    out[png_out_index<kSwap>(i)] = static_cast<std::uint8_t>(row[i] - predicted);
   }
 }
 
@@ -147,11 +284,17 @@ void png_apply_filter(const std::uint8_t* row, const std::uint8_t* above, std::s
 // None, Sub, Up and Paeth of least estimated cost, or returns false without writing anything
 // when the row equals the one above (common on slides: Up makes it all zeros, which the coder
 // takes as such). The first row is filtered against a row of zeros (`above` is then that row),
-// where Up and Paeth equal None and Sub: it chooses between those.
-bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
-                    std::uint8_t* out) {
+// where Up and Paeth equal None and Sub: it chooses between those. The estimate sums whole
+// pixels, so it is the same for a row in either byte order.
+template <bool kSwap, bool kWide>
+[[gnu::always_inline]] inline bool png_filter_row_body(const std::uint8_t* row, const std::uint8_t* above, bool first,
+                                                       std::size_t n, std::uint8_t* out) {
   if (!first && std::memcmp(row, above, n) == 0) return false;
-  const PngRowCosts cost = png_filter_costs(row, above, n);
+  PngRowCosts cost;
+#if defined(PNG_CPU_COPIES)
+  if constexpr (kWide) cost = png_filter_costs_wide(row, above, n);
+#endif
+  if constexpr (!kWide) cost = png_filter_costs(row, above, n);
   std::uint64_t best_cost = cost.none;
   PngFilter best = kPngNone;
   if (cost.sub < best_cost) best_cost = cost.sub, best = kPngSub;
@@ -159,21 +302,59 @@ bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool fir
   if (!first && cost.paeth < best_cost) best_cost = cost.paeth, best = kPngPaeth;
   out[0] = best;
   switch (best) {
-    case kPngNone: std::memcpy(out + 1, row, n); break;
-    case kPngSub: png_apply_filter<kPngSub>(row, above, n, out + 1); break;
-    case kPngUp: png_apply_filter<kPngUp>(row, above, n, out + 1); break;
-    case kPngPaeth: png_apply_filter<kPngPaeth>(row, above, n, out + 1); break;
+    case kPngNone:
+      if constexpr (kSwap) {
+        png_apply_filter<kPngNone, true, kWide>(row, above, n, out + 1);
+      } else {
+        std::memcpy(out + 1, row, n);
+      }
+      break;
+    case kPngSub: png_apply_filter<kPngSub, kSwap, kWide>(row, above, n, out + 1); break;
+    case kPngUp: png_apply_filter<kPngUp, kSwap, kWide>(row, above, n, out + 1); break;
+    case kPngPaeth: png_apply_filter<kPngPaeth, kSwap, kWide>(row, above, n, out + 1); break;
   }
   return true;
 }
 
+template <bool kSwap>
+bool png_filter_row_plain(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
+                          std::uint8_t* out) {
+  return png_filter_row_body<kSwap, false>(row, above, first, n, out);
+}
+#if defined(PNG_CPU_COPIES)
+// The same work with AVX2: 32 bytes at a time, and the 16-byte steps in its three-operand
+// encoding, which spares the register copies that Paeth's predictions otherwise take.
+template <bool kSwap>
+[[gnu::target("avx2")]] bool png_filter_row_avx2(const std::uint8_t* row, const std::uint8_t* above, bool first,
+                                                 std::size_t n, std::uint8_t* out) {
+  return png_filter_row_body<kSwap, true>(row, above, first, n, out);
+}
+#endif
+
+template <bool kSwap>
+bool png_filter_row(const std::uint8_t* row, const std::uint8_t* above, bool first, std::size_t n,
+                    std::uint8_t* out) {
+#if defined(PNG_CPU_COPIES)
+  if (png_has_avx2()) return png_filter_row_avx2<kSwap>(row, above, first, n, out);
+#endif
+  return png_filter_row_plain<kSwap>(row, above, first, n, out);
+}
+
 // ---- Premultiplied alpha -----------------------------------------------------------------
 
-// Whether every pixel of a row of `n` bytes is opaque: its words ANDed together, which the
-// compiler does a vector at a time.
+// Whether every pixel of a row of `n` bytes is opaque: its words ANDed together, 16 bytes at a
+// time with SSE2.
 bool png_row_opaque(const std::uint8_t* row, std::size_t n) {
+  std::size_t i = 0;
   std::uint32_t all = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+#if defined(__SSE2__)
+  __m128i acc = _mm_set1_epi8(-1);
+  for (; i + 16 <= n; i += 16) acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+  acc = _mm_and_si128(acc, _mm_srli_si128(acc, 8));
+  acc = _mm_and_si128(acc, _mm_srli_si128(acc, 4));
+  all = static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc));
+#endif
+  for (; i + 4 <= n; i += 4) {
     std::uint32_t word;
     std::memcpy(&word, row + i, 4);
     all &= word;
@@ -197,59 +378,10 @@ void png_unpremultiply_row(const std::uint8_t* row, std::size_t n, std::uint8_t*
 
 // ---- Adler-32 (RFC 1950) -----------------------------------------------------------------
 
-// zlib's own Adler-32 takes a byte at a time, which costs more than coding a flat slide.
-// SSE2 sums 16 bytes at a time: over a chunk of k vectors of a length L = 16 k,
-//   s1' = s1 + sum of bytes,  s2' = s2 + L s1 + sum over bytes of (L - j) b_j,
-// and with j = 16 v + i (vector v, lane i) the weight L - j is 16 (k - v) - i: a running sum
-// of the vectors' sums gives the first part, column sums weighted by the lane the second.
-// Chunks of at most 256 vectors keep every lane inside its integer type.
+// libdeflate's Adler-32 picks the widest vectors the processor has at run time; zlib's takes a
+// byte at a time, which costs more than coding a flat slide.
 std::uint32_t png_adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t n) {
-  constexpr std::uint32_t kMod = 65521;
-  std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lanes_lo = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), lanes_hi = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
-  while (n >= 16) {
-    const std::size_t k = std::min<std::size_t>(n / 16, 256);
-    __m128i sums = zero, running = zero, col_lo = zero, col_hi = zero;
-    for (std::size_t v = 0; v < k; ++v) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * v));
-      sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
-      running = _mm_add_epi32(running, sums);
-      col_lo = _mm_add_epi16(col_lo, _mm_unpacklo_epi8(bytes, zero));
-      col_hi = _mm_add_epi16(col_hi, _mm_unpackhi_epi8(bytes, zero));
-    }
-    // Column sums reach 255 x 256 = 65280, past what madd takes as a signed 16-bit value:
-    // each is weighted as its high and its low byte.
-    const auto lane_sum32 = [](__m128i v) {
-      std::uint32_t w[4];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      return std::uint64_t{w[0]} + w[1] + w[2] + w[3];
-    };
-    const auto weighted = [&](__m128i col, __m128i weights) {
-      const __m128i high = _mm_srli_epi16(col, 8), low = _mm_and_si128(col, _mm_set1_epi16(0xFF));
-      return 256 * lane_sum32(_mm_madd_epi16(high, weights)) + lane_sum32(_mm_madd_epi16(low, weights));
-    };
-    const std::uint64_t total = lane_sum32(sums), ramp = lane_sum32(running);
-    const std::uint64_t by_lane = weighted(col_lo, lanes_lo) + weighted(col_hi, lanes_hi);
-    s2 = (s2 + 16 * k * s1 + 16 * ramp - by_lane) % kMod;
-    s1 = (s1 + total) % kMod;
-    data += 16 * k;
-    n -= 16 * k;
-  }
-#endif
-  while (n > 0) {
-    const std::size_t k = std::min<std::size_t>(n, 4096);
-    for (std::size_t i = 0; i < k; ++i) {
-      s1 += data[i];
-      s2 += s1;
-    }
-    s1 %= kMod;
-    s2 %= kMod;
-    data += k;
-    n -= k;
-  }
-  return static_cast<std::uint32_t>(s2 << 16 | s1);
+  return n == 0 ? adler : libdeflate_adler32(adler, data, n);
 }
 
 // The Adler-32 after `n` more zero bytes: s1 stays, s2 grows by n s1.
@@ -396,6 +528,98 @@ constexpr std::size_t kPngBlockTokens = std::size_t{1} << 16;
 // with the 8 bytes `PngBits::drain` stores past its position.
 constexpr std::size_t png_block_bytes(std::size_t tokens) { return 1024 + tokens * 3 + 8; }
 
+// The tokens' bits, two tokens at a time: their codes are joined first, so that only one shift
+// waits on the bits already waiting; at most 42 bits on top of at most 7, then one store. The
+// writer stays in registers throughout.
+[[gnu::always_inline]] inline void png_put_tokens_body(PngBits& bits, const std::uint16_t* tokens, std::size_t n,
+                                                       const std::uint32_t* token_bits) {
+  constexpr std::uint32_t kBitsMask = 0xFFFFFF;
+  std::uint8_t* at = bits.at;
+  std::uint64_t acc = bits.acc;
+  unsigned filled = bits.filled;
+  std::size_t t = 0;
+  for (; t + 2 <= n; t += 2) {
+    const std::uint32_t first = token_bits[tokens[t]], second = token_bits[tokens[t + 1]];
+    const unsigned first_count = first >> 24;
+    const std::uint64_t pair = (first & kBitsMask) | std::uint64_t{second & kBitsMask} << first_count;
+    acc |= pair << filled;
+    filled += first_count + (second >> 24);
+    std::memcpy(at, &acc, 8);
+    at += filled >> 3;
+    acc >>= filled & ~7u;
+    filled &= 7;
+  }
+  bits.at = at;
+  bits.acc = acc;
+  bits.filled = filled;
+  if (t < n) bits.put(token_bits[tokens[t]] & kBitsMask, token_bits[tokens[t]] >> 24);
+}
+
+void png_put_tokens_plain(PngBits& bits, const std::uint16_t* tokens, std::size_t n, const std::uint32_t* token_bits) {
+  png_put_tokens_body(bits, tokens, n, token_bits);
+}
+#if defined(PNG_CPU_COPIES)
+// Shifts by a variable count without touching the flags: one instruction in place of three.
+[[gnu::target("bmi2")]] void png_put_tokens_bmi2(PngBits& bits, const std::uint16_t* tokens, std::size_t n,
+                                                 const std::uint32_t* token_bits) {
+  png_put_tokens_body(bits, tokens, n, token_bits);
+}
+#endif
+
+void png_put_tokens(PngBits& bits, const std::uint16_t* tokens, std::size_t n, const std::uint32_t* token_bits) {
+#if defined(PNG_CPU_COPIES)
+  if (png_has_bmi2()) return png_put_tokens_bmi2(bits, tokens, n, token_bits);
+#endif
+  png_put_tokens_plain(bits, tokens, n, token_bits);
+}
+
+#if defined(__SSE2__)
+// A step of literals: how many bytes from here on go as literals before a repeat of at least 3
+// bytes of the byte four before begins (`repeat_follows`), or all that the step looked at. The
+// bytes go to `tokens` as 16-bit tokens, all that were looked at; the count says how many count.
+struct PngLiterals {
+  unsigned count;
+  bool repeat_follows;
+};
+[[gnu::always_inline]] inline PngLiterals png_literals16(const std::uint8_t* p, std::uint16_t* tokens) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 4));
+  const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+  const unsigned starts = same & same >> 1 & same >> 2 & 0x3FFF;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens), _mm_unpacklo_epi8(x, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens + 8), _mm_unpackhi_epi8(x, zero));
+  return {starts == 0 ? 14u : static_cast<unsigned>(std::countr_zero(starts)), starts != 0};
+}
+#endif
+#if defined(PNG_CPU_COPIES)
+[[gnu::target("avx2")]] inline PngLiterals png_literals32(const std::uint8_t* p, std::uint16_t* tokens) {
+  const __m256i x = png_load32(p), before = png_load32(p - 4);
+  const auto same = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, before)));
+  const std::uint32_t starts = same & same >> 1 & same >> 2 & 0x3FFFFFFFu;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(tokens), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(x)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(tokens + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(x, 1)));
+  return {starts == 0 ? 30u : static_cast<unsigned>(std::countr_zero(starts)), starts != 0};
+}
+// How many bytes from `i` on (at most `max`) repeat the byte four before them, 32 at a time.
+[[gnu::target("avx2")]] inline std::size_t png_repeat_length_wide(const std::uint8_t* data, std::size_t i,
+                                                                  std::size_t max) {
+  std::size_t k = 0;
+  for (; k + 32 <= max; k += 32) {
+    const auto same = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(png_load32(data + i + k), png_load32(data + i + k - 4))));
+    if (same != 0xFFFFFFFFu) return k + static_cast<std::size_t>(std::countr_one(same));
+  }
+  for (; k + 16 <= max; k += 16) {
+    const auto same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(png_load16(data + i + k), png_load16(data + i + k - 4))));
+    if (same != 0xFFFF) return k + static_cast<std::size_t>(std::countr_one(same));
+  }
+  while (k < max && data[i + k] == data[i + k - 4]) ++k;
+  return k;
+}
+#endif
+
 // A zlib stream (RFC 1950) of dynamic-Huffman deflate blocks, fed a filtered row at a time.
 // Matches never reach back into an earlier row, so each row is coded on its own.
 class PngDeflater {
@@ -411,28 +635,49 @@ class PngDeflater {
 
   void add(const std::uint8_t* data, std::size_t n) {
     adler_ = png_adler32(adler_, data, n);
+#if defined(PNG_CPU_COPIES)
+    if (png_has_avx2()) return add_tokens_avx2(data, n);
+#endif
+    add_tokens_plain(data, n);
+  }
+
+  void add_tokens_plain(const std::uint8_t* data, std::size_t n) { add_tokens<false>(data, n); }
+#if defined(PNG_CPU_COPIES)
+  [[gnu::target("avx2")]] void add_tokens_avx2(const std::uint8_t* data, std::size_t n) { add_tokens<true>(data, n); }
+#endif
+
+  // The tokens of `n` bytes: repeats of the byte four before of at least 3 bytes, and literals.
+  // A block ends after exactly kPngBlockTokens tokens, so that the blocks, and the bytes, are
+  // the same whichever copy of the loop made them.
+  template <bool kWide>
+  [[gnu::always_inline]] void add_tokens(const std::uint8_t* data, std::size_t n) {
     std::size_t i = 0;
     for (; i < n && i < 4; ++i) push(data[i]);
     while (i < n) {
       if (count_ >= kPngBlockTokens) write_block(false);
 #if defined(__SSE2__)
-      // Literals go 14 at a time until a repeat of at least 3 bytes begins.
+      // Literals go 14 (or with AVX2 30) at a time until a repeat of at least 3 bytes begins.
       if (i + 16 <= n) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 4));
-        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
-        const unsigned starts = same & same >> 1 & same >> 2 & 0x3FFF;
-        const unsigned literals = starts == 0 ? 14 : static_cast<unsigned>(std::countr_zero(starts));
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens_.get() + count_), _mm_unpacklo_epi8(x, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tokens_.get() + count_ + 8), _mm_unpackhi_epi8(x, zero));
-        count_ += literals;
-        i += literals;
-        if (starts == 0) continue;
+        PngLiterals step;
+#if defined(PNG_CPU_COPIES)
+        if constexpr (kWide) {
+          step = i + 32 <= n ? png_literals32(data + i, tokens_.get() + count_) : png_literals16(data + i, tokens_.get() + count_);
+        }
+#endif
+        if constexpr (!kWide) step = png_literals16(data + i, tokens_.get() + count_);
+        const std::size_t room = kPngBlockTokens - count_;
+        if (step.count > room) step = {static_cast<unsigned>(room), false};
+        count_ += step.count;
+        i += step.count;
+        if (!step.repeat_follows) continue;
         if (count_ >= kPngBlockTokens) write_block(false);
       }
 #endif
-      const std::size_t run = repeat_length(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
+      std::size_t run = 0;
+#if defined(PNG_CPU_COPIES)
+      if constexpr (kWide) run = png_repeat_length_wide(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
+#endif
+      if constexpr (!kWide) run = repeat_length(data, i, std::min<std::size_t>(n - i, kPngMaxMatch));
       if (run >= kPngMinMatch) {
         tokens_[count_++] = static_cast<std::uint16_t>(256 + run);
         i += run;
@@ -468,8 +713,8 @@ class PngDeflater {
   }
 
  private:
-  // Tokens written past the count by the 16-wide literal stores.
-  static constexpr std::size_t kPngTokenSlack = 16;
+  // Tokens written past the count by the 32-wide literal stores.
+  static constexpr std::size_t kPngTokenSlack = 32;
   // The bits are written into a buffer of a block's size, which stays in cache, and handed to
   // `out` when the next block needs the room.
   static constexpr std::size_t kPngBufferBytes = png_block_bytes(kPngBlockTokens + kPngTokenSlack);
@@ -488,7 +733,7 @@ class PngDeflater {
   }
 
   // How many bytes from `i` on (at most `max`) repeat the byte four before them.
-  static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
+  [[gnu::always_inline]] static std::size_t repeat_length(const std::uint8_t* data, std::size_t i, std::size_t max) {
     std::size_t k = 0;
 #if defined(__SSE2__)
     for (; k + 16 <= max; k += 16) {
@@ -548,18 +793,8 @@ class PngDeflater {
     bits_.put(last ? 1 : 0, 1);
     bits_.put(2, 2);  // dynamic Huffman codes
     write_code_lengths(lit_len);
-    // Two tokens (at most 42 bits) on top of at most 7 waiting, then one store.
-    PngBits bits = bits_;
-    constexpr std::uint32_t kBitsMask = 0xFFFFFF;
-    for (t = 0; t + 2 <= count_; t += 2) {
-      const std::uint32_t first = token_bits[tokens[t]], second = token_bits[tokens[t + 1]];
-      bits.add(first & kBitsMask, first >> 24);
-      bits.add(second & kBitsMask, second >> 24);
-      bits.drain();
-    }
-    if (t < count_) bits.put(token_bits[tokens[t]] & kBitsMask, token_bits[tokens[t]] >> 24);
-    bits.put(lit_code[kPngEndOfBlock], lit_len[kPngEndOfBlock]);
-    bits_ = bits;
+    png_put_tokens(bits_, tokens, count_, token_bits.data());
+    bits_.put(lit_code[kPngEndOfBlock], lit_len[kPngEndOfBlock]);
     count_ = 0;
   }
 
@@ -645,7 +880,7 @@ void png_put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const 
   const std::size_t type_at = out.size();
   out.insert(out.end(), type, type + 4);
   if (n != 0) out.insert(out.end(), data, data + n);
-  png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + type_at, n + 4)));
+  png_put_u32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + type_at, n + 4)));
 }
 
 // IDAT chunks hold at most this many bytes (a chunk length must stay below 2^31).
@@ -653,8 +888,10 @@ constexpr std::size_t kPngIdatBytes = std::size_t{1} << 30;
 
 }  // namespace
 
+void png_writer_plain_loops(bool on) { png_plain_loops.store(on, std::memory_order_relaxed); }
+
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba, PngAlpha alpha) {
+                                             std::span<const std::uint8_t> rgba, PngAlpha alpha, PngOrder order) {
   const std::uint64_t needed = std::uint64_t{width} * height * 4;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     return fail(fmt::format("picture of {} x {} pixels cannot be a PNG", width, height));
@@ -699,7 +936,9 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
           png_unpremultiply_row(row, stride, made);
           row = made;
         }
-        if (png_filter_row(row, above, y == 0, stride, filtered.get())) {
+        const bool changed = order == PngOrder::bgra ? png_filter_row<true>(row, above, y == 0, stride, filtered.get())
+                                                     : png_filter_row<false>(row, above, y == 0, stride, filtered.get());
+        if (changed) {
           deflater.add(filtered.get(), stride + 1);
         } else {
           deflater.add_unchanged_row(stride);
@@ -712,7 +951,7 @@ Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t 
     if (zlib_size <= kPngIdatBytes) {
       for (int i = 0; i < 4; ++i) out[idat_at + i] = static_cast<std::uint8_t>(zlib_size >> (24 - 8 * i));
       std::memcpy(out.data() + idat_at + 4, "IDAT", 4);
-      png_put_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + idat_at + 4, zlib_size + 4)));
+      png_put_u32(out, static_cast<std::uint32_t>(libdeflate_crc32(0, out.data() + idat_at + 4, zlib_size + 4)));
     } else {
       // Beyond what one chunk may hold: the stream is cut into several.
       const std::vector<std::uint8_t> zlib(out.begin() + static_cast<std::ptrdiff_t>(idat_at + 8), out.end());

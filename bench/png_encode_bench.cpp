@@ -1,6 +1,6 @@
 // The PNG writer alone: a slide-like picture made here, and any real slide pictures (PNGs
 // written by pelnor-render, say) found in the folder PELNOR_PNG_BENCH_DIR, each decoded once
-// and then encoded over and over. The counters give the PNG's size.
+// and then encoded over and over, handed over premultiplied as the slide renderer does. The counters give the PNG's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,7 +78,7 @@ const bool registered = [] {
     if (!decoded) continue;
     const auto* image = new base::Image(std::move(*decoded));  // lives as long as the benchmark
     benchmark::RegisterBenchmark(("BM_EncodePng/" + file.stem().string()).c_str(),
-                                 [image](benchmark::State& s) { run(s, *image); })
+                                 [image](benchmark::State& s) { run(s, *image, base::PngAlpha::premultiplied); })
         ->Unit(benchmark::kMillisecond);
   }
   return true;

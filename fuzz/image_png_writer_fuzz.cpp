@@ -3,12 +3,15 @@
 // literal codes of the deflate coder are reached, in straight or premultiplied alpha.
 // Checks: the PNG decodes (libpng) to exactly the pixels given, premultiplied ones divided out
 // (rounded, at most 255; transparent and opaque pixels as they are); a premultiplied picture
-// gives the same bytes as its straight form; a buffer of the wrong size is refused.
+// gives the same bytes as its straight form; the same pixels handed over as B, G, R, A, and the
+// writer's plain loops in place of its AVX2 and BMI2 copies, give the same bytes too; a buffer
+// of the wrong size is refused.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
@@ -80,6 +83,19 @@ FUZZ_TARGET(image_png_writer_fuzz) {
   if (premultiplied) {
     auto straight = base::encode_png(width, height, expected);
     if (!straight || *straight != *png) std::abort();
+  }
+  if (flags & 4) {
+    std::vector<std::uint8_t> bgra(pixels);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    base::png_writer_plain_loops((flags & 8) != 0);
+    auto swapped = base::encode_png(width, height, bgra, alpha, base::PngOrder::bgra);
+    base::png_writer_plain_loops(false);
+    if (!swapped || *swapped != *png) std::abort();
+  } else if (flags & 8) {
+    base::png_writer_plain_loops(true);
+    auto plain = base::encode_png(width, height, pixels, alpha);
+    base::png_writer_plain_loops(false);
+    if (!plain || *plain != *png) std::abort();
   }
   if (flags & 2) {
     const std::span<const std::uint8_t> short_by_one(pixels.data(), pixels.size() - 1);

@@ -234,6 +234,48 @@ TEST(Image, PremultipliedPixelsAreWrittenStraight) {
   }
 }
 
+// The writer's fast copies of its loops (AVX2, BMI2) against its plain ones, and pixels handed
+// over as B, G, R, A against the same pixels as R, G, B, A: every way gives the same bytes.
+// Widths around the 16- and 32-byte steps, noise spanning several blocks of codes, and
+// premultiplied pictures with translucent rows.
+TEST(Image, FastAndPlainLoopsAndBothByteOrdersGiveTheSameBytes) {
+  struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    int kind;
+    base::PngAlpha alpha;
+  };
+  const auto straight = base::PngAlpha::straight, premultiplied = base::PngAlpha::premultiplied;
+  for (const Case& c : std::vector<Case>{{"1 x 1", 1, 1, 3, straight},
+                                         {"noise, width 7", 7, 30, 3, straight},
+                                         {"noise, width 9", 9, 30, 3, premultiplied},
+                                         {"noise, width 33", 33, 40, 3, straight},
+                                         {"noise over several blocks", 700, 300, 3, straight},
+                                         {"gradients", 1281, 40, 2, premultiplied},
+                                         {"translucent areas", 251, 64, 4, premultiplied},
+                                         {"runs of every length", 1000, 60, 5, straight},
+                                         {"flat slide", 1280, 72, 0, premultiplied}}) {
+    const base::Image image = made_picture(c.width, c.height, c.kind);
+    Bytes bgra = image.rgba;
+    for (std::size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    const auto fast = base::encode_png(c.width, c.height, image.rgba, c.alpha);
+    const auto fast_bgra = base::encode_png(c.width, c.height, bgra, c.alpha, base::PngOrder::bgra);
+    base::png_writer_plain_loops(true);
+    const auto plain = base::encode_png(c.width, c.height, image.rgba, c.alpha);
+    const auto plain_bgra = base::encode_png(c.width, c.height, bgra, c.alpha, base::PngOrder::bgra);
+    base::png_writer_plain_loops(false);
+    ASSERT_TRUE(fast && fast_bgra && plain && plain_bgra) << c.name;
+    EXPECT_TRUE(*fast == *plain) << c.name;
+    EXPECT_TRUE(*fast_bgra == *fast) << c.name;
+    EXPECT_TRUE(*plain_bgra == *fast) << c.name;
+    if (c.alpha == straight) {
+      const auto decoded = base::decode_png(*fast);
+      ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+      EXPECT_TRUE(*decoded == image) << c.name;
+    }
+  }
+}
+
 TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {
   const auto png = base::encode_png(sample_image()).value();
   const auto decoded = base::decode_png(with_claimed_size(png, 100000, 100000));

@@ -899,7 +899,7 @@ void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
   top.ink = {std::min(top.ink[0], x0), std::min(top.ink[1], y0), std::max(top.ink[2], x1), std::max(top.ink[3], y1)};
 }
 
-CanvasPixels RenderCanvas::finish() {
+CanvasPixels RenderCanvas::finish(bool native_order) {
   if (svg_) throw RenderFailure("an SVG canvas is finished by finish_svg");
   if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the slide", layers_.size()));
   auto* surface = static_cast<cairo_surface_t*>(surface_);
@@ -912,6 +912,11 @@ CanvasPixels RenderCanvas::finish() {
   CanvasPixels out;
   out.width = width_;
   out.height = height_;
+  if (native_order) {
+    out.bgra = true;
+    out.rgba = std::move(pixels_);
+    return out;
+  }
   // Native 32-bit ARGB words (bytes B, G, R, A in memory) to R, G, B, A bytes: red and blue
   // change places; four pixels a step with SSE2, the rest one by one.
   std::uint8_t* p = pixels_.data();

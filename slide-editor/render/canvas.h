@@ -202,9 +202,10 @@ struct CanvasLimits {
 };
 
 struct CanvasPixels {
-  std::vector<std::uint8_t> rgba;  // premultiplied RGBA8, width x height x 4
+  std::vector<std::uint8_t> rgba;  // premultiplied RGBA8 (or BGRA8 when `bgra`), width x height x 4
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  bool bgra = false;
 };
 
 // Selects the canvas that writes an SVG document in place of pixels.
@@ -251,9 +252,10 @@ class RenderCanvas {
   // path.
   void fill_path_reusing_coverage(const Path& path, std::uint64_t key);
 
-  // The pixels as premultiplied RGBA; throws RenderFailure when a layer is still open. The
-  // canvas cannot draw afterwards.
-  CanvasPixels finish();
+  // The pixels as premultiplied RGBA, or with `native_order` as the canvas keeps them (bytes
+  // B, G, R, A), which spares a pass over the picture where only a PNG is made of it; throws
+  // RenderFailure when a layer is still open. The canvas cannot draw afterwards.
+  CanvasPixels finish(bool native_order = false);
   // The SVG document of an SVG canvas (UTF-8 XML); throws RenderFailure when a layer is still
   // open or the canvas draws pixels. The canvas cannot draw afterwards.
   std::string finish_svg();

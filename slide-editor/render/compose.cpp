@@ -339,7 +339,7 @@ CanvasPixels render_slide_canvas(RenderState& state, const model::Presentation& 
     walk_top_level(state, canvas, fields, *colors, slide.shapes, false);
   }
   if (render_test_hooks().before_finish) render_test_hooks().before_finish(canvas);
-  return canvas.finish();
+  return canvas.finish(options.native_order);
 }
 
 }  // namespace quarvelin::render

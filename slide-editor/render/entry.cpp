@@ -119,6 +119,7 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
       }
     }
     out.pixels = std::move(pixels.rgba);
+    out.bgra = pixels.bgra;
     out.width = pixels.width;
     out.height = pixels.height;
     return out;
@@ -163,7 +164,8 @@ std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
     }
     pixels = padded;
   }
-  auto png = base::encode_png(slide.width, slide.height, pixels, base::PngAlpha::premultiplied);
+  auto png = base::encode_png(slide.width, slide.height, pixels, base::PngAlpha::premultiplied,
+                              slide.bgra ? base::PngOrder::bgra : base::PngOrder::rgba);
   if (!png) {
     base::logf("quarvelin_render", "PNG encode: {}", png.error());
     return {};

@@ -68,6 +68,9 @@ struct SlideRenderOptions {
   bool show_hidden = false;
   std::optional<model::Rgba> background{};
   bool skip_background = false;
+  // The pixels are left in the canvas's own byte order, B, G, R, A (RenderedSlide::bgra), which
+  // encode_rgba_png takes as well: spares a pass over the picture where only the PNG is wanted.
+  bool native_order = false;
 };
 
 struct RenderedSlide {
@@ -78,6 +81,8 @@ struct RenderedSlide {
   double content_max_x = 0, content_max_y = 0;  // points, never below the slide size
   // The drawing failed and the pixels are the blank stand-in; never cache such a slide.
   bool failed = false;
+  // The pixels' bytes are B, G, R, A (asked for by SlideRenderOptions::native_order).
+  bool bgra = false;
 };
 
 // Draws slide `index` (0-based). An index at or past the slide count gives width and height 0,
@@ -97,7 +102,7 @@ bool slide_needs_flag(const model::Presentation& presentation, const model::Slid
 
 // PNG bytes of the slide (straight alpha, 8-bit RGBA, no chunk besides the image's own), or
 // empty after logging "[quarvelin_render] PNG encode: <reason>". Missing pixels count as
-// transparent black.
+// transparent black; the pixels may be in either byte order (`bgra`).
 std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide);
 
 // The canvas size a render of this slide size uses: round(size x scale) per side (or the

@@ -135,6 +135,7 @@ base::Result<SlidePicture> SlideStore::draw(const model::Presentation& presentat
 
   render::SlideRenderOptions options;
   options.scale = static_cast<double>(width) / presentation.slide_width;
+  options.native_order = true;  // the pixels only go to the PNG writer
   const render::RenderedSlide drawn = seams_.render(presentation, index, options);
   if (drawn.width == 0 || drawn.height == 0) return base::fail("slide " + slide_number(index) + " could not be drawn");
   const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);

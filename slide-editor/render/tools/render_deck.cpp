@@ -169,6 +169,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
   SlideRenderOptions options;
   options.scale = args.width / presentation->slide_width;
   options.show_hidden = args.show_hidden;
+  options.native_order = true;  // the pixels only go to the PNG writer
   int code = 0;
   const std::uint64_t first = args.slide ? *args.slide - 1 : 0;
   const std::uint64_t end = args.slide ? *args.slide : presentation->slides.size();

@@ -352,6 +352,31 @@ TEST(EncodePng, UnpremultipliesExactlyAndPadsMissingPixels) {
   EXPECT_EQ(wide->rgba[at - 4], 255);
 }
 
+// A slide drawn for the PNG writer alone stays in the canvas's byte order: the same pixels with
+// red and blue in each other's place, and the same PNG bytes. A translucent shape over a
+// transparent background takes the unpremultiplying road too.
+TEST(EncodePng, PixelsInTheCanvasOrderGiveTheSamePng) {
+  model::Shape box = testing::rect_shape(2, 10, 10, 50, 30, testing::solid(model::rgba(200, 40, 10)));
+  model::Shape glass = testing::rect_shape(3, 30, 20, 60, 40, testing::solid(model::rgba(20, 90, 240, 120)));
+  const model::Presentation deck = testing::deck_with({box, glass}, 120, 80);
+  SlideRenderOptions options;
+  options.scale = 1;
+  options.skip_background = true;
+  const RenderedSlide rgba = render_slide_rgba(deck, 0, options);
+  options.native_order = true;
+  const RenderedSlide bgra = render_slide_rgba(deck, 0, options);
+  ASSERT_FALSE(rgba.bgra);
+  ASSERT_TRUE(bgra.bgra);
+  ASSERT_EQ(rgba.pixels.size(), bgra.pixels.size());
+  std::vector<std::uint8_t> swapped = bgra.pixels;
+  for (std::size_t i = 0; i < swapped.size(); i += 4) std::swap(swapped[i], swapped[i + 2]);
+  EXPECT_TRUE(swapped == rgba.pixels);
+  EXPECT_TRUE(near(pixel_at(rgba, 20, 15), {200, 40, 10, 255})) << describe(pixel_at(rgba, 20, 15));
+  const auto png = encode_rgba_png(rgba);
+  ASSERT_FALSE(png.empty());
+  EXPECT_TRUE(encode_rgba_png(bgra) == png);
+}
+
 TEST(EncodePng, AFailedEncodeIsLoggedAndEmpty) {
   base::LogCapture capture;
   RenderedSlide empty;
