@@ -86,6 +86,7 @@ std::string random_hex(std::size_t n) { return hex_encode(random_bytes(n)); }
 
 std::string uuid_v4() { return format_uuid(random_bytes(16), true); }
 std::string uuid_v4_simple() { return format_uuid(random_bytes(16), false); }
+std::string uuid_v4_of(std::string sixteen_bytes) { return format_uuid(std::move(sixteen_bytes), true); }
 
 bool constant_time_equals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -42,6 +42,8 @@ std::string random_hex(std::size_t n);
 std::string uuid_v4();
 // The same without hyphens: 32 lower-case hex digits.
 std::string uuid_v4_simple();
+// 16 random bytes given by the caller, marked and written as a version 4 UUID with hyphens.
+std::string uuid_v4_of(std::string sixteen_bytes);
 
 // Compares in time that depends only on the lengths, for tokens and secrets.
 bool constant_time_equals(std::string_view a, std::string_view b);

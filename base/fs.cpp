@@ -107,16 +107,6 @@ std::string name_random_bytes(std::size_t n) {
   return out;
 }
 
-// "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx": a version 4 UUID for an atomic write's temporary.
-std::string temporary_uuid() {
-  std::string bytes = name_random_bytes(16);
-  bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x40);
-  bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);
-  const std::string hex = hex_encode(bytes);
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-         hex.substr(20);
-}
-
 // The longest file name the folder takes (255 when the system does not say).
 std::size_t name_max_of(long reported) { return reported > 0 ? static_cast<std::size_t>(reported) : 255; }
 
@@ -222,7 +212,8 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   // New files are 0644 less the umask (0600 for secrets); a replaced file's permission bits are
   // kept, except that a secret is never widened.
   const mode_t mode = options.owner_only ? 0600 : 0644;
-  const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + temporary_uuid() + ".tmp",
+  const std::string unique = uuid_v4_of(name_random_bytes(16));
+  const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + unique + ".tmp",
                                             name_max_of(::pathconf(dir.c_str(), _PC_NAME_MAX)));
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   if (fd.get() < 0) return std::unexpected(AtomicFailure{Step::Create, errno, tmp});
