@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -301,14 +302,60 @@ cairo_t* context_on(cairo_surface_t* surface) {
 
 }  // namespace
 
+namespace {
+
+// Buffers below this are cheap to take anew; above the largest kept one stays with the thread.
+constexpr std::size_t kRecycledPixelsMin = std::size_t{1} << 20;
+constexpr std::size_t kRecycledPixelsMax = std::size_t{256} << 20;
+
+std::vector<std::uint8_t>& recycled_pixels() {
+  thread_local std::vector<std::uint8_t> spare;
+  return spare;
+}
+
+// A buffer of `bytes` zeros in fresh memory. Its whole 2 MiB pages are offered to the kernel
+// as huge pages before they are first touched: a slide-sized canvas then costs a few page
+// faults rather than one per 4 KiB page, which is most of what a first slide's canvas costs.
+void fresh_pixels(std::vector<std::uint8_t>& pixels, std::size_t bytes) {
+  pixels.reserve(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = (begin + bytes) & ~(kHuge - 1);
+  // Advice only: where it is refused the pages are ordinary ones.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  pixels.assign(bytes, 0);
+}
+
+}  // namespace
+
+void canvas_pixels_recycle(std::vector<std::uint8_t>&& rgba) {
+  if (rgba.capacity() < kRecycledPixelsMin || rgba.capacity() > kRecycledPixelsMax) return;
+  auto& spare = recycled_pixels();
+  if (spare.capacity() >= rgba.capacity()) return;
+  spare = std::move(rgba);
+}
+
 RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log, CanvasLimits limits)
     : width_(width), height_(height), log_(log), limits_(limits) {
   if (width < 1 || width > 16000 || height < 1 || height > 16000) {
     throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
   }
   // The canvas draws straight into the buffer that becomes the slide's pixels: no copy at
-  // the end, only the byte order is changed in place.
-  pixels_.assign(std::size_t{width} * height * 4, 0);
+  // the end, only the byte order is changed in place. A recycled buffer is cleared only when
+  // the drawing needs it clear (see settle_surface).
+  const std::size_t bytes = std::size_t{width} * height * 4;
+  auto& spare = recycled_pixels();
+  if (spare.capacity() >= bytes) {
+    pixels_ = std::move(spare);
+    spare = {};
+    pixels_.resize(bytes);
+    dirty_buffer_ = true;
+  } else {
+    fresh_pixels(pixels_, bytes);
+  }
+  unsettled_ = true;
   auto* surface = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                                       static_cast<int>(height), static_cast<int>(width * 4));
   cr_ = context_on(surface);
@@ -574,9 +621,92 @@ bool RenderCanvas::apply_paint() {
   return ok;
 }
 
+bool RenderCanvas::fill_covers_canvas(const Path& path) const {
+  if (svg_ != nullptr || !layers_.empty()) return false;
+  if (const auto* solid = std::get_if<PaintColor>(&paint_)) {
+    if (!(unit(solid->a) >= 1)) return false;
+  } else if (const auto* g = std::get_if<GradientPaint>(&paint_)) {
+    // A linear gradient of opaque stops is opaque wherever it extends; one that cannot be
+    // placed draws nothing.
+    if (g->kind != GradientPaint::Kind::linear || g->extend == Extend::none || g->stops.empty()) return false;
+    if (!(std::isfinite(g->start.x) && std::isfinite(g->start.y) && std::isfinite(g->end.x) && std::isfinite(g->end.y)) ||
+        (g->start.x == g->end.x && g->start.y == g->end.y)) {
+      return false;
+    }
+    for (const auto& stop : g->stops) {
+      if (!(unit(stop.color.a) >= 1)) return false;
+    }
+    if (!invertible(transform_.after(paint_transform_))) return false;
+  } else {
+    return false;
+  }
+  // A rectangle with sides along the axes: a move and three or four lines, maybe closed.
+  Point corner[5];
+  int count = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto& seg = path[i];
+    if (seg.kind == geom::SegmentKind::close) {
+      if (i + 1 != path.size()) return false;
+      break;
+    }
+    if ((i == 0) != (seg.kind == geom::SegmentKind::move) || (i > 0 && seg.kind != geom::SegmentKind::line)) return false;
+    if (count == 5) return false;
+    const Point d = transform_.apply(seg.p[0]);
+    corner[count++] = {clamp_device(d.x), clamp_device(d.y)};
+  }
+  if (count == 5 && !(corner[4].x == corner[0].x && corner[4].y == corner[0].y)) return false;
+  if (count < 4) return false;
+  const Point* c = corner;
+  const bool along = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  const bool across = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
+  if (!along && !across) return false;
+  // Inside the rasteriser's rounding of coordinates to 1/256 pixel, so every pixel is wholly covered.
+  constexpr double kSlack = 1.0 / 1024;
+  const double x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+  const double y0 = std::min(c[0].y, c[2].y), y1 = std::max(c[0].y, c[2].y);
+  return x0 <= kSlack && y0 <= kSlack && x1 >= width_ - kSlack && y1 >= height_ - kSlack;
+}
+
+void RenderCanvas::settle_surface_now() {
+  unsettled_ = false;
+  if (held_fill_) {
+    HeldFill fill = std::move(*held_fill_);
+    held_fill_.reset();
+    std::swap(paint_, fill.paint);
+    std::swap(transform_, fill.transform);
+    std::swap(paint_transform_, fill.paint_transform);
+    std::swap(fill_rule_, fill.fill_rule);
+    // Opaque over every pixel: whatever the buffer held is covered.
+    fill_path_now(fill.path);
+    std::swap(paint_, fill.paint);
+    std::swap(transform_, fill.transform);
+    std::swap(paint_transform_, fill.paint_transform);
+    std::swap(fill_rule_, fill.fill_rule);
+    dirty_buffer_ = false;
+    return;
+  }
+  if (dirty_buffer_) {
+    auto* surface = static_cast<cairo_surface_t*>(surface_);
+    cairo_surface_flush(surface);
+    std::memset(pixels_.data(), 0, pixels_.size());
+    cairo_surface_mark_dirty(surface);
+    dirty_buffer_ = false;
+  }
+}
+
 void RenderCanvas::fill_path(const Path& path) {
   if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::fill_path, .path = path});
   if (!affine_is_finite(transform_) || !path_has_no_nan(path)) return;
+  if (unsettled_ && fill_covers_canvas(path)) {
+    // Covers all that came before: only the last such fill is drawn, when something needs it.
+    held_fill_ = HeldFill{paint_, transform_, paint_transform_, fill_rule_, path};
+    return;
+  }
+  settle_surface();
+  fill_path_now(path);
+}
+
+void RenderCanvas::fill_path_now(const Path& path) {
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
@@ -615,6 +745,7 @@ void RenderCanvas::stroke_path(const Path& path) {
   // The pen is shaped by the transform, so it must be invertible.
   if (!invertible(transform_) || !path_has_no_nan(path)) return;
   if (!(stroke_.width >= 0) || !std::isfinite(stroke_.width)) return;
+  settle_surface();
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
@@ -681,6 +812,7 @@ void RenderCanvas::push_layer(LayerParams params) {
     if (params.filter) op.blur_sigma = params.filter->sigma;
     log_->push_back(std::move(op));
   }
+  settle_surface();
   const std::uint64_t bytes = std::uint64_t{width_} * height_ * 4;
   if (layer_bytes_ + bytes > limits_.max_layer_bytes) {
     throw RenderLimitExceeded(fmt::format("open layers would hold more than {} bytes", limits_.max_layer_bytes));
@@ -902,6 +1034,7 @@ void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
 CanvasPixels RenderCanvas::finish() {
   if (svg_) throw RenderFailure("an SVG canvas is finished by finish_svg");
   if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the slide", layers_.size()));
+  settle_surface();
   auto* surface = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(surface);
   check_status("finish");
@@ -1106,6 +1239,7 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
 
   const CoverageMask& mask = it->second;
   if (mask.surface == nullptr) return;
+  settle_surface();
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);

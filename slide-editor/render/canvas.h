@@ -207,6 +207,10 @@ struct CanvasPixels {
   std::uint32_t height = 0;
 };
 
+// Hands the pixel buffer of a finished canvas back to the calling thread, whose next canvas
+// draws in it instead of taking fresh memory (one buffer is kept; small ones are dropped).
+void canvas_pixels_recycle(std::vector<std::uint8_t>&& rgba);
+
 // Selects the canvas that writes an SVG document in place of pixels.
 struct SvgDocument {};
 
@@ -279,6 +283,16 @@ class RenderCanvas {
   // Adds what a draw may cover to the ink of the innermost layer (only while a blurred layer is open).
   void note_ink(double x0, double y0, double x1, double y1);
   void check_status(const char* what);
+  // Makes the surface what the drawing so far gives, before a draw that depends on it: clears
+  // a recycled buffer, or draws the opaque fill that covers the whole canvas and was held back.
+  void settle_surface() {
+    if (unsettled_) settle_surface_now();
+  }
+  void settle_surface_now();
+  // Whether this fill, with no layer open, covers every pixel of the canvas with an opaque
+  // paint, so that what lay below it no longer shows.
+  bool fill_covers_canvas(const Path& path) const;
+  void fill_path_now(const Path& path);
   bool apply_paint();
   void append_device_path(const Path& path, const Affine& m);
 
@@ -300,6 +314,20 @@ class RenderCanvas {
   int blurred_layers_ = 0;  // open layers with a blur
   std::vector<void*> spare_layers_;  // transparent canvas-sized surfaces for blurred layers (cairo_surface_t)
   std::unique_ptr<std::string> svg_;  // the document an SVG canvas writes
+  // Until the first draw that depends on what lies below, the surface may hold old bytes (a
+  // recycled buffer) and the last fill that covered the whole canvas opaquely is only noted:
+  // a slide's white ground and the background over it cost one pass over the pixels, not two
+  // and a clearing.
+  struct HeldFill {
+    Paint paint;
+    Affine transform;
+    Affine paint_transform;
+    FillRule fill_rule = FillRule::non_zero;
+    Path path;
+  };
+  bool unsettled_ = false;
+  bool dirty_buffer_ = false;  // the buffer holds old bytes
+  std::optional<HeldFill> held_fill_;
 };
 
 // Named operations as the drawing code uses them.
