@@ -813,6 +813,22 @@ void RenderCanvas::push_layer(LayerParams params) {
     log_->push_back(std::move(op));
   }
   settle_surface();
+  if (params.direct && params.clip && !params.blend && !params.opacity && !params.mask && !params.filter &&
+      !params.bounds && svg_ == nullptr) {
+    cairo_t* cr = as_cr(cr_);
+    cairo_identity_matrix(cr);
+    layers_.reserve(layers_.size() + 1);  // so that recording the layer cannot fail
+    cairo_save(cr);
+    Layer layer{};
+    layer.direct = true;
+    layers_.push_back(std::move(layer));
+    check_status("push_layer");
+    cairo_new_path(cr);
+    if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) append_device_path(*params.clip, transform_);
+    cairo_set_fill_rule(cr, fill_rule_ == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    return;
+  }
   const std::uint64_t bytes = std::uint64_t{width_} * height_ * 4;
   if (layer_bytes_ + bytes > limits_.max_layer_bytes) {
     throw RenderLimitExceeded(fmt::format("open layers would hold more than {} bytes", limits_.max_layer_bytes));
@@ -900,6 +916,19 @@ void RenderCanvas::pop_layer() {
   Layer layer = std::move(layers_.back());
   layers_.pop_back();
   layer_bytes_ -= layer.bytes;
+  if (layer.direct) {
+    cairo_restore(as_cr(cr_));
+    check_status("pop_layer");
+    // What was drawn through the clip is the enclosing layer's ink.
+    if (blurred_layers_ > 0) {
+      if (layer.ink_unbounded) {
+        layers_.back().ink_unbounded = true;
+      } else if (layer.ink[0] <= layer.ink[2]) {
+        note_ink(layer.ink[0], layer.ink[1], layer.ink[2], layer.ink[3]);
+      }
+    }
+    return;
+  }
   cairo_pattern_t* group = nullptr;
   if (layer.outer_cr != nullptr) {
     cairo_t* inner = as_cr(cr_);

@@ -165,6 +165,11 @@ struct LayerParams {
   // blur's reach of them, so that it spreads outwards and blurs inwards as on an unbounded layer.
   // Ignored when empty or not finite.
   std::optional<std::array<double, 4>> bounds{};
+  // For a clip alone (no blend, opacity, mask, filter or bounds) around drawing that composes
+  // only by source-over, its own layers included: the clip cuts the draws on the surface below
+  // instead of in a surface of its own, which gives the same pixels without clearing and
+  // compositing one.
+  bool direct = false;
 };
 
 // One operation as the recording canvas logs it, before drawing it.
@@ -279,6 +284,7 @@ class RenderCanvas {
     // (x0, y0, x1, y1), or unbounded once one's reach is not known.
     std::array<double, 4> ink{kNoInk, kNoInk, -kNoInk, -kNoInk};
     bool ink_unbounded = false;
+    bool direct = false;  // a clip on the surface below, no surface of its own
   };
   // Adds what a draw may cover to the ink of the innermost layer (only while a blurred layer is open).
   void note_ink(double x0, double y0, double x1, double y1);
