@@ -694,9 +694,163 @@ void RenderCanvas::settle_surface_now() {
   }
 }
 
+namespace {
+
+bool same_path(const Path& a, const Path& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || !(a[i].p[0] == b[i].p[0] && a[i].p[1] == b[i].p[1] && a[i].p[2] == b[i].p[2])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The same paint: pictures are the same pixels (the very pixmap, held by the ground kept).
+bool same_paint(const Paint& a, const Paint& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<ImagePaint>(&a)) {
+    const auto& y = std::get<ImagePaint>(b);
+    return x->pixmap == y.pixmap && x->extend_x == y.extend_x && x->extend_y == y.extend_y &&
+           x->quality == y.quality && x->alpha == y.alpha;
+  }
+  if (const auto* x = std::get_if<GradientPaint>(&a)) return *x == std::get<GradientPaint>(b);
+  return std::get<PaintColor>(a) == std::get<PaintColor>(b);
+}
+
+bool same_layer(const LayerParams& a, const LayerParams& b) {
+  const bool clips = a.clip.has_value() == b.clip.has_value() && (!a.clip || same_path(*a.clip, *b.clip));
+  return clips && a.blend == b.blend && a.opacity == b.opacity && a.mask == b.mask && !a.filter && !b.filter &&
+         a.bounds == b.bounds && a.direct == b.direct;
+}
+
+// Grounds drawn lately on this thread, the latest first: their steps and the pixels they gave.
+struct KeptGround {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+constexpr std::size_t kKeptGrounds = 2;
+constexpr std::size_t kKeptGroundMaxBytes = std::size_t{64} << 20;
+
+template <class Step>
+struct GroundKeep {
+  std::vector<std::pair<std::vector<Step>, KeptGround>> grounds;
+};
+
+}  // namespace
+
+void RenderCanvas::ground_begin() {
+  if (svg_ != nullptr || !layers_.empty() || ground_open_) return;
+  ground_open_ = true;
+  ground_depth_ = 0;
+  ground_.clear();
+}
+
+void RenderCanvas::ground_draw() {
+  ground_open_ = false;
+  ground_depth_ = 0;
+  std::vector<GroundStep> steps = std::move(ground_);
+  ground_.clear();
+  // Each step in the state it was taken in; the state of now comes back afterwards.
+  struct StateBack {
+    RenderCanvas* canvas;
+    CanvasLog* log;
+    Paint paint;
+    Affine transform, paint_transform;
+    FillRule fill_rule;
+    ~StateBack() {
+      canvas->log_ = log;
+      canvas->paint_ = std::move(paint);
+      canvas->transform_ = transform;
+      canvas->paint_transform_ = paint_transform;
+      canvas->fill_rule_ = fill_rule;
+    }
+  } back{this, log_, paint_, transform_, paint_transform_, fill_rule_};
+  log_ = nullptr;  // logged when they were taken
+  for (auto& step : steps) {
+    transform_ = step.transform;
+    fill_rule_ = step.fill_rule;
+    switch (step.kind) {
+      case CanvasOp::Kind::fill_path:
+        paint_ = step.paint;
+        paint_transform_ = step.paint_transform;
+        fill_path(step.path);
+        break;
+      case CanvasOp::Kind::push_layer: push_layer(std::move(step.layer)); break;
+      default: pop_layer(); break;
+    }
+  }
+}
+
+void RenderCanvas::ground_end() {
+  if (!ground_open_) return;
+  if (ground_depth_ != 0) {
+    ground_draw();
+    return;
+  }
+  // Plain colours cost no more to draw than to copy (a held fill is one pass); pictures and
+  // gradients are kept.
+  const bool costly = std::any_of(ground_.begin(), ground_.end(), [](const GroundStep& step) {
+    return step.kind == CanvasOp::Kind::fill_path && !std::holds_alternative<PaintColor>(step.paint);
+  });
+  const std::size_t bytes = pixels_.size();
+  if (!costly || bytes > kKeptGroundMaxBytes) {
+    ground_draw();
+    return;
+  }
+  thread_local GroundKeep<GroundStep> keep;
+  const auto same_steps = [&](const std::vector<GroundStep>& kept) {
+    if (kept.size() != ground_.size()) return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const GroundStep& a = kept[i];
+      const GroundStep& b = ground_[i];
+      if (a.kind != b.kind || !(a.transform == b.transform) || a.fill_rule != b.fill_rule) return false;
+      if (a.kind == CanvasOp::Kind::fill_path &&
+          !(same_paint(a.paint, b.paint) && a.paint_transform == b.paint_transform && same_path(a.path, b.path))) {
+        return false;
+      }
+      if (a.kind == CanvasOp::Kind::push_layer && !same_layer(a.layer, b.layer)) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < keep.grounds.size(); ++i) {
+    auto& [steps, ground] = keep.grounds[i];
+    if (ground.width != width_ || ground.height != height_ || ground.pixels.size() != bytes || !same_steps(steps)) {
+      continue;
+    }
+    ground_open_ = false;
+    ground_.clear();
+    auto* surface = static_cast<cairo_surface_t*>(surface_);
+    cairo_surface_flush(surface);
+    std::memcpy(pixels_.data(), ground.pixels.data(), bytes);
+    cairo_surface_mark_dirty(surface);
+    held_fill_.reset();
+    unsettled_ = dirty_buffer_ = false;
+    std::rotate(keep.grounds.begin(), keep.grounds.begin() + static_cast<std::ptrdiff_t>(i),
+                keep.grounds.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return;
+  }
+  std::vector<GroundStep> steps = ground_;
+  ground_draw();
+  settle_surface();
+  auto* surface = static_cast<cairo_surface_t*>(surface_);
+  cairo_surface_flush(surface);
+  KeptGround ground{width_, height_, {}};
+  if (keep.grounds.size() == kKeptGrounds) {
+    ground.pixels = std::move(keep.grounds.back().second.pixels);  // its memory serves again
+    keep.grounds.pop_back();
+  }
+  ground.pixels.assign(pixels_.begin(), pixels_.end());
+  keep.grounds.insert(keep.grounds.begin(), {std::move(steps), std::move(ground)});
+}
+
 void RenderCanvas::fill_path(const Path& path) {
   if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::fill_path, .path = path});
   if (!affine_is_finite(transform_) || !path_has_no_nan(path)) return;
+  if (ground_open_) {
+    ground_.push_back({CanvasOp::Kind::fill_path, paint_, transform_, paint_transform_, fill_rule_, path, {}});
+    return;
+  }
   if (unsettled_ && fill_covers_canvas(path)) {
     // Covers all that came before: only the last such fill is drawn, when something needs it.
     held_fill_ = HeldFill{paint_, transform_, paint_transform_, fill_rule_, path};
@@ -745,6 +899,7 @@ void RenderCanvas::stroke_path(const Path& path) {
   // The pen is shaped by the transform, so it must be invertible.
   if (!invertible(transform_) || !path_has_no_nan(path)) return;
   if (!(stroke_.width >= 0) || !std::isfinite(stroke_.width)) return;
+  if (ground_open_) ground_draw();
   settle_surface();
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
@@ -811,6 +966,16 @@ void RenderCanvas::push_layer(LayerParams params) {
     op.has_mask = params.mask != nullptr;
     if (params.filter) op.blur_sigma = params.filter->sigma;
     log_->push_back(std::move(op));
+  }
+  if (ground_open_) {
+    if (!params.filter && !params.mask) {
+      ++ground_depth_;
+      GroundStep step{.kind = CanvasOp::Kind::push_layer, .transform = transform_, .fill_rule = fill_rule_};
+      step.layer = std::move(params);
+      ground_.push_back(std::move(step));
+      return;
+    }
+    ground_draw();
   }
   settle_surface();
   if (params.direct && params.clip && !params.blend && !params.opacity && !params.mask && !params.filter &&
@@ -912,6 +1077,14 @@ void RenderCanvas::push_layer(LayerParams params) {
 
 void RenderCanvas::pop_layer() {
   if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::pop_layer});
+  if (ground_open_) {
+    if (ground_depth_ > 0) {
+      --ground_depth_;
+      ground_.push_back({.kind = CanvasOp::Kind::pop_layer});
+      return;
+    }
+    ground_draw();
+  }
   if (layers_.empty()) throw RenderFailure("layer popped without a push");
   Layer layer = std::move(layers_.back());
   layers_.pop_back();
@@ -1062,6 +1235,7 @@ void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
 
 CanvasPixels RenderCanvas::finish() {
   if (svg_) throw RenderFailure("an SVG canvas is finished by finish_svg");
+  if (ground_open_) ground_draw();
   if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the slide", layers_.size()));
   settle_surface();
   auto* surface = static_cast<cairo_surface_t*>(surface_);
@@ -1268,6 +1442,7 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
 
   const CoverageMask& mask = it->second;
   if (mask.surface == nullptr) return;
+  if (ground_open_) ground_draw();
   settle_surface();
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);

@@ -248,7 +248,15 @@ class RenderCanvas {
   void fill_rect(double x0, double y0, double x1, double y1);
   void push_layer(LayerParams params);
   void pop_layer();
-  std::size_t open_layers() const { return layers_.size(); }
+  std::size_t open_layers() const { return layers_.size() + ground_depth_; }
+
+  // The drawing from here to ground_end is the slide's ground (its background), kept back
+  // until then: a ground drawn by the very steps of one of the last grounds drawn on this
+  // thread, on a canvas of the same size, is copied from that one's pixels instead of being
+  // drawn again. Only fills and layers without a blur or mask can be held; any other step
+  // draws what was held at once and ends the ground.
+  void ground_begin();
+  void ground_end();
 
   const Affine& transform() const { return transform_; }
 
@@ -331,6 +339,21 @@ class RenderCanvas {
     FillRule fill_rule = FillRule::non_zero;
     Path path;
   };
+  // The steps of a ground being held: fills with the state they were drawn in, and layers.
+  struct GroundStep {
+    CanvasOp::Kind kind = CanvasOp::Kind::fill_path;  // fill_path, push_layer or pop_layer
+    Paint paint{};
+    Affine transform{};
+    Affine paint_transform{};
+    FillRule fill_rule = FillRule::non_zero;
+    Path path{};  // a fill's
+    LayerParams layer{};  // a push's
+  };
+  // Draws the held steps and ends the ground.
+  void ground_draw();
+  bool ground_open_ = false;
+  std::size_t ground_depth_ = 0;  // layers pushed and not popped among the held steps
+  std::vector<GroundStep> ground_;
   bool unsettled_ = false;
   bool dirty_buffer_ = false;  // the buffer holds old bytes
   std::optional<HeldFill> held_fill_;
