@@ -158,20 +158,51 @@ constexpr int kBlurLanes = 4;
 
 // Blurs `Lanes` lines of `count` pixels each by the three box passes, in place:
 // `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back.
+//
+// Where the lines hold one value over more than twice the passes' reach (the inside of a
+// filled shape), the passes give that value back in the middle of it, so only the stretches
+// around such runs are blurred: each from the samples within the reach of what it gives.
 template <int Lanes, class Load, class Store>
 void blur_lines(Load&& load, Store&& store, int count, const std::array<int, 3>& sizes,
                 std::vector<std::uint32_t>& words, std::vector<Quad>& in, std::vector<Quad>& out) {
   for (int i = 0; i < count; ++i) load(i, &words[std::size_t{static_cast<unsigned>(i)} * Lanes]);
-  box_first_lines<Lanes>(words.data(), in.data(), count, (sizes[0] - 1) / 2);
-  for (std::size_t k = 1; k < sizes.size(); ++k) {
-    box_lines<Lanes>(in.data(), out.data(), count, (sizes[k] - 1) / 2);
-    std::swap(in, out);
+  int reach = 0;
+  for (int size : sizes) reach += (size - 1) / 2;
+  const auto word_at = [&](int i) { return &words[std::size_t{static_cast<unsigned>(i)} * Lanes]; };
+  const auto same = [&](int i, int j) { return std::memcmp(word_at(i), word_at(j), sizeof(std::uint32_t) * Lanes) == 0; };
+  // Blurs samples [from, to) and gives positions [keep_from, keep_to) of the result.
+  const auto blur_stretch = [&](int from, int to, int keep_from, int keep_to) {
+    const int n = to - from;
+    if (keep_from >= keep_to || n <= 0) return;
+    box_first_lines<Lanes>(word_at(from), in.data(), n, (sizes[0] - 1) / 2);
+    for (std::size_t k = 1; k < sizes.size(); ++k) {
+      box_lines<Lanes>(in.data(), out.data(), n, (sizes[k] - 1) / 2);
+      std::swap(in, out);
+    }
+    for (int i = keep_from; i < keep_to; ++i) {
+      std::uint32_t pixels[Lanes];
+      for (int l = 0; l < Lanes; ++l) {
+        pixels[l] = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i - from)} * Lanes + l]);
+      }
+      store(i, pixels);
+    }
+  };
+  constexpr int kShortestRunSkipped = 32;  // past twice the reach
+  int done = 0;  // positions given so far
+  for (int i = 0; i < count;) {
+    int j = i + 1;
+    while (j < count && same(i, j)) ++j;
+    if (j - i >= 2 * reach + kShortestRunSkipped) {
+      // The run's middle [i + reach, j - reach) keeps its value; what lies before it is blurred.
+      blur_stretch(std::max(0, done - reach), i + 2 * reach, done, i + reach);
+      std::uint32_t value[Lanes];
+      std::memcpy(value, word_at(i), sizeof value);
+      for (int k = i + reach; k < j - reach; ++k) store(k, value);
+      done = j - reach;
+    }
+    i = j;
   }
-  for (int i = 0; i < count; ++i) {
-    std::uint32_t pixels[Lanes];
-    for (int l = 0; l < Lanes; ++l) pixels[l] = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i)} * Lanes + l]);
-    store(i, pixels);
-  }
+  blur_stretch(std::max(0, done - reach), count, done, count);
 }
 
 // The first index in [from, to) whose pixel is not zero, or `to`; four pixels a step while
