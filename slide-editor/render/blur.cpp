@@ -157,7 +157,8 @@ std::uint32_t pixel_of_quad(const Quad& q) {
 constexpr int kBlurLanes = 4;
 
 // Blurs `Lanes` lines of `count` pixels each by the three box passes, in place:
-// `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back.
+// `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back where it was
+// loaded from (a position it is not called for keeps what it held).
 //
 // Where the lines hold one value over more than twice the passes' reach (the inside of a
 // filled shape), the passes give that value back in the middle of it, so only the stretches
@@ -193,11 +194,9 @@ void blur_lines(Load&& load, Store&& store, int count, const std::array<int, 3>&
     int j = i + 1;
     while (j < count && same(i, j)) ++j;
     if (j - i >= 2 * reach + kShortestRunSkipped) {
-      // The run's middle [i + reach, j - reach) keeps its value; what lies before it is blurred.
+      // The run's middle [i + reach, j - reach) keeps its value, so it is not stored again
+      // (the lines are blurred in place); what lies before it is blurred.
       blur_stretch(std::max(0, done - reach), i + 2 * reach, done, i + reach);
-      std::uint32_t value[Lanes];
-      std::memcpy(value, word_at(i), sizeof value);
-      for (int k = i + reach; k < j - reach; ++k) store(k, value);
       done = j - reach;
     }
     i = j;
@@ -255,8 +254,13 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
   // Count lines a step (up to Lanes x 4): line k is byte k % 4 of lane k / 4. Along rows,
   // `line(k, i)` is the alpha of line k at position i; down columns the step's lines are
   // adjacent, so row i's bytes are copied as they lie, from `line(0, i)` on.
+  // Along rows a line's alphas lie side by side, from `line(k, 0)` on.
   auto blur_packed = [&]<int Lanes, int Count, bool Adjacent>(int n, auto&& line) {
     static_assert(Count >= 1 && Count <= Lanes * 4);
+    std::uint8_t* starts[Count];
+    if constexpr (!Adjacent) {
+      for (int k = 0; k < Count; ++k) starts[k] = &line(k, 0);
+    }
     blur_lines<Lanes>(
         [&](int i, std::uint32_t* to) {
           if constexpr (Adjacent) {
@@ -266,7 +270,7 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
           } else {
             for (int l = 0; l < Lanes; ++l) {
               std::uint32_t word = 0;
-              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) word |= std::uint32_t{line(l * 4 + k, i)} << (8 * k);
+              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) word |= std::uint32_t{starts[l * 4 + k][i]} << (8 * k);
               to[l] = word;
             }
           }
@@ -276,7 +280,7 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
             std::memcpy(&line(0, i), from, Count);
           } else {
             for (int l = 0; l < Lanes; ++l) {
-              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) line(l * 4 + k, i) = static_cast<std::uint8_t>(from[l] >> (8 * k));
+              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) starts[l * 4 + k][i] = static_cast<std::uint8_t>(from[l] >> (8 * k));
             }
           }
         },
