@@ -249,7 +249,9 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
   std::vector<std::uint8_t> plane(static_cast<std::size_t>(w) * h, 0);
   auto alpha = [&](int x, int y) -> std::uint8_t& { return plane[static_cast<std::size_t>(y) * w + x]; };
   for (int y : set_rows) {
-    for (int x = 0; x < w; ++x) alpha(x, y - box.y0) = static_cast<std::uint8_t>(at(box.x0 + x, y) >> 24);
+    const std::uint32_t* from = &at(box.x0, y);
+    std::uint8_t* to = &alpha(0, y - box.y0);
+    for (int x = 0; x < w; ++x) to[x] = static_cast<std::uint8_t>(from[x] >> 24);
   }
   // Count lines a step (up to Lanes x 4): line k is byte k % 4 of lane k / 4. Along rows,
   // `line(k, i)` is the alpha of line k at position i; down columns the step's lines are
@@ -315,7 +317,9 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
     tinted[a] = a << 24 | times(rgb >> 16 & 0xFF) << 16 | times(rgb >> 8 & 0xFF) << 8 | times(rgb & 0xFF);
   }
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) at(box.x0 + x, box.y0 + y) = tinted[alpha(x, y)];
+    const std::uint8_t* from = &alpha(0, y);
+    std::uint32_t* to = &at(box.x0, box.y0 + y);
+    for (int x = 0; x < w; ++x) to[x] = tinted[from[x]];
   }
 }
 
