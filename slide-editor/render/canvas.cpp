@@ -306,7 +306,7 @@ namespace {
 
 // Buffers below this are cheap to take anew; above the largest kept one stays with the thread.
 constexpr std::size_t kRecycledPixelsMin = std::size_t{1} << 20;
-constexpr std::size_t kRecycledPixelsMax = std::size_t{256} << 20;
+constexpr std::size_t kRecycledPixelsMax = std::size_t{64} << 20;
 
 std::vector<std::uint8_t>& recycled_pixels() {
   thread_local std::vector<std::uint8_t> spare;
@@ -730,7 +730,7 @@ struct KeptGround {
   std::vector<std::uint8_t> pixels;
 };
 constexpr std::size_t kKeptGrounds = 2;
-constexpr std::size_t kKeptGroundMaxBytes = std::size_t{64} << 20;
+constexpr std::size_t kKeptGroundMaxBytes = std::size_t{16} << 20;  // 2048 x 2048 pixels
 
 template <class Step>
 struct GroundKeep {
