@@ -1378,7 +1378,7 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   // An SVG keeps the path itself (a glyph stays an outline).
   const bool placeable = svg_ == nullptr && std::holds_alternative<PaintColor>(paint_) && fill_rule_ == FillRule::non_zero &&
                          affine_is_finite(m) &&
-                         std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6 && path_has_no_nan(path);
+                         std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6;
   if (!placeable) {
     fill_path(path);
     return;
@@ -1401,6 +1401,12 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   CoverageCache& cache = coverage_cache();
   auto it = cache.masks.find(k);
   if (it == cache.masks.end()) {
+    // A key always names the same path, so a path found under its key was checked for NaN
+    // when its mask was made.
+    if (!path_has_no_nan(path)) {
+      fill_path(path);
+      return;
+    }
     const Affine at_phase{m.a, m.b, m.c, m.d, static_cast<double>(k.phase_x) / kCoveragePhases,
                           static_cast<double>(k.phase_y) / kCoveragePhases};
     const auto box = coverage_path_bounds(path, at_phase);
