@@ -157,21 +157,51 @@ std::uint32_t pixel_of_quad(const Quad& q) {
 constexpr int kBlurLanes = 4;
 
 // Blurs `Lanes` lines of `count` pixels each by the three box passes, in place:
-// `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back.
+// `load(i, words)` gives pixel i of every line, `store(i, words)` puts it back where it was
+// loaded from (a position it is not called for keeps what it held).
+//
+// Where the lines hold one value over more than twice the passes' reach (the inside of a
+// filled shape), the passes give that value back in the middle of it, so only the stretches
+// around such runs are blurred: each from the samples within the reach of what it gives.
 template <int Lanes, class Load, class Store>
 void blur_lines(Load&& load, Store&& store, int count, const std::array<int, 3>& sizes,
                 std::vector<std::uint32_t>& words, std::vector<Quad>& in, std::vector<Quad>& out) {
   for (int i = 0; i < count; ++i) load(i, &words[std::size_t{static_cast<unsigned>(i)} * Lanes]);
-  box_first_lines<Lanes>(words.data(), in.data(), count, (sizes[0] - 1) / 2);
-  for (std::size_t k = 1; k < sizes.size(); ++k) {
-    box_lines<Lanes>(in.data(), out.data(), count, (sizes[k] - 1) / 2);
-    std::swap(in, out);
+  int reach = 0;
+  for (int size : sizes) reach += (size - 1) / 2;
+  const auto word_at = [&](int i) { return &words[std::size_t{static_cast<unsigned>(i)} * Lanes]; };
+  const auto same = [&](int i, int j) { return std::memcmp(word_at(i), word_at(j), sizeof(std::uint32_t) * Lanes) == 0; };
+  // Blurs samples [from, to) and gives positions [keep_from, keep_to) of the result.
+  const auto blur_stretch = [&](int from, int to, int keep_from, int keep_to) {
+    const int n = to - from;
+    if (keep_from >= keep_to || n <= 0) return;
+    box_first_lines<Lanes>(word_at(from), in.data(), n, (sizes[0] - 1) / 2);
+    for (std::size_t k = 1; k < sizes.size(); ++k) {
+      box_lines<Lanes>(in.data(), out.data(), n, (sizes[k] - 1) / 2);
+      std::swap(in, out);
+    }
+    for (int i = keep_from; i < keep_to; ++i) {
+      std::uint32_t pixels[Lanes];
+      for (int l = 0; l < Lanes; ++l) {
+        pixels[l] = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i - from)} * Lanes + l]);
+      }
+      store(i, pixels);
+    }
+  };
+  constexpr int kShortestRunSkipped = 32;  // past twice the reach
+  int done = 0;  // positions given so far
+  for (int i = 0; i < count;) {
+    int j = i + 1;
+    while (j < count && same(i, j)) ++j;
+    if (j - i >= 2 * reach + kShortestRunSkipped) {
+      // The run's middle [i + reach, j - reach) keeps its value, so it is not stored again
+      // (the lines are blurred in place); what lies before it is blurred.
+      blur_stretch(std::max(0, done - reach), i + 2 * reach, done, i + reach);
+      done = j - reach;
+    }
+    i = j;
   }
-  for (int i = 0; i < count; ++i) {
-    std::uint32_t pixels[Lanes];
-    for (int l = 0; l < Lanes; ++l) pixels[l] = pixel_of_quad(in[std::size_t{static_cast<unsigned>(i)} * Lanes + l]);
-    store(i, pixels);
-  }
+  blur_stretch(std::max(0, done - reach), count, done, count);
 }
 
 // The first index in [from, to) whose pixel is not zero, or `to`; four pixels a step while
@@ -219,13 +249,20 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
   std::vector<std::uint8_t> plane(static_cast<std::size_t>(w) * h, 0);
   auto alpha = [&](int x, int y) -> std::uint8_t& { return plane[static_cast<std::size_t>(y) * w + x]; };
   for (int y : set_rows) {
-    for (int x = 0; x < w; ++x) alpha(x, y - box.y0) = static_cast<std::uint8_t>(at(box.x0 + x, y) >> 24);
+    const std::uint32_t* from = &at(box.x0, y);
+    std::uint8_t* to = &alpha(0, y - box.y0);
+    for (int x = 0; x < w; ++x) to[x] = static_cast<std::uint8_t>(from[x] >> 24);
   }
   // Count lines a step (up to Lanes x 4): line k is byte k % 4 of lane k / 4. Along rows,
   // `line(k, i)` is the alpha of line k at position i; down columns the step's lines are
   // adjacent, so row i's bytes are copied as they lie, from `line(0, i)` on.
+  // Along rows a line's alphas lie side by side, from `line(k, 0)` on.
   auto blur_packed = [&]<int Lanes, int Count, bool Adjacent>(int n, auto&& line) {
     static_assert(Count >= 1 && Count <= Lanes * 4);
+    std::uint8_t* starts[Count];
+    if constexpr (!Adjacent) {
+      for (int k = 0; k < Count; ++k) starts[k] = &line(k, 0);
+    }
     blur_lines<Lanes>(
         [&](int i, std::uint32_t* to) {
           if constexpr (Adjacent) {
@@ -235,7 +272,7 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
           } else {
             for (int l = 0; l < Lanes; ++l) {
               std::uint32_t word = 0;
-              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) word |= std::uint32_t{line(l * 4 + k, i)} << (8 * k);
+              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) word |= std::uint32_t{starts[l * 4 + k][i]} << (8 * k);
               to[l] = word;
             }
           }
@@ -245,7 +282,7 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
             std::memcpy(&line(0, i), from, Count);
           } else {
             for (int l = 0; l < Lanes; ++l) {
-              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) line(l * 4 + k, i) = static_cast<std::uint8_t>(from[l] >> (8 * k));
+              for (int k = 0; k < 4 && l * 4 + k < Count; ++k) starts[l * 4 + k][i] = static_cast<std::uint8_t>(from[l] >> (8 * k));
             }
           }
         },
@@ -280,7 +317,9 @@ void blur_alpha_box(std::uint32_t* pixels, int stride, const std::array<int, 3>&
     tinted[a] = a << 24 | times(rgb >> 16 & 0xFF) << 16 | times(rgb >> 8 & 0xFF) << 8 | times(rgb & 0xFF);
   }
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) at(box.x0 + x, box.y0 + y) = tinted[alpha(x, y)];
+    const std::uint8_t* from = &alpha(0, y);
+    std::uint32_t* to = &at(box.x0, box.y0 + y);
+    for (int x = 0; x < w; ++x) to[x] = tinted[from[x]];
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -301,14 +302,60 @@ cairo_t* context_on(cairo_surface_t* surface) {
 
 }  // namespace
 
+namespace {
+
+// Buffers below this are cheap to take anew; above the largest kept one stays with the thread.
+constexpr std::size_t kRecycledPixelsMin = std::size_t{1} << 20;
+constexpr std::size_t kRecycledPixelsMax = std::size_t{64} << 20;
+
+std::vector<std::uint8_t>& recycled_pixels() {
+  thread_local std::vector<std::uint8_t> spare;
+  return spare;
+}
+
+// A buffer of `bytes` zeros in fresh memory. Its whole 2 MiB pages are offered to the kernel
+// as huge pages before they are first touched: a slide-sized canvas then costs a few page
+// faults rather than one per 4 KiB page, which is most of what a first slide's canvas costs.
+void fresh_pixels(std::vector<std::uint8_t>& pixels, std::size_t bytes) {
+  pixels.reserve(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = (begin + bytes) & ~(kHuge - 1);
+  // Advice only: where it is refused the pages are ordinary ones.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  pixels.assign(bytes, 0);
+}
+
+}  // namespace
+
+void canvas_pixels_recycle(std::vector<std::uint8_t>&& rgba) {
+  if (rgba.capacity() < kRecycledPixelsMin || rgba.capacity() > kRecycledPixelsMax) return;
+  auto& spare = recycled_pixels();
+  if (spare.capacity() >= rgba.capacity()) return;
+  spare = std::move(rgba);
+}
+
 RenderCanvas::RenderCanvas(std::uint32_t width, std::uint32_t height, CanvasLog* log, CanvasLimits limits)
     : width_(width), height_(height), log_(log), limits_(limits) {
   if (width < 1 || width > 16000 || height < 1 || height > 16000) {
     throw RenderFailure(fmt::format("canvas of {} x {} pixels", width, height));
   }
   // The canvas draws straight into the buffer that becomes the slide's pixels: no copy at
-  // the end, only the byte order is changed in place.
-  pixels_.assign(std::size_t{width} * height * 4, 0);
+  // the end, only the byte order is changed in place. A recycled buffer is cleared only when
+  // the drawing needs it clear (see settle_surface).
+  const std::size_t bytes = std::size_t{width} * height * 4;
+  auto& spare = recycled_pixels();
+  if (spare.capacity() >= bytes) {
+    pixels_ = std::move(spare);
+    spare = {};
+    pixels_.resize(bytes);
+    dirty_buffer_ = true;
+  } else {
+    fresh_pixels(pixels_, bytes);
+  }
+  unsettled_ = true;
   auto* surface = cairo_image_surface_create_for_data(pixels_.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                                       static_cast<int>(height), static_cast<int>(width * 4));
   cr_ = context_on(surface);
@@ -574,9 +621,246 @@ bool RenderCanvas::apply_paint() {
   return ok;
 }
 
+bool RenderCanvas::fill_covers_canvas(const Path& path) const {
+  if (svg_ != nullptr || !layers_.empty()) return false;
+  if (const auto* solid = std::get_if<PaintColor>(&paint_)) {
+    if (!(unit(solid->a) >= 1)) return false;
+  } else if (const auto* g = std::get_if<GradientPaint>(&paint_)) {
+    // A linear gradient of opaque stops is opaque wherever it extends; one that cannot be
+    // placed draws nothing.
+    if (g->kind != GradientPaint::Kind::linear || g->extend == Extend::none || g->stops.empty()) return false;
+    if (!(std::isfinite(g->start.x) && std::isfinite(g->start.y) && std::isfinite(g->end.x) && std::isfinite(g->end.y)) ||
+        (g->start.x == g->end.x && g->start.y == g->end.y)) {
+      return false;
+    }
+    for (const auto& stop : g->stops) {
+      if (!(unit(stop.color.a) >= 1)) return false;
+    }
+    if (!invertible(transform_.after(paint_transform_))) return false;
+  } else {
+    return false;
+  }
+  // A rectangle with sides along the axes: a move and three or four lines, maybe closed.
+  Point corner[5];
+  int count = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto& seg = path[i];
+    if (seg.kind == geom::SegmentKind::close) {
+      if (i + 1 != path.size()) return false;
+      break;
+    }
+    if ((i == 0) != (seg.kind == geom::SegmentKind::move) || (i > 0 && seg.kind != geom::SegmentKind::line)) return false;
+    if (count == 5) return false;
+    const Point d = transform_.apply(seg.p[0]);
+    corner[count++] = {clamp_device(d.x), clamp_device(d.y)};
+  }
+  if (count == 5 && !(corner[4].x == corner[0].x && corner[4].y == corner[0].y)) return false;
+  if (count < 4) return false;
+  const Point* c = corner;
+  const bool along = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  const bool across = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
+  if (!along && !across) return false;
+  // Inside the rasteriser's rounding of coordinates to 1/256 pixel, so every pixel is wholly covered.
+  constexpr double kSlack = 1.0 / 1024;
+  const double x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+  const double y0 = std::min(c[0].y, c[2].y), y1 = std::max(c[0].y, c[2].y);
+  return x0 <= kSlack && y0 <= kSlack && x1 >= width_ - kSlack && y1 >= height_ - kSlack;
+}
+
+void RenderCanvas::settle_surface_now() {
+  unsettled_ = false;
+  if (held_fill_) {
+    HeldFill fill = std::move(*held_fill_);
+    held_fill_.reset();
+    std::swap(paint_, fill.paint);
+    std::swap(transform_, fill.transform);
+    std::swap(paint_transform_, fill.paint_transform);
+    std::swap(fill_rule_, fill.fill_rule);
+    // Opaque over every pixel: whatever the buffer held is covered.
+    fill_path_now(fill.path);
+    std::swap(paint_, fill.paint);
+    std::swap(transform_, fill.transform);
+    std::swap(paint_transform_, fill.paint_transform);
+    std::swap(fill_rule_, fill.fill_rule);
+    dirty_buffer_ = false;
+    return;
+  }
+  if (dirty_buffer_) {
+    auto* surface = static_cast<cairo_surface_t*>(surface_);
+    cairo_surface_flush(surface);
+    std::memset(pixels_.data(), 0, pixels_.size());
+    cairo_surface_mark_dirty(surface);
+    dirty_buffer_ = false;
+  }
+}
+
+namespace {
+
+bool same_path(const Path& a, const Path& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || !(a[i].p[0] == b[i].p[0] && a[i].p[1] == b[i].p[1] && a[i].p[2] == b[i].p[2])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The same paint: pictures are the same pixels (the very pixmap, held by the ground kept).
+bool same_paint(const Paint& a, const Paint& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<ImagePaint>(&a)) {
+    const auto& y = std::get<ImagePaint>(b);
+    return x->pixmap == y.pixmap && x->extend_x == y.extend_x && x->extend_y == y.extend_y &&
+           x->quality == y.quality && x->alpha == y.alpha;
+  }
+  if (const auto* x = std::get_if<GradientPaint>(&a)) return *x == std::get<GradientPaint>(b);
+  return std::get<PaintColor>(a) == std::get<PaintColor>(b);
+}
+
+bool same_layer(const LayerParams& a, const LayerParams& b) {
+  const bool clips = a.clip.has_value() == b.clip.has_value() && (!a.clip || same_path(*a.clip, *b.clip));
+  return clips && a.blend == b.blend && a.opacity == b.opacity && a.mask == b.mask && !a.filter && !b.filter &&
+         a.bounds == b.bounds && a.direct == b.direct;
+}
+
+// Grounds drawn lately on this thread, the latest first: their steps and the pixels they gave.
+struct KeptGround {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+constexpr std::size_t kKeptGrounds = 2;
+constexpr std::size_t kKeptGroundMaxBytes = std::size_t{16} << 20;  // 2048 x 2048 pixels
+
+template <class Step>
+struct GroundKeep {
+  std::vector<std::pair<std::vector<Step>, KeptGround>> grounds;
+};
+
+}  // namespace
+
+void RenderCanvas::ground_begin() {
+  if (svg_ != nullptr || !layers_.empty() || ground_open_) return;
+  ground_open_ = true;
+  ground_depth_ = 0;
+  ground_.clear();
+}
+
+void RenderCanvas::ground_draw() {
+  ground_open_ = false;
+  ground_depth_ = 0;
+  std::vector<GroundStep> steps = std::move(ground_);
+  ground_.clear();
+  // Each step in the state it was taken in; the state of now comes back afterwards.
+  struct StateBack {
+    RenderCanvas* canvas;
+    CanvasLog* log;
+    Paint paint;
+    Affine transform, paint_transform;
+    FillRule fill_rule;
+    ~StateBack() {
+      canvas->log_ = log;
+      canvas->paint_ = std::move(paint);
+      canvas->transform_ = transform;
+      canvas->paint_transform_ = paint_transform;
+      canvas->fill_rule_ = fill_rule;
+    }
+  } back{this, log_, paint_, transform_, paint_transform_, fill_rule_};
+  log_ = nullptr;  // logged when they were taken
+  for (auto& step : steps) {
+    transform_ = step.transform;
+    fill_rule_ = step.fill_rule;
+    switch (step.kind) {
+      case CanvasOp::Kind::fill_path:
+        paint_ = step.paint;
+        paint_transform_ = step.paint_transform;
+        fill_path(step.path);
+        break;
+      case CanvasOp::Kind::push_layer: push_layer(std::move(step.layer)); break;
+      default: pop_layer(); break;
+    }
+  }
+}
+
+void RenderCanvas::ground_end() {
+  if (!ground_open_) return;
+  if (ground_depth_ != 0) {
+    ground_draw();
+    return;
+  }
+  // Plain colours cost no more to draw than to copy (a held fill is one pass); pictures and
+  // gradients are kept.
+  const bool costly = std::any_of(ground_.begin(), ground_.end(), [](const GroundStep& step) {
+    return step.kind == CanvasOp::Kind::fill_path && !std::holds_alternative<PaintColor>(step.paint);
+  });
+  const std::size_t bytes = pixels_.size();
+  if (!costly || bytes > kKeptGroundMaxBytes) {
+    ground_draw();
+    return;
+  }
+  thread_local GroundKeep<GroundStep> keep;
+  const auto same_steps = [&](const std::vector<GroundStep>& kept) {
+    if (kept.size() != ground_.size()) return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const GroundStep& a = kept[i];
+      const GroundStep& b = ground_[i];
+      if (a.kind != b.kind || !(a.transform == b.transform) || a.fill_rule != b.fill_rule) return false;
+      if (a.kind == CanvasOp::Kind::fill_path &&
+          !(same_paint(a.paint, b.paint) && a.paint_transform == b.paint_transform && same_path(a.path, b.path))) {
+        return false;
+      }
+      if (a.kind == CanvasOp::Kind::push_layer && !same_layer(a.layer, b.layer)) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < keep.grounds.size(); ++i) {
+    auto& [steps, ground] = keep.grounds[i];
+    if (ground.width != width_ || ground.height != height_ || ground.pixels.size() != bytes || !same_steps(steps)) {
+      continue;
+    }
+    ground_open_ = false;
+    ground_.clear();
+    auto* surface = static_cast<cairo_surface_t*>(surface_);
+    cairo_surface_flush(surface);
+    std::memcpy(pixels_.data(), ground.pixels.data(), bytes);
+    cairo_surface_mark_dirty(surface);
+    held_fill_.reset();
+    unsettled_ = dirty_buffer_ = false;
+    std::rotate(keep.grounds.begin(), keep.grounds.begin() + static_cast<std::ptrdiff_t>(i),
+                keep.grounds.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return;
+  }
+  std::vector<GroundStep> steps = ground_;
+  ground_draw();
+  settle_surface();
+  auto* surface = static_cast<cairo_surface_t*>(surface_);
+  cairo_surface_flush(surface);
+  KeptGround ground{width_, height_, {}};
+  if (keep.grounds.size() == kKeptGrounds) {
+    ground.pixels = std::move(keep.grounds.back().second.pixels);  // its memory serves again
+    keep.grounds.pop_back();
+  }
+  ground.pixels.assign(pixels_.begin(), pixels_.end());
+  keep.grounds.insert(keep.grounds.begin(), {std::move(steps), std::move(ground)});
+}
+
 void RenderCanvas::fill_path(const Path& path) {
   if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::fill_path, .path = path});
   if (!affine_is_finite(transform_) || !path_has_no_nan(path)) return;
+  if (ground_open_) {
+    ground_.push_back({CanvasOp::Kind::fill_path, paint_, transform_, paint_transform_, fill_rule_, path, {}});
+    return;
+  }
+  if (unsettled_ && fill_covers_canvas(path)) {
+    // Covers all that came before: only the last such fill is drawn, when something needs it.
+    held_fill_ = HeldFill{paint_, transform_, paint_transform_, fill_rule_, path};
+    return;
+  }
+  settle_surface();
+  fill_path_now(path);
+}
+
+void RenderCanvas::fill_path_now(const Path& path) {
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
@@ -615,6 +899,8 @@ void RenderCanvas::stroke_path(const Path& path) {
   // The pen is shaped by the transform, so it must be invertible.
   if (!invertible(transform_) || !path_has_no_nan(path)) return;
   if (!(stroke_.width >= 0) || !std::isfinite(stroke_.width)) return;
+  if (ground_open_) ground_draw();
+  settle_surface();
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
@@ -680,6 +966,33 @@ void RenderCanvas::push_layer(LayerParams params) {
     op.has_mask = params.mask != nullptr;
     if (params.filter) op.blur_sigma = params.filter->sigma;
     log_->push_back(std::move(op));
+  }
+  if (ground_open_) {
+    if (!params.filter && !params.mask) {
+      ++ground_depth_;
+      GroundStep step{.kind = CanvasOp::Kind::push_layer, .transform = transform_, .fill_rule = fill_rule_};
+      step.layer = std::move(params);
+      ground_.push_back(std::move(step));
+      return;
+    }
+    ground_draw();
+  }
+  settle_surface();
+  if (params.direct && params.clip && !params.blend && !params.opacity && !params.mask && !params.filter &&
+      !params.bounds && svg_ == nullptr) {
+    cairo_t* cr = as_cr(cr_);
+    cairo_identity_matrix(cr);
+    layers_.reserve(layers_.size() + 1);  // so that recording the layer cannot fail
+    cairo_save(cr);
+    Layer layer{};
+    layer.direct = true;
+    layers_.push_back(std::move(layer));
+    check_status("push_layer");
+    cairo_new_path(cr);
+    if (affine_is_finite(transform_) && path_has_no_nan(*params.clip)) append_device_path(*params.clip, transform_);
+    cairo_set_fill_rule(cr, fill_rule_ == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    return;
   }
   const std::uint64_t bytes = std::uint64_t{width_} * height_ * 4;
   if (layer_bytes_ + bytes > limits_.max_layer_bytes) {
@@ -764,10 +1077,31 @@ void RenderCanvas::push_layer(LayerParams params) {
 
 void RenderCanvas::pop_layer() {
   if (log_ != nullptr) log_->push_back({.kind = CanvasOp::Kind::pop_layer});
+  if (ground_open_) {
+    if (ground_depth_ > 0) {
+      --ground_depth_;
+      ground_.push_back({.kind = CanvasOp::Kind::pop_layer});
+      return;
+    }
+    ground_draw();
+  }
   if (layers_.empty()) throw RenderFailure("layer popped without a push");
   Layer layer = std::move(layers_.back());
   layers_.pop_back();
   layer_bytes_ -= layer.bytes;
+  if (layer.direct) {
+    cairo_restore(as_cr(cr_));
+    check_status("pop_layer");
+    // What was drawn through the clip is the enclosing layer's ink.
+    if (blurred_layers_ > 0) {
+      if (layer.ink_unbounded) {
+        layers_.back().ink_unbounded = true;
+      } else if (layer.ink[0] <= layer.ink[2]) {
+        note_ink(layer.ink[0], layer.ink[1], layer.ink[2], layer.ink[3]);
+      }
+    }
+    return;
+  }
   cairo_pattern_t* group = nullptr;
   if (layer.outer_cr != nullptr) {
     cairo_t* inner = as_cr(cr_);
@@ -901,7 +1235,9 @@ void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
 
 CanvasPixels RenderCanvas::finish(bool native_order) {
   if (svg_) throw RenderFailure("an SVG canvas is finished by finish_svg");
+  if (ground_open_) ground_draw();
   if (!layers_.empty()) throw RenderFailure(fmt::format("{} layer(s) left open at the end of the slide", layers_.size()));
+  settle_surface();
   auto* surface = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(surface);
   check_status("finish");
@@ -1047,7 +1383,7 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   // An SVG keeps the path itself (a glyph stays an outline).
   const bool placeable = svg_ == nullptr && std::holds_alternative<PaintColor>(paint_) && fill_rule_ == FillRule::non_zero &&
                          affine_is_finite(m) &&
-                         std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6 && path_has_no_nan(path);
+                         std::abs(m.e) < 1e6 && std::abs(m.f) < 1e6;
   if (!placeable) {
     fill_path(path);
     return;
@@ -1070,6 +1406,12 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
   CoverageCache& cache = coverage_cache();
   auto it = cache.masks.find(k);
   if (it == cache.masks.end()) {
+    // A key always names the same path, so a path found under its key was checked for NaN
+    // when its mask was made.
+    if (!path_has_no_nan(path)) {
+      fill_path(path);
+      return;
+    }
     const Affine at_phase{m.a, m.b, m.c, m.d, static_cast<double>(k.phase_x) / kCoveragePhases,
                           static_cast<double>(k.phase_y) / kCoveragePhases};
     const auto box = coverage_path_bounds(path, at_phase);
@@ -1111,6 +1453,8 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
 
   const CoverageMask& mask = it->second;
   if (mask.surface == nullptr) return;
+  if (ground_open_) ground_draw();
+  settle_surface();
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);

@@ -165,6 +165,11 @@ struct LayerParams {
   // blur's reach of them, so that it spreads outwards and blurs inwards as on an unbounded layer.
   // Ignored when empty or not finite.
   std::optional<std::array<double, 4>> bounds{};
+  // For a clip alone (no blend, opacity, mask, filter or bounds) around drawing that composes
+  // only by source-over, its own layers included: the clip cuts the draws on the surface below
+  // instead of in a surface of its own, which gives the same pixels without clearing and
+  // compositing one.
+  bool direct = false;
 };
 
 // One operation as the recording canvas logs it, before drawing it.
@@ -208,6 +213,10 @@ struct CanvasPixels {
   bool bgra = false;
 };
 
+// Hands the pixel buffer of a finished canvas back to the calling thread, whose next canvas
+// draws in it instead of taking fresh memory (one buffer is kept; small ones are dropped).
+void canvas_pixels_recycle(std::vector<std::uint8_t>&& rgba);
+
 // Selects the canvas that writes an SVG document in place of pixels.
 struct SvgDocument {};
 
@@ -240,7 +249,15 @@ class RenderCanvas {
   void fill_rect(double x0, double y0, double x1, double y1);
   void push_layer(LayerParams params);
   void pop_layer();
-  std::size_t open_layers() const { return layers_.size(); }
+  std::size_t open_layers() const { return layers_.size() + ground_depth_; }
+
+  // The drawing from here to ground_end is the slide's ground (its background), kept back
+  // until then: a ground drawn by the very steps of one of the last grounds drawn on this
+  // thread, on a canvas of the same size, is copied from that one's pixels instead of being
+  // drawn again. Only fills and layers without a blur or mask can be held; any other step
+  // draws what was held at once and ends the ground.
+  void ground_begin();
+  void ground_end();
 
   const Affine& transform() const { return transform_; }
 
@@ -277,10 +294,21 @@ class RenderCanvas {
     // (x0, y0, x1, y1), or unbounded once one's reach is not known.
     std::array<double, 4> ink{kNoInk, kNoInk, -kNoInk, -kNoInk};
     bool ink_unbounded = false;
+    bool direct = false;  // a clip on the surface below, no surface of its own
   };
   // Adds what a draw may cover to the ink of the innermost layer (only while a blurred layer is open).
   void note_ink(double x0, double y0, double x1, double y1);
   void check_status(const char* what);
+  // Makes the surface what the drawing so far gives, before a draw that depends on it: clears
+  // a recycled buffer, or draws the opaque fill that covers the whole canvas and was held back.
+  void settle_surface() {
+    if (unsettled_) settle_surface_now();
+  }
+  void settle_surface_now();
+  // Whether this fill, with no layer open, covers every pixel of the canvas with an opaque
+  // paint, so that what lay below it no longer shows.
+  bool fill_covers_canvas(const Path& path) const;
+  void fill_path_now(const Path& path);
   bool apply_paint();
   void append_device_path(const Path& path, const Affine& m);
 
@@ -302,6 +330,35 @@ class RenderCanvas {
   int blurred_layers_ = 0;  // open layers with a blur
   std::vector<void*> spare_layers_;  // transparent canvas-sized surfaces for blurred layers (cairo_surface_t)
   std::unique_ptr<std::string> svg_;  // the document an SVG canvas writes
+  // Until the first draw that depends on what lies below, the surface may hold old bytes (a
+  // recycled buffer) and the last fill that covered the whole canvas opaquely is only noted:
+  // a slide's white ground and the background over it cost one pass over the pixels, not two
+  // and a clearing.
+  struct HeldFill {
+    Paint paint;
+    Affine transform;
+    Affine paint_transform;
+    FillRule fill_rule = FillRule::non_zero;
+    Path path;
+  };
+  // The steps of a ground being held: fills with the state they were drawn in, and layers.
+  struct GroundStep {
+    CanvasOp::Kind kind = CanvasOp::Kind::fill_path;  // fill_path, push_layer or pop_layer
+    Paint paint{};
+    Affine transform{};
+    Affine paint_transform{};
+    FillRule fill_rule = FillRule::non_zero;
+    Path path{};  // a fill's
+    LayerParams layer{};  // a push's
+  };
+  // Draws the held steps and ends the ground.
+  void ground_draw();
+  bool ground_open_ = false;
+  std::size_t ground_depth_ = 0;  // layers pushed and not popped among the held steps
+  std::vector<GroundStep> ground_;
+  bool unsettled_ = false;
+  bool dirty_buffer_ = false;  // the buffer holds old bytes
+  std::optional<HeldFill> held_fill_;
 };
 
 // Named operations as the drawing code uses them.

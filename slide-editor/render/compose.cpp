@@ -73,6 +73,8 @@ void render_background_and_master(RenderState& state, RenderCanvas& canvas, cons
                                   const model::ColorContext& colors, const model::Slide& slide) {
   const auto& presentation = *fields.presentation;
   render_slide_background(state, canvas, presentation, *fields.options, colors, slide);
+  // The background is drawn (or copied from the slide before, when it is the same).
+  canvas.ground_end();
   if (!slide.show_master_shapes) return;
   const model::SlideMaster& master = *colors.master;
   const model::SlideLayout* layout = colors.layout;
@@ -327,6 +329,7 @@ CanvasPixels render_slide_canvas(RenderState& state, const model::Presentation& 
   // chooses between worker threads and none) is not needed here.
   const auto [width, height] = canvas_size(presentation.slide_width, presentation.slide_height, options);
   RenderCanvas canvas(width, height, render_test_hooks().canvas_log);
+  canvas.ground_begin();
   if (options.background) {
     canvas_set_solid_paint(canvas, paint_color_with_opacity(*options.background, 1));
     canvas_fill_rect(canvas, 0, 0, width, height);

@@ -44,7 +44,10 @@ class AreaGrid {
       float sum = 0;
       for (int i = 0; i < width_; ++i) {
         sum += cells[i];
-        bytes[i] = static_cast<std::uint8_t>(std::lround(std::min(std::abs(sum), 1.0f) * 255.0f));
+        // Rounded half away from zero as lround does: the float's value plus a half is exact
+        // in double, so truncating it rounds the same, without a library call per cell.
+        const double v = static_cast<double>(std::min(std::abs(sum), 1.0f) * 255.0f) + 0.5;
+        bytes[i] = v >= 0 ? static_cast<std::uint8_t>(v) : std::uint8_t{0};  // NaN gives 0
       }
     }
     return out;

@@ -147,6 +147,12 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
   return out;
 }
 
+void rendered_slide_recycle(RenderedSlide&& slide) {
+  canvas_pixels_recycle(std::move(slide.pixels));
+  slide.pixels = {};
+  slide.width = slide.height = 0;
+}
+
 std::vector<std::uint8_t> encode_rgba_png(const RenderedSlide& slide) {
   const auto bytes = base::checked_mul<std::uint64_t>(std::uint64_t{slide.width} * slide.height, 4);
   if (!bytes || *bytes > SIZE_MAX) return {};

@@ -215,12 +215,13 @@ void fill_path_with_fill(RenderCanvas& canvas, const model::ColorContext& colors
     if (!blip->rotate_with_shape && transform_turns(transform) && invertible) {
       const Box page_box = bounding_box_of_mapped(box, transform);
       canvas_set_transform(canvas, Affine{});
-      canvas_push_clip_layer(canvas, path_mapped(path, transform));
+      canvas_push_layer(canvas, {.clip = path_mapped(path, transform), .direct = true});
       render_blip(canvas, presentation, resolved, page_box, Affine{}, std::nullopt);
       canvas_pop_layer(canvas);
       return;
     }
-    canvas_push_clip_layer(canvas, path);
+    // A picture draws by source-over alone (its opacity layer too).
+    canvas_push_layer(canvas, {.clip = path, .direct = true});
     render_blip(canvas, presentation, resolved, box, transform, std::nullopt);
     canvas_pop_layer(canvas);
     return;

@@ -93,6 +93,10 @@ RenderedSlide render_slide_rgba(const model::Presentation& presentation, std::ui
 RenderedSlide render_slide_guarded(const model::Presentation& presentation, std::uint64_t index,
                                    const SlideRenderOptions& options);
 
+// Gives a rendered slide's pixel buffer back once its pixels are used, so that the next render
+// on this thread draws in it rather than in fresh memory.
+void rendered_slide_recycle(RenderedSlide&& slide);
+
 // Replaces the calling thread's render state by a fresh one.
 void render_state_reset();
 

@@ -468,7 +468,8 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
   const Box box{0, 0, w, h};
   if (const auto* picture = std::get_if<model::PictureShape>(&shape.kind)) {
     canvas_set_transform(canvas, T);
-    canvas_push_clip_layer(canvas, outline_path);
+    // A picture draws by source-over alone (its opacity layer too).
+    canvas_push_layer(canvas, {.clip = outline_path, .direct = true});
     std::optional<double> time;
     for (const auto& [id, seconds] : options.media_times) {
       if (id == shape.id) {

@@ -178,14 +178,18 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     const PictureCacheStats pictures_before = picture_cache_stats();
     const double reduce_before = drawn_size_cache_stats().resize_ms;
     picture_cache_take_longest_decode_ms();
-    const RenderedSlide slide = render_slide_rgba(*presentation, i, options);
+    RenderedSlide slide = render_slide_rgba(*presentation, i, options);
     const double render_ms = ms_since(render_start);
     const PictureCacheStats pictures_after = picture_cache_stats();
     const auto encode_start = std::chrono::steady_clock::now();
     const auto png = encode_rgba_png(slide);
     const double encode_ms = ms_since(encode_start);
+    const bool failed = slide.failed;
+    const std::uint32_t width = slide.width, height = slide.height;
+    // The next slide draws in this one's buffer.
+    rendered_slide_recycle(std::move(slide));
     const auto file = args.outdir / fmt::format("slide-{:03}.png", i + 1);
-    if (slide.failed) {
+    if (failed) {
       err << fmt::format("slide {} could not be drawn\n", i + 1);
       code = 3;
     }
@@ -208,7 +212,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
       out << fmt::format(
           "slide {}: render {:.3f} ms, encode {:.3f} ms, {} x {}, {} pictures decoded in {:.3f} ms (longest {:.3f} ms), "
           "pictures reduced in {:.3f} ms\n",
-          i + 1, render_ms, encode_ms, slide.width, slide.height, pictures_after.decodes - pictures_before.decodes,
+          i + 1, render_ms, encode_ms, width, height, pictures_after.decodes - pictures_before.decodes,
           pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
           drawn_size_cache_stats().resize_ms - reduce_before);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "base/image.h"
@@ -318,6 +319,146 @@ TEST(Canvas, ImagePaintsRepeatAndMirrorPerAxis) {
   // Mirrored along x: red blue | blue red | red blue ...
   const int want[] = {255, 0, 0, 255, 255, 0, 0, 255};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel_at(pixels, x, 1).r, want[x]) << x;
+}
+
+// A picture of w x h pixels whose colour and alpha vary from pixel to pixel.
+PixmapPtr canvas_varied_picture(std::uint32_t w, std::uint32_t h, int seed) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t i = 0; i < w * h; ++i) {
+    const auto a = static_cast<std::uint8_t>(i % 3 == 0 ? 255 : 60 + (i * 7 + seed) % 190);
+    for (int c = 0; c < 3; ++c) rgba.push_back(static_cast<std::uint8_t>((i * (c + 3) + seed * 11) % (a + 1)));
+    rgba.push_back(a);
+  }
+  return pixmap_from_premultiplied_rgba(w, h, rgba);
+}
+
+TEST(Canvas, ARecycledBufferDrawsAsAFreshOne) {
+  // Slide-sized, so that the buffer is kept; the old pixels are opaque red.
+  constexpr std::uint32_t kW = 640, kH = 480;
+  struct Case {
+    const char* name;
+    std::function<void(RenderCanvas&)> draw;
+  };
+  const auto small = [](RenderCanvas& c) {
+    canvas_set_solid_paint(c, {0, 0, 1, 0.5f});
+    canvas_fill_rect(c, 10.5, 10, 200, 100);
+  };
+  const GradientPaint opaque_ramp{.start = {0, 0}, .end = {kW, 0},
+                                  .stops = {{0, {0, 1, 0, 1}}, {1, {0, 0, 1, 1}}}};
+  const Case cases[] = {
+      {"nothing drawn", [](RenderCanvas&) {}},
+      {"opaque ground, then a translucent shape",
+       [&](RenderCanvas& c) {
+         canvas_set_solid_paint(c, {1, 1, 1, 1});
+         canvas_fill_rect(c, 0, 0, kW, kH);
+         small(c);
+       }},
+      {"white under an opaque gradient ground",
+       [&](RenderCanvas& c) {
+         canvas_set_solid_paint(c, {1, 1, 1, 1});
+         canvas_fill_rect(c, 0, 0, kW, kH);
+         canvas_set_gradient_paint(c, opaque_ramp);
+         canvas_fill_rect(c, -1, -1, kW + 1, kH + 1);
+         small(c);
+       }},
+      {"translucent ground", [&](RenderCanvas& c) {
+         canvas_set_solid_paint(c, {0, 1, 0, 0.5f});
+         canvas_fill_rect(c, 0, 0, kW, kH);
+       }},
+      {"opaque fill half a pixel short of the bottom", [&](RenderCanvas& c) {
+         canvas_set_solid_paint(c, {0, 1, 0, 1});
+         canvas_fill_rect(c, 0, 0, kW, kH - 0.5);
+       }},
+      {"opaque fill inside a layer", [&](RenderCanvas& c) {
+         canvas_push_layer(c, {.opacity = 0.5f});
+         canvas_set_solid_paint(c, {0, 1, 0, 1});
+         canvas_fill_rect(c, 0, 0, kW, kH);
+         canvas_pop_layer(c);
+       }},
+      {"opaque ground, then a stroke", [&](RenderCanvas& c) {
+         canvas_set_solid_paint(c, {0, 1, 0, 1});
+         canvas_fill_rect(c, 0, 0, kW, kH);
+         canvas_set_solid_paint(c, {0, 0, 0, 1});
+         canvas_set_stroke(c, {.width = 3});
+         canvas_stroke_path(c, rect_path(20, 20, 300, 200));
+       }},
+  };
+  for (const auto& c : cases) {
+    // Whatever buffer is kept is used up first, so that the reference draws in fresh memory.
+    { RenderCanvas(kW, kH).finish(); }
+    RenderCanvas fresh(kW, kH);
+    c.draw(fresh);
+    const auto want = fresh.finish().rgba;
+    RenderCanvas old(kW, kH);
+    canvas_set_solid_paint(old, {1, 0, 0, 1});
+    canvas_fill_rect(old, 0, 0, kW, kH);
+    canvas_pixels_recycle(old.finish().rgba);
+    RenderCanvas reused(kW, kH);
+    c.draw(reused);
+    EXPECT_TRUE(reused.finish().rgba == want) << c.name;
+  }
+}
+
+TEST(Canvas, AGroundDrawnByTheSameStepsIsCopiedAndAnotherIsDrawn) {
+  constexpr std::uint32_t kW = 96, kH = 72;
+  const auto first = canvas_varied_picture(40, 30, 1), second = canvas_varied_picture(40, 30, 2);
+  // A white ground, a picture over it through a clip, then a shape that is no ground.
+  const auto draw = [&](const PixmapPtr& picture, bool held, bool stroke_in_ground) {
+    RenderCanvas canvas(kW, kH);
+    if (held) canvas.ground_begin();
+    canvas_set_solid_paint(canvas, {1, 1, 1, 1});
+    canvas_fill_rect(canvas, 0, 0, kW, kH);
+    canvas_set_transform(canvas, Affine{2.1, 0, 0, 2.1, 3.3, 1.7});
+    canvas_push_layer(canvas, {.clip = rect_path(1, 1, 38, 29), .direct = true});
+    canvas_set_image_paint(canvas, {.pixmap = picture, .quality = Sampling::medium});
+    canvas_fill_rect(canvas, 0, 0, 40, 30);
+    canvas_pop_layer(canvas);
+    if (stroke_in_ground) {
+      canvas_set_solid_paint(canvas, {0, 0, 0, 1});
+      canvas_stroke_path(canvas, rect_path(5, 5, 20, 20));
+    }
+    if (held) canvas.ground_end();
+    canvas_set_transform(canvas, Affine{});
+    canvas_set_solid_paint(canvas, {0, 0, 1, 0.5f});
+    canvas_fill_rect(canvas, 30, 20, 70, 50);
+    return canvas.finish().rgba;
+  };
+  for (const bool stroke : {false, true}) {
+    const auto want_first = draw(first, false, stroke), want_second = draw(second, false, stroke);
+    ASSERT_NE(want_first, want_second);
+    // Drawn and kept, copied, then another picture, then the first again.
+    EXPECT_EQ(draw(first, true, stroke), want_first) << stroke;
+    EXPECT_EQ(draw(first, true, stroke), want_first) << stroke;
+    EXPECT_EQ(draw(second, true, stroke), want_second) << stroke;
+    EXPECT_EQ(draw(first, true, stroke), want_first) << stroke;
+  }
+}
+
+TEST(Canvas, ADirectClipCutsAsAClipLayerDoes) {
+  // A picture through a rotated clip, with and without an opacity layer inside: within a
+  // level of the layer's pixels, and nothing outside the clip.
+  const auto picture = canvas_varied_picture(30, 20, 3);
+  for (const bool inner_opacity : {false, true}) {
+    const auto draw = [&](bool direct) {
+      RenderCanvas canvas(80, 60);
+      canvas_set_solid_paint(canvas, {0.2f, 0.4f, 0.6f, 1});
+      canvas_fill_rect(canvas, 0, 30, 80, 60);
+      canvas_set_transform(canvas, Affine{1.9, 0.4, -0.4, 1.9, 12.25, 4.5});
+      canvas_push_layer(canvas, {.clip = rect_path(2.3, 1.6, 27.1, 18.2), .direct = direct});
+      if (inner_opacity) canvas_push_layer(canvas, {.opacity = 0.6f});
+      canvas_set_image_paint(canvas, {.pixmap = picture, .quality = Sampling::medium});
+      canvas_fill_rect(canvas, 0, 0, 30, 20);
+      if (inner_opacity) canvas_pop_layer(canvas);
+      canvas_pop_layer(canvas);
+      EXPECT_EQ(canvas.open_layers(), 0u);
+      return canvas.finish();
+    };
+    const auto layer = draw(false), direct = draw(true);
+    int worst = 0;
+    for (std::size_t i = 0; i < layer.rgba.size(); ++i) worst = std::max(worst, std::abs(layer.rgba[i] - direct.rgba[i]));
+    EXPECT_LE(worst, 1) << inner_opacity;
+    EXPECT_EQ(pixel_at(direct, 2, 2), (Pixel{0, 0, 0, 0}));
+  }
 }
 
 TEST(EncodePng, UnpremultipliesExactlyAndPadsMissingPixels) {

@@ -63,6 +63,8 @@ TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSitsAlphaAloneToo) 
     double sigma;
     int cx0, cy0, cx1, cy1;  // the rectangle holding content (inclusive); cx1 < cx0: none
     int gap_every = 0;       // when set, every gap_every-th row of it is left transparent
+    std::uint32_t solid = 0;  // when set, the content is this one pixel
+    int hole_x = -1;          // when set, this column of the content is left transparent
   };
   const Case cases[] = {
       {"small blob in the middle", 120, 90, 120, 2.5, 50, 40, 60, 48},
@@ -74,13 +76,18 @@ TEST(GaussianBlur, MatchesTheWholeImageBlurWhereverTheContentSitsAlphaAloneToo) 
       {"empty image", 50, 40, 50, 3.0, 1, 0, 0, 0},
       {"rows of content between transparent rows", 90, 70, 90, 3.0, 10, 5, 77, 61, 3},
       {"every other row transparent", 61, 200, 64, 2.0, 5, 3, 50, 190, 2},
+      // One value across far more than the blur's reach: only the stretches around it are blurred.
+      {"one colour far wider and taller than the reach", 220, 160, 224, 3.0, 20, 15, 200, 140, 0, 0x80402010},
+      {"one colour from edge to edge", 200, 120, 200, 4.5, 0, 0, 199, 119, 0, 0xFF00FF00},
+      {"one colour cut by a transparent column", 260, 90, 260, 2.0, 5, 5, 250, 80, 0, 0xC0C0C0C0, 120},
+      {"one colour just too narrow to be skipped", 120, 60, 120, 3.0, 30, 10, 69, 50, 0, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(7);
     std::vector<std::uint32_t> px(static_cast<std::size_t>(c.stride) * c.height, 0);
     for (int y = c.cy0; y <= c.cy1 && c.cx1 >= c.cx0; ++y)
       for (int x = c.cx0; x <= c.cx1 && !(c.gap_every > 0 && (y - c.cy0) % c.gap_every == c.gap_every - 1); ++x)
-        px[y * c.stride + x] = random_pixel(rng);
+        px[y * c.stride + x] = x == c.hole_x ? 0 : c.solid != 0 ? c.solid : random_pixel(rng);
     // The padding beyond the width belongs to nobody and must be left alone.
     for (int y = 0; y < c.height; ++y)
       for (int x = c.width; x < c.stride; ++x) px[y * c.stride + x] = 0xDEADBEEF;
