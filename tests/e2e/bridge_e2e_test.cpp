@@ -161,10 +161,11 @@ TEST_F(BridgeE2e, AChartInASlidesTabIsDrivenThroughTheExtension) {
   ASSERT_TRUE(panel.has_value()) << panel.error();
   ASSERT_TRUE((*panel)->wait_attached(10s)) << hub.stderr_text();
   // The command answers with bytes, which reach a remote page as a list of numbers.
+  const std::string reply = (*panel)->call("hub_send_chart_to_slides", Json{{"windowLabel", "chart-1"}}).json;
+  const Json bytes = Json::parse(reply);
+  ASSERT_TRUE(bytes.is_array()) << reply;
   std::string sent;
-  for (const Json& byte : Json::parse((*panel)->call("hub_send_chart_to_slides", Json{{"windowLabel", "chart-1"}}).json)) {
-    sent += static_cast<char>(byte.get<int>());
-  }
+  for (const Json& byte : bytes) sent += static_cast<char>(byte.get<int>());
   EXPECT_EQ(sent, R"({"ok":true,"objectId":"img1"})");
   EXPECT_EQ(Json::parse((*panel)->call("hub_connection_status").json).at("slidesStatusText"), "1 connected presentation");
 
