@@ -140,4 +140,18 @@ bool FakeClock::wait_for_waiters(int n, std::chrono::milliseconds real_timeout) 
   return true;
 }
 
+int FakeClock::waiters_until(SteadyTime deadline) const {
+  std::lock_guard l(deadlines_mutex_);
+  return static_cast<int>(deadlines_.count(deadline));
+}
+
+bool FakeClock::wait_for_waiters_until(SteadyTime deadline, int n, std::chrono::milliseconds real_timeout) const {
+  const auto end = SteadyClock::now() + real_timeout;
+  while (waiters_until(deadline) < n) {
+    if (SteadyClock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
 }  // namespace base

@@ -45,6 +45,13 @@ class FakeClock final : public Clock, public ManualTime {
   // Blocks (in real time, at most `real_timeout`) until at least n sleeps or waits are in
   // progress; returns whether they are.
   bool wait_for_waiters(int n, std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
+  // Number of sleeps and waits in progress whose deadline is exactly `deadline`.
+  int waiters_until(SteadyTime deadline) const;
+  // Blocks (in real time, at most `real_timeout`) until at least n sleeps or waits with exactly
+  // that deadline are in progress: a wait the test can foresee has been armed, whatever other
+  // waits come and go. Returns whether they are.
+  bool wait_for_waiters_until(SteadyTime deadline, int n,
+                              std::chrono::milliseconds real_timeout = std::chrono::milliseconds(5000)) const;
   // Blocks (in real time, at most `real_timeout`) until every wait whose deadline has passed
   // has ended, then until at least n are in progress again: after an advance, the code woken
   // by it has done its turn and waits anew. Returns whether both happened.

@@ -111,20 +111,26 @@ TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) 
   base::LogCapture log;
   panel_->set_mode(testing::FakeControlPanel::Mode::silent);
   // The clock moves only when told, one resend at a time and only once the call waits again, so
-  // every resend is counted however busy the machine is.
+  // every resend is counted however busy the machine is. The call's next wait is known in
+  // advance (now + its step), so the test waits for one more wait with exactly that deadline
+  // than other code had there before the call could arm it.
   clock_.set_auto_advance(false);
-  const int others = clock_.waiters();
+  static_assert(mcp::editor_call_limit("save") == 55s);
+  constexpr int kSends = 38;  // at 0 s and every 1.5 s up to 54 s, then once more at the 55 s limit
+  const auto step = [](int sent) { return sent < kSends - 1 ? base::Duration(1500ms) : base::Duration(1000ms); };
+  base::SteadyTime wake = clock_.now() + step(1);
+  int others_at_wake = clock_.waiters_until(wake);
   auto pending = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
   const std::string id = panel_->requests().at(0).at("requestId");
-  // Sent at 0 and every 1.5 s up to 54 s, then once more at the call's limit of 55 s.
-  static_assert(mcp::editor_call_limit("save") == 55s);
-  constexpr int kSends = 38;
   for (int sent = 1; sent < kSends; ++sent) {
     ASSERT_TRUE(pump_until([&] { return panel_->deliveries(id) == sent; })) << "send " << sent;
-    ASSERT_TRUE(clock_.wait_for_rearm(others + 1)) << "send " << sent;
+    ASSERT_TRUE(clock_.wait_for_waiters_until(wake, others_at_wake + 1, 10s)) << "send " << sent;
     ASSERT_FALSE(pending.done->load());
-    clock_.advance(sent < kSends - 1 ? 1500ms : 1000ms);
+    const base::SteadyTime next = sent + 1 < kSends ? wake + step(sent + 1) : wake;
+    others_at_wake = clock_.waiters_until(next);
+    clock_.advance(wake - clock_.now());
+    wake = next;
   }
   ASSERT_TRUE(pump_until([&] { return pending.done->load(); }));
   EXPECT_EQ(finish(pending).error(), "Hub's main window did not take the request. Open Pelnor and call again.");
