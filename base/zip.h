@@ -72,7 +72,7 @@ struct ZipLimits {
   // 437 (turned into UTF-8). Otherwise the library guesses the encoding.
   bool strict_names = false;
   // A stop requested here ends the read under way at its next block and refuses later reads.
-  std::stop_token stop;
+  std::stop_token stop{};
 };
 
 // Which limit of the archive ended a read (the caller's own cap is not one of them).

@@ -13,13 +13,13 @@ namespace pelnor::testing {
 
 struct ZipFixtureEntry {
   std::string name;              // bytes as stored in the headers
-  std::string data;              // the uncompressed content
+  std::string data{};            // the uncompressed content
   bool deflate = false;          // raw deflate; else stored
   std::uint16_t flags = 0;       // general purpose bits (bit 0 encrypted, bit 11 UTF-8 names)
-  std::optional<std::uint16_t> method;         // written in place of 0 or 8
-  std::optional<std::uint64_t> declared_size;  // uncompressed size written in the headers
-  std::optional<std::uint32_t> crc;            // written in place of the real CRC-32
-  std::optional<std::string> compressed;       // the stream to store (with declared_size)
+  std::optional<std::uint16_t> method{};        // written in place of 0 or 8
+  std::optional<std::uint64_t> declared_size{}; // uncompressed size written in the headers
+  std::optional<std::uint32_t> crc{};           // written in place of the real CRC-32
+  std::optional<std::string> compressed{};      // the stream to store (with declared_size)
   bool zip64 = false;            // sizes in a ZIP64 extra field
 };
 
