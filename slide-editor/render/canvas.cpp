@@ -929,6 +929,14 @@ void RenderCanvas::stroke_path(const Path& path) {
                          : stroke_.start_cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
                                                                 : CAIRO_LINE_CAP_BUTT);
   bool dashed = !stroke_.dashes.empty();
+  if (dashed) {
+    // The rasteriser keeps device coordinates in 24.8 fixed point. Dashes along a path that
+    // reaches far beyond that range cost it minutes; such a line is drawn solid.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    constexpr double kFixedReach = 8e6;
+    if (!(std::max({-x0, -y0, x1, y1}) < kFixedReach)) dashed = false;
+  }
   double total = 0;
   for (double d : stroke_.dashes) {
     if (!(d >= 0) || !std::isfinite(d)) dashed = false;
