@@ -1,5 +1,7 @@
 #include "testing/shell/fake_control_panel.h"
 
+#include <optional>
+
 #include <algorithm>
 
 #include "platform/shell/invoke.h"
@@ -55,18 +57,29 @@ int FakeControlPanel::deliveries(const std::string& request_id) const {
   return it == deliveries_.end() ? 0 : it->second;
 }
 
+bool FakeControlPanel::acknowledged(const std::string& request_id) const {
+  std::lock_guard l(acks_->mu);
+  return acks_->ids.contains(request_id);
+}
+
 std::vector<std::string> FakeControlPanel::labels_seen() const {
   std::lock_guard l(mu_);
   return labels_;
 }
 
 void FakeControlPanel::invoke(const std::string& label, std::string command, Json args) {
+  std::optional<std::string> acked;
+  if (command == "mcp_editor_ack") acked = args.value("requestId", std::string());
   platform::InvokeRequest request;
   request.name = command;
   request.body = std::move(args);
   request.window_label = label;
   request.webview_label = label;
-  request.responder = platform::Responder(command, [](platform::Reply) {});
+  request.responder = platform::Responder(command, [acks = acks_, acked](platform::Reply) {
+    if (!acked) return;
+    std::lock_guard l(acks->mu);
+    acks->ids.insert(*acked);
+  });
   platform::AppHandle app = app_;
   app.run_on_main_thread([app, request = std::move(request)]() mutable { platform::ShellScript(app).invoke(std::move(request)); });
 }

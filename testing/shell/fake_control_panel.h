@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class FakeControlPanel : public std::enable_shared_from_this<FakeControlPanel> {
   // How often the request arrived.
   int deliveries(const std::string& request_id) const;
   std::vector<std::string> labels_seen() const;
+  // Whether the Hub has answered the page's acknowledgement of that request: it is taken.
+  bool acknowledged(const std::string& request_id) const;
 
  private:
   class Observer;
@@ -49,6 +52,11 @@ class FakeControlPanel : public std::enable_shared_from_this<FakeControlPanel> {
   std::vector<base::json::Json> requests_;
   std::map<std::string, int> deliveries_;
   std::vector<std::string> labels_;
+  struct Acks {
+    std::mutex mu;
+    std::set<std::string> ids;
+  };
+  std::shared_ptr<Acks> acks_ = std::make_shared<Acks>();
 };
 
 }  // namespace pelnor::testing

@@ -29,7 +29,23 @@ class FileTargetEditor : public FileTargetFixture {
     b.tool = std::move(tool);
     return b;
   }
-  base::Result<Json> call(api::EditorCallBody b) { return run(mcp_editor_call(app(), std::move(b))); }
+  // Runs one call. The clock is held until the page has taken the request or the call has ended: the
+  // Hub's steps before that (finding the file's workspace) have time limits of their own, which a
+  // clock moving by itself could run through while the machine is busy. From then on the clock
+  // moves as the test had it.
+  base::Result<Json> call(api::EditorCallBody b) {
+    const bool moving = clock_.auto_advance();
+    const auto grace = clock_.auto_advance_grace();
+    clock_.set_auto_advance(false);
+    const std::size_t asked = panel_ ? panel_->requests().size() : 0;
+    const auto taken = [&] {
+      return panel_ && panel_->requests().size() > asked && panel_->acknowledged(panel_->requests().back().at("requestId"));
+    };
+    auto pending = launch(mcp_editor_call(app(), std::move(b)));
+    EXPECT_TRUE(pump_until([&] { return pending.done->load() || taken(); }));
+    clock_.set_auto_advance(moving, grace);
+    return finish(pending);
+  }
   std::string panel_label() const {
     for (const auto& w : app().windows())
       if (w.label().starts_with(kControlPanelLabelPrefix)) return w.label();
@@ -230,11 +246,12 @@ TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
   const std::size_t asked = panel_->requests().size();
   auto late = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == asked + 1; }));
+  const std::string late_id = panel_->requests().back().at("requestId");
+  ASSERT_TRUE(pump_until([&] { return panel_->acknowledged(late_id); }));  // taken, not answered
   clock_.advance(mcp::editor_call_limit("save") + 1s);
   ASSERT_TRUE(pump_until([&] { return late.done->load(); }));
   EXPECT_EQ(finish(late).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
   clock_.set_auto_advance(true, 100ms);
-  const std::string late_id = panel_->requests().back().at("requestId");
   EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", late_id}, {"reply", "late"}}).ok);
   panel_->set_mode(testing::FakeControlPanel::Mode::answer);
   auto next = call(body("tools", path_));
