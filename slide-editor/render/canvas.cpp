@@ -930,8 +930,9 @@ void RenderCanvas::stroke_path(const Path& path) {
                                                                 : CAIRO_LINE_CAP_BUTT);
   bool dashed = !stroke_.dashes.empty();
   if (dashed) {
-    // The rasteriser keeps device coordinates in 24.8 fixed point. Dashes along a path that
-    // reaches far beyond that range cost it minutes; such a line is drawn solid.
+    // Dashes are laid out in the pen's space (the path's extents here are measured in it, after
+    // the pen's matrix is set). Along a path that reaches far beyond the rasteriser's 24.8 fixed
+    // point range there, dashing costs it minutes; such a line is drawn solid.
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
     constexpr double kFixedReach = 8e6;
