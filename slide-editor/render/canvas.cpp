@@ -28,6 +28,10 @@ namespace {
 
 // cairo keeps coordinates in 24.8 fixed point; stay well inside it.
 constexpr double kDeviceClamp = 4'000'000.0;
+// Where coordinates or a pen's reach pass this, the rasteriser's fixed point can no longer hold them.
+constexpr double kFixedReach = 8e6;
+// The rasteriser's own flattening tolerance, in pixels.
+constexpr double kDefaultTolerance = 0.1;
 
 cairo_t* as_cr(void* p) {
   if (p == nullptr) throw RenderFailure("the canvas was already finished");
@@ -45,6 +49,69 @@ cairo_matrix_t to_cairo(const Affine& m) {
 bool invertible(const Affine& m) {
   const double det = affine_det(m);
   return affine_is_finite(m) && std::isfinite(det) && det != 0;
+}
+
+// The pen a stroke of this half width draws under `m`: m's image of a disc, an ellipse whose axes
+// are m's singular values times the half width. Returns the pen's matrix with each axis kept
+// within `reach` (the path itself is not drawn through it), and the longer axis as it was.
+struct Pen {
+  Affine matrix;
+  double major_reach = 0;
+  bool shrunk = false;
+};
+
+Pen pen_within(const Affine& m, double half_width, double reach) {
+  // The axes are the eigenvectors of m's Gram matrix [p q; q r].
+  const double p = m.a * m.a + m.b * m.b, q = m.a * m.c + m.b * m.d, r = m.c * m.c + m.d * m.d;
+  const double mean = (p + r) / 2, spread = std::hypot((p - r) / 2, q);
+  const double major = std::sqrt(mean + spread);
+  const double minor = major > 0 ? std::abs(affine_det(m)) / major : 0;
+  Pen pen{.matrix = m, .major_reach = half_width * major};
+  const double limit = half_width > 0 ? reach / half_width : major;
+  if (!(major > limit)) return pen;
+  double vx = 1, vy = 0;  // the major axis, in the pen's own space
+  if (q != 0) {
+    vx = mean + spread - r, vy = q;
+  } else if (p < r) {
+    vx = 0, vy = 1;
+  }
+  const double len = std::hypot(vx, vy);
+  vx /= len, vy /= len;
+  // m times N, where N scales the major axis by f1 and the minor one by f2.
+  const double f1 = limit / major, f2 = minor > limit ? limit / minor : 1;
+  const double n11 = f1 * vx * vx + f2 * vy * vy, n12 = (f1 - f2) * vx * vy, n22 = f1 * vy * vy + f2 * vx * vx;
+  pen.matrix.a = m.a * n11 + m.c * n12;
+  pen.matrix.b = m.b * n11 + m.d * n12;
+  pen.matrix.c = m.a * n12 + m.c * n22;
+  pen.matrix.d = m.b * n12 + m.d * n22;
+  pen.shrunk = true;
+  return pen;
+}
+
+// The length of the current path in user space, its curves flattened.
+double dash_length(cairo_t* cr) {
+  cairo_path_t* flat = cairo_copy_path_flat(cr);
+  double length = 0, x = 0, y = 0, start_x = 0, start_y = 0;
+  for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+    const cairo_path_data_t* d = &flat->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        x = start_x = d[1].point.x, y = start_y = d[1].point.y;
+        break;
+      case CAIRO_PATH_LINE_TO:
+        length += std::hypot(d[1].point.x - x, d[1].point.y - y);
+        x = d[1].point.x, y = d[1].point.y;
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        length += std::hypot(start_x - x, start_y - y);
+        x = start_x, y = start_y;
+        break;
+      case CAIRO_PATH_CURVE_TO:  // a flat copy holds none
+        break;
+    }
+  }
+  cairo_path_destroy(flat);
+  return length;
 }
 
 cairo_extend_t to_cairo(Extend e) {
@@ -907,18 +974,24 @@ void RenderCanvas::stroke_path(const Path& path) {
   if (!apply_paint()) return;
   append_device_path(path, transform_);
   const double miter_limit = std::isfinite(stroke_.miter_limit) ? std::max(stroke_.miter_limit, 1.0) : 4.0;
+  // Path points are clamped to kDeviceClamp, and a pen that reaches further again from them (its
+  // miters and square caps included) overflows the rasteriser's fixed point, which then draws
+  // nothing or crashes. So a pen is shrunk where it reaches further: such a line covers millions
+  // of pixels either way.
+  // (The rasteriser bounds a mitred line by 2√2 times the miter limit its reach.)
+  const bool mitred = stroke_.join == LineJoin::miter;
+  const double spread = std::max(mitred ? 2 * std::sqrt(2.0) * miter_limit : 1.0,
+                                 stroke_.start_cap == LineCap::square ? std::sqrt(2.0) : 1.0);
+  const Pen pen = pen_within(transform_, stroke_.width / 2, kDeviceClamp / spread);
   if (blurred_layers_ > 0) {
-    // The pen reaches at most half the width, stretched by the transform (its Frobenius norm
-    // bounds that), times the miter limit or a square cap's root of two.
+    // Ink reaches the pen's reach times the miter limit or a square cap's root of two.
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    const Affine& m = transform_;
-    const double reach =
-        stroke_.width / 2 * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) * std::max(miter_limit, 2.0) + 2;
+    const double reach = std::min(pen.major_reach, kDeviceClamp) * std::max(miter_limit, 2.0) + 2;
     note_ink(x0 - reach, y0 - reach, x1 + reach, y1 + reach);
   }
-  const cairo_matrix_t pen = to_cairo(transform_);
-  cairo_set_matrix(cr, &pen);
+  const cairo_matrix_t pen_matrix = to_cairo(pen.matrix);
+  cairo_set_matrix(cr, &pen_matrix);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) throw RenderFailure("rasteriser rejected a stroke transform");
   cairo_set_line_width(cr, stroke_.width);
   cairo_set_line_join(cr, stroke_.join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
@@ -928,20 +1001,33 @@ void RenderCanvas::stroke_path(const Path& path) {
   cairo_set_line_cap(cr, stroke_.start_cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
                          : stroke_.start_cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
                                                                 : CAIRO_LINE_CAP_BUTT);
-  bool dashed = !stroke_.dashes.empty();
+  // Round joins and caps are drawn with a polygon of the pen whose vertex count grows with the
+  // root of its reach over the tolerance, so a very wide pen's edge is loosened in step: a line
+  // 40,000 pixels wide is drawn as true as any, and one of 400,000 within a pixel.
+  constexpr double kTruePenReach = 2e4;
+  cairo_set_tolerance(cr, kDefaultTolerance * std::max(1.0, std::min(pen.major_reach, kDeviceClamp) / kTruePenReach));
+  // Dashes are measured in the pen's space; a shrunk pen would measure them wrong, so its line is solid.
+  bool dashed = !stroke_.dashes.empty() && !pen.shrunk;
   if (dashed) {
     // Dashes are laid out in the pen's space (the path's extents here are measured in it, after
     // the pen's matrix is set). Along a path that reaches far beyond the rasteriser's 24.8 fixed
     // point range there, dashing costs it minutes; such a line is drawn solid.
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    constexpr double kFixedReach = 8e6;
     if (!(std::max({-x0, -y0, x1, y1}) < kFixedReach)) dashed = false;
   }
   double total = 0;
   for (double d : stroke_.dashes) {
     if (!(d >= 0) || !std::isfinite(d)) dashed = false;
     total += d;
+  }
+  if (dashed && total > 0 && std::isfinite(total)) {
+    // Each dash costs the rasteriser about the rows it spans. Dashes far shorter than the pen is
+    // wide, along a long path, would cost it minutes; past a budget no real line comes near,
+    // the line is drawn solid.
+    constexpr double kDashRowBudget = 2e7;
+    const double pieces = dash_length(cr) / total * static_cast<double>(stroke_.dashes.size());
+    if (!(pieces * (2 * std::min(pen.major_reach, kDeviceClamp) + 1) <= kDashRowBudget)) dashed = false;
   }
   if (dashed && total > 0 && std::isfinite(total)) {
     cairo_set_dash(cr, stroke_.dashes.data(), static_cast<int>(stroke_.dashes.size()),
@@ -961,6 +1047,7 @@ void RenderCanvas::stroke_path(const Path& path) {
   }
   cairo_identity_matrix(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
+  cairo_set_tolerance(cr, kDefaultTolerance);
   cairo_set_source_rgb(cr, 0, 0, 0);
   check_status("stroke");
 }

@@ -87,6 +87,43 @@ TEST(Canvas, BrokenTransformsDrawNothingAndLeaveTheCanvasUsable) {
   EXPECT_EQ(pixel_at(pixels, 6, 4), (Pixel{0, 0, 0, 0}));
 }
 
+TEST(Canvas, PensFarWiderThanTheCanvasDrawAtOnce) {
+  // Pens reaching millions of pixels overflow the rasteriser's fixed point (drawing nothing or
+  // crashing) or cost it minutes. Each is drawn along a zigzag inside a 64 x 48 canvas.
+  struct Case {
+    const char* name;
+    Affine transform;
+    StrokeSettings stroke;
+    int inked_rows;  // rows from the top wholly inked; the rest stay clear
+  };
+  const Case cases[] = {
+      {"round, uniform scale of 3e12", {3e12, 0, 0, 3e12, 0, 0},
+       {.width = 3.75, .join = LineJoin::round, .start_cap = LineCap::round}, 48},
+      {"round, 1e8 wide", {}, {.width = 1e8, .join = LineJoin::round, .start_cap = LineCap::round}, 48},
+      {"mitred at limit 10, 8e5 wide", {}, {.width = 8e5, .join = LineJoin::miter, .miter_limit = 10}, 48},
+      {"square caps, 1e9 wide", {}, {.width = 1e9, .join = LineJoin::bevel, .start_cap = LineCap::square}, 48},
+      {"squashed 1e12 across, 4 high", {1e12, 0, 0, 1, 0, 0}, {.width = 4, .join = LineJoin::round}, 32},
+      {"dashes 3 and 2 along a pen 1e4 wide", {}, {.width = 1e4, .join = LineJoin::round, .dashes = {3, 2}}, 48},
+  };
+  for (const auto& c : cases) {
+    RenderCanvas canvas(64, 48);
+    canvas_set_solid_paint(canvas, {0, 0, 1, 1});
+    canvas_set_transform(canvas, c.transform);
+    canvas_set_stroke(canvas, c.stroke);
+    // 4,000 turns between device rows 0 and 30, spread over the canvas's width.
+    Path zigzag{geom::PathSegment::move_to({0, 0})};
+    for (int i = 1; i <= 4000; ++i) {
+      zigzag.push_back(geom::PathSegment::line_to({i * 0.015 / c.transform.a, (i % 2) * 30.0 / c.transform.d}));
+    }
+    canvas_stroke_path(canvas, zigzag);
+    const auto pixels = canvas.finish();
+    for (int y : {0, c.inked_rows - 1}) {
+      EXPECT_TRUE(near(pixel_at(pixels, 32, y), {0, 0, 255, 255}, 0)) << c.name << ", row " << y;
+    }
+    if (c.inked_rows < 48) EXPECT_EQ(pixel_at(pixels, 32, c.inked_rows + 1), (Pixel{0, 0, 0, 0})) << c.name;
+  }
+}
+
 TEST(Canvas, LayersApplyOpacityClipBlendAndBlurAtPop) {
   RenderCanvas canvas(40, 20);
   canvas_set_solid_paint(canvas, {1, 1, 1, 1});
