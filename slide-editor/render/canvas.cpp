@@ -61,11 +61,14 @@ struct Pen {
 };
 
 Pen pen_within(const Affine& m, double half_width, double reach) {
-  // The axes are the eigenvectors of m's Gram matrix [p q; q r].
-  const double p = m.a * m.a + m.b * m.b, q = m.a * m.c + m.b * m.d, r = m.c * m.c + m.d * m.d;
+  // The axes are the eigenvectors of the Gram matrix [p q; q r] of m scaled to entries of at most
+  // 1, so that no square overflows.
+  const double scale = std::max({std::abs(m.a), std::abs(m.b), std::abs(m.c), std::abs(m.d)});
+  const double a = m.a / scale, b = m.b / scale, c = m.c / scale, d = m.d / scale;
+  const double p = a * a + b * b, q = a * c + b * d, r = c * c + d * d;
   const double mean = (p + r) / 2, spread = std::hypot((p - r) / 2, q);
-  const double major = std::sqrt(mean + spread);
-  const double minor = major > 0 ? std::abs(affine_det(m)) / major : 0;
+  const double major = scale * std::sqrt(mean + spread);
+  const double minor = scale * std::abs(a * d - b * c) / std::sqrt(mean + spread);
   Pen pen{.matrix = m, .major_reach = half_width * major};
   const double limit = half_width > 0 ? reach / half_width : major;
   if (!(major > limit)) return pen;

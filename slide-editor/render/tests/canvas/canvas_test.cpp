@@ -103,6 +103,7 @@ TEST(Canvas, PensFarWiderThanTheCanvasDrawAtOnce) {
       {"mitred at limit 10, 8e5 wide", {}, {.width = 8e5, .join = LineJoin::miter, .miter_limit = 10}, 48},
       {"square caps, 1e9 wide", {}, {.width = 1e9, .join = LineJoin::bevel, .start_cap = LineCap::square}, 48},
       {"squashed 1e12 across, 4 high", {1e12, 0, 0, 1, 0, 0}, {.width = 4, .join = LineJoin::round}, 32},
+      {"1e300 across and 1e-290 high", {1e300, 0, 0, 1e-290, 0, 0}, {.width = 4, .join = LineJoin::round}, 30},
       {"dashes 3 and 2 along a pen 1e4 wide", {}, {.width = 1e4, .join = LineJoin::round, .dashes = {3, 2}}, 48},
   };
   for (const auto& c : cases) {
