@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -115,6 +116,28 @@ double dash_length(cairo_t* cr) {
   }
   cairo_path_destroy(flat);
   return length;
+}
+
+// The rasteriser holds a pattern's matrix in 16.16 fixed point, and a matrix beyond that range
+// fails the whole context for good (as out of memory).
+bool fits_pattern_matrix(const cairo_matrix_t& m) {
+  constexpr double kLimit = 32767;
+  return std::abs(m.xx) < kLimit && std::abs(m.yx) < kLimit && std::abs(m.xy) < kLimit && std::abs(m.yy) < kLimit;
+}
+
+// The device points where a linear gradient's parameter is 0 and 1. The parameter at paint point
+// p is (p - start) . (end - start) / |end - start|^2, so at device point q it is g . q + h.
+std::optional<std::pair<Point, Point>> linear_ends_in_device(const GradientPaint& g,
+                                                             const cairo_matrix_t& device_to_paint) {
+  const double dx = g.end.x - g.start.x, dy = g.end.y - g.start.y, dd = dx * dx + dy * dy;
+  if (!(dd > 0) || !std::isfinite(dd)) return std::nullopt;
+  const cairo_matrix_t& m = device_to_paint;
+  const double gx = (m.xx * dx + m.yx * dy) / dd, gy = (m.xy * dx + m.yy * dy) / dd;
+  const double h = ((m.x0 - g.start.x) * dx + (m.y0 - g.start.y) * dy) / dd;
+  const double gg = gx * gx + gy * gy;
+  if (!(gg > 0) || !std::isfinite(gg) || !std::isfinite(h)) return std::nullopt;
+  const Point from{-h * gx / gg, -h * gy / gg};
+  return std::pair{from, Point{from.x + gx / gg, from.y + gy / gg}};
 }
 
 cairo_extend_t to_cairo(Extend e) {
@@ -632,12 +655,22 @@ bool RenderCanvas::apply_paint() {
   cairo_matrix_t device_to_paint = to_cairo(to_device);
   if (cairo_matrix_invert(&device_to_paint) != CAIRO_STATUS_SUCCESS) return false;
 
+  const bool fits = fits_pattern_matrix(device_to_paint);
   if (const auto* g = std::get_if<GradientPaint>(&paint_)) {
     cairo_pattern_t* pattern = nullptr;
     if (g->kind == GradientPaint::Kind::sweep) {
       pattern = sweep_mesh(*g, device_to_paint, width_, height_);
+    } else if (g->kind == GradientPaint::Kind::linear && !fits) {
+      // A linear gradient stays one under any affine map: drawn from its ends in device space,
+      // it needs no pattern matrix.
+      const auto ends = linear_ends_in_device(*g, device_to_paint);
+      if (!ends) return false;
+      pattern = cairo_pattern_create_linear(ends->first.x, ends->first.y, ends->second.x, ends->second.y);
+      cairo_matrix_init_identity(&device_to_paint);
     } else if (g->kind == GradientPaint::Kind::linear) {
       pattern = cairo_pattern_create_linear(g->start.x, g->start.y, g->end.x, g->end.y);
+    } else if (!fits) {
+      return false;
     } else {
       const double r0 = std::isfinite(g->start_radius) ? std::max(0.0, double{g->start_radius}) : 0.0;
       const double r1 = std::isfinite(g->end_radius) ? std::max(0.0, double{g->end_radius}) : 0.0;
@@ -659,6 +692,7 @@ bool RenderCanvas::apply_paint() {
 
   const auto& image = std::get<ImagePaint>(paint_);
   if (!image.pixmap || image.pixmap->width == 0 || image.pixmap->height == 0) return false;
+  if (!fits) return false;  // a device pixel spans more of the picture than the rasteriser can step
   // Kept until the next draw: cairo reads the pixels when the draw happens, after this returns.
   draw_tile_ = image.pixmap;
   PixmapPtr& tile = draw_tile_;

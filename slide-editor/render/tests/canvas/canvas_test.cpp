@@ -125,6 +125,49 @@ TEST(Canvas, PensFarWiderThanTheCanvasDrawAtOnce) {
   }
 }
 
+TEST(Canvas, PaintsSquashedPastTheRasterisersRangeLeaveTheCanvasUsable) {
+  // A paint squashed 1e-5 across: one device pixel spans 1e5 paint units, more than the
+  // rasteriser's pattern matrix holds. Before, the fill failed the context for good.
+  auto picture = std::make_shared<Pixmap>(Pixmap{2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}});
+  const std::vector<GradientStopPaint> red_to_blue{{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+  struct Case {
+    const char* name;
+    Paint paint;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"linear, down the canvas",
+       GradientPaint{.kind = GradientPaint::Kind::linear, .start = {0, 0}, .end = {0, 8}, .stops = red_to_blue}, true},
+      {"radial", GradientPaint{.kind = GradientPaint::Kind::radial, .start = {0, 4}, .end = {0, 4}, .end_radius = 4,
+                               .stops = red_to_blue}, false},
+      {"sweep", GradientPaint{.kind = GradientPaint::Kind::sweep, .start = {0, 4}, .stops = red_to_blue,
+                              .end_angle = 6.28f}, true},
+      {"picture", ImagePaint{.pixmap = picture}, false},
+  };
+  for (const auto& c : cases) {
+    RenderCanvas canvas(8, 8);
+    canvas_set_transform(canvas, Affine{1e-5, 0, 0, 1, 4, 0});
+    canvas.set_paint(c.paint);
+    canvas_fill_rect(canvas, -1e6, 0, 1e6, 8);
+    if (!c.drawn) {
+      canvas_set_transform(canvas, Affine{});
+      canvas_set_solid_paint(canvas, {0, 1, 0, 1});  // nothing was drawn; the canvas still draws
+      canvas_fill_rect(canvas, 0, 0, 8, 8);
+    }
+    const auto pixels = canvas.finish();
+    const Pixel top = pixel_at(pixels, 4, 0), bottom = pixel_at(pixels, 4, 7);
+    if (!c.drawn) {
+      EXPECT_TRUE(near(top, {0, 255, 0, 255}, 0)) << c.name << ": " << describe(top);
+    } else if (std::holds_alternative<GradientPaint>(c.paint) &&
+               std::get<GradientPaint>(c.paint).kind == GradientPaint::Kind::linear) {
+      EXPECT_TRUE(top.r > 200 && top.b < 40 && top.a == 255) << c.name << ": " << describe(top);
+      EXPECT_TRUE(bottom.b > 200 && bottom.r < 40 && bottom.a == 255) << c.name << ": " << describe(bottom);
+    } else {
+      EXPECT_EQ(top.a, 255) << c.name << ": " << describe(top);
+    }
+  }
+}
+
 TEST(Canvas, LayersApplyOpacityClipBlendAndBlurAtPop) {
   RenderCanvas canvas(40, 20);
   canvas_set_solid_paint(canvas, {1, 1, 1, 1});
