@@ -121,7 +121,9 @@ TEST(Canvas, PensFarWiderThanTheCanvasDrawAtOnce) {
     for (int y : {0, c.inked_rows - 1}) {
       EXPECT_TRUE(near(pixel_at(pixels, 32, y), {0, 0, 255, 255}, 0)) << c.name << ", row " << y;
     }
-    if (c.inked_rows < 48) EXPECT_EQ(pixel_at(pixels, 32, c.inked_rows + 1), (Pixel{0, 0, 0, 0})) << c.name;
+    if (c.inked_rows < 48) {
+      EXPECT_EQ(pixel_at(pixels, 32, c.inked_rows + 1), (Pixel{0, 0, 0, 0})) << c.name;
+    }
   }
 }
 
@@ -129,19 +131,25 @@ TEST(Canvas, PaintsSquashedPastTheRasterisersRangeLeaveTheCanvasUsable) {
   // A paint squashed 1e-5 across: one device pixel spans 1e5 paint units, more than the
   // rasteriser's pattern matrix holds. Before, the fill failed the context for good.
   auto picture = std::make_shared<Pixmap>(Pixmap{2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}});
-  const std::vector<GradientStopPaint> red_to_blue{{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+  const auto gradient = [](GradientPaint::Kind kind, Point start, Point end, float end_radius, float end_angle) {
+    GradientPaint g;
+    g.kind = kind;
+    g.start = start;
+    g.end = end;
+    g.end_radius = end_radius;
+    g.end_angle = end_angle;
+    g.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};  // red to blue
+    return g;
+  };
   struct Case {
     const char* name;
     Paint paint;
     bool drawn;
   };
   const Case cases[] = {
-      {"linear, down the canvas",
-       GradientPaint{.kind = GradientPaint::Kind::linear, .start = {0, 0}, .end = {0, 8}, .stops = red_to_blue}, true},
-      {"radial", GradientPaint{.kind = GradientPaint::Kind::radial, .start = {0, 4}, .end = {0, 4}, .end_radius = 4,
-                               .stops = red_to_blue}, false},
-      {"sweep", GradientPaint{.kind = GradientPaint::Kind::sweep, .start = {0, 4}, .stops = red_to_blue,
-                              .end_angle = 6.28f}, true},
+      {"linear, down the canvas", gradient(GradientPaint::Kind::linear, {0, 0}, {0, 8}, 0, 0), true},
+      {"radial", gradient(GradientPaint::Kind::radial, {0, 4}, {0, 4}, 4, 0), false},
+      {"sweep", gradient(GradientPaint::Kind::sweep, {0, 4}, {0, 0}, 0, 6.28f), true},
       {"picture", ImagePaint{.pixmap = picture}, false},
   };
   for (const auto& c : cases) {
