@@ -89,7 +89,8 @@ TEST(Canvas, BrokenTransformsDrawNothingAndLeaveTheCanvasUsable) {
 
 TEST(Canvas, PensFarWiderThanTheCanvasDrawAtOnce) {
   // Pens reaching millions of pixels overflow the rasteriser's fixed point (drawing nothing or
-  // crashing) or cost it minutes. Each is drawn along a zigzag inside a 64 x 48 canvas.
+  // crashing) or cost it minutes, and so do dashes far shorter than a very wide pen. Each is
+  // drawn along a zigzag inside a 64 x 48 canvas.
   struct Case {
     const char* name;
     Affine transform;
@@ -101,10 +102,13 @@ TEST(Canvas, PensFarWiderThanTheCanvasDrawAtOnce) {
        {.width = 3.75, .join = LineJoin::round, .start_cap = LineCap::round}, 48},
       {"round, 1e8 wide", {}, {.width = 1e8, .join = LineJoin::round, .start_cap = LineCap::round}, 48},
       {"mitred at limit 10, 8e5 wide", {}, {.width = 8e5, .join = LineJoin::miter, .miter_limit = 10}, 48},
-      {"square caps, 1e9 wide", {}, {.width = 1e9, .join = LineJoin::bevel, .start_cap = LineCap::square}, 48},
+      {"bevel, 1e9 wide", {}, {.width = 1e9, .join = LineJoin::bevel}, 48},
+      {"square caps and round joins, 1e9 wide", {},
+       {.width = 1e9, .join = LineJoin::round, .start_cap = LineCap::square}, 48},
       {"squashed 1e12 across, 4 high", {1e12, 0, 0, 1, 0, 0}, {.width = 4, .join = LineJoin::round}, 32},
       {"1e300 across and 1e-290 high", {1e300, 0, 0, 1e-290, 0, 0}, {.width = 4, .join = LineJoin::round}, 30},
-      {"dashes 3 and 2 along a pen 1e4 wide", {}, {.width = 1e4, .join = LineJoin::round, .dashes = {3, 2}}, 48},
+      {"dashes of 0.3 and 0.2 along a pen 1e4 wide", {},
+       {.width = 1e4, .join = LineJoin::round, .dashes = {0.3, 0.2}}, 48},
   };
   for (const auto& c : cases) {
     RenderCanvas canvas(64, 48);
