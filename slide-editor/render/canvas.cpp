@@ -1014,8 +1014,8 @@ void RenderCanvas::stroke_path(const Path& path) {
   // Path points are clamped to kDeviceClamp, and a pen that reaches further again from them (its
   // miters and square caps included) overflows the rasteriser's fixed point, which then draws
   // nothing or crashes. So a pen is shrunk where it reaches further: such a line covers millions
-  // of pixels either way.
-  // (The rasteriser bounds a mitred line by 2√2 times the miter limit its reach.)
+  // of pixels either way. (The rasteriser bounds a mitred line by 2√2 times the miter limit
+  // times the pen's reach.)
   const bool mitred = stroke_.join == LineJoin::miter;
   const double spread = std::max(mitred ? 2 * std::sqrt(2.0) * miter_limit : 1.0,
                                  stroke_.start_cap == LineCap::square ? std::sqrt(2.0) : 1.0);
