@@ -36,6 +36,7 @@ struct PathSegment {
   static PathSegment close() { return {SegmentKind::close, {}}; }
   // The point the segment ends on (its last used slot); nothing for close.
   Point end() const;
+  bool operator==(const PathSegment&) const = default;
 };
 
 struct GeomPath {

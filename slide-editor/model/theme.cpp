@@ -6,21 +6,22 @@
 
 namespace quarvelin::model {
 
-std::string theme_font_ref_resolve(const Theme& theme, std::string_view typeface) {
+std::optional<ThemeFontRef> theme_font_ref(const Theme& theme, std::string_view typeface) {
+  if (typeface.size() != 6 || typeface[0] != '+' || typeface[3] != '-') return std::nullopt;
+  const std::string_view collection = typeface.substr(1, 2);
+  const std::string_view script = typeface.substr(4, 2);
   const FontScheme& fonts = theme.font_scheme;
-  if (typeface.size() == 6 && typeface[0] == '+' && typeface[3] == '-') {
-    const std::string_view collection = typeface.substr(1, 2);
-    const std::string_view script = typeface.substr(4, 2);
-    const FontCollection* c = collection == "mj" ? &fonts.major
-                              : collection == "mn" ? &fonts.minor
-                                                   : nullptr;
-    if (c != nullptr) {
-      if (script == "lt") return c->latin;
-      if (script == "ea") return c->east_asian;
-      if (script == "cs") return c->complex_script;
-    }
-  }
-  return std::string(typeface);
+  const FontCollection* c = collection == "mj" ? &fonts.major : collection == "mn" ? &fonts.minor : nullptr;
+  if (c == nullptr) return std::nullopt;
+  if (script == "lt") return ThemeFontRef{&c->latin, &c->latin_hint};
+  if (script == "ea") return ThemeFontRef{&c->east_asian, &c->east_asian_hint};
+  if (script == "cs") return ThemeFontRef{&c->complex_script, &c->complex_script_hint};
+  return std::nullopt;
+}
+
+std::string theme_font_ref_resolve(const Theme& theme, std::string_view typeface) {
+  const auto ref = theme_font_ref(theme, typeface);
+  return ref ? *ref->typeface : std::string(typeface);
 }
 
 FontData font_table_find(std::span<const FontTableEntry> table, std::string_view name) {

@@ -80,8 +80,15 @@ Theme builtin_theme_build(std::string_view name, const std::array<Rgba, 12>& col
 std::vector<Theme> builtin_themes();
 Theme theme_default();
 
-// The theme typeface for "+mj-lt", "+mj-ea", "+mj-cs", "+mn-lt", "+mn-ea" and
-// "+mn-cs" (even when empty); any other text unchanged.
+// The font collection element that "+mj-lt", "+mj-ea", "+mj-cs", "+mn-lt", "+mn-ea" or
+// "+mn-cs" names: its typeface (even when empty) and what it says besides the name.
+struct ThemeFontRef {
+  const std::string* typeface;
+  const std::optional<TypefaceHint>* hint;
+};
+std::optional<ThemeFontRef> theme_font_ref(const Theme& theme, std::string_view typeface);
+
+// The theme typeface for those references; any other text unchanged.
 std::string theme_font_ref_resolve(const Theme& theme, std::string_view typeface);
 
 // Data of the first entry whose name equals name with ASCII letters folded and

@@ -776,16 +776,17 @@ void RenderCanvas::settle_surface_now() {
   if (held_fill_) {
     HeldFill fill = std::move(*held_fill_);
     held_fill_.reset();
-    std::swap(paint_, fill.paint);
-    std::swap(transform_, fill.transform);
-    std::swap(paint_transform_, fill.paint_transform);
-    std::swap(fill_rule_, fill.fill_rule);
+    // The fill in the state it was held in, then the state of now back.
+    const auto swap_state = [&] {
+      std::swap(paint_, fill.paint);
+      std::swap(transform_, fill.transform);
+      std::swap(paint_transform_, fill.paint_transform);
+      std::swap(fill_rule_, fill.fill_rule);
+    };
+    swap_state();
     // Opaque over every pixel: whatever the buffer held is covered.
     fill_path_now(fill.path);
-    std::swap(paint_, fill.paint);
-    std::swap(transform_, fill.transform);
-    std::swap(paint_transform_, fill.paint_transform);
-    std::swap(fill_rule_, fill.fill_rule);
+    swap_state();
     dirty_buffer_ = false;
     return;
   }
@@ -800,16 +801,6 @@ void RenderCanvas::settle_surface_now() {
 
 namespace {
 
-bool same_path(const Path& a, const Path& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || !(a[i].p[0] == b[i].p[0] && a[i].p[1] == b[i].p[1] && a[i].p[2] == b[i].p[2])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The same paint: pictures are the same pixels (the very pixmap, held by the ground kept).
 bool same_paint(const Paint& a, const Paint& b) {
   if (a.index() != b.index()) return false;
@@ -823,7 +814,7 @@ bool same_paint(const Paint& a, const Paint& b) {
 }
 
 bool same_layer(const LayerParams& a, const LayerParams& b) {
-  const bool clips = a.clip.has_value() == b.clip.has_value() && (!a.clip || same_path(*a.clip, *b.clip));
+  const bool clips = a.clip.has_value() == b.clip.has_value() && (!a.clip || *a.clip == *b.clip);
   return clips && a.blend == b.blend && a.opacity == b.opacity && a.mask == b.mask && !a.filter && !b.filter &&
          a.bounds == b.bounds && a.direct == b.direct;
 }
@@ -910,7 +901,7 @@ void RenderCanvas::ground_end() {
       const GroundStep& b = ground_[i];
       if (a.kind != b.kind || !(a.transform == b.transform) || a.fill_rule != b.fill_rule) return false;
       if (a.kind == CanvasOp::Kind::fill_path &&
-          !(same_paint(a.paint, b.paint) && a.paint_transform == b.paint_transform && same_path(a.path, b.path))) {
+          !(same_paint(a.paint, b.paint) && a.paint_transform == b.paint_transform && a.path == b.path)) {
         return false;
       }
       if (a.kind == CanvasOp::Kind::push_layer && !same_layer(a.layer, b.layer)) return false;
@@ -1020,11 +1011,12 @@ void RenderCanvas::stroke_path(const Path& path) {
   const double spread = std::max(mitred ? 2 * std::sqrt(2.0) * miter_limit : 1.0,
                                  stroke_.start_cap == LineCap::square ? std::sqrt(2.0) : 1.0);
   const Pen pen = pen_within(transform_, stroke_.width / 2, kDeviceClamp / spread);
+  const double pen_reach = std::min(pen.major_reach, kDeviceClamp);
   if (blurred_layers_ > 0) {
     // Ink reaches the pen's reach times the miter limit or a square cap's root of two.
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    const double reach = std::min(pen.major_reach, kDeviceClamp) * std::max(miter_limit, 2.0) + 2;
+    const double reach = pen_reach * std::max(miter_limit, 2.0) + 2;
     note_ink(x0 - reach, y0 - reach, x1 + reach, y1 + reach);
   }
   const cairo_matrix_t pen_matrix = to_cairo(pen.matrix);
@@ -1042,7 +1034,7 @@ void RenderCanvas::stroke_path(const Path& path) {
   // root of its reach over the tolerance, so a very wide pen's edge is loosened in step: a line
   // 40,000 pixels wide is drawn as true as any, and one of 400,000 within a pixel.
   constexpr double kTruePenReach = 2e4;
-  cairo_set_tolerance(cr, kDefaultTolerance * std::max(1.0, std::min(pen.major_reach, kDeviceClamp) / kTruePenReach));
+  cairo_set_tolerance(cr, kDefaultTolerance * std::max(1.0, pen_reach / kTruePenReach));
   // Dashes are measured in the pen's space; a shrunk pen would measure them wrong, so its line is solid.
   bool dashed = !stroke_.dashes.empty() && !pen.shrunk;
   if (dashed) {
@@ -1058,15 +1050,16 @@ void RenderCanvas::stroke_path(const Path& path) {
     if (!(d >= 0) || !std::isfinite(d)) dashed = false;
     total += d;
   }
-  if (dashed && total > 0 && std::isfinite(total)) {
+  dashed = dashed && total > 0 && std::isfinite(total);
+  if (dashed) {
     // Each dash costs the rasteriser about the rows it spans. Dashes far shorter than the pen is
     // wide, along a long path, would cost it minutes; past a budget no real line comes near,
     // the line is drawn solid.
     constexpr double kDashRowBudget = 2e7;
     const double pieces = dash_length(cr) / total * static_cast<double>(stroke_.dashes.size());
-    if (!(pieces * (2 * std::min(pen.major_reach, kDeviceClamp) + 1) <= kDashRowBudget)) dashed = false;
+    if (!(pieces * (2 * pen_reach + 1) <= kDashRowBudget)) dashed = false;
   }
-  if (dashed && total > 0 && std::isfinite(total)) {
+  if (dashed) {
     cairo_set_dash(cr, stroke_.dashes.data(), static_cast<int>(stroke_.dashes.size()),
                    std::isfinite(stroke_.dash_offset) ? stroke_.dash_offset : 0);
   } else {

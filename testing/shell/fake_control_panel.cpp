@@ -1,8 +1,7 @@
 #include "testing/shell/fake_control_panel.h"
 
-#include <optional>
-
 #include <algorithm>
+#include <optional>
 
 #include "platform/shell/invoke.h"
 #include "platform/shell/script.h"

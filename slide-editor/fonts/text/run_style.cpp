@@ -50,20 +50,9 @@ const model::TypefaceHint* latin_typeface_hint(const model::Theme& theme, const 
 
 const model::TypefaceHint* typeface_slot_hint(const model::Theme& theme, std::string_view typeface,
                                               const std::optional<model::TypefaceHint>& own) {
-  if (typeface.size() == 6 && typeface[0] == '+' && typeface[3] == '-') {
-    const std::string_view collection = typeface.substr(1, 2);
-    const std::string_view slot = typeface.substr(4, 2);
-    const model::FontCollection* c = collection == "mj"   ? &theme.font_scheme.major
-                                     : collection == "mn" ? &theme.font_scheme.minor
-                                                          : nullptr;
-    const std::optional<model::TypefaceHint>* hint = c == nullptr       ? nullptr
-                                                     : slot == "lt" ? &c->latin_hint
-                                                     : slot == "ea" ? &c->east_asian_hint
-                                                     : slot == "cs" ? &c->complex_script_hint
-                                                                    : nullptr;
-    if (hint != nullptr) return *hint ? &**hint : nullptr;
-  }
-  return own ? &*own : nullptr;
+  const auto ref = model::theme_font_ref(theme, typeface);
+  const std::optional<model::TypefaceHint>& hint = ref ? *ref->hint : own;
+  return hint ? &*hint : nullptr;
 }
 
 namespace {
