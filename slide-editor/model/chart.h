@@ -175,6 +175,18 @@ struct PartClosure {
 
 inline constexpr std::size_t kChartMaxCategoryLevels = 16;
 
+// How category tick labels that do not fit their bands are fitted. Charts read from decks keep
+// `deck`: the label rotation and skip the chart part states, else the renderer's own rule. The
+// chart page sets the others from the domain axis's overflow strategy.
+enum class CategoryLabelFit : std::uint8_t {
+  deck,
+  wrap,       // break labels onto lines within their bands
+  rotate,     // turn them 45 degrees, or 90 when 45 still collides
+  stagger,    // alternate them on two rows
+  whole,      // draw them whole on one line, whatever they overlap
+  automatic,  // wrap, then rotate, then show every n-th label (the smallest n that fits)
+};
+
 struct Chart {
   ChartKind kind = chart_kind::kClusteredColumn;
   std::optional<std::string> title;
@@ -190,6 +202,7 @@ struct Chart {
   // whose bars then fill their bands without gaps); empty, or any width not positive and
   // finite, gives bands of equal width.
   std::vector<double> category_widths;
+  CategoryLabelFit category_label_fit = CategoryLabelFit::deck;
   ValueAxisSettings primary_axis;
   std::optional<double> log_base;
   ValueAxisSettings secondary_axis;
