@@ -204,6 +204,8 @@ ChartOpStep step(std::string label, std::string op, std::string_view args) {
 
 TEST_F(ChartOpBatches, Runs) {
   const std::string again = ". Earlier steps were applied; fix this step and re-send only the remaining ones.";
+  // A failure before anything changed the chart keeps nothing to build on.
+  const std::string first = ". No earlier step changed the chart; fix this step and re-send it with the ones after it.";
   struct Case {
     const char* name;
     std::vector<ChartOpStep> steps;
@@ -230,7 +232,12 @@ TEST_F(ChartOpBatches, Runs) {
        {step("a", "configure_axes", R"({"x":1})"), step("b", "edit", R"({"x":2})"), step("c", "edit", R"({"x":3})")},
        {Script{.status = 500, .body = "axis unknown"}},
        "  a: FAILED (HTTP 500 Internal Server Error from /mcp/op: axis unknown)",
-       "step 'a' (configure_axes) failed: HTTP 500 Internal Server Error from /mcp/op: axis unknown" + again, 1, 0},
+       "step 'a' (configure_axes) failed: HTTP 500 Internal Server Error from /mcp/op: axis unknown" + first, 1, 0},
+      {"fails after a skipped step",
+       {step("a", "edit", R"({"x":1})"), step("b", "edit", R"({"x":2})")},
+       {Script{.body = R"({"details":{"skipped":true}})"}, Script{.status = 500, .body = "no"}},
+       "  a: skipped (already in that state)\n  b: FAILED (HTTP 500 Internal Server Error from /mcp/op: no)",
+       "step 'b' (edit) failed: HTTP 500 Internal Server Error from /mcp/op: no" + first, 2, 0},
       {"second fails",
        {step("a", "edit", R"({"x":1})"), step("b", "set_layout", R"({"x":2})"), step("c", "edit", R"({"x":3})")},
        {ok, Script{.status = 409, .body = "busy"}},
@@ -258,7 +265,7 @@ TEST_F(ChartOpBatches, Runs) {
        {Script{.body = R"({"details":null})"}},
        "  a: FAILED (get_chart_data returned no data (is the chart rendered? call wait_for_chart_ready).)",
        "step 'a' (get_chart_data) failed: get_chart_data returned no data (is the chart rendered? call "
-       "wait_for_chart_ready)." + again,
+       "wait_for_chart_ready)." + first,
        1, 0},
       // A warning that carries report lines of its own forges nothing.
       {"forged warning",

@@ -200,6 +200,9 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
     std::size_t closes;
   };
   const std::string data = R"("chart_data":{"chartType":"line","seriesData":[["","S"],["Q2",2]]})";
+  // Nothing of a failed chart edit reaches the file, so it is sent again whole.
+  const std::string kWhole = ". Nothing of this edit was written; fix this step and re-send the whole edit, all its ops.";
+  const std::string kUndone = "not written (undone: a later step of this edit failed)";
   const Case cases[] = {
       {"a null reference is a chart edit of the empty reference", R"({"edits":[{"chart_ref":null}]})",
        "status: not written (every edit failed)\nedits[0] :\n  FAILED: chart_ref must be a pptx-file:* ref from "
@@ -218,10 +221,17 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
        "status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written (details under \"edits:\")\n"
        "status: written\nedits:\nedits[0] " + kG1 + ":\n  0:edit_chart: FAILED (" + http_error(500, "/mcp/op", "edit failed on this chart") +
            ")\n  FAILED: step '0:edit_chart' (edit) failed: " + http_error(500, "/mcp/op", "edit failed on this chart") +
-           ". Earlier steps were applied; fix this step and re-send only the remaining "
-           "ones." + kLeft + "\nedits[1] " + kG1 + ":\n  0:edit_chart: applied\n  check: ok\n"
+           kWhole + kLeft + "\nedits[1] " + kG1 + ":\n  0:edit_chart: applied\n  check: ok\n"
            "note: 1 edit(s) failed and were not written; fix and send only those again.",
        false, {"edit " + kG1, "edit " + kG1, "check_chart " + kG1}, 1},
+      {"a later step that fails leaves no earlier step or data standing as applied",
+       "{" + kDeck + R"(,"edits":[{"chart_ref":")" + kG1 + R"(",)" + data +
+           R"(,"ops":[{"tool":"edit_chart","args":{"title":"ok"}},{"tool":"edit_chart","args":{"title":"fail"}}]}]})",
+       "status: not written (every edit failed)\nedits[0] " + kG1 + ":\n  data: " + kUndone + "\n  0:edit_chart: " +
+           kUndone + "\n  1:edit_chart: FAILED (" + http_error(500, "/mcp/op", "edit failed on this chart") +
+           ")\n  FAILED: step '1:edit_chart' (edit) failed: " + http_error(500, "/mcp/op", "edit failed on this chart") +
+           kWhole + kLeft,
+       true, {"get_chart_data " + kG1, "edit " + kG1, "edit " + kG1}, 0},
       {"new chart data is loaded before the operations; no check when check is false",
        "{" + kDeck + R"(,"check":false,"edits":[{"chart_ref":")" + kG2 + R"(",)" + data +
            R"(,"ops":[{"tool":"set_layout","args":{}},{"tool":"edit_chart","args":{"title":"T"}}]}]})",
@@ -239,8 +249,14 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
         << c.name;
     EXPECT_EQ(hub_.count("/mcp/close") - closes, c.closes) << c.name;
   }
-  EXPECT_EQ(hub_.bodies_to("/mcp/file/load"),
-            (std::vector<Json>{Json{{"chart_ref", kG2}, {"chart_data", parse("{" + data + "}")["chart_data"]}}}));
+  // The chart whose edit failed holds earlier unwritten changes: its earlier document is loaded back.
+  const Json loaded = parse("{" + data + "}")["chart_data"];
+  const std::vector<Json> loads = hub_.bodies_to("/mcp/file/load");
+  ASSERT_EQ(loads.size(), 3u);
+  EXPECT_EQ(loads[0], (Json{{"chart_ref", kG1}, {"chart_data", loaded}}));
+  EXPECT_EQ(loads[1]["chart_ref"], kG1);
+  EXPECT_EQ(loads[1]["chart_data"]["title"], "Deck chart");
+  EXPECT_EQ(loads[2], (Json{{"chart_ref", kG2}, {"chart_data", loaded}}));
   // The commit names each chart whose edit succeeded, once.
   const std::vector<Json> commits = hub_.bodies_to("/mcp/file/commit");
   ASSERT_EQ(commits.size(), 3u);

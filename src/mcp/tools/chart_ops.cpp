@@ -64,8 +64,11 @@ base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps,
         continue;
       }
       summary.lines.push_back(head + "FAILED (" + text + ")");
+      summary.failed = ChartOpSummary::Failed{step.label, step.op, text};
       summary.failure = "step '" + step.label + "' (" + step.op + ") failed: " + text +
-                        ". Earlier steps were applied; fix this step and re-send only the remaining ones.";
+                        (summary.changed.empty()
+                             ? ". No earlier step changed the chart; fix this step and re-send it with the ones after it."
+                             : ". Earlier steps were applied; fix this step and re-send only the remaining ones.");
       break;
     }
     const ChartOpFacts facts = reply.facts.value_or(ChartOpFacts{});
@@ -77,6 +80,7 @@ base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps,
     std::string line = head + (partial ? "partially applied" : "applied");
     if (facts.id) line += " (id: " + *facts.id + ")";
     if (facts.ready != true) line += " [render pending]";
+    summary.changed.push_back(summary.lines.size());
     summary.lines.push_back(std::move(line));
     if (!partial) ++summary.applied;
     for (const std::string& warning : facts.warnings) summary.lines.push_back("    warning: " + warning);

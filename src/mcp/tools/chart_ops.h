@@ -34,10 +34,19 @@ struct ChartOpSummary {
   std::vector<std::string> lines;
   std::optional<std::string> failure;
   std::size_t applied = 0;  // steps applied fully
+  // The lines of the steps that changed the chart (applied or partially applied), by index
+  // into `lines`; each may be followed by its "    warning: " lines.
+  std::vector<std::size_t> changed;
+  // The step that failed outright: its label, its operation and the error text.
+  struct Failed {
+    std::string label, op, error;
+  };
+  std::optional<Failed> failed;
 };
 
 // Runs the steps in order, one request each, and sums each up in one line plus its warnings;
-// stops at the first step that fails outright.
+// stops at the first step that fails outright. The failure message says whether earlier steps
+// changed the chart: only then are they to be kept and the rest re-sent.
 base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps, HubClient& hub, std::string chart_ref,
                                                  std::uint16_t port, bool defer_place);
 

@@ -54,6 +54,32 @@ base::Task<base::Status> load_chart_document(HubClient& hub, std::uint16_t port,
   co_return base::Status{};
 }
 
+constexpr std::string_view kUndone = "not written (undone: a later step of this edit failed)";
+
+// The step lines of a failed edit as they stand for the file: a step that changed the chart is
+// undone with the edit, and its warnings, about a change that is gone, are dropped.
+void not_written_lines(ChartOpSummary& summary) {
+  std::vector<std::string> out;
+  std::size_t next = 0;
+  bool dropping = false;
+  for (std::size_t i = 0; i < summary.lines.size(); ++i) {
+    std::string& line = summary.lines[i];
+    if (next < summary.changed.size() && summary.changed[next] == i) {
+      ++next;
+      dropping = true;
+      // "  <label>: applied ..." or "  <label>: partially applied ...".
+      std::size_t status = line.find(": applied");
+      if (status == std::string::npos) status = line.find(": partially applied");
+      out.push_back(line.substr(0, status) + ": " + std::string(kUndone));
+      continue;
+    }
+    if (dropping && line.starts_with("    warning: ")) continue;
+    dropping = false;
+    out.push_back(std::move(line));
+  }
+  summary.lines = std::move(out);
+}
+
 // Everything up to the check; gives the failure text, if any. `kept` receives the chart's
 // earlier document when it was read before the first change.
 base::Task<std::optional<std::string>> change_chart(HubClient& hub, std::uint16_t port, const Json& edit,
@@ -83,6 +109,7 @@ base::Task<std::optional<std::string>> change_chart(HubClient& hub, std::uint16_
     if (!earlier) co_return std::move(earlier).error();
     kept = std::move(*earlier);
   }
+  const std::size_t data_line = lines.size();
   if (*document) {
     auto load = load_chart_document(hub, port, chart_ref, std::move(**document));
     base::Status loaded = co_await std::move(load);
@@ -92,6 +119,16 @@ base::Task<std::optional<std::string>> change_chart(HubClient& hub, std::uint16_
   if (!steps->empty()) {
     auto apply = tool_format_op_result(std::move(*steps), hub, chart_ref, port, false);
     ChartOpSummary summary = co_await std::move(apply);
+    if (summary.failed) {
+      // A failed edit puts its chart back as the presentation holds it and nothing reaches the
+      // file, so no earlier step (nor the new data) stands as applied: the edit is sent again whole.
+      if (lines.size() > data_line) lines[data_line] = "  data: " + std::string(kUndone);
+      not_written_lines(summary);
+      lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
+      const ChartOpSummary::Failed& f = *summary.failed;
+      co_return "step '" + f.label + "' (" + f.op + ") failed: " + f.error +
+          ". Nothing of this edit was written; fix this step and re-send the whole edit, all its ops.";
+    }
     lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
     if (summary.failure) co_return summary.failure;
   }
