@@ -62,6 +62,42 @@ std::optional<std::string> xml_set_attribute(std::string_view tag, std::string_v
   return out;
 }
 
+std::optional<std::string> xml_set_plain_attribute(std::string_view tag, std::string_view attr, std::string_view value) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  if (tag.size() < 3 || tag.front() != '<' || tag.back() != '>') return std::nullopt;
+  const std::size_t close = tag.ends_with("/>") ? tag.size() - 2 : tag.size() - 1;
+  std::size_t at = 1;
+  while (at < close && !space(tag[at])) ++at;  // the element's name
+  std::size_t last_end = at;                   // just after the last attribute
+  for (;;) {
+    while (at < close && space(tag[at])) ++at;
+    if (at >= close) break;
+    const std::size_t name_start = at;
+    while (at < close && tag[at] != '=' && !space(tag[at])) ++at;
+    const std::string_view name = tag.substr(name_start, at - name_start);
+    while (at < close && space(tag[at])) ++at;
+    if (at >= close || tag[at] != '=') return std::nullopt;
+    ++at;
+    while (at < close && space(tag[at])) ++at;
+    if (at >= close || (tag[at] != '"' && tag[at] != '\'')) return std::nullopt;
+    const char quote = tag[at];
+    const std::size_t value_start = at + 1;
+    const std::size_t value_end = tag.find(quote, value_start);
+    if (value_end == std::string_view::npos || value_end >= close) return std::nullopt;
+    if (name == attr) {
+      std::string out(tag.substr(0, value_start));
+      out += xml_escape_attribute(value);
+      out += tag.substr(value_end);
+      return out;
+    }
+    at = last_end = value_end + 1;
+  }
+  std::string out(tag.substr(0, last_end));
+  out += fmt::format(" {}=\"{}\"", attr, xml_escape_attribute(value));
+  out += tag.substr(last_end);
+  return out;
+}
+
 base::Result<std::string> xml_insert_child(std::string_view text, std::string_view name, std::string_view child) {
   const std::string end_tag = fmt::format("</{}>", name);
   if (const auto at = text.find(end_tag); at != std::string_view::npos) {
@@ -228,7 +264,8 @@ std::string xml_apply_edits(std::string_view text, std::vector<TextEdit> edits) 
 }
 
 base::Status pptx_replace_chart_picture(PptxPackage& package, std::string_view slide_part, std::uint32_t shape_id,
-                                        std::string png, std::string_view payload, std::string_view chart_id) {
+                                        std::string png, std::string_view payload, std::string_view chart_id,
+                                        std::optional<std::string_view> description) {
   // The slide text is kept alive by its own buffer while the package changes around it.
   const std::string xml(BASE_TRY(pptx_package_text(package, slide_part)));
   const auto pictures = BASE_TRY(pptx_slide_pictures(xml));
@@ -266,6 +303,13 @@ base::Status pptx_replace_chart_picture(PptxPackage& package, std::string_view s
     edits.push_back({pic.blip->start, pic.blip->end, *tag});
   }
   BASE_TRY_VOID(content_types_add_default(package, "png", "image/png"));
+  if (description && pic.descr != *description) {
+    if (!pic.c_nv_pr) return base::fail("the picture has no p:cNvPr");
+    const std::string_view c_nv_pr = std::string_view(xml).substr(pic.c_nv_pr->start, pic.c_nv_pr->end - pic.c_nv_pr->start);
+    const auto tag = xml_set_plain_attribute(c_nv_pr, "descr", *description);
+    if (!tag) return base::fail("could not rewrite the picture's descr");
+    edits.push_back({pic.c_nv_pr->start, pic.c_nv_pr->end, *tag});
+  }
   if (pic.src_rect) edits.push_back({pic.src_rect->start, pic.src_rect->end, ""});
 
   std::optional<std::string> tags_part;

@@ -32,9 +32,11 @@ struct TextEdit {
 };
 
 // Puts `png` and the payload (base64 text) with the chart id onto the picture `shape_id` of the
-// slide. On failure the package may hold part of the changes; the caller drops it.
+// slide, and, when given, `description` as the picture's alt text (descr). On failure the
+// package may hold part of the changes; the caller drops it.
 base::Status pptx_replace_chart_picture(PptxPackage& package, std::string_view slide_part, std::uint32_t shape_id,
-                                        std::string png, std::string_view payload, std::string_view chart_id);
+                                        std::string png, std::string_view payload, std::string_view chart_id,
+                                        std::optional<std::string_view> description = std::nullopt);
 
 // Internal relationships, in every .rels part of the package, whose target is `part`.
 std::size_t pptx_count_target_refs(const PptxPackage& package, std::string_view part);
@@ -54,6 +56,10 @@ std::optional<std::string> rels_target_by_id(std::string_view rels_text, std::st
 std::string xml_apply_edits(std::string_view text, std::vector<TextEdit> edits);
 // "&" "<" ">" and the double quote as entities; apostrophes and line breaks stay.
 std::string xml_escape_attribute(std::string_view text);
+// One start or empty tag with the unprefixed attribute `attr` set to `value` (escaped): its
+// value replaced where the tag has it, keeping its quote character, else added after the last
+// attribute. Nothing for a text that is not one well-formed tag.
+std::optional<std::string> xml_set_plain_attribute(std::string_view tag, std::string_view attr, std::string_view value);
 // Rewrites the value of the first ":<attr>=" in one tag, keeping its quote character.
 std::optional<std::string> xml_set_attribute(std::string_view tag, std::string_view attr, std::string_view value);
 // Inserts child markup as the last child of the first element `name` (an empty element gets an

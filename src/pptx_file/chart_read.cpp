@@ -27,6 +27,7 @@ void read_picture_tag(SlidePicture& pic, const XmlEvent& e, std::string_view loc
     pic.id = id ? parse_u32(*id).value_or(0) : 0;
     pic.name = xml_event_attribute(token, "name").value_or("");
     pic.descr = xml_event_attribute(token, "descr").value_or("");
+    pic.c_nv_pr = ByteRange{e.start, e.end};
   } else if (local == "blip" && parent == "blipFill") {
     pic.embed = xml_event_attribute_suffix(token, ":embed");
     pic.blip = ByteRange{e.start, e.end};

@@ -29,6 +29,7 @@ struct EmuPoint {
 
 // One p:pic of a slide as the reader met it; offsets are into the slide text that was read.
 struct SlidePicture {
+  std::optional<ByteRange> c_nv_pr;         // the p:cNvPr tag inside p:nvPicPr
   std::optional<ByteRange> blip;            // the a:blip tag inside p:blipFill
   std::optional<ByteRange> src_rect;        // a self-closing a:srcRect inside p:blipFill
   std::optional<EmuPoint> offset;           // p:spPr/a:xfrm/a:off

@@ -110,6 +110,20 @@ base::Task<api::ApiResult<void>> resolve_from_chart_refs(platform::AppHandle app
   co_return api::ApiResult<void>();
 }
 
+// The alt text a chart's picture takes with its new rendering: insert_chart writes the title
+// as the description (none for an untitled chart), so a description that is the old title
+// follows the new one; a description of the user's own stays. Nothing when it stays as it is.
+std::optional<std::string> alt_text_after(const ChartPictureData& picture, std::string_view payload) {
+  const std::string& descr = picture.picture.descr;
+  const std::string old_title = picture.data ? chart_data_title_text(*picture.data).value_or("") : std::string();
+  if (descr != old_title) return std::nullopt;
+  auto data = chart_payload_decode_base64(payload);
+  if (!data) return std::nullopt;
+  std::string title = chart_data_title_text(*data).value_or("");
+  if (title == descr) return std::nullopt;
+  return title;
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
@@ -258,8 +272,9 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       continue;
     }
     const PptxPackage before = package;
+    const std::optional<std::string> description = alt_text_after(*picture, record.payload);
     auto replaced = pptx_replace_chart_picture(package, picture->picture.slide_part, record.ref.shape_id, record.png,
-                                               record.payload, record.chart_id);
+                                               record.payload, record.chart_id, description);
     if (!replaced) {
       package = before;
       entry["status"] = "failed";

@@ -224,6 +224,37 @@ TEST(DeckChartWrite, StringEditsKeepEverythingAroundThem) {
   EXPECT_EQ(rels_target_by_id(r, "ppt/slides/slide1.xml", "rId3"), std::nullopt);
 }
 
+TEST(DeckChartWrite, APicturesAltTextIsSetInItsOwnTag) {
+  struct Case {
+    const char* tag;
+    const char* value;
+    std::optional<std::string> out;
+  };
+  const Case cases[] = {
+      {R"(<p:cNvPr id="4" name="Chart 1" descr="Old"/>)", "New & \"x\"", R"(<p:cNvPr id="4" name="Chart 1" descr="New &amp; &quot;x&quot;"/>)"},
+      {R"(<p:cNvPr id='4' descr='Old' name='a descr="no"'>)", "N", R"(<p:cNvPr id='4' descr='N' name='a descr="no"'>)"},
+      {R"(<p:cNvPr name="x descr=y" id="4"/>)", "T", R"(<p:cNvPr name="x descr=y" id="4" descr="T"/>)"},
+      {"<p:cNvPr\n id = \"4\"\n/>", "T", "<p:cNvPr\n id = \"4\" descr=\"T\"\n/>"},
+      {R"(<p:cNvPr id="4/>)", "T", std::nullopt},
+      {R"(<p:cNvPr id=4/>)", "T", std::nullopt},
+      {"not a tag", "T", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xml_set_plain_attribute(c.tag, "descr", c.value), c.out) << c.tag;
+
+  // On a chart picture: the alt text changes with the rendering, and nothing else around it.
+  auto package = fx::package_of(fx::deck({fx::picture(4, "Chart 1", "rId2")},
+                                         {kLayoutRel + fx::rel("rId2", "image", "../media/image1.png")},
+                                         {{"ppt/media/image1.png", fx::plain_png()}}));
+  const Written w;
+  ASSERT_TRUE(pptx_replace_chart_picture(package, kSlide, 4, w.png, w.payload, "chart-1", "Revenue"));
+  EXPECT_EQ(pptx_find_picture(package, 256, 4)->picture.descr, "Revenue");
+  const std::string slide = fx::part_text(package, kSlide);
+  ASSERT_TRUE(pptx_replace_chart_picture(package, kSlide, 4, w.png, w.payload, "chart-1", "Revenue"));
+  EXPECT_EQ(fx::part_text(package, kSlide), slide);
+  ASSERT_TRUE(pptx_replace_chart_picture(package, kSlide, 4, w.png, w.payload, "chart-1"));
+  EXPECT_EQ(fx::part_text(package, kSlide), slide);
+}
+
 TEST(DeckChartWrite, NextRelationshipIds) {
   const auto ids = [](std::vector<std::string> list) {
     std::vector<EditorRelationship> rels;

@@ -129,6 +129,38 @@ TEST_F(FileTargetCommit, ChartsInsertsAndResizesGoInOneWriteThatIsReadBack) {
   EXPECT_TRUE(renderer_windows().empty());
 }
 
+// A retitled chart's alt text follows its title where insert_chart put the title there; a
+// description of the user's own stays.
+TEST_F(FileTargetCommit, ARetitledChartsAltTextFollowsItsTitle) {
+  using namespace pptx_fixture;
+  for (const std::string descr : {"Revenue", "Sales by year, for the board"}) {
+    SCOPED_TRACE(descr);
+    const std::string chart = replace_once(picture(4, "Chart 1", "rId2"), "name=\"Chart 1\"",
+                                           "name=\"Chart 1\" descr=\"" + descr + "\"");
+    Parts parts = deck({chart}, {rel("rId2", "image", "../media/image1.png")},
+                       {{"ppt/media/image1.png", chart_png(chart_json("Revenue"))}});
+    parts[0].second = content_types("<Default Extension=\"png\" ContentType=\"image/png\"/>");
+    const std::string path = new_deck("titled.pptx");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << *pptx_package_write(package_of(parts));
+    const std::string id = pptx_file_resolve_target(path, std::nullopt)->file_id;
+    const std::string ref = "pptx-file:" + id + "/256/4";
+    auto label = run(pptx_file_open_chart(app(), *pptx_file_chart_ref_parse(ref)));
+    ASSERT_TRUE(label.has_value()) << label.error().message;
+    auto edited = run(mcp_chart_op_run(app(), *label, "edit", Json{{"title", "Costs & margin"}}));
+    ASSERT_TRUE(edited.has_value()) << edited.error().message;
+    FileCommitRequest request;
+    request.file_path = path;
+    request.chart_refs = {ref};
+    auto reply = commit(std::move(request));
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    const PptxPackage back = *pptx_package_open(*base::read_file(path, 1 << 24));
+    const auto picture = pptx_find_picture(back, 256, 4);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    EXPECT_EQ(picture->data->at("title"), "Costs & margin");
+    EXPECT_EQ(picture->picture.descr, descr == "Revenue" ? "Costs & margin" : descr);
+  }
+}
+
 TEST_F(FileTargetCommit, KeepingSessionsDryRunsAndPerChartFailures) {
   const auto ref = *pptx_file_chart_ref_parse(chart_);
   std::ofstream(fs::path(path_).parent_path() / ("~$" + fs::path(path_).filename().string())) << "owner";
