@@ -66,6 +66,7 @@ base::Result<Json> chart_defaults_lookup(const platform::AppHandle& /*app*/, std
     if (!names.empty()) names += ", ";
     names += "\"" + t.name + "\"";
   }
+  if (names.empty()) return base::fail("No chart template \"" + std::string(ref) + "\". Hub has no chart templates.");
   return base::fail("No chart template \"" + std::string(ref) + "\". Hub has " + names + ".");
 }
 

@@ -21,7 +21,7 @@ void set_shared_chart_defaults_finder(SharedChartDefaultsFinder finder);
 // the first set's, or the empty object when there is none. A set matches when its id equals the
 // trimmed reference, or its trimmed name does with A-Z folded; a shared set only by id, and
 // only when none of the user's own matches. Errors: the store path's, or "No chart template
-// \"<ref>\". Hub has \"A\", \"B\"."
+// \"<ref>\". Hub has \"A\", \"B\"." ("... Hub has no chart templates." when it has none)
 base::Result<base::json::Json> chart_defaults_lookup(const platform::AppHandle& app,
                                                      std::optional<std::string_view> reference);
 

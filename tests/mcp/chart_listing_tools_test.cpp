@@ -50,6 +50,8 @@ TEST_F(ChartToolsListing, ManyWindowsAreCutBeforeTheNotes) {
            R"({"active_presentation":{"file_path":"/d/Q3.pptx"},"google_slides":{"open_in_chrome":[{"presentation_url":"u"}]}})");
   std::string expected;
   for (int i = 0; i < 20; ++i) expected += (i ? "\n\n" : "") + window(("chart-" + std::to_string(i)).c_str());
+  // The charts left out are counted, with the limit that lists them.
+  expected += "\n\nmore: 5 charts not listed (25 in all); list_charts with limit 25 lists them all.";
   expected += "\n\n/d/Q3.pptx is open in Hub's presentation view: list_charts with file_path \"/d/Q3.pptx\" lists its "
               "charts, and update_presentation edits them.\nGoogle Slides decks open in Chrome (list_charts or "
               "inspect_presentation with presentation_url reads one):\n- Untitled: u";
@@ -58,9 +60,15 @@ TEST_F(ChartToolsListing, ManyWindowsAreCutBeforeTheNotes) {
   EXPECT_EQ(out.text, expected);
   EXPECT_EQ(log(), (std::vector<std::string>{"GET /mcp/windows", "GET /mcp/sessions", "GET /mcp/pptx/sessions",
                                              "GET /mcp/file/sessions"}));
-  EXPECT_EQ(call("list_charts", R"({"limit":1})").text, window("chart-0") + expected.substr(expected.find("\n\n/d/")));
+  EXPECT_EQ(call("list_charts", R"({"limit":1})").text,
+            window("chart-0") + "\n\nmore: 24 charts not listed (25 in all); list_charts with limit 25 lists them all." +
+                expected.substr(expected.find("\n\n/d/")));
   EXPECT_EQ(call("list_charts", R"({"limit":0})").text, call("list_charts", R"({"limit":1})").text);
   EXPECT_EQ(call("list_charts", R"({"limit":3.0})").text, expected);
+  // A limit that holds them all lists them without a word.
+  const std::string all = call("list_charts", R"({"limit":25})").text;
+  EXPECT_NE(all.find(window("chart-24")), std::string::npos);
+  EXPECT_EQ(all.find("more: "), std::string::npos) << all;
 }
 
 TEST_F(ChartToolsListing, SessionsComeFirstActiveOnesAhead) {
@@ -153,7 +161,8 @@ TEST_F(ChartToolsListing, PresentationListing) {
        "(PowerPoint does not reload a deck written on disk; close it there first to see the change)\n\n" + item1 + "\n\n" + item2},
       {R"({"file_path":"/d/a.pptx","limit":1})",
        R"({"file_path":"/d/a.pptx","items":[{"chart_ref":"pptx-file:f/1/2","slide":1},{"chart_ref":"pptx-file:f/2/3","slide":2}]})",
-       "file_path: /d/a.pptx\npreview_ref: \nslides: \ncharts:  editable of  pictures\n\n" + item1},
+       "file_path: /d/a.pptx\npreview_ref: \nslides: \ncharts:  editable of  pictures\n\n" + item1 +
+           "\n\nmore: 1 chart not listed (2 in all); list_charts with limit 2 lists them all."},
       {R"({"presentation_url":"https://d/x"})", R"({"presentation_url":null,"title":"Deck","slides":1,"charts":0,"pictures":0})",
        "presentation_url: null\ntitle: Deck\npreview_ref: \nslides: 1\ncharts: 0 editable of 0 pictures\n\nNo images on any "
        "slide. Add a chart with update_presentation (insert_chart), then list again."},

@@ -47,6 +47,13 @@ std::uint64_t listing_limit(const Json& arguments, std::uint64_t fallback) {
   return fallback;
 }
 
+// What a listing cut at its limit leaves out, and how to see it.
+std::string more_line(std::size_t total, std::size_t listed) {
+  const std::size_t left = total - listed;
+  return "more: " + std::to_string(left) + (left == 1 ? " chart" : " charts") + " not listed (" +
+         std::to_string(total) + " in all); list_charts with limit " + std::to_string(total) + " lists them all.";
+}
+
 bool session_is_active(const Json& session) {
   if (session.is_object() && session.contains("isActive")) return is_true(member(session, "isActive"));
   return is_true(member(session, "is_active"));
@@ -93,11 +100,13 @@ base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json argum
   std::vector<std::string> entries{base::join(header, "\n")};
   const std::uint64_t limit = listing_limit(arguments, kFileListingLimit);
   std::uint64_t items = 0;
-  for (const Json& item : array_member(*reply, "items")) {
+  const std::vector<Json> all_items = array_member(*reply, "items");
+  for (const Json& item : all_items) {
     if (items == limit) break;
     entries.push_back(catalogue::chart_session_text(item));
     ++items;
   }
+  if (all_items.size() > items) entries.push_back(more_line(all_items.size(), items));
   if (items == 0) {
     entries.push_back(deck ? "No images on any slide. Add a chart with update_presentation (insert_chart), then list again."
                            : "No pictures on any slide. Halvestrom charts are placed as pictures; add one with "
@@ -155,7 +164,11 @@ base::Task<ChartToolOutcome> list_open_charts(HubClient& hub, Json arguments) {
         "Slides, or pass file_path to list the charts in a .pptx file on disk.");
   }
   const std::uint64_t limit = listing_limit(arguments, kHubListingLimit);
-  if (entries.size() > limit) entries.resize(static_cast<std::size_t>(limit));
+  const std::size_t total = entries.size();
+  if (total > limit) {
+    entries.resize(static_cast<std::size_t>(limit));
+    entries.push_back(more_line(total, entries.size()));
+  }
   std::string text = base::join(entries, "\n\n");
   if (note) text += "\n\n" + *note;
   co_return tool_success(std::move(text));

@@ -99,7 +99,7 @@ TEST_F(ChartDefaultsLookup, NoSetsAndAnUnreadableCache) {
   write(home_.app_data() / "sharing.json", "{broken");
   auto missing = chart_defaults_lookup(app(), "shared-1");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "No chart template \"shared-1\". Hub has .");
+  EXPECT_EQ(missing.error(), "No chart template \"shared-1\". Hub has no chart templates.");
 }
 
 }  // namespace
