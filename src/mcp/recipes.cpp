@@ -138,6 +138,35 @@ std::optional<uint64_t> count_member(const Json& data, std::string_view key) {
 
 }  // namespace
 
+void recipe_apply_build(Json& arguments, std::string_view id) {
+  if (!arguments.is_object()) return;
+  const std::string wanted = base::ascii_lower(base::trim(id));
+  const Json* recipe = nullptr;
+  for (const Json& r : catalogue())
+    if (base::json::string_view_member(r, "id") == wanted) recipe = &r;
+  const Json* build = recipe ? base::json::member(*recipe, "build") : nullptr;
+  if (!build || !build->is_object()) return;
+  const Json* type = base::json::member(arguments, "type");
+  const bool own_type = !type || !type->is_string() ||
+                        type->get_ref<const std::string&>() == base::json::string_view_member(*recipe, "type");
+  if (const Json* setup = base::json::member(*build, "setup"); setup && setup->is_object() && own_type) {
+    Json merged = *setup;
+    if (const Json* asked = base::json::member(arguments, "setup"); asked && asked->is_object()) {
+      for (const auto& [section, value] : asked->items()) {
+        if (value.is_object() && merged.contains(section) && merged[section].is_object()) merged[section].update(value);
+        else merged[section] = value;
+      }
+    }
+    arguments["setup"] = std::move(merged);
+  }
+  if (const Json* axes = base::json::member(*build, "axes"); axes && axes->is_array()) {
+    Json merged = *axes;
+    if (const Json* asked = base::json::member(arguments, "axes"); asked && asked->is_array())
+      for (const Json& entry : *asked) merged.push_back(entry);
+    arguments["axes"] = std::move(merged);
+  }
+}
+
 base::Result<std::vector<Json>> read_recipe_list(std::string_view text) {
   return base::json::read_text<std::vector<Json>>(text);
 }

@@ -50,6 +50,14 @@ std::string recipe_count_range_text(const base::json::Json& data, std::string_vi
 base::json::Json recipe_get_input_schema();
 base::json::Json recipe_property_schema();
 
+// The chart set-up a recipe describes in its data lines and guidance (a combo's bars and line,
+// the series on the secondary axis, percent or ratio axes), as create_chart's set-up sections,
+// put under the call's own: the recipe's "build" entries go first, so a section the call gives
+// wins member by member ("setup") or is applied after them ("axes"). The chart-type section
+// counts only while the call keeps the recipe's type. Nothing changes for an id that names no
+// recipe (blanks around it and ASCII case do not count) or a recipe without a build.
+void recipe_apply_build(base::json::Json& arguments, std::string_view id);
+
 // The recipes guide (Markdown), built once.
 const std::string& recipes_guide_text();
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/image.h"
+#include "documents/builtin_docs.h"
 #include "documents/chart_png.h"
 #include "hub_process.h"
 #include "pptx_file/chart_read.h"
@@ -250,6 +251,142 @@ TEST_F(ChartPageE2e, EveryChartTypeIsDrawnAsAskedAndItsAnswersAgreeWithThePictur
   EXPECT_NE(state.find("\"mekko\""), std::string::npos) << state;
   EXPECT_NE(state.find("0.305"), std::string::npos) << state;
   EXPECT_EQ(state.find("equal width"), std::string::npos) << state;
+}
+
+// What a recipe's own text says of its series i: drawn as a line, on the secondary axis, and
+// in percent (a share or rate with no other unit offered in brackets).
+struct RecipeSeries {
+  bool line = false, secondary = false, percent = false;
+};
+RecipeSeries recipe_series(const Json& recipe, std::size_t i) {
+  const Json& lines = recipe["data"]["series"];
+  const std::string text = i < lines.size() ? lines[i].get<std::string>() : std::string();
+  const auto says = [&](std::string_view phrase) { return text.find(phrase) != std::string::npos; };
+  return {says("(line"), says("secondary axis"), (says("%") || says("percent")) && !says("(or ")};
+}
+
+// The layout's name of the axis a recipe's series i is read on; empty for series no value axis
+// reads (a bubble's size, a bar mekko's widths).
+std::string recipe_series_axis(const std::string& type, std::size_t i, const RecipeSeries& s) {
+  if (type == "scatter" || type == "bubble") return i == 0 ? "x" : i == 1 ? "value" : "";
+  if (type == "barMekko" && i == 0) return "";
+  return s.secondary ? "secondary" : "value";
+}
+
+// The tick labels the layout drew on one axis.
+std::vector<std::string> tick_labels(const Json& layout, const std::string& axis) {
+  std::vector<std::string> out;
+  for (const Json& r : layout["regions"])
+    if (r.value("kind", "") == "tickLabel" && r.value("axis", "") == axis && !r.value("text", "").empty())
+      out.push_back(r["text"]);
+  return out;
+}
+
+const Json* layout_axis(const Json& layout, const std::string& name) {
+  for (const Json& a : layout["axes"])
+    if (a.value("axis", "") == name) return &a;
+  return nullptr;
+}
+
+TEST_F(ChartPageE2e, EveryRecipeIsBuiltWithTheSetUpItsTextDescribes) {
+  const Json& recipes = documents::builtin_recipes();
+  ASSERT_EQ(recipes.size(), 44u);
+  Json steps = Json::array();
+  for (const Json& r : recipes) {
+    steps.push_back(step("create_chart", Json{{"recipe", r["id"]}}));
+    steps.push_back(step("get_chart_state", Json{{"chart_ref", "$ref"}}));
+    steps.push_back(step("get_chart_layout", Json{{"chart_ref", "$ref"}}));
+  }
+  // The combos with a right axis once more in two plain colours, to find the rate line in the
+  // picture; churn-analysis also with data of the caller's own.
+  const char* const combos[] = {"margin-trend", "churn-analysis", "customer-concentration", "unit-cost-trend"};
+  const Json colours = Json::array({"#B4B4B4", "#FF0000"});
+  std::vector<std::pair<std::string, Json>> drawn;
+  for (const char* id : combos) drawn.emplace_back(id, Json{{"recipe", id}, {"colors", colours}});
+  drawn.emplace_back("own data", Json{{"recipe", "churn-analysis"}, {"colors", colours},
+                                      {"categories", {"Q1", "Q2", "Q3", "Q4", "Q5"}},
+                                      {"series", Json::parse(R"([{"name":"Lost","values":[400,520,610,580,700]},
+                                                                 {"name":"Rate %","values":[4.1,4.6,5.2,4.9,5.6]}])")}});
+  for (const auto& [name, args] : drawn) {
+    steps.push_back(step("create_chart", args));
+    steps.push_back(step("export_chart_png", Json{{"chart_ref", "$ref"}, {"file_path", (work_ / (name + ".png")).string()}}));
+    steps.push_back(step("get_chart_layout", Json{{"chart_ref", "$ref"}}));
+  }
+  const auto a = run(steps);
+  for (const ToolAnswer& answer : a) ASSERT_FALSE(answer.is_error) << answer.tool << ": " << answer.text;
+
+  for (std::size_t k = 0; k < recipes.size(); ++k) {
+    const Json& recipe = recipes[k];
+    const std::string id = recipe["id"], type = recipe["type"];
+    SCOPED_TRACE(id);
+    const Json state = Json::parse(a[3 * k + 1].text), layout = Json::parse(a[3 * k + 2].text);
+    EXPECT_EQ(state["chartType"], type);
+    // The set-up of the recipe is applied whole: nothing of it is kept undrawn.
+    EXPECT_EQ(a[3 * k].text.find("partially applied"), std::string::npos) << a[3 * k].text;
+    const Json& combo = state["setup"].value("combo", Json::object());
+    const std::size_t count = state["series"].size();
+    bool any_secondary = false;
+    double right_top = 0;  // the largest value of the series on the right axis
+    for (std::size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE("series " + std::to_string(i));
+      const RecipeSeries said = recipe_series(recipe, i);
+      any_secondary = any_secondary || said.secondary;
+      if (said.secondary)
+        for (const Json& v : recipe["example"]["series"][i]["values"]) right_top = std::max(right_top, v.get<double>());
+      if (type == "combo") {
+        // The form: bars, or the line the recipe names.
+        std::optional<bool> line;
+        for (const Json& t : combo.value("seriesTypes", Json::array()))
+          if (t.value("index", -1) == static_cast<int>(i)) line = t.value("type", "") == "line";
+        EXPECT_EQ(line.value_or(i + 1 == count), said.line);
+        bool right = false;
+        for (const Json& s : combo.value("rightAxisSeries", Json::array())) right = right || s == static_cast<int>(i);
+        EXPECT_EQ(right, said.secondary) << a[3 * k].text << "\n" << a[3 * k + 1].text;
+      }
+      const std::string axis = recipe_series_axis(type, i, said);
+      // The page keeps a format for the x axis of scatter and bubble charts without drawing it.
+      if (!said.percent || axis.empty() || axis == "x") continue;
+      const auto labels = tick_labels(layout, axis);
+      ASSERT_FALSE(labels.empty()) << axis;
+      for (const std::string& label : labels) EXPECT_TRUE(label.ends_with("%")) << axis << " axis: " << label;
+    }
+    // A right axis is drawn exactly when a series sits on it, scaled to that series.
+    const Json* right = layout_axis(layout, "secondary");
+    EXPECT_EQ(right != nullptr, any_secondary);
+    if (right) {
+      EXPECT_FALSE(tick_labels(layout, "secondary").empty());
+      EXPECT_GE((*right)["max"].get<double>(), right_top);
+      EXPECT_LE((*right)["max"].get<double>(), 4 * right_top);
+    }
+    // A ratio written with an x reads so on its axis.
+    if (recipe["guidance"].dump().find("and an x") != std::string::npos) {
+      for (const std::string& label : tick_labels(layout, "value")) EXPECT_TRUE(label.ends_with("x")) << label;
+    }
+  }
+
+  // The rate line is drawn well above the plot's floor (on the count axis it lay along it).
+  const std::size_t first = 3 * recipes.size();
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    SCOPED_TRACE(drawn[k].first);
+    const Json layout = Json::parse(a[first + 3 * k + 2].text);
+    ASSERT_NE(layout_axis(layout, "secondary"), nullptr);
+    const base::Image image = png_image(work_ / (drawn[k].first + ".png"));
+    ASSERT_GT(image.width, 0u);
+    const double scale = image.width / layout["canvas"]["width"].get<double>();
+    const Json& plot = layout["plotArea"];
+    const double x0 = plot["x"].get<double>() * scale, x1 = x0 + plot["width"].get<double>() * scale;
+    const double y0 = plot["y"].get<double>() * scale;
+    const double above_floor = y0 + 0.75 * plot["height"].get<double>() * scale;
+    std::size_t red_high = 0;
+    for (std::size_t y = static_cast<std::size_t>(y0); y < static_cast<std::size_t>(above_floor) && y < image.height; ++y) {
+      for (std::size_t x = static_cast<std::size_t>(x0); x < static_cast<std::size_t>(x1) && x < image.width; ++x) {
+        const std::size_t at = 4 * (y * image.width + x);
+        const int r = image.rgba[at], g = image.rgba[at + 1], b = image.rgba[at + 2];
+        if (r - std::max(g, b) > 100) ++red_high;
+      }
+    }
+    EXPECT_GT(red_high, 200u) << "red pixels in the upper three quarters of the plot";
+  }
 }
 
 TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {

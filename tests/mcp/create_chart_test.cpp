@@ -166,6 +166,45 @@ TEST_F(ChartToolsCreate, HubWindowRoad) {
   EXPECT_EQ(hub_.count("/mcp/wait_ready"), waits);
 }
 
+// A recipe's chart is styled with the set-up its recipe describes before the call's own: the
+// call's set-up sections win member by member, its axes apply after the recipe's, and a chart
+// type of the call's own leaves the recipe's chart-type section out.
+TEST_F(ChartToolsCreate, ARecipesChartGetsTheSetUpItsRecipeDescribes) {
+  const Json recipe_axis = parse(R"({"target":"secondaryRange","numberFormat":{"decimals":0,"postfix":"%"}})");
+  struct Case {
+    const char* args;
+    std::vector<Json> steps;  // the set-up operations after "create", op and args
+  };
+  const Case cases[] = {
+      {R"({"recipe":" Margin-Trend "})",
+       {parse(R"({"op":"setup_chart_type","args":{"combo":{"seriesTypes":[{"index":0,"type":"bar"},{"index":1,"type":"line"}],
+                 "rightAxisSeries":[1]}}})"),
+        Json{{"op", "configure_axes"}, {"args", {{"axes", Json::array({recipe_axis})}}}}}},
+      {R"({"recipe":"margin-trend","setup":{"combo":{"rightAxisSeries":[],"barLayout":"clustered"},"pie":{"holeSize":50}},
+          "axes":[{"target":"secondaryRange","title":"Margin"}]})",
+       {parse(R"({"op":"setup_chart_type","args":{"combo":{"seriesTypes":[{"index":0,"type":"bar"},{"index":1,"type":"line"}],
+                 "rightAxisSeries":[],"barLayout":"clustered"},"pie":{"holeSize":50}}})"),
+        Json{{"op", "configure_axes"},
+             {"args", {{"axes", Json::array({recipe_axis, parse(R"({"target":"secondaryRange","title":"Margin"})")})}}}}}},
+      {R"({"recipe":"margin-trend","type":"line"})",
+       {Json{{"op", "configure_axes"}, {"args", {{"axes", Json::array({recipe_axis})}}}}}},
+      {R"({"recipe":"pl-bridge"})", {}},
+  };
+  for (const Case& c : cases) {
+    new_window("chart-r");
+    for (std::size_t i = 0; i < c.steps.size(); ++i) reply("POST", "/mcp/op", kApplied);
+    const std::size_t before = bodies("/mcp/op").size();
+    const ChartToolOutcome out = call("create_chart", c.args);
+    ASSERT_FALSE(out.is_error) << c.args << "\n" << out.text;
+    const auto ops = bodies("/mcp/op");
+    ASSERT_EQ(ops.size() - before, c.steps.size() + 1) << c.args;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      EXPECT_EQ(ops[before + 1 + i]["op"], c.steps[i]["op"]) << c.args;
+      EXPECT_EQ(ops[before + 1 + i]["args"], c.steps[i]["args"]) << c.args;
+    }
+  }
+}
+
 TEST_F(ChartToolsCreate, FailedSetupStepOnAHubWindow) {
   new_window();
   reply("POST", "/mcp/op", "page crashed", 500);

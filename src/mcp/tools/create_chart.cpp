@@ -193,9 +193,10 @@ base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
   if (!templated) co_return tool_failure(templated.error());
   const std::string surface =
       base::ascii_lower(base::json::string_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
-  std::vector<ChartOpStep> steps = chart_setup_batch_ops(working);
-  const bool has_recipe = base::json::string_member(working, "recipe").has_value();
-  if (auto refused = argument_rule(working, has_document, has_recipe, surface)) co_return tool_failure(*refused);
+  const std::optional<std::string> recipe = base::json::string_member(working, "recipe");
+  if (auto refused = argument_rule(working, has_document, recipe.has_value(), surface)) co_return tool_failure(*refused);
+  // A recipe's chart gets the set-up its recipe describes, styled before the call's own sections.
+  std::vector<ChartOpStep> steps = new_chart_setup_ops(working);
 
   const Json spec = catalogue::tool_create_chart_args(working);
   if (surface == "ce") co_return co_await extension_road(hub, *port, spec, std::move(steps));

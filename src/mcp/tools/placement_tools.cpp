@@ -114,7 +114,7 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
   }
   (void)co_await tool_wait_ready(hub, *port, chart_ref, kPlacementToolsNewChartReadyMs);
 
-  auto run = tool_format_op_result(chart_setup_batch_ops(spec), hub, chart_ref, *port, false);
+  auto run = tool_format_op_result(new_chart_setup_ops(spec), hub, chart_ref, *port, false);
   ChartOpSummary styled = co_await std::move(run);
   if (styled.failure) {
     co_return failure("chart_ref: " + chart_ref + "\nstyling:\n" + base::join(styled.lines, "\n") + "\n" + *styled.failure +

@@ -1,5 +1,8 @@
 #include "mcp/tools/setup_ops.h"
 
+#include "base/json_member.h"
+#include "mcp/recipes.h"
+
 namespace pelnor::mcp::tools {
 
 namespace {
@@ -60,6 +63,14 @@ std::vector<ChartOpStep> chart_setup_batch_ops(const Json& chart) {
   per_element(chart, "text_boxes", "manage_text_boxes", true, ops);
   setup_op_from_object(chart, "layout", "set_layout", ops);
   return ops;
+}
+
+std::vector<ChartOpStep> new_chart_setup_ops(const Json& arguments) {
+  const std::optional<std::string> recipe = base::json::string_member(arguments, "recipe");
+  if (!recipe) return chart_setup_batch_ops(arguments);
+  Json styling = arguments;
+  recipe_apply_build(styling, *recipe);
+  return chart_setup_batch_ops(styling);
 }
 
 }  // namespace pelnor::mcp::tools

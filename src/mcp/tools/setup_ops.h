@@ -19,6 +19,10 @@ using catalogue::ChartSetupOp;
 // any of the keys. The chart is not changed: everything in the list is a copy.
 std::vector<ChartOpStep> chart_setup_batch_ops(const base::json::Json& chart);
 
+// The set-up steps of a new chart: for a recipe's chart (a text "recipe"), those its recipe
+// describes merged under the call's own sections (recipe_apply_build), else the call's own.
+std::vector<ChartOpStep> new_chart_setup_ops(const base::json::Json& arguments);
+
 // Appends {key, tool, copy of chart[key]} when chart[key] is an object.
 void setup_op_from_object(const base::json::Json& chart, std::string_view key, std::string_view tool,
                           std::vector<ChartOpStep>& ops);
