@@ -202,7 +202,7 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
   const std::string data = R"("chart_data":{"chartType":"line","seriesData":[["","S"],["Q2",2]]})";
   // Nothing of a failed chart edit reaches the file, so it is sent again whole.
   const std::string kWhole = ". Nothing of this edit was written; fix this step and re-send the whole edit, all its ops.";
-  const std::string kUndone = "not written (undone: a later step of this edit failed)";
+  const std::string kUndone = "not written (undone: a step of this edit failed)";
   const Case cases[] = {
       {"a null reference is a chart edit of the empty reference", R"({"edits":[{"chart_ref":null}]})",
        "status: not written (every edit failed)\nedits[0] :\n  FAILED: chart_ref must be a pptx-file:* ref from "

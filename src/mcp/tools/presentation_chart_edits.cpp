@@ -54,7 +54,7 @@ base::Task<base::Status> load_chart_document(HubClient& hub, std::uint16_t port,
   co_return base::Status{};
 }
 
-constexpr std::string_view kUndone = "not written (undone: a later step of this edit failed)";
+constexpr std::string_view kUndone = "not written (undone: a step of this edit failed)";
 
 // The step lines of a failed edit as they stand for the file: a step that changed the chart is
 // undone with the edit, and its warnings, about a change that is gone, are dropped.
