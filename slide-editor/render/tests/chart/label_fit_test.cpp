@@ -182,5 +182,26 @@ TEST(ChartTextRules, WideLegendsAndTitlesStayInsideTheChart) {
   }
 }
 
+TEST(ValueAxisLabels, LargeValuesReadAndFit) {
+  const auto billions = laid_out(bare_chart(ck::kClusteredColumn, {V{3.5e9, 1e9}}, {"A", "B"}), 800, 600);
+  std::vector<std::string> texts;
+  for (const auto* t : billions.all(ChartBoxKind::tick_label))
+    if (t->axis == ChartAxisId::value) texts.push_back(t->text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "3,500,000,000"), texts.end()) << texts.back();
+  // Past 1e100 the bars keep their sizes: 1e101 is drawn twice as high as 5e100.
+  const auto huge = laid_out(bare_chart(ck::kClusteredColumn, {V{5e100, 1e101}}, {"A", "B"}), 800, 600);
+  const auto* axis = huge.value_axis(ChartAxisId::value);
+  ASSERT_NE(axis, nullptr);
+  EXPECT_GE(axis->maximum, 1e101);
+  const double zero = *axis->pixel(0);
+  EXPECT_NEAR(zero - *axis->pixel(1e101), 2 * (zero - *axis->pixel(5e100)), 1e-6);
+  for (const auto* t : huge.all(ChartBoxKind::tick_label)) {
+    if (t->axis != ChartAxisId::value || t->text == "0") continue;
+    EXPECT_NE(t->text.find("E+"), std::string::npos) << t->text;
+    EXPECT_FALSE(t->overflows) << t->text;
+  }
+}
+
 }  // namespace label_fit_test
 }  // namespace quarvelin::render
