@@ -238,7 +238,8 @@ TEST(ChartParts, LabelTurnSkipAndManualLayouts) {
 
   // Nothing stated: the renderer's own rules.
   const auto plain = chart_of("<c:barChart>" + ser() + "</c:barChart><c:catAx><c:axId val=\"1\"/>"
-                              "<c:tickLblSkip val=\"0\"/><c:layout/></c:catAx>");
+                              "<c:txPr><a:bodyPr rot=\"-60000000\"/></c:txPr><c:tickLblSkip val=\"0\"/><c:layout/>"
+                              "</c:catAx>");
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->category_label_angle);
   EXPECT_EQ(plain->category_label_skip, 0u);
