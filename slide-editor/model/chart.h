@@ -187,6 +187,16 @@ enum class CategoryLabelFit : std::uint8_t {
   automatic,  // wrap, then rotate, then show every n-th label (the smallest n that fits)
 };
 
+// Where the chart part places an element, in fractions of the chart's width and height. With
+// the edge mode x and y are the element's left and top edges; otherwise they move it from
+// where it would be laid out. w and h are its width and height.
+struct ChartManualLayout {
+  bool inner = false;  // the plot area: the box inside the axis labels (else around them)
+  bool x_edge = false, y_edge = false;
+  std::optional<double> x, y, w, h;
+  bool operator==(const ChartManualLayout&) const = default;
+};
+
 struct Chart {
   ChartKind kind = chart_kind::kClusteredColumn;
   std::optional<std::string> title;
@@ -203,6 +213,13 @@ struct Chart {
   // finite, gives bands of equal width.
   std::vector<double> category_widths;
   CategoryLabelFit category_label_fit = CategoryLabelFit::deck;
+  // What the chart part says of its category labels: the angle they are turned by, in degrees
+  // within -90..90 (negative reads upwards), and that only every n-th is labelled (0: unsaid).
+  std::optional<double> category_label_angle;
+  std::uint32_t category_label_skip = 0;
+  std::optional<ChartManualLayout> plot_area_layout;
+  std::optional<ChartManualLayout> title_layout;
+  std::optional<ChartManualLayout> legend_layout;
   ValueAxisSettings primary_axis;
   std::optional<double> log_base;
   ValueAxisSettings secondary_axis;

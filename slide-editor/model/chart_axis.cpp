@@ -13,7 +13,8 @@ namespace quarvelin::model {
 namespace {
 
 constexpr double kTinySpan = 1e-12;
-constexpr double kFixedLimit = 1e100;
+// Scales hold values up to this size; past it the spans and padding could overflow.
+constexpr double kFixedLimit = 1e300;
 
 bool counts(const std::optional<double>& v) { return v && std::isfinite(*v); }
 
@@ -250,6 +251,14 @@ std::optional<ChartAxisScale> axis_log_scale(const Chart& chart, std::uint32_t m
 }
 
 std::expected<std::string, std::string> chart_format_axis_value(const Chart& chart, bool secondary, double value) {
+  const auto& code = secondary ? chart.secondary_number_format : chart.primary_number_format;
+  const bool percent_axis = !secondary && chart_kind_is_percent_stacked(chart.kind);
+  // Without a format of its own, a whole number of five to eleven digits is grouped in
+  // thousands ("3,500,000,000"); larger ones take the general form's short scientific one.
+  if (!code && !percent_axis && std::isfinite(value) && std::fabs(value) >= 1e4 && std::fabs(value) < 1e11 &&
+      value == std::round(value)) {
+    return number_format_render("#,##0", value, chart.language);
+  }
   return number_format_render(axis_format_code(chart, secondary), value, chart.language);
 }
 

@@ -67,7 +67,23 @@ std::string general_text(double v, const NumberSeparators& seps) {
       while (!text.empty() && text.back() == '.') text.pop_back();
     }
   } else {
+    // The short scientific form: at most six significant digits, trailing zeros dropped, and a
+    // signed exponent of at least two digits ("3E+13", "1.23457E+11", "1E-10").
     text = base::format_f64_scientific(v, 5, 'E');
+    const auto e = text.find('E');
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+      while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+      if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
+    }
+    std::string exponent = e == std::string::npos ? "0" : text.substr(e + 1);
+    char sign = '+';
+    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) {
+      sign = exponent[0];
+      exponent.erase(0, 1);
+    }
+    if (exponent.size() < 2) exponent.insert(0, 2 - exponent.size(), '0');
+    text = mantissa + 'E' + sign + exponent;
   }
   std::replace(text.begin(), text.end(), '.', seps.decimal);
   return text;

@@ -75,11 +75,41 @@ TEST(AxisNiceScale, FixedSettingsAndTickLimits) {
   EXPECT_EQ(axis_nice_scale(-9, -8, negative_min, 10, false).max, 0);  // degenerate: top at 0
   ValueAxisSettings only_max{std::nullopt, -4.0, std::nullopt};
   EXPECT_EQ(axis_nice_scale(1, 2, only_max, 10, false).min, -8);
-  ValueAxisSettings huge{-1e300, 1e300, kInf};
+  ValueAxisSettings huge{-1e305, 1e305, kInf};
   const ChartAxisScale clamped = axis_nice_scale(0, 1, huge, 10, false);
-  EXPECT_EQ(clamped.min, -1e100);
-  EXPECT_EQ(clamped.max, 1e100);
+  EXPECT_EQ(clamped.min, -1e300);
+  EXPECT_EQ(clamped.max, 1e300);
   EXPECT_TRUE(std::isfinite(clamped.major_unit));
+}
+
+TEST(ChartAxisScale, HoldsHugeValues) {
+  // Values past 1e100 keep their own places on the scale: 1e101 stands twice as high as 5e100.
+  const auto scale = chart_value_axis_scale(chart_of(chart_kind::kClusteredColumn, {series_of({5e100, 1e101})}), false, 10);
+  ASSERT_TRUE(scale);
+  EXPECT_GE(scale->max, 1e101);
+  EXPECT_LT(scale->max, 2e101);
+  EXPECT_TRUE(std::isfinite(scale->major_unit) && scale->major_unit > 0);
+  for (const double v : {1e250, -1e290}) {
+    const auto s = axis_nice_scale(v < 0 ? v : 0, v < 0 ? 0 : v, {}, 10, true);
+    EXPECT_TRUE(std::isfinite(s.min) && std::isfinite(s.max) && s.min <= std::min(v, 0.0) && s.max >= std::max(v, 0.0));
+  }
+}
+
+TEST(ChartFormat, LargeAxisValuesWithoutAFormat) {
+  Chart chart = chart_of(chart_kind::kClusteredColumn, {series_of({1})});
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{3500000000, "3,500,000,000"}, {-25000, "-25,000"}, {2024, "2024"}, {2.5, "2.5"},
+               {3e13, "3E+13"},               {1.5e101, "1.5E+101"}, {12345.5, "12345.5"}};
+  for (const auto& c : cases) EXPECT_EQ(*chart_format_axis_value(chart, false, c.value), c.text) << c.value;
+  chart.language = "de-DE";
+  EXPECT_EQ(*chart_format_axis_value(chart, false, 3500000000), "3.500.000.000");
+  // A format of the chart's own (a deck's "General" among them) is kept.
+  chart.language.reset();
+  chart.primary_number_format = "General";
+  EXPECT_EQ(*chart_format_axis_value(chart, false, 3500000000), "3500000000");
+  EXPECT_EQ(*chart_format_axis_value(chart, false, 3e13), "3E+13");
 }
 
 TEST(ChartValueRange, KindsAndAxes) {

@@ -210,6 +210,42 @@ TEST(ChartParts, GroupSettingsTitleLegendAndStyle) {
   EXPECT_FALSE(chart_of("<c:pieChart><c:varyColors val=\"True\"/></c:pieChart>")->vary_colors);
 }
 
+TEST(ChartParts, LabelTurnSkipAndManualLayouts) {
+  const auto chart = chart_of(
+      "<c:layout><c:manualLayout><c:layoutTarget val=\"inner\"/><c:xMode val=\"edge\"/><c:yMode val=\"edge\"/>"
+      "<c:x val=\"0.1\"/><c:y val=\"0.2\"/><c:w val=\"0.7\"/><c:h val=\"5\"/></c:manualLayout></c:layout>"
+      "<c:barChart>" + ser() + "</c:barChart>"
+      "<c:catAx><c:axId val=\"1\"/><c:txPr><a:bodyPr rot=\"-2700000\"/></c:txPr><c:tickLblSkip val=\"3\"/></c:catAx>"
+      "<c:valAx><c:axId val=\"2\"/><c:txPr><a:bodyPr rot=\"0\"/></c:txPr></c:valAx>",
+      "<c:title><c:layout><c:manualLayout><c:x val=\"-0.05\"/><c:y val=\"0\"/></c:manualLayout></c:layout></c:title>"
+      "<c:legend><c:legendPos val=\"b\"/><c:layout><c:manualLayout><c:xMode val=\"edge\"/><c:x val=\"0.25\"/>"
+      "<c:wMode val=\"edge\"/><c:w val=\"0.75\"/></c:manualLayout></c:layout></c:legend>");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->category_label_angle, -45);
+  EXPECT_EQ(chart->category_label_skip, 3u);
+  ASSERT_TRUE(chart->plot_area_layout);
+  const auto& plot = *chart->plot_area_layout;
+  EXPECT_TRUE(plot.inner && plot.x_edge && plot.y_edge);
+  EXPECT_EQ(plot.x, 0.1);
+  EXPECT_EQ(plot.w, 0.7);
+  EXPECT_EQ(plot.h, 2);  // fractions are kept within -1..2
+  ASSERT_TRUE(chart->title_layout);
+  EXPECT_FALSE(chart->title_layout->x_edge);
+  EXPECT_EQ(chart->title_layout->x, -0.05);
+  EXPECT_FALSE(chart->title_layout->w);
+  ASSERT_TRUE(chart->legend_layout);
+  EXPECT_EQ(chart->legend_layout->w, 0.5);  // an edge-mode width is the right edge
+
+  // Nothing stated: the renderer's own rules.
+  const auto plain = chart_of("<c:barChart>" + ser() + "</c:barChart><c:catAx><c:axId val=\"1\"/>"
+                              "<c:txPr><a:bodyPr rot=\"-60000000\"/></c:txPr><c:tickLblSkip val=\"0\"/><c:layout/>"
+                              "</c:catAx>");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->category_label_angle);
+  EXPECT_EQ(plain->category_label_skip, 0u);
+  EXPECT_FALSE(plain->plot_area_layout || plain->title_layout || plain->legend_layout);
+}
+
 TEST(ChartParts, SeriesFields) {
   const std::string series = ser(
       str_tx("North") +

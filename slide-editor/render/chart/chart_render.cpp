@@ -16,6 +16,7 @@
 #include "slide-editor/model/trendline_label.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/fills.h"
@@ -128,21 +129,6 @@ int find_bar_kind(const model::Chart& chart) {
 bool series_scatter(const model::Chart& chart, const model::ChartSeries& s) {
   if (chart.kind == ck::kCombo) return s.kind == ck::kScatter || s.kind == ck::kBubble;
   return chart.kind == ck::kScatter || chart.kind == ck::kBubble;
-}
-
-void split_label_once(std::string& label) {
-  const std::u32string u = base::to_utf32(label);
-  const std::size_t n = u.size();
-  if (n == 0) return;
-  const std::size_t middle = n / 2;
-  std::optional<std::size_t> best;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!base::is_white_space(u[i])) continue;
-    const std::size_t d = i > middle ? i - middle : middle - i;
-    if (!best || d < (*best > middle ? *best - middle : middle - *best)) best = i;
-  }
-  if (!best || *best == 0 || *best == n - 1) return;
-  label = base::from_utf32(u.substr(0, *best)) + "\n" + base::from_utf32(u.substr(*best + 1));
 }
 
 }  // namespace
@@ -301,7 +287,108 @@ void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxi
   }
 }
 
-AxisFrame layout_axes(const ChartScene& sc, Box box) {
+// The categories along the axis: their count, the forecast extents and the bands.
+void place_categories(const model::Chart& chart, AxisFrame& f) {
+  std::size_t n = chart.categories.size();
+  for (const auto& ser : chart.series) n = std::max(n, ser.values.size());
+  f.n = std::max<std::size_t>(n, 1);
+  if (chart.kind != ck::kScatter && chart.kind != ck::kBubble) {
+    for (const auto& ser : chart.series) {
+      if (chart.kind == ck::kCombo && (ser.kind == ck::kScatter || ser.kind == ck::kBubble)) continue;
+      const std::size_t count_t = std::min(ser.trendlines.size(), kMaxTrendlines);
+      for (std::size_t t = 0; t < count_t; ++t) {
+        const auto& tl = ser.trendlines[t];
+        if (tl.kind == model::TrendlineKind::kMovingAverage) continue;
+        if (tl.forward && std::isfinite(*tl.forward) && *tl.forward > 0)
+          f.forward = std::max(f.forward, std::min(*tl.forward, 3.0));
+        if (tl.backward && std::isfinite(*tl.backward) && *tl.backward > 0)
+          f.backward = std::max(f.backward, std::min(*tl.backward, 3.0));
+      }
+    }
+  }
+  const double slots = static_cast<double>(f.n) + f.backward + f.forward;
+  f.band = (f.horizontal ? f.y1 - f.y0 : f.x1 - f.x0) / slots;
+  f.reversed = f.horizontal ? !chart.category_axis_reversed : chart.category_axis_reversed;
+  // Relative widths share the categories' extent when every category has a usable one.
+  if (chart.category_widths.size() >= f.n) {
+    double total = 0;
+    bool usable = true;
+    for (std::size_t i = 0; i < f.n; ++i) {
+      const double w = chart.category_widths[i];
+      usable = usable && std::isfinite(w) && w > 0;
+      total += usable ? w : 0;
+    }
+    if (usable && std::isfinite(total) && total > 0) {
+      const double extent = static_cast<double>(f.n) * f.band;
+      double at = 0;
+      for (std::size_t i = 0; i < f.n; ++i) {
+        f.offsets.push_back(at);
+        f.widths.push_back(extent * chart.category_widths[i] / total);
+        at += f.widths.back();
+      }
+    }
+  }
+
+}
+
+bool scatter_type(const model::Chart& chart) {
+  if (chart.kind == ck::kCombo) {
+    return std::all_of(chart.series.begin(), chart.series.end(), [](const model::ChartSeries& ser) {
+      return ser.kind == ck::kScatter || ser.kind == ck::kBubble;
+    });
+  }
+  return chart.kind == ck::kScatter || chart.kind == ck::kBubble;
+}
+
+// The category labels under a vertical chart's plot, as planned.
+void render_category_labels(const ChartScene& sc, const AxisFrame& f, const CategoryLabelPlan& plan) {
+  const auto& chart = sc.chart;
+  const double s = sc.s, line = kLabelLine * s;
+  const double k = plan.split_labels ? 2.8 : 1.6;
+  const double t = plan.angle * 3.14159265358979323846 / 180;
+  const double cos = std::cos(t), sin = std::sin(t);
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < chart.categories.size(); ++i) {
+    if (!plan.shown(i)) continue;
+    const std::string& text = chart.categories[i];
+    const double c = f.category_centre(i), half = f.category_width(i) / 2;
+    const double width = i < plan.widths.size() ? plan.widths[i] : 0;
+    switch (plan.form) {
+      case CategoryLabelForm::split: {
+        const std::string label = plan.split_labels ? split_label_once(text) : text;
+        const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i, label != text);
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - half, f.y1 + 3, c + half, f.y1 + k * s}, s,
+                          ChartAlign::centre, ChartAnchor::top, sc.text, false);
+        break;
+      }
+      case CategoryLabelForm::whole:
+      case CategoryLabelForm::stagger: {
+        const double row = plan.form == CategoryLabelForm::stagger ? static_cast<double>(drawn % 2) * line : 0;
+        const double room = std::max(half, width / 2 + 0.5 * s);
+        const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
+        render_chart_text(sc.canvas, sc.colors, sc.T, text, {c - room, f.y1 + 3 + row, c + room, f.y1 + 3 + row + line},
+                          s, ChartAlign::centre, ChartAnchor::top, sc.text, false);
+        break;
+      }
+      case CategoryLabelForm::turned: {
+        // Turned about the end that meets the axis, that end's middle dropped so that no corner
+        // reaches into the plot.
+        const Affine turn{cos, sin, -sin, cos, c, f.y1 + 3 + 0.5 * line * std::abs(cos)};
+        const double room = width + 0.5 * s;
+        const bool upwards = plan.angle < 0;
+        const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
+        render_chart_text(sc.canvas, sc.colors, sc.T.after(turn), text,
+                          upwards ? Box{-room, -0.5 * line, 0, 0.5 * line} : Box{0, -0.5 * line, room, 0.5 * line}, s,
+                          upwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
+        break;
+      }
+    }
+    ++drawn;
+  }
+}
+
+// With an inner box the plot takes exactly that box, its labels and titles placed around it.
+AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
   const auto& chart = sc.chart;
   const double s = sc.s;
   double left = box.x0, top = box.y0, right = box.x1, bottom = box.y1;
@@ -330,55 +417,87 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     left += 1.9 * s;
   }
 
-  // Scales.
-  const double raw_n = f.horizontal ? std::floor((right - left - 4.5 * s) / (6 * s))
-                                    : std::floor((bottom - top - 1.8 * s) / (1.9 * s));
-  const auto N = static_cast<std::uint32_t>(clamped_count(raw_n, 2, 12));
+  // Scales, for a tick target that follows the plot's height.
+  const auto tick_target = [&](double below) {
+    const double raw_n = f.horizontal ? std::floor((right - left - 4.5 * s) / (6 * s))
+                                      : std::floor((bottom - top - below) / (1.9 * s));
+    return static_cast<std::uint32_t>(clamped_count(raw_n, 2, 12));
+  };
   model::ChartAxisScale scale;
   bool log = false;
   const double log_base = chart.log_base.value_or(10);
-  if (const auto l = model::axis_log_scale(chart, N)) {
-    scale = *l;
-    log = true;
-  } else if (const auto p = model::chart_value_axis_scale(chart, false, N)) {
-    scale = *p;
-    if (chart.kind == ck::kBubble) {
-      // Room for the bubbles: the plot's height is known here, its width at most this.
-      const double height = bottom - top - 1.8 * s, width = right - left - 1.5 * s;
-      const auto range = model::chart_value_range(chart, false);
-      if (range && height > 0 && width > 0) {
-        const auto [lo, hi] = bubble_padded_range(chart, false, range->first, range->second, height,
-                                                  0.125 * std::min(width, height));
-        scale = model::axis_nice_scale(lo, hi, chart.primary_axis, N, true);
-      }
-    }
-  } else {
-    scale = model::axis_nice_scale(0, 1, {}, N, true);
-  }
-  if (!f.horizontal) f.secondary = model::chart_value_axis_scale(chart, true, N);
-  const std::int64_t count = tick_count(scale.min, scale.max, scale.major_unit);
-  const std::vector<double> ticks = chart_axis_range_values(log, log_base, scale.min, scale.major_unit, 0, count);
-
-  // Bands and the plot rectangle.
+  std::vector<double> ticks;
   double value_band = 4.5 * s;
-  if (!f.horizontal) {
-    value_band = chart.value_axis_deleted
-                     ? 0.5 * s
-                     : std::min(std::max(1.5 * s, chart_axis_label_width(false, {}, ticks, chart, s)),
-                                0.3 * (right - left));
-  }
-  const bool secondary_labels = f.secondary && !chart.secondary_axis_deleted;
   double secondary_band = 0;
-  if (secondary_labels) {
-    const SecondaryAxisTicks t{f.secondary->min, f.secondary->max, f.secondary->major_unit};
-    secondary_band = std::min(std::max(1.5 * s, chart_axis_label_width(true, t, {}, chart, s)), 0.3 * (right - left));
-  }
-  const double bottom_band = f.horizontal ? 1.6 * s : 1.8 * s;
+  const bool secondary_labels_asked = !f.horizontal && !chart.secondary_axis_deleted;
+  const auto size_axes = [&](std::uint32_t N) {
+    log = false;
+    if (const auto l = model::axis_log_scale(chart, N)) {
+      scale = *l;
+      log = true;
+    } else if (const auto p = model::chart_value_axis_scale(chart, false, N)) {
+      scale = *p;
+      if (chart.kind == ck::kBubble) {
+        // Room for the bubbles: the plot's height is known here, its width at most this.
+        const double height = bottom - top - 1.8 * s, width = right - left - 1.5 * s;
+        const auto range = model::chart_value_range(chart, false);
+        if (range && height > 0 && width > 0) {
+          const auto [lo, hi] = bubble_padded_range(chart, false, range->first, range->second, height,
+                                                    0.125 * std::min(width, height));
+          scale = model::axis_nice_scale(lo, hi, chart.primary_axis, N, true);
+        }
+      }
+    } else {
+      scale = model::axis_nice_scale(0, 1, {}, N, true);
+    }
+    if (!f.horizontal) f.secondary = model::chart_value_axis_scale(chart, true, N);
+    const std::int64_t count = tick_count(scale.min, scale.max, scale.major_unit);
+    ticks = chart_axis_range_values(log, log_base, scale.min, scale.major_unit, 0, count);
+    // Bands beside the plot.
+    if (!f.horizontal) {
+      value_band = chart.value_axis_deleted
+                       ? 0.5 * s
+                       : std::min(std::max(1.5 * s, chart_axis_label_width(false, {}, ticks, chart, s)),
+                                  0.3 * (right - left));
+    }
+    secondary_band = 0;
+    if (f.secondary && secondary_labels_asked) {
+      const SecondaryAxisTicks t{f.secondary->min, f.secondary->max, f.secondary->major_unit};
+      secondary_band = std::min(std::max(1.5 * s, chart_axis_label_width(true, t, {}, chart, s)), 0.3 * (right - left));
+    }
+  };
+  size_axes(tick_target(1.8 * s));
+  const bool secondary_labels = f.secondary && !chart.secondary_axis_deleted;
+
+  // The plot rectangle; below a vertical chart's plot, the room its category labels take.
+  double bottom_band = f.horizontal ? 1.6 * s : 1.8 * s;
   f.x0 = left + value_band;
   f.y0 = top;
   f.x1 = right - secondary_band;
+  std::optional<CategoryLabelPlan> label_plan;
+  if (!f.horizontal && !(scatter_type(chart) && chart_x_value_range(chart.series, {}).found)) {
+    AxisFrame probe = f;
+    if (inner) probe.x0 = inner->x0, probe.x1 = inner->x1;
+    place_categories(chart, probe);
+    std::vector<CategoryLabelSlot> slots;
+    slots.reserve(chart.categories.size());
+    for (std::size_t i = 0; i < chart.categories.size(); ++i)
+      slots.push_back({probe.category_centre(i), probe.category_width(i)});
+    const auto measure = [&](std::string_view text) { return chart_text_size(sc.colors, text, s, false).width; };
+    label_plan = plan_category_labels(chart, chart.categories, slots, s, 0.4 * (bottom - top), measure);
+    if (label_plan->depth > bottom_band + 1e-9) {
+      bottom_band = label_plan->depth;
+      if (!inner) {
+        const std::uint32_t N = tick_target(bottom_band);
+        if (N != tick_target(1.8 * s)) size_axes(N);
+        f.x0 = left + value_band;
+        f.x1 = right - secondary_band;
+      }
+    }
+  }
   f.y1 = bottom - bottom_band;
-  const double L = left, R = right;
+  if (inner) f.x0 = inner->x0, f.y0 = inner->y0, f.x1 = inner->x1, f.y1 = inner->y1;
+  const double L = inner ? f.x0 - value_band : left, R = inner ? f.x1 + secondary_band : right;
   f.primary = ValueAxisMapping{.log = log,
                                .log_base = log_base,
                                .minimum = scale.min,
@@ -437,56 +556,11 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
     }
   }
 
-  // Categories, forecast extents and the band.
-  std::size_t n = chart.categories.size();
-  for (const auto& ser : chart.series) n = std::max(n, ser.values.size());
-  f.n = std::max<std::size_t>(n, 1);
-  if (chart.kind != ck::kScatter && chart.kind != ck::kBubble) {
-    for (const auto& ser : chart.series) {
-      if (chart.kind == ck::kCombo && (ser.kind == ck::kScatter || ser.kind == ck::kBubble)) continue;
-      const std::size_t count_t = std::min(ser.trendlines.size(), kMaxTrendlines);
-      for (std::size_t t = 0; t < count_t; ++t) {
-        const auto& tl = ser.trendlines[t];
-        if (tl.kind == model::TrendlineKind::kMovingAverage) continue;
-        if (tl.forward && std::isfinite(*tl.forward) && *tl.forward > 0)
-          f.forward = std::max(f.forward, std::min(*tl.forward, 3.0));
-        if (tl.backward && std::isfinite(*tl.backward) && *tl.backward > 0)
-          f.backward = std::max(f.backward, std::min(*tl.backward, 3.0));
-      }
-    }
-  }
-  const double slots = static_cast<double>(f.n) + f.backward + f.forward;
-  f.band = (f.horizontal ? f.y1 - f.y0 : f.x1 - f.x0) / slots;
-  f.reversed = f.horizontal ? !chart.category_axis_reversed : chart.category_axis_reversed;
-  // Relative widths share the categories' extent when every category has a usable one.
-  if (chart.category_widths.size() >= f.n) {
-    double total = 0;
-    bool usable = true;
-    for (std::size_t i = 0; i < f.n; ++i) {
-      const double w = chart.category_widths[i];
-      usable = usable && std::isfinite(w) && w > 0;
-      total += usable ? w : 0;
-    }
-    if (usable && std::isfinite(total) && total > 0) {
-      const double extent = static_cast<double>(f.n) * f.band;
-      double at = 0;
-      for (std::size_t i = 0; i < f.n; ++i) {
-        f.offsets.push_back(at);
-        f.widths.push_back(extent * chart.category_widths[i] / total);
-        at += f.widths.back();
-      }
-    }
-  }
+  place_categories(chart, f);
 
   // The x scale of scatter charts.
   if (!f.horizontal) {
-    bool scatter_chart = chart.kind == ck::kScatter || chart.kind == ck::kBubble;
-    if (chart.kind == ck::kCombo) {
-      scatter_chart = std::all_of(chart.series.begin(), chart.series.end(), [](const model::ChartSeries& ser) {
-        return ser.kind == ck::kScatter || ser.kind == ck::kBubble;
-      });
-    }
-    if (scatter_chart) {
+    if (scatter_type(chart)) {
       const XValueRange xr = chart_x_value_range(chart.series, {});
       if (xr.found) {
         const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
@@ -510,28 +584,15 @@ AxisFrame layout_axes(const ChartScene& sc, Box box) {
                         ChartAlign::centre, ChartAnchor::top, sc.text, false);
     }
   } else if (f.horizontal) {
-    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
+    const std::size_t every = std::max<std::size_t>(chart.category_label_skip, 1);
+    for (std::size_t i = 0; i < chart.categories.size(); i += every) {
       const double c = f.category_centre(i);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart.categories[i], {L, c - s, f.x0 - 0.4 * s, c + s}, s,
                         ChartAlign::right, ChartAnchor::middle, sc.text, false);
     }
-  } else {
-    bool wrap = false;
-    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
-      if (static_cast<double>(base::scalar_count(chart.categories[i])) * 0.5 * s > f.category_width(i)) wrap = true;
-    }
-    const double k = wrap ? 2.8 : 1.6;
-    for (std::size_t i = 0; i < chart.categories.size(); ++i) {
-      std::string label = chart.categories[i];
-      if (wrap) split_label_once(label);
-      const double c = f.category_centre(i);
-      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
-                                    label != chart.categories[i]);
-      const double half = f.category_width(i) / 2;
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - half, f.y1 + 3, c + half, f.y1 + k * s}, s,
-                        ChartAlign::centre, ChartAnchor::top, sc.text, false);
-    }
+  } else if (label_plan) {
+    render_category_labels(sc, f, *label_plan);
   }
 
   const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
@@ -1045,6 +1106,170 @@ std::vector<ChartLegendEntry> legend_entries(const model::ColorContext& colors, 
   }
 }
 
+// The box the chart part gives an element: the default box moved, or placed at the edges it
+// names, with the part's size where it gives one; kept inside the frame where it fits.
+Box manual_box(const model::ChartManualLayout& m, Box fallback, double w, double h) {
+  const auto usable = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
+  const double bw = usable(m.w) && *m.w > 0 ? *m.w * w : fallback.x1 - fallback.x0;
+  const double bh = usable(m.h) && *m.h > 0 ? *m.h * h : fallback.y1 - fallback.y0;
+  double x = fallback.x0, y = fallback.y0;
+  if (usable(m.x)) x = m.x_edge ? *m.x * w : x + *m.x * w;
+  if (usable(m.y)) y = m.y_edge ? *m.y * h : y + *m.y * h;
+  x = std::clamp(x, 0.0, std::max(w - bw, 0.0));
+  y = std::clamp(y, 0.0, std::max(h - bh, 0.0));
+  return {x, y, x + bw, y + bh};
+}
+
+// The title at the top, centred; broken into lines when it is wider than the chart, or where
+// the chart part places it. `top` moves below the room it takes.
+void render_chart_title(const ChartScene& sc, const std::string& title, double ts, double w, double h, double& top) {
+  const double band = 1.3 * ts;
+  const auto one_line = chart_text_size(sc.colors, title, ts, false);
+  const double wrap_width = 0.92 * w;
+  const bool wraps = one_line.width > wrap_width;
+  const auto size = wraps ? chart_text_size(sc.colors, title, ts, false, wrap_width) : one_line;
+  const double extra = wraps ? std::max(size.height - band, 0.0) : 0;
+  if (const auto& m = sc.chart.title_layout; m && (m->x || m->y)) {
+    const double tw = std::min(size.width, wrap_width);
+    const Box placed = manual_box(*m, {(w - tw) / 2, top, (w + tw) / 2, top + band + extra}, w, h);
+    // A hair wider than the text, so that rounding never breaks its last word onto a new line.
+    const Box room{placed.x0, placed.y0, std::min(placed.x1 + 0.1 * ts, w), placed.y1};
+    if (wraps) {
+      render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::centre, ChartAnchor::top,
+                                sc.text, false);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::left, ChartAnchor::top, sc.text, false);
+    }
+  } else if (wraps) {
+    render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, {0.04 * w, top, 0.96 * w, top + band + extra}, ts,
+                              ChartAlign::centre, ChartAnchor::top, sc.text, false);
+  } else {
+    render_chart_text(sc.canvas, sc.colors, sc.T, title, {0, top, w, top + band}, ts, ChartAlign::centre,
+                      ChartAnchor::top, sc.text, false);
+  }
+  top += 1.7 * ts + extra;
+}
+
+// The legend at its position, the plot box (left, top, right, bottom) shrunk to leave it room
+// unless it overlays the plot. Labels that would run off the frame (or, on the left, into the
+// plot) are broken into lines; a row of entries wider than the chart continues on the next.
+void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& entries, double w, double h,
+                   double& left, double& top, double& right, double& bottom) {
+  const auto& chart = sc.chart;
+  const double s = sc.s;
+  const Affine& T = sc.T;
+  const std::string& pos = *chart.legend_position;
+  const bool vertical = pos == "tr" || pos == "r" || pos == "l";
+  const auto widths = chart_estimate_label_widths(entries, s);
+  double W = 0, H = 0;
+  if (vertical) {
+    W = std::min(*std::max_element(widths.begin(), widths.end()), 0.4 * w);
+    H = static_cast<double>(entries.size()) * 1.5 * s;
+  } else {
+    double sum = 0;
+    for (const double x : widths) sum += x;
+    W = std::min(sum, 0.9 * w);
+    H = 1.4 * s;
+  }
+  const auto& manual = chart.legend_layout;
+  const bool manual_width = manual && manual->w && std::isfinite(*manual->w) && *manual->w > 0;
+  if (manual_width) W = std::min(*manual->w * w, w);
+
+  // Each entry's label room (width, height) and whether its label is broken into lines.
+  struct Entry {
+    double room = 0, height = 0;
+    bool wrapped = false;
+  };
+  std::vector<Entry> rooms(entries.size());
+  const auto fit_label = [&](std::size_t k, double limit) {
+    Entry e{0.55 * s * static_cast<double>(base::scalar_count(entries[k].label)) + s, 1.3 * s, false};
+    limit = std::max(limit, 2 * s);
+    if (chart_text_size(sc.colors, entries[k].label, s, false).width > limit) {
+      e = {limit, std::max(chart_text_size(sc.colors, entries[k].label, s, false, limit).height, 1.3 * s), true};
+    }
+    rooms[k] = e;
+  };
+  // Where the legend's left edge lands by its position (y is found below).
+  const auto legend_x = [&] {
+    if (pos == "l") return left;
+    if (pos == "t" || pos == "b") return (left + right) / 2 - W / 2;
+    return right - W;
+  };
+  double x = legend_x();
+  if (vertical) {
+    H = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      fit_label(k, pos == "l" || manual_width ? W - s : 0.99 * w - x - s);
+      H += std::max(1.5 * s, rooms[k].height + 0.2 * s);
+    }
+  } else {
+    // Rows: entries are laid left to right and continue on a new row past the legend's width.
+    double row_x = 0, row_h = 0;
+    H = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      fit_label(k, std::max(W, 0.9 * w) - s);
+      const double step = rooms[k].room + 0.6 * s;
+      if (row_x > 0 && row_x + step > W + 0.01) {
+        H += row_h;
+        row_x = 0, row_h = 0;
+      }
+      row_x += step;
+      row_h = std::max(row_h, std::max(1.4 * s, rooms[k].height));
+    }
+    H += row_h;
+  }
+  if (manual && manual->h && std::isfinite(*manual->h) && *manual->h > 0) H = std::max(H, std::min(*manual->h * h, h));
+  const double gap = 0.5 * s;
+  double y = std::max(top, (top + bottom) / 2 - H / 2);
+  double nl = left, nt = top, nr = right, nb = bottom;
+  if (pos == "tr") {
+    y = top, nr = x - gap;
+  } else if (pos == "t") {
+    y = top, nt = top + H + gap;
+  } else if (pos == "l") {
+    nl = left + W + gap;
+  } else if (pos == "b") {
+    y = bottom - H, nb = bottom - H - gap;
+  } else {
+    nr = x - gap;
+  }
+  if (manual && (manual->x || manual->y)) {
+    const Box placed = manual_box(*manual, {x, y, x + W, y + H}, w, h);
+    x = placed.x0, y = placed.y0;
+  }
+  if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
+  chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
+  // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
+  const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
+                         chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
+  const double x_start = x;
+  double row_h = 0;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const auto& e = entries[k];
+    const Entry& r = rooms[k];
+    if (!vertical && x > x_start && x - x_start + r.room + 0.6 * s > W + 0.01) {
+      x = x_start, y += row_h, row_h = 0;
+    }
+    chart_fill_rect(sc.canvas, T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
+    const ChartTextRoleScope role(ChartBoxKind::legend_entry, ChartAxisId::none,
+                                  of_series ? std::optional<std::size_t>(k) : std::nullopt,
+                                  of_series ? std::nullopt : std::optional<std::size_t>(k), r.wrapped);
+    if (r.wrapped) {
+      render_chart_text_wrapped(sc.canvas, sc.colors, T, e.label, {x + s, y, x + s + r.room, y + r.height}, s,
+                                ChartAlign::left, ChartAnchor::top, sc.text, false);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, T, e.label, {x + s, y, x + s + r.room, y + 1.3 * s}, s, ChartAlign::left,
+                        ChartAnchor::middle, sc.text, false);
+    }
+    if (vertical) {
+      y += std::max(1.5 * s, r.height + 0.2 * s);
+    } else {
+      x += r.room + 0.6 * s;
+      row_h = std::max(row_h, std::max(1.4 * s, r.height));
+    }
+  }
+}
+
 }  // namespace
 
 double chart_base_text_size(const model::Chart& chart, double w, double h) {
@@ -1063,60 +1288,24 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   if (chart.title) {
     const double ts = chart.title_text_size.value_or(1.4 * s);
     const ChartTextRoleScope role(ChartBoxKind::title);
-    render_chart_text(canvas, colors, T, *chart.title, {0, top, w, top + 1.3 * ts}, ts, ChartAlign::centre,
-                      ChartAnchor::top, text, false);
-    top += 1.7 * ts;
+    render_chart_title(sc, *chart.title, ts, w, h, top);
   }
   const auto entries = legend_entries(colors, chart);
   double left = 0.04 * w, right = 0.96 * w, bottom = 0.96 * h;
-  if (!entries.empty() && chart.legend_position) {
-    const std::string& pos = *chart.legend_position;
-    const bool vertical = pos == "tr" || pos == "r" || pos == "l";
-    const auto widths = chart_estimate_label_widths(entries, s);
-    double W = 0, H = 0;
-    if (vertical) {
-      W = std::min(*std::max_element(widths.begin(), widths.end()), 0.4 * w);
-      H = static_cast<double>(entries.size()) * 1.5 * s;
+  if (!entries.empty() && chart.legend_position) render_legend(sc, entries, w, h, left, top, right, bottom);
+  Box plot{left, top, right, bottom};
+  std::optional<Box> inner;
+  if (const auto& m = chart.plot_area_layout; m && m->w && m->h) {
+    const Box placed = manual_box(*m, plot, w, h);
+    if (m->inner) {
+      // Room around the inner box for the value labels, the category labels and the axis titles.
+      const double lt = chart.value_axis_title ? 1.9 * s : 0, bt = chart.category_axis_title ? 1.9 * s : 0;
+      inner = placed;
+      plot = {placed.x0 - 4 * s - lt, placed.y0, placed.x1, placed.y1 + 1.8 * s + bt};
     } else {
-      double sum = 0;
-      for (const double x : widths) sum += x;
-      W = std::min(sum, 0.9 * w);
-      H = 1.4 * s;
-    }
-    const double gap = 0.5 * s;
-    double y = std::max(top, (top + bottom) / 2 - H / 2);
-    double x = right - W;
-    double nl = left, nt = top, nr = right, nb = bottom;
-    if (pos == "tr") {
-      y = top, nr = x - gap;
-    } else if (pos == "t") {
-      x = (left + right) / 2 - W / 2, y = top, nt = top + H + gap;
-    } else if (pos == "l") {
-      x = left, nl = left + W + gap;
-    } else if (pos == "b") {
-      x = (left + right) / 2 - W / 2, y = bottom - H, nb = bottom - H - gap;
-    } else {
-      nr = x - gap;
-    }
-    if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
-    chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
-    // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
-    const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
-                           chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      const auto& e = entries[k];
-      chart_fill_rect(canvas, T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
-      const double L = 0.55 * s * static_cast<double>(base::scalar_count(e.label)) + s;
-      const ChartTextRoleScope role(ChartBoxKind::legend_entry, ChartAxisId::none,
-                                     of_series ? std::optional<std::size_t>(k) : std::nullopt,
-                                     of_series ? std::nullopt : std::optional<std::size_t>(k));
-      render_chart_text(canvas, colors, T, e.label, {x + s, y, x + s + L, y + 1.3 * s}, s, ChartAlign::left,
-                        ChartAnchor::middle, text, false);
-      if (vertical) y += 1.5 * s;
-      else x += L + 0.6 * s;
+      plot = placed;
     }
   }
-  const Box plot{left, top, right, bottom};
   switch (chart.kind) {
     case ck::kPie:
     case ck::kDoughnut:
@@ -1125,7 +1314,10 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     case ck::kSunburst:
     case ck::kRegionMap:
     case ck::kRadar:
-    case ck::kFilledRadar: chart_layout_add_area(ChartBoxKind::plot_area, ChartAxisId::none, T, plot); break;
+    case ck::kFilledRadar:
+      if (inner) plot = *inner;
+      chart_layout_add_area(ChartBoxKind::plot_area, ChartAxisId::none, T, plot);
+      break;
     default: break;
   }
   switch (chart.kind) {
@@ -1139,7 +1331,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     case ck::kFilledRadar: render_radar_chart(canvas, colors, chart, T, plot, s, text); return;
     default: break;
   }
-  const AxisFrame f = layout_axes(sc, plot);
+  const AxisFrame f = layout_axes(sc, plot, inner);
   const ValueToPosition to_position = [&f](double v) { return f.value_to_position(v); };
   if (box_whisker) {
     render_box_whisker_series(canvas, colors, chart, *box_whisker, T, {f.x0, f.y0, f.x1, f.y1}, f.band, f.horizontal,

@@ -25,19 +25,14 @@ ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder) {
   return std::exchange(t_recorder, std::move(recorder));
 }
 
-void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
-                       std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
-                       model::Rgba color, bool bold) {
-  if (t_recorder) {
-    t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
-    // Without a layout of the text its room stands for it.
-    chart_layout_add_text(text, transform, box, box);
-    return;
-  }
+namespace {
+
+fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::string_view text, Box box, double size,
+                                    ChartAlign align, ChartAnchor anchor, model::Rgba color, bool bold, bool wrap) {
   model::TextBody body = model::text_body_from_str(text);
   auto& bp = body.body_props;
   bp.left_inset = bp.top_inset = bp.right_inset = bp.bottom_inset = 0.0;
-  bp.wrap = model::TextWrap::kNone;
+  bp.wrap = wrap ? model::TextWrap::kSquare : model::TextWrap::kNone;
   bp.anchor = static_cast<model::TextAnchor>(anchor);
   model::RunProps run;
   // The layout keeps sizes within 1..4000 points; NaN or out-of-range sizes are kept there.
@@ -58,20 +53,91 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
   fonts::TextLayoutOptions options;
   options.box = {box.x0, box.y0, box.x1, box.y1};
   options.field_provider = fonts::chart_field_text;
-  const fonts::TextLayout layout = fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
-  draw_text_layout(canvas, layout, box, transform, {});
-  if (chart_layout_sink() != nullptr) {
-    Box extent{box.x0, box.y0, box.x0, box.y0};
-    bool any = false;
-    for (const auto& line : layout.lines) {
-      const Box l{line.left, line.top, line.right, line.bottom};
-      extent = any ? Box{std::min(extent.x0, l.x0), std::min(extent.y0, l.y0), std::max(extent.x1, l.x1),
-                         std::max(extent.y1, l.y1)}
-                   : l;
-      any = true;
-    }
-    chart_layout_add_text(text, transform, extent, box);
+  return fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
+}
+
+Box layout_extent(const fonts::TextLayout& layout, Box box) {
+  Box extent{box.x0, box.y0, box.x0, box.y0};
+  bool any = false;
+  for (const auto& line : layout.lines) {
+    const Box l{line.left, line.top, line.right, line.bottom};
+    extent = any ? Box{std::min(extent.x0, l.x0), std::min(extent.y0, l.y0), std::max(extent.x1, l.x1),
+                       std::max(extent.y1, l.y1)}
+                 : l;
+    any = true;
   }
+  return extent;
+}
+
+// Without fonts: words of 0.55 x size per character laid greedily into lines of the width
+// (none: unbounded), lines 1.2 x size high.
+Box estimated_extent(std::string_view text, Box box, double size, std::optional<double> width) {
+  const double per_char = 0.55 * size;
+  double widest = 0;
+  std::size_t lines = 0;
+  while (true) {
+    const auto lf = text.find('\n');
+    std::string_view paragraph = text.substr(0, lf);
+    double line = 0;
+    ++lines;
+    for (std::size_t at = 0; at <= paragraph.size();) {
+      const auto space = paragraph.find(' ', at);
+      const std::string_view word = paragraph.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+      const double w = per_char * static_cast<double>(base::scalar_count(word));
+      if (line > 0 && width && line + per_char + w > *width) {
+        widest = std::max(widest, line);
+        ++lines;
+        line = w;
+      } else {
+        line += (line > 0 ? per_char : 0) + w;
+      }
+      if (space == std::string_view::npos) break;
+      at = space + 1;
+    }
+    widest = std::max(widest, line);
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return {box.x0, box.y0, box.x0 + widest, box.y0 + 1.2 * size * static_cast<double>(lines)};
+}
+
+void draw_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                     std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                     model::Rgba color, bool bold, bool wrap) {
+  if (t_recorder) {
+    t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
+    // Without a layout of the text its room stands for it.
+    chart_layout_add_text(text, transform, box, box);
+    return;
+  }
+  const fonts::TextLayout layout = layout_chart_text(colors, text, box, size, align, anchor, color, bold, wrap);
+  draw_text_layout(canvas, layout, box, transform, {});
+  if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, layout_extent(layout, box), box);
+}
+
+}  // namespace
+
+void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                       std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                       model::Rgba color, bool bold) {
+  draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color, bold, false);
+}
+
+void render_chart_text_wrapped(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                               std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                               model::Rgba color, bool bold) {
+  draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color, bold, true);
+}
+
+ChartTextSize chart_text_size(const model::ColorContext& colors, std::string_view text, double size, bool bold,
+                              std::optional<double> wrap_width) {
+  const double width = wrap_width ? std::max(*wrap_width, 1.0) : 1e7;
+  const Box room{0, 0, width, 1e7};
+  const Box e = t_recorder ? estimated_extent(text, room, size, wrap_width)
+                           : layout_extent(layout_chart_text(colors, text, room, size, ChartAlign::left,
+                                                             ChartAnchor::top, 0, bold, wrap_width.has_value()),
+                                           room);
+  return {std::max(e.x1 - e.x0, 0.0), std::max(e.y1 - e.y0, 0.0)};
 }
 
 std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill) {

@@ -43,6 +43,19 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
                        std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
                        model::Rgba color, bool bold);
 
+// The same, broken into lines at the rectangle's width where a line is wider.
+void render_chart_text_wrapped(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                               std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                               model::Rgba color, bool bold);
+
+// The extent of a chart text as it would be laid out: on its own lines, or broken at the wrap
+// width. Estimated from character counts while a text recorder is set.
+struct ChartTextSize {
+  double width = 0, height = 0;
+};
+ChartTextSize chart_text_size(const model::ColorContext& colors, std::string_view text, double size, bool bold,
+                              std::optional<double> wrap_width = std::nullopt);
+
 // The colour of a solid fill, resolved; nothing for any other fill.
 std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill);
 // A series outline's solid colour, else its fill's solid colour, else the automatic colour.

@@ -154,6 +154,18 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
       chart.category_axis_reversed = orientation && *orientation == "maxMin";
     }
     chart.category_axis_title = axis_title(*cat_axis);
+    // Turned labels (rot in 60000ths of a degree, within a quarter turn either way; values past
+    // it, such as -60000000, leave the turn to the renderer) and a label on every n-th category.
+    if (const PptxXmlElement* body = pptx_xml_child_path(*cat_axis, {"txPr", "bodyPr"})) {
+      if (const auto rot = pptx_xml_attr_i64(*body, "rot"); rot && *rot >= -5400000 && *rot <= 5400000) {
+        chart.category_label_angle = static_cast<double>(*rot) / 60000.0;
+      }
+    }
+    if (const auto skip = xml_child_val(*cat_axis, "tickLblSkip")) {
+      if (const auto n = base::parse_u64(base::trim(*skip)); n && *n >= 1) {
+        chart.category_label_skip = static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, UINT32_MAX));
+      }
+    }
   }
   const PptxXmlElement* legend = pptx_xml_child(chart_elem, "legend");
   for (const PptxXmlElement* holder : {value_axis, cat_axis, legend}) {

@@ -231,6 +231,36 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   return s;
 }
 
+// The manual layout below an element (its layout's manualLayout), when it states a place or
+// a size. Fractions are kept within -1..2 of the chart's extent.
+std::optional<model::ChartManualLayout> read_manual_layout(const PptxXmlElement* holder) {
+  const PptxXmlElement* m = holder ? pptx_xml_child_path(*holder, {"layout", "manualLayout"}) : nullptr;
+  if (!m) return std::nullopt;
+  model::ChartManualLayout out;
+  out.inner = xml_child_val(*m, "layoutTarget") == "inner";
+  out.x_edge = xml_child_val(*m, "xMode") == "edge";
+  out.y_edge = xml_child_val(*m, "yMode") == "edge";
+  const auto fraction = [&](std::string_view name) -> std::optional<double> {
+    const auto v = chart_child_val_f64(*m, name);
+    return v ? std::optional<double>(std::clamp(*v, -1.0, 2.0)) : std::nullopt;
+  };
+  out.x = fraction("x");
+  out.y = fraction("y");
+  out.w = fraction("w");
+  out.h = fraction("h");
+  // In the edge mode w and h give the right and bottom edges.
+  if (out.w && xml_child_val(*m, "wMode") == "edge") {
+    out.w = out.x && out.x_edge ? std::optional<double>(*out.w - *out.x) : std::nullopt;
+  }
+  if (out.h && xml_child_val(*m, "hMode") == "edge") {
+    out.h = out.y && out.y_edge ? std::optional<double>(*out.h - *out.y) : std::nullopt;
+  }
+  if (out.w && !(*out.w > 0)) out.w.reset();
+  if (out.h && !(*out.h > 0)) out.h.reset();
+  if (!out.x && !out.y && !out.w && !out.h) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
@@ -256,13 +286,16 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
   const PptxXmlElement* title = pptx_xml_child(*chart_elem, "title");
   if (title) chart.title = chart_read_title_text(*title).value_or("Chart Title");
   if (chart_child_is_true(*chart_elem, "autoTitleDeleted")) chart.title.reset();
+  if (chart.title) chart.title_layout = read_manual_layout(title);
 
   if (const PptxXmlElement* legend = pptx_xml_child(*chart_elem, "legend")) {
     chart.legend_position = std::string(xml_child_val(*legend, "legendPos").value_or("r"));
     chart.legend_overlay = chart_child_is_true(*legend, "overlay");
+    chart.legend_layout = read_manual_layout(legend);
   }
   chart.chart_area_fill = chart_read_shape_fill(pptx_xml_child(chart_space, "spPr"));
   chart.plot_area_fill = chart_read_shape_fill(pptx_xml_child(*plot_area, "spPr"));
+  chart.plot_area_layout = read_manual_layout(plot_area);
 
   const std::optional<std::string> primary_id = chart_primary_value_axis_id(*plot_area);
   const std::vector<AxisRef> axes = chart_read_axes(plot_area->children);

@@ -228,13 +228,14 @@ TEST(ChartLayoutReport, CrowdedCategoryLabelsOverflowAndCollide) {
   for (const auto* t : small.all(ChartBoxKind::tick_label)) wrapped |= t->wrapped;
   EXPECT_TRUE(wrapped);
 
-  // A title wider than the canvas runs off both sides.
-  chart.title = std::string(80, 'W');
+  // A title wider than the chart is broken into lines inside it.
+  chart.title = "Quarterly units shipped by region and by sales channel, before returns";
   const auto cut = laid_out(chart, 200, 150, 1);
   const auto* title = cut.find(ChartBoxKind::title);
   ASSERT_NE(title, nullptr);
-  EXPECT_TRUE(title->clipped);
-  EXPECT_TRUE(title->overflows);
+  EXPECT_FALSE(title->clipped);
+  EXPECT_GT(title->box.height(), 2 * 1.4 * 7);
+  EXPECT_TRUE(inside(title->box, {0, 0, 200, 150}));
 }
 
 TEST(ChartLayoutReport, AskingForALayoutDrawsTheSame) {

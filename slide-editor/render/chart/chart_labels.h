@@ -1,0 +1,57 @@
+#pragma once
+// How the category labels under a vertical chart's plot are fitted to their bands: wrapped,
+// turned, staggered on two rows, drawn whole, or thinned to every n-th label; and how far
+// below the plot they reach, so that the plot leaves them that room. Pure geometry: the
+// caller measures the texts and draws them.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "slide-editor/model/chart.h"
+
+namespace quarvelin::render {
+
+// One category's band along the axis (chart-frame units).
+struct CategoryLabelSlot {
+  double centre = 0;
+  double width = 0;
+};
+
+enum class CategoryLabelForm : std::uint8_t {
+  split,    // split once at the space nearest the middle when any label is wider than its band
+  whole,    // one line, centred on the band
+  stagger,  // one line, alternate labels on a second row
+  turned,   // one line turned about its end at the band's centre
+};
+
+struct CategoryLabelPlan {
+  CategoryLabelForm form = CategoryLabelForm::split;
+  bool split_labels = false;  // split: the labels are split (the band is too narrow for one)
+  double angle = 0;           // turned: degrees, negative reads upwards
+  std::size_t every = 1;      // only labels whose index is a multiple of this are drawn
+  double depth = 0;           // how far below the plot the labels reach
+  std::vector<double> widths;  // the labels' one-line widths, where the plan measured them
+  bool shown(std::size_t i) const { return i % every == 0; }
+};
+
+// Line height of a label in multiples of its size, and the clear space kept between labels.
+inline constexpr double kLabelLine = 1.2;
+inline constexpr double kLabelGap = 0.3;
+
+// Width of one line of label text at the labels' size, in chart-frame units.
+using LabelMeasure = std::function<double(std::string_view)>;
+
+// The plan for the labels (one per slot) at size s. max_depth bounds the room turned labels
+// take below the plot; labels longer than that run past it.
+CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
+                                       std::span<const CategoryLabelSlot> slots, double s, double max_depth,
+                                       const LabelMeasure& measure);
+
+// The label split once at the white space nearest its middle (unchanged without one).
+std::string split_label_once(std::string label);
+
+}  // namespace quarvelin::render

@@ -1,0 +1,207 @@
+// Category labels fitted to their bands (turned, staggered, thinned, whole), the chart part's own
+// text rules (label turn and skip, manual layouts), and titles and legends kept inside the chart:
+// checked on the layout report with real text layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "chart_support.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
+
+namespace quarvelin::render {
+namespace label_fit_test {
+
+using namespace chart_testing;
+namespace ck = model::chart_kind;
+using Fit = model::CategoryLabelFit;
+using V = std::vector<std::optional<double>>;
+
+ChartLayout laid_out(const model::Chart& chart, double w, double h) {
+  RenderCanvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  ChartLayout layout;
+  render_chart_frame(canvas, theme_colors(), chart, Affine{}, w, h, layout);
+  return layout;
+}
+
+std::vector<const ChartLayoutBox*> category_labels(const ChartLayout& layout) {
+  std::vector<const ChartLayoutBox*> out;
+  for (const auto* t : layout.all(ChartBoxKind::tick_label))
+    if (t->axis == ChartAxisId::category) out.push_back(t);
+  return out;
+}
+
+bool overlap(const ChartRect& a, const ChartRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+std::size_t colliding_pairs(const std::vector<const ChartLayoutBox*>& boxes) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) n += overlap(boxes[i]->box, boxes[j]->box);
+  return n;
+}
+
+std::vector<std::string> months(std::size_t n) {
+  static const char* kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(std::string(kNames[i % 12]) + " " + std::to_string(2024 + i / 12));
+  return out;
+}
+std::vector<std::string> days(std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back("2024-" + std::to_string(101 + i / 28).substr(1) + "-" +
+                                                    std::to_string(101 + i % 28).substr(1));
+  return out;
+}
+model::Chart series_chart(model::ChartKind kind, std::vector<std::string> labels, Fit fit) {
+  V values;
+  for (std::size_t i = 0; i < labels.size(); ++i) values.push_back(100 + 37 * static_cast<double>(i % 7));
+  auto chart = bare_chart(kind, {values}, std::move(labels));
+  chart.category_label_fit = fit;
+  return chart;
+}
+
+// The labels drawn are those at multiples of one step, and none is missing from that pattern.
+std::size_t label_step(const std::vector<const ChartLayoutBox*>& labels, std::size_t categories) {
+  if (labels.size() < 2) return categories;
+  const std::size_t step = *labels[1]->point - *labels[0]->point;
+  for (std::size_t k = 0; k < labels.size(); ++k) EXPECT_EQ(*labels[k]->point, k * step) << k;
+  EXPECT_EQ(labels.size(), (categories + step - 1) / step);
+  return step;
+}
+
+TEST(CategoryLabelFit, AutomaticNeverCollidesOnLongTimeSeries) {
+  for (const auto kind : {ck::kLine, ck::kClusteredColumn}) {
+    for (const std::size_t n : {24, 30, 365}) {
+      const auto labels = n == 24 ? months(n) : days(n);
+      const auto layout = laid_out(series_chart(kind, labels, Fit::automatic), 800, 600);
+      const auto drawn = category_labels(layout);
+      SCOPED_TRACE(std::to_string(kind) + " x " + std::to_string(n));
+      ASSERT_FALSE(drawn.empty());
+      EXPECT_EQ(colliding_pairs(drawn), 0u);
+      const std::size_t step = label_step(drawn, n);
+      if (n == 24) EXPECT_EQ(step, 1u);  // turned, every month still labelled
+      // Labels stay below the plot and on the canvas.
+      const auto* plot = layout.find(ChartBoxKind::plot_area);
+      for (const auto* b : drawn) {
+        EXPECT_GE(b->box.y0, plot->box.y1 - 0.5) << b->text;
+        EXPECT_FALSE(b->clipped) << b->text;
+      }
+    }
+  }
+}
+
+TEST(CategoryLabelFit, EachStrategy) {
+  struct Case {
+    Fit fit;
+    std::optional<double> deck_angle;
+    std::uint32_t deck_skip;
+    std::size_t step;
+    bool turned, two_rows, wrapped;
+  };
+  const Case cases[] = {
+      {Fit::wrap, {}, 0, 1, false, false, true},     {Fit::whole, {}, 0, 1, false, false, false},
+      {Fit::stagger, {}, 0, 1, false, true, false},  {Fit::rotate, {}, 0, 1, true, false, false},
+      {Fit::deck, {}, 0, 1, false, false, true},     {Fit::deck, -45.0, 0, 1, true, false, false},
+      {Fit::deck, {}, 3, 3, false, false, true},    {Fit::deck, -90.0, 2, 2, true, false, false},
+  };
+  for (const auto& c : cases) {
+    auto chart = series_chart(ck::kClusteredColumn, months(12), c.fit);
+    chart.axis_text_size = 12;
+    chart.category_label_angle = c.deck_angle;
+    chart.category_label_skip = c.deck_skip;
+    const auto layout = laid_out(chart, 400, 300);
+    const auto drawn = category_labels(layout);
+    SCOPED_TRACE(static_cast<int>(c.fit) * 1000 + c.deck_skip);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(label_step(drawn, 12), c.step);
+    const auto* plot = layout.find(ChartBoxKind::plot_area);
+    bool any_wrapped = false, any_turned = false;
+    std::vector<double> rows;
+    for (const auto* b : drawn) {
+      any_wrapped |= b->wrapped;
+      // One line of "Jan 2024" is wider than tall; turned, its box is at least as tall as wide.
+      any_turned |= !b->wrapped && b->box.height() >= b->box.width() - 1;
+      if (std::none_of(rows.begin(), rows.end(), [&](double y) { return std::abs(y - b->box.y0) < 1; }))
+        rows.push_back(b->box.y0);
+      EXPECT_GE(b->box.y0, plot->box.y1 - 0.5) << b->text;
+    }
+    EXPECT_EQ(any_wrapped, c.wrapped);
+    EXPECT_EQ(any_turned, c.turned);
+    if (c.two_rows) EXPECT_EQ(rows.size(), 2u);
+  }
+}
+
+TEST(ChartTextRules, ManualPlotAreaTitleAndLegend) {
+  auto chart = bare_chart(ck::kClusteredColumn, {V{4, 5, 3}, V{2, 3, 4}}, {"A", "B", "C"});
+  chart.title = "Sales";
+  chart.legend_position = "r";
+  chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.2, 0.3, 0.5, 0.4};
+  chart.title_layout = model::ChartManualLayout{false, true, true, 0.05, 0.0, {}, {}};
+  chart.legend_layout = model::ChartManualLayout{false, true, true, 0.8, 0.8, 0.15, 0.15};
+  const auto layout = laid_out(chart, 500, 400);
+  const auto* plot = layout.find(ChartBoxKind::plot_area);
+  ASSERT_NE(plot, nullptr);
+  EXPECT_NEAR(plot->box.x0, 100, 1e-6);
+  EXPECT_NEAR(plot->box.y0, 120, 1e-6);
+  EXPECT_NEAR(plot->box.x1, 350, 1e-6);
+  EXPECT_NEAR(plot->box.y1, 280, 1e-6);
+  const auto* title = layout.find(ChartBoxKind::title);
+  ASSERT_NE(title, nullptr);
+  EXPECT_NEAR(title->box.x0, 25, 1);
+  const auto* legend = layout.find(ChartBoxKind::legend);
+  ASSERT_NE(legend, nullptr);
+  EXPECT_NEAR(legend->box.x0, 400, 1e-6);
+  EXPECT_NEAR(legend->box.y0, 320, 1e-6);
+  // Without manual layouts the renderer's own places stand.
+  chart.plot_area_layout.reset();
+  chart.title_layout.reset();
+  chart.legend_layout.reset();
+  const auto own = laid_out(chart, 500, 400);
+  const auto& own_title = own.find(ChartBoxKind::title)->box;
+  EXPECT_NEAR((own_title.x0 + own_title.x1) / 2, 250, 2);
+}
+
+TEST(ChartTextRules, WideLegendsAndTitlesStayInsideTheChart) {
+  std::vector<std::vector<std::optional<double>>> values(4, V{1, 2, 3});
+  for (const std::string pos : {"b", "r", "t"}) {
+    auto chart = bare_chart(ck::kClusteredColumn, values, {"A", "B", "C"});
+    for (std::size_t k = 0; k < chart.series.size(); ++k)
+      chart.series[k].name = "Households with a member of working age " + std::to_string(k);
+    chart.legend_position = pos;
+    chart.title = "Average scores around age four, relative to those with graduate-school parents";
+    const auto layout = laid_out(chart, 360, 300);
+    SCOPED_TRACE(pos);
+    const auto entries = layout.all(ChartBoxKind::legend_entry);
+    ASSERT_EQ(entries.size(), 4u);
+    for (const auto* e : entries) EXPECT_FALSE(e->clipped) << e->text;
+    EXPECT_EQ(colliding_pairs(entries), 0u);
+    EXPECT_FALSE(layout.find(ChartBoxKind::title)->clipped);
+  }
+}
+
+TEST(ValueAxisLabels, LargeValuesReadAndFit) {
+  const auto billions = laid_out(bare_chart(ck::kClusteredColumn, {V{3.5e9, 1e9}}, {"A", "B"}), 800, 600);
+  std::vector<std::string> texts;
+  for (const auto* t : billions.all(ChartBoxKind::tick_label))
+    if (t->axis == ChartAxisId::value) texts.push_back(t->text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "3,500,000,000"), texts.end()) << texts.back();
+  // Past 1e100 the bars keep their sizes: 1e101 is drawn twice as high as 5e100.
+  const auto huge = laid_out(bare_chart(ck::kClusteredColumn, {V{5e100, 1e101}}, {"A", "B"}), 800, 600);
+  const auto* axis = huge.value_axis(ChartAxisId::value);
+  ASSERT_NE(axis, nullptr);
+  EXPECT_GE(axis->maximum, 1e101);
+  const double zero = *axis->pixel(0);
+  EXPECT_NEAR(zero - *axis->pixel(1e101), 2 * (zero - *axis->pixel(5e100)), 1e-6);
+  for (const auto* t : huge.all(ChartBoxKind::tick_label)) {
+    if (t->axis != ChartAxisId::value || t->text == "0") continue;
+    EXPECT_NE(t->text.find("E+"), std::string::npos) << t->text;
+    EXPECT_FALSE(t->overflows) << t->text;
+  }
+}
+
+}  // namespace label_fit_test
+}  // namespace quarvelin::render
