@@ -154,12 +154,15 @@ const OpCase kOps[] = {
        ASSERT_EQ(d["annotations"].size(), 1u);
        EXPECT_EQ(details["annotations"][0]["label"], "2.5");
      }},
-    {"AnnotationBracketLabelsItsDelta", "manage_annotations",
+    // A bracket's automatic label comes from the drawing (chart_checks_test), not from the document.
+    {"AnnotationBracketIsKeptWithItsEnds", "manage_annotations",
      R"({"action":"add","kind":"differenceArrow","startCategory":"Q1","endCategory":2,"seriesName":"North"})", "",
-     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "+2 (+200%)"); }},
-    {"AnnotationCagrOverThePeriods", "manage_annotations",
-     R"({"action":"add","kind":"cagr","startCategory":"Q1","endCategory":"Q3","seriesIndex":1,"endSeriesIndex":0})", "",
-     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "CAGR −13.4%"); }},
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(details["annotations"][0]["endCategory"], 2);
+       EXPECT_EQ(d["annotations"][0]["seriesName"], "North");
+     }},
+    {"AnnotationCagrNeedsValuesAtBothEnds", "manage_annotations",
+     R"({"action":"add","kind":"cagr","startCategory":"Q1","endCategory":"Q3","seriesIndex":1,"endSeriesIndex":0})", ""},
     {"AnnotationBracketNeedsTwoPoints", "manage_annotations",
      R"({"action":"add","kind":"differenceArrow","startCategory":"Q2","endCategory":"Q2"})", "the same point"},
     {"AnnotationNeverFallsBackToTheFirstSeries", "manage_annotations",

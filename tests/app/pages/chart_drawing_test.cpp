@@ -244,12 +244,16 @@ TEST(ChartPageChecks, TheLayoutGivesTheRenderersAxesAndTheFreeSpace) {
   const Json layout = chart_layout_report(doc, *drawn);
   // Canvas pixels whatever the scale of the drawing.
   EXPECT_LE(layout["plotArea"]["x"].get<double>() + layout["plotArea"]["width"].get<double>(), 800.0);
-  ASSERT_EQ(layout["categoryAxis"]["bands"].size(), 3u);
-  EXPECT_EQ(layout["categoryAxis"]["bands"][0]["label"], "A");
-  const Json& axis = layout["axes"][0];
+  const Json& axis = layout["axisMapping"][0];
+  EXPECT_EQ(axis["id"], "axis:left");
+  EXPECT_EQ(axis["role"], "primaryRange");
   EXPECT_EQ(axis["orientation"], "vertical");
   EXPECT_GT(axis["pixelAtMin"].get<double>(), axis["pixelAtMax"].get<double>()) << "values grow upwards";
-  EXPECT_FALSE(layout["freeSpace"].empty()) << "the bars leave the plot's top free";
+  const Json& categories = layout["axisMapping"][1];
+  EXPECT_EQ(categories["id"], "axis:bottom");
+  ASSERT_EQ(categories["bands"].size(), 3u);
+  EXPECT_EQ(categories["bands"][0]["label"], "A");
+  EXPECT_TRUE(layout["freeSpace"]["largestFreeRect"].is_object()) << "the bars leave the plot's top free";
 }
 
 TEST(ChartPageMarks, ALineAtAValueLandsOnTheRenderersAxisAndTextBoxesDraw) {
@@ -306,20 +310,31 @@ TEST(ChartPageDrawing, AFootnoteIsDrawnUnderTheChart) {
   ASSERT_NE(note, texts.end());
   EXPECT_DOUBLE_EQ(note->box.y1, kDefaultCanvasHeight) << "in the strip at the bottom";
   // The chart stands above it: nothing the renderer placed reaches into the strip.
-  for (const auto& box : drawn->layout.boxes) EXPECT_LE(box.box.y1, note->box.y0 + 0.5) << box.text;
+  for (const auto& box : drawn->layout.boxes) {
+    if (box.kind == quarvelin::render::ChartBoxKind::footnote) continue;
+    EXPECT_LE(box.box.y1, note->box.y0 + 0.5) << box.text;
+  }
+  // The footnote itself is in the layout, where it was drawn.
+  const auto* reported = drawn->layout.find(quarvelin::render::ChartBoxKind::footnote);
+  ASSERT_NE(reported, nullptr);
+  EXPECT_EQ(reported->text, "Source: survey 2025");
 }
 
 TEST(ChartPageDrawing, ASubtitleStandsUnderTheTitleAndAboveThePlot) {
   const Json doc = chart("clusteredBar", R"({"title":"Revenue by region","subtitle":"EUR millions, 2025"})");
   auto drawn = chart_draw(doc, {});
   ASSERT_TRUE(drawn.has_value());
-  const auto titles = drawn->layout.all(quarvelin::render::ChartBoxKind::title);
-  ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles[1]->text, "EUR millions, 2025");
-  EXPECT_GE(titles[1]->box.y0, titles[0]->box.y1 - 0.5);
+  const auto* title = drawn->layout.find(quarvelin::render::ChartBoxKind::title);
+  const auto* subtitle = drawn->layout.find(quarvelin::render::ChartBoxKind::subtitle);
+  ASSERT_TRUE(title && subtitle);
+  EXPECT_EQ(subtitle->text, "EUR millions, 2025");
+  EXPECT_GE(subtitle->box.y0, title->box.y1 - 0.5);
+  // Both measured from their lines: narrower than the canvas, centred on it.
+  EXPECT_LT(title->box.width(), 400);
+  EXPECT_NEAR((title->box.x0 + title->box.x1) / 2, 400, 2);
   const auto* plot = drawn->layout.find(quarvelin::render::ChartBoxKind::plot_area);
   ASSERT_NE(plot, nullptr);
-  EXPECT_GE(plot->box.y0, titles[1]->box.y1);
+  EXPECT_GE(plot->box.y0, subtitle->box.y1);
   EXPECT_EQ(chart_check_report(doc, *drawn)["ok"], true) << chart_check_report(doc, *drawn).dump();
 }
 

@@ -226,14 +226,18 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   const auto check = op(label, "check_chart", Json::object());
   ASSERT_TRUE(check.ok) << check.error.value_or("");
   EXPECT_EQ(check.details->at("ok"), true) << check.details->dump();
-  EXPECT_EQ(check.details->at("measured").size(), 5u);
-  const auto layout = op(label, "get_chart_layout", Json::object());
+  EXPECT_EQ(check.details->at("measured").size(), 4u);
+  EXPECT_EQ(check.details->at("not_measured"), Json::array({"illegalBreaks"}));
+  const auto layout = op(label, "get_chart_layout", Json{{"include_segments", true}, {"grid_cols", 4}});
   ASSERT_TRUE(layout.ok);
   const Json& l = *layout.details;
   EXPECT_GT(l["plotArea"]["width"].get<double>(), 100);
-  EXPECT_EQ(l["categoryAxis"]["bands"].size(), 3u);
-  EXPECT_EQ(l["axes"][0]["axis"], "value");
+  EXPECT_EQ(l["axisMapping"][1]["bands"].size(), 3u);
+  EXPECT_EQ(l["axisMapping"][0]["role"], "primaryRange");
   EXPECT_TRUE(l["margins"].contains("left"));
+  // The tool's arguments reach the page.
+  EXPECT_EQ(l["freeSpace"]["grid"]["cols"], 4);
+  EXPECT_EQ(l["counts"]["segments"], 6);
   const auto labels = op(label, "explain_label_placement", Json::object());
   ASSERT_TRUE(labels.ok) << labels.error.value_or("");
   EXPECT_GE(labels.details->at("labels").size(), 3u) << "the category names at least";
