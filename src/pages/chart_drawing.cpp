@@ -158,6 +158,13 @@ void axes_settings(const Json& doc, model::Chart& chart) {
   chart.secondary_axis.max = json_field_number(right, "max");
   if (auto unit = json_field_number(right, "tickInterval"); unit && *unit > 0) chart.secondary_axis.major_unit = unit;
   chart.major_gridlines = json_field_flag(left, "gridlines").value_or(true);
+  // The domain axis's overflow strategy; without one the labels are fitted automatically.
+  const std::string fit = base::json::string_member(bottom, "overflowStrategy").value_or("");
+  chart.category_label_fit = fit == "rotation"      ? model::CategoryLabelFit::rotate
+                             : fit == "alternating" ? model::CategoryLabelFit::stagger
+                             : fit == "wrap"        ? model::CategoryLabelFit::wrap
+                             : fit == "none"        ? model::CategoryLabelFit::whole
+                                                    : model::CategoryLabelFit::automatic;
   chart.value_axis_deleted = json_field_flag(left, "visible") == false;
   chart.secondary_axis_deleted = json_field_flag(right, "visible") == false;
   if (json_field_flag(bottom, "titleVisible") != false)
@@ -261,7 +268,15 @@ ModelChart chart_model_of(const Json& doc) {
     const Json& pie = section(setup, "pie");
     if (auto hole = json_field_number(pie, "innerRadiusRatio").value_or(json_field_number(pie, "holeSize").value_or(0.5)); hole >= 0)
       chart.hole_size = base::clamp_f64(hole, 0.1, 0.9);
-    if (!drawn.empty()) drawn.resize(1);
+    if (drawn.size() > 1) {
+      // A pie shows one series: say which are kept but not drawn.
+      std::string names;
+      for (std::size_t i = 1; i < drawn.size(); ++i)
+        names += (i > 1 ? ", " : "") + ("\"" + table.series[drawn[i]].name + "\"");
+      out.note = "a " + type + " chart draws one series (\"" + table.series[drawn[0]].name + "\"); " + names +
+                 (drawn.size() > 2 ? " are" : " is") + " kept in the chart data but not drawn";
+      drawn.resize(1);
+    }
     add_value_series(table, drawn, chart);
   } else if (type == "scatter" || type == "bubble") {
     // One point per category: series[0] on x, series[1] on y, series[2] the bubble sizes.

@@ -53,12 +53,22 @@ Json op_report(const std::string& request_id, const OpOutcome& outcome,
   return report;
 }
 
+// The document as the Hub and the tools see it: with the canvas it is drawn at, also when it
+// keeps the default one, so that a preview keeps the chart's aspect.
+Json with_canvas(const Json& document) {
+  if (!document.is_object()) return document;
+  Json out = document;
+  const auto [w, h] = chart_document_canvas(document);
+  out["canvas"] = Json{{"width", w}, {"height", h}};
+  return out;
+}
+
 // The read operations, answered from the document and its drawing.
 std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   if (op != "get_chart_data" && op != "get_chart_state") { return std::nullopt; }
   OpOutcome o;
   if (op == "get_chart_data") {
-    o.details["chart_data"] = document;
+    o.details["chart_data"] = with_canvas(document);
     return o;
   }
   const ChartTable table = chart_table_of(document);
@@ -319,7 +329,7 @@ void ChartPage::loaded(const std::string& label) {
     windows_[label] = std::move(chart);
   }
   if (!document.is_null()) {
-    (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+    (void)call(label, "report_mcp_chart_data", Json{{"chartData", with_canvas(document)}});
     if (auto title = title_of(document)) {
       (void)call(label, "patch_window_state",
                  Json{{"filePath", path ? Json(*path) : Json(nullptr)}, {"isDirty", false}, {"title", *title}});
@@ -368,7 +378,7 @@ void ChartPage::event(const std::string& label, const std::string& name, const J
 
 void ChartPage::report_changed(const std::string& label, const Json& document,
                                const std::optional<std::string>& file_path) const {
-  (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+  (void)call(label, "report_mcp_chart_data", Json{{"chartData", with_canvas(document)}});
   Json state{{"filePath", file_path ? Json(*file_path) : Json(nullptr)}, {"isDirty", true}};
   if (auto title = title_of(document)) state["title"] = *title;
   (void)call(label, "patch_window_state", std::move(state));
@@ -476,7 +486,7 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
   std::shared_ptr<const Drawing> drawing = BASE_TRY(drawing_for(label, document, request));
   *width = drawing->width;
   *height = drawing->height;
-  std::string png = BASE_TRY(chart_picture_png(*drawing, document));
+  std::string png = BASE_TRY(chart_picture_png(*drawing, with_canvas(document)));
   drawing.reset();
   return base::base64_encode(png);
 }
@@ -601,7 +611,7 @@ ChartPage::Answer ChartPage::apply_chart(const std::string& label, const Json& p
       report_changed(label, document, path);
     } else if (refused) {
       // The Hub stored what it sent: the page tells it what the window still holds.
-      (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+      (void)call(label, "report_mcp_chart_data", Json{{"chartData", with_canvas(document)}});
     }
     // Whether the data was taken, for the Hub's answer to the caller that sent it.
     Json word{{"requestId", request_id}, {"ok", !refused.has_value()}};

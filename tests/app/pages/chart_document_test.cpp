@@ -109,6 +109,14 @@ const OpCase kOps[] = {
        EXPECT_EQ(d["axes"]["bottom"]["title"], "Year");
      }},
     {"AxesRefuseAnUnknownAxis", "configure_axes", R"({"axes":[{"target":"z"}]})", "unknown axis \"z\""},
+    // The domain axis's overflow strategy is drawn (chart_drawing_test), so it is no warning.
+    {"AxesFitTheDomainLabels", "configure_axes", R"({"axes":[{"target":"domain","overflowStrategy":"rotation"}]})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["axes"]["bottom"]["overflowStrategy"], "rotation");
+       EXPECT_FALSE(details.contains("warnings")) << details.dump();
+     }},
+    {"AxesRefuseAnUnknownFit", "configure_axes", R"({"axes":[{"target":"x","overflowStrategy":"shrink"}]})",
+     "overflowStrategy must be rotation, alternating, wrap or none"},
     // A vertical chart has no axis at the top; nothing may land on the category axis instead.
     {"AxesRefuseASideWithoutAnAxis", "configure_axes", R"({"axes":[{"target":"top","title":"T"}]})",
      "draws no axis at the top"},
@@ -226,6 +234,19 @@ const OpCase kOps[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChartPageOps, ::testing::ValuesIn(kOps),
                          [](const ::testing::TestParamInfo<OpCase>& info) { return info.param.name; });
+
+TEST(ChartPageDocument, TheTopOfAHorizontalChartIsRefusedNotSaidToBeApplied) {
+  Json doc = created();
+  ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);
+  const Json before = doc;
+  const OpOutcome top = chart_document_apply(doc, "configure_axes", Json::parse(R"({"target":"top","title":"EUR"})"));
+  EXPECT_FALSE(top.ok);
+  EXPECT_NE(top.error.find("a horizontal chart draws no axis at the top"), std::string::npos) << top.error;
+  EXPECT_EQ(doc, before);
+  // Its values' axis, along the bottom, takes the title by its role or its side.
+  EXPECT_TRUE(chart_document_apply(doc, "configure_axes", Json::parse(R"({"target":"bottom","title":"EUR"})")).ok);
+  EXPECT_EQ(doc["axes"]["left"]["title"], "EUR");
+}
 
 TEST(ChartPageDocument, OperationsOnAnEmptyWindowAskForAChartFirst) {
   Json doc = nullptr;

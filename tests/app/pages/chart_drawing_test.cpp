@@ -67,7 +67,8 @@ TEST(ChartPageDrawing, EveryChartTypeBecomesAModelChart) {
   for (const auto& [type, kind] : kinds) {
     const ModelChart built = chart_model_of(chart(type));
     EXPECT_EQ(built.chart.kind, kind) << type;
-    EXPECT_EQ(built.note.has_value(), type == "waterfall") << type;
+    // The three series are summed on a waterfall, and a pie or donut draws only the first.
+    EXPECT_EQ(built.note.has_value(), type == "waterfall" || type == "pie" || type == "donut") << type;
     auto drawn = chart_draw(chart(type), {});
     EXPECT_TRUE(drawn.has_value()) << type << ": " << drawn.error();
   }
@@ -142,6 +143,30 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   Json doc = chart("clusteredBar");
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);
   EXPECT_EQ(chart_model_of(doc).chart.kind, ck::kClusteredBar);
+}
+
+TEST(ChartPageDrawing, TheDomainAxisFitsItsLabelsAsItsOverflowStrategySays) {
+  using Fit = quarvelin::model::CategoryLabelFit;
+  const std::vector<std::pair<std::string, Fit>> fits = {
+      {"rotation", Fit::rotate}, {"alternating", Fit::stagger}, {"wrap", Fit::wrap}, {"none", Fit::whole}};
+  for (const auto& [strategy, fit] : fits) {
+    const Json doc = with_op(chart("line"), "configure_axes",
+                             Json{{"axes", Json::array({Json{{"target", "domain"}, {"overflowStrategy", strategy}}})}}.dump());
+    EXPECT_EQ(chart_model_of(doc).chart.category_label_fit, fit) << strategy;
+  }
+  // Without a strategy the renderer fits them automatically; null takes a strategy back.
+  EXPECT_EQ(chart_model_of(chart("line")).chart.category_label_fit, Fit::automatic);
+  const Json back = with_op(with_op(chart("line"), "configure_axes", R"({"target":"x","overflowStrategy":"none"})"),
+                            "configure_axes", R"({"target":"x","overflowStrategy":null})");
+  EXPECT_EQ(chart_model_of(back).chart.category_label_fit, Fit::automatic);
+}
+
+TEST(ChartPageDrawing, APieOfSeveralSeriesSaysWhichItDoesNotDraw) {
+  const ModelChart pie = chart_model_of(with_op(chart("clusteredBar"), "edit", R"({"type":"pie"})"));
+  ASSERT_EQ(pie.chart.series.size(), 1u);
+  EXPECT_EQ(pie.note.value_or(""),
+            "a pie chart draws one series (\"S1\"); \"S2\", \"S3\" are kept in the chart data but not drawn");
+  EXPECT_FALSE(chart_model_of(chart("pie", R"({"series":[{"name":"S1","values":[1,3,2]}]})")).note.has_value());
 }
 
 TEST(ChartPageDrawing, SeriesColoursAndHiddenSeriesShowInThePixels) {

@@ -68,6 +68,12 @@ TEST_F(BuiltInChartPage, ANewWindowIsReadyAtOnceAndTakesItsChart) {
   const auto created = op(label, "create", kSpec);
   ASSERT_TRUE(created.ok) << created.error.value_or("");
   EXPECT_EQ(created.details->at("ready"), true);
+  {
+    // A chart of the default canvas tells the Hub its 800 x 600 (a preview of 4:3, not 16:9).
+    auto stored = state()->mcp_chart_data.lock();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((**stored)[label]["canvas"], Json::parse(R"({"width":800,"height":600})"));
+  }
   const auto data = op(label, "get_chart_data", Json::object());
   ASSERT_TRUE(data.ok);
   EXPECT_EQ(data.details->at("chart_data")["seriesData"],
@@ -78,10 +84,11 @@ TEST_F(BuiltInChartPage, ANewWindowIsReadyAtOnceAndTakesItsChart) {
   ASSERT_TRUE(size.has_value());
   EXPECT_EQ(size->width, 1280);
   EXPECT_EQ(size->height, 528);
-  // The Hub keeps the chart the page reported.
+  // The Hub keeps the chart the page reported, with its canvas, so a preview keeps its aspect.
   auto stored = state()->mcp_chart_data.lock();
   ASSERT_TRUE(stored);
   EXPECT_EQ((**stored)[label]["title"], "Visits");
+  EXPECT_EQ((**stored)[label]["canvas"], Json::parse(R"({"width":1000,"height":500})"));
 }
 
 TEST_F(BuiltInChartPage, AnExportedPictureCarriesTheChartAndReopensIt) {
@@ -147,8 +154,11 @@ TEST_F(BuiltInChartPage, AppliedChartDataIsDrawnAndTheWindowIsReadyAgain) {
                     Json{{"chartData", Json{{"chartType", "radar"}}}, {"chartPatch", nullptr}, {"requestId", "r2"}}));
   turn_until([&] { return api::chart_ready_flag(*state_, label).value_or(false); });
   EXPECT_EQ(chart_page_->document_of(label), replaced);
+  // The Hub is told the canvas the chart is drawn at, also the default one.
+  Json told = replaced;
+  told["canvas"] = Json{{"width", 800}, {"height", 600}};
   auto data = state_->mcp_chart_data.lock();
-  EXPECT_EQ((**data)[label], replaced);
+  EXPECT_EQ((**data)[label], told);
 }
 
 TEST_F(BuiltInChartPage, ThePageSaysWhetherItTookAppliedChartData) {
