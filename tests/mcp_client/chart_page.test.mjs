@@ -119,9 +119,11 @@ test('check_chart and get_chart_layout of a 1,000-point line chart', async (t) =
     // In time (the fastest of three, so that one slow turn of a busy machine does not count).
     assert.ok(Math.min(...checks) < 300, `check_chart took ${checks.join(', ')} ms`);
     assert.ok(after - before < 50, `the Hub's memory went from ${before.toFixed(1)} to ${after.toFixed(1)} MB`);
-    // The session lives on.
+    // The session lives on, and a preview keeps the chart's 4:3.
     const state = await call('get_chart_state', { chart_ref: ref });
     assert.equal(state.isError, false, state.text.slice(0, 400));
+    const preview = await call('render_chart_preview', { chart_ref: ref, inline: false });
+    assert.match(preview.text, /^preview: 640x480px/m, preview.text);
   });
 });
 
