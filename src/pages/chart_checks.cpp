@@ -893,11 +893,12 @@ Json chart_label_report(const Json& document, const Drawing& drawing) {
       labels.push_back(region_json(b, ids[i], w, h));
     }
   }
+  std::vector<Overlap> texts;
+  for (const Overlap& o : collisions(layout))
+    if (is_text(layout.boxes[o.a]) && is_text(layout.boxes[o.b])) texts.push_back(o);
+  // Runs of neighbours in one entry, as get_chart_layout lists them.
   Json overlaps = Json::array();
-  for (const Overlap& o : collisions(layout)) {
-    if (!is_text(layout.boxes[o.a]) || !is_text(layout.boxes[o.b])) continue;
-    overlaps.push_back(Json{{"a", ids[o.a]}, {"b", ids[o.b]}, {"overlapPixels", tenth(o.area)}});
-  }
+  for (Json& entry : overlap_runs(texts, ids)) overlaps.push_back(std::move(entry));
   return Json{{"labels", std::move(labels)},
               {"overlaps", std::move(overlaps)},
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},
