@@ -6,7 +6,10 @@
 //   whose chart windows have the built-in page (median and p90 of the pair, milliseconds);
 //   the Hub's loop while it exports that chart at scale 8 (12800 x 7200 pixels): the round trips
 //   of get_chart_data on another chart window through a second adapter meanwhile (their worst
-//   and median, milliseconds), and the Hub's resident memory before, at its peak and after.
+//   and median, milliseconds), and the Hub's resident memory before, at its peak and after;
+//   check_chart and get_chart_layout of a 1,000-point line chart: the page's own measuring, and
+//   three calls of each through the adapter (their answer's bytes and milliseconds) with the
+//   Hub's resident memory before the first and after the last.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "platform/child_process.h"
@@ -332,6 +336,96 @@ void BM_LoopDuringAScale8Export(benchmark::State& state) {
   state.counters["rss_after_mb"] = after_mb;
 }
 BENCHMARK(BM_LoopDuringAScale8Export)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A line chart of `n` daily points ("2025-000" ...), as check_chart's worst case: every label
+// collides with its neighbours.
+Json long_line(int n) {
+  Json categories = Json::array(), values = Json::array();
+  for (int i = 0; i < n; ++i) {
+    const std::string number = std::to_string(i);
+    categories.push_back("2025-" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number);
+    values.push_back(100 + (i * 37) % 61);
+  }
+  return Json{{"type", "line"},
+              {"title", "Daily visits"},
+              {"categories", std::move(categories)},
+              {"series", Json::array({Json{{"name", "Visits"}, {"values", std::move(values)}}})}};
+}
+
+const Json kEverything{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}};
+
+void BM_PageCheckOf1000Points(benchmark::State& state) {
+  Json doc = nullptr;
+  (void)pelnor::pages::chart_document_apply(doc, "create", long_line(1000));
+  auto drawn = pelnor::pages::chart_draw(doc, {});
+  if (!drawn) return state.SkipWithError(drawn.error().c_str());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const Json report = pelnor::pages::chart_check_report(doc, *drawn);
+    bytes = base::json::write(report, base::json::Style::pretty).size();
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PageCheckOf1000Points)->Unit(benchmark::kMillisecond);
+
+void BM_PageLayoutOf1000PointsWithEverything(benchmark::State& state) {
+  Json doc = nullptr;
+  (void)pelnor::pages::chart_document_apply(doc, "create", long_line(1000));
+  auto drawn = pelnor::pages::chart_draw(doc, {});
+  if (!drawn) return state.SkipWithError(drawn.error().c_str());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const Json report = pelnor::pages::chart_layout_report(doc, *drawn, pelnor::pages::layout_request_of(kEverything));
+    bytes = base::json::write(report).size();
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PageLayoutOf1000PointsWithEverything)->Unit(benchmark::kMillisecond);
+
+void BM_CheckAndLayoutOf1000PointsThroughTheAdapter(benchmark::State& state) {
+  Hub hub;
+  auto adapter = hub.adapter();
+  int id = 1;
+  const std::string ref = create(*adapter, id, long_line(1000));
+  if (ref.empty()) return state.SkipWithError("the chart could not be created");
+  double before_mb = 0, after_mb = 0;
+  std::vector<double> check_ms, layout_ms;
+  std::size_t check_bytes = 0, layout_bytes = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(500ms);
+    before_mb = status_mb(hub.process->pid(), "VmRSS");
+    const auto timed = [&](const std::string& tool, const Json& args, std::vector<double>& ms, std::size_t& bytes) {
+      const auto start = std::chrono::steady_clock::now();
+      adapter->write_line(call(id++, tool, args));
+      const Json reply = adapter->read_reply();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      bytes = std::max(bytes, result_text(reply).size());
+      return !is_error(reply);
+    };
+    bool ok = true;
+    for (int i = 0; i < 3; ++i) ok = timed("check_chart", Json{{"chart_ref", ref}}, check_ms, check_bytes) && ok;
+    Json args = kEverything;
+    args["chart_ref"] = ref;
+    for (int i = 0; i < 3; ++i) ok = timed("get_chart_layout", args, layout_ms, layout_bytes) && ok;
+    std::this_thread::sleep_for(1000ms);
+    after_mb = status_mb(hub.process->pid(), "VmRSS");
+    double total = 0;
+    for (double m : check_ms) total += m;
+    for (double m : layout_ms) total += m;
+    state.SetIterationTime(total / 1000);
+    if (!ok) return state.SkipWithError("a call failed");
+  }
+  std::sort(check_ms.begin(), check_ms.end());
+  std::sort(layout_ms.begin(), layout_ms.end());
+  state.counters["check_median_ms"] = check_ms[check_ms.size() / 2];
+  state.counters["check_max_bytes"] = static_cast<double>(check_bytes);
+  state.counters["layout_median_ms"] = layout_ms[layout_ms.size() / 2];
+  state.counters["layout_max_bytes"] = static_cast<double>(layout_bytes);
+  state.counters["rss_before_mb"] = before_mb;
+  state.counters["rss_after_mb"] = after_mb;
+  state.counters["rss_peak_mb"] = status_mb(hub.process->pid(), "VmHWM");
+}
+BENCHMARK(BM_CheckAndLayoutOf1000PointsThroughTheAdapter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

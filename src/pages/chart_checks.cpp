@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
 
+#include "base/num.h"
+#include "base/text.h"
 #include "pages/chart_document.h"
 #include "pages/json_fields.h"
 
@@ -10,18 +14,31 @@ namespace pelnor::pages {
 
 namespace {
 
+namespace model = quarvelin::model;
 namespace render = quarvelin::render;
+using render::ChartAxisId;
 using render::ChartBoxKind;
 using render::ChartLayoutBox;
 using render::ChartRect;
 
-// Two texts collide when they share more than this in both directions (canvas pixels).
+// Two boxes collide when they share more than this in both directions (canvas pixels).
 constexpr double kOverlapSlack = 1.0;
+// Texts quoted in a check's summaries are cut to this many characters.
+constexpr std::size_t kQuoteChars = 40;
 
 double tenth(double v) { return std::round(v * 10) / 10; }
+double ten_thousandth(double v) { return std::round(v * 10000) / 10000; }
 
 Json rect_json(const ChartRect& r) {
   return Json{{"x", tenth(r.x0)}, {"y", tenth(r.y0)}, {"width", tenth(r.width())}, {"height", tenth(r.height())}};
+}
+
+Json normalized_json(const ChartRect& r, double w, double h) {
+  if (!(w > 0) || !(h > 0)) return nullptr;
+  return Json{{"x", ten_thousandth(r.x0 / w)},
+              {"y", ten_thousandth(r.y0 / h)},
+              {"width", ten_thousandth(r.width() / w)},
+              {"height", ten_thousandth(r.height() / h)}};
 }
 
 std::string_view kind_name(ChartBoxKind kind) {
@@ -35,22 +52,108 @@ std::string_view kind_name(ChartBoxKind kind) {
     case ChartBoxKind::title: return "title";
     case ChartBoxKind::axis_title: return "axisTitle";
     case ChartBoxKind::trendline_label: return "trendlineLabel";
-  }
-  return "";
-}
-
-std::string_view axis_name(render::ChartAxisId axis) {
-  switch (axis) {
-    case render::ChartAxisId::none: return "";
-    case render::ChartAxisId::category: return "category";
-    case render::ChartAxisId::value: return "value";
-    case render::ChartAxisId::secondary: return "secondary";
-    case render::ChartAxisId::x_value: return "x";
+    case ChartBoxKind::bar: return "bar";
+    case ChartBoxKind::point: return "point";
+    case ChartBoxKind::subtitle: return "subtitle";
+    case ChartBoxKind::footnote: return "footnote";
+    case ChartBoxKind::text_box: return "textBox";
+    case ChartBoxKind::annotation: return "annotation";
+    case ChartBoxKind::annotation_label: return "annotationLabel";
   }
   return "";
 }
 
 bool is_text(const ChartLayoutBox& b) { return !b.text.empty(); }
+bool is_mark(const ChartLayoutBox& b) { return b.kind == ChartBoxKind::bar || b.kind == ChartBoxKind::point; }
+// What the page lays over the chart: text boxes (their area) and annotations (their pieces).
+bool is_overlay_area(const ChartLayoutBox& b) {
+  return !is_text(b) && (b.kind == ChartBoxKind::text_box || b.kind == ChartBoxKind::annotation);
+}
+
+// ---- Region ids --------------------------------------------------------------------------
+
+// The side of the chart an axis is drawn at.
+std::string_view axis_side(const render::ChartLayout& layout, ChartAxisId axis) {
+  switch (axis) {
+    case ChartAxisId::category: return layout.category_axis && !layout.category_axis->horizontal ? "left" : "bottom";
+    case ChartAxisId::value: {
+      const auto* a = layout.value_axis(ChartAxisId::value);
+      return a && a->horizontal ? "bottom" : "left";
+    }
+    case ChartAxisId::secondary: return "right";
+    case ChartAxisId::x_value: return "bottom";
+    case ChartAxisId::none: return "";
+  }
+  return "";
+}
+
+std::string_view axis_role(ChartAxisId axis) {
+  switch (axis) {
+    case ChartAxisId::category:
+    case ChartAxisId::x_value: return "domain";
+    case ChartAxisId::value: return "primaryRange";
+    case ChartAxisId::secondary: return "secondaryRange";
+    case ChartAxisId::none: return "";
+  }
+  return "";
+}
+
+// The series of the document's table a series of the model draws.
+std::size_t table_series(const ModelChart& built, std::size_t model_series) {
+  return model_series < built.drawn.size() ? built.drawn[model_series] : model_series;
+}
+
+// The stable id of every box of the layout, in its order: title, subtitle, footnote, legend,
+// legend:<n>, plotArea, axis:<side>, axisTitle:<side>, tick:<side>:<n>, label:dataLabel-<col>-<series>,
+// seg:<col>:<series>, textbox:<id> (its area) and textbox:<id>:text, annotation:<id> (each of its
+// pieces) and annotation:<id>:label, trendline:<n>.
+std::vector<std::string> region_ids(const render::ChartLayout& layout, const ModelChart& built) {
+  std::vector<std::string> out;
+  out.reserve(layout.boxes.size());
+  std::map<std::string, std::size_t> ordinal;  // per prefix, for boxes without an index of their own
+  const auto next = [&](const std::string& prefix) { return std::to_string(ordinal[prefix]++); };
+  for (const ChartLayoutBox& b : layout.boxes) {
+    const std::string side(axis_side(layout, b.axis));
+    switch (b.kind) {
+      case ChartBoxKind::plot_area: out.push_back("plotArea"); break;
+      case ChartBoxKind::axis: out.push_back("axis:" + side); break;
+      case ChartBoxKind::axis_title: out.push_back("axisTitle:" + side); break;
+      case ChartBoxKind::tick_label: {
+        const std::string prefix = "tick:" + side + ":";
+        out.push_back(prefix + (b.point ? std::to_string(*b.point) : next(prefix)));
+        break;
+      }
+      case ChartBoxKind::data_label:
+        if (b.point && b.series) {
+          out.push_back("label:dataLabel-" + std::to_string(*b.point) + "-" +
+                        std::to_string(table_series(built, *b.series)));
+        } else {
+          out.push_back("label:" + next("label:"));
+        }
+        break;
+      case ChartBoxKind::legend: out.push_back("legend"); break;
+      case ChartBoxKind::legend_entry:
+        out.push_back("legend:" + (b.series ? std::to_string(table_series(built, *b.series))
+                                            : b.point ? std::to_string(*b.point) : next("legend:")));
+        break;
+      case ChartBoxKind::title: out.push_back("title"); break;
+      case ChartBoxKind::subtitle: out.push_back("subtitle"); break;
+      case ChartBoxKind::footnote: out.push_back("footnote"); break;
+      case ChartBoxKind::trendline_label: out.push_back("trendline:" + next("trendline:")); break;
+      case ChartBoxKind::bar:
+      case ChartBoxKind::point:
+        out.push_back("seg:" + std::to_string(b.point.value_or(0)) + ":" +
+                      std::to_string(table_series(built, b.series.value_or(0))));
+        break;
+      case ChartBoxKind::text_box: out.push_back("textbox:" + b.ref + (is_text(b) ? ":text" : "")); break;
+      case ChartBoxKind::annotation: out.push_back("annotation:" + b.ref); break;
+      case ChartBoxKind::annotation_label: out.push_back("annotation:" + b.ref + ":label"); break;
+    }
+  }
+  return out;
+}
+
+// ---- Collisions ---------------------------------------------------------------------------
 
 double overlap_area(const ChartRect& a, const ChartRect& b) {
   const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
@@ -63,15 +166,54 @@ struct Overlap {
   double area = 0;
 };
 
-std::vector<Overlap> text_overlaps(const render::ChartLayout& layout) {
+// Whether two boxes are parts of one thing the page drew (a text box's area and its text, an
+// annotation's pieces and its label).
+bool same_owner(const ChartLayoutBox& a, const ChartLayoutBox& b) {
+  if (a.ref.empty() || a.ref != b.ref) return false;
+  const auto group = [](ChartBoxKind k) {
+    return k == ChartBoxKind::text_box ? 1 : k == ChartBoxKind::annotation || k == ChartBoxKind::annotation_label ? 2 : 0;
+  };
+  return group(a.kind) != 0 && group(a.kind) == group(b.kind);
+}
+
+// Whether two boxes count as colliding when they overlap: two texts; a text box's area or an
+// annotation's piece over a text or another callout that is not its own; a text box or an
+// annotation label over a bar or a point. A data label in its own bar is where it belongs, and
+// marks may touch marks.
+bool may_collide(const ChartLayoutBox& a, const ChartLayoutBox& b) {
+  if (same_owner(a, b)) return false;
+  if (is_text(a) && is_text(b)) return true;
+  if ((is_overlay_area(a) && (is_text(b) || is_overlay_area(b))) || (is_overlay_area(b) && is_text(a))) return true;
+  const auto covers_data = [](const ChartLayoutBox& over, const ChartLayoutBox& mark) {
+    return is_mark(mark) && ((over.kind == ChartBoxKind::text_box && !is_text(over)) ||
+                             over.kind == ChartBoxKind::annotation_label);
+  };
+  return covers_data(a, b) || covers_data(b, a);
+}
+
+bool takes_part(const ChartLayoutBox& b) { return is_text(b) || is_overlay_area(b) || is_mark(b); }
+
+// Every colliding pair, each once (a before b in drawing order), found by a sweep along x.
+std::vector<Overlap> collisions(const render::ChartLayout& layout) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i)
+    if (takes_part(layout.boxes[i]) && !layout.boxes[i].box.empty()) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const double xa = layout.boxes[a].box.x0, xb = layout.boxes[b].box.x0;
+    return xa < xb || (xa == xb && a < b);
+  });
   std::vector<Overlap> out;
-  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
-    if (!is_text(layout.boxes[i])) continue;
-    for (std::size_t j = i + 1; j < layout.boxes.size(); ++j) {
-      if (!is_text(layout.boxes[j])) continue;
-      if (double area = overlap_area(layout.boxes[i].box, layout.boxes[j].box); area > 0) out.push_back({i, j, area});
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const ChartLayoutBox& a = layout.boxes[order[i]];
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      const ChartLayoutBox& b = layout.boxes[order[j]];
+      if (b.box.x0 >= a.box.x1 - kOverlapSlack) break;
+      if (!may_collide(a, b)) continue;
+      if (const double area = overlap_area(a.box, b.box); area > 0)
+        out.push_back({std::min(order[i], order[j]), std::max(order[i], order[j]), area});
     }
   }
+  std::sort(out.begin(), out.end(), [](const Overlap& x, const Overlap& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
   return out;
 }
 
@@ -81,19 +223,6 @@ std::size_t line_count(const std::string& text) {
 
 bool unreadable(const ChartLayoutBox& b) {
   return is_text(b) && b.box.height() / static_cast<double>(line_count(b.text)) < kReadableLineHeight;
-}
-
-Json box_json(const ChartLayoutBox& b) {
-  Json out{{"kind", kind_name(b.kind)}, {"box", rect_json(b.box)}};
-  if (b.axis != render::ChartAxisId::none) out["axis"] = axis_name(b.axis);
-  if (!b.text.empty()) out["text"] = b.text;
-  if (b.room != b.box) out["room"] = rect_json(b.room);
-  if (b.series) out["series"] = *b.series;
-  if (b.point) out["point"] = *b.point;
-  if (b.overflows) out["overflows"] = true;
-  if (b.clipped) out["clipped"] = true;
-  if (b.wrapped) out["wrapped"] = true;
-  return out;
 }
 
 // Series that draw nothing a reader can see: no value at all, or (pie and donut) no positive total.
@@ -127,179 +256,649 @@ std::vector<std::string> degenerate_series(const Json& document) {
   return out;
 }
 
-// Cells of the plot area whose pixels are all near the chart's background: a grid of about
-// 12 x 8 cells, merged into the largest empty rectangles (at most four, each of two cells or more).
-Json free_space(const Drawing& drawing) {
-  Json out = Json::array();
-  const auto* plot = drawing.layout.find(ChartBoxKind::plot_area);
-  if (!plot || plot->box.empty() || drawing.rgba.empty()) return out;
-  const double sx = static_cast<double>(drawing.width) / drawing.canvas_width;
-  const double sy = static_cast<double>(drawing.height) / drawing.canvas_height;
-  const ChartRect area = plot->box;
-  constexpr int kCols = 12, kRows = 8;
-  const double cw = area.width() / kCols, ch = area.height() / kRows;
-  const auto pixel = [&](double x, double y) -> const std::uint8_t* {
-    const auto px = static_cast<std::uint32_t>(std::clamp(x * sx, 0.0, drawing.width - 1.0));
-    const auto py = static_cast<std::uint32_t>(std::clamp(y * sy, 0.0, drawing.height - 1.0));
-    return &drawing.rgba[(static_cast<std::size_t>(py) * drawing.width + px) * 4];
-  };
-  const std::uint8_t* bg = pixel(area.x0 + 1, area.y0 + 1);
-  // Light gridlines do not take room: only ink well away from the background does.
-  const auto near_bg = [&](const std::uint8_t* p) {
-    for (int c = 0; c < 4; ++c)
-      if (std::abs(int(p[c]) - int(bg[c])) > 48) return false;
-    return true;
-  };
-  bool free_cell[kRows][kCols];
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kCols; ++c) {
-      bool empty = true;
-      for (double y = area.y0 + r * ch; empty && y < area.y0 + (r + 1) * ch; y += std::max(1.0, ch / 8)) {
-        for (double x = area.x0 + c * cw; empty && x < area.x0 + (c + 1) * cw; x += std::max(1.0, cw / 8)) {
-          empty = near_bg(pixel(x, y));
-        }
-      }
-      free_cell[r][c] = empty;
+// ---- Free space ----------------------------------------------------------------------------
+
+// Which pixels of the plot area hold ink, as an integral image: everything that is neither the
+// chart's own background nor a light neutral grey (gridlines and the base line), and every box
+// of a text, a callout or a data mark, whatever its colour.
+class Occupancy {
+ public:
+  Occupancy(const Drawing& drawing, const Json& document) {
+    const auto* plot = drawing.layout.find(ChartBoxKind::plot_area);
+    if (!plot || plot->box.empty() || drawing.rgba.empty() || drawing.canvas_width == 0) return;
+    sx_ = static_cast<double>(drawing.width) / drawing.canvas_width;
+    sy_ = static_cast<double>(drawing.height) / drawing.canvas_height;
+    area_ = plot->box;
+    x0_ = clamp_px(area_.x0 * sx_, drawing.width), y0_ = clamp_px(area_.y0 * sy_, drawing.height);
+    x1_ = clamp_px(area_.x1 * sx_, drawing.width), y1_ = clamp_px(area_.y1 * sy_, drawing.height);
+    if (x1_ <= x0_ || y1_ <= y0_) return;
+    std::vector<std::uint32_t> paper = {model::kOpaqueWhite};
+    if (auto colour = base::json::string_member(*json_section(document, "layout"), "backgroundColor"))
+      if (auto rgba = css_color_rgba(*colour)) paper.push_back(*rgba);
+    const std::size_t w = x1_ - x0_, h = y1_ - y0_;
+    std::vector<std::uint8_t> ink(w * h, 0);
+    for (std::size_t y = 0; y < h; ++y) {
+      const std::uint8_t* row = &drawing.rgba[((y0_ + y) * drawing.width + x0_) * 4];
+      for (std::size_t x = 0; x < w; ++x) ink[y * w + x] = is_ink(row + 4 * x, paper) ? 1 : 0;
     }
-  }
-  for (int found = 0; found < 4; ++found) {
-    int best = 0, br = 0, bc = 0, bh = 0, bw = 0;
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kCols; ++c) {
-        for (int h = 1; r + h <= kRows; ++h) {
-          for (int w = 1; c + w <= kCols; ++w) {
-            bool all = true;
-            for (int i = r; all && i < r + h; ++i)
-              for (int j = c; all && j < c + w; ++j) all = free_cell[i][j];
-            if (!all) break;
-            if (h * w > best) best = h * w, br = r, bc = c, bh = h, bw = w;
-          }
-        }
+    for (const ChartLayoutBox& b : drawing.layout.boxes) {
+      if (!takes_part(b) && b.kind != ChartBoxKind::legend) continue;
+      const std::size_t bx0 = clamp_px(b.box.x0 * sx_, drawing.width), bx1 = clamp_px(b.box.x1 * sx_, drawing.width);
+      const std::size_t by0 = clamp_px(b.box.y0 * sy_, drawing.height), by1 = clamp_px(b.box.y1 * sy_, drawing.height);
+      for (std::size_t y = std::max(by0, y0_); y < std::min(by1, y1_); ++y)
+        for (std::size_t x = std::max(bx0, x0_); x < std::min(bx1, x1_); ++x) ink[(y - y0_) * w + (x - x0_)] = 1;
+    }
+    integral_.assign((w + 1) * (h + 1), 0);
+    for (std::size_t y = 0; y < h; ++y) {
+      std::uint32_t run = 0;
+      for (std::size_t x = 0; x < w; ++x) {
+        run += ink[y * w + x];
+        integral_[(y + 1) * (w + 1) + x + 1] = integral_[y * (w + 1) + x + 1] + run;
       }
     }
-    if (best < 2) break;
-    for (int i = br; i < br + bh; ++i)
-      for (int j = bc; j < bc + bw; ++j) free_cell[i][j] = false;
-    const ChartRect r{area.x0 + bc * cw, area.y0 + br * ch, area.x0 + (bc + bw) * cw, area.y0 + (br + bh) * ch};
-    out.push_back(Json{{"box", rect_json(r)},
-                       {"inPlotArea",
-                        {{"leftXPercentage", tenth(100 * bc / double(kCols)) / 100},
-                         {"topYPercentage", tenth(100 * br / double(kRows)) / 100},
-                         {"widthPercentage", tenth(100 * bw / double(kCols)) / 100},
-                         {"heightPercentage", tenth(100 * bh / double(kRows)) / 100}}}});
+    width_ = w;
   }
+  bool usable() const { return width_ > 0; }
+  const ChartRect& area() const { return area_; }
+  // Ink pixels and all pixels of a canvas rectangle inside the plot area.
+  std::pair<std::size_t, std::size_t> ink_in(const ChartRect& r) const {
+    const std::size_t h = integral_.size() / (width_ + 1) - 1;
+    const auto at = [&](double v, double s, std::size_t origin, std::size_t limit) {
+      const double p = std::round(v * s) - static_cast<double>(origin);
+      return static_cast<std::size_t>(std::clamp(p, 0.0, static_cast<double>(limit)));
+    };
+    const std::size_t ax = at(r.x0, sx_, x0_, width_), bx = at(r.x1, sx_, x0_, width_);
+    const std::size_t ay = at(r.y0, sy_, y0_, h), by = at(r.y1, sy_, y0_, h);
+    if (bx <= ax || by <= ay) return {0, 0};
+    const std::size_t stride = width_ + 1;
+    const std::size_t ink = integral_[by * stride + bx] + integral_[ay * stride + ax] - integral_[ay * stride + bx] -
+                            integral_[by * stride + ax];
+    return {ink, (bx - ax) * (by - ay)};
+  }
+
+ private:
+  static const Json* json_section(const Json& doc, std::string_view key) {
+    static const Json empty = Json::object();
+    const Json* v = base::json::member(doc, key);
+    return v && v->is_object() ? v : &empty;
+  }
+  static std::size_t clamp_px(double v, std::uint32_t limit) {
+    return static_cast<std::size_t>(std::clamp(std::round(v), 0.0, static_cast<double>(limit)));
+  }
+  static bool is_ink(const std::uint8_t* p, const std::vector<std::uint32_t>& paper) {
+    for (const std::uint32_t c : paper) {
+      if (std::abs(int(p[0]) - int(c & 0xff)) <= 24 && std::abs(int(p[1]) - int((c >> 8) & 0xff)) <= 24 &&
+          std::abs(int(p[2]) - int((c >> 16) & 0xff)) <= 24)
+        return false;
+    }
+    const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+    return !(hi - lo <= 8 && lo >= 0xB8);
+  }
+  ChartRect area_;
+  double sx_ = 1, sy_ = 1;
+  std::size_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, width_ = 0;
+  std::vector<std::uint32_t> integral_;
+};
+
+// A grid of cells over the plot area, each free or not.
+struct Grid {
+  int cols = 0, rows = 0;
+  double cell_w = 0, cell_h = 0;
+  ChartRect area;
+  std::vector<bool> free;  // row-major, top row first
+  ChartRect cell(int c, int r, int w = 1, int h = 1) const {
+    return {area.x0 + c * cell_w, area.y0 + r * cell_h, area.x0 + (c + w) * cell_w, area.y0 + (r + h) * cell_h};
+  }
+};
+
+// Cells free of ink; a cell may hold a stray pixel in `tolerance` of its pixels.
+Grid grid_of(const Occupancy& occupancy, int cols, int rows, double tolerance) {
+  Grid g;
+  g.cols = cols, g.rows = rows, g.area = occupancy.area();
+  g.cell_w = g.area.width() / cols, g.cell_h = g.area.height() / rows;
+  g.free.resize(static_cast<std::size_t>(cols * rows));
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const auto [ink, all] = occupancy.ink_in(g.cell(c, r));
+      g.free[static_cast<std::size_t>(r * cols + c)] = static_cast<double>(ink) <= tolerance * static_cast<double>(all);
+    }
+  }
+  return g;
+}
+
+// The largest rectangle of free cells (histograms of free runs, a stack per row).
+std::optional<ChartRect> largest_free(const Grid& g) {
+  std::vector<int> height(static_cast<std::size_t>(g.cols), 0);
+  double best = 0;
+  ChartRect found;
+  for (int r = 0; r < g.rows; ++r) {
+    for (int c = 0; c < g.cols; ++c) height[c] = g.free[static_cast<std::size_t>(r * g.cols + c)] ? height[c] + 1 : 0;
+    std::vector<int> stack;
+    for (int c = 0; c <= g.cols; ++c) {
+      const int h = c < g.cols ? height[c] : 0;
+      while (!stack.empty() && height[stack.back()] >= h) {
+        const int top = height[stack.back()];
+        stack.pop_back();
+        const int left = stack.empty() ? 0 : stack.back() + 1;
+        const double area = (c - left) * g.cell_w * top * g.cell_h;
+        if (top > 0 && area > best) best = area, found = g.cell(left, r - top + 1, c - left, top);
+      }
+      stack.push_back(c);
+    }
+  }
+  if (!(best > 0)) return std::nullopt;
+  return found;
+}
+
+// A free rectangle in canvas pixels, and where a text box goes to fill it.
+Json free_rect_json(const ChartRect& r, const ChartRect& plot, double w, double h) {
+  Json out = rect_json(r);
+  out["normalized"] = normalized_json(r, w, h);
+  out["inPlotArea"] = Json{{"leftXPercentage", ten_thousandth((r.x0 - plot.x0) / plot.width())},
+                           {"topYPercentage", ten_thousandth((r.y0 - plot.y0) / plot.height())},
+                           {"widthPercentage", ten_thousandth(r.width() / plot.width())},
+                           {"heightPercentage", ten_thousandth(r.height() / plot.height())}};
   return out;
+}
+
+// The largest free rectangle of the plot area, on cells of about 8 canvas pixels.
+Json largest_free_rect(const Occupancy& occupancy, const Drawing& drawing) {
+  if (!occupancy.usable()) return nullptr;
+  const ChartRect& area = occupancy.area();
+  const int cols = std::clamp(static_cast<int>(std::round(area.width() / 8)), 4, 160);
+  const int rows = std::clamp(static_cast<int>(std::round(area.height() / 8)), 4, 120);
+  const auto rect = largest_free(grid_of(occupancy, cols, rows, 0.0));
+  if (!rect) return nullptr;
+  return free_rect_json(*rect, area, drawing.canvas_width, drawing.canvas_height);
+}
+
+// ---- Issues -------------------------------------------------------------------------------
+
+std::string quoted(const std::string& text) {
+  std::string one = text;
+  std::replace(one.begin(), one.end(), '\n', ' ');
+  const std::u32string u = base::to_utf32(one);
+  if (u.size() > kQuoteChars) one = base::from_utf32(u.substr(0, kQuoteChars - 1)) + "\u2026";
+  return "\"" + one + "\"";
+}
+
+// What a box is, in words: singular and plural.
+std::pair<std::string, std::string> noun_of(const ChartLayoutBox& b) {
+  switch (b.kind) {
+    case ChartBoxKind::tick_label:
+      switch (b.axis) {
+        case ChartAxisId::category: return {"category label", "category labels"};
+        case ChartAxisId::secondary: return {"secondary-axis label", "secondary-axis labels"};
+        case ChartAxisId::x_value: return {"x-axis label", "x-axis labels"};
+        default: return {"value-axis label", "value-axis labels"};
+      }
+    case ChartBoxKind::data_label: return {"data label", "data labels"};
+    case ChartBoxKind::legend_entry: return {"legend entry", "legend entries"};
+    case ChartBoxKind::legend: return {"legend", "legends"};
+    case ChartBoxKind::title: return {"title", "titles"};
+    case ChartBoxKind::subtitle: return {"subtitle", "subtitles"};
+    case ChartBoxKind::footnote: return {"footnote", "footnotes"};
+    case ChartBoxKind::axis_title: return {"axis title", "axis titles"};
+    case ChartBoxKind::trendline_label: return {"trendline label", "trendline labels"};
+    case ChartBoxKind::text_box: return {"text box", "text boxes"};
+    case ChartBoxKind::annotation: return {"annotation mark", "annotation marks"};
+    case ChartBoxKind::annotation_label: return {"annotation label", "annotation labels"};
+    case ChartBoxKind::bar: return {"bar", "bars"};
+    case ChartBoxKind::point: return {"point", "points"};
+    case ChartBoxKind::plot_area: return {"plot area", "plot areas"};
+    case ChartBoxKind::axis: return {"axis", "axes"};
+  }
+  return {"box", "boxes"};
+}
+
+std::string counted(std::size_t n, const std::pair<std::string, std::string>& noun) {
+  return std::to_string(n) + " " + (n == 1 ? noun.first : noun.second);
+}
+
+// What the page lays out itself or what frames the chart: its issues come first.
+bool prominent(ChartBoxKind k) {
+  return k == ChartBoxKind::title || k == ChartBoxKind::subtitle || k == ChartBoxKind::footnote ||
+         k == ChartBoxKind::text_box || k == ChartBoxKind::annotation || k == ChartBoxKind::annotation_label ||
+         k == ChartBoxKind::legend_entry || k == ChartBoxKind::axis_title;
+}
+
+// The edges of the canvas a box runs past.
+std::string edges_of(const ChartRect& r, double w, double h) {
+  std::vector<std::string> edges;
+  constexpr double e = 0.5;
+  if (r.x0 < -e) edges.push_back("left");
+  if (r.x1 > w + e) edges.push_back("right");
+  if (r.y0 < -e) edges.push_back("top");
+  if (r.y1 > h + e) edges.push_back("bottom");
+  std::string out;
+  for (std::size_t i = 0; i < edges.size(); ++i) out += (i == 0 ? "" : i + 1 == edges.size() ? " and " : ", ") + edges[i];
+  return out + (edges.size() == 1 ? " edge" : " edges");
+}
+
+std::string px_text(double v) { return base::format_f64_shortest_fixed(tenth(v)); }
+
+struct Group {
+  std::string issue;
+  std::string key;
+  int severity = 0;
+  std::size_t order = 0;  // first seen
+  std::size_t count = 0;
+  std::vector<std::size_t> members;  // boxes involved (same-kind collisions count boxes)
+  std::string first;                 // the summary's tail, from the first case
+  std::vector<std::string> regions;  // ids of the first case
+};
+
+class Issues {
+ public:
+  Group& group(const std::string& issue, const std::string& key, int severity) {
+    auto [it, fresh] = index_.try_emplace(issue + "\x1f" + key, groups_.size());
+    if (fresh) groups_.push_back(Group{issue, key, severity, groups_.size(), 0, {}, {}, {}});
+    return groups_[it->second];
+  }
+  std::vector<Group> sorted() && {
+    std::stable_sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) {
+      if (a.severity != b.severity) return a.severity > b.severity;
+      if (a.count != b.count) return a.count > b.count;
+      return a.order < b.order;
+    });
+    return std::move(groups_);
+  }
+
+ private:
+  std::vector<Group> groups_;
+  std::map<std::string, std::size_t> index_;
+};
+
+std::string described(const ChartLayoutBox& b, const std::string& id) {
+  return is_text(b) ? quoted(b.text) + " (" + id + ")" : id;
+}
+
+std::string group_summary(const Group& g, const render::ChartLayout& layout) {
+  if (g.issue == "degenerate") return g.first;
+  if (g.issue == "collision") {
+    const auto sep = g.key.find('|');
+    const std::string a = g.key.substr(0, sep), b = g.key.substr(sep + 1);
+    if (a == b) {
+      std::vector<std::size_t> boxes = g.members;
+      std::sort(boxes.begin(), boxes.end());
+      boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+      const auto noun = noun_of(layout.boxes[g.members.front()]);
+      return counted(boxes.size(), noun) + " collide (" + std::to_string(g.count) + " overlap" +
+             (g.count == 1 ? "" : "s") + "); first: " + g.first;
+    }
+    return std::to_string(g.count) + " overlap" + (g.count == 1 ? "" : "s") + " of " + a + " with " + b +
+           "; first: " + g.first;
+  }
+  const auto noun = noun_of(layout.boxes[g.members.front()]);
+  if (g.issue == "clipped") {
+    return counted(g.count, noun) + (g.key.ends_with("|cut") ? " cut by the canvas edge" : " larger than their room") +
+           "; first: " + g.first;
+  }
+  return counted(g.count, noun) + " under " + px_text(kReadableLineHeight) + " px a line; first: " + g.first;
 }
 
 }  // namespace
 
 Json chart_check_report(const Json& document, const Drawing& drawing) {
   const render::ChartLayout& layout = drawing.layout;
+  const ModelChart built = chart_model_of(document);
+  const std::vector<std::string> ids = region_ids(layout, built);
+  const double w = drawing.canvas_width, h = drawing.canvas_height;
+  Issues issues;
   std::size_t clipped = 0, unreadable_count = 0;
-  Json issues = Json::array();
-  for (const ChartLayoutBox& b : layout.boxes) {
-    if (b.clipped && is_text(b)) {
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+    const ChartLayoutBox& b = layout.boxes[i];
+    if (!is_text(b)) continue;
+    const auto noun = noun_of(b).first;
+    if (b.clipped || b.overflows) {
       ++clipped;
-      issues.push_back(Json{{"issue", "clipped"}, {"region", box_json(b)}});
-    } else if (b.overflows && is_text(b)) {
-      ++clipped;
-      issues.push_back(
-          Json{{"issue", "clipped"}, {"detail", "the text is larger than its room"}, {"region", box_json(b)}});
+      Group& g = issues.group("clipped", noun + (b.clipped ? "|cut" : "|room"), prominent(b.kind) ? 90 : 70);
+      if (g.count++ == 0) {
+        g.first = described(b, ids[i]) + (b.clipped ? " at the " + edges_of(b.box, w, h)
+                                                     : ", " + px_text(b.box.width()) + " x " + px_text(b.box.height()) +
+                                                           " px in a room of " + px_text(b.room.width()) + " x " +
+                                                           px_text(b.room.height()) + " px");
+        g.regions = {ids[i]};
+      }
+      g.members.push_back(i);
     }
     if (unreadable(b)) {
       ++unreadable_count;
-      issues.push_back(Json{{"issue", "unreadable"}, {"region", box_json(b)}});
+      Group& g = issues.group("unreadable", noun, 50);
+      if (g.count++ == 0) {
+        g.first = described(b, ids[i]) + ", " + px_text(b.box.height() / static_cast<double>(line_count(b.text))) +
+                  " px a line";
+        g.regions = {ids[i]};
+      }
+      g.members.push_back(i);
     }
   }
-  const std::vector<Overlap> overlaps = text_overlaps(layout);
+  const std::vector<Overlap> overlaps = collisions(layout);
   for (const Overlap& o : overlaps) {
-    issues.push_back(Json{{"issue", "collision"},
-                          {"regions", Json::array({box_json(layout.boxes[o.a]), box_json(layout.boxes[o.b])})},
-                          {"overlapPixels", tenth(o.area)}});
+    const ChartLayoutBox& a = layout.boxes[o.a];
+    const ChartLayoutBox& b = layout.boxes[o.b];
+    std::string na = noun_of(a).second, nb = noun_of(b).second;
+    const bool swap = nb < na;
+    if (swap) std::swap(na, nb);
+    Group& g = issues.group("collision", na + "|" + nb, prominent(a.kind) || prominent(b.kind) ? 85 : 60);
+    if (g.count++ == 0) {
+      const std::size_t first = swap ? o.b : o.a, second = swap ? o.a : o.b;
+      g.first = described(layout.boxes[first], ids[first]) + " with " + described(layout.boxes[second], ids[second]) +
+                ", " + px_text(o.area) + " px\u00b2";
+      g.regions = {ids[first], ids[second]};
+    }
+    g.members.push_back(o.a);
+    g.members.push_back(o.b);
   }
   const std::vector<std::string> degenerate = degenerate_series(document);
-  for (const std::string& d : degenerate) issues.push_back(Json{{"issue", "degenerate"}, {"detail", d}});
+  for (const std::string& d : degenerate) {
+    Group& g = issues.group("degenerate", d, 100);
+    ++g.count;
+    g.first = d;
+  }
   const bool ok = clipped == 0 && overlaps.empty() && unreadable_count == 0 && degenerate.empty();
-  return Json{{"ok", ok},
+  const Occupancy occupancy(drawing, document);
+  Json report{{"ok", ok},
               {"counts",
                {{"clipped", clipped},
                 {"collisions", overlaps.size()},
                 {"unreadable", unreadable_count},
-                {"degenerate", degenerate.size()},
-                {"illegalBreaks", 0}}},
-              {"issues", std::move(issues)},
-              {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate", "illegalBreaks"})},
+                {"degenerate", degenerate.size()}}},
+              {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
+              {"not_measured", Json::array({"illegalBreaks"})},
+              {"notMeasuredWhy", {{"illegalBreaks", "the chart has no axis breaks: this page draws none"}}},
+              {"largestFreeRect", largest_free_rect(occupancy, drawing)},
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
+  const std::vector<Group> groups = std::move(issues).sorted();
+  std::size_t total = 0;
+  for (const Group& g : groups) total += g.count;
+  // The worst groups first, as many as the answer's size allows.
+  std::size_t listed = std::min(groups.size(), kCheckIssueGroups);
+  for (;;) {
+    Json list = Json::array();
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < listed; ++i) {
+      Json entry{{"issue", groups[i].issue}, {"count", groups[i].count}, {"summary", group_summary(groups[i], layout)}};
+      if (!groups[i].regions.empty()) entry["regions"] = groups[i].regions;
+      list.push_back(std::move(entry));
+      shown += groups[i].count;
+    }
+    report["issues"] = std::move(list);
+    if (listed < groups.size()) {
+      report["more"] = std::to_string(groups.size() - listed) + " more issue group" +
+                       (groups.size() - listed == 1 ? "" : "s") + " (" + std::to_string(total - shown) +
+                       " issues); get_chart_layout has them all";
+    } else if (shown > listed) {
+      report["more"] = "each group names its first; get_chart_layout has them all";
+    } else {
+      report.erase("more");
+    }
+    if (listed == 0 || base::json::write(report, base::json::Style::pretty).size() <= kCheckReportBytes) break;
+    --listed;
+  }
+  return report;
 }
 
-Json chart_layout_report(const Json& document, const Drawing& drawing) {
-  const render::ChartLayout& layout = drawing.layout;
-  const double w = drawing.canvas_width, h = drawing.canvas_height;
-  Json out{{"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
-  if (const auto* plot = layout.find(ChartBoxKind::plot_area)) {
-    out["plotArea"] = rect_json(plot->box);
-    out["margins"] = Json{{"left", tenth(plot->box.x0)},
-                          {"top", tenth(plot->box.y0)},
-                          {"right", tenth(w - plot->box.x1)},
-                          {"bottom", tenth(h - plot->box.y1)}};
-  } else {
-    out["plotArea"] = nullptr;
+LayoutRequest layout_request_of(const Json& args) {
+  LayoutRequest r;
+  r.include_segments = json_field_flag(args, "include_segments").value_or(false);
+  r.include_labels = json_field_flag(args, "include_labels").value_or(false);
+  const auto bounded = [&](std::string_view key, int fallback) {
+    const auto v = json_field_number(args, key);
+    return v ? static_cast<int>(base::clamp_f64(std::round(*v), 2, 24)) : fallback;
+  };
+  r.grid_cols = bounded("grid_cols", 8);
+  r.grid_rows = bounded("grid_rows", 6);
+  return r;
+}
+
+namespace {
+
+// A list of entries filled up to a budget of bytes, counting what did not fit.
+struct Budgeted {
+  Json items = Json::array();
+  std::size_t bytes = 0, budget = 0, left_out = 0;
+  bool add(Json item) {
+    const std::size_t size = base::json::write(item).size() + 1;
+    if (bytes + size > budget) {
+      ++left_out;
+      return false;
+    }
+    bytes += size;
+    items.push_back(std::move(item));
+    return true;
   }
-  Json regions = Json::array();
-  for (const ChartLayoutBox& b : layout.boxes) regions.push_back(box_json(b));
-  out["regions"] = std::move(regions);
-  Json axes = Json::array();
+};
+
+// The overlaps as entries of one region against a run of others: a run of boxes numbered one
+// after the other ("tick:bottom:6..40") stands in one entry with its number of pairs and the
+// largest overlap, so that crowded labels stay listed in full at any length.
+std::vector<Json> overlap_runs(const std::vector<Overlap>& overlaps, const std::vector<std::string>& ids) {
+  const auto split = [](const std::string& id) -> std::pair<std::string_view, std::optional<std::size_t>> {
+    const auto colon = id.rfind(':');
+    if (colon == std::string::npos || colon + 1 == id.size()) return {id, std::nullopt};
+    std::size_t n = 0;
+    for (std::size_t i = colon + 1; i < id.size(); ++i) {
+      if (id[i] < '0' || id[i] > '9') return {id, std::nullopt};
+      n = n * 10 + static_cast<std::size_t>(id[i] - '0');
+    }
+    return {std::string_view(id).substr(0, colon + 1), n};
+  };
+  std::vector<Json> out;
+  std::size_t i = 0;
+  while (i < overlaps.size()) {
+    const std::size_t a = overlaps[i].a;
+    const auto [prefix, first] = split(ids[overlaps[i].b]);
+    std::size_t last = first.value_or(0), pairs = 1, j = i + 1;
+    double largest = overlaps[i].area;
+    while (first && j < overlaps.size() && overlaps[j].a == a) {
+      const auto [p, n] = split(ids[overlaps[j].b]);
+      if (p != prefix || !n || *n != last + 1) break;
+      last = *n, largest = std::max(largest, overlaps[j].area), ++pairs, ++j;
+    }
+    Json entry{{"a", ids[a]},
+               {"b", pairs == 1 ? ids[overlaps[i].b]
+                                : std::string(prefix) + std::to_string(*first) + ".." + std::to_string(last)},
+               {"overlapPixels", tenth(largest)}};
+    if (pairs > 1) entry["pairs"] = pairs;
+    out.push_back(std::move(entry));
+    i = j;
+  }
+  return out;
+}
+
+Json region_json(const ChartLayoutBox& b, const std::string& id, double w, double h) {
+  Json out{{"id", id}, {"kind", kind_name(b.kind)}, {"box", rect_json(b.box)}, {"normalized", normalized_json(b.box, w, h)}};
+  if (is_text(b)) {
+    out["text"] = b.text;
+    if (b.room != b.box) out["room"] = rect_json(b.room);
+  }
+  if (b.value) out["value"] = *b.value;
+  if (b.level) out["level"] = tenth(*b.level);
+  if (b.overflows) out["overflows"] = true;
+  if (b.clipped) out["clipped"] = true;
+  if (b.wrapped) out["wrapped"] = true;
+  if (unreadable(b)) out["unreadable"] = true;
+  return out;
+}
+
+Json axis_mapping(const render::ChartLayout& layout, Budgeted& bands) {
+  Json out = Json::array();
   for (const render::ChartValueAxis& a : layout.value_axes) {
-    Json axis{{"axis", axis_name(a.axis)},
+    Json axis{{"id", "axis:" + std::string(axis_side(layout, a.axis))},
+              {"role", axis_role(a.axis)},
+              {"type", "value"},
               {"orientation", a.horizontal ? "horizontal" : "vertical"},
               {"min", a.minimum},
               {"max", a.maximum},
               {"majorUnit", a.major_unit},
               {"pixelAtMin", tenth(a.pixel_at_minimum)},
               {"pixelAtMax", tenth(a.pixel_at_maximum)},
-              {"acrossStart", tenth(a.across_start)},
-              {"acrossEnd", tenth(a.across_end)}};
-    if (a.log) axis["logBase"] = a.log_base;
-    axes.push_back(std::move(axis));
+              {"across", {{"start", tenth(a.across_start)}, {"end", tenth(a.across_end)}}}};
+    if (a.log) {
+      axis["logBase"] = a.log_base;
+    } else if (a.maximum != a.minimum) {
+      axis["pixelsPerUnit"] = ten_thousandth((a.pixel_at_maximum - a.pixel_at_minimum) / (a.maximum - a.minimum));
+    }
+    out.push_back(std::move(axis));
   }
-  out["axes"] = std::move(axes);
   if (layout.category_axis) {
-    Json bands = Json::array();
-    for (const auto& b : layout.category_axis->bands)
-      bands.push_back(Json{{"label", b.label}, {"start", tenth(b.start)}, {"end", tenth(b.end)}});
-    out["categoryAxis"] = Json{{"orientation", layout.category_axis->horizontal ? "horizontal" : "vertical"},
-                               {"bands", std::move(bands)}};
-  } else {
-    out["categoryAxis"] = nullptr;
+    const auto& c = *layout.category_axis;
+    for (std::size_t i = 0; i < c.bands.size(); ++i)
+      bands.add(Json{{"index", i}, {"label", c.bands[i].label}, {"start", tenth(c.bands[i].start)},
+                     {"end", tenth(c.bands[i].end)}});
+    Json axis{{"id", "axis:" + std::string(axis_side(layout, ChartAxisId::category))},
+              {"role", "domain"},
+              {"type", "category"},
+              {"orientation", c.horizontal ? "horizontal" : "vertical"},
+              {"across", {{"start", tenth(c.across_start)}, {"end", tenth(c.across_end)}}},
+              {"bands", std::move(bands.items)}};
+    if (bands.left_out > 0) axis["bandsLeftOut"] = bands.left_out;
+    out.push_back(std::move(axis));
   }
-  Json overlaps = Json::array();
-  for (const Overlap& o : text_overlaps(layout)) {
-    overlaps.push_back(
-        Json{{"a", layout.boxes[o.a].text}, {"b", layout.boxes[o.b].text}, {"overlapPixels", tenth(o.area)}});
-  }
-  out["overlaps"] = std::move(overlaps);
-  out["freeSpace"] = free_space(drawing);
-  const ModelChart built = chart_model_of(document);
-  out["title"] = layout.find(ChartBoxKind::title) != nullptr;
-  out["legend"] = built.chart.legend_position ? Json(*built.chart.legend_position) : Json(nullptr);
-  out["dataLabels"] = built.chart.data_labels;
   return out;
 }
 
-Json chart_label_report(const Drawing& drawing) {
+Json free_space_json(const Occupancy& occupancy, const Drawing& drawing, const LayoutRequest& request) {
+  if (!occupancy.usable()) return nullptr;
+  // A coarse cell counts as taken when more than 1 % of it holds ink.
+  const Grid grid = grid_of(occupancy, request.grid_cols, request.grid_rows, 0.01);
+  Json rows = Json::array();
+  for (int r = 0; r < grid.rows; ++r) {
+    std::string row;
+    for (int c = 0; c < grid.cols; ++c) row += grid.free[static_cast<std::size_t>(r * grid.cols + c)] ? '.' : '#';
+    rows.push_back(std::move(row));
+  }
+  return Json{{"grid",
+               {{"cols", grid.cols},
+                {"rows", grid.rows},
+                {"origin", {{"x", tenth(grid.area.x0)}, {"y", tenth(grid.area.y0)}}},
+                {"cellWidth", tenth(grid.cell_w)},
+                {"cellHeight", tenth(grid.cell_h)},
+                {"occupied", std::move(rows)},
+                {"reading", "one text per row of the plot area, top first: # holds ink or a box, . is free"}}},
+              {"largestFreeRect", largest_free_rect(occupancy, drawing)}};
+}
+
+}  // namespace
+
+Json chart_layout_report(const Json& document, const Drawing& drawing, const LayoutRequest& request) {
   const render::ChartLayout& layout = drawing.layout;
-  Json labels = Json::array();
+  const ModelChart built = chart_model_of(document);
+  const std::vector<std::string> ids = region_ids(layout, built);
+  const double w = drawing.canvas_width, h = drawing.canvas_height;
+  const std::size_t budget = request.byte_budget;
+  Json out{{"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
+  if (const auto* plot = layout.find(ChartBoxKind::plot_area)) {
+    out["plotArea"] = rect_json(plot->box);
+    out["plotArea"]["normalized"] = normalized_json(plot->box, w, h);
+    out["margins"] = Json{{"left", tenth(plot->box.x0)},
+                          {"top", tenth(plot->box.y0)},
+                          {"right", tenth(w - plot->box.x1)},
+                          {"bottom", tenth(h - plot->box.y1)}};
+  } else {
+    out["plotArea"] = nullptr;
+    out["margins"] = nullptr;
+  }
+  Budgeted bands{.budget = budget / 5};
+  out["axisMapping"] = axis_mapping(layout, bands);
+  out["freeSpace"] = free_space_json(Occupancy(drawing, document), drawing, request);
+
+  // Regions, the chart's frame and callouts first, then tick labels, then what was asked for.
+  std::size_t segments = 0, data_labels = 0;
   for (const ChartLayoutBox& b : layout.boxes) {
+    segments += is_mark(b);
+    data_labels += b.kind == ChartBoxKind::data_label;
+  }
+  Budgeted regions{.budget = budget * 11 / 20};
+  struct Cut {
+    std::size_t count = 0;
+    ChartRect box;
+    std::string id;
+  };
+  std::map<std::string, Cut> summarised;  // by kind name
+  const auto pass = [&](auto wanted) {
+    for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+      const ChartLayoutBox& b = layout.boxes[i];
+      if (!wanted(b) || regions.add(region_json(b, ids[i], w, h))) continue;
+      Cut& cut = summarised[std::string(kind_name(b.kind))];
+      cut.box = cut.count++ == 0 ? b.box
+                                 : ChartRect{std::min(cut.box.x0, b.box.x0), std::min(cut.box.y0, b.box.y0),
+                                             std::max(cut.box.x1, b.box.x1), std::max(cut.box.y1, b.box.y1)};
+      const std::string id = ids[i].substr(0, ids[i].rfind(':') + 1) + "*";
+      cut.id = cut.count == 1 ? id : cut.id == id ? id : std::string(kind_name(b.kind)) + ":*";
+    }
+  };
+  pass([](const ChartLayoutBox& b) {
+    return b.kind != ChartBoxKind::tick_label && b.kind != ChartBoxKind::data_label && !is_mark(b);
+  });
+  pass([](const ChartLayoutBox& b) { return b.kind == ChartBoxKind::tick_label; });
+  if (request.include_segments) pass([](const ChartLayoutBox& b) { return is_mark(b); });
+  if (request.include_labels) pass([](const ChartLayoutBox& b) { return b.kind == ChartBoxKind::data_label; });
+  for (const auto& [kind, cut] : summarised) {
+    regions.items.push_back(Json{{"id", cut.id},
+                                 {"kind", kind},
+                                 {"summary", true},
+                                 {"count", cut.count},
+                                 {"box", rect_json(cut.box)},
+                                 {"normalized", normalized_json(cut.box, w, h)}});
+  }
+  out["regions"] = std::move(regions.items);
+
+  Budgeted overlaps{.budget = budget / 4};
+  const std::vector<Overlap> found = collisions(layout);
+  std::size_t overlaps_cut = 0;
+  for (const Json& entry : overlap_runs(found, ids))
+    if (!overlaps.add(entry)) overlaps_cut += entry.value("pairs", std::size_t{1});
+  out["overlaps"] = std::move(overlaps.items);
+  out["counts"] = Json{{"regions", layout.boxes.size()},
+                       {"segments", segments},
+                       {"dataLabels", data_labels},
+                       {"overlaps", found.size()}};
+
+  std::vector<std::string> omitted;
+  if (!request.include_segments && segments > 0)
+    omitted.push_back(std::to_string(segments) + " bars and points (include_segments adds them as seg:<col>:<series>)");
+  if (!request.include_labels && data_labels > 0)
+    omitted.push_back(std::to_string(data_labels) + " data labels (include_labels adds them as label:<key>)");
+  if (!omitted.empty()) {
+    std::string text = "left out: ";
+    for (std::size_t i = 0; i < omitted.size(); ++i) text += (i ? "; " : "") + omitted[i];
+    out["omitted"] = text;
+  }
+  std::vector<std::string> cut;
+  for (const auto& [kind, c] : summarised)
+    cut.push_back(std::to_string(c.count) + " " + kind + " regions as one summary region " + c.id + " (their union box)");
+  if (bands.left_out > 0) cut.push_back(std::to_string(bands.left_out) + " category bands (bandsLeftOut)");
+  if (overlaps_cut > 0)
+    cut.push_back(std::to_string(overlaps_cut) + " overlaps beyond the first " +
+                  std::to_string(found.size() - overlaps_cut) + " (counts.overlaps has their number)");
+  if (!cut.empty()) {
+    std::string text = "the answer is kept under " + std::to_string(budget / 1024) + " KB, so it summarises ";
+    for (std::size_t i = 0; i < cut.size(); ++i) text += (i ? "; " : "") + cut[i];
+    out["summarised"] = text;
+  }
+  return out;
+}
+
+Json chart_label_report(const Json& document, const Drawing& drawing) {
+  const render::ChartLayout& layout = drawing.layout;
+  const std::vector<std::string> ids = region_ids(layout, chart_model_of(document));
+  const double w = drawing.canvas_width, h = drawing.canvas_height;
+  Json labels = Json::array();
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+    const ChartLayoutBox& b = layout.boxes[i];
     if (b.kind == ChartBoxKind::data_label || b.kind == ChartBoxKind::tick_label ||
         b.kind == ChartBoxKind::legend_entry) {
-      labels.push_back(box_json(b));
+      labels.push_back(region_json(b, ids[i], w, h));
     }
   }
+  std::vector<Overlap> texts;
+  for (const Overlap& o : collisions(layout))
+    if (is_text(layout.boxes[o.a]) && is_text(layout.boxes[o.b])) texts.push_back(o);
+  // Runs of neighbours in one entry, as get_chart_layout lists them.
   Json overlaps = Json::array();
-  for (const Overlap& o : text_overlaps(layout)) {
-    overlaps.push_back(
-        Json{{"a", box_json(layout.boxes[o.a])}, {"b", box_json(layout.boxes[o.b])}, {"overlapPixels", tenth(o.area)}});
-  }
+  for (Json& entry : overlap_runs(texts, ids)) overlaps.push_back(std::move(entry));
   return Json{{"labels", std::move(labels)},
               {"overlaps", std::move(overlaps)},
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},

@@ -1,9 +1,16 @@
 #pragma once
-// The page's answers about a drawing it made: check_chart counts clipped, colliding and
-// unreadable text and degenerate series from the boxes the chart renderer placed; get_chart_layout
-// gives the plot area, margins, axis mappings, every placed box, the overlaps between texts and
-// the free space of the plot area (read from the pixels). Both are measured on the drawing at the
-// document's canvas size.
+// The page's answers about a drawing it made, measured on the boxes of everything the picture
+// shows (the renderer's and the page's own, chart_drawing.h) and on its pixels:
+//   check_chart: counts of clipped, colliding and unreadable text and of degenerate series, at
+//   most a dozen issue groups (the worst first, each naming its first case), what was not
+//   measured, and the largest free rectangle of the plot; a few kilobytes whatever the chart.
+//   get_chart_layout: the geometry its tool description names (canvas, plot area, margins, axis
+//   mappings, regions with stable ids and pixel and normalised boxes, overlaps, free space with
+//   an occupancy grid), data marks and data labels when asked; under a megabyte, summarising
+//   what would not fit and saying so.
+// Both are measured on the drawing at the document's canvas size.
+#include <cstddef>
+
 #include "base/json.h"
 #include "pages/chart_drawing.h"
 
@@ -11,17 +18,35 @@ namespace pelnor::pages {
 
 // Text below this height (canvas pixels per line) counts as unreadable.
 inline constexpr double kReadableLineHeight = 7;
+// The most issue groups check_chart lists, and the most bytes its answer takes when written
+// with indentation (as the MCP adapter writes it).
+inline constexpr std::size_t kCheckIssueGroups = 12;
+inline constexpr std::size_t kCheckReportBytes = 3800;
+// The most bytes of a get_chart_layout answer (compact JSON) before it summarises.
+inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 
-// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate", "illegalBreaks"},
-//  "issues": [...], "measured": [...]}.
+// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate"}, "measured",
+//  "not_measured", "issues": [{"issue", "count", "summary", "regions"}], "more",
+//  "largestFreeRect", "canvas"}.
 base::json::Json chart_check_report(const base::json::Json& document, const Drawing& drawing);
 
-// {"canvas", "plotArea", "margins", "regions", "axes", "categoryAxis", "overlaps", "freeSpace",
-//  "title", "legend", "dataLabels"}.
-base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing);
+struct LayoutRequest {
+  bool include_segments = false;  // "seg:<col>:<series>" regions of bars and points
+  bool include_labels = false;    // "label:<key>" regions of data labels
+  int grid_cols = 8;              // the occupancy grid, 2..24 each way
+  int grid_rows = 6;
+  std::size_t byte_budget = kLayoutReportBytes;
+};
+// get_chart_layout's arguments (chart_ref and unknown members are ignored; numbers are bounded).
+LayoutRequest layout_request_of(const base::json::Json& args);
+
+// {"canvas", "plotArea", "margins", "axisMapping", "regions", "overlaps", "freeSpace", "counts",
+//  "omitted"?, "summarised"?}.
+base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing,
+                                     const LayoutRequest& request = {});
 
 // explain_label_placement: every label (data labels, tick labels, legend entries) with the box
 // its text took and the room it was given, whether it ran out of it, and what it overlaps.
-base::json::Json chart_label_report(const Drawing& drawing);
+base::json::Json chart_label_report(const base::json::Json& document, const Drawing& drawing);
 
 }  // namespace pelnor::pages

@@ -414,6 +414,12 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
                            .value_or(base::json::string_member(entry, "axis").value_or(std::string(default_side)));
   const bool horizontal = base::json::string_member(section_of(doc, "layout"), "orientation") == "horizontal";
   const std::string side = axis_side(target, horizontal);
+  if (horizontal && target == "top") {
+    // The renderer draws no value axis along the top of horizontal bars, so nothing set there would show.
+    return base::fail(
+        "configure_axes: a horizontal chart draws no axis at the top (its values run along the bottom); name the "
+        "axis by its role (primaryRange for the values, domain for the categories)");
+  }
   if (side.empty()) {
     if (target == "top" || target == "right" || target == "bottom" || target == "left") {
       return base::fail("configure_axes: this chart draws no axis at the " + target +
@@ -434,6 +440,15 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
     } else if (key == "min" || key == "max" || key == "tickInterval") {
       if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
       axis[key] = value;
+    } else if (key == "overflowStrategy" && side == "bottom") {
+      // How category labels that do not fit their bands are fitted; null restores the automatic fit.
+      static constexpr std::string_view kFits[] = {"rotation", "alternating", "wrap", "none"};
+      if (!value.is_null() && !(value.is_string() && std::find(std::begin(kFits), std::end(kFits),
+                                                               value.get<std::string>()) != std::end(kFits))) {
+        return base::fail("configure_axes: overflowStrategy must be rotation, alternating, wrap or none");
+      }
+      if (value.is_null()) axis.erase(key);
+      else axis[key] = value;
     } else if (key == "numberFormat" && value.is_object() && side != "bottom") {
       object_member(doc, "numberFormats")[side == "left" ? "yAxis" : "secondaryAxis"] = value;
     } else {

@@ -158,6 +158,13 @@ void axes_settings(const Json& doc, model::Chart& chart) {
   chart.secondary_axis.max = json_field_number(right, "max");
   if (auto unit = json_field_number(right, "tickInterval"); unit && *unit > 0) chart.secondary_axis.major_unit = unit;
   chart.major_gridlines = json_field_flag(left, "gridlines").value_or(true);
+  // The domain axis's overflow strategy; without one the labels are fitted automatically.
+  const std::string fit = base::json::string_member(bottom, "overflowStrategy").value_or("");
+  chart.category_label_fit = fit == "rotation"      ? model::CategoryLabelFit::rotate
+                             : fit == "alternating" ? model::CategoryLabelFit::stagger
+                             : fit == "wrap"        ? model::CategoryLabelFit::wrap
+                             : fit == "none"        ? model::CategoryLabelFit::whole
+                                                    : model::CategoryLabelFit::automatic;
   chart.value_axis_deleted = json_field_flag(left, "visible") == false;
   chart.secondary_axis_deleted = json_field_flag(right, "visible") == false;
   if (json_field_flag(bottom, "titleVisible") != false)
@@ -261,7 +268,15 @@ ModelChart chart_model_of(const Json& doc) {
     const Json& pie = section(setup, "pie");
     if (auto hole = json_field_number(pie, "innerRadiusRatio").value_or(json_field_number(pie, "holeSize").value_or(0.5)); hole >= 0)
       chart.hole_size = base::clamp_f64(hole, 0.1, 0.9);
-    if (!drawn.empty()) drawn.resize(1);
+    if (drawn.size() > 1) {
+      // A pie shows one series: say which are kept but not drawn.
+      std::string names;
+      for (std::size_t i = 1; i < drawn.size(); ++i)
+        names += (i > 1 ? ", " : "") + ("\"" + table.series[drawn[i]].name + "\"");
+      out.note = "a " + type + " chart draws one series (\"" + table.series[drawn[0]].name + "\"); " + names +
+                 (drawn.size() > 2 ? " are" : " is") + " kept in the chart data but not drawn";
+      drawn.resize(1);
+    }
     add_value_series(table, drawn, chart);
   } else if (type == "scatter" || type == "bubble") {
     // One point per category: series[0] on x, series[1] on y, series[2] the bubble sizes.
@@ -371,6 +386,8 @@ ModelChart chart_model_of(const Json& doc) {
     add_value_series(table, drawn, chart);
   }
   if (chart.kind == ck::kLine && horizontal) out.note = "line charts are drawn vertically";
+  out.drawn = drawn;
+  out.drawn.resize(std::min(drawn.size(), chart.series.size()));
   style_series(doc, table, drawn, chart);
   axes_settings(doc, chart);
   if (type == "stackedArea100") {
@@ -418,7 +435,9 @@ base::Result<DrawSize> draw_size(const Json& document, const DrawRequest& reques
   return DrawSize{cw, ch, static_cast<std::uint32_t>(dw), static_cast<std::uint32_t>(dh), scale};
 }
 
-// The background, the chart and the page's own marks over it; the layout in device pixels.
+// The background, the chart and the page's own texts and marks over it; everything drawn goes
+// into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
+// annotations and text boxes, each measured from its text layout's lines.
 void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawRequest& request, const DrawSize& size,
                render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;
@@ -427,42 +446,38 @@ void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawReq
   }
   const ModelChart built = chart_model_of(document);
   const model::ColorContext colors = default_colors();
-  std::vector<render::ChartLayoutBox> header_boxes;
   const auto channel = [&](int shift) { return static_cast<float>((background >> shift) & 0xff) / 255.0f; };
   if ((background >> 24) != 0) {
     canvas.set_transform(render::Affine{});
     canvas.set_paint(render::PaintColor{channel(0), channel(8), channel(16), channel(24)});
     canvas.fill_rect(0, 0, size.width, size.height);
   }
+  // What the page draws itself, reported beside the renderer's boxes.
+  render::ChartLayout page;
+  page.width = size.width;
+  page.height = size.height;
   // A subtitle goes under the title: the page draws both in a strip along the top and the
   // renderer draws the rest of the chart below it.
   model::Chart chart = built.chart;
   const std::string subtitle = one_line(base::json::string_member(document, "subtitle").value_or(""));
   const double s = render::chart_base_text_size(built.chart, size.canvas_width, size.canvas_height);
+  const render::Affine canvas_transform{size.scale, 0, 0, size.scale, 0, 0};
   double header = 0;
   if (!subtitle.empty()) {
+    render::ChartLayoutRecorder recorder(page);
     const double top = 0.04 * size.canvas_height;
     const double ts = built.chart.title_text_size.value_or(1.4 * s), ss = 0.95 * s;
-    const render::Affine canvas_transform{size.scale, 0, 0, size.scale, 0, 0};
     const model::Rgba ink = built.chart.text_color ? model::color_resolve(colors, *built.chart.text_color) : kTextColor;
     double y = top;
-    const auto header_text = [&](const std::string& text, double text_size) {
+    const auto header_text = [&](render::ChartBoxKind kind, const std::string& text, double text_size) {
       const render::Box room{0, y, static_cast<double>(size.canvas_width), y + 1.3 * text_size};
+      recorder.texts_as(kind);
       render::render_chart_text(canvas, colors, canvas_transform, text, room, text_size, render::ChartAlign::centre,
                                 render::ChartAnchor::top, ink, false);
-      // Its extent as an estimate of its glyphs, for the checks.
-      const double half = std::min(size.canvas_width / 2.0, 0.27 * text_size * static_cast<double>(text.size()));
-      render::ChartLayoutBox box;
-      box.kind = render::ChartBoxKind::title;
-      box.text = text;
-      box.box = {(room.x1 / 2 - half) * size.scale, room.y0 * size.scale, (room.x1 / 2 + half) * size.scale,
-                 room.y1 * size.scale};
-      box.room = {0, room.y0 * size.scale, room.x1 * size.scale, room.y1 * size.scale};
-      header_boxes.push_back(std::move(box));
       y += 1.5 * text_size;
     };
-    if (chart.title) header_text(*chart.title, ts);
-    header_text(subtitle, ss);
+    if (chart.title) header_text(render::ChartBoxKind::title, *chart.title, ts);
+    header_text(render::ChartBoxKind::subtitle, subtitle, ss);
     chart.title.reset();
     header = y - 0.02 * size.canvas_height;
   }
@@ -473,14 +488,23 @@ void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawReq
   const double note_size = 0.8 * s;
   const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
   render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
-  layout.boxes.insert(layout.boxes.begin(), header_boxes.begin(), header_boxes.end());
   layout.height = size.height;
-  draw_chart_marks(canvas, colors, document, chart, layout, size.scale);
+  draw_chart_marks(canvas, colors, document, built, layout, size.scale, page);
   if (!footnote.empty()) {
+    render::ChartLayoutRecorder recorder(page);
+    recorder.texts_as(render::ChartBoxKind::footnote);
     const double inset = std::min(12.0, width / 40);
     render::render_chart_text(canvas, colors, transform, footnote, {inset, frame_height, width - inset, height},
                               note_size, render::ChartAlign::left, render::ChartAnchor::middle, kFootnoteColor, false);
   }
+  // The title strip first, then the chart, then what lies over it, in drawing order.
+  std::vector<render::ChartLayoutBox> boxes = std::move(page.boxes);
+  const auto header_end = std::stable_partition(boxes.begin(), boxes.end(), [](const render::ChartLayoutBox& b) {
+    return b.kind == render::ChartBoxKind::title || b.kind == render::ChartBoxKind::subtitle;
+  });
+  layout.boxes.insert(layout.boxes.begin(), std::make_move_iterator(boxes.begin()),
+                      std::make_move_iterator(header_end));
+  layout.boxes.insert(layout.boxes.end(), std::make_move_iterator(header_end), std::make_move_iterator(boxes.end()));
 }
 
 render::ChartRect scaled(const render::ChartRect& r, double f) { return {r.x0 * f, r.y0 * f, r.x1 * f, r.y1 * f}; }
@@ -494,6 +518,7 @@ void to_canvas_pixels(render::ChartLayout& layout, double scale) {
   for (auto& b : layout.boxes) {
     b.box = scaled(b.box, f);
     b.room = scaled(b.room, f);
+    if (b.level) *b.level *= f;
   }
   for (auto& a : layout.value_axes) {
     a.pixel_at_minimum *= f, a.pixel_at_maximum *= f;

@@ -20,6 +20,9 @@ namespace pelnor::pages {
 struct ModelChart {
   quarvelin::model::Chart chart;
   std::optional<std::string> note;
+  // The series of the document's table that each series of the model draws (scatter and
+  // bubble charts: the y series; a waterfall of several series draws their sums as series 0).
+  std::vector<std::size_t> drawn;
 };
 ModelChart chart_model_of(const base::json::Json& document);
 

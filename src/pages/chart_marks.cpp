@@ -9,13 +9,19 @@
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/json_fields.h"
+#include "slide-editor/fonts/text/fields.h"
+#include "slide-editor/fonts/text/layout.h"
+#include "slide-editor/model/text.h"
+#include "slide-editor/model/vocabulary.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/text/text_draw.h"
 
 namespace pelnor::pages {
 
 namespace {
 
+namespace fonts = quarvelin::fonts;
 namespace model = quarvelin::model;
 namespace render = quarvelin::render;
 using render::ChartAxisId;
@@ -98,49 +104,6 @@ base::Result<Endpoints> endpoints_of(const Json& document, const Json& a) {
   return e;
 }
 
-// The value a series stands at in a category as the chart draws it, in the axis's units
-// (`percent_scale` is what a whole stack spans: 1 or 100).
-std::optional<double> drawn_value(const Json& document, std::size_t s, std::size_t c, double percent_scale) {
-  const ChartTable table = chart_table_of(document);
-  if (s >= table.series.size() || c >= table.categories.size()) return std::nullopt;
-  const std::string type = type_of(document);
-  const auto v = [&](std::size_t i) { return table.series[i].values[c].value_or(0.0); };
-  if (!table.series[s].values[c]) return std::nullopt;
-  const std::size_t first = type == "barMekko" ? 1 : 0;
-  if (type == "stackedBar" || type == "stackedArea" || type == "barMekko") {
-    double sum = 0;
-    for (std::size_t i = first; i <= s; ++i) sum += v(i);
-    return sum;
-  }
-  if (type == "stackedBar100" || type == "stackedArea100" || type == "mekko") {
-    double sum = 0, total = 0;
-    for (std::size_t i = 0; i < table.series.size(); ++i) total += std::abs(v(i));
-    for (std::size_t i = 0; i <= s; ++i) sum += std::abs(v(i));
-    return total > 0 ? percent_scale * sum / total : 0.0;
-  }
-  if (type == "waterfall") {
-    // The running total after the column; a total column stands at its own value.
-    const Json* setup = base::json::member(document, "setup");
-    const Json* waterfall = setup ? base::json::member(*setup, "waterfall") : nullptr;
-    const Json* totals = waterfall ? base::json::member(*waterfall, "totals") : nullptr;
-    const auto is_total = [&](std::size_t col) {
-      if (!totals || !totals->is_array()) return false;
-      for (const Json& t : *totals)
-        if (json_field_number(t, "columnIndex") == static_cast<double>(col) && json_field_flag(t, "isTotal") != false)
-          return true;
-      return false;
-    };
-    double running = 0;
-    for (std::size_t col = 0; col <= c; ++col) {
-      double here = 0;
-      for (std::size_t i = 0; i < table.series.size(); ++i) here += table.series[i].values[col].value_or(0.0);
-      running = is_total(col) ? here : running + here;
-    }
-    return running;
-  }
-  return v(s);
-}
-
 std::string number_text(double v) {
   const double r = std::round(v * 10) / 10;
   std::string t = base::format_f64_shortest_fixed(std::abs(r) < 1e-12 ? 0.0 : r);
@@ -175,15 +138,38 @@ render::Path polyline(std::initializer_list<render::Point> points) {
   return path;
 }
 
-// Where a category's bar of one series stands along the category axis (its sub-band centre in
-// a clustered chart, the band centre otherwise).
-double along_of(const render::ChartCategoryBand& band, const std::string& type, std::size_t series, std::size_t count) {
-  if ((type == "clusteredBar" || type == "combo") && count > 1) {
-    // Bars fill the band but for a gap of 150 % of one bar's width.
-    const double slot = (band.end - band.start) / (static_cast<double>(count) + 1.5);
-    return band.start + 0.75 * slot + (static_cast<double>(series) + 0.5) * slot;
+// A bar or point as the renderer reported it.
+struct Mark {
+  render::ChartRect box;
+  double level = 0;  // pixel along the value axis
+  double value = 0;  // in the axis's units
+};
+
+// The model series that draws a series of the table (a waterfall draws every series as one).
+std::optional<std::size_t> model_series_of(const ModelChart& built, std::size_t table_series) {
+  if (built.chart.kind == quarvelin::model::chart_kind::kWaterfall) return 0;
+  for (std::size_t i = 0; i < built.drawn.size(); ++i)
+    if (built.drawn[i] == table_series) return i;
+  return std::nullopt;
+}
+
+// The bar or point drawn for a series of the table at a category.
+std::optional<Mark> mark_of(const DrawnChart& drawn, std::size_t table_series, std::size_t category) {
+  const auto series = model_series_of(drawn.built, table_series);
+  if (!series) return std::nullopt;
+  for (const auto& b : drawn.layout.boxes) {
+    if ((b.kind != render::ChartBoxKind::bar && b.kind != render::ChartBoxKind::point) || b.series != series ||
+        b.point != category || !b.level || !b.value)
+      continue;
+    return Mark{b.box, *b.level, *b.value};
   }
-  return band.centre();
+  return std::nullopt;
+}
+
+// A value as its label reads it: a 100 % stack's share in percent points.
+double label_value(const Json& document, const Mark& m) {
+  const std::string type = type_of(document);
+  return type == "stackedBar100" || type == "mekko" ? 100 * m.value : m.value;
 }
 
 struct Axes {
@@ -196,23 +182,72 @@ render::Point point_at(const Axes& axes, double along, double value_px) {
   return axes.categories->horizontal ? render::Point{along, value_px} : render::Point{value_px, along};
 }
 
-void draw_label(render::RenderCanvas& canvas, const model::ColorContext& colors, std::string_view text,
-                render::Point anchor, double size, model::Rgba color, render::ChartAlign align, bool above) {
-  const double half = std::max<double>(60 * size / 10, static_cast<double>(text.size()) * size * 0.35 + size);
-  render::Box box{anchor.x - half, anchor.y - 1.4 * size, anchor.x + half, anchor.y};
-  if (align == render::ChartAlign::right) box = {anchor.x - 2 * half, anchor.y - 1.4 * size, anchor.x, anchor.y};
-  if (align == render::ChartAlign::left) box = {anchor.x, anchor.y - 1.4 * size, anchor.x + 2 * half, anchor.y};
-  if (!above) box = {box.x0, anchor.y, box.x1, anchor.y + 1.4 * size};
-  render::render_chart_text(canvas, colors, render::Affine{}, text, box, size, align,
-                            above ? render::ChartAnchor::bottom : render::ChartAnchor::top, color, false);
+// The centre of a mark along the category axis.
+double along_centre(const Axes& axes, const render::ChartRect& box) {
+  return axes.categories->horizontal ? (box.x0 + box.x1) / 2 : (box.y0 + box.y1) / 2;
 }
 
-void draw_annotation(render::RenderCanvas& canvas, const model::ColorContext& colors, const Json& document,
-                     const Json& a, const ChartLayout& layout, double scale, double text_size) {
+// Draws the page's marks and reports them (device pixels).
+struct Marker {
+  render::RenderCanvas& canvas;
+  const model::ColorContext& colors;
+  render::ChartLayoutRecorder& recorder;
+  double width = 0;  // the canvas, device pixels
+  std::string ref;   // of what is being drawn
+
+  // A stroked polyline, each straight piece reported as a box as wide as the stroke.
+  void stroke(std::initializer_list<render::Point> points, model::Rgba ink, const render::StrokeSettings& pen,
+              double pen_width) {
+    render::chart_stroke_path(canvas, render::Affine{}, polyline(points), ink, pen);
+    const double half = std::max(pen_width / 2, 1.0);
+    const render::Point* previous = nullptr;
+    for (const render::Point& p : points) {
+      if (previous) {
+        recorder.add_area(render::ChartBoxKind::annotation,
+                          {std::min(previous->x, p.x) - half, std::min(previous->y, p.y) - half,
+                           std::max(previous->x, p.x) + half, std::max(previous->y, p.y) + half},
+                          ref);
+      }
+      previous = &p;
+    }
+  }
+  void fill(std::initializer_list<render::Point> points, model::Rgba ink) {
+    render::chart_fill_path(canvas, render::Affine{}, polyline(points), ink);
+    render::ChartRect r{points.begin()->x, points.begin()->y, points.begin()->x, points.begin()->y};
+    for (const render::Point& p : points) {
+      r.x0 = std::min(r.x0, p.x), r.y0 = std::min(r.y0, p.y);
+      r.x1 = std::max(r.x1, p.x), r.y1 = std::max(r.y1, p.y);
+    }
+    recorder.add_area(render::ChartBoxKind::annotation, r, ref);
+  }
+  // A label at an anchor, above or below it. Its room reaches to the canvas edge it runs
+  // towards (either edge when centred), so a label that does not fit is one cut by the edge;
+  // its extent is what the text layout made of it.
+  void label(std::string_view text, render::Point anchor, double size, model::Rgba ink, render::ChartAlign align,
+             bool above) {
+    if (text.empty()) return;
+    recorder.texts_as(render::ChartBoxKind::annotation_label, ref);
+    double x0 = anchor.x, x1 = width;
+    if (align == render::ChartAlign::right) x0 = 0, x1 = anchor.x;
+    if (align == render::ChartAlign::centre) {
+      const double half = std::max(std::min(anchor.x, width - anchor.x), 1.0);
+      x0 = anchor.x - half, x1 = anchor.x + half;
+    }
+    if (!(x1 > x0)) x1 = x0 + 1;
+    const render::Box room = above ? render::Box{x0, anchor.y - 1.4 * size, x1, anchor.y}
+                                   : render::Box{x0, anchor.y, x1, anchor.y + 1.4 * size};
+    render::render_chart_text(canvas, colors, render::Affine{}, text, room, size, align,
+                              above ? render::ChartAnchor::bottom : render::ChartAnchor::top, ink, false);
+  }
+};
+
+void draw_annotation(Marker& m, const Json& document, const Json& a, const DrawnChart& drawn, double scale,
+                     double text_size) {
+  const ChartLayout& layout = drawn.layout;
   const std::string kind = base::json::string_member(a, "kind").value_or("");
-  const std::string type = type_of(document);
   const model::Rgba ink = *color_of(a, render::kChartDarkGrey);
-  const std::string label = annotation_label(document, a);
+  const std::string label = annotation_label(document, a, &drawn);
+  m.ref = base::json::string_member(a, "id").value_or("");
   if (kind == "horizontalLine") {
     const bool secondary = base::json::string_member(a, "rangeAxis") == "secondaryRange";
     const render::ChartValueAxis* axis = layout.value_axis(secondary ? ChartAxisId::secondary : ChartAxisId::value);
@@ -220,112 +255,97 @@ void draw_annotation(render::RenderCanvas& canvas, const model::ColorContext& co
     if (!axis || !value) return;
     const auto px = axis->pixel(*value);
     if (!px) return;
-    const render::StrokeSettings stroke = stroke_of(a, scale, 1.5);
+    const double pen_width = base::clamp_f64(json_field_number(a, "width").value_or(1.5), 0.25, 12) * scale;
+    const render::StrokeSettings pen = stroke_of(a, scale, 1.5);
     if (axis->horizontal) {
-      canvas.set_transform(render::Affine{});
-      render::chart_stroke_path(canvas, render::Affine{},
-                                polyline({{*px, axis->across_start}, {*px, axis->across_end}}), ink, stroke);
-      draw_label(canvas, colors, label, {*px + 3 * scale, axis->across_start + 1.4 * text_size}, text_size, ink,
-                 render::ChartAlign::left, true);
+      m.stroke({{*px, axis->across_start}, {*px, axis->across_end}}, ink, pen, pen_width);
+      m.label(label, {*px + 3 * scale, axis->across_start + 1.4 * text_size}, text_size, ink, render::ChartAlign::left,
+              true);
     } else {
-      render::chart_stroke_path(canvas, render::Affine{},
-                                polyline({{axis->across_start, *px}, {axis->across_end, *px}}), ink, stroke);
-      draw_label(canvas, colors, label, {axis->across_end - 3 * scale, *px - 2 * scale}, text_size, ink,
-                 render::ChartAlign::right, true);
+      m.stroke({{axis->across_start, *px}, {axis->across_end, *px}}, ink, pen, pen_width);
+      m.label(label, {axis->across_end - 3 * scale, *px - 2 * scale}, text_size, ink, render::ChartAlign::right, true);
     }
     return;
   }
   Axes axes{layout.value_axis(ChartAxisId::value), layout.category_axis ? &*layout.category_axis : nullptr};
   if (!axes.value || !axes.categories) return;
   auto ends = endpoints_of(document, a);
-  if (!ends) return;
-  const double percent_scale = axes.value->maximum <= 1.0 + 1e-9 ? 1.0 : 100.0;
-  const auto v1 = drawn_value(document, ends->s1, ends->c1, percent_scale);
-  const auto v2 = drawn_value(document, ends->s2, ends->c2, percent_scale);
-  if (!v1 || !v2 || ends->c1 >= axes.categories->bands.size() || ends->c2 >= axes.categories->bands.size()) return;
-  const auto p1 = axes.value->pixel(*v1);
-  const auto p2 = axes.value->pixel(*v2);
-  if (!p1 || !p2) return;
-  const std::size_t count = chart_table_of(document).series.size();
+  if (!ends || ends->c1 >= axes.categories->bands.size() || ends->c2 >= axes.categories->bands.size()) return;
+  const auto m1 = mark_of(drawn, ends->s1, ends->c1);
+  const auto m2 = mark_of(drawn, ends->s2, ends->c2);
+  if (!m1 || !m2) return;
+  const double p1 = m1->level, p2 = m2->level;
   const auto& b1 = axes.categories->bands[ends->c1];
   const auto& b2 = axes.categories->bands[ends->c2];
   // Pixels grow towards larger values in this direction across the category axis.
   const double dir = axes.value->pixel_at_maximum > axes.value->pixel_at_minimum ? 1.0 : -1.0;
-  const render::StrokeSettings stroke = stroke_of(a, scale, 1.25);
+  const double pen_width = base::clamp_f64(json_field_number(a, "width").value_or(1.25), 0.25, 12) * scale;
+  const render::StrokeSettings pen = stroke_of(a, scale, 1.25);
   const double gap = 4 * scale, rise = 16 * scale, head = 4 * scale;
   if (kind == "levelArrow") {
     const double along = std::max(b1.end, b2.end) - 0.15 * (b2.end - b2.start);
-    const render::Point from = point_at(axes, along, *p1), to = point_at(axes, along, *p2);
-    render::chart_stroke_path(canvas, render::Affine{}, polyline({from, to}), ink, stroke);
+    const render::Point from = point_at(axes, along, p1), to = point_at(axes, along, p2);
+    m.stroke({from, to}, ink, pen, pen_width);
     const double tick = 5 * scale;
-    render::chart_stroke_path(canvas, render::Affine{},
-                              polyline({point_at(axes, along - tick, *p1), point_at(axes, along + tick, *p1)}), ink,
-                              stroke);
-    const double back = *p2 > *p1 ? -head : head;
-    render::chart_fill_path(
-        canvas, render::Affine{},
-        polyline({to, point_at(axes, along - head, *p2 + back), point_at(axes, along + head, *p2 + back)}), ink);
-    const render::Point mid = point_at(axes, along + 6 * scale, (*p1 + *p2) / 2);
-    draw_label(canvas, colors, label, {mid.x, mid.y + 0.7 * text_size}, text_size, ink, render::ChartAlign::left, true);
+    m.stroke({point_at(axes, along - tick, p1), point_at(axes, along + tick, p1)}, ink, pen, pen_width);
+    const double back = p2 > p1 ? -head : head;
+    m.fill({to, point_at(axes, along - head, p2 + back), point_at(axes, along + head, p2 + back)}, ink);
+    const render::Point mid = point_at(axes, along + 6 * scale, (p1 + p2) / 2);
+    m.label(label, {mid.x, mid.y + 0.7 * text_size}, text_size, ink, render::ChartAlign::left, true);
     return;
   }
-  // A bracket from one bar top to the other, above the taller of the two.
-  const double a1 = along_of(b1, type, ends->s1, type == "clusteredBar" || type == "combo" ? count : 1);
-  const double a2 = along_of(b2, type, ends->s2, type == "clusteredBar" || type == "combo" ? count : 1);
-  const double outer = (dir > 0 ? std::max(*p1, *p2) : std::min(*p1, *p2)) + dir * rise;
-  const double s1 = *p1 + dir * gap, s2 = *p2 + dir * gap;
-  render::chart_stroke_path(canvas, render::Affine{},
-                            polyline({point_at(axes, a1, s1), point_at(axes, a1, outer), point_at(axes, a2, outer),
-                                      point_at(axes, a2, s2 + dir * head)}),
-                            ink, stroke);
-  render::chart_fill_path(canvas, render::Affine{},
-                          polyline({point_at(axes, a2, s2), point_at(axes, a2 - head, s2 + 2 * dir * head),
-                                    point_at(axes, a2 + head, s2 + 2 * dir * head)}),
-                          ink);
+  // A bracket from one bar's end to the other's, beyond the further of the two.
+  const double a1 = along_centre(axes, m1->box), a2 = along_centre(axes, m2->box);
+  const double outer = (dir > 0 ? std::max(p1, p2) : std::min(p1, p2)) + dir * rise;
+  const double s1 = p1 + dir * gap, s2 = p2 + dir * gap;
+  m.stroke({point_at(axes, a1, s1), point_at(axes, a1, outer), point_at(axes, a2, outer),
+            point_at(axes, a2, s2 + dir * head)},
+           ink, pen, pen_width);
+  m.fill({point_at(axes, a2, s2), point_at(axes, a2 - head, s2 + 2 * dir * head),
+          point_at(axes, a2 + head, s2 + 2 * dir * head)},
+         ink);
   const render::Point top = point_at(axes, (a1 + a2) / 2, outer);
   if (axes.categories->horizontal) {
-    draw_label(canvas, colors, label, {top.x, top.y - 2 * scale}, text_size, ink, render::ChartAlign::centre, dir < 0);
+    m.label(label, {top.x, top.y - 2 * scale}, text_size, ink, render::ChartAlign::centre, dir < 0);
   } else {
-    draw_label(canvas, colors, label, {top.x + 3 * scale, top.y + 0.7 * text_size}, text_size, ink,
-               render::ChartAlign::left, true);
+    m.label(label, {top.x + 3 * scale, top.y + 0.7 * text_size}, text_size, ink, render::ChartAlign::left, true);
   }
 }
 
-std::vector<std::string> split_at(const std::string& text, char sep) {
-  std::vector<std::string> out(1);
-  for (char c : text) {
-    if (c == sep)
-      out.emplace_back();
-    else
-      out.back() += c;
+// The text of a box laid out by the slide text layout, wrapped at its width: its own lines.
+fonts::TextLayout text_block(const model::ColorContext& colors, const std::string& text, const render::Box& box,
+                             double size, render::ChartAlign align, model::Rgba color) {
+  model::TextBody body = model::text_body_from_str(text);
+  auto& bp = body.body_props;
+  bp.left_inset = bp.top_inset = bp.right_inset = bp.bottom_inset = 0.0;
+  bp.wrap = model::TextWrap::kSquare;
+  bp.anchor = model::TextAnchor::kTop;
+  model::RunProps run;
+  run.size = base::clamp_f64(size, 1, 4000);
+  run.fill = model::fill_solid(model::Color::srgb(color));
+  for (auto& p : body.paragraphs) {
+    p.props.margin_left = 0.0;
+    p.props.indent = 0.0;
+    p.props.bullet = model::Bullet{model::bullet::None{}};
+    p.props.alignment = static_cast<model::TextAlign>(align);
+    p.end_run_props = run;
+    for (auto& r : p.runs) r.props = run;
   }
-  return out;
-}
-
-// Greedy word wrap by an estimate of glyph widths.
-std::vector<std::string> wrap_lines(const std::string& text, double width, double size) {
-  const std::size_t per_line = std::max<std::size_t>(1, static_cast<std::size_t>(width / (0.52 * size)));
-  std::vector<std::string> out;
-  for (const std::string& paragraph : split_at(text, '\n')) {
-    std::string line;
-    for (const std::string& word : split_at(paragraph, ' ')) {
-      if (word.empty()) continue;
-      if (!line.empty() && line.size() + 1 + word.size() > per_line) {
-        out.push_back(std::move(line));
-        line.clear();
-      }
-      line += (line.empty() ? "" : " ") + word;
-    }
-    out.push_back(std::move(line));
-  }
-  return out;
+  model::Shape owner = model::shape_new_default();
+  owner.text = std::move(body);
+  fonts::TextLayoutOptions options;
+  options.box = {box.x0, box.y0, box.x1, box.y1};
+  options.field_provider = fonts::chart_field_text;
+  options.no_autofit = true;
+  return fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
 }
 
 void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colors, const Json& box,
-                   const ChartLayout& layout, double scale, double text_size) {
+                   const ChartLayout& layout, double scale, double text_size, render::ChartLayoutRecorder& recorder) {
   if (json_field_flag(box, "visible") == false) return;
   const std::string text = text_box_plain_text(base::json::string_member(box, "text").value_or(""));
   if (text.empty()) return;
+  const std::string id = base::json::string_member(box, "id").value_or("");
   render::ChartRect area{0, 0, layout.width, layout.height};
   if (base::json::string_member(box, "positionRelativeTo").value_or("drawableChartArea") != "fullChart") {
     if (const auto* plot = layout.find(render::ChartBoxKind::plot_area)) area = plot->box;
@@ -339,25 +359,33 @@ void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colo
                           ? base::clamp_f64(*json_field_number(box, "fontSize"), 4, 200) * scale
                           : text_size;
   const double pad = 6 * scale;
-  const std::vector<std::string> lines = wrap_lines(text, width - 2 * pad, size);
-  const double line_height = 1.25 * size;
-  const double height = static_cast<double>(lines.size()) * line_height + 2 * pad;
-  const std::string background = base::json::string_member(box, "backgroundColor").value_or("#E8E8E8");
-  if (auto fill = css_color_rgba(background); fill && (*fill >> 24) != 0) {
-    render::chart_fill_rect(canvas, render::Affine{}, left, top, left + width, top + height, *fill);
-  }
   const model::Rgba ink =
       css_color_rgba(base::json::string_member(box, "fontColor").value_or("#262626")).value_or(render::kChartDarkGrey);
   const std::string align_text = base::json::string_member(box, "textAlign").value_or("left");
   const render::ChartAlign align = align_text == "center"  ? render::ChartAlign::centre
                                    : align_text == "right" ? render::ChartAlign::right
                                                            : render::ChartAlign::left;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const double y = top + pad + static_cast<double>(i) * line_height;
-    render::render_chart_text(canvas, colors, render::Affine{}, lines[i],
-                              {left + pad, y, left + width - pad, y + line_height}, size, align,
-                              render::ChartAnchor::middle, ink, false);
+  // Laid out first: the box is as tall as its lines.
+  const render::Box room{left + pad, top + pad, left + width - pad, top + pad + 1e5};
+  const fonts::TextLayout lines = text_block(colors, text, room, size, align, ink);
+  render::ChartRect extent{room.x0, room.y0, room.x0, room.y0};
+  bool any = false;
+  for (const auto& line : lines.lines) {
+    const render::ChartRect l{line.left, line.top, line.right, line.bottom};
+    extent = any ? render::ChartRect{std::min(extent.x0, l.x0), std::min(extent.y0, l.y0), std::max(extent.x1, l.x1),
+                                     std::max(extent.y1, l.y1)}
+                 : l;
+    any = true;
   }
+  const double height = (any ? extent.y1 - room.y0 : 1.25 * size) + 2 * pad;
+  const std::string background = base::json::string_member(box, "backgroundColor").value_or("#E8E8E8");
+  if (auto fill = css_color_rgba(background); fill && (*fill >> 24) != 0) {
+    render::chart_fill_rect(canvas, render::Affine{}, left, top, left + width, top + height, *fill);
+  }
+  render::draw_text_layout(canvas, lines, room, render::Affine{}, {});
+  recorder.add_area(render::ChartBoxKind::text_box, {left, top, left + width, top + height}, id);
+  recorder.texts_as(render::ChartBoxKind::text_box, id);
+  recorder.add_text(text, extent, {room.x0, room.y0, room.x1, top + height - pad});
 }
 
 }  // namespace
@@ -388,30 +416,32 @@ std::optional<std::string> annotation_refusal(const Json& document, const Json& 
   auto ends = endpoints_of(document, a);
   if (!ends) return ends.error();
   if (kind == "cagr") {
-    const auto v1 = drawn_value(document, ends->s1, ends->c1, 100);
-    const auto v2 = drawn_value(document, ends->s2, ends->c2, 100);
-    if (!v1 || !v2) return "cagr needs values at both ends";
+    const ChartTable table = chart_table_of(document);
+    const auto has = [&](std::size_t s, std::size_t c) { return table.series[s].values[c].has_value(); };
+    if (!has(ends->s1, ends->c1) || !has(ends->s2, ends->c2)) return "cagr needs values at both ends";
     if (ends->c1 == ends->c2) return "cagr needs two different categories (the periods of the growth)";
   }
   return std::nullopt;
 }
 
-std::string annotation_label(const Json& document, const Json& a) {
+std::string annotation_label(const Json& document, const Json& a, const DrawnChart* drawn) {
   if (auto label = base::json::string_member(a, "label"); label && !base::trim(*label).empty()) return *label;
   const std::string kind = base::json::string_member(a, "kind").value_or("");
   if (kind == "horizontalLine") return number_text(json_field_number(a, "value").value_or(0));
+  if (!drawn) return {};
   auto ends = endpoints_of(document, a);
   if (!ends) return {};
-  const auto v1 = drawn_value(document, ends->s1, ends->c1, 100);
-  const auto v2 = drawn_value(document, ends->s2, ends->c2, 100);
-  if (!v1 || !v2) return {};
+  const auto m1 = mark_of(*drawn, ends->s1, ends->c1);
+  const auto m2 = mark_of(*drawn, ends->s2, ends->c2);
+  if (!m1 || !m2) return {};
+  const double v1 = label_value(document, *m1), v2 = label_value(document, *m2);
   if (kind == "cagr") {
     const double periods = std::abs(static_cast<double>(ends->c2) - static_cast<double>(ends->c1));
-    if (periods == 0 || *v1 <= 0 || *v2 <= 0) return "CAGR n/a";
-    return "CAGR " + signed_text(100 * (std::pow(*v2 / *v1, 1 / periods) - 1)) + "%";
+    if (periods == 0 || v1 <= 0 || v2 <= 0) return "CAGR n/a";
+    return "CAGR " + signed_text(100 * (std::pow(v2 / v1, 1 / periods) - 1)) + "%";
   }
-  std::string text = signed_text(*v2 - *v1);
-  if (*v1 != 0) text += " (" + signed_text(100 * (*v2 - *v1) / std::abs(*v1)) + "%)";
+  std::string text = signed_text(v2 - v1);
+  if (v1 != 0) text += " (" + signed_text(100 * (v2 - v1) / std::abs(v1)) + "%)";
   return text;
 }
 
@@ -448,14 +478,18 @@ std::string text_box_plain_text(std::string_view html) {
 }
 
 void draw_chart_marks(render::RenderCanvas& canvas, const model::ColorContext& colors, const Json& document,
-                      const model::Chart& chart, const ChartLayout& layout, double scale) {
-  const double text_size = render::chart_base_text_size(chart, layout.width / scale, layout.height / scale) * scale;
+                      const ModelChart& built, const ChartLayout& layout, double scale, ChartLayout& overlay) {
+  const double text_size =
+      render::chart_base_text_size(built.chart, layout.width / scale, layout.height / scale) * scale;
+  render::ChartLayoutRecorder recorder(overlay);
+  const DrawnChart drawn{built, layout};
   if (const Json* list = base::json::member(document, "annotations"); list && list->is_array()) {
+    Marker marker{canvas, colors, recorder, layout.width, {}};
     for (const Json& a : *list)
-      if (!annotation_refusal(document, a)) draw_annotation(canvas, colors, document, a, layout, scale, text_size);
+      if (!annotation_refusal(document, a)) draw_annotation(marker, document, a, drawn, scale, text_size);
   }
   if (const Json* boxes = base::json::member(document, "textBoxes"); boxes && boxes->is_array()) {
-    for (const Json& box : *boxes) draw_text_box(canvas, colors, box, layout, scale, text_size);
+    for (const Json& box : *boxes) draw_text_box(canvas, colors, box, layout, scale, text_size, recorder);
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <functional>
 
 #include "app/hub_runtime.h"
@@ -14,6 +18,7 @@
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
+#include "pages/chart_marks.h"
 #include "pages/json_fields.h"
 #include "platform/shell/invoke.h"
 
@@ -48,12 +53,22 @@ Json op_report(const std::string& request_id, const OpOutcome& outcome,
   return report;
 }
 
+// The document as the Hub and the tools see it: with the canvas it is drawn at, also when it
+// keeps the default one, so that a preview keeps the chart's aspect.
+Json with_canvas(const Json& document) {
+  if (!document.is_object()) return document;
+  Json out = document;
+  const auto [w, h] = chart_document_canvas(document);
+  out["canvas"] = Json{{"width", w}, {"height", h}};
+  return out;
+}
+
 // The read operations, answered from the document and its drawing.
 std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   if (op != "get_chart_data" && op != "get_chart_state") { return std::nullopt; }
   OpOutcome o;
   if (op == "get_chart_data") {
-    o.details["chart_data"] = document;
+    o.details["chart_data"] = with_canvas(document);
     return o;
   }
   const ChartTable table = chart_table_of(document);
@@ -102,6 +117,36 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   }
   o.details = std::move(state);
   return o;
+}
+
+// The automatic labels of the annotations an operation lists, as the drawing shows them.
+void label_annotations(Json& details, const Json& document, const DrawnChart& drawn) {
+  Json* listed = details.is_object() && details.contains("annotations") ? &details["annotations"] : nullptr;
+  const Json* kept = base::json::member(document, "annotations");
+  if (!listed || !listed->is_array() || !kept || !kept->is_array()) return;
+  for (Json& entry : *listed) {
+    const auto id = base::json::string_member(entry, "id");
+    for (const Json& a : *kept)
+      if (id && base::json::string_member(a, "id") == id) entry["label"] = annotation_label(document, a, &drawn);
+  }
+}
+
+// A job that drew this many boxes or pixels frees enough memory, spread over the heaps of the
+// blocking pool's threads, that the page hands it back to the system once it answered.
+constexpr std::size_t kLargeJobBoxes = 1500;
+constexpr std::size_t kLargeJobPixels = 8'000'000;
+
+// The free memory of every heap back to the system (glibc keeps the freed pages of each
+// thread's heap otherwise, so that the Hub's resident memory stays at its peak).
+base::Task<void> release_freed_memory(base::Runtime& runtime) {
+  auto trimmed = runtime.run_blocking([] {
+#if defined(__GLIBC__)
+    return ::malloc_trim(0);
+#else
+    return 0;
+#endif
+  });
+  (void)co_await std::move(trimmed);
 }
 
 // Runs `work` on the blocking pool and hands its answer to `done` (nothing when it failed).
@@ -223,16 +268,30 @@ void ChartPage::start_next(const std::string& label) {
   }
 }
 
-// On the loop's thread: the answer, then the window's next piece of work.
+// On the loop's thread: the answer, then the window's next piece of work; after a large job the
+// memory it freed goes back to the system.
 void ChartPage::finished(const std::string& label, Answer answer) {
   std::weak_ptr<ChartPage> weak = weak_from_this();
-  app_.run_on_main_thread([weak, label, answer = std::move(answer)] {
+  app_.run_on_main_thread([weak, label, answer = std::move(answer)]() mutable {
     auto p = weak.lock();
     if (!p) return;
     if (answer) answer();
+    answer = nullptr;  // the copies of the report it held
     p->update(label, [](WindowChart& w) { w.busy = false; });
     p->start_next(label);
+    if (p->trim_wanted_.exchange(false)) {
+      try {
+        base::Runtime& runtime = app::hub_runtime().async();
+        runtime.spawn(release_freed_memory(runtime), "chart-page");
+      } catch (const std::exception& e) { base::log(kLogTag, std::string("no memory trim: ") + e.what()); }
+    }
   });
+}
+
+void ChartPage::note_size(const Drawing& drawing) {
+  if (drawing.layout.boxes.size() >= kLargeJobBoxes ||
+      std::size_t{drawing.width} * drawing.height >= kLargeJobPixels)
+    trim_wanted_ = true;
 }
 
 platform::Reply ChartPage::call(const std::string& label, std::string command, Json args) const {
@@ -270,7 +329,7 @@ void ChartPage::loaded(const std::string& label) {
     windows_[label] = std::move(chart);
   }
   if (!document.is_null()) {
-    (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+    (void)call(label, "report_mcp_chart_data", Json{{"chartData", with_canvas(document)}});
     if (auto title = title_of(document)) {
       (void)call(label, "patch_window_state",
                  Json{{"filePath", path ? Json(*path) : Json(nullptr)}, {"isDirty", false}, {"title", *title}});
@@ -319,7 +378,7 @@ void ChartPage::event(const std::string& label, const std::string& name, const J
 
 void ChartPage::report_changed(const std::string& label, const Json& document,
                                const std::optional<std::string>& file_path) const {
-  (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+  (void)call(label, "report_mcp_chart_data", Json{{"chartData", with_canvas(document)}});
   Json state{{"filePath", file_path ? Json(*file_path) : Json(nullptr)}, {"isDirty", true}};
   if (auto title = title_of(document)) state["title"] = *title;
   (void)call(label, "patch_window_state", std::move(state));
@@ -346,9 +405,10 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
     } else if (auto drawn = drawing_for(label, document, {}); !drawn) {
       outcome = OpOutcome::failed(op + ": " + drawn.error());
     } else {
+      note_size(**drawn);
       outcome.details = op == "check_chart"        ? chart_check_report(document, **drawn)
-                        : op == "get_chart_layout" ? chart_layout_report(document, **drawn)
-                                                   : chart_label_report(**drawn);
+                        : op == "get_chart_layout" ? chart_layout_report(document, **drawn, layout_request_of(args))
+                                                   : chart_label_report(document, **drawn);
     }
   } else {
     Json working = document;
@@ -364,11 +424,13 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
       if (!drawn) {
         outcome = OpOutcome::failed(op + ": " + drawn.error());
       } else {
-        if (auto note = chart_model_of(working).note) {
+        const ModelChart built = chart_model_of(working);
+        if (built.note) {
           Json& warnings = outcome.details["warnings"];
           if (!warnings.is_array()) warnings = Json::array();
-          warnings.push_back(*note);
+          warnings.push_back(*built.note);
         }
+        label_annotations(outcome.details, working, DrawnChart{built, (*drawn)->layout});
         document = std::move(working);
         update(label, [&](WindowChart& w) {
           w.document = document;
@@ -396,6 +458,7 @@ base::Result<std::shared_ptr<const Drawing>> ChartPage::drawing_for(const std::s
     }
   }
   auto drawing = std::make_shared<const Drawing>(BASE_TRY(chart_draw(document, request)));
+  note_size(*drawing);
   // Only a drawing of the canvas itself is kept: an export at a larger scale is dropped once sent.
   if (drawing->width == drawing->canvas_width && drawing->height == drawing->canvas_height) {
     std::lock_guard lock(mu_);
@@ -423,7 +486,7 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
   std::shared_ptr<const Drawing> drawing = BASE_TRY(drawing_for(label, document, request));
   *width = drawing->width;
   *height = drawing->height;
-  std::string png = BASE_TRY(chart_picture_png(*drawing, document));
+  std::string png = BASE_TRY(chart_picture_png(*drawing, with_canvas(document)));
   drawing.reset();
   return base::base64_encode(png);
 }
@@ -548,7 +611,7 @@ ChartPage::Answer ChartPage::apply_chart(const std::string& label, const Json& p
       report_changed(label, document, path);
     } else if (refused) {
       // The Hub stored what it sent: the page tells it what the window still holds.
-      (void)call(label, "report_mcp_chart_data", Json{{"chartData", document}});
+      (void)call(label, "report_mcp_chart_data", Json{{"chartData", with_canvas(document)}});
     }
     // Whether the data was taken, for the Hub's answer to the caller that sent it.
     Json word{{"requestId", request_id}, {"ok", !refused.has_value()}};

@@ -12,6 +12,7 @@
 // event (drawing, encoding) runs on the Hub runtime's blocking pool, never on the loop's thread;
 // its answers (the page commands) are posted back to the loop. The events of one window are
 // worked off one after the other, in the order they came; windows do not wait for each other.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -96,7 +97,11 @@ class ChartPage : public std::enable_shared_from_this<ChartPage> {
   base::Result<std::shared_ptr<const Drawing>> drawing_for(const std::string& label, const base::json::Json& document,
                                                            const DrawRequest& request);
 
+  // Asks for the memory a large job freed to be handed back once it answered.
+  void note_size(const Drawing& drawing);
+
   platform::AppHandle app_;
+  std::atomic<bool> trim_wanted_{false};
   std::uint64_t observer_id_ = 0;
   mutable std::mutex mu_;
   std::map<std::string, WindowChart> windows_;

@@ -224,7 +224,7 @@ TEST_F(ChartPageE2e, EveryChartTypeIsDrawnAsAskedAndItsAnswersAgreeWithThePictur
         step("export_chart_png",
              Json{{"chart_ref", "$ref"}, {"file_path", (work_ / (std::string("bubble-") + sizes + ".png")).string()}}));
   }
-  steps.push_back(step("get_chart_layout", Json{{"chart_ref", "$ref"}}));
+  steps.push_back(step("get_chart_layout", Json{{"chart_ref", "$ref"}, {"include_labels", true}}));
   steps.push_back(step("create_chart", chart_of("mekko")));
   steps.push_back(step("get_chart_state", Json{{"chart_ref", "$ref"}}));
   const auto a = run(steps);
@@ -242,7 +242,7 @@ TEST_F(ChartPageE2e, EveryChartTypeIsDrawnAsAskedAndItsAnswersAgreeWithThePictur
   const std::size_t one_large = saturated_pixels(work_ / "bubble-[1,1,40].png", 'r');
   EXPECT_GT(one_large, 2000u);
   EXPECT_GT(two_large, 3 * one_large / 2) << "bubble areas follow their sizes";
-  // Each point is labelled with its name.
+  // Each point is labelled with its name (data labels are listed when asked for).
   const std::size_t layout = steps.size() - 3;
   for (const char* name : {"Alpha", "Beta", "Gamma"})
     EXPECT_NE(a[layout].text.find(name), std::string::npos) << a[layout].text;

@@ -61,6 +61,7 @@ void chart_layout_add_text(std::string_view text, const Affine& transform, const
   out.series = t_role.series;
   out.point = t_role.point;
   out.wrapped = t_role.wrapped;
+  out.ref = t_role.ref;
   out.text = std::string(text);
   out.box = chart_canvas_rect(transform, extent);
   out.room = chart_canvas_rect(transform, room);
@@ -68,6 +69,63 @@ void chart_layout_add_text(std::string_view text, const Affine& transform, const
                   out.box.x1 > out.room.x1 + kOverflowSlack || out.box.y1 > out.room.y1 + kOverflowSlack;
   out.clipped = outside_canvas(out.box, *t_layout);
   t_layout->boxes.push_back(std::move(out));
+}
+
+void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box,
+                           std::size_t series, std::size_t point, Point at, bool value_across, double value) {
+  if (t_layout == nullptr) return;
+  ChartLayoutBox out;
+  out.kind = kind;
+  out.axis = axis;
+  out.box = out.room = chart_canvas_rect(transform, box);
+  out.series = series;
+  out.point = point;
+  // Along the canvas axis nearest to the value axis's own direction.
+  const Point a = transform.apply(at);
+  const Point b = transform.apply(value_across ? Point{at.x + 1, at.y} : Point{at.x, at.y + 1});
+  out.level = std::abs(b.x - a.x) >= std::abs(b.y - a.y) ? a.x : a.y;
+  out.value = value;
+  out.clipped = outside_canvas(out.box, *t_layout);
+  t_layout->boxes.push_back(std::move(out));
+}
+
+ChartLayoutRecorder::ChartLayoutRecorder(ChartLayout& layout)
+    : layout_(layout), previous_(std::exchange(t_layout, &layout)) {
+  t_role = {};
+}
+
+ChartLayoutRecorder::~ChartLayoutRecorder() {
+  t_layout = previous_;
+  t_role = {};
+}
+
+void ChartLayoutRecorder::texts_as(ChartBoxKind kind, std::string ref) {
+  t_role = ChartTextRole{};
+  t_role.kind = kind;
+  t_role.ref = std::move(ref);
+}
+
+void ChartLayoutRecorder::add_area(ChartBoxKind kind, const ChartRect& box, std::string ref) {
+  ChartLayoutBox out;
+  out.kind = kind;
+  out.box = out.room = box;
+  out.ref = std::move(ref);
+  out.clipped = outside_canvas(box, layout_);
+  layout_.boxes.push_back(std::move(out));
+}
+
+void ChartLayoutRecorder::add_text(std::string_view text, const ChartRect& extent, const ChartRect& room) {
+  if (text.empty()) return;
+  ChartLayoutBox out;
+  out.kind = t_role.kind;
+  out.ref = t_role.ref;
+  out.text = std::string(text);
+  out.box = extent;
+  out.room = room;
+  out.overflows = extent.x0 < room.x0 - kOverflowSlack || extent.y0 < room.y0 - kOverflowSlack ||
+                  extent.x1 > room.x1 + kOverflowSlack || extent.y1 > room.y1 + kOverflowSlack;
+  out.clipped = outside_canvas(extent, layout_);
+  layout_.boxes.push_back(std::move(out));
 }
 
 std::optional<double> ChartValueAxis::pixel(double value) const {

@@ -2,8 +2,11 @@
 // What the chart renderer placed while it drew one chart, for callers that check or extend a
 // drawing: the boxes of the plot area, the axes, the tick labels, the data labels, the legend
 // and its entries, the title and the axis titles, with the text each holds and whether it ran
-// out of its room; and how each axis maps values (or categories) to canvas pixels, so that a
-// caller can draw lines and bands at values on the chart's own axes.
+// out of its room; the bars (each stacked segment on its own) and the points it drew, with the
+// value each stands at; and how each axis maps values (or categories) to canvas pixels, so that
+// a caller can draw lines and bands at values on the chart's own axes, and marks at its bars.
+// A caller that draws around or over the chart reports what it draws into the same layout
+// (ChartLayoutRecorder), so that one report holds everything the picture shows.
 //
 // Everything is in canvas pixels: the chart's frame coordinates mapped through the frame
 // transform. The frame transforms callers use only scale and move; under one that also turns,
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "slide-editor/model/chart.h"
@@ -32,6 +36,16 @@ enum class ChartBoxKind : std::uint8_t {
   title,
   axis_title,
   trendline_label,
+  // The marks of the data: a bar (a stacked bar's segment, a waterfall step) or a point (of a
+  // line, an area's top, a scatter marker or a bubble), with the value it stands at.
+  bar,
+  point,
+  // What callers draw around or over the chart (ChartLayoutRecorder).
+  subtitle,
+  footnote,
+  text_box,          // a free-text box: its area, and its text
+  annotation,        // the lines, brackets and arrows of an annotation, one box per straight piece
+  annotation_label,  // an annotation's text
 };
 
 enum class ChartAxisId : std::uint8_t {
@@ -64,6 +78,15 @@ struct ChartLayoutBox {
   bool overflows = false;  // the text is wider or taller than its room, so it may run into its neighbours
   bool clipped = false;    // part of the box lies outside the canvas and is cut off
   bool wrapped = false;    // the renderer broke the text onto more lines than it was given
+  // Bars and points: the canvas pixel along the value axis at which the mark's value stands (a
+  // bar's end away from its base, a stacked segment's outer end, a point's centre), and that
+  // value in the axis's units (a stack's running total, a waterfall's running total after the
+  // step, a 100 % stack's share as a fraction).
+  std::optional<double> level;
+  std::optional<double> value;
+  // What the caller that drew the box calls it (a text box's or an annotation's id); empty for
+  // what the renderer draws.
+  std::string ref;
   bool operator==(const ChartLayoutBox&) const = default;
 };
 
@@ -127,5 +150,30 @@ struct ChartLayout {
 // render_chart_frame (chart.h), filling `layout` (cleared first) with what it placed.
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h, ChartLayout& layout);
+
+// What a caller draws itself around or over a chart, reported into the chart's layout as the
+// renderer reports its own: while it lives, every text this thread draws with
+// render_chart_text (chart_text.h) is added to `layout` as a box of the kind last given to
+// texts_as, its extent taken from the text layout's own lines; areas and texts laid out by the
+// caller are added in canvas pixels. A box is clipped when it reaches past the layout's width
+// and height. One recorder at a time per thread; render_chart_frame inside one reports into its
+// own layout, as always.
+class ChartLayoutRecorder {
+ public:
+  explicit ChartLayoutRecorder(ChartLayout& layout);
+  ~ChartLayoutRecorder();
+  ChartLayoutRecorder(const ChartLayoutRecorder&) = delete;
+  ChartLayoutRecorder& operator=(const ChartLayoutRecorder&) = delete;
+
+  // What the texts drawn from now on stand for.
+  void texts_as(ChartBoxKind kind, std::string ref = {});
+  void add_area(ChartBoxKind kind, const ChartRect& box, std::string ref = {});
+  // A text of the current kind laid out by the caller: its lines' extent and its room.
+  void add_text(std::string_view text, const ChartRect& extent, const ChartRect& room);
+
+ private:
+  ChartLayout& layout_;
+  ChartLayout* previous_;
+};
 
 }  // namespace quarvelin::render

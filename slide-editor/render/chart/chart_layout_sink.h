@@ -3,6 +3,7 @@
 // the drawing code adds what it places to this thread's sink; with none, every call here is a
 // test of one pointer.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "slide-editor/render/chart/chart_layout.h"
@@ -20,6 +21,7 @@ struct ChartTextRole {
   std::optional<std::size_t> series;
   std::optional<std::size_t> point;
   bool wrapped = false;
+  std::string ref;  // the caller's name for what it draws (ChartLayoutRecorder)
 };
 class ChartTextRoleScope {
  public:
@@ -41,5 +43,9 @@ ChartRect chart_canvas_rect(const Affine& transform, const Box& box);
 void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box);
 // Adds a text of the current role: its laid-out extent and its room, both frame boxes.
 void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room);
+// Adds a bar or a point of a series at a category: its frame box, and the frame point at which
+// its value stands (`value_across`: the value axis runs left to right).
+void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box,
+                           std::size_t series, std::size_t point, Point at, bool value_across, double value);
 
 }  // namespace quarvelin::render

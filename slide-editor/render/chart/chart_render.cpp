@@ -732,6 +732,14 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         color = chart_fill_color(sc.colors, chart, ser, index);
       }
       chart_fill_rect(sc.canvas, sc.T, x0, y0, x1, y1, color);
+      if (chart_layout_sink() != nullptr && (waterfall || chart_render_value_at(ser, c))) {
+        // The value the bar stands at: its end away from the base (a waterfall step's end).
+        const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : v >= 0 ? high : low;
+        const double along = lead + barW / 2, at = f.map(end, on_secondary);
+        chart_layout_add_mark(ChartBoxKind::bar, on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
+                              {x0, y0, x1, y1}, index, c, f.horizontal ? Point{at, along} : Point{along, at},
+                              f.horizontal, end);
+      }
 
       if (waterfall && !f.horizontal && c + 1 < f.n) {
         const double p = f.value_to_position(high);
@@ -789,6 +797,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<Point> pts;
     std::vector<std::size_t> at;  // the point index of each of pts
     std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
+    std::vector<double> levels;   // the value each of pts stands at (a stack's running total)
     for (std::size_t i = 0; i < f.n; ++i) {
       const auto value = chart_render_value_at(ser, i);
       if (!value) continue;
@@ -820,6 +829,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       pts.push_back({x, y});
       at.push_back(i);
+      levels.push_back(v);
       if (k == 10) floor.push_back({x, f.map(below, on_secondary)});
     }
     if (pts.empty()) continue;
@@ -835,6 +845,18 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     } else {
       for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
     }
+    // The points as reported: a marker's (or a bubble's) box, at the value it stands at.
+    std::vector<double> radii(pts.size(), 3.5);
+    const auto report_points = [&] {
+      if (chart_layout_sink() == nullptr) return;
+      for (std::size_t p = 0; p < pts.size(); ++p) {
+        if (k == 14 && !(radii[p] > 0)) continue;
+        const double r = std::max(radii[p], 1.0);
+        chart_layout_add_mark(ChartBoxKind::point, on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
+                              {pts[p].x - r, pts[p].y - r, pts[p].x + r, pts[p].y + r}, index, at[p], pts[p], false,
+                              levels[p]);
+      }
+    };
     if (area) {
       // Down to the axis, or on a stacked area down to the series below, so that none hides another.
       Path fill = path;
@@ -846,6 +868,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       fill.push_back(geom::PathSegment::close());
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
+      report_points();
       continue;
     }
     // An outline of no fill draws no line (a line series of markers only); bubbles have none.
@@ -863,7 +886,6 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       return fallback;
     };
-    std::vector<double> radii(pts.size(), 3.5);
     if (k == 14) {
       const double largest = bubble_radius_largest(f);
       const double biggest_size = largest_bubble_size(chart);
@@ -894,6 +916,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
         if (!marker.empty()) chart_fill_path(sc.canvas, sc.T, marker, point_color(at[p], color));
       }
     }
+    report_points();
     if (!point_labels_shown(chart, ser)) continue;
     for (std::size_t p = 0; p < pts.size(); ++p) {
       const std::size_t i = at[p];

@@ -180,7 +180,9 @@ ChartOpReply chart_op_report(std::string_view op, std::string_view chart_ref, co
       return {{std::string(op) + " returned no data (is the chart rendered? call wait_for_chart_ready).", true, {}},
               std::nullopt};
     }
-    return {{base::json::write(*details, base::json::Style::pretty), false, {}}, ChartOpFacts{}};
+    // A layout can run to hundreds of kilobytes: it is written without indentation.
+    const auto style = op == "get_chart_layout" ? base::json::Style::compact : base::json::Style::pretty;
+    return {{base::json::write(*details, style), false, {}}, ChartOpFacts{}};
   }
   ChartOpFacts facts;
   if (const Json* skipped = details ? member(*details, "skipped") : nullptr;

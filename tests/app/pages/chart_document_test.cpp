@@ -109,6 +109,14 @@ const OpCase kOps[] = {
        EXPECT_EQ(d["axes"]["bottom"]["title"], "Year");
      }},
     {"AxesRefuseAnUnknownAxis", "configure_axes", R"({"axes":[{"target":"z"}]})", "unknown axis \"z\""},
+    // The domain axis's overflow strategy is drawn (chart_drawing_test), so it is no warning.
+    {"AxesFitTheDomainLabels", "configure_axes", R"({"axes":[{"target":"domain","overflowStrategy":"rotation"}]})", "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["axes"]["bottom"]["overflowStrategy"], "rotation");
+       EXPECT_FALSE(details.contains("warnings")) << details.dump();
+     }},
+    {"AxesRefuseAnUnknownFit", "configure_axes", R"({"axes":[{"target":"x","overflowStrategy":"shrink"}]})",
+     "overflowStrategy must be rotation, alternating, wrap or none"},
     // A vertical chart has no axis at the top; nothing may land on the category axis instead.
     {"AxesRefuseASideWithoutAnAxis", "configure_axes", R"({"axes":[{"target":"top","title":"T"}]})",
      "draws no axis at the top"},
@@ -154,12 +162,15 @@ const OpCase kOps[] = {
        ASSERT_EQ(d["annotations"].size(), 1u);
        EXPECT_EQ(details["annotations"][0]["label"], "2.5");
      }},
-    {"AnnotationBracketLabelsItsDelta", "manage_annotations",
+    // A bracket's automatic label comes from the drawing (chart_checks_test), not from the document.
+    {"AnnotationBracketIsKeptWithItsEnds", "manage_annotations",
      R"({"action":"add","kind":"differenceArrow","startCategory":"Q1","endCategory":2,"seriesName":"North"})", "",
-     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "+2 (+200%)"); }},
-    {"AnnotationCagrOverThePeriods", "manage_annotations",
-     R"({"action":"add","kind":"cagr","startCategory":"Q1","endCategory":"Q3","seriesIndex":1,"endSeriesIndex":0})", "",
-     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "CAGR −13.4%"); }},
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(details["annotations"][0]["endCategory"], 2);
+       EXPECT_EQ(d["annotations"][0]["seriesName"], "North");
+     }},
+    {"AnnotationCagrNeedsValuesAtBothEnds", "manage_annotations",
+     R"({"action":"add","kind":"cagr","startCategory":"Q1","endCategory":"Q3","seriesIndex":1,"endSeriesIndex":0})", ""},
     {"AnnotationBracketNeedsTwoPoints", "manage_annotations",
      R"({"action":"add","kind":"differenceArrow","startCategory":"Q2","endCategory":"Q2"})", "the same point"},
     {"AnnotationNeverFallsBackToTheFirstSeries", "manage_annotations",
@@ -223,6 +234,19 @@ const OpCase kOps[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChartPageOps, ::testing::ValuesIn(kOps),
                          [](const ::testing::TestParamInfo<OpCase>& info) { return info.param.name; });
+
+TEST(ChartPageDocument, TheTopOfAHorizontalChartIsRefusedNotSaidToBeApplied) {
+  Json doc = created();
+  ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);
+  const Json before = doc;
+  const OpOutcome top = chart_document_apply(doc, "configure_axes", Json::parse(R"({"target":"top","title":"EUR"})"));
+  EXPECT_FALSE(top.ok);
+  EXPECT_NE(top.error.find("a horizontal chart draws no axis at the top"), std::string::npos) << top.error;
+  EXPECT_EQ(doc, before);
+  // Its values' axis, along the bottom, takes the title by its role or its side.
+  EXPECT_TRUE(chart_document_apply(doc, "configure_axes", Json::parse(R"({"target":"bottom","title":"EUR"})")).ok);
+  EXPECT_EQ(doc["axes"]["left"]["title"], "EUR");
+}
 
 TEST(ChartPageDocument, OperationsOnAnEmptyWindowAskForAChartFirst) {
   Json doc = nullptr;

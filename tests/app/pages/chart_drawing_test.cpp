@@ -67,7 +67,8 @@ TEST(ChartPageDrawing, EveryChartTypeBecomesAModelChart) {
   for (const auto& [type, kind] : kinds) {
     const ModelChart built = chart_model_of(chart(type));
     EXPECT_EQ(built.chart.kind, kind) << type;
-    EXPECT_EQ(built.note.has_value(), type == "waterfall") << type;
+    // The three series are summed on a waterfall, and a pie or donut draws only the first.
+    EXPECT_EQ(built.note.has_value(), type == "waterfall" || type == "pie" || type == "donut") << type;
     auto drawn = chart_draw(chart(type), {});
     EXPECT_TRUE(drawn.has_value()) << type << ": " << drawn.error();
   }
@@ -142,6 +143,30 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   Json doc = chart("clusteredBar");
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);
   EXPECT_EQ(chart_model_of(doc).chart.kind, ck::kClusteredBar);
+}
+
+TEST(ChartPageDrawing, TheDomainAxisFitsItsLabelsAsItsOverflowStrategySays) {
+  using Fit = quarvelin::model::CategoryLabelFit;
+  const std::vector<std::pair<std::string, Fit>> fits = {
+      {"rotation", Fit::rotate}, {"alternating", Fit::stagger}, {"wrap", Fit::wrap}, {"none", Fit::whole}};
+  for (const auto& [strategy, fit] : fits) {
+    const Json doc = with_op(chart("line"), "configure_axes",
+                             Json{{"axes", Json::array({Json{{"target", "domain"}, {"overflowStrategy", strategy}}})}}.dump());
+    EXPECT_EQ(chart_model_of(doc).chart.category_label_fit, fit) << strategy;
+  }
+  // Without a strategy the renderer fits them automatically; null takes a strategy back.
+  EXPECT_EQ(chart_model_of(chart("line")).chart.category_label_fit, Fit::automatic);
+  const Json back = with_op(with_op(chart("line"), "configure_axes", R"({"target":"x","overflowStrategy":"none"})"),
+                            "configure_axes", R"({"target":"x","overflowStrategy":null})");
+  EXPECT_EQ(chart_model_of(back).chart.category_label_fit, Fit::automatic);
+}
+
+TEST(ChartPageDrawing, APieOfSeveralSeriesSaysWhichItDoesNotDraw) {
+  const ModelChart pie = chart_model_of(with_op(chart("clusteredBar"), "edit", R"({"type":"pie"})"));
+  ASSERT_EQ(pie.chart.series.size(), 1u);
+  EXPECT_EQ(pie.note.value_or(""),
+            "a pie chart draws one series (\"S1\"); \"S2\", \"S3\" are kept in the chart data but not drawn");
+  EXPECT_FALSE(chart_model_of(chart("pie", R"({"series":[{"name":"S1","values":[1,3,2]}]})")).note.has_value());
 }
 
 TEST(ChartPageDrawing, SeriesColoursAndHiddenSeriesShowInThePixels) {
@@ -244,12 +269,16 @@ TEST(ChartPageChecks, TheLayoutGivesTheRenderersAxesAndTheFreeSpace) {
   const Json layout = chart_layout_report(doc, *drawn);
   // Canvas pixels whatever the scale of the drawing.
   EXPECT_LE(layout["plotArea"]["x"].get<double>() + layout["plotArea"]["width"].get<double>(), 800.0);
-  ASSERT_EQ(layout["categoryAxis"]["bands"].size(), 3u);
-  EXPECT_EQ(layout["categoryAxis"]["bands"][0]["label"], "A");
-  const Json& axis = layout["axes"][0];
+  const Json& axis = layout["axisMapping"][0];
+  EXPECT_EQ(axis["id"], "axis:left");
+  EXPECT_EQ(axis["role"], "primaryRange");
   EXPECT_EQ(axis["orientation"], "vertical");
   EXPECT_GT(axis["pixelAtMin"].get<double>(), axis["pixelAtMax"].get<double>()) << "values grow upwards";
-  EXPECT_FALSE(layout["freeSpace"].empty()) << "the bars leave the plot's top free";
+  const Json& categories = layout["axisMapping"][1];
+  EXPECT_EQ(categories["id"], "axis:bottom");
+  ASSERT_EQ(categories["bands"].size(), 3u);
+  EXPECT_EQ(categories["bands"][0]["label"], "A");
+  EXPECT_TRUE(layout["freeSpace"]["largestFreeRect"].is_object()) << "the bars leave the plot's top free";
 }
 
 TEST(ChartPageMarks, ALineAtAValueLandsOnTheRenderersAxisAndTextBoxesDraw) {
@@ -306,20 +335,31 @@ TEST(ChartPageDrawing, AFootnoteIsDrawnUnderTheChart) {
   ASSERT_NE(note, texts.end());
   EXPECT_DOUBLE_EQ(note->box.y1, kDefaultCanvasHeight) << "in the strip at the bottom";
   // The chart stands above it: nothing the renderer placed reaches into the strip.
-  for (const auto& box : drawn->layout.boxes) EXPECT_LE(box.box.y1, note->box.y0 + 0.5) << box.text;
+  for (const auto& box : drawn->layout.boxes) {
+    if (box.kind == quarvelin::render::ChartBoxKind::footnote) continue;
+    EXPECT_LE(box.box.y1, note->box.y0 + 0.5) << box.text;
+  }
+  // The footnote itself is in the layout, where it was drawn.
+  const auto* reported = drawn->layout.find(quarvelin::render::ChartBoxKind::footnote);
+  ASSERT_NE(reported, nullptr);
+  EXPECT_EQ(reported->text, "Source: survey 2025");
 }
 
 TEST(ChartPageDrawing, ASubtitleStandsUnderTheTitleAndAboveThePlot) {
   const Json doc = chart("clusteredBar", R"({"title":"Revenue by region","subtitle":"EUR millions, 2025"})");
   auto drawn = chart_draw(doc, {});
   ASSERT_TRUE(drawn.has_value());
-  const auto titles = drawn->layout.all(quarvelin::render::ChartBoxKind::title);
-  ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles[1]->text, "EUR millions, 2025");
-  EXPECT_GE(titles[1]->box.y0, titles[0]->box.y1 - 0.5);
+  const auto* title = drawn->layout.find(quarvelin::render::ChartBoxKind::title);
+  const auto* subtitle = drawn->layout.find(quarvelin::render::ChartBoxKind::subtitle);
+  ASSERT_TRUE(title && subtitle);
+  EXPECT_EQ(subtitle->text, "EUR millions, 2025");
+  EXPECT_GE(subtitle->box.y0, title->box.y1 - 0.5);
+  // Both measured from their lines: narrower than the canvas, centred on it.
+  EXPECT_LT(title->box.width(), 400);
+  EXPECT_NEAR((title->box.x0 + title->box.x1) / 2, 400, 2);
   const auto* plot = drawn->layout.find(quarvelin::render::ChartBoxKind::plot_area);
   ASSERT_NE(plot, nullptr);
-  EXPECT_GE(plot->box.y0, titles[1]->box.y1);
+  EXPECT_GE(plot->box.y0, subtitle->box.y1);
   EXPECT_EQ(chart_check_report(doc, *drawn)["ok"], true) << chart_check_report(doc, *drawn).dump();
 }
 

@@ -68,6 +68,12 @@ TEST_F(BuiltInChartPage, ANewWindowIsReadyAtOnceAndTakesItsChart) {
   const auto created = op(label, "create", kSpec);
   ASSERT_TRUE(created.ok) << created.error.value_or("");
   EXPECT_EQ(created.details->at("ready"), true);
+  {
+    // A chart of the default canvas tells the Hub its 800 x 600 (a preview of 4:3, not 16:9).
+    auto stored = state()->mcp_chart_data.lock();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((**stored)[label]["canvas"], Json::parse(R"({"width":800,"height":600})"));
+  }
   const auto data = op(label, "get_chart_data", Json::object());
   ASSERT_TRUE(data.ok);
   EXPECT_EQ(data.details->at("chart_data")["seriesData"],
@@ -78,10 +84,11 @@ TEST_F(BuiltInChartPage, ANewWindowIsReadyAtOnceAndTakesItsChart) {
   ASSERT_TRUE(size.has_value());
   EXPECT_EQ(size->width, 1280);
   EXPECT_EQ(size->height, 528);
-  // The Hub keeps the chart the page reported.
+  // The Hub keeps the chart the page reported, with its canvas, so a preview keeps its aspect.
   auto stored = state()->mcp_chart_data.lock();
   ASSERT_TRUE(stored);
   EXPECT_EQ((**stored)[label]["title"], "Visits");
+  EXPECT_EQ((**stored)[label]["canvas"], Json::parse(R"({"width":1000,"height":500})"));
 }
 
 TEST_F(BuiltInChartPage, AnExportedPictureCarriesTheChartAndReopensIt) {
@@ -147,8 +154,11 @@ TEST_F(BuiltInChartPage, AppliedChartDataIsDrawnAndTheWindowIsReadyAgain) {
                     Json{{"chartData", Json{{"chartType", "radar"}}}, {"chartPatch", nullptr}, {"requestId", "r2"}}));
   turn_until([&] { return api::chart_ready_flag(*state_, label).value_or(false); });
   EXPECT_EQ(chart_page_->document_of(label), replaced);
+  // The Hub is told the canvas the chart is drawn at, also the default one.
+  Json told = replaced;
+  told["canvas"] = Json{{"width", 800}, {"height", 600}};
   auto data = state_->mcp_chart_data.lock();
-  EXPECT_EQ((**data)[label], replaced);
+  EXPECT_EQ((**data)[label], told);
 }
 
 TEST_F(BuiltInChartPage, ThePageSaysWhetherItTookAppliedChartData) {
@@ -226,14 +236,18 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   const auto check = op(label, "check_chart", Json::object());
   ASSERT_TRUE(check.ok) << check.error.value_or("");
   EXPECT_EQ(check.details->at("ok"), true) << check.details->dump();
-  EXPECT_EQ(check.details->at("measured").size(), 5u);
-  const auto layout = op(label, "get_chart_layout", Json::object());
+  EXPECT_EQ(check.details->at("measured").size(), 4u);
+  EXPECT_EQ(check.details->at("not_measured"), Json::array({"illegalBreaks"}));
+  const auto layout = op(label, "get_chart_layout", Json{{"include_segments", true}, {"grid_cols", 4}});
   ASSERT_TRUE(layout.ok);
   const Json& l = *layout.details;
   EXPECT_GT(l["plotArea"]["width"].get<double>(), 100);
-  EXPECT_EQ(l["categoryAxis"]["bands"].size(), 3u);
-  EXPECT_EQ(l["axes"][0]["axis"], "value");
+  EXPECT_EQ(l["axisMapping"][1]["bands"].size(), 3u);
+  EXPECT_EQ(l["axisMapping"][0]["role"], "primaryRange");
   EXPECT_TRUE(l["margins"].contains("left"));
+  // The tool's arguments reach the page.
+  EXPECT_EQ(l["freeSpace"]["grid"]["cols"], 4);
+  EXPECT_EQ(l["counts"]["segments"], 6);
   const auto labels = op(label, "explain_label_placement", Json::object());
   ASSERT_TRUE(labels.ok) << labels.error.value_or("");
   EXPECT_GE(labels.details->at("labels").size(), 3u) << "the category names at least";

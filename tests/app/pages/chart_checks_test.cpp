@@ -1,0 +1,299 @@
+// check_chart and get_chart_layout of the built-in chart page: everything the page draws is
+// measured (its titles, footnote, annotations and text boxes beside the renderer's boxes), the
+// answers keep their size whatever the chart, free space does not hang on one pixel's colour, and
+// the page's marks stand on the bars and points the renderer reports.
+#include "pages/chart_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "pages/chart_document.h"
+#include "pages/chart_drawing.h"
+#include "pages/chart_marks.h"
+
+namespace pelnor::pages {
+namespace checks_test {
+
+namespace render = quarvelin::render;
+
+Json chart(const std::string& type, const std::string& extra = "{}") {
+  Json doc = nullptr;
+  Json spec = Json::parse(R"({"categories":["North","South","East","West"],
+    "series":[{"name":"2024","values":[12,9,7,11]},{"name":"2025","values":[14,8,9,13]}]})");
+  spec["type"] = type;
+  spec.update(Json::parse(extra));
+  const OpOutcome made = chart_document_apply(doc, "create", spec);
+  EXPECT_TRUE(made.ok) << made.error;
+  return doc;
+}
+
+Json with_op(Json doc, const std::string& op, const Json& args) {
+  const OpOutcome outcome = chart_document_apply(doc, op, args);
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  return doc;
+}
+
+Drawing drawn(const Json& doc) {
+  auto d = chart_draw(doc, {});
+  EXPECT_TRUE(d.has_value()) << (d ? "" : d.error());
+  return d ? std::move(*d) : Drawing{};
+}
+
+// The first issue of a kind whose summary holds every one of the texts.
+const Json* issue_with(const Json& report, std::string_view issue, std::initializer_list<std::string_view> texts) {
+  for (const Json& i : report["issues"]) {
+    if (i["issue"] != issue) continue;
+    const std::string summary = i["summary"];
+    bool all = true;
+    for (std::string_view t : texts) all = all && summary.find(t) != std::string::npos;
+    if (all) return &i;
+  }
+  return nullptr;
+}
+
+const render::ChartLayoutBox* text_box(const Drawing& d, std::string_view text) {
+  for (const auto& b : d.layout.boxes)
+    if (b.text == text) return &b;
+  return nullptr;
+}
+
+TEST(ChartPageChecks, ATextBoxOverACategoryLabelCollidesAndIsNamed) {
+  Json doc = chart("clusteredBar");
+  const Drawing plain = drawn(doc);
+  const auto* west = text_box(plain, "West");
+  ASSERT_NE(west, nullptr);
+  doc = with_op(doc, "manage_text_boxes",
+                Json{{"action", "add"},
+                     {"text", "Note"},
+                     {"positionRelativeTo", "fullChart"},
+                     {"leftXPercentage", (west->box.x0 - 4) / plain.canvas_width},
+                     {"topYPercentage", (west->box.y0 - 4) / plain.canvas_height},
+                     {"width", west->box.width() + 8},
+                     {"backgroundColor", "#FFEEAA"}});
+  const Drawing covered = drawn(doc);
+  const Json report = chart_check_report(doc, covered);
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_GT(report["counts"]["collisions"].get<int>(), 0) << report.dump(2);
+  const Json* found = issue_with(report, "collision", {"text box", "category label", "\"West\""});
+  ASSERT_NE(found, nullptr) << report.dump(2);
+  EXPECT_NE((*found)["regions"].dump().find("textbox:text-1"), std::string::npos) << found->dump();
+}
+
+TEST(ChartPageChecks, AnAnnotationLabelCutAtTheCanvasEdgeIsClipped) {
+  Json doc = chart("line");
+  doc = with_op(doc, "manage_annotations",
+                Json{{"action", "add"},
+                     {"kind", "levelArrow"},
+                     {"startCategory", "East"},
+                     {"endCategory", "West"},
+                     {"seriesName", "2025"},
+                     {"label", "Up four points in the last quarter of the year"}});
+  const Json report = chart_check_report(doc, drawn(doc));
+  EXPECT_GT(report["counts"]["clipped"].get<int>(), 0) << report.dump(2);
+  ASSERT_NE(issue_with(report, "clipped", {"annotation label", "Up four points", "right edge"}), nullptr)
+      << report.dump(2);
+}
+
+TEST(ChartPageChecks, ATitleAboveASubtitleCutAtBothEdgesIsClipped) {
+  const std::string title(140, 'W');
+  const Json doc = chart("clusteredBar", Json{{"title", title}, {"subtitle", "EUR millions"}}.dump());
+  const Json report = chart_check_report(doc, drawn(doc));
+  EXPECT_GT(report["counts"]["clipped"].get<int>(), 0) << report.dump(2);
+  ASSERT_NE(issue_with(report, "clipped", {"1 title", "(title)", "left and right edges"}), nullptr) << report.dump(2);
+}
+
+TEST(ChartPageChecks, AFootnoteCutAtTheEdgeIsClipped) {
+  const std::string note = "Source: " + std::string(200, 'x');
+  const Json doc = chart("clusteredBar", Json{{"footnote", note}}.dump());
+  const Json report = chart_check_report(doc, drawn(doc));
+  EXPECT_GT(report["counts"]["clipped"].get<int>(), 0) << report.dump(2);
+  ASSERT_NE(issue_with(report, "clipped", {"footnote", "(footnote)", "right edge"}), nullptr) << report.dump(2);
+}
+
+TEST(ChartPageChecks, WithoutBreaksIllegalBreaksIsNotMeasuredAndOkSpeaksForTheRest) {
+  const Json doc = with_op(chart("clusteredBar"), "edit", Json{{"dimensions", {{"width", 1200}, {"height", 800}}}});
+  const Json report = chart_check_report(doc, drawn(doc));
+  EXPECT_EQ(report["ok"], true) << report.dump(2);
+  EXPECT_EQ(report["not_measured"], Json::array({"illegalBreaks"}));
+  EXPECT_FALSE(report["counts"].contains("illegalBreaks"));
+  EXPECT_EQ(report["measured"], Json::array({"clipped", "collisions", "unreadable", "degenerate"}));
+  EXPECT_TRUE(report["largestFreeRect"].is_object()) << report.dump(2);
+}
+
+TEST(ChartPageChecks, FreeSpaceIsFoundWithATextBoxInThePlotsTopLeftCorner) {
+  Json doc = chart("clusteredBar");
+  doc = with_op(doc, "configure_axes", Json{{"axes", Json::array({Json{{"target", "primaryRange"}, {"max", 45}}})}});
+  doc = with_op(doc, "manage_text_boxes",
+                Json{{"action", "add"},
+                     {"text", "Q"},
+                     {"leftXPercentage", 0},
+                     {"topYPercentage", 0},
+                     {"width", 40},
+                     {"backgroundColor", "#404040"},
+                     {"fontColor", "#FFFFFF"}});
+  const Drawing d = drawn(doc);
+  const Json layout = chart_layout_report(doc, d);
+  const Json& free = layout["freeSpace"]["largestFreeRect"];
+  ASSERT_TRUE(free.is_object()) << layout["freeSpace"].dump(2);
+  const double plot_width = layout["plotArea"]["width"];
+  EXPECT_GT(free["width"].get<double>(), plot_width / 3) << free.dump();
+  EXPECT_GT(free["height"].get<double>(), 60) << free.dump();
+  // The text box's corner is taken; the top right of the plot is free.
+  const Json& rows = layout["freeSpace"]["grid"]["occupied"];
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].get<std::string>()[0], '#') << layout["freeSpace"].dump(2);
+  EXPECT_EQ(rows[0].get<std::string>().back(), '.') << layout["freeSpace"].dump(2);
+  // Placed where it says, a text box lands in the free rectangle.
+  EXPECT_GE(free["inPlotArea"]["leftXPercentage"].get<double>(), 0);
+}
+
+std::vector<std::string> ids_of(const Json& layout) {
+  std::vector<std::string> out;
+  for (const Json& r : layout["regions"]) out.push_back(r["id"]);
+  return out;
+}
+
+bool has_id(const std::vector<std::string>& ids, std::string_view id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool has_prefix(const std::vector<std::string>& ids, std::string_view prefix) {
+  return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return id.starts_with(prefix); });
+}
+
+TEST(ChartPageLayout, TheAnswerHasTheKeysAndOptInsOfItsDescription) {
+  Json doc = chart("clusteredBar", R"({"title":"Regions","subtitle":"Units","footnote":"Source: us"})");
+  doc = with_op(doc, "set_chart_furniture", Json{{"dataLabels", true}, {"legendPosition", "bottom"}});
+  doc = with_op(doc, "manage_text_boxes", Json{{"action", "add"}, {"text", "Peak"}});
+  const Drawing d = drawn(doc);
+  const Json plain = chart_layout_report(doc, d);
+  for (const char* key : {"canvas", "plotArea", "margins", "axisMapping", "regions", "overlaps", "freeSpace"})
+    EXPECT_TRUE(plain.contains(key)) << key;
+  const auto ids = ids_of(plain);
+  for (const char* id : {"title", "subtitle", "footnote", "legend", "axis:left", "axis:bottom", "textbox:text-1",
+                         "textbox:text-1:text", "tick:bottom:0"})
+    EXPECT_TRUE(has_id(ids, id)) << id << " in " << Json(ids).dump();
+  EXPECT_FALSE(has_prefix(ids, "seg:"));
+  EXPECT_FALSE(has_prefix(ids, "label:"));
+  EXPECT_NE(plain.value("omitted", "").find("include_segments"), std::string::npos);
+  const Json& title = plain["regions"][0];
+  EXPECT_EQ(title["id"], "title");
+  EXPECT_NEAR(title["normalized"]["x"].get<double>() * 800, title["box"]["x"].get<double>(), 0.5);
+
+  const Json full = chart_layout_report(
+      doc, d, layout_request_of(Json{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 12}, {"grid_rows", 4}}));
+  const auto all = ids_of(full);
+  EXPECT_TRUE(has_id(all, "seg:0:0"));
+  EXPECT_TRUE(has_id(all, "seg:3:1"));
+  EXPECT_TRUE(has_id(all, "label:dataLabel-3-1"));
+  EXPECT_FALSE(full.contains("omitted"));
+  ASSERT_EQ(full["freeSpace"]["grid"]["occupied"].size(), 4u);
+  EXPECT_EQ(full["freeSpace"]["grid"]["occupied"][0].get<std::string>().size(), 12u);
+  // A bar's region carries the value it stands at.
+  for (const Json& r : full["regions"])
+    if (r["id"] == "seg:1:0") {
+      EXPECT_EQ(r["value"], 9);
+    }
+}
+
+Json long_line(std::size_t n) {
+  Json categories = Json::array(), values = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string number = std::to_string(i);
+    categories.push_back("2025-" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number);
+    values.push_back(100 + (i * 37) % 61);
+  }
+  Json doc = nullptr;
+  EXPECT_TRUE(chart_document_apply(doc, "create",
+                                   Json{{"type", "line"},
+                                        {"title", "Daily visits"},
+                                        {"categories", categories},
+                                        {"series", Json::array({Json{{"name", "Visits"}, {"values", values}}})}})
+                  .ok);
+  return doc;
+}
+
+TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
+  const Json doc = long_line(1000);
+  const Drawing d = drawn(doc);
+  const auto started = std::chrono::steady_clock::now();
+  const Json report = chart_check_report(doc, d);
+  const double check_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const std::string written = base::json::write(report, base::json::Style::pretty);
+  EXPECT_LT(written.size(), 4096u) << written;
+  EXPECT_LE(report["issues"].size(), kCheckIssueGroups);
+  EXPECT_GT(report["counts"]["collisions"].get<int>(), 100) << "1,000 labels cannot fit 800 pixels";
+  const Json* labels = issue_with(report, "collision", {"category labels collide", "first:"});
+  ASSERT_NE(labels, nullptr) << written;
+  EXPECT_NE(report.value("more", "").find("get_chart_layout has them all"), std::string::npos) << written;
+  EXPECT_LT(check_ms, 2000) << "measured without a pair of every two boxes";
+
+  const Json layout = chart_layout_report(
+      doc, d, layout_request_of(Json{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}}));
+  EXPECT_LT(base::json::write(layout).size(), std::size_t{1} << 20);
+  EXPECT_EQ(layout["counts"]["segments"], 1000);
+  // Every overlap that check_chart counted is listed (runs of neighbours in one entry).
+  std::size_t pairs = 0;
+  for (const Json& o : layout["overlaps"]) pairs += o.value("pairs", std::size_t{1});
+  EXPECT_EQ(pairs, report["counts"]["collisions"].get<std::size_t>());
+  EXPECT_FALSE(layout.contains("summarised")) << layout.value("summarised", "");
+
+  // A budget too small for everything summarises and says so.
+  LayoutRequest small = layout_request_of(Json{{"include_segments", true}});
+  small.byte_budget = 64 * 1024;
+  const Json cut = chart_layout_report(doc, d, small);
+  EXPECT_LT(base::json::write(cut).size(), std::size_t{80} * 1024);
+  EXPECT_NE(cut.value("summarised", "").find("summary region"), std::string::npos) << cut.value("summarised", "");
+}
+
+// The page's marks stand on what the renderer reports it drew.
+TEST(ChartPageMarks, BracketsTakeTheirEndsAndLabelsFromTheRenderersBars) {
+  Json doc = chart("stackedBar");
+  doc = with_op(doc, "manage_annotations",
+                Json{{"action", "add"},
+                     {"kind", "differenceArrow"},
+                     {"startCategory", "North"},
+                     {"endCategory", "West"},
+                     {"seriesName", "2025"}});
+  const Drawing d = drawn(doc);
+  const ModelChart built = chart_model_of(doc);
+  const DrawnChart shown{built, d.layout};
+  // Stacked: 12 + 14 = 26 at North, 11 + 13 = 24 at West.
+  EXPECT_EQ(annotation_label(doc, doc["annotations"][0], &shown), "\u22122 (\u22127.7%)");
+  EXPECT_EQ(annotation_label(doc, doc["annotations"][0]), "") << "without a drawing there is nothing to measure";
+  // Its first piece rises from the top of North's stack.
+  const render::ChartLayoutBox* top = nullptr;
+  for (const auto& b : d.layout.boxes)
+    if (b.kind == render::ChartBoxKind::bar && b.series == 1u && b.point == 0u) top = &b;
+  ASSERT_NE(top, nullptr);
+  const auto pieces = d.layout.all(render::ChartBoxKind::annotation);
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_EQ(pieces[0]->ref, "annotation-1");
+  EXPECT_NEAR(pieces[0]->box.y1, *top->level - 4 + 1.0, 1.5) << "a gap of 4 px above the bar, a pen's half";
+  EXPECT_NEAR((pieces[0]->box.x0 + pieces[0]->box.x1) / 2, (top->box.x0 + top->box.x1) / 2, 0.5);
+}
+
+TEST(ChartPageMarks, AnArrowOnASecondaryAxisSeriesStandsOnThatAxis) {
+  Json doc = chart("combo", R"({"categories":["Q1","Q2","Q3"],"series":[{"name":"Units","values":[400,500,450]},
+    {"name":"Rate","values":[0.2,0.6,0.4]}]})");
+  doc = with_op(doc, "setup_chart_type",
+                Json::parse(R"({"combo":{"seriesTypes":[{"name":"Rate","type":"line"}],"rightAxisSeries":["Rate"]}})"));
+  doc = with_op(doc, "manage_annotations",
+                Json{{"action", "add"}, {"kind", "levelArrow"}, {"startCategory", "Q1"}, {"endCategory", "Q2"},
+                     {"seriesName", "Rate"}});
+  const Drawing d = drawn(doc);
+  const auto* right = d.layout.value_axis(render::ChartAxisId::secondary);
+  ASSERT_NE(right, nullptr);
+  const auto pieces = d.layout.all(render::ChartBoxKind::annotation);
+  ASSERT_FALSE(pieces.empty());
+  // The arrow's shaft runs between the rate's two levels on the right axis.
+  EXPECT_NEAR(pieces[0]->box.y1, *right->pixel(0.2), 2);
+  EXPECT_NEAR(pieces[0]->box.y0, *right->pixel(0.6), 2);
+  const ModelChart built = chart_model_of(doc);
+  const DrawnChart shown{built, d.layout};
+  EXPECT_EQ(annotation_label(doc, doc["annotations"][0], &shown), "+0.4 (+200%)");
+}
+
+}  // namespace checks_test
+}  // namespace pelnor::pages
