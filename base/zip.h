@@ -18,8 +18,8 @@
 // that is less). An entry whose declared size is already past one of those limits is refused
 // before anything is inflated. No ratio of inflated to compressed bytes is a limit: real
 // archives hold entries that pack at a thousand to one (a flat uncompressed picture), and the
-// budget already bounds what an archive of any ratio can cost. Every byte the inflater hands back counts into the archive's
-// `inflated()` total, also when the read then fails. A checksum mismatch at the end of an
+// budget already bounds what an archive of any ratio can cost. Every byte the inflater hands
+// back counts into the archive's `inflated()` total, also when the read then fails. A checksum mismatch at the end of an
 // entry is a read error. A stop requested on the limits' token ends the read that is under
 // way and refuses every later one.
 //
