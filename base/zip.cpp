@@ -55,9 +55,6 @@ std::string error_text(zip_error_t* error) {
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
-}
 
 void set_budget(ArchiveState& state, std::uint64_t size) {
   state.size = size;
@@ -225,18 +222,13 @@ struct Bound {
   ZipLimit limit;  // none: the caller's cap
 };
 
-std::string limit_text(ZipLimit limit, bool declared, std::uint64_t size, std::uint64_t compressed,
-                       const ZipLimits& lim, std::uint64_t budget) {
+std::string limit_text(ZipLimit limit, bool declared, std::uint64_t size, const ZipLimits& lim, std::uint64_t budget) {
   switch (limit) {
     case ZipLimit::declared:
       return fmt::format("inflates to more than the {} bytes it declares", size);
     case ZipLimit::entry:
       return declared ? fmt::format("declares {} bytes, more than the limit of {}", size, lim.max_entry_size)
                       : fmt::format("inflates to more than {} bytes", lim.max_entry_size);
-    case ZipLimit::ratio:
-      return declared ? fmt::format("declares {} bytes from {} compressed, more than {} to 1", size, compressed,
-                                    lim.max_ratio)
-                      : fmt::format("inflates to more than {} times its {} compressed bytes", lim.max_ratio, compressed);
     case ZipLimit::budget:
       return declared ? fmt::format("declares {} bytes: the archive inflates to more than {} bytes in all", size, budget)
                       : fmt::format("the archive inflates to more than {} bytes in all", budget);
@@ -261,7 +253,7 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
   const ZipLimits& lim = archive.limits;
   const auto refuse = [&](ZipLimit why, bool declared) {
     limit = why;
-    error = limit_text(why, declared, declared_size_, compressed_size_, lim, archive.budget);
+    error = limit_text(why, declared, declared_size_, lim, archive.budget);
     Buffer().swap(bytes);
     file_.reset();
   };
@@ -274,7 +266,6 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
       {cap, ZipLimit::none},
       {declared_size_, ZipLimit::declared},
       {lim.max_entry_size, ZipLimit::entry},
-      {std::max(lim.ratio_floor, saturating_mul(compressed_size_, lim.max_ratio)), ZipLimit::ratio},
       {archive.budget > archive.inflated ? archive.budget - archive.inflated : 0, ZipLimit::budget},
   };
   const Bound first = *std::ranges::min_element(bounds, {}, &Bound::at);

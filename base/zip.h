@@ -13,12 +13,13 @@
 // inflater actually hands back (an entry of known size whose size fits every limit is inflated
 // in one call into a buffer of that size, and once such a size proved wrong, the archive's
 // other entries are read in steps). A read stops at the first of: the caller's cap plus one
-// byte, the entry's declared size plus one byte, the limit of one entry, the entry's ratio
-// limit (max_ratio times its compressed size, but never below ratio_floor), and what is left
-// of the archive's budget (max_inflated, or the archive's own size plus inflate_allowance when
+// byte, the entry's declared size plus one byte, the limit of one entry, and what is left of
+// the archive's budget (max_inflated, or the archive's own size plus inflate_allowance when
 // that is less). An entry whose declared size is already past one of those limits is refused
-// before anything is inflated. Every byte the inflater hands back counts into the archive's
-// `inflated()` total, also when the read then fails. A checksum mismatch at the end of an
+// before anything is inflated. No ratio of inflated to compressed bytes is a limit: real
+// archives hold entries that pack at a thousand to one (a flat uncompressed picture), and the
+// budget already bounds what an archive of any ratio can cost. Every byte the inflater hands
+// back counts into the archive's `inflated()` total, also when the read then fails. A checksum mismatch at the end of an
 // entry is a read error. A stop requested on the limits' token ends the read that is under
 // way and refuses every later one.
 //
@@ -32,8 +33,6 @@
 //   "declares <n> bytes, more than the limit of <max>"             the entry's limit
 //   "inflates to more than <max> bytes"                            the entry's limit
 //   "inflates to more than the <n> bytes it declares"              the declared size
-//   "declares <n> bytes from <c> compressed, more than <r> to 1"   the ratio limit
-//   "inflates to more than <r> times its <c> compressed bytes"     the ratio limit
 //   "declares <n> bytes: the archive inflates to more than <max> bytes in all"   the budget
 //   "the archive inflates to more than <max> bytes in all"         the budget
 //   "the read was stopped"                                         the stop token
@@ -64,9 +63,6 @@ struct ZipLimits {
   std::uint64_t max_inflated = 4ull * 1024 * 1024 * 1024; // every byte inflated from the archive
   // The archive's budget is at most its own size plus this (UINT64_MAX: max_inflated alone).
   std::uint64_t inflate_allowance = kZipInflateAllowance;
-  // Inflated bytes per compressed byte of one entry, once the entry is past ratio_floor bytes.
-  std::uint64_t max_ratio = 250;
-  std::uint64_t ratio_floor = 1024 * 1024;
   std::uint64_t max_reserve = 16ull * 1024 * 1024;        // initial buffer of a read in steps
   // Entry names as the format says: UTF-8 when the entry's flag bit 11 is set, else code page
   // 437 (turned into UTF-8). Otherwise the library guesses the encoding.
@@ -76,7 +72,7 @@ struct ZipLimits {
 };
 
 // Which limit of the archive ended a read (the caller's own cap is not one of them).
-enum class ZipLimit { none, declared, entry, ratio, budget, stopped };
+enum class ZipLimit { none, declared, entry, budget, stopped };
 
 // What a bounded read of one entry gave.
 struct ZipRead {

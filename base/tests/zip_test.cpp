@@ -123,7 +123,6 @@ TEST(Zip, LimitsRefuseWithClearErrors) {
   EXPECT_EQ(archive->read("small.txt").value(), "ok");
 
   // Limits that the declared size is already past are refused before anything is inflated.
-  const std::string ratio_bomb = write({{"zeros.bin", std::string(2 << 20, '\0')}, {"small.txt", "ok"}});
   struct Case {
     const char* what;
     const std::string& archive;
@@ -137,7 +136,6 @@ TEST(Zip, LimitsRefuseWithClearErrors) {
       {"allowance", zip, {.inflate_allowance = 1000},
        "bomb.bin: declares 200000 bytes: the archive inflates to more than " + std::to_string(zip.size() + 1000) +
            " bytes in all"},
-      {"ratio", ratio_bomb, {}, "zeros.bin: declares 2097152 bytes from "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,10 +147,16 @@ TEST(Zip, LimitsRefuseWithClearErrors) {
     EXPECT_EQ(opened->inflated(), 0u);
     EXPECT_EQ(opened->read("small.txt").value(), "ok");
   }
-  EXPECT_TRUE(ZipArchive::open_bytes(ratio_bomb)->read(0).error().ends_with(" compressed, more than 250 to 1"));
-  // Within the ratio limit: a smaller entry of any ratio, or a lower bar.
-  EXPECT_TRUE(ZipArchive::open_bytes(ratio_bomb, {.max_ratio = 2000})->read(0));
-  EXPECT_TRUE(ZipArchive::open_bytes(ratio_bomb, {.ratio_floor = 4 << 20})->read(0));
+  // No ratio is a limit: 9 MiB of zeros packs at a thousand to one, as a flat uncompressed
+  // picture does, and reads whole within the budget; the same entry past the budget is refused.
+  const std::string flat = write({{"flat.bmp", std::string(9 << 20, '\0')}, {"small.txt", "ok"}});
+  ASSERT_GT((9u << 20) / flat.size(), 1000u);
+  auto opened = ZipArchive::open_bytes(flat);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->read(0).value(), std::string(9 << 20, '\0'));
+  EXPECT_EQ(opened->inflated(), 9u << 20);
+  EXPECT_TRUE(ZipArchive::open_bytes(flat, {.inflate_allowance = 8 << 20})->read(0).error().starts_with(
+      "flat.bmp: declares 9437184 bytes: the archive inflates to more than "));
 
   ZipLimits few;
   few.max_entries = 1;

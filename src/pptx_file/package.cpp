@@ -80,9 +80,6 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
         break;
       case base::ZipLimit::entry:
         return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
-      case base::ZipLimit::ratio:
-        return base::fail(fmt::format("{} unpacks to more than Hub opens (more than {} times its packed size).", name,
-                                      limits.max_ratio));
       case base::ZipLimit::budget:
         return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB in all for this {} MB file).", name,
                                       zip->budget() >> 20, (bytes.size() + (1 << 19)) >> 20));

@@ -60,10 +60,10 @@ struct SlideEntry {
 // archives): <why>", "the package has <n> entries; more than 20000 is not a presentation Hub
 // opens.", "unreadable zip entry: <why>", "could not read <part>: <why>" (a part that inflates
 // past the size it declares among them), "<part> unpacks to more than Hub opens (512 MB per
-// part).", "<part> unpacks to more than Hub opens (more than 250 times its packed size).",
-// "<part> unpacks to more than Hub opens (<budget> MB in all for this <size> MB file).", "the
-// package has no ppt/presentation.xml, so it is not a presentation.", and "the package read was
-// stopped" once `stop` is requested (checked before each part and in each part's read).
+// part).", "<part> unpacks to more than Hub opens (<budget> MB in all for this <size> MB
+// file).", "the package has no ppt/presentation.xml, so it is not a presentation.", and "the
+// package read was stopped" once `stop` is requested (checked before each part and in each
+// part's read). A part may pack at any ratio: the two limits bound what a deck can cost.
 base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop = {});
 
 // The first part named exactly `name`, as UTF-8 text. Errors: "the package has no <name>",

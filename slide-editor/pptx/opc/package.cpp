@@ -59,7 +59,6 @@ base::ZipLimits zip_limits(const OpcBudgets& budgets) {
   limits.max_inflated = budgets.max_inflated;
   limits.max_reserve = budgets.reserve;
   limits.inflate_allowance = budgets.inflate_allowance;
-  limits.max_ratio = budgets.max_ratio;
   limits.stop = budgets.stop;
   return limits;
 }

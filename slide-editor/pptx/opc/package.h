@@ -30,7 +30,6 @@ struct OpcBudgets {
   uint64_t max_inflated = 4ull << 30;    // every byte inflated, skipped entries included
   // ... and no more than the file's own size plus this.
   uint64_t inflate_allowance = base::kZipInflateAllowance;
-  uint64_t max_ratio = 250;              // inflated bytes per compressed byte of one large entry
   uint64_t reserve = 16ull << 20;        // initial buffer of one entry
   uint64_t max_xml = 96ull << 20;        // a part handed to the XML parser
   std::stop_token stop;                  // a stop requested here ends the opening

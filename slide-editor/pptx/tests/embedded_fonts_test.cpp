@@ -35,12 +35,8 @@ TEST(EmbeddedFonts, FacesAndAttributes) {
       {"ppt/fonts/over.fntdata", std::string(33'554'433, 'x')},
   };
   base::LogCapture log;
-  // The faces at the bounds are runs of one byte, far past the archive's ratio limit: lifted here.
-  OpcBudgets budgets;
-  budgets.max_ratio = UINT64_MAX;
-  auto p = pptx_read_presentation(deck.build(), [&budgets](std::span<const uint8_t> bytes) {
-    return pptx_read_package_with(bytes, budgets);
-  });
+  // The faces at the bounds are runs of one byte, packed at thousands to one.
+  auto p = pptx_read_presentation(deck.build());
   ASSERT_TRUE(p);
   ASSERT_EQ(p->embedded_fonts.size(), 2u);
   const auto& body = p->embedded_fonts[0];

@@ -60,7 +60,10 @@ TEST(OpcPackage, DeclaredSizes) {
   fixture::put_u32(archive, fixture::central_header(archive, "at-limit.bin") + fixture::kDeclared, 536'870'912);
   fixture::put_u32(archive, fixture::central_header(archive, "over.bin") + fixture::kDeclared, 536'870'913);
   base::LogCapture log;
-  auto package = opc_open_package(bytes(archive));
+  // The budget of the file's size plus the allowance would end the read at the first entry.
+  OpcBudgets budgets;
+  budgets.inflate_allowance = UINT64_MAX;
+  auto package = opc_open_package(bytes(archive), budgets);
   ASSERT_TRUE(package) << package.error();
   EXPECT_FALSE(log.contains("at-limit.bin (536870912"));
   EXPECT_TRUE(log.contains("[quarvelin_pptx::opc] pptx: skipping oversized part over.bin (536870913 bytes)"));

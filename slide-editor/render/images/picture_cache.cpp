@@ -313,6 +313,13 @@ double picture_cache_take_longest_decode_ms() {
   return std::exchange(c.longest_decode_ms, 0.0);
 }
 
+bool picture_cache_failed(const model::MediaBytes& data) {
+  if (!data) return false;
+  PictureCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return c.failures.contains(data.get());
+}
+
 void picture_cache_clear() {
   PictureCache& c = cache();
   std::lock_guard lock(c.mutex);

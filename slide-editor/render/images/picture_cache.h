@@ -67,6 +67,9 @@ PictureCacheStats picture_cache_stats();
 // The longest single decode (as timed for `decode_ms`) since the last call, in milliseconds;
 // 0 when nothing was decoded. For per-slide figures.
 double picture_cache_take_longest_decode_ms();
+// Whether decoding these bytes failed, as the cache remembers it (it keeps the failures of
+// pictures up to 64 MiB, and forgets the oldest of many).
+bool picture_cache_failed(const model::MediaBytes& data);
 // Empties every table (tests and benchmarks start from a cold cache with it).
 void picture_cache_clear();
 

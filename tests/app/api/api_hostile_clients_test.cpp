@@ -318,8 +318,8 @@ TEST_F(ApiHostileClients, DecksBuiltToCostTheReaderLeaveInspectServing) {
     ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
     const Answer a = f.get();
     EXPECT_EQ(a.status, 400) << a.body;
-    EXPECT_NE(a.body.find(" unpacks to more than Hub opens (more than 250 times its packed size)."), std::string::npos)
-        << a.body;
+    EXPECT_NE(a.body.find(" unpacks to more than Hub opens ("), std::string::npos) << a.body;
+    EXPECT_NE(a.body.find(" MB in all for this "), std::string::npos) << a.body;
   }
   // Each of these took tens of seconds or gigabytes when the reader trusted declared sizes.
   EXPECT_LT(Clock::now() - start, 10s);

@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "testing/files.h"
+#include "testing/picture_decks.h"
 #include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
@@ -134,8 +135,9 @@ TEST(PptxPackageOpen, EntryCountLimitCountsFolderEntries) {
 }
 
 // Decks built to cost the reader: one whose entries declare 500 MiB each, one of twelve 300 MiB
-// runs of zeros, one whose honest parts add up to more than the package's budget. Each is
-// refused with a text that names the part, having cost a small part of the memory it asks for.
+// runs of zeros, one whose honest parts add up to more than the package's budget. Each meets
+// the budget (the file's size plus 128 MiB) and is refused with a text that names the part,
+// having cost a small part of the memory it asks for.
 TEST(PptxPackageOpenLimits, HostileDecksAreRefusedCheaply) {
   const std::string lying = pelnor::testing::zip_with_declared_sizes(pelnor::testing::pptx_fixture({.slides = 98}),
                                                                      500u << 20);
@@ -163,10 +165,9 @@ TEST(PptxPackageOpenLimits, HostileDecksAreRefusedCheaply) {
     std::string error_end;
   };
   const Case cases[] = {
-      {"lying sizes", lying, "[Content_Types].xml unpacks to more than Hub opens",
-       " (more than 250 times its packed size)."},
-      {"zeros", zip_fixture_bytes(zeros), "ppt/media/z1.bin unpacks to more than Hub opens",
-       " (more than 250 times its packed size)."},
+      {"lying sizes", lying, "[Content_Types].xml unpacks to more than Hub opens (128 MB in all for this 0 MB file).",
+       ""},
+      {"zeros", zip_fixture_bytes(zeros), "ppt/media/z1.bin unpacks to more than Hub opens (", " MB file)."},
       {"over the budget", zip_fixture_bytes(heavy), "ppt/p", " MB file)."},
   };
   for (const Case& c : cases) {
@@ -178,6 +179,36 @@ TEST(PptxPackageOpenLimits, HostileDecksAreRefusedCheaply) {
     EXPECT_TRUE(package.error().ends_with(c.error_end)) << package.error();
     EXPECT_LT(memory.bytes(), 300u << 20);
   }
+}
+
+// A flat uncompressed picture packs at a thousand to one; a deck holding one opens whether the
+// picture is stored or deflated, and so does the deck written from it (which deflates it).
+TEST(PptxPackageOpenLimits, FlatPicturesOpenAndAWrittenDeckOpensAgain) {
+  const std::string bmp = pelnor::testing::flat_bmp_9mb();
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored" : "deflated");
+    const std::string deck = pelnor::testing::picture_deck({.picture = bmp, .stored = stored});
+    if (!stored) ASSERT_GT(bmp.size() / deck.size(), 250u);
+    const auto package = pptx_package_open(deck);
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);
+    const auto written = pptx_package_write(*package);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_GT(bmp.size() / written->size(), 500u);
+    const auto again = pptx_package_open(*written);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(pptx_package_bytes(*again, "ppt/media/image1.bmp"), bmp);
+  }
+  // A part past 512 MB is still refused, whatever the file's size.
+  std::vector<ZipFixtureEntry> huge{presentation_entry()};
+  ZipFixtureEntry e;
+  e.name = "ppt/media/huge.bmp";
+  e.compressed = pelnor::testing::deflated_zeros(0);
+  e.declared_size = (512ull << 20) + 1;
+  e.crc = 0;
+  huge.push_back(std::move(e));
+  EXPECT_EQ(pptx_package_open(zip_fixture_bytes(huge)).error(),
+            "ppt/media/huge.bmp unpacks to more than Hub opens (512 MB per part).");
 }
 
 TEST(PptxPackageOpenLimits, AStoppedOpeningEndsBeforeItsNextPart) {

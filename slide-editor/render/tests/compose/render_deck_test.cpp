@@ -6,9 +6,12 @@
 #include "base/fs.h"
 #include "base/image.h"
 #include "base/zip.h"
+#include "slide-editor/render/images/picture_cache.h"
 #include "slide-editor/render/tests/support/render_fixtures.h"
 #include "slide-editor/render/tools/render_deck.h"
+#include "testing/picture_decks.h"
 #include "testing/temp_home.h"
+#include "testing/zip_fixtures.h"
 
 namespace quarvelin::render {
 namespace {
@@ -186,6 +189,60 @@ TEST(RenderDeck, AReadErrorExitsTwoAndAFailedSlideThreeAfterTheOthers) {
   EXPECT_EQ(failed.code, 3);
   EXPECT_NE(failed.err.find("slide 2 could not be drawn"), std::string::npos) << failed.err;
   EXPECT_TRUE(fs::exists(args.outdir / "slide-003.png"));
+}
+
+// The pixel at (x, y) of a written slide, as 0xRRGGBBAA.
+std::uint32_t pixel(const fs::path& png, std::uint32_t x, std::uint32_t y) {
+  const auto bytes = base::read_file(png, 64 << 20);
+  if (!bytes) return 0;
+  const auto image = base::decode_png({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+  if (!image || x >= image->width || y >= image->height) return 0;
+  const std::uint8_t* p = &image->rgba[(std::size_t{y} * image->width + x) * 4];
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// A flat uncompressed picture (9 MB of white BMP with a black corner, packed at a thousand to
+// one when deflated) is drawn from the real package readers, stored or deflated; pictures that
+// cannot be drawn are named on standard error with the reason and counted by --stats.
+TEST(RenderDeck, FlatPicturesAreDrawnAndPicturesLeftOutAreNamed) {
+  pelnor::testing::TempDir dir;
+  const std::string bmp = pelnor::testing::flat_bmp_9mb();
+  struct Case {
+    const char* what;
+    std::string deck;
+    std::uint32_t corner;  // the slide's pixel at (8, 4): the picture's black corner, or the stand-in's grey
+    std::string err;       // what standard error ends with
+  };
+  const Case cases[] = {
+      {"stored", pelnor::testing::picture_deck({.picture = bmp}), 0x000000ffu, ""},
+      {"deflated", pelnor::testing::picture_deck({.picture = bmp, .stored = false}), 0x000000ffu, ""},
+      {"not a picture", pelnor::testing::picture_deck({.picture = "BM not a bitmap", .shape_name = "Logo"}), 0xe6e6e6ffu,
+       "slide 1: picture 4 \"Logo\" is not drawn: image1.bmp (image/bmp, 15 bytes) could not be decoded\n"},
+      {"an unknown format", pelnor::testing::picture_deck({.picture = "plain text", .part = "ppt/media/image1.xyz",
+                                                            .content_type = "image/xyz"}),
+       0xe6e6e6ffu, "slide 1: picture 4 \"Picture 3\" is not drawn: image1.xyz (image/xyz) is not a picture format "
+                   "this renderer reads\n"},
+      {"empty", pelnor::testing::picture_deck({.picture = ""}), 0xe6e6e6ffu,
+       "slide 1: picture 4 \"Picture 3\" is not drawn: image1.bmp is empty\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    picture_cache_clear();
+    const fs::path deck = dir.path() / (std::string(c.what) + ".pptx");
+    ASSERT_TRUE(base::write_file_atomic(deck, c.deck));
+    const std::string outdir = (dir.path() / c.what).string();
+    const std::string deck_arg = deck.string();
+    const std::vector<std::string_view> args{deck_arg, outdir, "--width", "320", "--stats"};
+    std::ostringstream out, err;
+    EXPECT_EQ(render_deck_main(args, out, err), 0) << err.str();
+    EXPECT_EQ(pixel(fs::path(outdir) / "slide-001.png", 8, 4), c.corner);
+    EXPECT_EQ(pixel(fs::path(outdir) / "slide-001.png", 100, 150), c.corner == 0x000000ffu ? 0xffffffffu : c.corner);
+    EXPECT_EQ(pixel(fs::path(outdir) / "slide-001.png", 240, 90), 0xffffffffu);
+    EXPECT_TRUE(err.str().ends_with(c.err)) << err.str();
+    EXPECT_NE(out.str().find(c.err.empty() ? "slide 1: 0 pictures not drawn\n" : "slide 1: 1 pictures not drawn\n"),
+              std::string::npos)
+        << out.str();
+  }
 }
 
 }  // namespace

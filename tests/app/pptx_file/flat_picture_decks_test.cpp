@@ -1,0 +1,74 @@
+// Decks holding a flat uncompressed picture, as programs paste them (a 9 MB white BMP packs at
+// a thousand to one), through the assistant's presentation tools on a running Hub: inspected,
+// edited and written, and the written deck inspected and edited again.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "base/fs.h"
+#include "mcp/hub_client.h"
+#include "mcp/tools/router.h"
+#include "pptx_file/package.h"
+#include "testing/picture_decks.h"
+#include "tests/app/api/handlers/handlers_fixture.h"
+
+namespace pelnor::pptx_file {
+namespace {
+
+using base::json::Json;
+using namespace std::chrono_literals;
+
+class PptxPackageFlatPictureDecks : public api::handlers::ChartHandlers {
+ protected:
+  // One tool call through the router, as the MCP adapter makes it, while the shell loop runs.
+  Json call(std::string name, Json arguments) {
+    auto done = std::async(std::launch::async, [name = std::move(name), arguments = std::move(arguments)] {
+      base::Runtime runtime;
+      auto hub = mcp::hub_client_new(runtime);
+      return runtime.block_on(mcp::tools::mcp_call_tool(*hub, name, arguments));
+    });
+    while (done.wait_for(0ms) != std::future_status::ready) app_->pump(5ms);
+    return done.get();
+  }
+  static std::string text(const Json& result) { return result.at("content").at(0).value("text", ""); }
+};
+
+TEST_F(PptxPackageFlatPictureDecks, AreInspectedEditedAndReadBack) {
+  home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+  const std::string bmp = testing::flat_bmp_9mb();
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored" : "deflated");
+    const std::string deck = (home_.home() / (stored ? "stored.pptx" : "deflated.pptx")).string();
+    ASSERT_TRUE(base::write_file_atomic(deck, testing::picture_deck({.picture = bmp, .stored = stored})));
+
+    const Json inspected = call("inspect_presentation", Json{{"file_path", deck}});
+    ASSERT_EQ(inspected.at("isError"), false) << inspected.dump();
+    EXPECT_NE(text(inspected).find("#4 \"Picture 3\""), std::string::npos) << text(inspected);
+
+    const Json edited = call("update_presentation", Json{{"file_path", deck},
+                                                         {"edits", Json::parse(R"([{"op":"duplicate_slide","slide":1}])")},
+                                                         {"thumbnails", false}});
+    ASSERT_EQ(edited.at("isError"), false) << edited.dump();
+    EXPECT_NE(text(edited).find("status: written"), std::string::npos) << text(edited);
+
+    // The Hub deflates the picture as it writes the deck, far past a thousand to one, and reads
+    // its own file again: inspected, and edited once more.
+    const auto written = read_deck_file(deck);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_GT(bmp.size() / written->size(), 500u);
+    const auto package = pptx_package_open(*written);
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);
+    const Json again = call("inspect_presentation", Json{{"file_path", deck}});
+    ASSERT_EQ(again.at("isError"), false) << again.dump();
+    EXPECT_NE(text(again).find("(2 slides)\nlayouts"), std::string::npos) << text(again);
+    const Json edited_again = call("update_presentation", Json{{"file_path", deck},
+                                                               {"edits", Json::parse(R"([{"op":"delete_slide","slide":2}])")},
+                                                               {"thumbnails", false}});
+    ASSERT_EQ(edited_again.at("isError"), false) << edited_again.dump();
+    EXPECT_NE(text(edited_again).find("status: written"), std::string::npos) << text(edited_again);
+  }
+}
+
+}  // namespace
+}  // namespace pelnor::pptx_file
