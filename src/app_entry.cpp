@@ -16,6 +16,7 @@
 #include "app/app_config.h"
 #include "app/app_paths.h"
 #include "app/eval_opener.h"
+#include "app/hub_lock.h"
 #include "app/hub_runtime.h"
 #include "app/web_assets.h"
 #include "app_setup.h"
@@ -237,6 +238,22 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
 
 int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
   auto fatal = hooks.fatal ? hooks.fatal : std::function<void(const std::string&)>(write_stderr_line);
+  // In evaluation mode no single-instance guard runs: the home's lock, held until the Hub ends,
+  // keeps a second Hub off the same home's stores. It ends as a second instance does.
+  base::UniqueFd home_lock;
+  if (app::eval_home_override()) {
+    auto path = app::hub_lock_path();
+    auto taken = path ? app::hub_lock_take(*path) : base::Result<base::UniqueFd>(base::fail(path.error()));
+    if (!taken) {
+      fatal(taken.error());
+      return kFatalExitCode;
+    }
+    if (!*taken) {
+      write_stderr_line("[hub] another Hub is running for " + path->parent_path().string() + "; this one ends");
+      return 0;
+    }
+    home_lock = std::move(*taken);
+  }
   auto app = hub_build(args, hooks);
   if (!app) {
     fatal(app.error());

@@ -44,11 +44,11 @@ bool concerns_one_connection(const boost::system::error_code& ec) {
 }
 
 // The connections one listener serves at once. When it serves as many as it may, a new
-// connection takes the place of the one that has waited longest for a complete request head (a
-// connection that never finishes its head, or one idle between requests), so that slow clients
-// cannot keep a client that sends its request at once from being served; a connection whose
-// request has arrived is never closed for another. With none waiting, the new one is closed at
-// once. A connection handed to a WebSocket route no longer counts.
+// connection takes the place of the one whose request has waited longest to arrive whole (a
+// connection that never finishes its head or its body, or one idle between requests), so that
+// slow clients cannot keep a client that sends its request at once from being served; a
+// connection whose request has arrived is never closed for another. With none waiting, the new
+// one is closed at once. A connection handed to a WebSocket route no longer counts.
 class ConnectionPlaces {
  public:
   // One connection's place. `stream` is set and read on the connection's strand only.
@@ -57,9 +57,10 @@ class ConnectionPlaces {
     asio::any_io_executor strand;
     beast::tcp_stream* stream = nullptr;
     // Under the mutex of the places:
-    std::uint64_t waiting_since = 0;  // its turn among the waiting ones; 0 while its request runs
-    bool held = true;                 // counts against the bound
-    bool evicted = false;             // its place went to a newer connection
+    std::uint64_t turn = 0;  // when its current request (or its wait for one) began
+    bool waiting = false;    // may be given away: its request has not arrived whole
+    bool held = true;        // counts against the bound
+    bool evicted = false;    // its place went to a newer connection
   };
 
   explicit ConnectionPlaces(std::size_t bound) : bound_(bound) {}
@@ -76,48 +77,60 @@ class ConnectionPlaces {
         auto oldest = waiting_.begin();
         evicted = std::move(oldest->second);
         waiting_.erase(oldest);
-        evicted->waiting_since = 0;
+        evicted->waiting = false;
         evicted->held = false;
         evicted->evicted = true;
         --held_;
       }
       ++held_;
+      place->turn = ++turn_;
       wait_locked(place);
     }
     if (evicted) close_on_its_strand(std::move(evicted));
     return place;
   }
 
-  // The connection's request head has arrived: its place is no longer given away. False when it
-  // was given away already (the connection is then closing).
-  bool head_arrived(const std::shared_ptr<Place>& place) {
-    std::lock_guard lock(mutex_);
-    if (place->evicted) return false;
-    if (place->waiting_since != 0) waiting_.erase(place->waiting_since);
-    place->waiting_since = 0;
-    return true;
-  }
-
-  // The connection waits for its next request head.
+  // The connection waits for its next request head: a new turn.
   void waits_again(const std::shared_ptr<Place>& place) {
     std::lock_guard lock(mutex_);
-    if (!place->evicted && place->held && place->waiting_since == 0) wait_locked(place);
+    if (place->evicted || !place->held) return;
+    leave_locked(place);
+    place->turn = ++turn_;
+    wait_locked(place);
+  }
+
+  // The connection receives (`waiting`) or no longer receives a part of its request: while it
+  // does, its place may be given away, in the turn its request began. False when it was given
+  // away already (the connection is then closing).
+  bool set_waiting(const std::shared_ptr<Place>& place, bool waiting) {
+    std::lock_guard lock(mutex_);
+    if (place->evicted) return false;
+    if (!place->held || place->waiting == waiting) return true;
+    if (waiting) {
+      wait_locked(place);
+    } else {
+      leave_locked(place);
+    }
+    return true;
   }
 
   // The connection ended or was handed over.
   void give_back(const std::shared_ptr<Place>& place) {
     std::lock_guard lock(mutex_);
     if (!place->held) return;
-    if (place->waiting_since != 0) waiting_.erase(place->waiting_since);
-    place->waiting_since = 0;
+    leave_locked(place);
     place->held = false;
     --held_;
   }
 
  private:
   void wait_locked(const std::shared_ptr<Place>& place) {
-    place->waiting_since = ++turn_;
-    waiting_.emplace(place->waiting_since, place);
+    place->waiting = true;
+    waiting_.emplace(place->turn, place);
+  }
+  void leave_locked(const std::shared_ptr<Place>& place) {
+    if (place->waiting) waiting_.erase(place->turn);
+    place->waiting = false;
   }
 
   static void close_on_its_strand(std::shared_ptr<Place> place) {
@@ -137,6 +150,25 @@ class ConnectionPlaces {
   std::map<std::uint64_t, std::shared_ptr<Place>> waiting_;  // by turn, oldest first
 };
 
+// The answer a request gets at once for a Transfer-Encoding it cannot be read by, 0 when there is
+// none: 400 when the codings, over all of its fields, do not end in one "chunked" (the body's end
+// cannot be told), 501 for a coding before it that the server does not undo.
+unsigned framing_refusal(const http::request_header<>& head) {
+  std::vector<std::string_view> codings;
+  bool present = false;
+  for (const auto& field : head) {
+    if (field.name() != http::field::transfer_encoding) continue;
+    present = true;
+    for (std::string_view coding : http::token_list(field.value())) codings.push_back(coding);
+  }
+  if (!present) return 0;
+  if (codings.empty() || !beast::iequals(codings.back(), "chunked")) return 400;
+  for (std::size_t i = 0; i + 1 < codings.size(); ++i) {
+    if (beast::iequals(codings[i], "chunked")) return 400;
+  }
+  return codings.size() == 1 ? 0 : 501;
+}
+
 // Holds a connection's place while the connection runs, and gives it back at the end (or when
 // a WebSocket route takes the connection over).
 class ConnectionSlot {
@@ -150,7 +182,8 @@ class ConnectionSlot {
   ConnectionSlot(const ConnectionSlot&) = delete;
   ConnectionSlot& operator=(const ConnectionSlot&) = delete;
 
-  bool head_arrived() { return places_ == nullptr || places_->head_arrived(place_); }
+  // Whether the connection still has its place (false: it went to a newer connection).
+  bool receiving(bool yes) { return places_ == nullptr || places_->set_waiting(place_, yes); }
   void waits_again() {
     if (places_) places_->waits_again(place_);
   }
@@ -214,11 +247,15 @@ class Connection {
       co_return false;
     }
     tcp().expires_never();
-    if (!slot_.head_arrived()) co_return false;  // its place went to a newer connection
+    if (!slot_.receiving(false)) co_return false;  // its place went to a newer connection
 
     const auto& head = parser_->get();
     if (head.count(http::field::host) > 1) {  // which one would the guards believe?
       co_await write_bare(400);
+      co_return false;
+    }
+    if (const unsigned refused = framing_refusal(head)) {
+      co_await write_bare(refused);  // what follows the head cannot be told from a next request
       co_return false;
     }
     Request request;
@@ -254,12 +291,13 @@ class Connection {
       co_return false;
     }
 
-    // A body that no route read is drained under the cap before the next request, unless the
-    // caller waits to be asked for it.
+    // A body that no route read: a refusal is answered at once and the connection closed with
+    // the body unread; after an answer the body is drained under the cap before the next
+    // request, unless the caller waits to be asked for it.
     if (!body_read_ && !parser_->is_done()) {
       const bool waits = head[http::field::expect].size() != 0;
       const auto length = parser_->content_length();
-      if (waits || (length && *length > kBodyCap)) {
+      if (reply.status >= 400 || waits || (length && *length > kBodyCap)) {
         keep_open_ = false;
       } else {
         const BodyResult drained = co_await receive_body();
@@ -321,23 +359,42 @@ class Connection {
     if (pending) tcp().socket().cancel(ignored);
   }
 
+  // The body, read under the cap, the request's deadline and the minimum rate. While it is
+  // received the connection's place may go to a newer connection.
   base::Task<BodyResult> receive_body() {
     if (!parser_->is_done()) {
+      const auto failed = [this](int status, std::string why) -> BodyResult {
+        keep_open_ = false;
+        return std::unexpected(BodyFailure{status, "Failed to buffer the request body: " + std::move(why)});
+      };
+      if (!slot_.receiving(true)) co_return failed(400, "the connection was closed for a newer one");
       parser_->body_limit(kBodyCap);
-      tcp().expires_at(deadline_);
-      auto [ec, n] = co_await http::async_read(stream_, buffer_, *parser_, kTuple);
+      const auto started = std::chrono::steady_clock::now();
+      std::uint64_t received = 0;
+      boost::system::error_code ec;
+      while (!ec && !parser_->is_done()) {
+        tcp().expires_at(body_due(started, received));
+        auto [read_ec, n] = co_await http::async_read_some(stream_, buffer_, *parser_, kTuple);
+        ec = read_ec;
+        received += n;
+      }
       tcp().expires_never();
-      if (ec == http::error::body_limit) {
-        keep_open_ = false;
-        co_return std::unexpected(BodyFailure{413, "Failed to buffer the request body: length limit exceeded"});
-      }
-      if (ec) {
-        keep_open_ = false;
-        co_return std::unexpected(BodyFailure{400, "Failed to buffer the request body: " + ec.message()});
-      }
+      const bool kept = slot_.receiving(false);
+      if (ec == http::error::body_limit) co_return failed(413, "length limit exceeded");
+      if (ec) co_return failed(400, ec.message());
+      if (!kept) co_return failed(400, "the connection was closed for a newer one");
     }
     watch_for_close();
     co_return std::move(parser_->get().body());
+  }
+
+  // When the body's next bytes are due: within the grace of its start and then at the minimum
+  // rate, never past the request's deadline.
+  std::chrono::steady_clock::time_point body_due(std::chrono::steady_clock::time_point started,
+                                                 std::uint64_t received) const {
+    if (limits_.body_min_rate == 0) return deadline_;
+    const auto earned = std::chrono::milliseconds(received * 1000 / limits_.body_min_rate);
+    return std::min(deadline_, started + limits_.body_grace + earned);
   }
 
   base::Task<bool> write_reply(const Reply& reply) {
@@ -397,6 +454,8 @@ base::Task<void> serve_plain_connection(tcp::socket socket, std::shared_ptr<cons
   if (connection.handed_off()) co_return;
   // Close gently: stop sending, then take what the caller still sends (a refused body) for a
   // moment, so the kernel does not reset the connection before the caller read the answer.
+  // Meanwhile its place may go to a newer connection.
+  slot.receiving(true);
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
   stream.expires_after(1s);

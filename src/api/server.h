@@ -4,20 +4,25 @@
 //
 // Limits: a request head of at most 64 KiB; the head within ServerLimits::head_time (of the
 // connection's opening for its first request, of the first byte for later ones), the whole
-// request within request_time of its first byte; an idle keep-alive connection closed after
-// idle_time; at most max_connections served at once per listener, and no more than a quarter
-// of the process's descriptor limit. Past them a new connection takes the place of the one that
-// has waited longest for a complete request head (fresh, partway through its head, or idle
-// between requests), which is closed; a connection whose request has arrived keeps its place,
-// and when every place is held by one, the new connection is closed at once. One handed to a
-// WebSocket route no longer counts. Bodies capped at kBodyCap
-// (a larger Content-Length refused unread, a chunked body counted as decoded); no limit on
-// handlers. Answers the HTTP library would give before the router runs are ours: a malformed
-// request gets a bare 400, an oversized head a bare 431, and the connection closes.
+// request within request_time of its first byte, and a body at body_min_rate once its
+// body_grace has passed; an idle keep-alive connection closed after idle_time; at most
+// max_connections served at once per listener, and no more than a quarter of the process's
+// descriptor limit. Past them a new connection takes the place of the one whose request has
+// waited longest to arrive whole (fresh, partway through its head or its body, or idle between
+// requests), which is closed; a connection whose request has arrived keeps its place, and when
+// every place is held by one, the new connection is closed at once. One handed to a WebSocket
+// route no longer counts. Bodies capped at kBodyCap (a larger Content-Length refused unread, a
+// chunked body counted as decoded); no limit on handlers. A request that its guards or its
+// route refuse before reading its body is answered at once and the connection closed with the
+// body unread. Answers the HTTP library would give before the router runs are ours: a
+// malformed request gets a bare 400, an oversized head a bare 431, a Transfer-Encoding whose
+// last coding is not chunked a bare 400 (501 for a coding before chunked), and the connection
+// closes.
 // While a handler runs (its request read whole), a client that closes its side of the
 // connection or resets it counts as gone: the request's `client_gone` token is stopped.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +40,10 @@ struct ServerLimits {
   std::chrono::milliseconds head_time = std::chrono::seconds(10);
   std::chrono::milliseconds request_time = std::chrono::seconds(30);
   std::chrono::milliseconds idle_time = std::chrono::seconds(120);
+  // A body's bytes are due within body_grace of its start and then at body_min_rate bytes a
+  // second on average (0: no rate, the request's deadline alone).
+  std::chrono::milliseconds body_grace = std::chrono::seconds(5);
+  std::uint64_t body_min_rate = 64 * 1024;
   std::size_t max_connections = 4096;
 };
 

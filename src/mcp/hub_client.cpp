@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/app_paths.h"
+#include "app/hub_lock.h"
 #include "app/mcp_token.h"
 #include "base/fs.h"
 #include "base/text.h"
@@ -229,14 +230,47 @@ std::string exit_status_text(int code) {
   return "exit code: " + std::to_string(code);
 }
 
-// Steps 6 to 8 of a start: wait for a port that answers, adopt a hand-over, or give up.
+// The failure of a start whose Hub runs for this home but did not answer in time.
+std::string hub_busy_text() {
+  return "Hub is running for this home but did not answer within " +
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kPortWait).count()) +
+         "s: it is busy. Retry in a moment; do not start another Hub." + mcp_port_file_status();
+}
+
+// Whether a Hub runs for this home (it holds the home's lock), answering or not.
+bool hub_holds_home() {
+  auto path = app::hub_lock_path();
+  return path && app::hub_lock_held(*path);
+}
+
+// Waits for the Hub that runs for this home to answer: its port, nothing once it no longer
+// runs, or the busy failure after the port wait.
+base::Task<std::optional<base::Result<std::uint16_t>>> wait_for_running_hub(HubClient& hub) {
+  base::Clock& clock = hub.clock();
+  const base::SteadyTime start = clock.now();
+  mcp_debug_log("Hub runs for this home but does not answer — waiting for it");
+  for (;;) {
+    if (auto port = mcp_read_port_file()) {
+      if (co_await hub_health_probe(hub, *port)) co_return *port;
+    }
+    if (!hub_holds_home()) co_return std::nullopt;
+    if (clock.now() - start >= kPortWait) co_return base::fail(hub_busy_text());
+    co_await base::sleep(clock, kPollInterval);
+  }
+}
+
+// Steps 6 to 8 of a start: wait for a port that answers, adopt a hand-over, or give up. A
+// launched Hub that ends while another holds this home's lock found that one running (and handed over
+// to it, or could not reach it): that one is waited for through the whole port wait.
 base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::optional<platform::ChildProcess>& child) {
   base::Clock& clock = hub.clock();
   const base::SteadyTime start = clock.now();
   std::optional<std::uint16_t> seen;
   std::optional<int> exit_code;
+  bool handed_over = false;
   for (;;) {
     if (clock.now() - start >= kPortWait) {
+      if (handed_over) co_return base::fail(hub_busy_text());
       std::string stage =
           seen ? "Hub published port " + std::to_string(*seen) +
                      " but never answered its health check (stage: port published, bridge not serving)"
@@ -257,11 +291,13 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
         co_return *port;
       }
     }
-    if (child) {
+    if (child && !handed_over) {
       auto exited = child->try_wait();
       if (exited && *exited) {
         exit_code = **exited;
-        break;
+        if (!hub_holds_home()) break;
+        handed_over = true;
+        mcp_debug_log("the launched Hub found one running for this home — waiting for that one");
       }
     }
     co_await base::sleep(clock, kPollInterval);
@@ -288,6 +324,11 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
 base::Task<base::Result<std::uint16_t>> ensure_running_locked(HubClient& hub) {
   if (auto port = mcp_read_port_file()) {
     if (co_await hub_health_probe(hub, *port)) co_return *port;
+  }
+  // A Hub that runs for this home but is busy is waited for, never doubled.
+  if (hub_holds_home()) {
+    auto waiting = wait_for_running_hub(hub);
+    if (auto waited = co_await std::move(waiting)) co_return std::move(*waited);
   }
   if (mcp_autolaunch_disabled()) {
     co_return base::fail(

@@ -1,6 +1,6 @@
 // An evaluation Hub under load from local clients that never finish: clients that send a request
-// head one byte a second and WebSockets that never say hello, held while a real client keeps
-// asking. Every build runs it at a size that fits CI (200 of each for 10 s); PELNOR_LOAD_TEST=1
+// head one byte a second, or a whole head and then its body a byte a second, and WebSockets that
+// never say hello, held while a real client keeps asking. Every build runs it at a size that fits CI (200 of each for 10 s); PELNOR_LOAD_TEST=1
 // runs it at full size (a thousand of each for a minute, PELNOR_LOAD_SECONDS) and also holds the
 // real client's worst answer to a second. The figures are printed and recorded as test properties.
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "base/fs.h"
+#include "base/json.h"
+#include "testing/fake_bridge_peer.h"
 #include "hub_process.h"
 #include "testing/loopback_connect.h"
 #include "testing/temp_home.h"
@@ -221,6 +223,70 @@ TEST(HubLoad, SlowClientsUnderALowDescriptorLimitLeaveTheRealClientAnswered) {
             << slow.open_now() << " (opened " << slow.reopened() << ")\n";
   ::testing::Test::RecordProperty("answered_of_100", answered);
   EXPECT_GE(answered, 95);
+  EXPECT_TRUE(hub.running()) << hub.stderr_text();
+}
+
+// A Hub under a low descriptor limit (soft and hard, so it cannot raise it) among clients that
+// send a whole request head of a token-exempt route at the body cap and then trickle the body a
+// byte a second: the real client's requests are answered and the real extension connects, each
+// time. Full size (PELNOR_LOAD_TEST=1): a thousand clients under 1,024 descriptors; every
+// build: two hundred under 256.
+TEST(HubLoad, TricklingBodiesUnderALowDescriptorLimitLeaveTheRealClientAndTheExtensionServed) {
+  const LoadSize size = load_size();
+  const int clients = size.full ? kSlowClients : kSlowClients / 5;
+  const std::string nofile = size.full ? "1024" : "256";
+  const fs::path prlimit = "/usr/bin/prlimit";
+  if (!fs::exists(prlimit)) GTEST_SKIP() << "no " << prlimit << " to start the Hub under a descriptor limit";
+  if (base::raise_open_file_limit() < static_cast<std::uint64_t>(clients) + 256)
+    GTEST_SKIP() << "the descriptor limit is too low for the clients";
+
+  testing::TempDir home;
+  testing::TempDir logs;
+  e2e::Child hub(prlimit.string(), {"--nofile=" + nofile + ":" + nofile, PELNOR_BINARY}, e2e::eval_env(home.path()),
+                 {.stderr_file = logs.path() / "hub.txt"});
+  ASSERT_TRUE(hub.started());
+  const auto api = e2e::wait_for_local_api(home.path(), 15s);
+  ASSERT_TRUE(api) << hub.stderr_text();
+  const auto config = e2e::http_request(api->port, "GET", "/mcp/browser/config");
+  ASSERT_EQ(config.status, 200) << config.body;
+  const std::string bridge_token = base::json::parse(config.body).value()["token"];
+
+  // Half want the token they lack; half send a picture upload, a route that needs none.
+  Crowd tokenless(api->port, clients / 2,
+                  "POST /mcp/client_seen HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  "Content-Length: 2097152\r\n\r\n[",
+                  " ");
+  Crowd uploads(api->port, clients - clients / 2,
+                "POST /mcp/browser/export_upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2097152\r\n\r\n[", " ");
+  tokenless.start();
+  uploads.start();
+  const auto crowded = SteadyClock::now() + 30s;
+  while (tokenless.open_now() + uploads.open_now() < clients && SteadyClock::now() < crowded)
+    std::this_thread::sleep_for(50ms);
+  int answered = 0;
+  int connected = 0;
+  constexpr int kRequests = 100;
+  constexpr int kExtensionEvery = 10;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto sent = SteadyClock::now();
+    if (api->call("GET", "/mcp/windows").status == 200) ++answered;
+    if (i % kExtensionEvery == 0) {
+      auto peer = testing::FakeBridgePeer::connect(api->port, {.path = "/mcp/browser/ws", .origin = std::nullopt});
+      if (peer) {
+        peer->send("hello", testing::FakeBridgePeer::extension_hello(bridge_token, "profile-" + std::to_string(i)));
+        if (peer->expect("hello_ok")) ++connected;
+      }
+    }
+    std::this_thread::sleep_until(sent + 100ms);
+  }
+  std::cout << "[load] " << clients << " trickling bodies under " << nofile << " descriptors: " << answered << " of "
+            << kRequests << " requests answered, the extension connected " << connected << " of "
+            << kRequests / kExtensionEvery << "; clients held " << tokenless.open_now() + uploads.open_now()
+            << " (opened " << tokenless.reopened() + uploads.reopened() << ")\n";
+  ::testing::Test::RecordProperty("answered_of_100", answered);
+  ::testing::Test::RecordProperty("extension_connected_of_10", connected);
+  EXPECT_GE(answered, 95);
+  EXPECT_EQ(connected, kRequests / kExtensionEvery);
   EXPECT_TRUE(hub.running()) << hub.stderr_text();
 }
 

@@ -1,5 +1,5 @@
 // The real executable as an MCP adapter: how its session ends, and how it finds and starts the
-// Hub in evaluation mode.
+// Hub in evaluation mode, one Hub per home (a busy one is waited for, never doubled).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "mcp/launch.h"
 #include "platform/child_process.h"
 #include "tests/e2e/adapter_run.h"
+#include "tests/e2e/hub_process.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
@@ -123,6 +124,49 @@ TEST_F(McpAdapterE2eStart, TwoCallersStartOneHub) {
   EXPECT_EQ(hubs_of(home_.path()).size(), 1u);
   // A later call finds it on the fast path.
   EXPECT_EQ(ensure().value(), *a);
+}
+
+TEST_F(McpAdapterE2eStart, TwoCallersBesideABusyHubWaitForItAndStartNoOther) {
+  const auto started = ensure();
+  ASSERT_TRUE(started) << started.error();
+  const auto hubs = hubs_of(home_.path());
+  ASSERT_EQ(hubs.size(), 1u);
+  // The Hub runs but answers nothing (stopped) while two callers start at once; it answers again
+  // a moment later.
+  ASSERT_EQ(::kill(hubs[0], SIGSTOP), 0);
+  auto first = std::async(std::launch::async, ensure);
+  auto second = std::async(std::launch::async, ensure);
+  std::this_thread::sleep_for(2s);
+  ASSERT_EQ(::kill(hubs[0], SIGCONT), 0);
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(*a, *started);
+  EXPECT_EQ(*b, *started);
+  EXPECT_EQ(hubs_of(home_.path()), hubs);
+}
+
+TEST_F(McpAdapterE2eStart, ASecondHubOfAHomeEndsAtOnceAndHubsOfOtherHomesRunBeside) {
+  const auto started = ensure();
+  ASSERT_TRUE(started) << started.error();
+  testing::TempDir logs;
+  {
+    e2e::Child second(PELNOR_BINARY, {}, e2e::eval_env(home_.path()), {.stderr_file = logs.path() / "second.txt"});
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.wait(60s), 0);
+    EXPECT_NE(second.stderr_text().find("another Hub is running for " + home_.path().string()), std::string::npos)
+        << second.stderr_text();
+  }
+  EXPECT_EQ(hubs_of(home_.path()).size(), 1u);
+  EXPECT_EQ(testing::read_bytes(home_.path() / "mcp-port"), std::to_string(*started) + "\n");
+
+  testing::TempDir other;
+  std::optional<e2e::HubRun> beside;
+  const auto api = e2e::start_hub(beside, e2e::eval_env(other.path()), other.path(), logs.path() / "other.txt");
+  ASSERT_TRUE(api) << (beside ? beside->stderr_text() : "");
+  EXPECT_NE(api->port, *started);
+  EXPECT_EQ(hubs_of(home_.path()).size(), 1u);
 }
 
 }  // namespace

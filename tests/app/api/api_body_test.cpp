@@ -1,5 +1,6 @@
 // Request bodies: the JSON content type, the 2 MiB cap on every route (raw uploads and chunked
-// bodies included), the JSON text's depth limit, the first value only, and the exact answers.
+// bodies included), the JSON text's depth limit, the first value only, the exact answers,
+// refusals answered before the body, and framings the server cannot tell.
 #include <gtest/gtest.h>
 
 #include "api/router.h"
@@ -123,17 +124,80 @@ TEST_F(ApiBody, TheJsonTextIsReadFromItsFirstByteToTheEndOfItsFirstValue) {
   EXPECT_EQ(post("/mcp/client_seen", std::string(kCap, '[')).status, 400);
 }
 
-TEST_F(ApiBody, BodiesNoRouteReadsAreDrainedAndTheConnectionGoesOn) {
+TEST_F(ApiBody, ABodyNoRouteReadsIsDrainedAfterAnAnswerAndTheConnectionGoesOn) {
   const std::string with_body =
       request_text("POST", "/mcp/file/projects", {{"x-halvestrom-token", token_}}, std::string(1000, 'z'));
-  const std::string refused = request_text("POST", "/mcp/create", {}, std::string(500, 'z'));  // 401, body unread
   const std::string port = request_text("GET", "/mcp/port");
-  const auto answers = exchange_all(echo_port_, {with_body, refused, port});
-  ASSERT_EQ(answers.size(), 3u);
+  const auto answers = exchange_all(echo_port_, {with_body, port});
+  ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].status, 200);
-  EXPECT_EQ(answers[1].status, 401);
-  EXPECT_EQ(answers[2].status, 200);
-  EXPECT_FALSE(answers[2].closed);
+  EXPECT_EQ(answers[1].status, 200);
+  EXPECT_FALSE(answers[1].closed);
+}
+
+TEST_F(ApiBody, ARequestRefusedFromItsHeadIsAnsweredBeforeItsBodyAndTheConnectionCloses) {
+  // Only the head is sent, and a next request after it: the answer comes without the body, and
+  // the next request is never run.
+  struct Case {
+    std::string name;
+    std::string head;
+    int status;
+  };
+  const std::string length = "Content-Length: 1000\r\n\r\n";
+  const Case cases[] = {
+      {"no token", "POST /mcp/create HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + length, 401},
+      {"wrong token", "POST /mcp/client_seen HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                             std::string("x-halvestrom-token: ") + token_ + "\r\n"
+                      "Origin: chrome-extension://" + std::string(32, 'z') + "\r\n" + length, 403},
+      {"no JSON type", "POST /mcp/create HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ + "\r\n" + length,
+       415},
+      {"unknown path", "POST /mcp/nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ + "\r\n" + length,
+       404},
+      {"no such method", "PUT /mcp/create HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ + "\r\n" + length,
+       405},
+      {"chunked, no token", "POST /mcp/create HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Transfer-Encoding: chunked\r\n\r\n3e8\r\n", 401},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answers = exchange_all(echo_port_, {c.head, request_text("GET", "/mcp/port")});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, c.status);
+    EXPECT_TRUE(answers[0].closed);
+  }
+}
+
+TEST_F(ApiBody, FramingTheServerCannotTellIsRefusedAndTheConnectionCloses) {
+  // Bytes after the head that would be a request of their own if the head were read as bodiless.
+  const std::string smuggled = request_text("GET", "/mcp/port");
+  struct Case {
+    std::string encoding;
+    int status;
+  };
+  const Case cases[] = {
+      {"Transfer-Encoding: xchunked\r\n", 400},
+      {"Transfer-Encoding: chunked, identity\r\n", 400},
+      {"Transfer-Encoding: chunked, chunked\r\n", 400},
+      {"Transfer-Encoding: \r\n", 400},
+      {"Transfer-Encoding: xchunked\r\nContent-Length: " + std::to_string(smuggled.size()) + "\r\n", 400},
+      {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+  };
+  const std::string post =
+      "POST /mcp/client_seen HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nx-halvestrom-token: " +
+      token_ + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const auto answers = exchange_all(echo_port_, {post + c.encoding + "\r\n" + smuggled, smuggled});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, c.status);
+    EXPECT_TRUE(answers[0].closed);
+  }
+  // One chunked coding, in any letter case, is read.
+  const std::string chunked = post + "Transfer-Encoding: Chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n";
+  const auto answers = exchange_all(echo_port_, {chunked, smuggled});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].status, 200);
+  EXPECT_EQ(answers[1].status, 200);
 }
 
 }  // namespace

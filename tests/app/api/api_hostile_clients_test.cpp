@@ -1,6 +1,6 @@
 // The local API against slow and hostile local clients: deadlines that expire together, a
-// header deadline shorter than the request's, a bound on connections that slow clients cannot
-// fill, paths that name nothing on disk (a NUL character), files that are no regular files (a
+// header deadline shorter than the request's, a bound on connections that slow heads and slow
+// bodies cannot fill, a minimum rate for bodies, paths that name nothing on disk (a NUL character), files that are no regular files (a
 // FIFO), decks built to cost the reader, and clients that go away while their request is worked on.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -43,6 +43,20 @@ class RawClient {
   bool connected() const { return static_cast<bool>(fd_); }
   bool send(std::string_view bytes) { return ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
   // Whether the server ended the connection within `timeout` (what it wrote first is skipped).
+  // Whether an answer with `status` came (within 20 s).
+  bool answered_with(int status) {
+    std::string got;
+    const auto end = Clock::now() + 20s;
+    while (got.find("\r\n") == std::string::npos && Clock::now() < end) {
+      pollfd p{fd_.get(), POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got.starts_with("HTTP/1.1 " + std::to_string(status) + " ");
+  }
   bool closed_within(std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     for (;;) {
@@ -192,6 +206,65 @@ TEST_F(ApiHostileClients, SlowClientsNeverKeepARealRequestOut) {
     if (send_request(port, request_text("GET", "/mcp/port")).status == 200) ++answered;
   }
   EXPECT_GE(answered, 95);
+}
+
+TEST_F(ApiHostileClients, ClientsThatTrickleTheirBodiesNeverKeepARealRequestOut) {
+  base::raise_open_file_limit();
+  // Complete heads at the body cap, then bodies a byte a round; ten times as
+  // many as the places, more before every real request. No rate applies: their places go to
+  // newer connections, oldest first.
+  constexpr std::size_t kPlaces = 32;
+  const std::uint16_t port = listen_with(
+      {.head_time = 60s, .request_time = 60s, .body_min_rate = 0, .max_connections = kPlaces});
+  // Half of them want the token they lack (answered at once), half send a picture upload.
+  const std::string heads[] = {
+      "POST /mcp/browser/export_upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2097152\r\n\r\n[",
+      "POST /mcp/client_seen HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: 2097152\r\n\r\n[",
+  };
+  std::deque<std::unique_ptr<RawClient>> slow;
+  const auto more_slow = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      slow.push_back(std::make_unique<RawClient>(port));
+      slow.back()->send(heads[slow.size() % 2]);
+      if (slow.size() > 2 * kPlaces) slow.pop_front();  // closed by the server long ago
+    }
+  };
+  more_slow(10 * kPlaces);
+  const std::string real =
+      request_text("POST", "/mcp/create", {{"x-halvestrom-token", token_}, {"Content-Type", "application/json"}}, "{}");
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) {
+    more_slow(kPlaces / 4);
+    for (auto& client : slow) client->send(" ");
+    if (send_request(port, real).status == 200) ++answered;
+  }
+  EXPECT_GE(answered, 95);
+}
+
+TEST_F(ApiHostileClients, ABodyIsReadAtAMinimumRate) {
+  // The request's deadline is far off: only the rate ends the trickle.
+  const std::uint16_t port = listen_with({.request_time = 600s, .body_grace = 1s, .body_min_rate = 1000});
+  RawClient trickle(port);
+  ASSERT_TRUE(trickle.send("POST /mcp/browser/export_upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Content-Length: 100000\r\n\r\n["));
+  bool closed = false;
+  for (int i = 0; i < 600 && !closed; ++i) {  // a byte each 50 ms, for at most 30 s
+    trickle.send(" ");
+    closed = trickle.closed_within(50ms);
+  }
+  EXPECT_TRUE(closed);
+  // A body that keeps the rate is read whole, however long it takes past the grace.
+  const std::size_t size = 3000;
+  RawClient steady(port);
+  ASSERT_TRUE(steady.send("POST /mcp/browser/export_upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Length: " + std::to_string(size) + "\r\n\r\n\""));
+  for (std::size_t sent = 1; sent + 1 < size; sent += 500) {
+    steady.send(std::string(std::min<std::size_t>(500, size - 1 - sent), 'a'));
+    EXPECT_FALSE(steady.closed_within(100ms));
+  }
+  steady.send("\"");
+  EXPECT_TRUE(steady.answered_with(200));
 }
 
 TEST_F(ApiHostileClients, APathWithANulCharacterIsRefusedOnEveryRouteFamily) {
