@@ -50,8 +50,9 @@ grow() {
   "$bin/$target" -max_total_time="$seconds" -max_len="$len" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$work" "$seeds" >"$log" 2>&1 || true
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  # Findings are written to their own folder, so the merge never sees them.
-  "$bin/$target" -merge=1 -timeout=10 -rss_limit_mb=2048 "$seeds" "$work" >>"$log" 2>&1 || true
+  # Findings are written to their own folder, so the merge never sees them. The merge keeps an
+  # input for the branches it reaches (-use_counters=0), not for how often it takes them.
+  "$bin/$target" -merge=1 -use_counters=0 -timeout=10 -rss_limit_mb=2048 "$seeds" "$work" >>"$log" 2>&1 || true
   after=$(find "$seeds" -type f | wc -l)
   bytes=$(find "$seeds" -type f -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }')
   found=$(find "$findings" -type f | wc -l)
