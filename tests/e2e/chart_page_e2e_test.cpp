@@ -6,12 +6,16 @@
 // node or the SDK.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/image.h"
 #include "documents/builtin_docs.h"
@@ -389,6 +393,50 @@ TEST_F(ChartPageE2e, EveryRecipeIsBuiltWithTheSetUpItsTextDescribes) {
   }
 }
 
+// The program's path on PATH, or empty where it is not there.
+fs::path on_path(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  while (!dirs.empty()) {
+    const auto colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const fs::path candidate = fs::path(dir) / program;
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+// The SVG, drawn back by rsvg-convert, matches the PNG of the same chart. Without rsvg-convert
+// this check alone is skipped: the test goes on and its other checks still count.
+void expect_svg_draws_like_png(const fs::path& svg, const fs::path& png_path, const fs::path& back,
+                               const fs::path& log) {
+  const fs::path rsvg = on_path("rsvg-convert");
+  if (rsvg.empty()) {
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not on PATH, so the SVG is not drawn back";
+  }
+  e2e::Child convert(rsvg.string(), {"-o", back.string(), svg.string()}, {}, {.stderr_file = log});
+  ASSERT_EQ(convert.wait(60s), 0) << convert.stderr_text();
+  const base::Image png = png_image(png_path), drawn = png_image(back);
+  ASSERT_EQ(drawn.width, png.width);
+  ASSERT_EQ(drawn.height, png.height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i + 3 < png.rgba.size(); i += 4) {
+    // rsvg leaves the background transparent where nothing is drawn: compare over white.
+    const auto over_white = [](const std::vector<std::uint8_t>& px, std::size_t at, int c) {
+      return (px[at + c] * px[at + 3] + 255 * (255 - px[at + 3])) / 255;
+    };
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(over_white(png.rgba, i, c) - over_white(drawn.rgba, i, c)) > 64) {
+        ++differ;
+        break;
+      }
+    }
+  }
+  EXPECT_LT(differ, png.rgba.size() / 4 / 50) << "at most 2 % of the pixels differ";
+}
+
 TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {
   const fs::path recipe = work_ / "recipe.png", lined = work_ / "lined.png", svg = work_ / "lined.svg";
   Json crowded = Json::parse(R"({"type":"clusteredBar","dimensions":{"width":260,"height":180},
@@ -432,30 +480,7 @@ TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {
 
   // The SVG draws like the PNG.
   ASSERT_TRUE(fs::exists(svg)) << a[5].text;
-  if (!fs::exists("/usr/bin/rsvg-convert")) {
-    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed, so the SVG is not drawn back";
-  }
-  const fs::path back = work_ / "back.png";
-  e2e::Child convert("/usr/bin/rsvg-convert", {"-o", back.string(), svg.string()}, {},
-                     {.stderr_file = logs_.path() / "rsvg.txt"});
-  ASSERT_EQ(convert.wait(60s), 0) << convert.stderr_text();
-  const base::Image png = png_image(lined), drawn = png_image(back);
-  ASSERT_EQ(drawn.width, png.width);
-  ASSERT_EQ(drawn.height, png.height);
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i + 3 < png.rgba.size(); i += 4) {
-    // rsvg leaves the background transparent where nothing is drawn: compare over white.
-    const auto over_white = [](const std::vector<std::uint8_t>& px, std::size_t at, int c) {
-      return (px[at + c] * px[at + 3] + 255 * (255 - px[at + 3])) / 255;
-    };
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(over_white(png.rgba, i, c) - over_white(drawn.rgba, i, c)) > 64) {
-        ++differ;
-        break;
-      }
-    }
-  }
-  EXPECT_LT(differ, png.rgba.size() / 4 / 50) << "at most 2 % of the pixels differ";
+  expect_svg_draws_like_png(svg, lined, work_ / "back.png", logs_.path() / "rsvg.txt");
 
   // Checks measure the drawing: long names on a small chart collide, a roomy chart passes.
   const Json crowded_check = Json::parse(a[7].text), roomy_check = Json::parse(a[9].text);
