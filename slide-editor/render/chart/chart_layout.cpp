@@ -28,7 +28,7 @@ ChartLayout* chart_layout_sink() { return t_layout; }
 
 ChartTextRoleScope::ChartTextRoleScope(ChartBoxKind kind, ChartAxisId axis, std::optional<std::size_t> series,
                                        std::optional<std::size_t> point, bool wrapped)
-    : previous_(std::exchange(t_role, ChartTextRole{kind, axis, series, point, wrapped})) {}
+    : previous_(std::exchange(t_role, ChartTextRole{kind, axis, series, point, wrapped, {}})) {}
 ChartTextRoleScope::~ChartTextRoleScope() { t_role = std::move(previous_); }
 const ChartTextRole& chart_text_role() { return t_role; }
 

@@ -188,7 +188,9 @@ TEST(PptxPackageOpenLimits, FlatPicturesOpenAndAWrittenDeckOpensAgain) {
   for (const bool stored : {true, false}) {
     SCOPED_TRACE(stored ? "stored" : "deflated");
     const std::string deck = pelnor::testing::picture_deck({.picture = bmp, .stored = stored});
-    if (!stored) ASSERT_GT(bmp.size() / deck.size(), 250u);
+    if (!stored) {
+      ASSERT_GT(bmp.size() / deck.size(), 250u);
+    }
     const auto package = pptx_package_open(deck);
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);

@@ -82,7 +82,9 @@ TEST(CategoryLabelFit, AutomaticNeverCollidesOnLongTimeSeries) {
       ASSERT_FALSE(drawn.empty());
       EXPECT_EQ(colliding_pairs(drawn), 0u);
       const std::size_t step = label_step(drawn, n);
-      if (n == 24) EXPECT_EQ(step, 1u);  // turned, every month still labelled
+      if (n == 24) {
+        EXPECT_EQ(step, 1u);  // turned, every month still labelled
+      }
       // Labels stay below the plot and on the canvas.
       const auto* plot = layout.find(ChartBoxKind::plot_area);
       for (const auto* b : drawn) {
@@ -130,7 +132,9 @@ TEST(CategoryLabelFit, EachStrategy) {
     }
     EXPECT_EQ(any_wrapped, c.wrapped);
     EXPECT_EQ(any_turned, c.turned);
-    if (c.two_rows) EXPECT_EQ(rows.size(), 2u);
+    if (c.two_rows) {
+      EXPECT_EQ(rows.size(), 2u);
+    }
   }
 }
 
