@@ -277,19 +277,29 @@ std::string recipe_series_axis(const std::string& type, std::size_t i, const Rec
   return s.secondary ? "secondary" : "value";
 }
 
-// The tick labels the layout drew on one axis.
-std::vector<std::string> tick_labels(const Json& layout, const std::string& axis) {
-  std::vector<std::string> out;
-  for (const Json& r : layout["regions"])
-    if (r.value("kind", "") == "tickLabel" && r.value("axis", "") == axis && !r.value("text", "").empty())
-      out.push_back(r["text"]);
-  return out;
+// The layout's mapping of one axis: "value" (the primary range), "secondary" or "x" (the value
+// axis across scatter and bubble charts).
+const Json* layout_axis(const Json& layout, const std::string& name) {
+  for (const Json& a : layout["axisMapping"]) {
+    const std::string role = a.value("role", ""), type = a.value("type", "");
+    if ((name == "value" && role == "primaryRange") || (name == "secondary" && role == "secondaryRange") ||
+        (name == "x" && role == "domain" && type == "value"))
+      return &a;
+  }
+  return nullptr;
 }
 
-const Json* layout_axis(const Json& layout, const std::string& name) {
-  for (const Json& a : layout["axes"])
-    if (a.value("axis", "") == name) return &a;
-  return nullptr;
+// The tick labels the layout drew on one axis (regions "tick:<side>:<n>" of the axis "axis:<side>").
+std::vector<std::string> tick_labels(const Json& layout, const std::string& axis) {
+  std::vector<std::string> out;
+  const Json* mapping = layout_axis(layout, axis);
+  if (!mapping) return out;
+  const std::string side = mapping->value("id", "").substr(std::string("axis:").size());
+  const std::string prefix = "tick:" + side + ":";
+  for (const Json& r : layout["regions"])
+    if (r.value("kind", "") == "tickLabel" && r.value("id", "").starts_with(prefix) && !r.value("text", "").empty())
+      out.push_back(r["text"]);
+  return out;
 }
 
 TEST_F(ChartPageE2e, EveryRecipeIsBuiltWithTheSetUpItsTextDescribes) {
@@ -441,7 +451,8 @@ TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {
   const fs::path recipe = work_ / "recipe.png", lined = work_ / "lined.png", svg = work_ / "lined.svg";
   Json crowded = Json::parse(R"({"type":"clusteredBar","dimensions":{"width":260,"height":180},
     "categories":["A very long category name one","A very long category name two","A very long category name three"],
-    "series":[{"name":"S","values":[1,3,2]}]})");
+    "series":[{"name":"S","values":[1,3,2]}],
+    "axes":[{"target":"domain","overflowStrategy":"none"}]})");
   Json roomy = chart_of("clusteredBar");
   roomy["dimensions"] = Json{{"width", 1200}, {"height", 800}};
   const Json steps = Json::array({

@@ -77,6 +77,8 @@ test('check_chart and get_chart_layout of a 1,000-point line chart', async (t) =
     for (let tries = 0; tries < 50; tries++) {
       created = await call('create_chart', {
         type: 'line', title: 'Daily visits', categories, series: [{ name: 'Visits', values }],
+        // Drawn whole, as asked, the labels collide by the thousand: the heaviest check there is.
+        axes: [{ target: 'domain', overflowStrategy: 'none' }],
       });
       if (!created.isError) break;
       await settle(200);

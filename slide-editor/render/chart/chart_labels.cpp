@@ -160,6 +160,13 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   std::size_t every = 1;
   while (every < std::max<std::size_t>(m, 1) && !f.turned_fits(90, every, true)) ++every;
   turn(-90, every);
+  // Thinned labels start at the first one whose turned line stays right of the plot's left edge,
+  // clear of the value axis's lowest label there; the labels left out before it cost nothing.
+  if (every > 1 && m > 1 && f.slots[0].centre < f.slots[m - 1].centre) {
+    const double left = f.slots[0].centre - f.slots[0].width / 2;
+    while (plan.first + 1 < every && plan.first + 1 < m && f.slots[plan.first].centre - f.line() / 2 < left)
+      ++plan.first;
+  }
   return plan;
 }
 

@@ -32,10 +32,11 @@ struct CategoryLabelPlan {
   CategoryLabelForm form = CategoryLabelForm::split;
   bool split_labels = false;  // split: the labels are split (the band is too narrow for one)
   double angle = 0;           // turned: degrees, negative reads upwards
-  std::size_t every = 1;      // only labels whose index is a multiple of this are drawn
+  std::size_t every = 1;      // only every n-th label is drawn, from the first
+  std::size_t first = 0;      // the first label drawn
   double depth = 0;           // how far below the plot the labels reach
   std::vector<double> widths;  // the labels' one-line widths, where the plan measured them
-  bool shown(std::size_t i) const { return i % every == 0; }
+  bool shown(std::size_t i) const { return i >= first && (i - first) % every == 0; }
 };
 
 // Line height of a label in multiples of its size, and the clear space kept between labels.

@@ -215,7 +215,9 @@ Json long_line(std::size_t n) {
 }
 
 TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
-  const Json doc = long_line(1000);
+  // Drawn whole, as asked, 1,000 labels cannot fit 800 pixels.
+  const Json doc = with_op(long_line(1000), "configure_axes",
+                           Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
   const Drawing d = drawn(doc);
   const auto started = std::chrono::steady_clock::now();
   const Json report = chart_check_report(doc, d);
@@ -245,6 +247,18 @@ TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
   const Json cut = chart_layout_report(doc, d, small);
   EXPECT_LT(base::json::write(cut).size(), std::size_t{80} * 1024);
   EXPECT_NE(cut.value("summarised", "").find("summary region"), std::string::npos) << cut.value("summarised", "");
+}
+
+// Without a strategy of the caller's, long domains are fitted: their labels turned or thinned until
+// none collides.
+TEST(ChartPageChecks, LongDomainsAreFittedSoThatNoLabelsCollide) {
+  for (const std::size_t n : {24, 365, 1000}) {
+    SCOPED_TRACE(n);
+    const Json doc = long_line(n);
+    const Json report = chart_check_report(doc, drawn(doc));
+    EXPECT_EQ(report["counts"]["collisions"], 0) << report.dump();
+    EXPECT_EQ(report["counts"]["clipped"], 0) << report.dump();
+  }
 }
 
 // The page's marks stand on what the renderer reports it drew.

@@ -239,6 +239,8 @@ TEST(ChartPageChecks, LongNamesOnASmallCanvasCollideAndARoomyChartPasses) {
                          {"series", Json::parse(R"([{"name":"S1","values":[1,3,2]}])")},
                          {"dimensions", {{"width", 260}, {"height", 180}}}}
                         .dump());
+  // Drawn whole, as asked: fitted, the labels would be turned or thinned out of each other's way.
+  crowded = with_op(crowded, "configure_axes", R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})");
   auto small = chart_draw(crowded, {});
   ASSERT_TRUE(small.has_value()) << small.error();
   const Json report = chart_check_report(crowded, *small);
