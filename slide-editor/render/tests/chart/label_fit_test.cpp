@@ -63,12 +63,14 @@ model::Chart series_chart(model::ChartKind kind, std::vector<std::string> labels
   return chart;
 }
 
-// The labels drawn are those at multiples of one step, and none is missing from that pattern.
+// The labels drawn are every step-th from one of the first step labels, and none is missing from
+// that pattern.
 std::size_t label_step(const std::vector<const ChartLayoutBox*>& labels, std::size_t categories) {
   if (labels.size() < 2) return categories;
-  const std::size_t step = *labels[1]->point - *labels[0]->point;
-  for (std::size_t k = 0; k < labels.size(); ++k) EXPECT_EQ(*labels[k]->point, k * step) << k;
-  EXPECT_EQ(labels.size(), (categories + step - 1) / step);
+  const std::size_t first = *labels[0]->point, step = *labels[1]->point - first;
+  EXPECT_LT(first, step);
+  for (std::size_t k = 0; k < labels.size(); ++k) EXPECT_EQ(*labels[k]->point, first + k * step) << k;
+  EXPECT_EQ(labels.size(), (categories - first + step - 1) / step);
   return step;
 }
 
