@@ -45,10 +45,7 @@ bool string_starts_with(const Json* value, std::string_view prefix) {
   return value && value->is_string() && value->get_ref<const std::string&>().starts_with(prefix);
 }
 
-bool is_json_true(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
+using base::json::is_true;
 
 bool is_json_false(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
@@ -126,11 +123,11 @@ std::uint32_t inline_picture_edge(const Json& arguments) {
 }  // namespace
 
 bool router_attaches_thumbnails(std::string_view name, const Json& arguments) {
-  return name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || router_is_string(arguments, "image_shape"));
+  return name == "inspect_presentation" && (is_true(arguments, "thumbnails") || router_is_string(arguments, "image_shape"));
 }
 
 bool router_shows_written_slides(std::string_view name, const Json& arguments) {
-  return name == "update_presentation" && !is_json_false(arguments, "thumbnails") && !is_json_true(arguments, "dry_run");
+  return name == "update_presentation" && !is_json_false(arguments, "thumbnails") && !is_true(arguments, "dry_run");
 }
 
 base::Task<Json> written_update_result(HubClient& hub, std::string text, std::uint64_t elapsed_ms,
