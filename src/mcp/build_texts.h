@@ -4,7 +4,8 @@
 // native dialogs and axis breaks. Every such difference is one row of the tables in
 // build_texts.cpp, applied over the catalogue's texts and over the server's instructions; the
 // rest of every text is the catalogue's own. The tables stand here, below the catalogue, as the
-// instructions are put together at this level too.
+// instructions are put together at this level too. The guide resources (data/guides) are written
+// for this build as they stand and need no rows.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 // What the adapter tells an assistant about this build: every change of the build-text tables
-// finds its piece of the catalogue's text, the tool list and the instructions offer no road that
-// this build lacks, and inspect_presentation's pictures fit their longest edge.
+// finds its piece of the catalogue's text, the tool list, the instructions and the guides offer
+// no road that this build lacks, and inspect_presentation's pictures fit their longest edge.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -112,14 +112,36 @@ TEST_F(BuildTexts, TheTextsThatChanged) {
   EXPECT_EQ(build_instructions_apply(""), "");
 }
 
+// The guides' paragraphs and list items are hard-wrapped: a line feed inside one is a blank, and
+// one that starts a list item, a table row, a heading or a code block stays.
+std::string unwrapped(std::string_view text) {
+  static const std::regex starts_block(R"(^( *(- |\||#|```|[0-9]+\. )|\n))");
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      out += text[i];
+      continue;
+    }
+    const std::string rest(text.substr(i + 1, 8));
+    if (rest.empty() || std::regex_search(rest, starts_block)) {
+      out += '\n';
+      continue;
+    }
+    out += ' ';
+    while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+  }
+  return out;
+}
+
 // A sentence that names a road this build lacks must say, in the same sentence, that it is not
 // here; the descriptions of tools that are refused as a whole say so in their lead. A list of
 // tool names that merely holds manage_axis_breaks offers nothing.
 TEST_F(BuildTexts, NoTextOffersARoadThisBuildLacks) {
-  const std::regex road(R"(\b(open_file|file_tools|file_call)\b|main window|save dialog|native dialog|(^|[^_])axis[ _]breaks?\b)",
+  const std::regex road(R"(\b(open_file|file_tools|file_call|save_file|close_file)\b|main window|save dialog|)"
+                        R"(native dialog|native save as|(^|[^_])axis[ _]breaks?\b)",
                         std::regex::icase);
   const std::regex refused(R"(refused|not part of this build|does not include|no editor|draws no|shows no|has no|)"
-                           R"(does not have|which it does not include)",
+                           R"(does not have|which it does not include|does not support)",
                            std::regex::icase);
   const auto check = [&](std::string_view where, const std::string& text) {
     std::size_t start = 0;
@@ -155,6 +177,14 @@ TEST_F(BuildTexts, NoTextOffersARoadThisBuildLacks) {
   }
   check("instructions", mcp_initialize_instructions());
   EXPECT_EQ(mcp_initialize_instructions().find("get_project_settings (it lists"), std::string::npos);
+  // The guide resources, as an assistant reads them.
+  for (const Json& guide : mcp_guide_resources()) {
+    const std::string uri = guide["uri"];
+    check(uri, unwrapped(mcp_brand_text(*mcp_read_guide_resource(uri))));
+  }
+  // A wrapped sentence is one sentence; a list item or a table row is a line of its own.
+  EXPECT_EQ(unwrapped("A deck goes\n  through\n`file_call`.\n- item\n| row |\n\n1. step\n```json\n"),
+            "A deck goes through `file_call`.\n- item\n| row |\n\n1. step\n```json\n");
 }
 
 }  // namespace build_texts_test

@@ -228,16 +228,21 @@ test('an assistant sees and edits a local deck without an editor page', async (t
   });
 });
 
-// What the adapter says before any call: no description, property text or instruction offers a
-// road that this build lacks, unless the same sentence says that it is refused here (the tools
+// What the adapter says before any call: no description, property text, instruction or guide
+// offers a road that this build lacks, unless the same sentence says that it is refused here (the tools
 // refused as a whole say so in their lead).
-const road = /\b(open_file|file_tools|file_call)\b|main window|save dialog|native dialog|(^|[^_])axis[ _]breaks?\b/i;
-const refusedHere = /refused|not part of this build|does not include|no editor|draws no|shows no|has no|does not have/i;
+const road =
+  /\b(open_file|file_tools|file_call|save_file|close_file)\b|main window|save dialog|native dialog|native save as|(^|[^_])axis[ _]breaks?\b/i;
+const refusedHere =
+  /refused|not part of this build|does not include|no editor|draws no|shows no|has no|does not have|does not support/i;
 function offeredRoads(where, text, out) {
   for (const sentence of text.split(/\. |\n/)) {
     if (road.test(sentence) && !refusedHere.test(sentence)) out.push(`${where}: ${sentence}`);
   }
 }
+// The guides are hard-wrapped Markdown: a line feed inside a paragraph or a list item is a blank;
+// one before a list item, a table row, a heading, a code fence or a blank line stays.
+const unwrapped = (text) => text.replace(/\n(?!\n| *(- |\||#|```|[0-9]+\. )) */g, ' ');
 function schemaTexts(where, schema, out) {
   if (Array.isArray(schema)) for (const item of schema) schemaTexts(where, item, out);
   else if (schema && typeof schema === 'object') {
@@ -248,7 +253,7 @@ function schemaTexts(where, schema, out) {
   }
 }
 
-test('the tool list and the instructions describe this build, and slide pictures come at a sane size', async (t) => {
+test('the tool list, the instructions and the guides describe this build, and slide pictures come at a sane size', async (t) => {
   if (!ready(t)) return;
   if (!existsSync(publicDeck)) {
     t.skip('the shared corpus (../shared/corpus/pptx-public) is not here');
@@ -263,6 +268,12 @@ test('the tool list and the instructions describe this build, and slide pictures
       schemaTexts(tool.name, tool.inputSchema, offered);
     }
     offeredRoads('instructions', client.getInstructions(), offered);
+    const { resources } = await client.listResources();
+    assert.equal(resources.length, 6);
+    for (const { uri } of resources) {
+      const { contents } = await client.readResource({ uri });
+      offeredRoads(uri, unwrapped(contents[0].text), offered);
+    }
     assert.deepEqual(offered, []);
     const inspect = tools.find((tool) => tool.name === 'inspect_presentation');
     assert.match(inspect.inputSchema.properties.thumbnails.description, /local deck/);
