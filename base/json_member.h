@@ -1,6 +1,6 @@
 #pragma once
-// One member of a JSON object, for the readers of values whose shape is not guaranteed. The
-// text or empty form is base::json::text_or_empty (base/json.h).
+// One member of a JSON object, for the readers of values whose shape is not guaranteed: as a
+// text, a flag or compact JSON. The text or empty form is base::json::text_or_empty (base/json.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +25,16 @@ inline std::string_view string_view_member(const Json& object, std::string_view 
   const Json* value = member(object, key);
   if (value == nullptr || !value->is_string()) return {};
   return value->get_ref<const std::string&>();
+}
+
+// Whether the member is the JSON value true: a missing member, or one of another type, is not.
+inline bool is_true(const Json* value) { return value != nullptr && value->is_boolean() && value->get<bool>(); }
+inline bool is_true(const Json& object, std::string_view key) { return is_true(member(object, key)); }
+
+// The member as compact JSON text (a string in quotes); "null" when it is missing.
+inline std::string json_of(const Json& object, std::string_view key) {
+  const Json* value = member(object, key);
+  return value != nullptr ? write(*value) : std::string("null");
 }
 
 }  // namespace base::json

@@ -50,5 +50,17 @@ TEST(JsonFind, StringMembersOnlyOfObjects) {
   EXPECT_EQ(string_view_member(Json("a"), "a"), "");
 }
 
+TEST(JsonFind, FlagAndJsonMembers) {
+  const Json object = {{"t", true}, {"f", false}, {"one", 1}, {"s", "true"}, {"o", {{"b", nullptr}}}};
+  EXPECT_TRUE(is_true(object, "t"));
+  for (const char* key : {"f", "one", "s", "missing"}) EXPECT_FALSE(is_true(object, key)) << key;
+  EXPECT_FALSE(is_true(nullptr));
+  EXPECT_FALSE(is_true(Json(true), "t"));
+  EXPECT_EQ(json_of(object, "s"), R"("true")");
+  EXPECT_EQ(json_of(object, "o"), R"({"b":null})");
+  EXPECT_EQ(json_of(object, "missing"), "null");
+  EXPECT_EQ(json_of(Json::array({1}), "0"), "null");
+}
+
 }  // namespace
 }  // namespace base::json

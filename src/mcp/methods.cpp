@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "documents/builtin_docs.h"
 #include "mcp/brand.h"
+#include "mcp/build_texts.h"
 #include "mcp/debug_log.h"
 #include "mcp/guides.h"
 
@@ -82,7 +83,7 @@ std::string mcp_join_instructions(const Json& project_tools) {
   if (const Json* extra = base::json::find(project_tools, {"instructions"}); extra && extra->is_string()) {
     text += extra->get<std::string>();
   }
-  return mcp_brand_text(text);
+  return mcp_brand_text(build_instructions_apply(std::move(text)));
 }
 
 base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "documents/builtin_docs.h"
 #include "mcp/brand.h"
+#include "mcp/build_texts.h"
 #include "mcp/guides.h"
 #include "mcp/methods.h"
 #include "testing/fake_hub.h"
@@ -97,8 +98,9 @@ TEST_F(McpMethods, InitializeResult) {
   const std::string instructions = mcp_initialize_instructions();
   EXPECT_TRUE(instructions.starts_with("Pelnor builds presentation charts in a desktop app (Hub). Fastest correct loop:\n"));
   EXPECT_EQ(instructions.find("Halvestrom builds"), std::string::npos);
+  // The project tools' paragraphs follow, in this build's words.
   const std::string project = documents::builtin_project_tools()["instructions"];
-  EXPECT_TRUE(instructions.ends_with("\n\n" + mcp_brand_text(project)));
+  EXPECT_TRUE(instructions.ends_with("\n\n" + mcp_brand_text(build_instructions_apply(project))));
 
   // A notification "initialize" is answered all the same, with id null.
   auto note = handle(R"({"jsonrpc":"2.0","method":"initialize"})");

@@ -227,3 +227,84 @@ test('an assistant sees and edits a local deck without an editor page', async (t
     assert.match(slideSection((await call('inspect_presentation', { file_path: deck, slides: [3] })).text, 3), /Written anyway/);
   });
 });
+
+// What the adapter says before any call: no description, property text, instruction or guide
+// offers a road that this build lacks, unless the same sentence says that it is refused here (the tools
+// refused as a whole say so in their lead).
+const road =
+  /\b(open_file|file_tools|file_call|save_file|close_file)\b|main window|save dialog|native dialog|native save as|(^|[^_])axis[ _]breaks?\b/i;
+const refusedHere =
+  /refused|not part of this build|does not include|no editor|draws no|shows no|has no|does not have|does not support/i;
+function offeredRoads(where, text, out) {
+  for (const sentence of text.split(/\. |\n/)) {
+    if (road.test(sentence) && !refusedHere.test(sentence)) out.push(`${where}: ${sentence}`);
+  }
+}
+// The guides are hard-wrapped Markdown: a line feed inside a paragraph or a list item is a blank;
+// one before a list item, a table row, a heading, a code fence or a blank line stays.
+const unwrapped = (text) => text.replace(/\n(?!\n| *(- |\||#|```|[0-9]+\. )) */g, ' ');
+function schemaTexts(where, schema, out) {
+  if (Array.isArray(schema)) for (const item of schema) schemaTexts(where, item, out);
+  else if (schema && typeof schema === 'object') {
+    for (const [key, value] of Object.entries(schema)) {
+      if (key === 'description' && typeof value === 'string') offeredRoads(where, value, out);
+      else schemaTexts(`${where}/${key}`, value, out);
+    }
+  }
+}
+
+test('the tool list, the instructions and the guides describe this build, and slide pictures come at a sane size', async (t) => {
+  if (!ready(t)) return;
+  if (!existsSync(publicDeck)) {
+    t.skip('the shared corpus (../shared/corpus/pptx-public) is not here');
+    return;
+  }
+  await withHub('pelnor-texts-', async ({ home, client }) => {
+    const offered = [];
+    const { tools } = await client.listTools();
+    for (const tool of tools) {
+      if (/^(Refused in this build|With file_path this is refused)/.test(tool.description)) continue;
+      offeredRoads(tool.name, tool.description, offered);
+      schemaTexts(tool.name, tool.inputSchema, offered);
+    }
+    offeredRoads('instructions', client.getInstructions(), offered);
+    const { resources } = await client.listResources();
+    assert.equal(resources.length, 6);
+    for (const { uri } of resources) {
+      const { contents } = await client.readResource({ uri });
+      offeredRoads(uri, unwrapped(contents[0].text), offered);
+    }
+    assert.deepEqual(offered, []);
+    const inspect = tools.find((tool) => tool.name === 'inspect_presentation');
+    assert.match(inspect.inputSchema.properties.thumbnails.description, /local deck/);
+    assert.match(inspect.inputSchema.properties.image_shape.description, /local deck/);
+
+    const deck = join(home, 'work', 'Performance.pptx');
+    copyFileSync(publicDeck, deck);
+    const slides = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10];
+    const look = async (args) => {
+      const started = Date.now();
+      const result = await client.callTool({ name: 'inspect_presentation', arguments: { file_path: deck, slides, thumbnails: true, ...args } },
+        undefined, { timeout: 120000 });
+      const bytes = JSON.stringify(result).length;
+      const images = result.content.filter((c) => c.type === 'image').map((c) => Buffer.from(c.data, 'base64'));
+      t.diagnostic(`max_edge ${args.max_edge ?? 'default'}: ${images.length} pictures, ${bytes} bytes, ${Date.now() - started} ms`);
+      t.diagnostic(`text ${textOf(result).length}, pictures ${images.map((b) => b.length).join(' ')}`);
+      assert.equal(result.isError, false, textOf(result));
+      return { result, bytes, images, text: textOf(result) };
+    };
+    const sane = await look({});
+    assert.equal(sane.images.length, 10);
+    assert.ok(sane.bytes < 1.5e6, `${sane.bytes} bytes`);
+    for (const bytes of sane.images) assert.ok(isPng(bytes) && pngWidth(bytes) <= 640, `width ${pngWidth(bytes)}`);
+    assert.match(sane.text, /attached at most 640 px on their longer edge; the full-size files are at the paths above/);
+    const files = [...sane.text.matchAll(/^ {2}thumbnail_png: (.+)$/gm)].map((m) => m[1]);
+    assert.equal(files.length, 10);
+    for (const file of files) assert.equal(pngWidth(readFileSync(file)), 1280);
+
+    const full = await look({ max_edge: 1280 });
+    assert.ok(full.images.length >= 1);
+    for (const bytes of full.images) assert.equal(pngWidth(bytes), 1280);
+    assert.ok(full.images.length === 10 || /not attached, as one result carries at most 4 MiB/.test(full.text), full.text);
+  });
+});

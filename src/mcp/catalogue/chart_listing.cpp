@@ -25,7 +25,7 @@ const Json* member_either(const Json& object, std::string_view key, std::string_
   return value ? value : member(object, other);
 }
 
-bool is_true(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
+using base::json::is_true;
 
 // A string's characters as they are; any other value as compact JSON.
 std::string value_text(const Json& value) {

@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 4> kSlideOps = {"add_slide", "duplicate_s
 
 using base::json::member;
 
-bool tool_args_is_true(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
+using base::json::is_true;
 
 // A number written without fraction or exponent and above 0.
 std::optional<uint64_t> positive_integer(const Json* value) {
@@ -68,7 +68,7 @@ Json tool_create_chart_args(const Json& arguments) {
 
 void chart_template_args(Json& spec, std::optional<std::string_view> template_name) {
   if (!template_name || template_name->empty() || !spec.is_object()) return;
-  if (tool_args_is_true(member(spec, "ignore_template"))) return;
+  if (is_true(member(spec, "ignore_template"))) return;
   if (const Json* current = member(spec, "chart_template");
       current && current->is_string() && !base::trim(current->get_ref<const std::string&>()).empty())
     return;

@@ -6,6 +6,7 @@
 
 #include "base/json_member.h"
 #include "base/text.h"
+#include "mcp/build_texts.h"
 #include "documents/builtin_docs.h"
 #include "documents/chart_settings_catalog.h"
 #include "mcp/catalogue/catalogue.h"
@@ -203,9 +204,14 @@ Json complete_tool_list(Json list) {
 }
 
 // Everything the full list is made of is built in and never changes while the program runs, so
-// it is built once; a test list standing in is completed afresh on every call.
+// it is built once, with this build's texts; a test list standing in is completed afresh on every
+// call, with its own texts.
 const Json& builtin_tool_list() {
-  static const Json list = complete_tool_list(build_tool_catalogue());
+  static const Json list = [] {
+    Json out = complete_tool_list(build_tool_catalogue());
+    build_texts_apply(out);
+    return out;
+  }();
   return list;
 }
 

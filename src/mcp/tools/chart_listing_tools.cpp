@@ -21,7 +21,7 @@ constexpr std::uint64_t kFileListingLimit = 50;
 
 using base::json::member;
 
-bool is_true(const Json* value) { return value && value->is_boolean() && value->get<bool>(); }
+using base::json::is_true;
 
 std::optional<std::string> non_empty_text(const Json& value, std::string_view key) {
   const Json* v = member(value, key);

@@ -19,7 +19,7 @@ using base::json::Json;
 
 using base::json::member;
 
-bool docs_update_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+using base::json::is_true;
 
 bool begins_gdocs(const Json* v) { return v && v->is_string() && v->get_ref<const std::string&>().starts_with("gdocs:"); }
 
@@ -142,7 +142,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
   if (!edits || !edits->is_array() || edits->empty()) {
     co_return tool_failure("update_presentation needs a non-empty edits array.");
   }
-  const bool dry_run = docs_update_is_true(member(arguments, "dry_run"));
+  const bool dry_run = is_true(member(arguments, "dry_run"));
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
   if (!port) co_return tool_failure(port.error());
@@ -181,7 +181,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
 
   const Json* url = member(*reply, "document_url");
   const std::string document_url = url && url->is_string() ? url->get<std::string>() : std::string();
-  const bool written = docs_update_is_true(member(*reply, "written"));
+  const bool written = is_true(member(*reply, "written"));
   std::vector<std::string> lines{"document_url: " + document_url};
   lines.push_back(std::string("status: ") + (dry_run ? "dry run (nothing written)" : written ? "written" : "not written"));
   const std::size_t failed = edit_lines(*reply, lines);
@@ -197,7 +197,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
                     " edit(s) failed and were not written; fix and send only those again (inspect first: indexes "
                     "changed).");
   }
-  if (written && docs_update_is_true(member(arguments, "show"))) {
+  if (written && is_true(member(arguments, "show"))) {
     auto show = hub_post_json(hub, *port, "/mcp/presentation_preview", Json{{"document_url", document_url}});
     base::Result<Json> shown = co_await std::move(show);
     lines.push_back(shown ? std::string("shown: Hub presentation view") : "shown: no (" + shown.error() + ")");

@@ -63,10 +63,7 @@ base::Task<Outcome> post_to_editor(HubClient& hub, Json request) {
   co_return catalogue::editor_reply_result(*reply);
 }
 
-bool is_true(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
+using base::json::is_true;
 
 // The requests a presentation tool on a local file becomes, in the order they are sent.
 std::vector<Json> local_file_requests(std::string_view name, const Json& arguments, const std::string& path) {

@@ -20,12 +20,7 @@ constexpr std::size_t kParagraphTextLimit = 300;
 
 using base::json::member;
 
-// A string member's text; empty for anything else.
-// A member as compact JSON; "null" when it is missing.
-std::string json_of(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v ? base::json::write(*v) : std::string("null");
-}
+using base::json::json_of;
 
 // A member as text for a preview line: a string as itself, another value as JSON, nothing
 // when missing.
@@ -34,10 +29,7 @@ std::string shown(const Json& value, std::string_view key) {
   return v ? json_value_text(*v) : std::string();
 }
 
-bool presentation_reports_is_true(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
+using base::json::is_true;
 
 using base::json::string_member;
 // The last editable index: "end_index" less one. Anything that is not a 64-bit signed integer
@@ -90,7 +82,7 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
   const Json* layouts = member(reply, "layouts");
   lines.push_back("layouts: " + base::join(layout_labels(layouts ? *layouts : none), ", "));
   for (std::string& line : brand_report_line(reply)) lines.push_back(std::move(line));
-  if (presentation_reports_is_true(reply, "open_in_powerpoint")) {
+  if (is_true(reply, "open_in_powerpoint")) {
     lines.push_back("note: PowerPoint has this deck open; it will not see file edits until it reopens the deck.");
   }
   if (const Json* slides = member(reply, "slides"); slides && slides->is_array()) {
@@ -120,8 +112,8 @@ std::string gdocs_inspect_report(const Json& reply) {
     for (const Json& p : *paragraphs) {
       std::string line = "  [" + json_of(p, "start_index") + "-" + json_of(p, "end_index") + ") " +
                          base::json::text_or_empty(p, {"style"});
-      if (presentation_reports_is_true(p, "bullet")) line += " \u2022";
-      if (presentation_reports_is_true(p, "in_table")) line += " (table)";
+      if (is_true(p, "bullet")) line += " \u2022";
+      if (is_true(p, "in_table")) line += " (table)";
       line += ": " + base::text_truncate_ellipsis(base::json::text_or_empty(p, {"text"}), kParagraphTextLimit);
       lines.push_back(std::move(line));
     }
@@ -161,7 +153,7 @@ std::string file_preview_text(const Json& reply, const std::string& sent_path) {
   std::string out = "preview_ref: " + string_member(reply, "preview_ref").value_or("unknown");
   out += "\nfile_path: " + string_member(reply, "file_path").value_or(sent_path);
   if (const auto slides = non_negative_integer(reply, "slides")) out += "\nslides: " + std::to_string(*slides);
-  out += presentation_reports_is_true(reply, "reused") ? "\nstatus: shown in Hub, already open (watching for changes)"
+  out += is_true(reply, "reused") ? "\nstatus: shown in Hub, already open (watching for changes)"
                                   : "\nstatus: shown in Hub (watching for changes)";
   return out;
 }

@@ -27,7 +27,7 @@ using base::json::Json;
 
 using base::json::member;
 
-bool presentation_update_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+using base::json::is_true;
 bool is_false(const Json* v) { return v && v->is_boolean() && !v->get<bool>(); }
 bool is_string(const Json* v) { return v && v->is_string(); }
 
@@ -80,7 +80,7 @@ std::vector<std::string> refusals_of(const Json& edits) {
 // The first line of a report with failed edits; its tail says what the commit did.
 std::string partial_line(std::size_t failures, bool dry_run, const Json& reply) {
   const char* tail = dry_run ? "dry run, nothing was written"
-                     : presentation_update_is_true(member(reply, "written")) ? "the rest is written"
+                     : is_true(member(reply, "written")) ? "the rest is written"
                                                          : "nothing was written";
   return "status: PARTIAL, " + std::to_string(failures) + " edit(s) failed and were not applied; " + tail +
          " (details under \"edits:\")";
@@ -140,7 +140,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   if (!edits || !edits->is_array() || edits->empty()) {
     co_return tool_failure("update_presentation needs a non-empty edits array.");
   }
-  const bool dry_run = presentation_update_is_true(member(arguments, "dry_run"));
+  const bool dry_run = is_true(member(arguments, "dry_run"));
   const bool check = !is_false(member(arguments, "check"));
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
@@ -236,8 +236,8 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
     lines.push_back("note: " + std::to_string(run.failures) +
                     " edit(s) failed and were not written; fix and send only those again.");
   }
-  if (presentation_update_is_true(member(*reply, "written")) && !(reply->is_object() && reply->contains("file_path")) &&
-      presentation_update_is_true(member(arguments, "show"))) {
+  if (is_true(member(*reply, "written")) && !(reply->is_object() && reply->contains("file_path")) &&
+      is_true(member(arguments, "show"))) {
     if (const Json* url = member(*reply, "presentation_url"); is_string(url)) {
       auto show = hub_post_json(hub, *port, "/mcp/presentation_preview", Json{{"presentation_url", *url}});
       base::Result<Json> shown = co_await std::move(show);

@@ -7,6 +7,7 @@
 #include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/arg_schema.h"
+#include "mcp/build_texts.h"
 #include "mcp/catalogue/chart_listing.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/edit_checks.h"
@@ -44,10 +45,7 @@ bool string_starts_with(const Json* value, std::string_view prefix) {
   return value && value->is_string() && value->get_ref<const std::string&>().starts_with(prefix);
 }
 
-bool is_json_true(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
+using base::json::is_true;
 
 bool is_json_false(const Json& value, std::string_view key) {
   const Json* v = member(value, key);
@@ -113,14 +111,23 @@ base::Task<ChartToolOutcome> written_slide_pictures(HubClient& hub, std::string 
   co_return ChartToolOutcome{collect_string_pieces(inspected.text), false, std::move(inspected.pictures)};
 }
 
+// The longer edge of the pictures an inspection attaches: its "max_edge" (the schema bounds it),
+// else the default.
+std::uint32_t inline_picture_edge(const Json& arguments) {
+  const Json* edge = member(arguments, "max_edge");
+  if (!edge || !edge->is_number_integer()) return kInlinePictureEdge;
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(edge->get<std::int64_t>(), kInlinePictureEdgeMin,
+                                                              kInlinePictureEdgeMax));
+}
+
 }  // namespace
 
 bool router_attaches_thumbnails(std::string_view name, const Json& arguments) {
-  return name == "inspect_presentation" && (is_json_true(arguments, "thumbnails") || router_is_string(arguments, "image_shape"));
+  return name == "inspect_presentation" && (is_true(arguments, "thumbnails") || router_is_string(arguments, "image_shape"));
 }
 
 bool router_shows_written_slides(std::string_view name, const Json& arguments) {
-  return name == "update_presentation" && !is_json_false(arguments, "thumbnails") && !is_json_true(arguments, "dry_run");
+  return name == "update_presentation" && !is_json_false(arguments, "thumbnails") && !is_true(arguments, "dry_run");
 }
 
 base::Task<Json> written_update_result(HubClient& hub, std::string text, std::uint64_t elapsed_ms,
@@ -130,7 +137,8 @@ base::Task<Json> written_update_result(HubClient& hub, std::string text, std::ui
   }
   auto fetch = written_slide_pictures(hub, text);
   ChartToolOutcome extra = co_await std::move(fetch);
-  co_return mcp_result_with_thumbnails(result_text_add_duration(text + extra.text, elapsed_ms), extra.pictures);
+  co_return mcp_result_with_thumbnails(result_text_add_duration(text + extra.text, elapsed_ms), extra.pictures,
+                                       kInlinePictureEdge);
 }
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
@@ -198,6 +206,7 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   }
 
   const bool attach_thumbnails = router_attaches_thumbnails(name, arguments);
+  const std::uint32_t picture_edge = inline_picture_edge(arguments);
   const bool show_written_slides = router_shows_written_slides(name, arguments);
   auto dispatch = mcp_dispatch_chart_tool(hub, name, std::move(arguments));
   ChartToolOutcome outcome = co_await std::move(dispatch);
@@ -205,7 +214,8 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
 
   if (outcome.is_error) co_return mcp_text_result(result_text_add_duration(outcome.text, elapsed), true);
   if (attach_thumbnails) {
-    co_return mcp_result_with_thumbnails(result_text_add_duration(outcome.text, elapsed), outcome.pictures);
+    co_return mcp_result_with_thumbnails(result_text_add_duration(outcome.text, elapsed), outcome.pictures,
+                                         picture_edge);
   }
   auto finish = written_update_result(hub, std::move(outcome.text), elapsed, show_written_slides);
   co_return co_await std::move(finish);

@@ -20,16 +20,8 @@ const Json* of_kind(const Json& value, std::string_view key, bool (Json::*test)(
 const Json* slide_report_text_of(const Json& value, std::string_view key) { return of_kind(value, key, &Json::is_string); }
 const Json* array_of(const Json& value, std::string_view key) { return of_kind(value, key, &Json::is_array); }
 
-std::string string_or_empty(const Json& value, std::string_view key) {
-  const Json* v = slide_report_text_of(value, key);
-  return v ? v->get<std::string>() : std::string();
-}
-
-// The compact JSON of a member; "null" when it is absent.
-std::string slide_report_json_of(const Json& value, std::string_view key) {
-  const Json* v = member(value, key);
-  return v ? base::json::write(*v) : std::string("null");
-}
+using base::json::json_of;
+using base::json::text_or_empty;
 
 std::string slide_report_replace_all(std::string text, std::string_view from, std::string_view to) {
   std::size_t pos = 0;
@@ -41,8 +33,8 @@ std::string slide_report_replace_all(std::string text, std::string_view from, st
 }
 
 std::string frame_part(const Json& frame) {
-  return " x " + slide_report_json_of(frame, "x") + " y " + slide_report_json_of(frame, "y") + " w " + slide_report_json_of(frame, "width") + " h " +
-         slide_report_json_of(frame, "height");
+  return " x " + json_of(frame, "x") + " y " + json_of(frame, "y") + " w " + json_of(frame, "width") + " h " +
+         json_of(frame, "height");
 }
 
 std::uint64_t paragraph_level(const Json& paragraph) {
@@ -76,9 +68,9 @@ std::string bullet_prefix(const Json& paragraph) {
 void head_line(const Json& shape, std::vector<std::string>& lines) {
   std::string line = "  #";
   if (const Json* id = member(shape, "shape_id")) line += json_value_text(*id);
-  line += " \"" + string_or_empty(shape, "name") + "\" " + string_or_empty(shape, "kind");
+  line += " \"" + text_or_empty(shape, {"name"}) + "\" " + text_or_empty(shape, {"kind"});
   if (const Json* placeholder = member(shape, "placeholder")) {
-    line += " [" + string_or_empty(*placeholder, "type");
+    line += " [" + text_or_empty(*placeholder, {"type"});
     if (const Json* idx = member(*placeholder, "idx"); idx && !idx->is_null()) line += " idx " + base::json::write(*idx);
     line += "]";
   }
@@ -89,7 +81,7 @@ void head_line(const Json& shape, std::vector<std::string>& lines) {
   }
   if (const Json* rotation = member(shape, "rotation")) line += " rot " + base::json::write(*rotation) + "\u00b0";
   if (const Json* chart = member(shape, "chart")) {
-    line += " " + string_or_empty(*chart, "chart_ref");
+    line += " " + text_or_empty(*chart, {"chart_ref"});
     if (const Json* title = slide_report_text_of(*chart, "title")) line += " \"" + title->get<std::string>() + "\"";
   } else if (const Json* description = slide_report_text_of(shape, "description")) {
     line += " alt \"" + base::text_truncate_ellipsis(description->get_ref<const std::string&>(), 80) + "\"";
@@ -126,14 +118,14 @@ void paragraph_lines(const Json& shape, std::vector<std::string>& lines) {
   for (const Json& paragraph : *paragraphs) {
     const std::string indent(2 * paragraph_level(paragraph), ' ');
     lines.push_back("      " + indent + bullet_prefix(paragraph) +
-                    base::text_truncate_ellipsis(string_or_empty(paragraph, "text"), 160));
+                    base::text_truncate_ellipsis(text_or_empty(paragraph, {"text"}), 160));
   }
 }
 
 void table_lines(const Json& shape, std::vector<std::string>& lines) {
   const Json* table = member(shape, "table");
   if (!table) return;
-  lines.push_back("      table " + slide_report_json_of(*table, "rows") + " rows x " + slide_report_json_of(*table, "columns") + " columns:");
+  lines.push_back("      table " + json_of(*table, "rows") + " rows x " + json_of(*table, "columns") + " columns:");
   if (const Json* rows = array_of(*table, "cells")) {
     std::size_t r = 0;
     for (const Json& row : *rows) {
@@ -153,8 +145,8 @@ void table_lines(const Json& shape, std::vector<std::string>& lines) {
   }
   if (const Json* merged = array_of(*table, "merged")) {
     for (const Json& m : *merged) {
-      lines.push_back("      merged: row " + slide_report_json_of(m, "row") + " column " + slide_report_json_of(m, "column") + " spans " +
-                      slide_report_json_of(m, "row_span") + " rows x " + slide_report_json_of(m, "column_span") + " columns");
+      lines.push_back("      merged: row " + json_of(m, "row") + " column " + json_of(m, "column") + " spans " +
+                      json_of(m, "row_span") + " rows x " + json_of(m, "column_span") + " columns");
     }
   }
 }
@@ -162,7 +154,7 @@ void table_lines(const Json& shape, std::vector<std::string>& lines) {
 void master_line(const Json& element, std::vector<std::string>& lines) {
   const Json* source = slide_report_text_of(element, "source");
   std::string line = "  " + (source ? source->get<std::string>() : std::string("master")) + " element \"" +
-                     string_or_empty(element, "name") + "\" " + string_or_empty(element, "kind");
+                     text_or_empty(element, {"name"}) + "\" " + text_or_empty(element, {"kind"});
   const Json* frame = member(element, "frame_px");
   line += frame_part(frame ? *frame : Json());
   if (const Json* paragraphs = array_of(element, "paragraphs")) {
@@ -199,7 +191,7 @@ void pptx_shape_lines(const Json& shape, std::size_t depth, std::vector<std::str
 
 std::vector<std::string> pptx_slide_report(const Json& slide, std::vector<std::string>* pictures) {
   std::vector<std::string> lines;
-  std::string head = "slide " + slide_report_json_of(slide, "slide") + " (id ";
+  std::string head = "slide " + json_of(slide, "slide") + " (id ";
   const Json* id = member(slide, "slide_id");
   head += id ? json_value_text(*id) : std::string("null");
   if (const Json* layout = slide_report_text_of(slide, "layout")) head += ", layout \"" + layout->get<std::string>() + "\"";

@@ -5,6 +5,9 @@
 #include "base/encode.h"
 #include "base/fs.h"
 #include "base/text.h"
+#include "base/text_join.h"
+#include "mcp/build_texts.h"
+#include "mcp/tools/picture_fit.h"
 
 namespace pelnor::mcp::tools {
 
@@ -55,9 +58,12 @@ Json mcp_image_result(std::string data, std::string caption) {
   return result_of(Json::array({image_part(std::move(data)), text_part(std::move(caption))}), false);
 }
 
-Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures) {
+Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures, std::uint32_t max_edge) {
   Json content = Json::array({text_part(std::string(text))});
   std::size_t attached = 0;
+  std::uint64_t total = 0;
+  std::size_t reduced = 0;
+  std::vector<std::string> left_out;
   std::size_t start = 0;
   while (start < text.size() && attached < kMaxResultPictures) {
     std::size_t end = text.find('\n', start);
@@ -71,10 +77,32 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
     auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
     if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) continue;
+    // A picture that cannot be read for reducing goes as it is, within the total.
+    auto fitted = png_fit_edge(*bytes, max_edge);
+    if (fitted && *fitted != *bytes) ++reduced;
+    if (!fitted) fitted = std::move(*bytes);
+    if (total + fitted->size() > kMaxResultPicturesTotalBytes) {
+      left_out.emplace_back(path);
+      continue;
+    }
+    total += fitted->size();
     content.push_back(text_part("thumbnail " + std::string(*name) + ":"));
-    content.push_back(image_part(base::base64_encode(*bytes)));
+    content.push_back(image_part(base::base64_encode(*fitted)));
     ++attached;
   }
+  std::string note;
+  if (reduced > 0) {
+    note = "pictures: attached at most " + std::to_string(max_edge) +
+           " px on their longer edge; the full-size files are at the paths above (max_edge up to " +
+           std::to_string(kInlinePictureEdgeMax) + " attaches them larger).";
+  }
+  if (!left_out.empty()) {
+    if (!note.empty()) note += '\n';
+    note += "pictures: " + std::to_string(left_out.size()) + " not attached, as one result carries at most " +
+            std::to_string(kMaxResultPicturesTotalBytes >> 20) + " MiB of pictures; their files: " +
+            base::join(left_out, ", ") + ". Ask for fewer slides or a smaller max_edge to see them here.";
+  }
+  if (!note.empty()) content.push_back(text_part(std::move(note)));
   return result_of(std::move(content), false);
 }
 

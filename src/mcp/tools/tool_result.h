@@ -27,9 +27,11 @@ struct ChartToolOutcome {
 inline ChartToolOutcome tool_failure(std::string text) { return ChartToolOutcome{std::move(text), true, {}}; }
 inline ChartToolOutcome tool_success(std::string text) { return ChartToolOutcome{std::move(text), false, {}}; }
 
-// Limits of the pictures attached to one result.
+// Limits of the pictures attached to one result: each file read, their number, and the bytes of
+// PNG they come to all told (a picture that would pass the total is left out, and said so).
 inline constexpr std::uint64_t kMaxResultPictureBytes = 20ull << 20;
 inline constexpr std::size_t kMaxResultPictures = 16;
+inline constexpr std::uint64_t kMaxResultPicturesTotalBytes = 4ull << 20;
 
 // {"content": [{"text": text, "type": "text"}], "isError": is_error}
 base::json::Json mcp_text_result(std::string text, bool is_error);
@@ -42,8 +44,12 @@ base::json::Json mcp_image_result(std::string data, std::string caption);
 // or "image_png: X" once trimmed) a caption "thumbnail X:" and the picture, in line order. A
 // named file is attached only when its trimmed name is one of `pictures`, it starts with the
 // PNG signature and it is at most kMaxResultPictureBytes; at most kMaxResultPictures are
-// attached. Every other line is passed over silently. "isError" is false.
-base::json::Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures);
+// attached, and no more than kMaxResultPicturesTotalBytes of them. With a `max_edge`, a picture
+// whose longer side exceeds it is attached reduced to it (the file stays as it is). Every other
+// line is passed over silently. When a picture was reduced or left out for the total, a last
+// text part says so and where the full-size files are. "isError" is false.
+base::json::Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures,
+                                            std::uint32_t max_edge = 0);
 
 // The outcome as a result: with its pictures when it has any, else as one text part.
 base::json::Json mcp_outcome_result(const ChartToolOutcome& outcome);

@@ -11,7 +11,7 @@ using base::json::Json;
 
 using base::json::member;
 
-bool write_report_is_true(const Json* v) { return v && v->is_boolean() && v->get<bool>(); }
+using base::json::is_true;
 
 std::string present_text(const Json& entry, std::string_view key) {
   const Json* v = member(entry, key);
@@ -49,9 +49,9 @@ std::vector<std::string> tool_write_report(const Json& result) {
   if (!result.is_object()) return {"status: not written (nothing applied)"};
   if (auto v = base::json::string_member(result, "file_path")) lines.push_back("file_path: " + *v);
   if (auto v = base::json::string_member(result, "presentation_url")) { lines.push_back("presentation_url: " + *v); }
-  if (write_report_is_true(member(result, "dry_run"))) {
+  if (is_true(member(result, "dry_run"))) {
     lines.push_back("status: dry run (nothing written)");
-  } else if (write_report_is_true(member(result, "written"))) {
+  } else if (is_true(member(result, "written"))) {
     lines.push_back("status: written");
   } else {
     lines.push_back("status: not written (nothing applied)");
