@@ -185,6 +185,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     const auto png = encode_rgba_png(slide);
     const double encode_ms = ms_since(encode_start);
     const bool failed = slide.failed;
+    const std::uint32_t objects_without_preview = slide.objects_without_preview;
     const std::uint32_t width = slide.width, height = slide.height;
     // The next slide draws in this one's buffer.
     rendered_slide_recycle(std::move(slide));
@@ -215,6 +216,11 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
           i + 1, render_ms, encode_ms, width, height, pictures_after.decodes - pictures_before.decodes,
           pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
           drawn_size_cache_stats().resize_ms - reduce_before);
+      // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
+      if (objects_without_preview > 0) {
+        out << fmt::format("slide {}: {} object frame{} without a preview picture\n", i + 1, objects_without_preview,
+                           objects_without_preview == 1 ? "" : "s");
+      }
     }
   }
   return code;
