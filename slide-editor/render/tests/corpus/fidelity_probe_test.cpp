@@ -198,5 +198,17 @@ TEST_F(FidelityProbes, EmbeddedObjectsFoundThroughTheirLegacyDrawingShowTheirPre
   }
 }
 
+TEST_F(FidelityProbes, ASlideDrawsTheSameWhateverWasDrawnBeforeIt) {
+  // aascu slide 6's bullets stand in for a symbol font by a face of the fallback list; once they
+  // took whichever loaded face mapped them, so slides 1 and 27 drawn first changed their width.
+  constexpr std::string_view deck = "aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
+  RENDER_OR_SKIP(first, deck, 6);
+  RENDER_OR_SKIP(one, deck, 1);
+  RENDER_OR_SKIP(other, deck, 27);
+  RENDER_OR_SKIP(again, deck, 6);
+  ASSERT_EQ(first->pixels.pixels.size(), again->pixels.pixels.size());
+  EXPECT_TRUE(first->pixels.pixels == again->pixels.pixels);
+}
+
 }  // namespace fidelity_probe_test
 }  // namespace quarvelin::render
