@@ -120,7 +120,8 @@ std::string render_deck_usage() {
       "  --slide N      draw only slide N (counted from 1), reading only what it needs\n"
       "  --width PX     picture width in pixels, at most 16000 (default 1280)\n"
       "  --show-hidden  also draw shapes marked hidden\n"
-      "  --stats        print the read time and each slide's render and encode times\n"
+      "  --stats        print the read time and each slide's render and encode times, and the\n"
+      "                 embedded objects drawn empty for want of a preview picture\n"
       "  --help, -h     print this text\n"
       "Exit status: 0 every slide drawn, 1 usage error, 2 the deck cannot be read, 3 a slide failed.\n",
       kUsage);

@@ -10,7 +10,8 @@
 // is printed); 3 when some slide failed to draw (written blank, after the others). --stats
 // prints the read time and per slide the render and encode times, the pixel size, the pictures
 // decoded for it (count, time, the longest one) and the time spent reducing large pictures to
-// their drawn size. Each PNG is written atomically (a temporary file beside it, renamed over
+// their drawn size, and on a line of its own the slide's embedded objects drawn empty for want of
+// a preview picture (only when there are some; each is also logged on stderr). Each PNG is written atomically (a temporary file beside it, renamed over
 // it) but not flushed to the disk: pictures can be made again. --help (or -h) prints the usage
 // and exits 0.
 #include <cstdint>
