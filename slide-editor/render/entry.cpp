@@ -99,6 +99,7 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
   RenderState& state = render_state();
   state.bounds.reset();
   state.visits = 0;
+  state.objects_without_preview = 0;
   state.max_visits = tls_hooks.max_visits.value_or(kMaxShapeVisits);
   try {
     if (tls_hooks.before_slide) tls_hooks.before_slide(index);
@@ -120,6 +121,7 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
     }
     out.pixels = std::move(pixels.rgba);
     out.bgra = pixels.bgra;
+    out.objects_without_preview = state.objects_without_preview;
     out.width = pixels.width;
     out.height = pixels.height;
     return out;

@@ -83,6 +83,9 @@ struct RenderedSlide {
   bool failed = false;
   // The pixels' bytes are B, G, R, A (asked for by SlideRenderOptions::native_order).
   bool bgra = false;
+  // Object frames (embedded objects) that have no preview picture and were drawn empty; each
+  // is also logged.
+  std::uint32_t objects_without_preview = 0;
 };
 
 // Draws slide `index` (0-based). An index at or past the slide count gives width and height 0,

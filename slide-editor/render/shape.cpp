@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "base/num.h"
 #include "slide-editor/geom/preset/catalogue.h"
 #include "slide-editor/model/inheritance.h"
@@ -461,7 +462,13 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
     }
   }
 
-  // Step 6: body by kind.
+  // Step 6: body by kind. An object frame without a preview has nothing to show of what it
+  // holds: it is said so rather than left a silent gap.
+  if (const auto* object = std::get_if<model::ObjectFrame>(&shape.kind); object != nullptr && !object->fallback_picture) {
+    ++state.objects_without_preview;
+    base::logf("quarvelin_render", "object frame {} \"{}\" ({}) has no preview picture; drawn empty", shape.id,
+               shape.name, object->label.empty() ? "no kind" : object->label);
+  }
   const bool empty_placeholder =
       shape.placeholder && !std::holds_alternative<model::PictureShape>(shape.kind) &&
       !std::holds_alternative<model::MediaShape>(shape.kind) && (!shape.text || model::text_body_is_empty(*shape.text));

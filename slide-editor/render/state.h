@@ -38,6 +38,8 @@ struct RenderState {
   Affine slide_transform;
   std::uint64_t visits = 0;
   std::uint64_t max_visits = kMaxShapeVisits;
+  // Object frames of this slide drawn empty for want of a preview picture.
+  std::uint32_t objects_without_preview = 0;
 };
 
 // The calling thread's state (created on first use).

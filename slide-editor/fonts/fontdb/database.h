@@ -81,6 +81,8 @@ struct FontDatabase {
 
   std::mutex misses_lock;
   std::unordered_set<char32_t> fallback_misses;
+  // The catalogue family that a character without a fallback family of its own was found in.
+  std::unordered_map<char32_t, std::string> fallback_char_families;
 
   std::mutex coverage_lock;
   std::map<std::filesystem::path, FileCoverage> file_coverage;

@@ -310,12 +310,83 @@ auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, Table
     matched = true;
     std::vector<std::string> one;
     one.push_back(std::move(*bytes));
-    if (font_register_data(db, std::move(one)) == 0) continue;
+    // A file whose faces are already registered (loaded with their family) answers as well.
+    font_register_data(db, std::move(one));
     auto result = follow_up();
     if (!continue_on_false || result) return result;
   }
   if (!matched) on_miss();
   return decltype(follow_up()){};
+}
+
+// The loaded face of `family` that maps the character, upright and nearest the regular weight
+// first; never `excluded`.
+std::optional<FaceHandle> family_face_with_char(const FontDatabase& db, std::string_view family, char32_t c,
+                                                std::uint32_t excluded) {
+  std::shared_lock lock(db.faces_lock);
+  const FaceHandle* best = nullptr;
+  for (const auto& f : db.faces) {
+    if (f->id == excluded || !base::equals_ignore_ascii_case(f->family, family) || !font_face_has_char(*f, c)) continue;
+    if (!best || std::pair{f->italic, weight_distance(*f)} < std::pair{(*best)->italic, weight_distance(**best)}) best = &f;
+  }
+  return best ? std::optional<FaceHandle>(*best) : std::nullopt;
+}
+
+// Loads a catalogue family once (the load lock keeps two threads from reading it twice).
+void ensure_family_loaded(FontDatabase& db, std::string_view family) {
+  if (font_family_loaded(db, family)) return;
+  std::lock_guard load(db.load_lock);
+  if (!font_family_loaded(db, family)) font_family_load(db, family);
+}
+
+// The face that draws a character the run's own faces lack, chosen from the installed fonts
+// alone, never from the faces that earlier text happened to load: the first fallback family
+// that maps it, else the first catalogue file in path order that does (its whole family
+// loaded). The same character thus takes the same face whatever was drawn before.
+std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, std::uint32_t excluded) {
+  if (never_loaded_for(c)) return std::nullopt;
+  font_catalog_ensure(db);
+  for (auto name : font_fallback_families()) {
+    if (!in_catalog(db, name)) continue;
+    ensure_family_loaded(db, name);
+    if (auto face = family_face_with_char(db, name, c, excluded)) return face;
+  }
+  {
+    std::lock_guard lock(db.misses_lock);
+    if (db.fallback_misses.contains(c)) return std::nullopt;
+    if (const auto it = db.fallback_char_families.find(c); it != db.fallback_char_families.end()) {
+      if (auto face = family_face_with_char(db, it->second, c, excluded)) return face;
+    }
+  }
+  std::vector<std::filesystem::path> paths;
+  std::unordered_map<std::string, std::vector<std::string>> families_of;  // path -> its families
+  {
+    std::shared_lock lock(db.catalog_lock);
+    for (const auto& e : db.catalog) {
+      auto& families = families_of[e.path.string()];
+      if (families.empty()) paths.push_back(e.path);
+      if (std::find(families.begin(), families.end(), e.family) == families.end()) families.push_back(e.family);
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  bool any = false;
+  for (const auto& path : paths) {
+    if (!note_file_coverage(db, path, kMonoScanLimit) || !file_may_match(db, path, TableTest::kAny, c)) continue;
+    any = true;
+    for (const auto& family : families_of[path.string()]) {
+      ensure_family_loaded(db, family);
+      if (auto face = family_face_with_char(db, family, c, excluded)) {
+        std::lock_guard lock(db.misses_lock);
+        db.fallback_char_families.try_emplace(c, family);
+        return face;
+      }
+    }
+  }
+  if (!any) {
+    std::lock_guard lock(db.misses_lock);
+    db.fallback_misses.insert(c);
+  }
+  return std::nullopt;
 }
 
 template <class Key>
@@ -514,8 +585,7 @@ FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cl
   }
 
   const std::uint32_t excluded = current.empty() ? kNoFace : current.front()->id;
-  auto v = font_find_loaded_with_char(db, c, excluded);
-  if (!v && font_load_for_char(db, c)) v = font_find_loaded_with_char(db, c, excluded);
+  auto v = fallback_face_for_char(db, c, excluded);
   std::optional<FaceHandle> r;
   if (v) {
     const bool current_has_c =

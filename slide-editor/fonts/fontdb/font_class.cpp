@@ -62,26 +62,52 @@ FontClass class_from_pitch_family(std::uint8_t value) {
 
 constexpr std::uint8_t kSymbolCharset = 2;
 
+struct SubstituteKey {
+  std::string_view name;  // ASCII lower case
+  FamilyFaces faces{};
+};
+
 struct SubstituteRow {
-  std::vector<std::string_view> keys;  // ASCII lower case
+  std::vector<SubstituteKey> keys;
   std::vector<std::string_view> families;
 };
 
+constexpr FamilyFaces kRegularOnly{.bold = false, .italic = false};
+constexpr FamilyFaces kNoItalic{.bold = true, .italic = false};
+constexpr FamilyFaces kNoBold{.bold = false, .italic = true};
+
 // Debian's metric clones (URW's base fonts, Liberation's narrow face) and, for the wide
-// humanist sans families, the face closest in widths.
+// humanist sans families, the face closest in widths; with each name, the faces that family
+// ships where it lacks some (the stand-in's own bold would be wider than the deck's text).
+// The last row has no stand-in of its own: it only says what those families ship.
 const std::vector<SubstituteRow>& substitute_table() {
   static const std::vector<SubstituteRow> table = {
-      {{"palatino", "palatino linotype", "book antiqua", "palatino lt std"}, {"P052", "TeX Gyre Pagella"}},
-      {{"bookman", "bookman old style", "itc bookman"}, {"URW Bookman", "TeX Gyre Bonum"}},
-      {{"century schoolbook", "new century schoolbook", "century"}, {"C059", "TeX Gyre Schola"}},
-      {{"century gothic", "avant garde", "itc avant garde gothic"}, {"URW Gothic", "TeX Gyre Adventor"}},
-      {{"zapf chancery", "itc zapf chancery", "monotype corsiva"}, {"Z003", "TeX Gyre Chorus"}},
-      {{"arial narrow", "helvetica narrow"}, {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
-      {{"verdana", "lucida sans unicode", "lucida sans", "lucida grande", "dejavu sans"}, {"DejaVu Sans"}},
-      {{"tahoma"}, {"DejaVu Sans Condensed", "DejaVu Sans"}},
-      {{"lucida console", "lucida sans typewriter"}, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {{{"palatino"}, {"palatino linotype"}, {"book antiqua"}, {"palatino lt std"}}, {"P052", "TeX Gyre Pagella"}},
+      {{{"bookman"}, {"bookman old style"}, {"itc bookman"}}, {"URW Bookman", "TeX Gyre Bonum"}},
+      {{{"century schoolbook"}, {"new century schoolbook"}, {"century"}}, {"C059", "TeX Gyre Schola"}},
+      {{{"century gothic"}, {"avant garde"}, {"itc avant garde gothic"}}, {"URW Gothic", "TeX Gyre Adventor"}},
+      {{{"zapf chancery"}, {"itc zapf chancery"}, {"monotype corsiva", kRegularOnly}}, {"Z003", "TeX Gyre Chorus"}},
+      {{{"arial narrow"}, {"helvetica narrow"}}, {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
+      {{{"verdana"}, {"lucida sans unicode", kRegularOnly}, {"lucida sans"}, {"lucida grande", kNoItalic},
+        {"dejavu sans"}},
+       {"DejaVu Sans"}},
+      {{{"tahoma", kNoItalic}}, {"DejaVu Sans Condensed", "DejaVu Sans"}},
+      {{{"lucida console", kRegularOnly}, {"lucida sans typewriter"}}, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {{{"arial black", kRegularOnly}, {"impact", kRegularOnly}, {"franklin gothic medium", kNoBold},
+        {"lucida handwriting", kRegularOnly}},
+       {}},
   };
   return table;
+}
+
+const SubstituteKey* substitute_key(std::string_view family) {
+  const std::string lower = base::ascii_lower(family);
+  for (const auto& row : substitute_table()) {
+    for (const auto& key : row.keys) {
+      if (key.name == lower) return &key;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -120,11 +146,16 @@ const std::vector<std::string_view>& font_metric_substitutes(std::string_view fa
   static const std::vector<std::string_view> none;
   const std::string lower = base::ascii_lower(family);
   for (const auto& row : substitute_table()) {
-    for (const auto key : row.keys) {
-      if (key == lower) return row.families;
+    for (const auto& key : row.keys) {
+      if (key.name == lower) return row.families;
     }
   }
   return none;
+}
+
+FamilyFaces font_family_faces(std::string_view family) {
+  const SubstituteKey* key = substitute_key(family);
+  return key ? key->faces : FamilyFaces{};
 }
 
 const std::vector<std::string_view>& font_class_families(FontClass font_class) {

@@ -29,6 +29,19 @@ FontClass font_east_asian_class_from_hint(std::optional<std::string_view> panose
 // names with none.
 const std::vector<std::string_view>& font_metric_substitutes(std::string_view family);
 
+// The faces a family ships beside its regular one. A family that ships no bold (or italic)
+// face is drawn bold (or slanted) from its regular face by the rasteriser, at the regular
+// face's widths; a deck laid out with it expects those widths.
+struct FamilyFaces {
+  bool bold = true;
+  bool italic = true;
+  friend bool operator==(const FamilyFaces&, const FamilyFaces&) = default;
+};
+
+// What the named family ships, as the substitute table knows it; all four faces for the
+// families it does not name.
+FamilyFaces font_family_faces(std::string_view family);
+
 // Families of a kind, tried in order for a missing family of that kind that has no look-alike.
 // Empty for the kinds whose default face already fits (sans) or that no ordinary face serves.
 const std::vector<std::string_view>& font_class_families(FontClass font_class);

@@ -114,6 +114,18 @@ std::string_view font_resolved_name(FontDatabase& db, std::string_view family, F
   return kCalibri;
 }
 
+std::string_view font_stand_in_style(FontDatabase& db, std::string_view family, bool bold, bool italic) {
+  const auto name = [](bool b, bool i) -> std::string_view {
+    return b && i ? "Bold Italic" : b ? "Bold" : i ? "Italic" : "Regular";
+  };
+  if (!bold && !italic) return name(false, false);
+  const FamilyFaces faces = font_family_faces(family);
+  if ((faces.bold || !bold) && (faces.italic || !italic)) return name(bold, italic);
+  // An installed family answers for itself: its own faces say what it ships.
+  if (font_family_known(db, family)) return name(bold, italic);
+  return name(bold && faces.bold, italic && faces.italic);
+}
+
 std::string_view font_script_kin(FontDatabase& db, FontClass font_class, std::string_view script) {
   for (auto kin : font_class_script_families(font_class, script)) {
     if (font_family_known(db, kin)) return kin;

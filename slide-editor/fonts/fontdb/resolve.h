@@ -25,6 +25,11 @@ const std::vector<std::string_view>& font_family_aliases(std::string_view family
 // that the document says is of a kind, for characters of a script (ISO 15924 tag, or empty);
 // empty when none is installed, and the run's other faces then serve.
 std::string_view font_script_kin(FontDatabase& db, FontClass font_class, std::string_view script);
+// The style ("Regular", "Italic", "Bold" or "Bold Italic") to ask of the face that stands in
+// for a family, for text asked bold and/or italic: a family that is not installed and ships no
+// bold (or italic) face of its own is drawn from its stand-in's regular (or upright) face, which
+// the caller makes bold (or slanted) at that face's widths; otherwise the style asked.
+std::string_view font_stand_in_style(FontDatabase& db, std::string_view family, bool bold, bool italic);
 // The name that font_resolve_family queries for a document's family name.
 std::string_view font_resolved_name(FontDatabase& db, std::string_view family,
                                     FontClass font_class = FontClass::kUnknown);

@@ -111,27 +111,8 @@ void map_symbol_codes(FontDatabase& db, const ShapedRun& run, std::u32string& pi
 // as the symbol font's mark would be.
 void size_substitute_bullet(FontDatabase& db, ShapedRun& run, std::string_view text) {
   if (text.empty() || !run.face) return;
-  const char32_t c = base::decode_utf8_at(text, 0).scalar;
-  const auto target = symbol_bullet_ink_height(c);
-  if (!target) return;
-  const auto outline = font_glyph_outline(db, *run.face, font_face_glyph_for_char(*run.face, c));
-  double top = 0;
-  double bottom = 0;
-  bool any = false;
-  for (const PathElement& e : *outline) {
-    const int points = e.kind == PathElement::Kind::kCubicTo ? 3
-                       : e.kind == PathElement::Kind::kQuadTo ? 2
-                       : e.kind == PathElement::Kind::kClose  ? 0
-                                                              : 1;
-    for (int i = 0; i < points; ++i) {
-      top = any ? std::min(top, e.p[i].y) : e.p[i].y;
-      bottom = any ? std::max(bottom, e.p[i].y) : e.p[i].y;
-      any = true;
-    }
-  }
-  const double ink = (bottom - top) / std::max(run.face->units_per_em, 1.0);
-  if (!any || !(ink > 0)) return;
-  run.size = base::clamp_f64(run.size * std::clamp(*target / ink, 0.75, 2.0), 0.5, 4000);
+  const auto factor = symbol_look_alike_scale(db, *run.face, base::decode_utf8_at(text, 0).scalar);
+  if (factor) run.size = base::clamp_f64(run.size * *factor, 0.5, 4000);
 }
 
 }  // namespace

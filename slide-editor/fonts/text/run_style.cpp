@@ -74,7 +74,8 @@ ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunP
   const model::TypefaceHint* hint = latin_typeface_hint(theme, props);
   const FontClass font_class =
       hint ? font_class_from_hint(typeface_hint_panose(*hint), hint->pitch_family, hint->charset) : FontClass::kUnknown;
-  run.face = font_resolve_family(font_database(), family, run.style_name, font_class);
+  FontDatabase& db = font_database();
+  run.face = font_resolve_family(db, family, font_stand_in_style(db, family, bold, italic), font_class);
   if (is_symbol_font(family) || (hint && hint->charset == 2)) run.symbol_latin = family;
   run.synthetic_bold = bold && run.face->weight < 550;
   run.synthetic_italic = italic && !run.face->italic;

@@ -1,6 +1,9 @@
 #include "slide-editor/fonts/text/symbols.h"
 
+#include <algorithm>
+
 #include "base/text.h"
+#include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/queries.h"
 #include "slide-editor/fonts/text/unicode.h"
 
@@ -217,5 +220,29 @@ std::optional<double> symbol_bullet_ink_height(char32_t substitute) {
       return std::nullopt;  // marks whose size the look-alike already has (bullet, dash, arrows)
   }
 }
+
+std::optional<double> symbol_look_alike_scale(FontDatabase& db, const FontFace& face, char32_t substitute) {
+  const auto target = symbol_bullet_ink_height(substitute);
+  if (!target) return std::nullopt;
+  const auto outline = font_glyph_outline(db, face, font_face_glyph_for_char(face, substitute));
+  double top = 0;
+  double bottom = 0;
+  bool any = false;
+  for (const PathElement& e : *outline) {
+    const int points = e.kind == PathElement::Kind::kCubicTo ? 3
+                       : e.kind == PathElement::Kind::kQuadTo ? 2
+                       : e.kind == PathElement::Kind::kClose  ? 0
+                                                              : 1;
+    for (int i = 0; i < points; ++i) {
+      top = any ? std::min(top, e.p[i].y) : e.p[i].y;
+      bottom = any ? std::max(bottom, e.p[i].y) : e.p[i].y;
+      any = true;
+    }
+  }
+  const double ink = (bottom - top) / std::max(face.units_per_em, 1.0);
+  if (!any || !(ink > 0)) return std::nullopt;
+  return std::clamp(*target / ink, 0.75, 2.0);
+}
+
 
 }  // namespace quarvelin::fonts

@@ -26,5 +26,9 @@ std::optional<char32_t> symbol_code_to_unicode(std::string_view font_name, char3
 // for: the symbol fonts draw their dingbats larger than text faces draw the look-alikes.
 // Absent for marks the look-alike draws at their size.
 std::optional<double> symbol_bullet_ink_height(char32_t substitute);
+struct FontDatabase;
+// The factor (0.75 to 2) by which a look-alike drawn in `face` is scaled so that its ink is as
+// tall as the symbol font's mark; absent for marks drawn at their size or without ink.
+std::optional<double> symbol_look_alike_scale(FontDatabase& db, const FontFace& face, char32_t substitute);
 
 }  // namespace quarvelin::fonts

@@ -35,7 +35,9 @@ struct Fixture {
     package.add("ppt/drawings/vml1.vml",
                 fixture::bytes("<xml xmlns:v=\"urn:v\" xmlns:o=\"urn:o\"><v:shape id=\"_x0000_s1025\"><v:imagedata "
                                "o:relid=\"rId1\"/></v:shape><v:shape id=\"_x0000_s1025\"><v:imagedata o:relid=\"rId2\"/>"
-                               "</v:shape><v:shape id=\"s2\"><v:imagedata r:id=\"rId2\" xmlns:r=\"urn:r\"/></v:shape></xml>"));
+                               "</v:shape><v:shape id=\"s2\"><v:imagedata r:id=\"rId2\" xmlns:r=\"urn:r\"/></v:shape>"
+                               "<v:shape id=\"Object_x0020_2\" o:spid=\"_x0000_s1026\"><v:imagedata o:relid=\"rId2\"/>"
+                               "</v:shape></xml>"));
     package.add("ppt/drawings/_rels/vml1.vml.rels",
                 fixture::bytes(kRels + "<Relationship Id=\"rId1\" Type=\"t/image\" Target=\"../media/image3.png\"/>"
                                        "<Relationship Id=\"rId2\" Type=\"t/image\" Target=\"../media/image4.png\"/>"
@@ -102,8 +104,10 @@ TEST(GraphicFrames, OleObjectsPreviewsAndRelationships) {
                      "<a:blip r:embed=\"rId10\"/></p:blipFill></p:pic></p:oleObj>") +
       // No picture: the legacy drawing's image for the shape id, the first of two with that id.
       frame(ole_uri, "<p:oleObj name=\"Doc\" spid=\"_x0000_s1025\" r:id=\"rId11\"/>") +
-      frame(ole_uri, "<p:oleObj spid=\"s2\"/>") + frame(ole_uri, "<p:oleObj spid=\"nope\" progId=\"\"/>"));
-  ASSERT_EQ(shapes.size(), 4u);
+      frame(ole_uri, "<p:oleObj spid=\"s2\"/>") + frame(ole_uri, "<p:oleObj spid=\"nope\" progId=\"\"/>") +
+      // A shape named by its id and numbered by its o:spid: the spid names the number only.
+      frame(ole_uri, "<p:oleObj spid=\"_x0000_s1026\"/>") + frame(ole_uri, "<p:oleObj spid=\"Object_x0020_2\"/>"));
+  ASSERT_EQ(shapes.size(), 6u);
   const model::ObjectFrame& sheet = object(shapes[0]);
   EXPECT_EQ(sheet.label, "Excel.Sheet.12");
   EXPECT_EQ(sheet.fallback_picture, f.media("ppt/media/image2.emf"));
@@ -121,8 +125,10 @@ TEST(GraphicFrames, OleObjectsPreviewsAndRelationships) {
   EXPECT_EQ(object(shapes[2]).fallback_picture, f.media("ppt/media/image4.png"));
   EXPECT_EQ(object(shapes[3]).label, "");
   EXPECT_FALSE(object(shapes[3]).fallback_picture);
+  EXPECT_EQ(object(shapes[4]).fallback_picture, f.media("ppt/media/image4.png"));
+  EXPECT_FALSE(object(shapes[5]).fallback_picture);
   EXPECT_EQ(f.ctx.vml_cache.size(), 1u);  // one legacy drawing, read once
-  EXPECT_EQ(f.ctx.vml_cache.begin()->second.size(), 2u);
+  EXPECT_EQ(f.ctx.vml_cache.begin()->second.size(), 3u);
 }
 
 }  // namespace

@@ -264,7 +264,10 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
   while (!family.empty() && base::is_white_space(static_cast<unsigned char>(family.front()))) family.remove_prefix(1);
   while (!family.empty() && base::is_white_space(static_cast<unsigned char>(family.back()))) family.remove_suffix(1);
   if (family.empty()) family = "Arial";
-  const std::string_view style = metafile_text_style(text.weight, text.italic);
+  // A missing family that ships no bold face is emboldened from its stand-in's regular face
+  // (step 11), at the widths the metafile's text was set in.
+  const std::string_view style = text.weight >= 600 ? fonts::font_stand_in_style(db, family, true, text.italic)
+                                                    : metafile_text_style(text.weight, text.italic);
   const fonts::FaceHandle primary = fonts::font_resolve_family(
       db, family, style, fonts::font_class_from_hint(std::nullopt, text.pitch_family, text.charset));
   if (!primary) return;
@@ -282,8 +285,12 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
   if (!std::isfinite(s0) || !(s0 > 0)) return;
   // 4. Characters, symbol fonts mapped.
   std::u32string chars = base::to_utf32(text.text);
-  for (auto& c : chars) {
-    if (const auto mapped = fonts::symbol_font_char(*primary, family, c)) c = *mapped;
+  std::vector<bool> look_alike(chars.size(), false);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (const auto mapped = fonts::symbol_font_char(*primary, family, chars[i]); mapped && *mapped != chars[i]) {
+      chars[i] = *mapped;
+      look_alike[i] = true;
+    }
   }
   // 5. One face per character.
   std::vector<fonts::FaceHandle> faces;
@@ -296,6 +303,12 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
       fonts::FaceHandle f = fonts::font_fallback_for_text(db, std::span<const char32_t>(&c, 1), current, style);
       faces.push_back(f ? f : primary);
     }
+  }
+  // A symbol font's mark drawn by a look-alike is scaled to the mark's ink height, as bullets are.
+  std::vector<double> char_scale(chars.size(), 1.0);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (!look_alike[i]) continue;
+    if (const auto factor = fonts::symbol_look_alike_scale(db, *faces[i], chars[i])) char_scale[i] = *factor;
   }
   // 6. Runs of one face, shaped; P holds the pen after each character.
   std::vector<PlacedMetafileGlyph> glyphs;
@@ -316,8 +329,9 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
       std::size_t k = 0;
       while (k + 1 < offsets.size() && offsets[k] < sg.cluster) ++k;
       const std::size_t ci = start + k;
-      glyphs.push_back({&face, pen + sg.x_offset * g, -sg.y_offset * g, sg.glyph_id, ci});
-      pen += sg.x_advance * g;
+      const double gs = g * char_scale[ci];
+      glyphs.push_back({&face, pen + sg.x_offset * gs, -sg.y_offset * gs, sg.glyph_id, ci});
+      pen += sg.x_advance * gs;
       P[ci + 1] = pen;
     }
     start = end;
@@ -361,7 +375,7 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
   for (const auto& gl : glyphs) {
     const GlyphOutline outline = glyph_outline_cached(*gl.face, gl.glyph);
     if (!outline || outline->empty()) continue;
-    const double G = J / std::max(gl.face->units_per_em, 1.0);
+    const double G = J / std::max(gl.face->units_per_em, 1.0) * char_scale[gl.char_index];
     const double sigma = text.italic && !gl.face->italic ? -0.2 : 0.0;
     const Affine M{G * hs * T.a,
                    G * hs * T.b,

@@ -191,7 +191,8 @@ std::string render_deck_usage() {
       "  --slide N      draw only slide N (counted from 1), reading only what it needs\n"
       "  --width PX     picture width in pixels, at most 16000 (default 1280)\n"
       "  --show-hidden  also draw shapes marked hidden\n"
-      "  --stats        print the read time and each slide's render and encode times\n"
+      "  --stats        print the read time and each slide's render and encode times, and the\n"
+      "                 embedded objects drawn empty for want of a preview picture\n"
       "  --help, -h     print this text\n"
       "Exit status: 0 every slide drawn, 1 usage error, 2 the deck cannot be read, 3 a slide failed.\n",
       kUsage);
@@ -258,6 +259,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     const auto png = encode_rgba_png(slide);
     const double encode_ms = ms_since(encode_start);
     const bool failed = slide.failed;
+    const std::uint32_t objects_without_preview = slide.objects_without_preview;
     const std::uint32_t width = slide.width, height = slide.height;
     // The next slide draws in this one's buffer.
     rendered_slide_recycle(std::move(slide));
@@ -289,6 +291,11 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
           pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
           drawn_size_cache_stats().resize_ms - reduce_before);
       out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, undrawn.size());
+      // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
+      if (objects_without_preview > 0) {
+        out << fmt::format("slide {}: {} object frame{} without a preview picture\n", i + 1, objects_without_preview,
+                           objects_without_preview == 1 ? "" : "s");
+      }
     }
   }
   return code;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "slide-editor/fonts/fontdb/database.h"
+#include "slide-editor/fonts/fontdb/font_class.h"
+#include "slide-editor/fonts/fontdb/resolve.h"
 #include "slide-editor/fonts/text/tests/text_fixtures.h"
 #include "slide-editor/model/inheritance.h"
 
@@ -62,6 +65,40 @@ TEST(RunStyle, SizesKerningAndStyles) {
   semibold.latin = "Inter";
   // Inter's fixture faces: Regular, SemiBold (600), Bold; bold picks 700, never emboldened.
   EXPECT_FALSE(resolve_run_font(deck.context, semibold, 1, std::nullopt).synthetic_bold);
+}
+
+TEST(RunStyle, AMissingFamilyWithoutABoldFaceIsEmboldenedFromItsStandInsRegularFace) {
+  // Both stand in as DejaVu Sans (Regular and Bold in the fixtures); only Verdana ships a bold.
+  Deck deck;
+  struct Case {
+    const char* family;
+    bool bold, italic;
+    const char* queried;  // the style asked of the stand-in
+    double weight_below;  // the face drawn is lighter than this
+    bool synthetic_bold;
+  };
+  const Case cases[] = {
+      {"Lucida Sans Unicode", true, false, "Regular", 550, true},
+      {"Lucida Sans Unicode", true, true, "Regular", 550, true},
+      {"Verdana", true, false, "Bold", 1000, false},
+      {"Tahoma", true, true, "Bold", 1000, false},  // a bold face but no italic
+      {"Franklin Gothic Medium", true, true, "Italic", 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.family);
+    model::RunProps props;
+    props.latin = c.family;
+    props.bold = c.bold;
+    props.italic = c.italic;
+    EXPECT_EQ(font_stand_in_style(font_database(), c.family, c.bold, c.italic), c.queried);
+    const ShapedRun run = resolve_run_font(deck.context, props, 1, std::nullopt);
+    EXPECT_LT(run.face->weight, c.weight_below);
+    EXPECT_EQ(run.synthetic_bold, c.synthetic_bold);
+    EXPECT_EQ(run.style_name, c.bold && c.italic ? "Bold Italic" : "Bold");
+  }
+  EXPECT_EQ(font_family_faces("LUCIDA SANS UNICODE"), (FamilyFaces{.bold = false, .italic = false}));
+  EXPECT_EQ(font_family_faces("Some Family"), FamilyFaces{});
+  EXPECT_EQ(font_stand_in_style(font_database(), "Lucida Sans Unicode", false, false), "Regular");
 }
 
 TEST(RunStyle, TypefacesColoursAndTokens) {

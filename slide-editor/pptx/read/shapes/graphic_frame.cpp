@@ -25,7 +25,9 @@
 namespace quarvelin::pptx {
 namespace {
 
-// The image index of a legacy drawing part: shape id -> image part, built once per read.
+// The image index of a legacy drawing part: shape id -> image part, built once per read. An
+// object's `spid` names the shape's `o:spid` where the shape has one (its `id` is then a name
+// such as "Object_x0020_2"), and its `id` otherwise.
 const std::unordered_map<std::string, std::string>& vml_index(ReadContext& ctx, const std::string& name) {
   const std::string key = opc_part_key(name);
   if (const auto it = ctx.vml_cache.find(key); it != ctx.vml_cache.end()) return it->second;
@@ -35,7 +37,8 @@ const std::unordered_map<std::string, std::string>& vml_index(ReadContext& ctx, 
     std::vector<const PptxXmlElement*> shapes;
     pptx_xml_find_all(*root, "shape", 0, shapes);
     for (const PptxXmlElement* shape : shapes) {
-      const auto id = pptx_xml_attr(*shape, "id");
+      auto id = pptx_xml_attr(*shape, "o:spid");
+      if (!id) id = pptx_xml_attr(*shape, "id");
       if (!id || index.contains(std::string(*id))) continue;
       const PptxXmlElement* image = pptx_xml_find_descendant(*shape, "imagedata");
       if (!image) continue;

@@ -184,5 +184,31 @@ TEST_F(FidelityProbes, MetafileDrawingShowsAfterItsClipIsReset) {
   EXPECT_GT(ink.extent.x1 - ink.extent.x0, 400);
 }
 
+TEST_F(FidelityProbes, EmbeddedObjectsFoundThroughTheirLegacyDrawingShowTheirPreview) {
+  // The drawing's shapes are named "Object_x0020_2" and numbered by o:spid, which the objects name.
+  const std::pair<std::string_view, std::uint64_t> slides[] = {
+      {"aascu.org_workarea_downloadasset.aspx_id=5864.pptx", 10},
+      {"at.ecodesign.www_downloads_Vertiefungsvortrag_elektronik.pptx", 21},
+      {"at.ecodesign.www_downloads_Vertiefungsvortrag_elektronik.pptx", 25},
+  };
+  for (const auto& [deck, number] : slides) {
+    SCOPED_TRACE(number);
+    RENDER_OR_SKIP(slide, deck, number);
+    EXPECT_EQ(slide->pixels.objects_without_preview, 0u);
+  }
+}
+
+TEST_F(FidelityProbes, ASlideDrawsTheSameWhateverWasDrawnBeforeIt) {
+  // aascu slide 6's bullets stand in for a symbol font by a face of the fallback list; once they
+  // took whichever loaded face mapped them, so slides 1 and 27 drawn first changed their width.
+  constexpr std::string_view deck = "aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
+  RENDER_OR_SKIP(first, deck, 6);
+  RENDER_OR_SKIP(one, deck, 1);
+  RENDER_OR_SKIP(other, deck, 27);
+  RENDER_OR_SKIP(again, deck, 6);
+  ASSERT_EQ(first->pixels.pixels.size(), again->pixels.pixels.size());
+  EXPECT_TRUE(first->pixels.pixels == again->pixels.pixels);
+}
+
 }  // namespace fidelity_probe_test
 }  // namespace quarvelin::render

@@ -243,6 +243,26 @@ TEST(MetafileText, WeightsAndFaces) {
   EXPECT_EQ(count_of(draw_text(unnamed).log, Kind::fill_path), 1u) << "an empty face name draws in the default face";
 }
 
+// A symbol font's mark drawn by a look-alike is as tall as the symbol font draws it, as a
+// bullet's is: Webdings' circle (byte 110) is 0.7 em of ink whatever face stands in for it.
+TEST(MetafileText, SymbolFontMarksDrawnByALookAlikeTakeTheMarksSize) {
+  const auto ink_height = [](const TextDraw& d) {
+    const auto fills = ops_of(d.log, Kind::fill_path);
+    EXPECT_EQ(fills.size(), 1u);
+    double top = 1e300, bottom = -1e300;
+    for (const auto* f : fills) {
+      for (const auto& seg : f->path) {
+        if (seg.kind == geom::SegmentKind::close) continue;
+        top = std::min(top, seg.end().y), bottom = std::max(bottom, seg.end().y);
+      }
+    }
+    return bottom - top;
+  };
+  metafile::MetafileText mark = record("n");  // em 20
+  mark.face = "Webdings";
+  EXPECT_NEAR(ink_height(draw_text(mark, Affine{1, 0, 0, 1, 0, 32})), 0.7 * 20, 0.25);
+}
+
 // The end points of the first glyph's outline: which face drew it.
 std::vector<std::pair<double, double>> first_outline(const TextDraw& d) {
   std::vector<std::pair<double, double>> out;
