@@ -165,3 +165,38 @@ test('update_presentation repeats check_chart, and says what was not measured', 
     assert.match(cut.text, /check: 1 clipped; not measured: illegalBreaks \(check_chart on this chart_ref/);
   });
 });
+
+test('time series fit at the default size: 24 months and a year of days draw no colliding labels', async (t) => {
+  if (!ready(t)) return;
+  await withHub('pelnor-chart-fit-', async ({ client, home }) => {
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120000 });
+      return { isError: !!result.isError, text: textOf(result) };
+    };
+    const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+    const cases = [
+      { name: 'months', categories: Array.from({ length: 24 }, (_, i) => `${months[i % 12]} ${2024 + Math.floor(i / 12)}`) },
+      { name: 'days', categories: Array.from({ length: 365 }, (_, i) => `2025-${String(i + 1).padStart(3, '0')}`) },
+    ];
+    for (const type of ['line', 'clusteredBar']) {
+      for (const c of cases) {
+        const values = c.categories.map((_, i) => 100 + ((i * 37) % 61));
+        let created;
+        for (let tries = 0; tries < 50; tries++) {
+          created = await call('create_chart', { type, categories: c.categories, series: [{ name: 'Visits', values }] });
+          if (!created.isError) break;
+          await settle(200);
+        }
+        assert.equal(created.isError, false, created.text);
+        const ref = /^chart_ref: (.+)$/m.exec(created.text)[1].trim();
+        const check = JSON.parse((await call('check_chart', { chart_ref: ref })).text);
+        assert.deepEqual(check.counts, { clipped: 0, collisions: 0, degenerate: 0, unreadable: 0 },
+                         `${type} of ${c.name}: ${JSON.stringify(check.issues)}`);
+        const png = join(home, `${type}-${c.name}.png`);
+        const exported = await call('export_chart_png', { chart_ref: ref, file_path: png });
+        assert.equal(exported.isError, false, exported.text);
+        assert.ok(existsSync(png), exported.text);
+      }
+    }
+  });
+});
