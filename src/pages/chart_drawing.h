@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "pages/chart_record.h"
 #include "slide-editor/model/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
 
@@ -24,7 +25,8 @@ struct ModelChart {
   // bubble charts: the y series; a waterfall of several series draws their sums as series 0).
   std::vector<std::size_t> drawn;
 };
-ModelChart chart_model_of(const base::json::Json& document);
+ModelChart chart_model_of(const ChartRecord& record);
+ModelChart chart_model_of(const base::json::Json& document);  // reads its record
 
 struct DrawRequest {
   double scale = 1;                           // device pixels per canvas pixel
