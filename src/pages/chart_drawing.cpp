@@ -400,7 +400,7 @@ base::Result<DrawSize> draw_size(const ChartRecord& document, const DrawRequest&
 // The background, the chart and the page's own texts and marks over it; everything drawn goes
 // into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
 // annotations and text boxes, each measured from its text layout's lines.
-void draw_into(render::RenderCanvas& canvas, const Json& json, const ChartRecord& document, const DrawRequest& request,
+void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const DrawRequest& request,
                const DrawSize& size, render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;
   if (request.background) {
@@ -451,7 +451,7 @@ void draw_into(render::RenderCanvas& canvas, const Json& json, const ChartRecord
   const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
   render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
   layout.height = size.height;
-  draw_chart_marks(canvas, colors, json, built, layout, size.scale, page);
+  draw_chart_marks(canvas, colors, document, built, layout, size.scale, page);
   if (!footnote.empty()) {
     render::ChartLayoutRecorder recorder(page);
     recorder.texts_as(render::ChartBoxKind::footnote);
@@ -504,7 +504,7 @@ base::Result<Drawing> chart_draw(const Json& json, const DrawRequest& request) {
   drawing.canvas_height = size.canvas_height;
   try {
     render::RenderCanvas canvas(drawing.width, drawing.height);
-    draw_into(canvas, json, document, request, size, drawing.layout);
+    draw_into(canvas, document, request, size, drawing.layout);
     render::CanvasPixels pixels = canvas.finish();
     drawing.rgba = std::move(pixels.rgba);
   } catch (const std::exception& e) {
@@ -520,7 +520,7 @@ base::Result<std::string> chart_draw_svg(const Json& json, const DrawRequest& re
   try {
     render::RenderCanvas canvas(render::SvgDocument{}, size.width, size.height);
     render::ChartLayout layout;
-    draw_into(canvas, json, document, request, size, layout);
+    draw_into(canvas, document, request, size, layout);
     return canvas.finish_svg();
   } catch (const std::exception& e) { return base::fail(std::string("the chart renderer failed: ") + e.what()); }
 }
