@@ -122,12 +122,12 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
 // The automatic labels of the annotations an operation lists, as the drawing shows them.
 void label_annotations(Json& details, const Json& document, const DrawnChart& drawn) {
   Json* listed = details.is_object() && details.contains("annotations") ? &details["annotations"] : nullptr;
-  const Json* kept = base::json::member(document, "annotations");
-  if (!listed || !listed->is_array() || !kept || !kept->is_array()) return;
+  if (!listed || !listed->is_array()) return;
+  const ChartRecord record = chart_record_of(document);
   for (Json& entry : *listed) {
     const auto id = base::json::string_member(entry, "id");
-    for (const Json& a : *kept)
-      if (id && base::json::string_member(a, "id") == id) entry["label"] = annotation_label(document, a, &drawn);
+    for (const ChartAnnotation& a : record.annotations)
+      if (id && a.id == *id) entry["label"] = annotation_label(record, a, &drawn);
   }
 }
 
