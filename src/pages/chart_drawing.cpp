@@ -494,8 +494,11 @@ void to_canvas_pixels(render::ChartLayout& layout, double scale) {
 
 }  // namespace
 
-base::Result<Drawing> chart_draw(const Json& json, const DrawRequest& request) {
-  const ChartRecord document = chart_record_of(json);
+base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+  return chart_draw(chart_record_of(document), request);
+}
+
+base::Result<Drawing> chart_draw(const ChartRecord& document, const DrawRequest& request) {
   const DrawSize size = BASE_TRY(draw_size(document, request));
   Drawing drawing;
   drawing.width = size.width;

@@ -50,7 +50,8 @@ struct Drawing {
 inline constexpr std::uint32_t kMaxDrawingSide = 16000;
 
 // Errors: "the drawing of <w> x <h> pixels is too large", "the chart renderer failed: <why>".
-base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);
+base::Result<Drawing> chart_draw(const ChartRecord& record, const DrawRequest& request);
+base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);  // reads its record
 
 // The same drawing written as an SVG document (its text as glyph outlines); the errors of chart_draw.
 base::Result<std::string> chart_draw_svg(const base::json::Json& document, const DrawRequest& request);
