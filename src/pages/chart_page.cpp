@@ -71,10 +71,10 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
     o.details["chart_data"] = with_canvas(document);
     return o;
   }
-  const ChartTable table = chart_table_of(document);
-  const auto [w, h] = chart_document_canvas(document);
-  const Json canvas{{"width", w}, {"height", h}};
-  const ModelChart built = chart_model_of(document);
+  const ChartRecord record = chart_record_of(document);
+  const ChartTable& table = record.table;
+  const Json canvas{{"width", record.canvas_width}, {"height", record.canvas_height}};
+  const ModelChart built = chart_model_of(record);
   Json series = Json::array();
   for (const auto& s : table.series) series.push_back(Json{{"name", s.name}, {"values", s.values.size()}});
   Json state{{"chartType", document.value("chartType", Json(nullptr))},
@@ -103,7 +103,7 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
     }
     state["structure"] = Json{{"mekko", {{"columns", std::move(widths)}}}};
   }
-  const std::string type = document.value("chartType", std::string());
+  const std::string& type = record.type;
   if ((type == "scatter" || type == "bubble") && table.series.size() >= 2) {
     Json points = Json::array();
     for (std::size_t i = 0; i < table.categories.size(); ++i) {
