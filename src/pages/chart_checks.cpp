@@ -226,9 +226,9 @@ bool unreadable(const ChartLayoutBox& b) {
 }
 
 // Series that draw nothing a reader can see: no value at all, or (pie and donut) no positive total.
-std::vector<std::string> degenerate_series(const Json& document) {
-  const ChartTable table = chart_table_of(document);
-  const std::string type = base::json::string_member(document, "chartType").value_or("");
+std::vector<std::string> degenerate_series(const ChartRecord& document) {
+  const ChartTable& table = document.table;
+  const std::string& type = document.type;
   std::vector<std::string> out;
   if (table.categories.empty()) {
     out.push_back("the chart has no categories");
@@ -263,7 +263,7 @@ std::vector<std::string> degenerate_series(const Json& document) {
 // of a text, a callout or a data mark, whatever its colour.
 class Occupancy {
  public:
-  Occupancy(const Drawing& drawing, const Json& document) {
+  Occupancy(const Drawing& drawing, const ChartRecord& document) {
     const auto* plot = drawing.layout.find(ChartBoxKind::plot_area);
     if (!plot || plot->box.empty() || drawing.rgba.empty() || drawing.canvas_width == 0) return;
     sx_ = static_cast<double>(drawing.width) / drawing.canvas_width;
@@ -273,8 +273,8 @@ class Occupancy {
     x1_ = clamp_px(area_.x1 * sx_, drawing.width), y1_ = clamp_px(area_.y1 * sy_, drawing.height);
     if (x1_ <= x0_ || y1_ <= y0_) return;
     std::vector<std::uint32_t> paper = {model::kOpaqueWhite};
-    if (auto colour = base::json::string_member(*json_section(document, "layout"), "backgroundColor"))
-      if (auto rgba = css_color_rgba(*colour)) paper.push_back(*rgba);
+    if (document.background_color)
+      if (auto rgba = css_color_rgba(*document.background_color)) paper.push_back(*rgba);
     const std::size_t w = x1_ - x0_, h = y1_ - y0_;
     std::vector<std::uint8_t> ink(w * h, 0);
     for (std::size_t y = 0; y < h; ++y) {
@@ -317,11 +317,6 @@ class Occupancy {
   }
 
  private:
-  static const Json* json_section(const Json& doc, std::string_view key) {
-    static const Json empty = Json::object();
-    const Json* v = base::json::member(doc, key);
-    return v && v->is_object() ? v : &empty;
-  }
   static std::size_t clamp_px(double v, std::uint32_t limit) {
     return static_cast<std::size_t>(std::clamp(std::round(v), 0.0, static_cast<double>(limit)));
   }
@@ -540,6 +535,10 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout) {
 }  // namespace
 
 Json chart_check_report(const Json& document, const Drawing& drawing) {
+  return chart_check_report(chart_record_of(document), drawing);
+}
+
+Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   const render::ChartLayout& layout = drawing.layout;
   const ModelChart built = chart_model_of(document);
   const std::vector<std::string> ids = region_ids(layout, built);
@@ -783,6 +782,10 @@ Json free_space_json(const Occupancy& occupancy, const Drawing& drawing, const L
 }  // namespace
 
 Json chart_layout_report(const Json& document, const Drawing& drawing, const LayoutRequest& request) {
+  return chart_layout_report(chart_record_of(document), drawing, request);
+}
+
+Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, const LayoutRequest& request) {
   const render::ChartLayout& layout = drawing.layout;
   const ModelChart built = chart_model_of(document);
   const std::vector<std::string> ids = region_ids(layout, built);
@@ -882,6 +885,10 @@ Json chart_layout_report(const Json& document, const Drawing& drawing, const Lay
 }
 
 Json chart_label_report(const Json& document, const Drawing& drawing) {
+  return chart_label_report(chart_record_of(document), drawing);
+}
+
+Json chart_label_report(const ChartRecord& document, const Drawing& drawing) {
   const render::ChartLayout& layout = drawing.layout;
   const std::vector<std::string> ids = region_ids(layout, chart_model_of(document));
   const double w = drawing.canvas_width, h = drawing.canvas_height;

@@ -8,7 +8,8 @@
 //   mappings, regions with stable ids and pixel and normalised boxes, overlaps, free space with
 //   an occupancy grid), data marks and data labels when asked; under a megabyte, summarising
 //   what would not fit and saying so.
-// Both are measured on the drawing at the document's canvas size.
+// Both are measured on the drawing at the document's canvas size. Each takes the document's record
+// (chart_record.h), or the document, which it reads.
 #include <cstddef>
 
 #include "base/json.h"
@@ -28,6 +29,7 @@ inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 // {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate"}, "measured",
 //  "not_measured", "issues": [{"issue", "count", "summary", "regions"}], "more",
 //  "largestFreeRect", "canvas"}.
+base::json::Json chart_check_report(const ChartRecord& document, const Drawing& drawing);
 base::json::Json chart_check_report(const base::json::Json& document, const Drawing& drawing);
 
 struct LayoutRequest {
@@ -42,11 +44,14 @@ LayoutRequest layout_request_of(const base::json::Json& args);
 
 // {"canvas", "plotArea", "margins", "axisMapping", "regions", "overlaps", "freeSpace", "counts",
 //  "omitted"?, "summarised"?}.
+base::json::Json chart_layout_report(const ChartRecord& document, const Drawing& drawing,
+                                     const LayoutRequest& request = {});
 base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing,
                                      const LayoutRequest& request = {});
 
 // explain_label_placement: every label (data labels, tick labels, legend entries) with the box
 // its text took and the room it was given, whether it ran out of it, and what it overlaps.
+base::json::Json chart_label_report(const ChartRecord& document, const Drawing& drawing);
 base::json::Json chart_label_report(const base::json::Json& document, const Drawing& drawing);
 
 }  // namespace pelnor::pages

@@ -714,8 +714,8 @@ Json entry_fields(const Json& args) {
   return out;
 }
 
-Json annotation_summary(const Json& doc, const Json& a) {
-  Json out{{"id", a.value("id", Json(""))}, {"kind", a.value("kind", Json(""))}, {"label", annotation_label(doc, a)}};
+Json annotation_summary(const ChartRecord& record, const ChartAnnotation& read, const Json& a) {
+  Json out{{"id", a.value("id", Json(""))}, {"kind", a.value("kind", Json(""))}, {"label", annotation_label(record, read)}};
   for (std::string_view key : {"startCategory", "endCategory", "value", "rangeAxis"})
     if (const Json* v = base::json::member(a, key)) out[std::string(key)] = *v;
   return out;
@@ -723,8 +723,10 @@ Json annotation_summary(const Json& doc, const Json& a) {
 
 Json annotation_list(const Json& doc) {
   Json out = Json::array();
+  const ChartRecord record = chart_record_of(doc);
   if (const Json* list = base::json::member(doc, "annotations"); list && list->is_array())
-    for (const Json& a : *list) out.push_back(annotation_summary(doc, a));
+    for (std::size_t i = 0; i < list->size() && i < record.annotations.size(); ++i)
+      out.push_back(annotation_summary(record, record.annotations[i], (*list)[i]));
   return out;
 }
 

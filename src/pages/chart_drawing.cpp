@@ -9,7 +9,7 @@
 #include "documents/chart_png.h"
 #include "pages/chart_document.h"
 #include "pages/chart_marks.h"
-#include "pages/json_fields.h"
+#include "pages/chart_record.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
@@ -22,22 +22,15 @@ namespace model = quarvelin::model;
 namespace render = quarvelin::render;
 namespace ck = quarvelin::model::chart_kind;
 
-const Json& section(const Json& doc, std::string_view a, std::string_view b = {}) {
-  static const Json empty = Json::object();
-  const Json* v = base::json::member(doc, a);
-  if (v && !b.empty()) v = base::json::member(*v, b);
-  return v && v->is_object() ? *v : empty;
-}
-
-std::optional<model::Fill> color_fill(const Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  auto rgba = css_color_rgba(value.get<std::string>());
+std::optional<model::Fill> color_fill(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  auto rgba = css_color_rgba(*value);
   if (!rgba) return std::nullopt;
   return model::fill_solid(model::Color::srgb(*rgba));
 }
 
 // A spreadsheet format code for the format_numbers fields.
-std::string number_format_code(const Json& f) {
+std::string number_format_code(const ChartNumberFormat& f) {
   const auto quoted = [](const std::string& text) {
     std::string out = "\"";
     for (char c : text)
@@ -45,16 +38,15 @@ std::string number_format_code(const Json& f) {
     return out + "\"";
   };
   std::string code;
-  if (auto prefix = base::json::string_member(f, "prefix"); prefix && !prefix->empty()) code += quoted(*prefix);
-  const bool group = base::json::string_member(f, "thousandSeparator").value_or("") != "";
-  code += group ? "#,##0" : "0";
-  const int decimals = static_cast<int>(base::clamp_f64(json_field_number(f, "decimals").value_or(0), 0, 10));
+  if (!f.prefix.empty()) code += quoted(f.prefix);
+  code += f.thousand_separator ? "#,##0" : "0";
+  const int decimals = static_cast<int>(base::clamp_f64(f.decimals.value_or(0), 0, 10));
   if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
-  const std::string scale = base::json::string_member(f, "scale").value_or("none");
+  const std::string& scale = f.scale;
   if (scale == "K") code += ",";
   if (scale == "M") code += ",,";
   if (scale == "B") code += ",,,";
-  std::string postfix = base::json::string_member(f, "postfix").value_or("");
+  std::string postfix = f.postfix;
   if (scale == "K" || scale == "M" || scale == "B") postfix = scale + postfix;
   if (!postfix.empty()) code += quoted(postfix);
   return code;
@@ -67,49 +59,35 @@ model::ChartKind bar_kind(std::string_view type, bool horizontal) {
   return horizontal ? static_cast<model::ChartKind>(k + 3) : k;
 }
 
-// The per-series styling entry of a series name.
-const Json* style_of(const Json& doc, const std::string& name) {
-  const Json* styles = base::json::member(doc, "series");
-  if (!styles || !styles->is_array()) return nullptr;
-  for (const Json& s : *styles)
-    if (base::json::string_member(s, "name") == name) return &s;
-  return nullptr;
-}
-
-void style_series(const Json& doc, const ChartTable& table, const std::vector<std::size_t>& drawn, model::Chart& chart) {
-  const Json* palette = base::json::member(doc, "colors");
+void style_series(const ChartRecord& doc, const std::vector<std::size_t>& drawn, model::Chart& chart) {
+  const ChartTable& table = doc.table;
+  const auto& palette = doc.palette;
   const bool by_point = chart.vary_colors;
   for (std::size_t i = 0; i < chart.series.size() && i < drawn.size(); ++i) {
     model::ChartSeries& s = chart.series[i];
     // Pie slices take the palette one per category, other series one per series.
-    if (palette && palette->is_array() && by_point) {
+    if (palette && by_point) {
       for (std::size_t c = 0; c < palette->size() && c < table.categories.size(); ++c)
         if (auto fill = color_fill((*palette)[c])) s.data_points.push_back({static_cast<std::uint32_t>(c), *fill});
-    } else if (palette && palette->is_array() && drawn[i] < palette->size()) {
+    } else if (palette && drawn[i] < palette->size()) {
       if (auto fill = color_fill((*palette)[drawn[i]])) s.fill = *fill;
     }
-    const Json* style = style_of(doc, table.series[drawn[i]].name);
+    const ChartSeriesStyle* style = doc.style_of(table.series[drawn[i]].name);
     if (!style) continue;
-    if (const Json* color = base::json::member(*style, "color"))
-      if (auto fill = color_fill(*color)) s.fill = *fill;
-    if (const Json* cats = base::json::member(*style, "categoryColors"); cats && cats->is_array()) {
-      for (const Json& entry : *cats) {
-        std::optional<std::size_t> index;
-        if (auto n = json_field_number(entry, "categoryIndex"); n && *n >= 0) index = static_cast<std::size_t>(*n);
-        const Json* cat = base::json::member(entry, "category");
-        if (cat && cat->is_number_integer() && cat->get<std::int64_t>() >= 0) index = cat->get<std::size_t>();
-        if (cat && cat->is_string()) {
-          for (std::size_t c = 0; c < table.categories.size(); ++c)
-            if (table.categories[c] == cat->get<std::string>()) index = c;
-        }
-        auto fill = color_fill(entry.value("color", Json(nullptr)));
-        if (index && fill && *index < table.categories.size()) {
-          std::erase_if(s.data_points, [&](const model::ChartDataPoint& p) { return p.index == *index; });
-          s.data_points.push_back({static_cast<std::uint32_t>(*index), *fill});
-        }
+    if (auto fill = color_fill(style->color)) s.fill = *fill;
+    for (const ChartCategoryColor& entry : style->category_colors) {
+      std::optional<std::size_t> index = entry.index;
+      if (entry.category) {
+        for (std::size_t c = 0; c < table.categories.size(); ++c)
+          if (table.categories[c] == *entry.category) index = c;
+      }
+      auto fill = color_fill(entry.color);
+      if (index && fill && *index < table.categories.size()) {
+        std::erase_if(s.data_points, [&](const model::ChartDataPoint& p) { return p.index == *index; });
+        s.data_points.push_back({static_cast<std::uint32_t>(*index), *fill});
       }
     }
-    if (auto width = json_field_number(section(*style, "line"), "width"); width && *width >= 0) {
+    if (auto width = style->line_width; width && *width >= 0) {
       model::LineProps line = s.line.value_or(model::LineProps{});
       line.width = base::clamp_f64(*width, 0, 2000);
       s.line = line;
@@ -127,78 +105,72 @@ void style_series(const Json& doc, const ChartTable& table, const std::vector<st
 }
 
 // Series that are drawn: all but those styled invisible.
-std::vector<std::size_t> visible_series(const Json& doc, const ChartTable& table) {
+std::vector<std::size_t> visible_series(const ChartRecord& doc) {
   std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < table.series.size(); ++i) {
-    const Json* style = style_of(doc, table.series[i].name);
-    if (style && json_field_flag(*style, "visible") == false) continue;
+  for (std::size_t i = 0; i < doc.table.series.size(); ++i) {
+    const ChartSeriesStyle* style = doc.style_of(doc.table.series[i].name);
+    if (style && style->visible == false) continue;
     out.push_back(i);
   }
   return out;
 }
 
 // Names or 0-based indices of series in a setup list.
-bool listed(const Json* list, const ChartTable& table, std::size_t index) {
-  if (!list || !list->is_array()) return false;
-  for (const Json& item : *list) {
-    if (item.is_number_integer() && item.get<std::int64_t>() == static_cast<std::int64_t>(index)) return true;
-    if (item.is_string() && item.get<std::string>() == table.series[index].name) return true;
+bool listed(const std::vector<ChartSeriesPick>& list, const ChartTable& table, std::size_t index) {
+  for (const ChartSeriesPick& item : list) {
+    if (item.index == static_cast<std::int64_t>(index)) return true;
+    if (item.name == table.series[index].name) return true;
   }
   return false;
 }
 
-void axes_settings(const Json& doc, model::Chart& chart) {
-  const Json& left = section(doc, "axes", "left");
-  const Json& bottom = section(doc, "axes", "bottom");
-  const Json& right = section(doc, "axes", "right");
-  chart.primary_axis.min = json_field_number(left, "min");
-  chart.primary_axis.max = json_field_number(left, "max");
-  if (auto unit = json_field_number(left, "tickInterval"); unit && *unit > 0) chart.primary_axis.major_unit = unit;
-  chart.secondary_axis.min = json_field_number(right, "min");
-  chart.secondary_axis.max = json_field_number(right, "max");
-  if (auto unit = json_field_number(right, "tickInterval"); unit && *unit > 0) chart.secondary_axis.major_unit = unit;
-  chart.major_gridlines = json_field_flag(left, "gridlines").value_or(true);
+void axes_settings(const ChartRecord& doc, model::Chart& chart) {
+  const ChartAxisRecord& left = doc.left;
+  const ChartAxisRecord& bottom = doc.bottom;
+  const ChartAxisRecord& right = doc.right;
+  chart.primary_axis.min = left.min;
+  chart.primary_axis.max = left.max;
+  if (auto unit = left.tick_interval; unit && *unit > 0) chart.primary_axis.major_unit = unit;
+  chart.secondary_axis.min = right.min;
+  chart.secondary_axis.max = right.max;
+  if (auto unit = right.tick_interval; unit && *unit > 0) chart.secondary_axis.major_unit = unit;
+  chart.major_gridlines = left.gridlines.value_or(true);
   // The domain axis's overflow strategy; without one the labels are fitted automatically.
-  const std::string fit = base::json::string_member(bottom, "overflowStrategy").value_or("");
+  const std::string fit = bottom.overflow_strategy.value_or("");
   chart.category_label_fit = fit == "rotation"      ? model::CategoryLabelFit::rotate
                              : fit == "alternating" ? model::CategoryLabelFit::stagger
                              : fit == "wrap"        ? model::CategoryLabelFit::wrap
                              : fit == "none"        ? model::CategoryLabelFit::whole
                                                     : model::CategoryLabelFit::automatic;
-  chart.value_axis_deleted = json_field_flag(left, "visible") == false;
-  chart.secondary_axis_deleted = json_field_flag(right, "visible") == false;
-  if (json_field_flag(bottom, "titleVisible") != false)
-    chart.category_axis_title = base::json::string_member(bottom, "title");
-  if (json_field_flag(left, "titleVisible") != false) chart.value_axis_title = base::json::string_member(left, "title");
+  chart.value_axis_deleted = left.visible == false;
+  chart.secondary_axis_deleted = right.visible == false;
+  if (bottom.title_visible != false) chart.category_axis_title = bottom.title;
+  if (left.title_visible != false) chart.value_axis_title = left.title;
 }
 
-void furniture_settings(const Json& doc, model::Chart& chart) {
-  const Json& furniture = section(doc, "furniture");
-  chart.data_labels = json_field_flag(furniture, "dataLabels").value_or(false);
-  const std::string side = base::json::string_member(furniture, "legendPosition").value_or("bottom");
+void furniture_settings(const ChartRecord& doc, model::Chart& chart) {
+  const ChartFurniture& furniture = doc.furniture;
+  chart.data_labels = furniture.data_labels.value_or(false);
+  const std::string side = furniture.legend_position.value_or("bottom");
   chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
-  if (json_field_flag(furniture, "legend") == false) chart.legend_position.reset();
-  const Json& formats = section(doc, "numberFormats");
-  if (const Json* y = base::json::member(formats, "yAxis"); y && y->is_object())
-    chart.primary_number_format = number_format_code(*y);
-  if (const Json* s = base::json::member(formats, "secondaryAxis"); s && s->is_object())
-    chart.secondary_number_format = number_format_code(*s);
-  if (const Json* labels = base::json::member(formats, "dataLabels"); labels && labels->is_object()) {
-    const std::string code = number_format_code(*labels);
+  if (furniture.legend == false) chart.legend_position.reset();
+  if (doc.y_axis_format) chart.primary_number_format = number_format_code(*doc.y_axis_format);
+  if (doc.secondary_axis_format) chart.secondary_number_format = number_format_code(*doc.secondary_axis_format);
+  if (doc.data_label_format) {
+    const std::string code = number_format_code(*doc.data_label_format);
     for (auto& s : chart.series) s.label_number_format = code;
   }
-  const Json& house = section(doc, "houseStyle");
-  if (json_field_flag(section(house, "title"), "visible") == false) chart.title.reset();
-  if (auto size = json_field_number(section(house, "title"), "fontSize"); size && *size > 0) chart.title_text_size = size;
-  if (auto size = json_field_number(section(house, "axisLabels"), "fontSize"); size && *size > 0) chart.axis_text_size = size;
-  for (std::string_view part : {"axisLabels", "title"}) {
-    if (auto color = base::json::string_member(section(house, part), "fontColor")) {
+  const ChartHouseStyle& house = doc.house;
+  if (house.title_visible == false) chart.title.reset();
+  if (auto size = house.title_font_size; size && *size > 0) chart.title_text_size = size;
+  if (auto size = house.axis_font_size; size && *size > 0) chart.axis_text_size = size;
+  // The title's colour wins over the axis labels'.
+  for (const auto& color : {house.axis_font_color, house.title_font_color}) {
+    if (color) {
       if (auto rgba = css_color_rgba(*color)) chart.text_color = model::Color::srgb(*rgba);
     }
   }
-  if (auto background = base::json::string_member(section(doc, "layout"), "backgroundColor")) {
-    if (auto fill = color_fill(Json(*background))) chart.chart_area_fill = *fill;
-  }
+  if (auto fill = color_fill(doc.background_color)) chart.chart_area_fill = *fill;
 }
 
 void add_value_series(const ChartTable& table, const std::vector<std::size_t>& drawn, model::Chart& chart) {
@@ -249,24 +221,25 @@ std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
   return r | g << 8 | b << 16 | a << 24;
 }
 
-ModelChart chart_model_of(const Json& doc) {
+ModelChart chart_model_of(const Json& doc) { return chart_model_of(chart_record_of(doc)); }
+
+ModelChart chart_model_of(const ChartRecord& doc) {
   ModelChart out;
   model::Chart& chart = out.chart;
   chart = model::chart_new_default();
-  const std::string type = base::json::string_member(doc, "chartType").value_or("clusteredBar");
-  const ChartTable table = chart_table_of(doc);
-  std::string title = base::json::string_member(doc, "title").value_or("");
-  if (title.empty()) chart.title.reset(); else chart.title = title;
+  // A document without a type draws as clustered bars (the last branch below).
+  const std::string& type = doc.type;
+  const ChartTable& table = doc.table;
+  if (doc.title.empty()) chart.title.reset(); else chart.title = doc.title;
   chart.categories = table.categories;
-  std::vector<std::size_t> drawn = visible_series(doc, table);
-  const bool horizontal = base::json::string_member(section(doc, "layout"), "orientation") == "horizontal";
-  const Json& setup = section(doc, "setup");
+  std::vector<std::size_t> drawn = visible_series(doc);
+  const bool horizontal = doc.horizontal;
+  const ChartSetup& setup = doc.setup;
 
   if (type == "pie" || type == "donut") {
     chart.kind = type == "pie" ? ck::kPie : ck::kDoughnut;
     chart.vary_colors = true;
-    const Json& pie = section(setup, "pie");
-    if (auto hole = json_field_number(pie, "innerRadiusRatio").value_or(json_field_number(pie, "holeSize").value_or(0.5)); hole >= 0)
+    if (auto hole = setup.pie_inner_radius_ratio.value_or(setup.pie_hole_size.value_or(0.5)); hole >= 0)
       chart.hole_size = base::clamp_f64(hole, 0.1, 0.9);
     if (drawn.size() > 1) {
       // A pie shows one series: say which are kept but not drawn.
@@ -331,42 +304,31 @@ ModelChart chart_model_of(const Json& doc) {
       out.note = "a waterfall of several series is drawn as one series of their sums";
     }
     // The renderer colours waterfall bars by their step (increase, decrease, total).
-    bool coloured = base::json::member(doc, "colors") != nullptr;
-    if (const Json* styles = base::json::member(doc, "series"); styles && styles->is_array())
-      for (const Json& st : *styles)
-        coloured = coloured || base::json::member(st, "color") || base::json::member(st, "categoryColors");
+    bool coloured = doc.colors_given;
+    for (const ChartSeriesStyle& st : doc.series_styles) coloured = coloured || st.color_given;
     if (coloured) {
       const std::string colours =
           "waterfall bars are coloured by their step (increase, decrease, total); the series "
           "and palette colours are kept but not drawn";
       out.note = out.note ? *out.note + "; " + colours : colours;
     }
-    if (const Json* totals = base::json::member(section(setup, "waterfall"), "totals"); totals && totals->is_array()) {
-      for (const Json& t : *totals) {
-        auto column = json_field_number(t, "columnIndex");
-        if (column && *column >= 0 && json_field_flag(t, "isTotal") != false)
-          chart.subtotal_points.push_back(static_cast<std::uint64_t>(*column));
-      }
+    for (const ChartWaterfallTotal& t : setup.waterfall_totals) {
+      if (t.column_index && *t.column_index >= 0 && t.is_total != false)
+        chart.subtotal_points.push_back(static_cast<std::uint64_t>(*t.column_index));
     }
   } else if (type == "combo") {
     chart.kind = ck::kCombo;
-    const Json& combo = section(setup, "combo");
-    const bool clustered = base::json::string_member(combo, "barLayout") == "clustered";
-    const Json* types = base::json::member(combo, "seriesTypes");
+    const bool clustered = setup.combo_bar_layout == "clustered";
     add_value_series(table, drawn, chart);
     for (std::size_t i = 0; i < chart.series.size(); ++i) {
       // By default the last series is the line, the others bars.
       bool line = drawn.size() > 1 && i + 1 == drawn.size();
-      if (types && types->is_array()) {
-        for (const Json& t : *types) {
-          const bool named = base::json::string_member(t, "name") == table.series[drawn[i]].name;
-          const auto idx = json_field_number(t, "index");
-          if (named || (idx && static_cast<std::size_t>(*idx) == drawn[i]))
-            line = base::json::string_member(t, "type") == "line";
-        }
+      for (const ChartSeriesType& t : setup.combo_series_types) {
+        const bool named = t.name == table.series[drawn[i]].name;
+        if (named || (t.index && static_cast<std::size_t>(*t.index) == drawn[i])) line = t.type == "line";
       }
       chart.series[i].kind = line ? ck::kLine : clustered ? ck::kClusteredColumn : ck::kStackedColumn;
-      chart.series[i].secondary = listed(base::json::member(combo, "rightAxisSeries"), table, drawn[i]);
+      chart.series[i].secondary = listed(setup.combo_right_axis_series, table, drawn[i]);
     }
   } else {
     if (type == "barMekko") {
@@ -388,7 +350,7 @@ ModelChart chart_model_of(const Json& doc) {
   if (chart.kind == ck::kLine && horizontal) out.note = "line charts are drawn vertically";
   out.drawn = drawn;
   out.drawn.resize(std::min(drawn.size(), chart.series.size()));
-  style_series(doc, table, drawn, chart);
+  style_series(doc, drawn, chart);
   axes_settings(doc, chart);
   if (type == "stackedArea100") {
     chart.primary_axis.min = 0.0;
@@ -398,17 +360,17 @@ ModelChart chart_model_of(const Json& doc) {
   // The axis reads in percent unless the chart has a format of its own for it.
   if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {
-    if (json_field_flag(section(doc, "furniture"), "legend") != true) chart.legend_position.reset();
+    if (doc.furniture.legend != true) chart.legend_position.reset();
     // Each point is labelled with its name (its category) unless data labels are turned off;
     // a point styled by its name takes its own colour.
     if (!chart.series.empty() && table.series.size() >= 2) {
-      if (const Json* points = base::json::member(doc, "pointColors"); points && points->is_object()) {
-        for (std::size_t c = 0; c < table.categories.size(); ++c)
-          if (auto fill = color_fill(points->value(table.categories[c], Json(nullptr))))
-            chart.series[0].data_points.push_back({static_cast<std::uint32_t>(c), *fill});
+      for (std::size_t c = 0; c < table.categories.size(); ++c) {
+        const auto point = doc.point_colors.find(table.categories[c]);
+        if (point == doc.point_colors.end()) continue;
+        if (auto fill = color_fill(point->second)) chart.series[0].data_points.push_back({static_cast<std::uint32_t>(c), *fill});
       }
       for (const auto& name : table.categories) chart.series[0].label_texts.emplace_back(name);
-      chart.data_labels = json_field_flag(section(doc, "furniture"), "dataLabels") != false;
+      chart.data_labels = doc.furniture.data_labels != false;
     }
   }
   return out;
@@ -422,8 +384,8 @@ struct DrawSize {
   double scale = 1;
 };
 
-base::Result<DrawSize> draw_size(const Json& document, const DrawRequest& request) {
-  auto [cw, ch] = chart_document_canvas(document);
+base::Result<DrawSize> draw_size(const ChartRecord& document, const DrawRequest& request) {
+  std::uint32_t cw = document.canvas_width, ch = document.canvas_height;
   if (request.width && *request.width >= 1) cw = std::min(*request.width, kMaxCanvasSide);
   if (request.height && *request.height >= 1) ch = std::min(*request.height, kMaxCanvasSide);
   const double scale = std::isfinite(request.scale) && request.scale > 0 ? request.scale : 1.0;
@@ -438,8 +400,8 @@ base::Result<DrawSize> draw_size(const Json& document, const DrawRequest& reques
 // The background, the chart and the page's own texts and marks over it; everything drawn goes
 // into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
 // annotations and text boxes, each measured from its text layout's lines.
-void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawRequest& request, const DrawSize& size,
-               render::ChartLayout& layout) {
+void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const DrawRequest& request,
+               const DrawSize& size, render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;
   if (request.background) {
     if (auto rgba = css_color_rgba(*request.background)) background = *rgba;
@@ -459,7 +421,7 @@ void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawReq
   // A subtitle goes under the title: the page draws both in a strip along the top and the
   // renderer draws the rest of the chart below it.
   model::Chart chart = built.chart;
-  const std::string subtitle = one_line(base::json::string_member(document, "subtitle").value_or(""));
+  const std::string subtitle = one_line(document.subtitle);
   const double s = render::chart_base_text_size(built.chart, size.canvas_width, size.canvas_height);
   const render::Affine canvas_transform{size.scale, 0, 0, size.scale, 0, 0};
   double header = 0;
@@ -484,7 +446,7 @@ void draw_into(render::RenderCanvas& canvas, const Json& document, const DrawReq
   const render::Affine transform{size.scale, 0, 0, size.scale, 0, header * size.scale};
   // A footnote takes a strip along the bottom; the chart is drawn above it.
   const double width = size.canvas_width, height = size.canvas_height - header;
-  const std::string footnote = one_line(base::json::string_member(document, "footnote").value_or(""));
+  const std::string footnote = one_line(document.footnote);
   const double note_size = 0.8 * s;
   const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
   render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
@@ -533,6 +495,10 @@ void to_canvas_pixels(render::ChartLayout& layout, double scale) {
 }  // namespace
 
 base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& request) {
+  return chart_draw(chart_record_of(document), request);
+}
+
+base::Result<Drawing> chart_draw(const ChartRecord& document, const DrawRequest& request) {
   const DrawSize size = BASE_TRY(draw_size(document, request));
   Drawing drawing;
   drawing.width = size.width;
@@ -551,7 +517,8 @@ base::Result<Drawing> chart_draw(const Json& document, const DrawRequest& reques
   return drawing;
 }
 
-base::Result<std::string> chart_draw_svg(const Json& document, const DrawRequest& request) {
+base::Result<std::string> chart_draw_svg(const Json& json, const DrawRequest& request) {
+  const ChartRecord document = chart_record_of(json);
   const DrawSize size = BASE_TRY(draw_size(document, request));
   try {
     render::RenderCanvas canvas(render::SvgDocument{}, size.width, size.height);

@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "pages/chart_record.h"
 #include "slide-editor/model/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
 
@@ -24,7 +25,8 @@ struct ModelChart {
   // bubble charts: the y series; a waterfall of several series draws their sums as series 0).
   std::vector<std::size_t> drawn;
 };
-ModelChart chart_model_of(const base::json::Json& document);
+ModelChart chart_model_of(const ChartRecord& record);
+ModelChart chart_model_of(const base::json::Json& document);  // reads its record
 
 struct DrawRequest {
   double scale = 1;                           // device pixels per canvas pixel
@@ -48,7 +50,8 @@ struct Drawing {
 inline constexpr std::uint32_t kMaxDrawingSide = 16000;
 
 // Errors: "the drawing of <w> x <h> pixels is too large", "the chart renderer failed: <why>".
-base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);
+base::Result<Drawing> chart_draw(const ChartRecord& record, const DrawRequest& request);
+base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);  // reads its record
 
 // The same drawing written as an SVG document (its text as glyph outlines); the errors of chart_draw.
 base::Result<std::string> chart_draw_svg(const base::json::Json& document, const DrawRequest& request);

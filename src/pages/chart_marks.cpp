@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
-#include "pages/json_fields.h"
+#include "pages/chart_record.h"
 #include "slide-editor/fonts/text/fields.h"
 #include "slide-editor/fonts/text/layout.h"
 #include "slide-editor/model/text.h"
@@ -36,40 +36,35 @@ bool one_of(std::string_view type, std::span<const std::string_view> list) {
   return std::find(list.begin(), list.end(), type) != list.end();
 }
 
-std::string type_of(const Json& document) { return base::json::string_member(document, "chartType").value_or(""); }
-
 // A category by name or 0-based index.
-std::optional<std::size_t> category_of(const ChartTable& table, const Json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_integer()) {
-    const auto i = value->get<std::int64_t>();
+std::optional<std::size_t> category_of(const ChartTable& table, const ChartCategoryRef& ref) {
+  if (ref.index) {
+    const auto i = *ref.index;
     if (i >= 0 && static_cast<std::size_t>(i) < table.categories.size()) return static_cast<std::size_t>(i);
     return std::nullopt;
   }
-  if (value->is_string()) {
+  if (ref.name) {
     for (std::size_t i = 0; i < table.categories.size(); ++i)
-      if (table.categories[i] == value->get<std::string>()) return i;
+      if (table.categories[i] == *ref.name) return i;
   }
   return std::nullopt;
 }
 
 // A series by `<prefix>Name` or `<prefix>Index`; `fallback` when neither is given; an error text
 // when one is given and names no series.
-base::Result<std::size_t> series_of(const ChartTable& table, const Json& a, std::string_view prefix,
+base::Result<std::size_t> series_of(const ChartTable& table, const ChartSeriesRef& ref, std::string_view prefix,
                                     std::size_t fallback) {
-  const std::string name_key = prefix.empty() ? "seriesName" : std::string(prefix) + "SeriesName";
   const std::string index_key = prefix.empty() ? "seriesIndex" : std::string(prefix) + "SeriesIndex";
-  if (auto name = base::json::string_member(a, name_key)) {
+  if (ref.name) {
     for (std::size_t i = 0; i < table.series.size(); ++i)
-      if (table.series[i].name == *name) return i;
-    return base::fail("no series named \"" + *name + "\"");
+      if (table.series[i].name == *ref.name) return i;
+    return base::fail("no series named \"" + *ref.name + "\"");
   }
-  if (const Json* index = base::json::member(a, index_key); index && !index->is_null()) {
-    if (index->is_number_integer() && index->get<std::int64_t>() >= 0 &&
-        static_cast<std::size_t>(index->get<std::int64_t>()) < table.series.size()) {
-      return static_cast<std::size_t>(index->get<std::int64_t>());
+  if (ref.index_given) {
+    if (ref.index && *ref.index >= 0 && static_cast<std::size_t>(*ref.index) < table.series.size()) {
+      return static_cast<std::size_t>(*ref.index);
     }
-    return base::fail(index_key + " " + base::json::write(*index) + " is out of range (the chart has " +
+    return base::fail(index_key + " " + ref.index_written + " is out of range (the chart has " +
                       std::to_string(table.series.size()) + " series)");
   }
   return fallback;
@@ -79,24 +74,21 @@ struct Endpoints {
   std::size_t c1 = 0, c2 = 0, s1 = 0, s2 = 0;
 };
 
-base::Result<Endpoints> endpoints_of(const Json& document, const Json& a) {
-  const ChartTable table = chart_table_of(document);
+base::Result<Endpoints> endpoints_of(const ChartRecord& document, const ChartAnnotation& a) {
+  const ChartTable& table = document.table;
   Endpoints e;
-  const auto c1 = category_of(table, base::json::member(a, "startCategory"));
-  const auto c2 = category_of(table, base::json::member(a, "endCategory"));
-  if (!base::json::member(a, "startCategory") || !base::json::member(a, "endCategory")) {
+  const auto c1 = category_of(table, a.start_category);
+  const auto c2 = category_of(table, a.end_category);
+  if (!a.start_category.given || !a.end_category.given) {
     return base::fail("needs startCategory and endCategory (a category name or its 0-based index)");
   }
-  if (!c1)
-    return base::fail("startCategory " + base::json::write(*base::json::member(a, "startCategory")) +
-                      " names no category");
-  if (!c2)
-    return base::fail("endCategory " + base::json::write(*base::json::member(a, "endCategory")) + " names no category");
-  const std::size_t first = type_of(document) == "barMekko" && table.series.size() > 1 ? 1 : 0;
-  const std::size_t series = BASE_TRY(series_of(table, a, "", first));
+  if (!c1) return base::fail("startCategory " + a.start_category.written + " names no category");
+  if (!c2) return base::fail("endCategory " + a.end_category.written + " names no category");
+  const std::size_t first = document.type == "barMekko" && table.series.size() > 1 ? 1 : 0;
+  const std::size_t series = BASE_TRY(series_of(table, a.series, "", first));
   e.c1 = *c1, e.c2 = *c2;
-  e.s1 = BASE_TRY(series_of(table, a, "start", series));
-  e.s2 = BASE_TRY(series_of(table, a, "end", series));
+  e.s1 = BASE_TRY(series_of(table, a.start_series, "start", series));
+  e.s2 = BASE_TRY(series_of(table, a.end_series, "end", series));
   if (e.c1 == e.c2 && e.s1 == e.s2) {
     return base::fail(
         "startCategory and endCategory are the same point; a bracket needs two bars (or, on a combo, two series)");
@@ -112,16 +104,16 @@ std::string number_text(double v) {
 
 std::string signed_text(double v) { return (v > 0 ? "+" : v < 0 ? "\u2212" : "") + number_text(std::abs(v)); }
 
-std::optional<model::Rgba> color_of(const Json& a, model::Rgba fallback) {
-  if (auto text = base::json::string_member(a, "color")) {
-    if (auto rgba = css_color_rgba(*text)) return *rgba;
+std::optional<model::Rgba> color_of(const ChartAnnotation& a, model::Rgba fallback) {
+  if (a.color) {
+    if (auto rgba = css_color_rgba(*a.color)) return *rgba;
   }
   return fallback;
 }
 
-render::StrokeSettings stroke_of(const Json& a, double scale, double default_width) {
-  const double w = base::clamp_f64(json_field_number(a, "width").value_or(default_width), 0.25, 12) * scale;
-  const std::string dash = base::json::string_member(a, "dashStyle").value_or("solid");
+render::StrokeSettings stroke_of(const ChartAnnotation& a, double scale, double default_width) {
+  const double w = base::clamp_f64(a.width.value_or(default_width), 0.25, 12) * scale;
+  const std::string& dash = a.dash_style;
   std::vector<double> dashes;
   if (dash == "dashed") dashes = {4 * w, 3 * w};
   if (dash == "dotted") dashes = {0.01, 2 * w};
@@ -167,8 +159,8 @@ std::optional<Mark> mark_of(const DrawnChart& drawn, std::size_t table_series, s
 }
 
 // A value as its label reads it: a 100 % stack's share in percent points.
-double label_value(const Json& document, const Mark& m) {
-  const std::string type = type_of(document);
+double label_value(const ChartRecord& document, const Mark& m) {
+  const std::string& type = document.type;
   return type == "stackedBar100" || type == "mekko" ? 100 * m.value : m.value;
 }
 
@@ -241,21 +233,21 @@ struct Marker {
   }
 };
 
-void draw_annotation(Marker& m, const Json& document, const Json& a, const DrawnChart& drawn, double scale,
-                     double text_size) {
+void draw_annotation(Marker& m, const ChartRecord& document, const ChartAnnotation& a, const DrawnChart& drawn,
+                     double scale, double text_size) {
   const ChartLayout& layout = drawn.layout;
-  const std::string kind = base::json::string_member(a, "kind").value_or("");
+  const std::string& kind = a.kind;
   const model::Rgba ink = *color_of(a, render::kChartDarkGrey);
   const std::string label = annotation_label(document, a, &drawn);
-  m.ref = base::json::string_member(a, "id").value_or("");
+  m.ref = a.id;
   if (kind == "horizontalLine") {
-    const bool secondary = base::json::string_member(a, "rangeAxis") == "secondaryRange";
-    const render::ChartValueAxis* axis = layout.value_axis(secondary ? ChartAxisId::secondary : ChartAxisId::value);
-    const auto value = json_field_number(a, "value");
+    const render::ChartValueAxis* axis =
+        layout.value_axis(a.secondary_range ? ChartAxisId::secondary : ChartAxisId::value);
+    const auto value = a.value;
     if (!axis || !value) return;
     const auto px = axis->pixel(*value);
     if (!px) return;
-    const double pen_width = base::clamp_f64(json_field_number(a, "width").value_or(1.5), 0.25, 12) * scale;
+    const double pen_width = base::clamp_f64(a.width.value_or(1.5), 0.25, 12) * scale;
     const render::StrokeSettings pen = stroke_of(a, scale, 1.5);
     if (axis->horizontal) {
       m.stroke({{*px, axis->across_start}, {*px, axis->across_end}}, ink, pen, pen_width);
@@ -279,7 +271,7 @@ void draw_annotation(Marker& m, const Json& document, const Json& a, const Drawn
   const auto& b2 = axes.categories->bands[ends->c2];
   // Pixels grow towards larger values in this direction across the category axis.
   const double dir = axes.value->pixel_at_maximum > axes.value->pixel_at_minimum ? 1.0 : -1.0;
-  const double pen_width = base::clamp_f64(json_field_number(a, "width").value_or(1.25), 0.25, 12) * scale;
+  const double pen_width = base::clamp_f64(a.width.value_or(1.25), 0.25, 12) * scale;
   const render::StrokeSettings pen = stroke_of(a, scale, 1.25);
   const double gap = 4 * scale, rise = 16 * scale, head = 4 * scale;
   if (kind == "levelArrow") {
@@ -340,28 +332,24 @@ fonts::TextLayout text_block(const model::ColorContext& colors, const std::strin
   return fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
 }
 
-void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colors, const Json& box,
+void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colors, const ChartTextBox& box,
                    const ChartLayout& layout, double scale, double text_size, render::ChartLayoutRecorder& recorder) {
-  if (json_field_flag(box, "visible") == false) return;
-  const std::string text = text_box_plain_text(base::json::string_member(box, "text").value_or(""));
+  if (box.visible == false) return;
+  const std::string text = text_box_plain_text(box.text);
   if (text.empty()) return;
-  const std::string id = base::json::string_member(box, "id").value_or("");
+  const std::string& id = box.id;
   render::ChartRect area{0, 0, layout.width, layout.height};
-  if (base::json::string_member(box, "positionRelativeTo").value_or("drawableChartArea") != "fullChart") {
+  if (!box.full_chart) {
     if (const auto* plot = layout.find(render::ChartBoxKind::plot_area)) area = plot->box;
   }
-  const double left =
-      area.x0 + base::clamp_f64(json_field_number(box, "leftXPercentage").value_or(0.62), 0, 1) * area.width();
-  const double top =
-      area.y0 + base::clamp_f64(json_field_number(box, "topYPercentage").value_or(0.12), 0, 1) * area.height();
-  const double width = base::clamp_f64(json_field_number(box, "width").value_or(160), 8, 4000) * scale;
-  const double size = json_field_number(box, "fontSize").value_or(0) > 0
-                          ? base::clamp_f64(*json_field_number(box, "fontSize"), 4, 200) * scale
-                          : text_size;
+  const double left = area.x0 + base::clamp_f64(box.left.value_or(0.62), 0, 1) * area.width();
+  const double top = area.y0 + base::clamp_f64(box.top.value_or(0.12), 0, 1) * area.height();
+  const double width = base::clamp_f64(box.width.value_or(160), 8, 4000) * scale;
+  const double size =
+      box.font_size.value_or(0) > 0 ? base::clamp_f64(*box.font_size, 4, 200) * scale : text_size;
   const double pad = 6 * scale;
-  const model::Rgba ink =
-      css_color_rgba(base::json::string_member(box, "fontColor").value_or("#262626")).value_or(render::kChartDarkGrey);
-  const std::string align_text = base::json::string_member(box, "textAlign").value_or("left");
+  const model::Rgba ink = css_color_rgba(box.font_color.value_or("#262626")).value_or(render::kChartDarkGrey);
+  const std::string& align_text = box.text_align;
   const render::ChartAlign align = align_text == "center"  ? render::ChartAlign::centre
                                    : align_text == "right" ? render::ChartAlign::right
                                                            : render::ChartAlign::left;
@@ -378,7 +366,7 @@ void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colo
     any = true;
   }
   const double height = (any ? extent.y1 - room.y0 : 1.25 * size) + 2 * pad;
-  const std::string background = base::json::string_member(box, "backgroundColor").value_or("#E8E8E8");
+  const std::string background = box.background_color.value_or("#E8E8E8");
   if (auto fill = css_color_rgba(background); fill && (*fill >> 24) != 0) {
     render::chart_fill_rect(canvas, render::Affine{}, left, top, left + width, top + height, *fill);
   }
@@ -390,13 +378,17 @@ void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colo
 
 }  // namespace
 
-std::optional<std::string> annotation_refusal(const Json& document, const Json& a) {
-  const std::string kind = base::json::string_member(a, "kind").value_or("");
-  const std::string type = type_of(document);
+std::optional<std::string> annotation_refusal(const Json& document, const Json& annotation) {
+  return annotation_refusal(chart_record_of(document), chart_annotation_of(annotation));
+}
+
+std::optional<std::string> annotation_refusal(const ChartRecord& document, const ChartAnnotation& a) {
+  const std::string& kind = a.kind;
+  const std::string& type = document.type;
   if (kind == "horizontalLine") {
     if (chart_type_is_pie(type)) return "a " + type + " chart has no value axis for a horizontalLine";
-    if (!json_field_number(a, "value")) return "a horizontalLine needs value (the level on the value axis)";
-    if (base::json::string_member(a, "rangeAxis") == "secondaryRange" && type != "combo") {
+    if (!a.value) return "a horizontalLine needs value (the level on the value axis)";
+    if (a.secondary_range && type != "combo") {
       return "only a combo chart has a secondaryRange axis";
     }
     return std::nullopt;
@@ -416,7 +408,7 @@ std::optional<std::string> annotation_refusal(const Json& document, const Json& 
   auto ends = endpoints_of(document, a);
   if (!ends) return ends.error();
   if (kind == "cagr") {
-    const ChartTable table = chart_table_of(document);
+    const ChartTable& table = document.table;
     const auto has = [&](std::size_t s, std::size_t c) { return table.series[s].values[c].has_value(); };
     if (!has(ends->s1, ends->c1) || !has(ends->s2, ends->c2)) return "cagr needs values at both ends";
     if (ends->c1 == ends->c2) return "cagr needs two different categories (the periods of the growth)";
@@ -424,10 +416,14 @@ std::optional<std::string> annotation_refusal(const Json& document, const Json& 
   return std::nullopt;
 }
 
-std::string annotation_label(const Json& document, const Json& a, const DrawnChart* drawn) {
-  if (auto label = base::json::string_member(a, "label"); label && !base::trim(*label).empty()) return *label;
-  const std::string kind = base::json::string_member(a, "kind").value_or("");
-  if (kind == "horizontalLine") return number_text(json_field_number(a, "value").value_or(0));
+std::string annotation_label(const Json& document, const Json& annotation, const DrawnChart* drawn) {
+  return annotation_label(chart_record_of(document), chart_annotation_of(annotation), drawn);
+}
+
+std::string annotation_label(const ChartRecord& document, const ChartAnnotation& a, const DrawnChart* drawn) {
+  if (a.label && !base::trim(*a.label).empty()) return *a.label;
+  const std::string& kind = a.kind;
+  if (kind == "horizontalLine") return number_text(a.value.value_or(0));
   if (!drawn) return {};
   auto ends = endpoints_of(document, a);
   if (!ends) return {};
@@ -477,20 +473,17 @@ std::string text_box_plain_text(std::string_view html) {
   return out;
 }
 
-void draw_chart_marks(render::RenderCanvas& canvas, const model::ColorContext& colors, const Json& document,
+void draw_chart_marks(render::RenderCanvas& canvas, const model::ColorContext& colors, const ChartRecord& document,
                       const ModelChart& built, const ChartLayout& layout, double scale, ChartLayout& overlay) {
   const double text_size =
       render::chart_base_text_size(built.chart, layout.width / scale, layout.height / scale) * scale;
   render::ChartLayoutRecorder recorder(overlay);
   const DrawnChart drawn{built, layout};
-  if (const Json* list = base::json::member(document, "annotations"); list && list->is_array()) {
-    Marker marker{canvas, colors, recorder, layout.width, {}};
-    for (const Json& a : *list)
-      if (!annotation_refusal(document, a)) draw_annotation(marker, document, a, drawn, scale, text_size);
-  }
-  if (const Json* boxes = base::json::member(document, "textBoxes"); boxes && boxes->is_array()) {
-    for (const Json& box : *boxes) draw_text_box(canvas, colors, box, layout, scale, text_size, recorder);
-  }
+  Marker marker{canvas, colors, recorder, layout.width, {}};
+  for (const ChartAnnotation& a : document.annotations)
+    if (!annotation_refusal(document, a)) draw_annotation(marker, document, a, drawn, scale, text_size);
+  for (const ChartTextBox& box : document.text_boxes)
+    draw_text_box(canvas, colors, box, layout, scale, text_size, recorder);
 }
 
 }  // namespace pelnor::pages

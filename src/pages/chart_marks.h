@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "pages/chart_drawing.h"
+#include "pages/chart_record.h"
 #include "slide-editor/model/chart.h"
 #include "slide-editor/model/color_context.h"
 #include "slide-editor/render/canvas.h"
@@ -22,6 +23,8 @@ namespace pelnor::pages {
 
 // Why the annotation cannot stand on a chart of this document, or nothing when it can: its kind,
 // its categories and series, its value.
+std::optional<std::string> annotation_refusal(const ChartRecord& document, const ChartAnnotation& annotation);
+// The same for an entry of a document's "annotations" (as the operations keep them).
 std::optional<std::string> annotation_refusal(const base::json::Json& document, const base::json::Json& annotation);
 
 // A chart as drawn: its model and what the renderer reported (canvas pixels of the drawing).
@@ -33,6 +36,8 @@ struct DrawnChart {
 // The label of an annotation: its own non-empty label; a line's value; for brackets and arrows
 // the difference ("+12 (+9.5%)") or growth rate ("CAGR +7.2%") between the values the drawing
 // reports at their two ends. Without a drawing an automatic bracket label is empty.
+std::string annotation_label(const ChartRecord& document, const ChartAnnotation& annotation,
+                             const DrawnChart* drawn = nullptr);
 std::string annotation_label(const base::json::Json& document, const base::json::Json& annotation,
                              const DrawnChart* drawn = nullptr);
 
@@ -40,7 +45,7 @@ std::string annotation_label(const base::json::Json& document, const base::json:
 // pixels per canvas pixel, whose layout (in device pixels) the renderer gave, and reports what
 // it drew into `overlay` (device pixels; its width and height are the canvas's).
 void draw_chart_marks(quarvelin::render::RenderCanvas& canvas, const quarvelin::model::ColorContext& colors,
-                      const base::json::Json& document, const ModelChart& built,
+                      const ChartRecord& document, const ModelChart& built,
                       const quarvelin::render::ChartLayout& layout, double scale,
                       quarvelin::render::ChartLayout& overlay);
 

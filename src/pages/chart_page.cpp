@@ -71,10 +71,10 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
     o.details["chart_data"] = with_canvas(document);
     return o;
   }
-  const ChartTable table = chart_table_of(document);
-  const auto [w, h] = chart_document_canvas(document);
-  const Json canvas{{"width", w}, {"height", h}};
-  const ModelChart built = chart_model_of(document);
+  const ChartRecord record = chart_record_of(document);
+  const ChartTable& table = record.table;
+  const Json canvas{{"width", record.canvas_width}, {"height", record.canvas_height}};
+  const ModelChart built = chart_model_of(record);
   Json series = Json::array();
   for (const auto& s : table.series) series.push_back(Json{{"name", s.name}, {"values", s.values.size()}});
   Json state{{"chartType", document.value("chartType", Json(nullptr))},
@@ -103,7 +103,7 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
     }
     state["structure"] = Json{{"mekko", {{"columns", std::move(widths)}}}};
   }
-  const std::string type = document.value("chartType", std::string());
+  const std::string& type = record.type;
   if ((type == "scatter" || type == "bubble") && table.series.size() >= 2) {
     Json points = Json::array();
     for (std::size_t i = 0; i < table.categories.size(); ++i) {
@@ -120,14 +120,13 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
 }
 
 // The automatic labels of the annotations an operation lists, as the drawing shows them.
-void label_annotations(Json& details, const Json& document, const DrawnChart& drawn) {
+void label_annotations(Json& details, const ChartRecord& record, const DrawnChart& drawn) {
   Json* listed = details.is_object() && details.contains("annotations") ? &details["annotations"] : nullptr;
-  const Json* kept = base::json::member(document, "annotations");
-  if (!listed || !listed->is_array() || !kept || !kept->is_array()) return;
+  if (!listed || !listed->is_array()) return;
   for (Json& entry : *listed) {
     const auto id = base::json::string_member(entry, "id");
-    for (const Json& a : *kept)
-      if (id && base::json::string_member(a, "id") == id) entry["label"] = annotation_label(document, a, &drawn);
+    for (const ChartAnnotation& a : record.annotations)
+      if (id && a.id == *id) entry["label"] = annotation_label(record, a, &drawn);
   }
 }
 
@@ -402,13 +401,16 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
     // Measured on the drawing of the canvas, the one the next export shows.
     if (!document.is_object()) {
       outcome = OpOutcome::failed(op + ": this window holds no chart yet (create it or set its chart data first)");
-    } else if (auto drawn = drawing_for(label, document, {}); !drawn) {
-      outcome = OpOutcome::failed(op + ": " + drawn.error());
     } else {
-      note_size(**drawn);
-      outcome.details = op == "check_chart"        ? chart_check_report(document, **drawn)
-                        : op == "get_chart_layout" ? chart_layout_report(document, **drawn, layout_request_of(args))
-                                                   : chart_label_report(document, **drawn);
+      const ChartRecord record = chart_record_of(document);
+      if (auto drawn = drawing_for(label, document, {}, &record); !drawn) {
+        outcome = OpOutcome::failed(op + ": " + drawn.error());
+      } else {
+        note_size(**drawn);
+        outcome.details = op == "check_chart"        ? chart_check_report(record, **drawn)
+                          : op == "get_chart_layout" ? chart_layout_report(record, **drawn, layout_request_of(args))
+                                                     : chart_label_report(record, **drawn);
+      }
     }
   } else {
     Json working = document;
@@ -420,17 +422,18 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
     }
     if (outcome.ok && outcome.changed) {
       // The next drawing must succeed before the change counts.
-      auto drawn = drawing_for(label, working, {});
+      const ChartRecord record = chart_record_of(working);
+      auto drawn = drawing_for(label, working, {}, &record);
       if (!drawn) {
         outcome = OpOutcome::failed(op + ": " + drawn.error());
       } else {
-        const ModelChart built = chart_model_of(working);
+        const ModelChart built = chart_model_of(record);
         if (built.note) {
           Json& warnings = outcome.details["warnings"];
           if (!warnings.is_array()) warnings = Json::array();
           warnings.push_back(*built.note);
         }
-        label_annotations(outcome.details, working, DrawnChart{built, (*drawn)->layout});
+        label_annotations(outcome.details, record, DrawnChart{built, (*drawn)->layout});
         document = std::move(working);
         update(label, [&](WindowChart& w) {
           w.document = document;
@@ -449,7 +452,8 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
 }
 
 base::Result<std::shared_ptr<const Drawing>> ChartPage::drawing_for(const std::string& label, const Json& document,
-                                                                    const DrawRequest& request) {
+                                                                    const DrawRequest& request,
+                                                                    const ChartRecord* record) {
   {
     std::lock_guard lock(mu_);
     if (last_drawing_ && last_drawing_->label == label && last_drawing_->request == request &&
@@ -457,7 +461,8 @@ base::Result<std::shared_ptr<const Drawing>> ChartPage::drawing_for(const std::s
       return last_drawing_->drawing;
     }
   }
-  auto drawing = std::make_shared<const Drawing>(BASE_TRY(chart_draw(document, request)));
+  auto drawing = std::make_shared<const Drawing>(
+      BASE_TRY(record ? chart_draw(*record, request) : chart_draw(document, request)));
   note_size(*drawing);
   // Only a drawing of the canvas itself is kept: an export at a larger scale is dropped once sent.
   if (drawing->width == drawing->canvas_width && drawing->height == drawing->canvas_height) {

@@ -94,8 +94,10 @@ class ChartPage : public std::enable_shared_from_this<ChartPage> {
     DrawRequest request;
     std::shared_ptr<const Drawing> drawing;
   };
+  // `record`, when given, is the document's record (read by the caller), drawn when no drawing is kept.
   base::Result<std::shared_ptr<const Drawing>> drawing_for(const std::string& label, const base::json::Json& document,
-                                                           const DrawRequest& request);
+                                                           const DrawRequest& request,
+                                                           const ChartRecord* record = nullptr);
 
   // Asks for the memory a large job freed to be handed back once it answered.
   void note_size(const Drawing& drawing);

@@ -190,6 +190,17 @@ TEST(ChartPageDrawing, SeriesColoursAndHiddenSeriesShowInThePixels) {
   EXPECT_LT(count_near(*hidden, {255, 0, 0}), 50u);
 }
 
+TEST(ChartPageDrawing, StylesOfTheWrongShapeInChartDataAreLeftOutOfTheDrawing) {
+  // Chart data from outside may hold anything in its styles: what is not a colour is not drawn.
+  Json doc = chart("clusteredBar");
+  doc["series"] = Json::parse(R"([7,{"name":"S1","color":["#ff0000"],"categoryColors":[3,"x",
+    {"category":"B","color":"#00ff00"}],"line":5}])");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  EXPECT_LT(count_near(*drawn, {255, 0, 0}), 50u);
+  EXPECT_GT(count_near(*drawn, {0, 255, 0}, 60), 500u) << "the one well-formed category colour is drawn";
+}
+
 TEST(ChartPageDrawing, PieSlicesTakeThePaletteAndTheBackgroundFollowsTheRequest) {
   Json doc = chart("pie", R"({"colors":["#ff0000","#00ff00","#0000ff"]})");
   auto drawn = chart_draw(doc, {.scale = 2, .background = "transparent"});

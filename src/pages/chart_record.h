@@ -1,0 +1,154 @@
+#pragma once
+// The chart document (chart_document.h) read once into plain structs: what the drawing, the marks
+// and the checks take, so that none of them reads the JSON by its member names. The document
+// stays the stored form; chart_record_of is its one reader. A member that is missing or has
+// another type reads as not given (an empty optional, an empty list); numbers only when finite.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "pages/chart_document.h"
+
+namespace pelnor::pages {
+
+// format_numbers fields of one target.
+struct ChartNumberFormat {
+  std::string prefix;
+  bool thousand_separator = false;  // a non-empty "thousandSeparator"
+  std::optional<double> decimals;
+  std::string scale = "none";  // "none", "K", "M", "B"
+  std::string postfix;
+};
+
+// A category colour of a series: at a category given by index or by name.
+struct ChartCategoryColor {
+  std::optional<std::size_t> index;   // "categoryIndex", or an integer "category"
+  std::optional<std::string> category;  // a "category" name
+  std::optional<std::string> color;
+};
+
+// The styling entry of a series, by its name.
+struct ChartSeriesStyle {
+  std::optional<std::string> name;
+  std::optional<std::string> color;
+  bool color_given = false;  // "color" or "categoryColors" is present, whatever its value
+  std::optional<bool> visible;
+  std::vector<ChartCategoryColor> category_colors;
+  std::optional<double> line_width;
+};
+
+struct ChartAxisRecord {
+  std::optional<bool> visible;
+  std::optional<std::string> title;
+  std::optional<bool> title_visible;
+  std::optional<double> min, max, tick_interval;
+  std::optional<bool> gridlines;
+  std::optional<std::string> overflow_strategy;  // the domain axis's: rotation, alternating, wrap, none
+};
+
+struct ChartFurniture {
+  std::optional<bool> data_labels;
+  std::optional<bool> legend;
+  std::optional<std::string> legend_position;
+};
+
+struct ChartHouseStyle {
+  std::optional<bool> title_visible;
+  std::optional<double> title_font_size;
+  std::optional<std::string> title_font_color;
+  std::optional<double> axis_font_size;
+  std::optional<std::string> axis_font_color;
+};
+
+// A series named in a setup list: by name or by 0-based index.
+struct ChartSeriesPick {
+  std::optional<std::int64_t> index;
+  std::optional<std::string> name;
+};
+struct ChartSeriesType {
+  std::optional<std::string> name;
+  std::optional<double> index;
+  std::optional<std::string> type;  // "line" or a bar
+};
+struct ChartWaterfallTotal {
+  std::optional<double> column_index;
+  std::optional<bool> is_total;
+};
+struct ChartSetup {
+  std::optional<double> pie_inner_radius_ratio, pie_hole_size;
+  std::vector<ChartWaterfallTotal> waterfall_totals;
+  std::optional<std::string> combo_bar_layout;
+  std::vector<ChartSeriesType> combo_series_types;
+  std::vector<ChartSeriesPick> combo_right_axis_series;
+};
+
+// A category an annotation names: its index (an integer) or its name, and the value as written.
+struct ChartCategoryRef {
+  bool given = false;
+  std::optional<std::int64_t> index;
+  std::optional<std::string> name;
+  std::string written;  // the JSON text of the value, for messages
+};
+// A series an annotation names: by name, or by an index member that is present and not null.
+struct ChartSeriesRef {
+  std::optional<std::string> name;
+  bool index_given = false;
+  std::optional<std::int64_t> index;  // an integer index
+  std::string index_written;
+};
+
+// manage_annotations entries.
+struct ChartAnnotation {
+  std::string id;
+  std::string kind;  // horizontalLine, cagr, differenceArrow, levelArrow
+  std::optional<std::string> label;
+  std::optional<double> value;
+  bool secondary_range = false;  // "rangeAxis" is "secondaryRange"
+  ChartCategoryRef start_category, end_category;
+  ChartSeriesRef series, start_series, end_series;
+  std::optional<std::string> color;
+  std::optional<double> width;
+  std::string dash_style = "solid";
+};
+
+// manage_text_boxes entries.
+struct ChartTextBox {
+  std::string id;
+  std::string text;  // as given (HTML allowed)
+  std::optional<bool> visible;
+  bool full_chart = false;  // "positionRelativeTo" is "fullChart"
+  std::optional<double> left, top, width, font_size;
+  std::optional<std::string> font_color, background_color;
+  std::string text_align = "left";
+};
+
+struct ChartRecord {
+  std::string type;  // the chart type; empty when the document names none
+  std::string title, subtitle, footnote;
+  ChartTable table;
+  std::uint32_t canvas_width = kDefaultCanvasWidth, canvas_height = kDefaultCanvasHeight;
+  bool colors_given = false;  // a "colors" member, whatever its value
+  std::optional<std::vector<std::optional<std::string>>> palette;
+  std::vector<ChartSeriesStyle> series_styles;
+  ChartAxisRecord bottom, left, right;
+  ChartFurniture furniture;
+  std::optional<ChartNumberFormat> y_axis_format, secondary_axis_format, data_label_format;
+  ChartSetup setup;
+  bool horizontal = false;  // layout orientation
+  std::optional<std::string> background_color;
+  ChartHouseStyle house;
+  std::vector<ChartAnnotation> annotations;
+  std::vector<ChartTextBox> text_boxes;
+  std::map<std::string, std::string> point_colors;  // by point label
+
+  // The styling entry of a series name (the first), or none.
+  const ChartSeriesStyle* style_of(const std::string& name) const;
+};
+
+ChartRecord chart_record_of(const base::json::Json& document);
+ChartAnnotation chart_annotation_of(const base::json::Json& annotation);
+
+}  // namespace pelnor::pages
