@@ -12,6 +12,7 @@
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/geometry_paths.h"
 #include "slide-editor/render/text/color_glyphs.h"
+#include "slide-editor/render/text/glyph_embolden.h"
 
 namespace quarvelin::render {
 
@@ -27,6 +28,20 @@ GlyphCache& glyph_cache() {
   return cache;
 }
 std::uint64_t glyph_key(std::uint32_t face, std::uint32_t glyph) { return (std::uint64_t{face} << 32) | glyph; }
+// Glyph ids are 16 bits, so bit 31 marks a glyph's emboldened outline.
+constexpr std::uint64_t kEmboldenedKey = std::uint64_t{1} << 31;
+// The pen that makes a face's regular glyphs bold: 2.5 % of the em.
+constexpr double kEmboldenEm = 0.025;
+
+// The outline a run draws of a glyph, emboldened where the run is synthetic bold, and the
+// key its coverage is kept under.
+GlyphOutline run_glyph_outline(const fonts::GlyphRun& run, std::uint32_t glyph_id) {
+  return run.synthetic_bold ? glyph_outline_emboldened_cached(*run.face, glyph_id)
+                            : glyph_outline_cached(*run.face, glyph_id);
+}
+std::uint64_t run_glyph_key(const fonts::GlyphRun& run, std::uint32_t glyph_id) {
+  return glyph_key(run.face->id, glyph_id) | (run.synthetic_bold ? kEmboldenedKey : 0);
+}
 
 Path path_from_glyph(const fonts::GlyphPath& glyph) {
   Path out;
@@ -127,13 +142,13 @@ void draw_run_effect(RenderCanvas& canvas, const fonts::GlyphRun& run, const Aff
   const Affine S = scale_shear(run);
   for (const auto& g : run.glyphs) {
     if (!run.face) break;
-    const GlyphOutline outline = glyph_outline_cached(*run.face, g.glyph_id);
+    const GlyphOutline outline = run_glyph_outline(run, g.glyph_id);
     if (!outline || outline->empty()) continue;
     Affine m = T.after(text_draw_translate(look.dx, look.dy)).after(glyph_origin(run, g.glyph_id, g.x, g.y)).after(S);
     m.e += ox;
     m.f += oy;
     canvas_set_transform(canvas, m);
-    canvas.fill_path_reusing_coverage(*outline, glyph_key(run.face->id, g.glyph_id));
+    canvas.fill_path_reusing_coverage(*outline, run_glyph_key(run, g.glyph_id));
     if (glow) {
       canvas_set_stroke(canvas, text_draw_round_stroke(stroke / std::max(s, 1e-9)));
       canvas_stroke_path(canvas, *outline);
@@ -163,6 +178,17 @@ GlyphOutline glyph_outline_cached(const fonts::FontFace& face, std::uint32_t gly
   const fonts::GlyphPathHandle fetched = fonts::font_glyph_outline(fonts::font_database(), face, glyph_id);
   auto path = std::make_shared<const Path>(fetched ? path_from_glyph(*fetched) : Path{});
   glyph_path_cache_put(face.id, glyph_id, path);
+  return path;
+}
+
+GlyphOutline glyph_outline_emboldened_cached(const fonts::FontFace& face, std::uint32_t glyph_id) {
+  auto& map = glyph_cache().map;
+  const std::uint64_t key = glyph_key(face.id, glyph_id) | kEmboldenedKey;
+  if (const auto it = map.find(key); it != map.end()) return it->second;
+  const GlyphOutline plain = glyph_outline_cached(face, glyph_id);
+  auto path = std::make_shared<const Path>(glyph_outline_emboldened(*plain, face.units_per_em * kEmboldenEm));
+  if (map.size() > kGlyphPathCacheLimit) map.clear();
+  map.insert_or_assign(key, path);
   return path;
 }
 
@@ -203,7 +229,7 @@ void draw_glyph(RenderCanvas& canvas, const fonts::GlyphRun& run, std::uint32_t 
   if (!run.outline && fill && fonts::font_face_has_color_glyphs(*run.face)) {
     if (draw_color_glyph(canvas, *run.face, glyph_id, glyph_transform, s, run.color, h)) return;
   }
-  const GlyphOutline outline = glyph_outline_cached(*run.face, glyph_id);
+  const GlyphOutline outline = run_glyph_outline(run, glyph_id);
   if (!outline || outline->empty()) return;
   const Affine S = scale_shear(run);
   canvas_set_transform(canvas, glyph_transform.after(S));
@@ -214,11 +240,7 @@ void draw_glyph(RenderCanvas& canvas, const fonts::GlyphRun& run, std::uint32_t 
     canvas_set_paint_transform(canvas, Affine{});
   } else if (fill) {
     canvas_set_solid_paint(canvas, paint_color_with_opacity(run.color, std::min(h, 1.0)));
-    canvas.fill_path_reusing_coverage(*outline, glyph_key(run.face->id, glyph_id));
-    if (run.synthetic_bold) {
-      canvas_set_stroke(canvas, text_draw_round_stroke(run.face->units_per_em * 0.025));
-      canvas_stroke_path(canvas, *outline);
-    }
+    canvas.fill_path_reusing_coverage(*outline, run_glyph_key(run, glyph_id));
   }
   if (run.outline) {
     canvas_set_solid_paint(canvas, paint_color_with_opacity(run.outline->color, opacity));

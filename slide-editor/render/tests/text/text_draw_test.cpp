@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "slide-editor/render/tests/support/render_fixtures.h"
@@ -138,9 +139,26 @@ TEST(DrawTextLayout, SyntheticStylesShapeTheGlyphTransform) {
   EXPECT_NEAR(up.x - base.x, 2 * s, 1e-12);
   EXPECT_NEAR(base.x, 10, 1e-12);
   EXPECT_NEAR(base.y, 50, 1e-12);
-  // Bold strokes 2.5 % of the em in the fill's paint.
-  ASSERT_EQ(count_of(log, Kind::stroke_path), 1u);
-  EXPECT_NEAR(ops_of(log, Kind::set_stroke)[0]->stroke.width, 25, 1e-9);
+  // Bold fills the outline grown by 1.25 % of the em each way, without a stroke.
+  EXPECT_EQ(count_of(log, Kind::stroke_path), 0u);
+  const auto extent = [](const Path& path) {
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const auto& seg : path) {
+      const int points = seg.kind == geom::SegmentKind::close       ? 0
+                         : seg.kind == geom::SegmentKind::cubic     ? 3
+                         : seg.kind == geom::SegmentKind::quadratic ? 2
+                                                                    : 1;
+      for (int i = 0; i < points; ++i) {
+        const Point p = seg.p[static_cast<std::size_t>(i)];
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+    }
+    return std::array<double, 4>{x0, y0, x1, y1};
+  };
+  run.synthetic_bold = false;
+  const auto plain = extent(ops_of(draw(layout_of({run})), Kind::fill_path)[0]->path);
+  const auto bold = extent(ops_of(log, Kind::fill_path)[0]->path);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(bold[i], plain[i] + (i < 2 ? -12.5 : 12.5), 1.0 / 64) << i;
 }
 
 TEST(DrawTextLayout, UprightGlyphsTurnAQuarterAboutTheirAnchor) {
