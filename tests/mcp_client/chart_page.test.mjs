@@ -118,9 +118,13 @@ test('check_chart and get_chart_layout of a 1,000-point line chart', async (t) =
     t.diagnostic(`check_chart ms ${checks.map((m) => m.toFixed(0)).join(', ')}; get_chart_layout ` +
                  `${layouts.map((l) => `${l.ms.toFixed(0)} ms ${l.bytes} B`).join(', ')}; ` +
                  `Hub RSS ${before.toFixed(1)} -> ${after.toFixed(1)} MB`);
-    // In time (the fastest of three, so that one slow turn of a busy machine does not count).
-    assert.ok(Math.min(...checks) < 300, `check_chart took ${checks.join(', ')} ms`);
-    assert.ok(after - before < 50, `the Hub's memory went from ${before.toFixed(1)} to ${after.toFixed(1)} MB`);
+    // In time and memory (the fastest check of three, so that one slow turn of a busy machine does
+    // not count; the bound is loose, 1 s against some 70 ms here, since it runs on loaded machines
+    // too: what it catches is the seconds a check of every box took). Not under the sanitizers.
+    if (process.env.PELNOR_SANITIZED !== '1') {
+      assert.ok(Math.min(...checks) < 1000, `check_chart took ${checks.join(', ')} ms`);
+      assert.ok(after - before < 50, `the Hub's memory went from ${before.toFixed(1)} to ${after.toFixed(1)} MB`);
+    }
     // The session lives on, and a preview keeps the chart's 4:3.
     const state = await call('get_chart_state', { chart_ref: ref });
     assert.equal(state.isError, false, state.text.slice(0, 400));
