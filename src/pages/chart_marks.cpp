@@ -307,29 +307,7 @@ void draw_annotation(Marker& m, const ChartRecord& document, const ChartAnnotati
 // The text of a box laid out by the slide text layout, wrapped at its width: its own lines.
 fonts::TextLayout text_block(const model::ColorContext& colors, const std::string& text, const render::Box& box,
                              double size, render::ChartAlign align, model::Rgba color) {
-  model::TextBody body = model::text_body_from_str(text);
-  auto& bp = body.body_props;
-  bp.left_inset = bp.top_inset = bp.right_inset = bp.bottom_inset = 0.0;
-  bp.wrap = model::TextWrap::kSquare;
-  bp.anchor = model::TextAnchor::kTop;
-  model::RunProps run;
-  run.size = base::clamp_f64(size, 1, 4000);
-  run.fill = model::fill_solid(model::Color::srgb(color));
-  for (auto& p : body.paragraphs) {
-    p.props.margin_left = 0.0;
-    p.props.indent = 0.0;
-    p.props.bullet = model::Bullet{model::bullet::None{}};
-    p.props.alignment = static_cast<model::TextAlign>(align);
-    p.end_run_props = run;
-    for (auto& r : p.runs) r.props = run;
-  }
-  model::Shape owner = model::shape_new_default();
-  owner.text = std::move(body);
-  fonts::TextLayoutOptions options;
-  options.box = {box.x0, box.y0, box.x1, box.y1};
-  options.field_provider = fonts::chart_field_text;
-  options.no_autofit = true;
-  return fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
+  return render::layout_chart_text(colors, text, box, size, align, render::ChartAnchor::top, color, false, true);
 }
 
 void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colors, const ChartTextBox& box,

@@ -8,27 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { binary, cleanEnv, ready, sdk } from './harness.mjs';
-
-function hubEnv(home) {
-  return {
-    ...cleanEnv(),
-    HOME: join(home, 'user'),
-    HALVESTROM_EVAL: '1',
-    HALVESTROM_HOME: home,
-    HALVESTROM_URL: 'http://127.0.0.1:9',
-    HALVESTROM_SESSION_TOKEN: 'fake-token-1',
-  };
-}
-
-async function waitForPort(home) {
-  const file = join(home, 'mcp-port');
-  for (let i = 0; i < 400; i++) {
-    if (existsSync(file) && readFileSync(file, 'utf8').trim() !== '') return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error('the Hub published no port within 20 s');
-}
+import { binary, hubEnv, ready, sdk, waitForPort } from './harness.mjs';
 
 // A Hub in evaluation mode in a new home, an SDK client on its adapter, and `body` run with both.
 async function withHub(prefix, body) {

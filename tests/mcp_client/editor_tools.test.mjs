@@ -11,28 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { binary, cleanEnv, ready, sdk } from './harness.mjs';
-
-// Signed in through the evaluation session; the account service itself is unreachable.
-function hubEnv(home) {
-  return {
-    ...cleanEnv(),
-    HOME: join(home, 'user'),
-    HALVESTROM_EVAL: '1',
-    HALVESTROM_HOME: home,
-    HALVESTROM_URL: 'http://127.0.0.1:9',
-    HALVESTROM_SESSION_TOKEN: 'fake-token-1',
-  };
-}
-
-async function waitForPort(home) {
-  const file = join(home, 'mcp-port');
-  for (let i = 0; i < 400; i++) {
-    if (existsSync(file) && readFileSync(file, 'utf8').trim() !== '') return;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error('the Hub published no port within 20 s');
-}
+import { binary, hubEnv, ready, sdk, waitForPort } from './harness.mjs';
 
 // A Hub in evaluation mode in a new home (with user/ and work/ in it), an SDK client on its
 // adapter, and `body` run with both; everything is stopped and removed afterwards.

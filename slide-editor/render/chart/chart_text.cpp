@@ -25,8 +25,6 @@ ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder) {
   return std::exchange(t_recorder, std::move(recorder));
 }
 
-namespace {
-
 fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::string_view text, Box box, double size,
                                     ChartAlign align, ChartAnchor anchor, model::Rgba color, bool bold, bool wrap) {
   model::TextBody body = model::text_body_from_str(text);
@@ -55,6 +53,8 @@ fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::stri
   options.field_provider = fonts::chart_field_text;
   return fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
 }
+
+namespace {
 
 Box layout_extent(const fonts::TextLayout& layout, Box box) {
   Box extent{box.x0, box.y0, box.x0, box.y0};

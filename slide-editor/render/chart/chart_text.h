@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "slide-editor/fonts/text/types.h"
 #include "slide-editor/model/chart.h"
 #include "slide-editor/model/color_context.h"
 #include "slide-editor/render/canvas.h"
@@ -37,6 +38,12 @@ struct ChartTextCall {
 // the previous one.
 using ChartTextRecorder = std::function<void(const ChartTextCall&)>;
 ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder);
+
+// A chart text laid out like shape text (no insets, no bullets, one run of the size, colour and
+// weight) in the rectangle, broken into lines at its width when `wrap`: what the drawing below
+// draws, for callers that measure or place text as the renderer would.
+fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::string_view text, Box box, double size,
+                                    ChartAlign align, ChartAnchor anchor, model::Rgba color, bool bold, bool wrap);
 
 // The text laid out like shape text (no insets, no wrapping, no bullets) in the rectangle.
 void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
