@@ -3,14 +3,11 @@
 // edited and written, and the written deck inspected and edited again.
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "base/fs.h"
-#include "mcp/hub_client.h"
-#include "mcp/tools/router.h"
 #include "pptx_file/package.h"
 #include "testing/picture_decks.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
+#include "tests/app/api/handlers/tool_calls.h"
 
 namespace pelnor::pptx_file {
 namespace {
@@ -20,17 +17,10 @@ using namespace std::chrono_literals;
 
 class PptxPackageFlatPictureDecks : public api::handlers::ChartHandlers {
  protected:
-  // One tool call through the router, as the MCP adapter makes it, while the shell loop runs.
   Json call(std::string name, Json arguments) {
-    auto done = std::async(std::launch::async, [name = std::move(name), arguments = std::move(arguments)] {
-      base::Runtime runtime;
-      auto hub = mcp::hub_client_new(runtime);
-      return runtime.block_on(mcp::tools::mcp_call_tool(*hub, name, arguments));
-    });
-    while (done.wait_for(0ms) != std::future_status::ready) app_->pump(5ms);
-    return done.get();
+    return api::handlers::call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
   }
-  static std::string text(const Json& result) { return result.at("content").at(0).value("text", ""); }
+  static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
 };
 
 TEST_F(PptxPackageFlatPictureDecks, AreInspectedEditedAndReadBack) {

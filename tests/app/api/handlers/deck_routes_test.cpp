@@ -8,11 +8,10 @@
 #include <filesystem>
 
 #include "base/fs.h"
-#include "mcp/hub_client.h"
-#include "mcp/tools/router.h"
 #include "pptx_file/package.h"
 #include "testing/shell/fake_control_panel.h"
 #include "tests/app/api/handlers/file_routes_fixture.h"
+#include "tests/app/api/handlers/tool_calls.h"
 
 namespace pelnor::api::handlers {
 namespace {
@@ -165,15 +164,9 @@ TEST_F(FileRoutesGoogle, InspectOfAFileDrawsItsSlidesAndStoresItsPictures) {
 class LocalDeckTools : public ChartHandlers {
  protected:
   Json route(std::string name, Json arguments) {
-    auto done = std::async(std::launch::async, [name = std::move(name), arguments = std::move(arguments)] {
-      base::Runtime runtime;
-      auto hub = mcp::hub_client_new(runtime);
-      return runtime.block_on(mcp::tools::mcp_call_tool(*hub, name, arguments));
-    });
-    while (done.wait_for(0ms) != std::future_status::ready) app_->pump(5ms);
-    return done.get();
+    return call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
   }
-  static std::string text(const Json& result) { return result.at("content").at(0).value("text", ""); }
+  static std::string text(const Json& result) { return tool_result_text(result); }
 };
 
 TEST_F(LocalDeckTools, AScriptedEditorPageKeepsTheCallsAndWithoutItTheHubAnswersThem) {
