@@ -337,8 +337,8 @@ void BM_LoopDuringAScale8Export(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopDuringAScale8Export)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A line chart of `n` daily points ("2025-000" ...), as check_chart's worst case: every label
-// collides with its neighbours.
+// A line chart of `n` daily points ("2025-000" ...). Drawn with its labels whole (kWholeLabels),
+// it is check_chart's worst case: every label collides with its neighbours.
 Json long_line(int n) {
   Json categories = Json::array(), values = Json::array();
   for (int i = 0; i < n; ++i) {
@@ -352,11 +352,20 @@ Json long_line(int n) {
               {"series", Json::array({Json{{"name", "Visits"}, {"values", std::move(values)}}})}};
 }
 
+const Json kWholeLabels = Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})");
+
+// The page's document of long_line(n), its labels drawn whole.
+Json crowded_document(int n) {
+  Json doc = nullptr;
+  (void)pelnor::pages::chart_document_apply(doc, "create", long_line(n));
+  (void)pelnor::pages::chart_document_apply(doc, "configure_axes", kWholeLabels);
+  return doc;
+}
+
 const Json kEverything{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}};
 
 void BM_PageCheckOf1000Points(benchmark::State& state) {
-  Json doc = nullptr;
-  (void)pelnor::pages::chart_document_apply(doc, "create", long_line(1000));
+  const Json doc = crowded_document(1000);
   auto drawn = pelnor::pages::chart_draw(doc, {});
   if (!drawn) return state.SkipWithError(drawn.error().c_str());
   std::size_t bytes = 0;
@@ -369,8 +378,7 @@ void BM_PageCheckOf1000Points(benchmark::State& state) {
 BENCHMARK(BM_PageCheckOf1000Points)->Unit(benchmark::kMillisecond);
 
 void BM_PageLayoutOf1000PointsWithEverything(benchmark::State& state) {
-  Json doc = nullptr;
-  (void)pelnor::pages::chart_document_apply(doc, "create", long_line(1000));
+  const Json doc = crowded_document(1000);
   auto drawn = pelnor::pages::chart_draw(doc, {});
   if (!drawn) return state.SkipWithError(drawn.error().c_str());
   std::size_t bytes = 0;
@@ -386,7 +394,9 @@ void BM_CheckAndLayoutOf1000PointsThroughTheAdapter(benchmark::State& state) {
   Hub hub;
   auto adapter = hub.adapter();
   int id = 1;
-  const std::string ref = create(*adapter, id, long_line(1000));
+  Json args = long_line(1000);
+  args["axes"] = kWholeLabels["axes"];
+  const std::string ref = create(*adapter, id, args);
   if (ref.empty()) return state.SkipWithError("the chart could not be created");
   double before_mb = 0, after_mb = 0;
   std::vector<double> check_ms, layout_ms;
