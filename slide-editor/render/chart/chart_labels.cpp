@@ -143,10 +143,8 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
       split_fits = f.widths[i] <= slots[i].width - f.gap();
       continue;
     }
-    const auto lf = split.find('\n');
-    const double widest = std::max(measure(std::string_view(split).substr(0, lf)),
-                                   measure(std::string_view(split).substr(lf + 1)));
-    split_fits = widest <= slots[i].width - f.gap();
+    // One measure of both lines: the width of a split label is that of its wider line.
+    split_fits = measure(split) <= slots[i].width - f.gap();
   }
   if (split_fits) {
     plan.split_labels = true;

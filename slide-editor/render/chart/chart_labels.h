@@ -43,7 +43,7 @@ struct CategoryLabelPlan {
 inline constexpr double kLabelLine = 1.2;
 inline constexpr double kLabelGap = 0.3;
 
-// Width of one line of label text at the labels' size, in chart-frame units.
+// Width of label text at the labels' size (of its widest line), in chart-frame units.
 using LabelMeasure = std::function<double(std::string_view)>;
 
 // The plan for the labels (one per slot) at size s. max_depth bounds the room turned labels

@@ -1147,12 +1147,18 @@ Box manual_box(const model::ChartManualLayout& m, Box fallback, double w, double
 // the chart part places it. `top` moves below the room it takes.
 void render_chart_title(const ChartScene& sc, const std::string& title, double ts, double w, double h, double& top) {
   const double band = 1.3 * ts;
-  const auto one_line = chart_text_size(sc.colors, title, ts, false);
   const double wrap_width = 0.92 * w;
-  const bool wraps = one_line.width > wrap_width;
-  const auto size = wraps ? chart_text_size(sc.colors, title, ts, false, wrap_width) : one_line;
+  const auto& m = sc.chart.title_layout;
+  const bool by_part = m && (m->x || m->y);
+  // Where it stays, on one line, the one layout that measures it draws it.
+  const double one_line =
+      by_part ? chart_text_size(sc.colors, title, ts, false).width
+              : render_chart_text_unless_wider(sc.canvas, sc.colors, sc.T, title, {0, top, w, top + band}, ts,
+                                               ChartAlign::centre, ChartAnchor::top, sc.text, false, wrap_width);
+  const bool wraps = one_line > wrap_width;
+  const auto size = wraps ? chart_text_size(sc.colors, title, ts, false, wrap_width) : ChartTextSize{one_line, 0};
   const double extra = wraps ? std::max(size.height - band, 0.0) : 0;
-  if (const auto& m = sc.chart.title_layout; m && (m->x || m->y)) {
+  if (by_part) {
     const double tw = std::min(size.width, wrap_width);
     const Box placed = manual_box(*m, {(w - tw) / 2, top, (w + tw) / 2, top + band + extra}, w, h);
     // A hair wider than the text, so that rounding never breaks its last word onto a new line.
@@ -1166,9 +1172,6 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
   } else if (wraps) {
     render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, {0.04 * w, top, 0.96 * w, top + band + extra}, ts,
                               ChartAlign::centre, ChartAnchor::top, sc.text, false);
-  } else {
-    render_chart_text(sc.canvas, sc.colors, sc.T, title, {0, top, w, top + band}, ts, ChartAlign::centre,
-                      ChartAnchor::top, sc.text, false);
   }
   top += 1.7 * ts + extra;
 }

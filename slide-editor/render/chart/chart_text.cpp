@@ -123,6 +123,28 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
   draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color, bold, false);
 }
 
+double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorContext& colors,
+                                      const Affine& transform, std::string_view text, Box box, double size,
+                                      ChartAlign align, ChartAnchor anchor, model::Rgba color, bool bold,
+                                      double max_width) {
+  if (t_recorder) {
+    const Box e = estimated_extent(text, {0, 0, 1e7, 1e7}, size, std::nullopt);
+    const double width = std::max(e.x1 - e.x0, 0.0);
+    if (!(width > max_width)) {
+      draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color, bold, false);
+    }
+    return width;
+  }
+  const fonts::TextLayout layout = layout_chart_text(colors, text, box, size, align, anchor, color, bold, false);
+  const Box e = layout_extent(layout, box);
+  const double width = std::max(e.x1 - e.x0, 0.0);
+  if (!(width > max_width)) {
+    draw_text_layout(canvas, layout, box, transform, {});
+    if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box);
+  }
+  return width;
+}
+
 void render_chart_text_wrapped(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                                std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
                                model::Rgba color, bool bold) {

@@ -50,6 +50,13 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
                        std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
                        model::Rgba color, bool bold);
 
+// render_chart_text, unless the text's one line is wider than max_width; its one-line width
+// either way (as chart_text_size measures it), from the one layout that measures and draws it.
+double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorContext& colors,
+                                      const Affine& transform, std::string_view text, Box box, double size,
+                                      ChartAlign align, ChartAnchor anchor, model::Rgba color, bool bold,
+                                      double max_width);
+
 // The same, broken into lines at the rectangle's width where a line is wider.
 void render_chart_text_wrapped(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                                std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
