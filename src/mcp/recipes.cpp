@@ -136,14 +136,20 @@ std::optional<uint64_t> count_member(const Json& data, std::string_view key) {
   return std::nullopt;
 }
 
+// The recipe an id names (blanks around it and ASCII case do not count), if any.
+const Json* recipe_by_id(std::string_view id) {
+  const std::string wanted = base::ascii_lower(base::trim(id));
+  for (const Json& recipe : catalogue()) {
+    if (base::json::string_view_member(recipe, "id") == wanted) return &recipe;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void recipe_apply_build(Json& arguments, std::string_view id) {
   if (!arguments.is_object()) return;
-  const std::string wanted = base::ascii_lower(base::trim(id));
-  const Json* recipe = nullptr;
-  for (const Json& r : catalogue())
-    if (base::json::string_view_member(r, "id") == wanted) recipe = &r;
+  const Json* recipe = recipe_by_id(id);
   const Json* build = recipe ? base::json::member(*recipe, "build") : nullptr;
   if (!build || !build->is_object()) return;
   const Json* type = base::json::member(arguments, "type");
@@ -261,11 +267,8 @@ std::string recipe_text(const Json& recipe) {
 base::Result<std::string> recipes_get(const Json& arguments) {
   if (const Json* id = base::json::find(arguments, {"id"}); id && id->is_string()) {
     const std::string& given = id->get_ref<const std::string&>();
-    const std::string wanted = base::ascii_lower(base::trim(given));
-    if (!wanted.empty()) {
-      for (const auto& recipe : catalogue()) {
-        if (base::json::string_view_member(recipe, "id") == wanted) return recipe_text(recipe);
-      }
+    if (!base::trim(given).empty()) {
+      if (const Json* recipe = recipe_by_id(given)) return recipe_text(*recipe);
       return base::fail(fmt::format("No recipe \"{}\". Recipes: {}.", given, all_ids_text()));
     }
   }
