@@ -100,14 +100,20 @@ const std::vector<SubstituteRow>& substitute_table() {
   return table;
 }
 
-const SubstituteKey* substitute_key(std::string_view family) {
+// The table's row and key that name `family`; both null when none does.
+struct SubstituteEntry {
+  const SubstituteRow* row = nullptr;
+  const SubstituteKey* key = nullptr;
+};
+
+SubstituteEntry substitute_entry(std::string_view family) {
   const std::string lower = base::ascii_lower(family);
   for (const auto& row : substitute_table()) {
     for (const auto& key : row.keys) {
-      if (key.name == lower) return &key;
+      if (key.name == lower) return {&row, &key};
     }
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace
@@ -144,18 +150,13 @@ FontClass font_east_asian_class_from_hint(std::optional<std::string_view> panose
 
 const std::vector<std::string_view>& font_metric_substitutes(std::string_view family) {
   static const std::vector<std::string_view> none;
-  const std::string lower = base::ascii_lower(family);
-  for (const auto& row : substitute_table()) {
-    for (const auto& key : row.keys) {
-      if (key.name == lower) return row.families;
-    }
-  }
-  return none;
+  const SubstituteEntry entry = substitute_entry(family);
+  return entry.row ? entry.row->families : none;
 }
 
 FamilyFaces font_family_faces(std::string_view family) {
-  const SubstituteKey* key = substitute_key(family);
-  return key ? key->faces : FamilyFaces{};
+  const SubstituteEntry entry = substitute_entry(family);
+  return entry.key ? entry.key->faces : FamilyFaces{};
 }
 
 const std::vector<std::string_view>& font_class_families(FontClass font_class) {
