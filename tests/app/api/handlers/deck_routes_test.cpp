@@ -163,8 +163,16 @@ TEST_F(FileRoutesGoogle, InspectOfAFileDrawsItsSlidesAndStoresItsPictures) {
 // adapter calls them, on a Hub whose editor page is scripted and on one without that page.
 class LocalDeckTools : public ChartHandlers {
  protected:
+  // The clock is held while the call runs: none of these calls waits on a timer, but the Hub's
+  // steps before the page (finding the file's workspace) have time limits of their own, which a
+  // clock moving by itself could run through while the machine is busy.
   Json route(std::string name, Json arguments) {
-    return call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
+    const bool moving = clock_.auto_advance();
+    const auto grace = clock_.auto_advance_grace();
+    clock_.set_auto_advance(false);
+    Json result = call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
+    clock_.set_auto_advance(moving, grace);
+    return result;
   }
   static std::string text(const Json& result) { return tool_result_text(result); }
 };
