@@ -149,6 +149,18 @@ TextLayout layout_paragraphs(const model::ColorContext& context, const model::Sh
   return out;
 }
 
+namespace {
+
+// Whether a line that holds text lies outside the content box by more than half a point.
+bool inked_lines_overflow(const TextLayout& layout) {
+  return std::any_of(layout.lines.begin(), layout.lines.end(), [&](const TextLine& line) {
+    return line.end > line.start &&
+           (line.bottom > layout.content_bottom + 0.5 || line.top < layout.content_top - 0.5);
+  });
+}
+
+}  // namespace
+
 TextLayout layout_text_body_autofit(const model::ColorContext& context, const model::Shape& shape,
                                     const model::TextBody& body, const TextLayoutOptions& options) {
   // 1. Effective body properties.
@@ -165,18 +177,22 @@ TextLayout layout_text_body_autofit(const model::ColorContext& context, const mo
   const double stored_reduction = props.autofit->line_spacing_reduction;
   const double r = std::isfinite(stored_reduction) ? std::clamp(stored_reduction, 0.0, 0.2) : 0.0;
   TextLayout first = layout(s, r);
-  // 4. Used as stored unless a stored 100 % overflows.
-  if (!(stored && s == 1 && r == 0 && first.overflow)) return first;
+  // 4. Used as stored unless it overflows at 100 %. A body that stores no scale fitted at 100 %
+  // where it was written (and "shrink" is written so); it shrinks only when its inked lines
+  // leave the box here, since empty paragraphs at its end did not count where it was written.
+  const bool unscaled = !stored;
+  const auto overflows = [&](const TextLayout& l) { return unscaled ? inked_lines_overflow(l) : l.overflow; };
+  if (!(s == 1 && r == 0 && overflows(first))) return first;
   // 5. The smallest trial.
   TextLayout best = layout(0.1, 0.2);
-  if (best.overflow) return best;
+  if (overflows(best)) return best;
   // 6. Bisection.
   double lo = 0.1, hi = 1.0;
   for (int step = 0; step < 12; ++step) {
     const double mid = (lo + hi) * 0.5;
     const double reduction = std::max(r, std::min(0.2, (1 - mid) * 0.8));
     TextLayout trial = layout(mid, reduction);
-    if (trial.overflow) {
+    if (overflows(trial)) {
       hi = mid;
     } else {
       lo = mid;

@@ -620,7 +620,7 @@ TEST(BodyLayout, ColumnCountsAndCentring) {
   EXPECT_NEAR(vertical.lines[0].left, vertical.content_left, kEps);
 }
 
-TEST(AutoFit, ShrinksOnlyAStoredFullScale) {
+TEST(AutoFit, ShrinksOnlyAFullScaleThatOverflows) {
   Deck deck;
   // Five lines of 12 s (1 - r) pt in a 30 pt box: the bisection settles on the largest of its
   // 12 scales with 60 s (1 - r) <= 30.5.
@@ -633,8 +633,10 @@ TEST(AutoFit, ShrinksOnlyAStoredFullScale) {
     bool overflow;
   };
   const Case cases[] = {
-      {"normAutofit without a scale overflows at 100 %", model::Autofit::normal(std::nullopt, 0), false, 10, true},
+      {"normAutofit without a scale shrinks", model::Autofit::normal(std::nullopt, 0), false, 10 * 0.63525390625,
+       false},
       {"a stored 100 % shrinks", model::Autofit::normal(1.0, 0), false, 10 * 0.63525390625, false},
+      {"a stored reduction is used as stored", model::Autofit::normal(std::nullopt, 0.1), false, 10, true},
       {"no_autofit keeps 100 %", model::Autofit::normal(1.0, 0), true, 10, true},
       {"a stored 5 % is used as 10 %", model::Autofit::normal(0.05, 0.5), false, 1, false},
       {"a stored 80 % is used as stored", model::Autofit::normal(0.8, 0), false, 8, true},
@@ -651,6 +653,18 @@ TEST(AutoFit, ShrinksOnlyAStoredFullScale) {
     EXPECT_NEAR(layout.runs[0].size, c.size, kEps) << c.name;
     EXPECT_EQ(layout.overflow, c.overflow) << c.name;
   }
+  // Without a stored scale, empty paragraphs past the box do not make it shrink; text does.
+  std::vector<model::Paragraph> trailing = {plain("A"), plain("A")};
+  trailing.resize(6, plain(""));
+  model::BodyProps unscaled = no_insets();
+  unscaled.autofit = model::Autofit::normal(std::nullopt, 0);
+  const TextLayout kept = lay_out(deck, shape_with(trailing, unscaled), box_options(0, 0, 100, 30));
+  EXPECT_NEAR(kept.runs[0].size, 10, kEps);
+  EXPECT_TRUE(kept.overflow);
+  trailing[2] = plain("A");
+  const TextLayout shrunk = lay_out(deck, shape_with(trailing, unscaled), box_options(0, 0, 100, 30));
+  EXPECT_LT(shrunk.runs[0].size, 10);
+  EXPECT_LE(shrunk.lines[2].bottom, shrunk.content_bottom + 0.5);
   // The reduction rides with the scale: 5 % and 50 % give (0.1, 0.2), lines of 0.96 pt.
   model::BodyProps tiny = no_insets();
   tiny.autofit = model::Autofit::normal(0.05, 0.5);
