@@ -371,9 +371,12 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
   }
   // 11. Glyphs.
   canvas_set_solid_paint(canvas, rgba8(text.text_colour));
-  const double det_scale = std::sqrt(std::abs(T.a * T.d - T.b * T.c));
   for (const auto& gl : glyphs) {
-    const GlyphOutline outline = glyph_outline_cached(*gl.face, gl.glyph);
+    // A bold record drawn in a lighter face fills the glyph's emboldened outline, as slide
+    // text in that face does: grown by the same share of the em, before the shear and scale.
+    const bool embolden = text.weight >= 600 && gl.face->weight < 600;
+    const GlyphOutline outline =
+        embolden ? glyph_outline_emboldened_cached(*gl.face, gl.glyph) : glyph_outline_cached(*gl.face, gl.glyph);
     if (!outline || outline->empty()) continue;
     const double G = J / std::max(gl.face->units_per_em, 1.0) * char_scale[gl.char_index];
     const double sigma = text.italic && !gl.face->italic ? -0.2 : 0.0;
@@ -386,10 +389,6 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
     const Path mapped = path_mapped(*outline, M);
     canvas_set_transform(canvas, Affine{});
     canvas_fill_path(canvas, mapped);
-    if (text.weight >= 600 && gl.face->weight < 600) {
-      canvas_set_stroke(canvas, metafile_picture_round_stroke(0.025 * J * det_scale));
-      canvas_stroke_path(canvas, mapped);
-    }
   }
   // 12. Underline, then strikeout.
   const auto bar = [&](std::optional<std::pair<double, double>> metric, double p_default) {

@@ -166,7 +166,10 @@ void render_warped_text(RenderCanvas& canvas, const fonts::TextLayout& layout, c
       const double v = std::clamp(s * ((run.face->ascent + depth) * 0.375 - depth), -run.size, run.size);
       auto& acc = ink[*line];
       acc.reference_offset = acc.reference_offset ? std::max(*acc.reference_offset, v) : v;
-      const GlyphOutline outline = glyph_outline_cached(*run.face, g.glyph_id);
+      // Synthetic bold grows the outline before the warp, so the warp bends the bold glyph and
+      // the line is measured by the ink it draws.
+      const GlyphOutline outline = run.synthetic_bold ? glyph_outline_emboldened_cached(*run.face, g.glyph_id)
+                                                      : glyph_outline_cached(*run.face, g.glyph_id);
       if (!outline || outline->empty()) continue;
       Path placed = path_mapped(*outline, Affine{s, 0, s * w, s, g.x, g.y});
       const auto b = path_bounds(placed);
@@ -211,10 +214,6 @@ void render_warped_text(RenderCanvas& canvas, const fonts::TextLayout& layout, c
     if (fill) {
       canvas_set_solid_paint(canvas, paint_color_with_opacity(run.color, std::min(F, 1.0)));
       canvas_fill_path(canvas, path);
-      if (run.synthetic_bold) {
-        canvas_set_stroke(canvas, warp_round_stroke(run.size * 0.025));
-        canvas_stroke_path(canvas, path);
-      }
     }
     if (run.outline) {
       canvas_set_solid_paint(canvas, paint_color_with_opacity(run.outline->color, std::min(g.look.opacity, 1.0)));

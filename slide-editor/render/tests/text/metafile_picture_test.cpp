@@ -227,20 +227,59 @@ TEST(MetafileText, WeightsAndFaces) {
   struct Case {
     std::uint16_t weight;
     std::string_view style;
-    bool stroked;
+    double glyph_width;  // em 20
   };
-  for (const auto& c : {Case{599, "Regular", false}, Case{600, "Bold", true}}) {
+  // The layout test font has no bold face: the regular one found is filled emboldened, its
+  // 400-unit box grown by 12.5 units each side.
+  for (const auto& c : {Case{599, "Regular", 8}, Case{600, "Bold", 8.5}}) {
     EXPECT_EQ(metafile_text_style(c.weight, false), c.style);
     metafile::MetafileText t = record("A");
     t.weight = c.weight;
     const TextDraw d = draw_text(t);
-    // The layout test font has no bold face: the regular one found gets the stroke.
-    EXPECT_EQ(count_of(d.log, Kind::stroke_path) == 1, c.stroked) << c.weight;
+    EXPECT_EQ(count_of(d.log, Kind::stroke_path), 0u) << c.weight;
+    const auto inks = testing::fill_inks(d.log);
+    ASSERT_EQ(inks.size(), 1u) << c.weight;
+    EXPECT_NEAR(inks[0].width(), c.glyph_width, 1e-9) << c.weight;
   }
   EXPECT_EQ(metafile_text_style(700, true), "Bold Italic");
   metafile::MetafileText unnamed = record("A");
   unnamed.face = "  ";
   EXPECT_EQ(count_of(draw_text(unnamed).log, Kind::fill_path), 1u) << "an empty face name draws in the default face";
+}
+
+// A bold record of a family with no bold face draws each glyph as slide text of that family
+// and size draws it: the stand-in's regular outline emboldened, the same ink and bounds, and
+// no stroke; a regular record draws the outline as it is. Italic leans the same bold glyph.
+TEST(MetafileText, BoldOfAFamilyWithoutABoldFaceInksAsPlainTextDoes) {
+  fonts::GlyphRun bold = testing::stand_in_bold_run("Bag", 40, 0, 50);
+  ASSERT_TRUE(bold.synthetic_bold);
+  fonts::GlyphRun regular = bold;
+  regular.synthetic_bold = false;
+  fonts::GlyphRun leaning = bold;
+  leaning.synthetic_italic = true;
+  struct Case {
+    std::uint16_t weight;
+    bool italic;
+    const fonts::GlyphRun* plain;
+  };
+  for (const auto& c : {Case{400, false, &regular}, Case{700, false, &bold}, Case{700, true, &leaning}}) {
+    SCOPED_TRACE(::testing::Message() << c.weight << (c.italic ? " italic" : ""));
+    metafile::MetafileText t = record("Bag", -40);
+    t.face = "Lucida Sans Unicode";
+    t.weight = c.weight;
+    t.italic = c.italic;
+    const TextDraw d = draw_text(t, Affine{1, 0, 0, 1, 0, 50});
+    EXPECT_EQ(count_of(d.log, Kind::stroke_path), 0u);
+    const auto inks = testing::fill_inks(d.log);
+    const auto want = testing::plain_text_inks({*c.plain});
+    ASSERT_EQ(inks.size(), 3u);
+    ASSERT_EQ(want.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(inks[i].width(), want[i].width(), 1e-6) << i;
+      EXPECT_NEAR(inks[i].height(), want[i].height(), 1e-6) << i;
+      EXPECT_NEAR(inks[i].area, want[i].area, 1e-6 * want[i].area) << i;
+    }
+  }
 }
 
 // A symbol font's mark drawn by a look-alike is as tall as the symbol font draws it, as a

@@ -7,6 +7,7 @@ namespace quarvelin::render {
 namespace {
 
 using testing::box_run;
+using testing::count_of;
 using testing::ops_of;
 using Kind = CanvasOp::Kind;
 
@@ -94,6 +95,27 @@ TEST(RenderWarpedText, GradientsAreNotAppliedAndHiddenParagraphsVanish) {
   EXPECT_EQ(ops_of(shown.log, Kind::fill_path).size(), 2u);
   const WarpedDraw hidden = draw_warped(one_line(run), "textArchUp", {{0, 1, 0, 0, false}});
   EXPECT_TRUE(ops_of(hidden.log, Kind::fill_path).empty());
+}
+
+// Bold of a family with no bold face: the warp bends the same emboldened outline that plain
+// text fills, with no stroke over it. A plain warp maps each line's ink box onto the band by
+// a scale, which leaves how much of its bounds each glyph covers as it was.
+TEST(RenderWarpedText, SyntheticBoldBendsTheOutlinePlainTextEmboldens) {
+  fonts::GlyphRun bold = testing::stand_in_bold_run("Bag", 40, 10, 50);
+  ASSERT_TRUE(bold.synthetic_bold);
+  fonts::GlyphRun regular = bold;
+  regular.synthetic_bold = false;
+  const auto plain_bold = testing::plain_text_inks({bold});
+  const auto plain_regular = testing::plain_text_inks({regular});
+  const WarpedDraw warped = draw_warped(one_line(bold), "textPlain");
+  EXPECT_EQ(count_of(warped.log, Kind::stroke_path), 0u);
+  const auto inks = testing::fill_inks(warped.log);
+  ASSERT_EQ(inks.size(), 3u);
+  for (std::size_t i = 0; i < inks.size(); ++i) {
+    // Emboldening fills the glyphs' bounds by a few percent more; the warp keeps that share.
+    EXPECT_GT(plain_bold[i].fullness(), plain_regular[i].fullness() * 1.04) << i;
+    EXPECT_NEAR(inks[i].fullness(), plain_bold[i].fullness(), 0.002) << i;
+  }
 }
 
 TEST(WarpPath, KeepsWithinItsPointBudget) {
