@@ -65,6 +65,8 @@ constexpr std::uint8_t kSymbolCharset = 2;
 struct SubstituteKey {
   std::string_view name;  // ASCII lower case
   FamilyFaces faces{};
+  // The family's advance widths as a share of the row's first stand-in's.
+  double width = 1;
 };
 
 struct SubstituteRow {
@@ -75,10 +77,13 @@ struct SubstituteRow {
 constexpr FamilyFaces kRegularOnly{.bold = false, .italic = false};
 constexpr FamilyFaces kNoItalic{.bold = true, .italic = false};
 constexpr FamilyFaces kNoBold{.bold = false, .italic = true};
+constexpr double kLucidaSansWidth = 0.96;
 
 // Debian's metric clones (URW's base fonts, Liberation's narrow face) and, for the wide
 // humanist sans families, the face closest in widths; with each name, the faces that family
-// ships where it lacks some (the stand-in's own bold would be wider than the deck's text).
+// ships where it lacks some (the stand-in's own bold would be wider than the deck's text),
+// and where its text is narrower than the stand-in's, by how much. The Lucida Sans widths
+// are those of the boxes that decks fit to one line of it (a median of 0.96 of the stand-in's).
 // The last row has no stand-in of its own: it only says what those families ship.
 const std::vector<SubstituteRow>& substitute_table() {
   static const std::vector<SubstituteRow> table = {
@@ -88,7 +93,10 @@ const std::vector<SubstituteRow>& substitute_table() {
       {{{"century gothic"}, {"avant garde"}, {"itc avant garde gothic"}}, {"URW Gothic", "TeX Gyre Adventor"}},
       {{{"zapf chancery"}, {"itc zapf chancery"}, {"monotype corsiva", kRegularOnly}}, {"Z003", "TeX Gyre Chorus"}},
       {{{"arial narrow"}, {"helvetica narrow"}}, {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
-      {{{"verdana"}, {"lucida sans unicode", kRegularOnly}, {"lucida sans"}, {"lucida grande", kNoItalic},
+      {{{"verdana"},
+        {"lucida sans unicode", kRegularOnly, kLucidaSansWidth},
+        {"lucida sans", {}, kLucidaSansWidth},
+        {"lucida grande", kNoItalic, kLucidaSansWidth},
         {"dejavu sans"}},
        {"DejaVu Sans"}},
       {{{"tahoma", kNoItalic}}, {"DejaVu Sans Condensed", "DejaVu Sans"}},
@@ -157,6 +165,12 @@ const std::vector<std::string_view>& font_metric_substitutes(std::string_view fa
 FamilyFaces font_family_faces(std::string_view family) {
   const SubstituteEntry entry = substitute_entry(family);
   return entry.key ? entry.key->faces : FamilyFaces{};
+}
+
+double font_family_width(std::string_view family, std::string_view stand_in) {
+  const SubstituteEntry entry = substitute_entry(family);
+  if (!entry.key || entry.row->families.empty()) return 1;
+  return base::ascii_lower(entry.row->families.front()) == base::ascii_lower(stand_in) ? entry.key->width : 1;
 }
 
 const std::vector<std::string_view>& font_class_families(FontClass font_class) {

@@ -42,6 +42,10 @@ struct FamilyFaces {
 // families it does not name.
 FamilyFaces font_family_faces(std::string_view family);
 
+// The named family's advance widths as a share of those of `stand_in`, the family drawn in
+// its place, where the substitute table knows them; 1 otherwise.
+double font_family_width(std::string_view family, std::string_view stand_in);
+
 // Families of a kind, tried in order for a missing family of that kind that has no look-alike.
 // Empty for the kinds whose default face already fits (sans) or that no ordinary face serves.
 const std::vector<std::string_view>& font_class_families(FontClass font_class);

@@ -126,6 +126,12 @@ std::string_view font_stand_in_style(FontDatabase& db, std::string_view family, 
   return name(bold && faces.bold, italic && faces.italic);
 }
 
+double font_stand_in_width(FontDatabase& db, std::string_view family, const FontFace& face) {
+  const double width = font_family_width(family, face.family);
+  if (width == 1 || font_family_known(db, family)) return 1;
+  return width;
+}
+
 std::string_view font_script_kin(FontDatabase& db, FontClass font_class, std::string_view script) {
   for (auto kin : font_class_script_families(font_class, script)) {
     if (font_family_known(db, kin)) return kin;

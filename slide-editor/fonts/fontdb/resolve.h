@@ -30,6 +30,10 @@ std::string_view font_script_kin(FontDatabase& db, FontClass font_class, std::st
 // bold (or italic) face of its own is drawn from its stand-in's regular (or upright) face, which
 // the caller makes bold (or slanted) at that face's widths; otherwise the style asked.
 std::string_view font_stand_in_style(FontDatabase& db, std::string_view family, bool bold, bool italic);
+// The share of a face's advance widths that text of `family` takes when that face stands in
+// for it: below 1 for a family that is not installed and is known to be narrower than its
+// stand-in (the caller condenses the glyphs and their advances alike); 1 otherwise.
+double font_stand_in_width(FontDatabase& db, std::string_view family, const FontFace& face);
 // The name that font_resolve_family queries for a document's family name.
 std::string_view font_resolved_name(FontDatabase& db, std::string_view family,
                                     FontClass font_class = FontClass::kUnknown);

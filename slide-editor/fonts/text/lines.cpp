@@ -616,6 +616,7 @@ void build_line_runs(const LaidParagraph& paragraph, const LaidLine& laid, const
       fresh.glow = run.glow;
       fresh.synthetic_bold = run.synthetic_bold;
       fresh.synthetic_italic = run.synthetic_italic;
+      fresh.width_scale = p.faces[c.face] == run.face ? run.width_scale : 1.0;
       fresh.has_hyperlink = run.has_hyperlink;
       current = std::move(fresh);
       current_run = c.run;

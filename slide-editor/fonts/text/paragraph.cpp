@@ -329,6 +329,8 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
     // 12. Glyph placement.
     std::vector<std::size_t> starts;
     const double upem = std::max(face->units_per_em, 1.0);
+    // The run's own face condensed where it stands in for a narrower family; fallback faces not.
+    const double width = face == run.face ? run.width_scale : 1.0;
     for (const ShapedGlyph& g : glyphs) {
       const auto it = std::lower_bound(text.byte_offsets.begin(), text.byte_offsets.end() - 1, g.cluster);
       if (it == text.byte_offsets.end() - 1 || *it != g.cluster) continue;
@@ -338,8 +340,8 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
       const char32_t ch = text.chars[ci];
       if (ch == 0x09 || ch == 0x0A || ch == 0x0B) continue;
       const double k = char_size(out, ci) / upem;
-      out.chars[ci].glyphs.push_back(PlacedGlyph{g.x_offset * k + pen[ci], g.glyph_id, -g.y_offset * k});
-      pen[ci] += g.x_advance * k;
+      out.chars[ci].glyphs.push_back(PlacedGlyph{g.x_offset * k * width + pen[ci], g.glyph_id, -g.y_offset * k});
+      pen[ci] += g.x_advance * k * width;
       ++glyph_count[ci];
     }
     // 13. Shaping clusters and advances.

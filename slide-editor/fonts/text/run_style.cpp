@@ -79,6 +79,7 @@ ShapedRun resolve_run_font(const model::ColorContext& context, const model::RunP
   if (is_symbol_font(family) || (hint && hint->charset == 2)) run.symbol_latin = family;
   run.synthetic_bold = bold && run.face->weight < 550;
   run.synthetic_italic = italic && !run.face->italic;
+  run.width_scale = font_stand_in_width(db, family, *run.face);
   run.size = base::clamp_f64(props.size.value_or(18) * scale, 0.5, 4000);
   if (!std::isfinite(run.size)) run.size = std::isnan(run.size) ? 18 : 4000;
 

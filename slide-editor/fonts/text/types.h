@@ -83,6 +83,9 @@ struct ShapedRun {
   std::uint8_t underline_pattern = 0;
   bool synthetic_bold = false;
   bool synthetic_italic = false;
+  // The share of `face`'s widths its glyphs take: below 1 where it stands in for a narrower
+  // family, whose glyphs are then condensed (font_stand_in_width).
+  double width_scale = 1;
   std::optional<Rgba> highlight;
   bool has_hyperlink = false;
   bool major_font = false;
@@ -150,6 +153,7 @@ struct GlyphRun {
   std::optional<TextGlow> glow;
   bool synthetic_bold = false;
   bool synthetic_italic = false;
+  double width_scale = 1;  // glyphs condensed to this share of their width
   bool has_hyperlink = false;
 };
 

@@ -75,7 +75,7 @@ double glyph_scale(const fonts::GlyphRun& run) {
 Affine scale_shear(const fonts::GlyphRun& run) {
   const double s = glyph_scale(run);
   const double w = run.synthetic_italic ? -0.2 : 0.0;
-  return Affine{s, 0, s * w, s, 0, 0};
+  return Affine{s * run.width_scale, 0, s * w, s, 0, 0};
 }
 
 Affine text_draw_translate(double x, double y) { return Affine{1, 0, 0, 1, x, y}; }

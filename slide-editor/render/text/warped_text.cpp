@@ -171,7 +171,7 @@ void render_warped_text(RenderCanvas& canvas, const fonts::TextLayout& layout, c
       const GlyphOutline outline = run.synthetic_bold ? glyph_outline_emboldened_cached(*run.face, g.glyph_id)
                                                       : glyph_outline_cached(*run.face, g.glyph_id);
       if (!outline || outline->empty()) continue;
-      Path placed = path_mapped(*outline, Affine{s, 0, s * w, s, g.x, g.y});
+      Path placed = path_mapped(*outline, Affine{s * run.width_scale, 0, s * w, s, g.x, g.y});
       const auto b = path_bounds(placed);
       if (!b) continue;
       if (acc.ink) {

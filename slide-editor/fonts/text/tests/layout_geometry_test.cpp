@@ -620,6 +620,22 @@ TEST(BodyLayout, ColumnCountsAndCentring) {
   EXPECT_NEAR(vertical.lines[0].left, vertical.content_left, kEps);
 }
 
+TEST(LaidOutText, ANarrowerFamilyTakesItsShareOfTheStandInsWidths) {
+  Deck deck;
+  const auto width = [&](const char* family) {
+    const TextLayout layout = lay_out(
+        deck, shape_with({paragraph_of({text_run("Foundations of Geometry", sized(48, family))})}, no_insets()),
+        box_options(0, 0, 2000, 100));
+    EXPECT_EQ(layout.runs.size(), 1U) << family;
+    return std::pair{layout.lines.at(0).right - layout.lines.at(0).left, layout.runs.at(0).width_scale};
+  };
+  const auto [stand_in, one] = width("DejaVu Sans");
+  const auto [lucida, share] = width("Lucida Sans Unicode");
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(share, 0.96);
+  EXPECT_NEAR(lucida, stand_in * 0.96, 1e-9);
+}
+
 TEST(AutoFit, ShrinksOnlyAFullScaleThatOverflows) {
   Deck deck;
   // Five lines of 12 s (1 - r) pt in a 30 pt box: the bisection settles on the largest of its

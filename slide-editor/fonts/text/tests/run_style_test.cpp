@@ -76,13 +76,14 @@ TEST(RunStyle, AMissingFamilyWithoutABoldFaceIsEmboldenedFromItsStandInsRegularF
     const char* queried;  // the style asked of the stand-in
     double weight_below;  // the face drawn is lighter than this
     bool synthetic_bold;
+    double width_scale;  // Lucida Sans is narrower than its stand-in
   };
   const Case cases[] = {
-      {"Lucida Sans Unicode", true, false, "Regular", 550, true},
-      {"Lucida Sans Unicode", true, true, "Regular", 550, true},
-      {"Verdana", true, false, "Bold", 1000, false},
-      {"Tahoma", true, true, "Bold", 1000, false},  // a bold face but no italic
-      {"Franklin Gothic Medium", true, true, "Italic", 1000, true},
+      {"Lucida Sans Unicode", true, false, "Regular", 550, true, 0.96},
+      {"Lucida Sans Unicode", true, true, "Regular", 550, true, 0.96},
+      {"Verdana", true, false, "Bold", 1000, false, 1},
+      {"Tahoma", true, true, "Bold", 1000, false, 1},  // a bold face but no italic
+      {"Franklin Gothic Medium", true, true, "Italic", 1000, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.family);
@@ -94,11 +95,16 @@ TEST(RunStyle, AMissingFamilyWithoutABoldFaceIsEmboldenedFromItsStandInsRegularF
     const ShapedRun run = resolve_run_font(deck.context, props, 1, std::nullopt);
     EXPECT_LT(run.face->weight, c.weight_below);
     EXPECT_EQ(run.synthetic_bold, c.synthetic_bold);
+    EXPECT_EQ(run.width_scale, c.width_scale);
     EXPECT_EQ(run.style_name, c.bold && c.italic ? "Bold Italic" : "Bold");
   }
   EXPECT_EQ(font_family_faces("LUCIDA SANS UNICODE"), (FamilyFaces{.bold = false, .italic = false}));
   EXPECT_EQ(font_family_faces("Some Family"), FamilyFaces{});
   EXPECT_EQ(font_stand_in_style(font_database(), "Lucida Sans Unicode", false, false), "Regular");
+  // The share holds for the family's own stand-in only, and an installed family keeps its widths.
+  EXPECT_EQ(font_family_width("Lucida Grande", "DejaVu Sans"), 0.96);
+  EXPECT_EQ(font_family_width("Lucida Sans Unicode", "Liberation Sans"), 1);
+  EXPECT_EQ(font_stand_in_width(font_database(), "DejaVu Sans", *font_resolve_family(font_database(), "DejaVu Sans", "Regular")), 1);
 }
 
 TEST(RunStyle, TypefacesColoursAndTokens) {

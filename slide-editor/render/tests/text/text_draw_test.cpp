@@ -159,6 +159,12 @@ TEST(DrawTextLayout, SyntheticStylesShapeTheGlyphTransform) {
   const auto plain = extent(ops_of(draw(layout_of({run})), Kind::fill_path)[0]->path);
   const auto bold = extent(ops_of(log, Kind::fill_path)[0]->path);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(bold[i], plain[i] + (i < 2 ? -12.5 : 12.5), 1.0 / 64) << i;
+  // A condensed run narrows the glyph about its origin and keeps its height and lean.
+  run.width_scale = 0.5;
+  const Affine narrow = ops_of(draw(layout_of({run})), Kind::set_transform).back()->affine;
+  EXPECT_NEAR(narrow.apply({100, 0}).x - narrow.apply({0, 0}).x, 100 * s * 0.5, 1e-12);
+  EXPECT_NEAR(narrow.apply({0, -10}).y - narrow.apply({0, 0}).y, -10 * s, 1e-12);
+  EXPECT_NEAR(narrow.apply({0, -10}).x - narrow.apply({0, 0}).x, 2 * s, 1e-12);
 }
 
 TEST(DrawTextLayout, UprightGlyphsTurnAQuarterAboutTheirAnchor) {
