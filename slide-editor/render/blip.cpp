@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 
+#include <fmt/format.h>
+
+#include "base/image.h"
 #include "base/num.h"
+#include "slide-editor/metafile/sniff.h"
 #include "slide-editor/model/vocabulary.h"
 #include "slide-editor/render/images/blip_effects.h"
 #include "slide-editor/render/images/picture.h"
 #include "slide-editor/render/images/picture_cache.h"
+#include "slide-editor/render/state.h"
 
 namespace quarvelin::render {
 
@@ -49,12 +56,33 @@ double align_fraction_y(const std::string& a) {
   return 0;
 }
 
+// Why the picture in `media` is not drawn, its decoder having given nothing for it.
+std::string decode_failure_reason(const model::MediaItem& media) {
+  if (media.link) return fmt::format("it is linked to {}, and linked pictures are not fetched", *media.link);
+  if (!media.data || media.data->empty()) return fmt::format("{} is empty", media.name);
+  const std::span<const std::uint8_t> bytes(*media.data);
+  if (bytes.size() > kPictureByteLimit)
+    return fmt::format("{} is {} bytes, more than the {} a picture may have", media.name, bytes.size(), kPictureByteLimit);
+  if (metafile::metafile_sniff(bytes)) return fmt::format("{} is a metafile that could not be drawn", media.name);
+  const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+  if (!bmp && base::sniff_image_format(bytes) == base::ImageFormat::unknown)
+    return fmt::format("{} ({}) is not a picture format this renderer reads", media.name, media.content_type);
+  if (const auto size = base::probe_image(bytes);
+      size && std::uint64_t{size->width} * size->height * 4 > kPictureByteLimit) {
+    return fmt::format("{} is {} x {} pixels, more than this renderer decodes", media.name, size->width, size->height);
+  }
+  return fmt::format("{} ({}, {} bytes) could not be decoded", media.name, media.content_type, bytes.size());
+}
+
 }  // namespace
 
 void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, const model::BlipFill& blip, Box box,
                  const Affine& T, std::optional<double> time) {
   const model::MediaItem* media = model::presentation_find_media(presentation, blip.media);
   if (media == nullptr) {
+    render_state_note_picture_not_drawn(render_state(), blip.media, [] {
+      return std::string("its picture part is missing from the deck or could not be read from it");
+    });
     draw_missing_picture(canvas, box);
     return;
   }
@@ -93,6 +121,7 @@ void render_blip(RenderCanvas& canvas, const model::Presentation& presentation, 
   if (time) pixmap = picture_frame_at_time(media->data, effects, *time);
   if (!pixmap) pixmap = decode_image_cached(media->data, target, effects, drawn);
   if (!pixmap) {
+    render_state_note_picture_not_drawn(render_state(), blip.media, [media] { return decode_failure_reason(*media); });
     draw_missing_picture(canvas, box);
     return;
   }

@@ -45,7 +45,9 @@ bool master_shape_shown(const model::Shape& shape) {
 }
 
 void walk_top_level(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
-                    const model::ColorContext& colors, const std::vector<model::Shape>& shapes, bool master_shapes) {
+                    const model::ColorContext& colors, const std::vector<model::Shape>& shapes, NotDrawn::Tree tree) {
+  const bool master_shapes = tree != NotDrawn::Tree::slide;
+  const DrawingScope drawing(state, tree);
   for (const auto& shape : shapes) {
     if (master_shapes && !master_shape_shown(shape)) continue;
     SlideTransformScope scope(state, canvas.base_transform);
@@ -79,11 +81,12 @@ void render_background_and_master(RenderState& state, RenderCanvas& canvas, cons
   const model::SlideMaster& master = *colors.master;
   const model::SlideLayout* layout = colors.layout;
   if (layout == nullptr || layout->show_master_shapes) {
-    walk_top_level(state, canvas, fields, model::color_context_for_master(presentation, master), master.shapes, true);
+    walk_top_level(state, canvas, fields, model::color_context_for_master(presentation, master), master.shapes,
+                   NotDrawn::Tree::master);
   }
   if (layout != nullptr) {
     walk_top_level(state, canvas, fields, model::color_context_for_layout(presentation, master, *layout),
-                   layout->shapes, true);
+                   layout->shapes, NotDrawn::Tree::layout);
   }
 }
 
@@ -263,6 +266,7 @@ void render_shape_tree(RenderState& state, RenderCanvas& canvas, const FieldCont
                        std::uint32_t depth) {
   render_state_count_visit(state);
   if (depth > 32) return;
+  const DrawingScope drawing(state, &shape);
   const auto& options = *fields.options;
   if (shape.hidden && !options.show_hidden) return;
   if (std::find(options.hidden_shape_ids.begin(), options.hidden_shape_ids.end(), shape.id) !=
@@ -339,7 +343,7 @@ CanvasPixels render_slide_canvas(RenderState& state, const model::Presentation& 
   state.background.reset();
   if (const auto colors = model::color_context_for_slide(presentation, slide)) {
     render_background_and_master(state, canvas, fields, *colors, slide);
-    walk_top_level(state, canvas, fields, *colors, slide.shapes, false);
+    walk_top_level(state, canvas, fields, *colors, slide.shapes, NotDrawn::Tree::slide);
   }
   if (render_test_hooks().before_finish) render_test_hooks().before_finish(canvas);
   return canvas.finish(options.native_order);

@@ -64,6 +64,47 @@ void render_state_note_bounds(RenderState& state, const Affine& m, double x0, do
   }
 }
 
+namespace {
+
+bool note_not_drawn(RenderState& state, NotDrawn entry, const std::function<std::string()>& why) {
+  if (!state.not_drawn_keys.emplace(entry.tree, entry.what, entry.shape_id, entry.media).second) return false;
+  if (state.not_drawn.size() >= kNotDrawnKept) {
+    ++state.not_drawn_more;
+    return true;
+  }
+  entry.why = why();
+  state.not_drawn.push_back(std::move(entry));
+  return true;
+}
+
+}  // namespace
+
+bool render_state_note_picture_not_drawn(RenderState& state, std::uint32_t media,
+                                         const std::function<std::string()>& why) {
+  NotDrawn entry;
+  entry.tree = state.drawing_tree;
+  entry.media = media;
+  if (const model::Shape* shape = state.drawing_shape) {
+    entry.shape_id = shape->id;
+    entry.shape_name = shape->name;
+  } else {
+    entry.what = NotDrawn::What::background_picture;
+  }
+  return note_not_drawn(state, std::move(entry), why);
+}
+
+bool render_state_note_object_not_drawn(RenderState& state, const model::Shape& shape, const std::string& label) {
+  NotDrawn entry;
+  entry.what = NotDrawn::What::object_frame;
+  entry.tree = state.drawing_tree;
+  entry.shape_id = shape.id;
+  entry.shape_name = shape.name;
+  const bool noted =
+      note_not_drawn(state, std::move(entry), [&] { return label.empty() ? std::string("no kind") : label; });
+  if (noted) ++state.objects_without_preview;
+  return noted;
+}
+
 void render_state_count_visit(RenderState& state) {
   if (state.visits >= state.max_visits) {
     throw RenderLimitExceeded(fmt::format("more than {} shape visits", state.max_visits));
@@ -100,6 +141,11 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
   state.bounds.reset();
   state.visits = 0;
   state.objects_without_preview = 0;
+  state.drawing_tree = NotDrawn::Tree::slide;
+  state.drawing_shape = nullptr;
+  state.not_drawn.clear();
+  state.not_drawn_keys.clear();
+  state.not_drawn_more = 0;
   state.max_visits = tls_hooks.max_visits.value_or(kMaxShapeVisits);
   try {
     if (tls_hooks.before_slide) tls_hooks.before_slide(index);
@@ -122,6 +168,11 @@ RenderedSlide render_slide_guarded(const model::Presentation& presentation, std:
     out.pixels = std::move(pixels.rgba);
     out.bgra = pixels.bgra;
     out.objects_without_preview = state.objects_without_preview;
+    out.not_drawn = std::move(state.not_drawn);
+    out.not_drawn_more = state.not_drawn_more;
+    state.not_drawn.clear();
+    state.not_drawn_keys.clear();
+    state.drawing_shape = nullptr;
     out.width = pixels.width;
     out.height = pixels.height;
     return out;

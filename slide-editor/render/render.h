@@ -13,6 +13,7 @@
 //
 // Renders may run on several threads at once; each thread keeps its own state. All drawing
 // happens on the calling thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -73,6 +74,27 @@ struct SlideRenderOptions {
   bool native_order = false;
 };
 
+// Something a render gave up, drawing a stand-in or nothing in its place: a picture that could
+// not be read or decoded (the grey box with diagonals is drawn instead) or an object frame
+// without a preview picture (drawn empty).
+struct NotDrawn {
+  enum class What : std::uint8_t { picture, background_picture, object_frame };
+  // The shape tree the shape belongs to (the background counts as the slide's).
+  enum class Tree : std::uint8_t { slide, layout, master };
+  What what = What::picture;
+  Tree tree = Tree::slide;
+  std::uint32_t shape_id = 0;  // 0 for the background
+  std::string shape_name;
+  std::uint32_t media = 0;  // the picture's media id (an object frame: 0)
+  // A picture: what kept it out, naming its file ("image3.png is empty"); an object frame: what
+  // it holds (its label), or "no kind".
+  std::string why;
+  bool operator==(const NotDrawn&) const = default;
+};
+
+// At most this many entries are kept in RenderedSlide::not_drawn; the rest are only counted.
+inline constexpr std::size_t kNotDrawnKept = 1000;
+
 struct RenderedSlide {
   std::vector<std::uint8_t> pixels;  // premultiplied RGBA8, rows top-down, width x 4 per row
   std::uint32_t width = 0;
@@ -83,9 +105,14 @@ struct RenderedSlide {
   bool failed = false;
   // The pixels' bytes are B, G, R, A (asked for by SlideRenderOptions::native_order).
   bool bgra = false;
-  // Object frames (embedded objects) that have no preview picture and were drawn empty; each
-  // is also logged.
+  // Object frames (embedded objects) of the slide, its layout and its master that have no
+  // preview picture and were drawn empty; each is also logged.
   std::uint32_t objects_without_preview = 0;
+  // What was given up, in drawing order, each picture or object once per shape however often
+  // its shape is drawn (a shadow or reflection draws it again): the first kNotDrawnKept of them.
+  std::vector<NotDrawn> not_drawn;
+  // Entries beyond those kept.
+  std::uint32_t not_drawn_more = 0;
 };
 
 // Draws slide `index` (0-based). An index at or past the slide count gives width and height 0,

@@ -464,8 +464,8 @@ void render_shape(RenderState& state, RenderCanvas& canvas, const FieldContext& 
 
   // Step 6: body by kind. An object frame without a preview has nothing to show of what it
   // holds: it is said so rather than left a silent gap.
-  if (const auto* object = std::get_if<model::ObjectFrame>(&shape.kind); object != nullptr && !object->fallback_picture) {
-    ++state.objects_without_preview;
+  if (const auto* object = std::get_if<model::ObjectFrame>(&shape.kind);
+      object != nullptr && !object->fallback_picture && render_state_note_object_not_drawn(state, shape, object->label)) {
     base::logf("quarvelin_render", "object frame {} \"{}\" ({}) has no preview picture; drawn empty", shape.id,
                shape.name, object->label.empty() ? "no kind" : object->label);
   }

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "slide-editor/model/color_context.h"
 #include "slide-editor/model/fill.h"
 #include "slide-editor/render/canvas.h"
+#include "slide-editor/render/render.h"
 
 namespace quarvelin::render {
 
@@ -40,6 +46,43 @@ struct RenderState {
   std::uint64_t max_visits = kMaxShapeVisits;
   // Object frames of this slide drawn empty for want of a preview picture.
   std::uint32_t objects_without_preview = 0;
+  // What is being drawn, for the record of what was given up: the shape tree, and the shape
+  // (none while the background is drawn).
+  NotDrawn::Tree drawing_tree = NotDrawn::Tree::slide;
+  const model::Shape* drawing_shape = nullptr;
+  // What this render gave up (RenderedSlide::not_drawn), the keys of those already noted, and
+  // the count beyond those kept.
+  std::vector<NotDrawn> not_drawn;
+  std::set<std::tuple<NotDrawn::Tree, NotDrawn::What, std::uint32_t, std::uint32_t>> not_drawn_keys;
+  std::uint32_t not_drawn_more = 0;
+};
+
+// Notes that the picture `media` of the shape being drawn (the background when there is none)
+// is given up, for the reason `why` gives when first asked. Once per shape and picture: true
+// when this is the first time.
+bool render_state_note_picture_not_drawn(RenderState& state, std::uint32_t media,
+                                         const std::function<std::string()>& why);
+// Notes that the object frame `shape`, being drawn, has no preview picture; true the first time.
+bool render_state_note_object_not_drawn(RenderState& state, const model::Shape& shape, const std::string& label);
+
+// Marks what a drawing belongs to, and puts back what was marked before when it ends.
+class DrawingScope {
+ public:
+  DrawingScope(RenderState& state, const model::Shape* shape)
+      : state_(state), tree_(state.drawing_tree), shape_(std::exchange(state.drawing_shape, shape)) {}
+  DrawingScope(RenderState& state, NotDrawn::Tree tree)
+      : state_(state), tree_(std::exchange(state.drawing_tree, tree)), shape_(std::exchange(state.drawing_shape, nullptr)) {}
+  ~DrawingScope() {
+    state_.drawing_tree = tree_;
+    state_.drawing_shape = shape_;
+  }
+  DrawingScope(const DrawingScope&) = delete;
+  DrawingScope& operator=(const DrawingScope&) = delete;
+
+ private:
+  RenderState& state_;
+  NotDrawn::Tree tree_;
+  const model::Shape* shape_;
 };
 
 // The calling thread's state (created on first use).

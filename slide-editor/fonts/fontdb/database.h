@@ -58,6 +58,7 @@ struct FileCoverage {
 inline constexpr std::uint64_t kMinFontFileSize = 13;
 inline constexpr std::uint64_t kMaxFontFileSize = 536'870'912;
 inline constexpr std::size_t kOutlineCacheLimit = 50'000;
+inline constexpr std::size_t kFallbackMissLimit = 4096;
 
 struct FontDatabase {
   explicit FontDatabase(std::vector<std::filesystem::path> dirs) : directories(std::move(dirs)) {}
@@ -83,6 +84,11 @@ struct FontDatabase {
   std::unordered_set<char32_t> fallback_misses;
   // The catalogue family that a character without a fallback family of its own was found in.
   std::unordered_map<char32_t, std::string> fallback_char_families;
+  // Characters for which no face was found although catalogue files looked as if they might
+  // map them (a symbol character map may map anything): key character | face << 32, the face
+  // being the one the search left aside when that face maps the character itself, else none
+  // (0xFFFFFFFF). At most kFallbackMissLimit, then forgotten all at once.
+  std::unordered_set<std::uint64_t> fallback_scan_misses;
 
   std::mutex coverage_lock;
   std::map<std::filesystem::path, FileCoverage> file_coverage;
@@ -95,6 +101,10 @@ struct FontDatabase {
   // benchmarks: a remembered miss or a loaded family reads nothing again).
   void note_file_read(const std::filesystem::path& path);
   std::uint64_t files_read() const { return files_read_.load(); }
+  // Walks over the catalogue's file list by fallback searches (for tests and benchmarks: a
+  // remembered miss walks nothing again).
+  void note_catalog_walk() { catalog_walks_.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t catalog_walks() const { return catalog_walks_.load(); }
   std::map<std::filesystem::path, int> file_read_counts() const;
 
   // Snapshots under the read locks.
@@ -103,6 +113,7 @@ struct FontDatabase {
 
  private:
   std::atomic<std::uint64_t> files_read_{0};
+  std::atomic<std::uint64_t> catalog_walks_{0};
   mutable std::mutex read_counts_lock_;
   std::map<std::filesystem::path, int> read_counts_;
 };

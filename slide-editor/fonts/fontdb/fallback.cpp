@@ -286,6 +286,7 @@ template <class FollowUp>
 auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, TableTest test, FollowUp follow_up,
                         bool continue_on_false, auto on_miss) -> decltype(follow_up()) {
   font_catalog_ensure(db);
+  db.note_catalog_walk();
   std::vector<std::filesystem::path> paths;
   {
     std::shared_lock lock(db.catalog_lock);
@@ -339,13 +340,36 @@ void ensure_family_loaded(FontDatabase& db, std::string_view family) {
   if (!font_family_loaded(db, family)) font_family_load(db, family);
 }
 
+// A miss is remembered under the character and the face left aside when that face maps the
+// character (another left-aside face could then be the answer), else under the character
+// alone: the same search gives nothing again whichever face it leaves aside, since the
+// families it looked in were loaded by the first search.
+std::uint64_t scan_miss_key(char32_t c, std::uint32_t face) { return std::uint64_t{face} << 32 | c; }
+
+bool face_maps(const FontDatabase& db, std::uint32_t id, char32_t c) {
+  if (id == kNoFace) return false;
+  std::shared_lock lock(db.faces_lock);
+  for (const auto& f : db.faces) {
+    if (f->id == id) return font_face_has_char(*f, c);
+  }
+  return false;
+}
+
 // The face that draws a character the run's own faces lack, chosen from the installed fonts
 // alone, never from the faces that earlier text happened to load: the first fallback family
 // that maps it, else the first catalogue file in path order that does (its whole family
-// loaded). The same character thus takes the same face whatever was drawn before.
+// loaded). The same character thus takes the same face whatever was drawn before. A miss is
+// searched for once (bounded, see FontDatabase::fallback_scan_misses).
 std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, std::uint32_t excluded) {
   if (never_loaded_for(c)) return std::nullopt;
   font_catalog_ensure(db);
+  {
+    std::lock_guard lock(db.misses_lock);
+    if (db.fallback_scan_misses.contains(scan_miss_key(c, kNoFace)) ||
+        (excluded != kNoFace && db.fallback_scan_misses.contains(scan_miss_key(c, excluded)))) {
+      return std::nullopt;
+    }
+  }
   for (auto name : font_fallback_families()) {
     if (!in_catalog(db, name)) continue;
     ensure_family_loaded(db, name);
@@ -368,6 +392,7 @@ std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, s
       if (std::find(families.begin(), families.end(), e.family) == families.end()) families.push_back(e.family);
     }
   }
+  db.note_catalog_walk();
   std::sort(paths.begin(), paths.end());
   bool any = false;
   for (const auto& path : paths) {
@@ -385,7 +410,12 @@ std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, s
   if (!any) {
     std::lock_guard lock(db.misses_lock);
     db.fallback_misses.insert(c);
+    return std::nullopt;
   }
+  const std::uint64_t key = scan_miss_key(c, face_maps(db, excluded, c) ? excluded : kNoFace);
+  std::lock_guard lock(db.misses_lock);
+  if (db.fallback_scan_misses.size() >= kFallbackMissLimit) db.fallback_scan_misses.clear();
+  db.fallback_scan_misses.insert(key);
   return std::nullopt;
 }
 

@@ -154,6 +154,65 @@ TEST(FallbackFaces, AMissIsScannedOnce) {
   EXPECT_EQ(db->files_read(), after_emoji);
 }
 
+// The font with its Windows Unicode character map relabelled a symbol map: a face whose
+// coverage may hold any character, as symbol fonts' does.
+std::string with_symbol_cmap(std::string font) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(font[at]) << 8 | static_cast<unsigned char>(font[at + 1]));
+  };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t{u16(at)} << 16 | u16(at + 2); };
+  for (std::size_t i = 0; i < u16(4); ++i) {
+    if (font.compare(12 + 16 * i, 4, "cmap") != 0) continue;
+    const std::size_t cmap = u32(12 + 16 * i + 8);
+    for (std::size_t r = 0; r < u16(cmap + 2); ++r) {
+      const std::size_t record = cmap + 4 + 8 * r;
+      if (u16(record) == 3 && u16(record + 2) == 1) font[record + 3] = 0;
+    }
+  }
+  return font;
+}
+
+// A character no face maps is looked for in the catalogue once, also where files looked as if
+// they might map it (a symbol map may map anything; the one face that maps it is the run's
+// own, left aside), and the answer stays what a fresh database gives.
+TEST(FallbackFaces, AnUnmappableCharacterWalksTheCatalogueOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::u32string cluster;
+    bool astral_current;  // else the compiled-in face
+  };
+  const Case cases[] = {
+      {"a symbol map", {{"symbolic.ttf", with_symbol_cmap(made_font_bytes("metrics_1000.ttf"))}}, {0x10FFFD}, false},
+      {"the run's own face", {{"astral.ttf", made_font_bytes("astral.ttf")}}, {U'A', 0x10FFFD}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) pelnor::testing::write_bytes(dir.path() / name, bytes);
+    const auto current_of = [&](FontDatabase& db) {
+      return c.astral_current ? font_resolve_family(db, "Astral", "Regular") : font_builtin_face();
+    };
+    auto fresh = font_database_new({dir.path()});
+    const FaceHandle want = fallback(*fresh, c.cluster, {current_of(*fresh)});
+    auto db = font_database_new({dir.path()});
+    const FaceHandle current = current_of(*db);
+    const std::uint64_t walks = db->catalog_walks();
+    EXPECT_EQ(fallback(*db, c.cluster, {current})->family, want->family);
+    EXPECT_GT(db->catalog_walks(), walks);
+    const std::uint64_t after_first = db->catalog_walks();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fallback(*db, c.cluster, {current})->family, want->family);
+    EXPECT_EQ(db->catalog_walks(), after_first);
+  }
+  // The remembered misses are bounded: past the limit they are forgotten and remembered anew.
+  TempDir dir;
+  pelnor::testing::write_bytes(dir.path() / "symbolic.ttf", with_symbol_cmap(made_font_bytes("metrics_1000.ttf")));
+  auto db = font_database_new({dir.path()});
+  for (char32_t c = 0x100000; c <= 0x100000 + kFallbackMissLimit; ++c) fallback(*db, {c}, {font_builtin_face()});
+  std::lock_guard lock(db->misses_lock);
+  EXPECT_EQ(db->fallback_scan_misses.size(), 1u);
+}
+
 TEST(FallbackFaces, LaterScansReadOnlyTheFilesThatMapTheCharacter) {
   auto db = fixture_database();
   FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");

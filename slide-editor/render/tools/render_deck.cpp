@@ -14,7 +14,6 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "base/zip.h"
-#include "slide-editor/metafile/sniff.h"
 #include "slide-editor/model/vocabulary.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "slide-editor/render/images/drawn_size_cache.h"
@@ -79,68 +78,22 @@ std::expected<model::Presentation, std::string> read_deck(const RenderDeckArgs& 
   return reader(data);
 }
 
-// A picture of a slide that drawing left out (the blank it leaves is drawn in its place).
-struct UndrawnPicture {
-  std::uint32_t shape_id = 0;  // 0: the slide's background
-  std::string shape_name;
-  std::string why;
-};
-
-// Why the picture of `blip` is not drawn, once the slide has been drawn; none when it is.
-std::optional<std::string> undrawn_reason(const model::Presentation& presentation, const model::BlipFill& blip) {
-  const model::MediaItem* media = model::presentation_find_media(presentation, blip.media);
-  if (!media) return std::string("its picture part is missing from the deck or could not be read from it");
-  if (media->link) return fmt::format("it is linked to {}, and linked pictures are not fetched", *media->link);
-  if (!media->data || media->data->empty()) return fmt::format("{} is empty", media->name);
-  const std::span<const std::uint8_t> bytes(*media->data);
-  if (bytes.size() > kPictureByteLimit)
-    return fmt::format("{} is {} bytes, more than the {} a picture may have", media->name, bytes.size(), kPictureByteLimit);
-  if (!picture_cache_failed(media->data)) return std::nullopt;
-  if (metafile::metafile_sniff(bytes)) return fmt::format("{} is a metafile that could not be drawn", media->name);
-  const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-  if (!bmp && base::sniff_image_format(bytes) == base::ImageFormat::unknown)
-    return fmt::format("{} ({}) is not a picture format this renderer reads", media->name, media->content_type);
-  if (const auto size = base::probe_image(bytes);
-      size && std::uint64_t{size->width} * size->height * 4 > kPictureByteLimit) {
-    return fmt::format("{} is {} x {} pixels, more than this renderer decodes", media->name, size->width, size->height);
+// The line standard error gets for a picture that drawing left out (its stand-in is drawn in
+// its place); none for an object frame, which the renderer logs itself.
+std::string not_drawn_line(std::uint64_t slide_number, const NotDrawn& item) {
+  const std::string_view of = item.tree == NotDrawn::Tree::layout   ? " of the layout"
+                              : item.tree == NotDrawn::Tree::master ? " of the master"
+                                                                    : "";
+  switch (item.what) {
+    case NotDrawn::What::background_picture:
+      return fmt::format("slide {}: the background picture is not drawn: {}\n", slide_number, item.why);
+    case NotDrawn::What::picture:
+      return fmt::format("slide {}: picture {} \"{}\"{} is not drawn: {}\n", slide_number, item.shape_id,
+                         item.shape_name, of, item.why);
+    case NotDrawn::What::object_frame:
+      break;
   }
-  return fmt::format("{} ({}, {} bytes) could not be decoded", media->name, media->content_type, bytes.size());
-}
-
-void collect_undrawn(const model::Presentation& presentation, const std::vector<model::Shape>& shapes,
-                     std::vector<UndrawnPicture>& out) {
-  for (const model::Shape& shape : shapes) {
-    const auto note = [&](const model::BlipFill& blip) {
-      if (auto why = undrawn_reason(presentation, blip)) out.push_back({shape.id, shape.name, std::move(*why)});
-    };
-    if (const auto* picture = std::get_if<model::PictureShape>(&shape.kind)) note(picture->blip);
-    if (shape.fill) {
-      if (const auto* blip = std::get_if<model::BlipFill>(&*shape.fill)) note(*blip);
-    }
-    if (const auto* group = std::get_if<model::GroupShape>(&shape.kind))
-      collect_undrawn(presentation, group->children, out);
-  }
-}
-
-// The pictures of slide `index` (its background, its shapes and those of its groups) that
-// the drawing just made left out.
-std::vector<UndrawnPicture> undrawn_pictures(const model::Presentation& presentation, std::uint64_t index) {
-  std::vector<UndrawnPicture> out;
-  if (index >= presentation.slides.size() || !presentation.slides[index]) return out;
-  const model::Slide& slide = *presentation.slides[index];
-  if (const auto* background = std::get_if<model::BackgroundFill>(&slide.background)) {
-    if (const auto* blip = std::get_if<model::BlipFill>(&background->fill)) {
-      if (auto why = undrawn_reason(presentation, *blip)) out.push_back({0, "", std::move(*why)});
-    }
-  }
-  collect_undrawn(presentation, slide.shapes, out);
-  return out;
-}
-
-std::string undrawn_text(std::uint64_t slide_number, const UndrawnPicture& picture) {
-  if (picture.shape_id == 0) return fmt::format("slide {}: the background picture is not drawn: {}\n", slide_number, picture.why);
-  return fmt::format("slide {}: picture {} \"{}\" is not drawn: {}\n", slide_number, picture.shape_id, picture.shape_name,
-                     picture.why);
+  return {};
 }
 
 double ms_since(std::chrono::steady_clock::time_point start) {
@@ -252,8 +205,14 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     picture_cache_take_longest_decode_ms();
     RenderedSlide slide = render_slide_rgba(*presentation, i, options);
     const double render_ms = ms_since(render_start);
-    const std::vector<UndrawnPicture> undrawn = undrawn_pictures(*presentation, i);
-    for (const UndrawnPicture& picture : undrawn) err << undrawn_text(i + 1, picture);
+    std::size_t pictures_not_drawn = 0;
+    for (const NotDrawn& item : slide.not_drawn) {
+      if (item.what == NotDrawn::What::object_frame) continue;
+      ++pictures_not_drawn;
+      err << not_drawn_line(i + 1, item);
+    }
+    if (slide.not_drawn_more > 0)
+      err << fmt::format("slide {}: {} more pictures or objects are not drawn\n", i + 1, slide.not_drawn_more);
     const PictureCacheStats pictures_after = picture_cache_stats();
     const auto encode_start = std::chrono::steady_clock::now();
     const auto png = encode_rgba_png(slide);
@@ -290,7 +249,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
           i + 1, render_ms, encode_ms, width, height, pictures_after.decodes - pictures_before.decodes,
           pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
           drawn_size_cache_stats().resize_ms - reduce_before);
-      out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, undrawn.size());
+      out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, pictures_not_drawn);
       // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
       if (objects_without_preview > 0) {
         out << fmt::format("slide {}: {} object frame{} without a preview picture\n", i + 1, objects_without_preview,

@@ -11,13 +11,15 @@
 // prints the read time and per slide the render and encode times, the pixel size, the pictures
 // decoded for it (count, time, the longest one) and the time spent reducing large pictures to
 // their drawn size, and on a line of its own "slide N: <n> pictures not drawn", and on another,
-// only when there are some, the slide's embedded objects drawn empty for want of a preview
-// picture (each is also logged on stderr). A picture of a
-// drawn slide (its background, a shape's picture or picture fill, in groups too) that is left
-// out gets a line on standard error, "slide N: picture <id> \"<name>\" is not drawn: <why>"
-// ("slide N: the background picture is not drawn: <why>"), the why naming the picture file
-// and what kept it out (missing or unreadable part, a link, empty, too large, not a format
-// read here, not decodable); the slide is still drawn and counts as drawn. Each PNG is written
+// only when there are some, the embedded objects of the slide, its layout and its master drawn
+// empty for want of a preview picture (each is also logged on stderr). A picture that the
+// drawing of a slide left out (its background, a shape's picture or picture fill, in groups,
+// tables and text too, on the slide, its layout or its master) gets a line on standard error,
+// "slide N: picture <id> \"<name>\" is not drawn: <why>" (with " of the layout" or " of the
+// master" after the name for theirs; "slide N: the background picture is not drawn: <why>"),
+// the why naming the picture file and what kept it out (missing or unreadable part, a link,
+// empty, too large, not a format read here, not decodable), as the renderer recorded it
+// (RenderedSlide::not_drawn); the slide is still drawn and counts as drawn. Each PNG is written
 // atomically (a temporary file beside it, renamed over
 // it) but not flushed to the disk: pictures can be made again. --help (or -h) prints the usage
 // and exits 0.

@@ -245,5 +245,36 @@ TEST(RenderDeck, FlatPicturesAreDrawnAndPicturesLeftOutAreNamed) {
   }
 }
 
+// What the renderer gave up is printed from its own record: pictures of the slide, its layout
+// and its master on standard error and counted by --stats, object frames counted on a line of
+// their own.
+TEST(RenderDeck, WhatTheRendererGaveUpIsPrintedForEveryTree) {
+  pelnor::testing::TempDir dir;
+  picture_cache_clear();
+  RenderDeckArgs args;
+  args.deck = dir.path() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(args.deck, std::string("read by the reader below")));
+  args.outdir = dir.path() / "out";
+  args.width = 320;
+  args.stats = true;
+  const auto r = run(args, [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return testing::deck_with_pictures_not_drawn();
+  });
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string png = "image1.png (image/png, 10 bytes) could not be decoded\n";
+  for (const std::string& line : std::vector<std::string>{
+           "slide 1: the background picture is not drawn: " + png,
+           "slide 1: picture 3 \"Seal\" of the master is not drawn: its picture part is missing from the deck or could "
+           "not be read from it\n",
+           "slide 1: picture 4 \"Logo\" is not drawn: " + png,
+           "slide 1: picture 5 \"Scan\" is not drawn: image2.bmp (image/bmp, 68157440 bytes) could not be decoded\n",
+       }) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  }
+  EXPECT_NE(r.out.find("slide 1: 4 pictures not drawn\nslide 1: 1 object frame without a preview picture\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace quarvelin::render

@@ -289,5 +289,41 @@ TEST(PictureDrawing, LinkOnlyAndUndecodableMediaShowTheMissingBox) {
   EXPECT_TRUE(near(pixel_at(slide, 130, 3), {230, 230, 230, 255}));
 }
 
+// The renderer records what it gave up where it gives it up, on the slide, its layout and its
+// master alike, each picture once per shape however often it is drawn, and the same again on a
+// second render, when the failures come from the picture cache.
+TEST(PictureDrawing, WhatIsGivenUpIsRecordedWithItsReasonOnEveryTree) {
+  using What = NotDrawn::What;
+  using Tree = NotDrawn::Tree;
+  picture_cache_clear();
+  const model::Presentation d = testing::deck_with_pictures_not_drawn();
+  const std::string png = "image1.png (image/png, 10 bytes) could not be decoded";
+  const std::vector<NotDrawn> want{
+      {What::background_picture, Tree::slide, 0, "", 21, png},
+      {What::picture, Tree::master, 3, "Seal", 9, "its picture part is missing from the deck or could not be read from it"},
+      {What::object_frame, Tree::layout, 7, "Object 2", 0, "Excel.Sheet.12"},
+      {What::picture, Tree::slide, 4, "Logo", 21, png},
+      {What::picture, Tree::slide, 5, "Scan", 22, "image2.bmp (image/bmp, 68157440 bytes) could not be decoded"},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const RenderedSlide slide = render_slide_rgba(d, 0, scale(1));
+    ASSERT_FALSE(slide.failed);
+    EXPECT_EQ(slide.not_drawn, want);
+    EXPECT_EQ(slide.not_drawn_more, 0u);
+    EXPECT_EQ(slide.objects_without_preview, 1u);
+    EXPECT_TRUE(near(pixel_at(slide, 140, 12), {230, 230, 230, 255}));  // the stand-in, on the slide's picture
+  }
+  // A slide of many missing pictures keeps the first thousand and counts the rest.
+  std::vector<model::Shape> many;
+  for (std::uint32_t id = 1; id <= kNotDrawnKept + 3; ++id) many.push_back(picture_shape(id, 0, 0, 4, 4, blip_of(99)));
+  const RenderedSlide crowded = render_slide_rgba(deck(std::move(many), {}), 0, scale(1));
+  EXPECT_EQ(crowded.not_drawn.size(), kNotDrawnKept);
+  EXPECT_EQ(crowded.not_drawn_more, 3u);
+  // A slide that gives nothing up records nothing.
+  EXPECT_TRUE(render_slide_rgba(deck({picture_shape(1, 0, 0, 60, 30, blip_of(1))}, {{1, red_blue_png()}}), 0, scale(1))
+                  .not_drawn.empty());
+}
+
 }  // namespace
 }  // namespace quarvelin::render

@@ -52,6 +52,55 @@ model::Presentation deck_with(std::vector<model::Shape> shapes, double width, do
   return p;
 }
 
+model::Presentation deck_with_pictures_not_drawn() {
+  const auto picture = [](std::uint32_t id, std::string name, double x, std::uint32_t media) {
+    model::Shape s = rect_shape(id, x, 10, 80, 60);
+    s.name = std::move(name);
+    model::BlipFill blip;
+    blip.media = media;
+    s.kind = model::PictureShape{blip};
+    return s;
+  };
+  const auto media = [](std::uint32_t id, std::string name, std::string type, std::vector<std::uint8_t> bytes) {
+    model::MediaItem item;
+    item.id = id;
+    item.name = std::move(name);
+    item.content_type = std::move(type);
+    item.data = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return item;
+  };
+  model::Shape shadowed = picture(4, "Logo", 10, 21);
+  shadowed.effects = model::EffectList{};
+  model::Shadow shadow;
+  shadow.color = model::Color::srgb(model::rgba(0, 0, 0));
+  shadow.distance = 4;
+  shadowed.effects->outer_shadow = shadow;
+  model::Presentation deck = deck_with({shadowed, picture(5, "Scan", 100, 22)}, 320, 180);
+  auto slide = std::make_shared<model::Slide>(*deck.slides[0]);
+  model::BlipFill background;
+  background.media = 21;
+  slide->background = model::BackgroundFill{background};
+  slide->layout_id = 1;
+  deck.slides[0] = slide;
+  auto master = std::make_shared<model::SlideMaster>(*deck.masters[0]);
+  master->shapes.push_back(picture(3, "Seal", 200, 9));
+  model::SlideLayout layout;
+  layout.id = 1;
+  model::Shape object = rect_shape(7, 10, 100, 80, 60);
+  object.name = "Object 2";
+  model::ObjectFrame frame;
+  frame.label = "Excel.Sheet.12";
+  object.kind = frame;
+  layout.shapes.push_back(object);
+  master->layouts.push_back(layout);
+  deck.masters[0] = master;
+  deck.media.push_back(media(21, "image1.png", "image/png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0}));
+  std::vector<std::uint8_t> large(std::size_t{65} << 20, 0);  // past what the failure cache keeps
+  large[0] = 'B', large[1] = 'M';
+  deck.media.push_back(media(22, "image2.bmp", "image/bmp", std::move(large)));
+  return deck;
+}
+
 model::Fill solid(model::Rgba color) { return model::fill_solid(model::Color::srgb(color)); }
 
 model::LineProps solid_line(model::Rgba color, double width) {

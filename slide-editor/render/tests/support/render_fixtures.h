@@ -21,6 +21,12 @@ model::Shape group_shape(std::uint32_t id, double x, double y, double cx, double
 model::Fill solid(model::Rgba color);
 model::LineProps solid_line(model::Rgba color, double width);
 
+// A deck whose drawing gives things up on every tree: the slide's background picture and a
+// shadowed picture of the slide (drawn twice) are corrupt, a second picture of the slide is a
+// corrupt file of 65 MiB, the layout holds an object frame without a preview picture (id 7,
+// "Object 2", kind "Excel.Sheet.12") and the master a picture whose part is missing (id 9).
+model::Presentation deck_with_pictures_not_drawn();
+
 struct Pixel {
   int r = 0, g = 0, b = 0, a = 0;
   bool operator==(const Pixel&) const = default;

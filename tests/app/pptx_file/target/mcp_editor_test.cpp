@@ -232,6 +232,9 @@ TEST_F(FileTargetEditor, CreateMakesTheFileAndShowingAFileOpensItOnce) {
 // turn is free at once for the next call.
 TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
   panel_->set_mode(testing::FakeControlPanel::Mode::ack_only);
+  // Only the test moves the clock until the late call is over: the Hub's steps before the page
+  // have time limits of their own, which a clock moving by itself could run through.
+  clock_.set_auto_advance(false);
   // In time: the page's answer is the reply.
   auto first = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
@@ -239,15 +242,20 @@ TEST_F(FileTargetEditor, APageThatAnswersAfterTheCallGaveUpHoldsNoTurn) {
   EXPECT_TRUE(as_window(panel_label(), "mcp_editor_reply", Json{{"requestId", first_id}, {"reply", "saved"}}).ok);
   EXPECT_EQ(*finish(first), Json("saved"));
 
-  // Too late: the call has given up within the time the adapter waits for it. Only the test
-  // moves the clock here, so the call ends with the clock at its own limit, not later.
+  // Too late: the call has given up within the time the adapter waits for it, and ends with the
+  // clock at its own limit, not later. The page may take the request before the call has armed
+  // its first wait for the answer (due one resend step after the call began, the clock standing
+  // still); the clock jumps only once that wait is armed, else the wait would count from after
+  // the jump and never end.
   static_assert(mcp::editor_call_limit("save") + 1s < mcp::editor_reply_wait("save"));
-  clock_.set_auto_advance(false);
   const std::size_t asked = panel_->requests().size();
+  const base::SteadyTime first_wait = clock_.now() + 1500ms;
+  const int others_at_first_wait = clock_.waiters_until(first_wait);
   auto late = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == asked + 1; }));
   const std::string late_id = panel_->requests().back().at("requestId");
   ASSERT_TRUE(pump_until([&] { return panel_->acknowledged(late_id); }));  // taken, not answered
+  ASSERT_TRUE(clock_.wait_for_waiters_until(first_wait, others_at_first_wait + 1, 10s));
   clock_.advance(mcp::editor_call_limit("save") + 1s);
   ASSERT_TRUE(pump_until([&] { return late.done->load(); }));
   EXPECT_EQ(finish(late).error(), "Hub's editor did not finish in time. The file stays open in Hub; call again.");
