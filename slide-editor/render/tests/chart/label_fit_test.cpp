@@ -5,11 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <variant>
 
 #include "chart_support.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/model/inheritance.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/render/tools/render_deck.h"
+#include "testing/temp_home.h"
 
 namespace quarvelin::render {
 namespace label_fit_test {
@@ -137,6 +146,106 @@ TEST(CategoryLabelFit, EachStrategy) {
     if (c.two_rows) {
       EXPECT_EQ(rows.size(), 2u);
     }
+  }
+}
+
+std::vector<std::string> age_bands() {
+  std::vector<std::string> out = {"100 years and over"};
+  for (int a = 95; a >= 5; a -= 5) out.push_back(std::to_string(a) + " to " + std::to_string(a + 4) + " years");
+  out.push_back("Under 5 years");
+  return out;
+}
+
+// Turned labels at size s reach deeper than two flat lines.
+bool any_turned(const std::vector<const ChartLayoutBox*>& labels, double s) {
+  return std::any_of(labels.begin(), labels.end(), [&](const auto* b) { return b->box.height() > 2.6 * s; });
+}
+
+// A deck chart that says nothing of its labels' turn keeps the flat (split) labels while they
+// are clear of each other; past that they are turned, on two lines, or thinned, never piled up.
+TEST(CategoryLabelFit, DeckLabelsThatOverlapAreFitted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> labels;
+    std::optional<double> angle;
+    std::uint32_t skip;
+    double inner_height;  // the chart part places the plot, this high, leaving only the rest below it
+    std::size_t step;  // 0: any
+    bool turned, wrapped, clear;
+  };
+  const std::vector<std::string> regions = {"North America", "South America", "Europe", "Asia Pacific"};
+  const std::vector<std::string> years = {"1995", "1996", "1997", "1998", "1999", "2000", "2001", "2002",
+                                          "2003", "2004", "2005", "2006", "2007", "2008", "2009", "2010"};
+  const Case cases[] = {
+      {"short labels", {"A", "B", "C"}, {}, 0, 0, 1, false, false, true},
+      {"split labels that fit", regions, {}, 0, 0, 1, false, true, true},
+      {"age bands", age_bands(), {}, 0, 0, 0, true, false, true},
+      {"age bands said flat", age_bands(), 0.0, 0, 0, 1, false, true, false},
+      {"age bands every third", age_bands(), {}, 3, 0, 3, false, true, true},
+      {"age bands every other", age_bands(), {}, 2, 0, 2, true, false, true},
+      {"age bands every other, turned on two lines", age_bands(), {}, 2, 0.7, 2, true, true, true},
+      {"age bands every other, no room to turn", age_bands(), {}, 2, 0.8, 2, false, true, false},
+      {"years under a placed plot", years, {}, 0, 0.88, 2, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = series_chart(ck::kClusteredColumn, c.labels, Fit::deck);
+    chart.axis_text_size = 18;
+    chart.category_label_angle = c.angle;
+    chart.category_label_skip = c.skip;
+    if (c.inner_height > 0)
+      chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.1, 0.05, 0.85, c.inner_height};
+    const double w = c.labels.size() > 4 ? 670 : 400;
+    const auto layout = laid_out(chart, w, 420);
+    const auto drawn = category_labels(layout);
+    ASSERT_FALSE(drawn.empty());
+    const std::size_t step = label_step(drawn, c.labels.size());
+    if (c.step) {
+      EXPECT_EQ(step, c.step);
+    }
+    EXPECT_EQ(any_turned(drawn, 18), c.turned);
+    EXPECT_EQ(std::any_of(drawn.begin(), drawn.end(), [](const auto* b) { return b->wrapped; }), c.wrapped);
+    EXPECT_EQ(colliding_pairs(drawn) == 0, c.clear);
+    for (const auto* b : drawn) {
+      EXPECT_FALSE(b->clipped) << b->text;
+      EXPECT_EQ(b->text.find("\u2026"), std::string::npos) << b->text;
+    }
+  }
+}
+
+// The public deck's age-band column chart (slide 5) and its line chart of years under a plot
+// the chart part places low (slide 9): their category labels are drawn whole and clear of each
+// other, as the flat labels of both piled up.
+TEST(CategoryLabelFit, PublicDeckChartsLabelsDoNotPileUp) {
+  const auto shared = pelnor::testing::shared_corpus_dir();
+  const auto path = shared ? *shared / "pptx-public" / "aascu.org_workarea_downloadasset.aspx_id=5864.pptx"
+                           : std::filesystem::path();
+  if (!shared || !std::filesystem::exists(path)) GTEST_SKIP() << "the public deck aascu...5864 is absent";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto deck = package_deck_reader()(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(deck) << deck.error();
+  for (const std::size_t number : {5u, 9u}) {
+    SCOPED_TRACE(number);
+    ASSERT_GE(deck->slides.size(), number);
+    const auto& slide = *deck->slides[number - 1];
+    const auto colors = model::color_context_for_slide(*deck, slide);
+    ASSERT_TRUE(colors);
+    const auto shape = std::find_if(slide.shapes.begin(), slide.shapes.end(), [](const model::Shape& sh) {
+      return std::holds_alternative<model::ChartShape>(sh.kind);
+    });
+    ASSERT_NE(shape, slide.shapes.end());
+    const auto& chart = *std::get<model::ChartShape>(shape->kind).chart;
+    const model::Xfrm frame = model::shape_effective_xfrm(*colors, *shape);
+    RenderCanvas canvas(static_cast<std::uint32_t>(frame.cx), static_cast<std::uint32_t>(frame.cy));
+    ChartLayout layout;
+    render_chart_frame(canvas, *colors, chart, Affine{}, frame.cx, frame.cy, layout);
+    const auto drawn = category_labels(layout);
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_EQ(colliding_pairs(drawn), 0u);
+    label_step(drawn, chart.categories.size());
+    for (const auto* b : drawn) EXPECT_EQ(b->text.find("\u2026"), std::string::npos) << b->text;
   }
 }
 
