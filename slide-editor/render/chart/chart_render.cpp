@@ -1240,11 +1240,20 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
     return right - W;
   };
   double x = legend_x();
+  // Entries that would run past the foot of the chart's box (a row legend: past half of it,
+  // leaving the plot the rest) are left out, the first always kept.
+  const double room = vertical ? bottom - top : 0.5 * (bottom - top);
+  std::size_t kept = entries.size();
   if (vertical) {
     H = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       fit_label(k, pos == "l" || manual_width ? W - s : 0.99 * w - x - s);
-      H += std::max(1.5 * s, rooms[k].height + 0.2 * s);
+      const double step = std::max(1.5 * s, rooms[k].height + 0.2 * s);
+      if (k > 0 && H + step > room + 0.01) {
+        kept = k;
+        break;
+      }
+      H += step;
     }
   } else {
     // Rows: entries are laid left to right and continue on a new row past the legend's width.
@@ -1253,12 +1262,17 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
     for (std::size_t k = 0; k < entries.size(); ++k) {
       fit_label(k, std::max(W, 0.9 * w) - s);
       const double step = rooms[k].room + 0.6 * s;
+      const double entry_h = std::max(1.4 * s, rooms[k].height);
       if (row_x > 0 && row_x + step > W + 0.01) {
+        if (H + row_h + entry_h > room + 0.01) {
+          kept = k;
+          break;
+        }
         H += row_h;
         row_x = 0, row_h = 0;
       }
       row_x += step;
-      row_h = std::max(row_h, std::max(1.4 * s, rooms[k].height));
+      row_h = std::max(row_h, entry_h);
     }
     H += row_h;
   }
@@ -1288,7 +1302,7 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
                          chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
   const double x_start = x;
   double row_h = 0;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
+  for (std::size_t k = 0; k < kept; ++k) {
     const auto& e = entries[k];
     const Entry& r = rooms[k];
     if (!vertical && x > x_start && x - x_start + r.room + 0.6 * s > W + 0.01) {

@@ -297,6 +297,32 @@ TEST(ChartTextRules, WideLegendsAndTitlesStayInsideTheChart) {
   }
 }
 
+// A legend of more entries than the chart has room for shows the first ones that fit, inside
+// the frame, and leaves the rest out.
+TEST(ChartTextRules, LegendsTallerThanTheChartLeaveOutWhatDoesNotFit) {
+  for (const std::string pos : {"r", "l", "tr", "b", "t"}) {
+    SCOPED_TRACE(pos);
+    std::vector<std::vector<std::optional<double>>> values(pos == "b" || pos == "t" ? 120 : 40, V{1, 2, 3});
+    auto chart = bare_chart(ck::kLine, values, {"A", "B", "C"});
+    for (std::size_t k = 0; k < chart.series.size(); ++k) chart.series[k].name = "Region " + std::to_string(k + 1);
+    chart.legend_position = pos;
+    chart.title = "Sales";
+    const auto layout = laid_out(chart, 400, 300);
+    const auto entries = layout.all(ChartBoxKind::legend_entry);
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_LT(entries.size(), chart.series.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      EXPECT_EQ(entries[k]->series, k);
+      EXPECT_LE(entries[k]->box.y1, 300) << entries[k]->text;
+      EXPECT_FALSE(entries[k]->clipped) << entries[k]->text;
+    }
+    EXPECT_EQ(colliding_pairs(entries), 0u);
+    const auto* plot = layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_GT(plot->box.height(), 60);
+  }
+}
+
 TEST(ValueAxisLabels, LargeValuesReadAndFit) {
   const auto billions = laid_out(bare_chart(ck::kClusteredColumn, {V{3.5e9, 1e9}}, {"A", "B"}), 800, 600);
   std::vector<std::string> texts;
