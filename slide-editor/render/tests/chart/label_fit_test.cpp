@@ -11,7 +11,9 @@
 #include <string>
 #include <variant>
 
+#include "base/text.h"
 #include "chart_support.h"
+#include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/model/color_context.h"
@@ -294,6 +296,56 @@ TEST(ChartTextRules, WideLegendsAndTitlesStayInsideTheChart) {
     for (const auto* e : entries) EXPECT_FALSE(e->clipped) << e->text;
     EXPECT_EQ(colliding_pairs(entries), 0u);
     EXPECT_FALSE(layout.find(ChartBoxKind::title)->clipped);
+  }
+}
+
+TEST(CategoryLabelFit, ShortenLabel) {
+  const LabelMeasure measure = [](std::string_view t) { return 10.0 * static_cast<double>(base::scalar_count(t)); };
+  struct Case {
+    const char* label;
+    double room;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Northern territories", 200, "Northern territories"},
+      {"Northern territories", 199, "Northern territori\u2026"},
+      {"Northern territories", 100, "Northern\u2026"},  // no space before the ellipsis
+      {"\u00c5land \u00d6rebro", 50, "\u00c5lan\u2026"},   // cut at a character, not a byte
+      {"Northern", 10, "\u2026"},
+      {"Northern", 9, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shorten_label(c.label, c.room, measure), c.expected) << c.label << " " << c.room;
+}
+
+// Turned labels longer than their room below the plot, or than the way to the frame's edge they
+// run towards, are shortened, and stay inside the frame.
+TEST(CategoryLabelFit, LongTurnedLabelsAreShortenedToTheirRoom) {
+  const std::vector<std::string> labels = {
+      "Households with a member of working age in the northern territories",
+      "Households with a member of working age in the southern provinces",
+      "Households with a member of working age along the eastern seaboard",
+      "Households with a member of working age in the western highlands"};
+  const struct {
+    Fit fit;
+    std::optional<double> angle;
+  } cases[] = {{Fit::rotate, {}}, {Fit::deck, -90.0}, {Fit::deck, -45.0}, {Fit::deck, 45.0}, {Fit::automatic, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fit) * 1000 + static_cast<int>(c.angle.value_or(0)));
+    auto chart = series_chart(ck::kClusteredColumn, labels, c.fit);
+    chart.axis_text_size = 12;
+    chart.category_label_angle = c.angle;
+    const auto layout = laid_out(chart, 400, 300);
+    const auto drawn = category_labels(layout);
+    ASSERT_FALSE(drawn.empty());
+    const auto* plot = layout.find(ChartBoxKind::plot_area);
+    EXPECT_GE(plot->box.height(), 0.5 * 300 - 24);
+    for (const auto* b : drawn) {
+      EXPECT_NE(b->text.find("\u2026"), std::string::npos) << b->text;
+      EXPECT_FALSE(b->clipped) << b->text;
+      EXPECT_GE(b->box.x0, -0.5) << b->text;
+      EXPECT_LE(b->box.x1, 400.5) << b->text;
+      EXPECT_LE(b->box.y1, 300.5) << b->text;
+    }
   }
 }
 
