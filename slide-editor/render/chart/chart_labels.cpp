@@ -45,6 +45,13 @@ struct Fitting {
       return slots[b].centre - slots[a].centre >= (widths[a] + widths[b]) / 2 + gap();
     });
   }
+  // Staggered labels are clear of the next label on their own row.
+  bool stagger_fits() const {
+    for (std::size_t i = 0; i + 2 < slots.size(); ++i) {
+      if (std::abs(slots[i + 2].centre - slots[i].centre) < (widths[i] + widths[i + 2]) / 2 + gap()) return false;
+    }
+    return true;
+  }
   // Turned labels are clear of each other: by the boxes around them (a box check sees no
   // overlap), or by the turned lines of text themselves.
   bool turned_fits(double degrees, std::size_t every, bool by_boxes) const {
@@ -223,6 +230,17 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     std::tie(plan.depth, plan.length) = two.turned_depth(degrees, every, max_depth);
     plan.widths = std::move(two.widths);
   };
+  // Turned by 45 degrees, else by 90, every n-th label for the smallest n that is clear.
+  const auto turned_or_thinned = [&]() -> CategoryLabelPlan {
+    if (f.turned_fits(45, 1, true)) {
+      turn(-45, 1);
+      return plan;
+    }
+    std::size_t every = 1;
+    while (every < std::max<std::size_t>(m, 1) && !f.turned_fits(90, every, true)) ++every;
+    turn(-90, every);
+    return start_clear(f, plan);
+  };
   switch (fit) {
     case Fit::deck:
       if (deck_turned) {
@@ -232,6 +250,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
       break;
     case Fit::whole: plan.form = CategoryLabelForm::whole; return plan;
     case Fit::stagger:
+      if (!f.stagger_fits()) return turned_or_thinned();
       plan.form = CategoryLabelForm::stagger;
       plan.depth = std::max(plan.depth, kLabelDrop + 2 * kLabelLine * s);
       return plan;
@@ -286,14 +305,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     plan.depth = std::max(plan.depth, kLabelDrop + 2 * kLabelLine * s);
     return plan;
   }
-  if (f.turned_fits(45, 1, true)) {
-    turn(-45, 1);
-    return plan;
-  }
-  std::size_t every = 1;
-  while (every < std::max<std::size_t>(m, 1) && !f.turned_fits(90, every, true)) ++every;
-  turn(-90, every);
-  return start_clear(f, plan);
+  return turned_or_thinned();
 }
 
 }  // namespace quarvelin::render

@@ -85,24 +85,27 @@ std::size_t label_step(const std::vector<const ChartLayoutBox*>& labels, std::si
   return step;
 }
 
-TEST(CategoryLabelFit, AutomaticNeverCollidesOnLongTimeSeries) {
-  for (const auto kind : {ck::kLine, ck::kClusteredColumn}) {
-    for (const std::size_t n : {24, 30, 365}) {
-      const auto labels = n == 24 ? months(n) : days(n);
-      const auto layout = laid_out(series_chart(kind, labels, Fit::automatic), 800, 600);
-      const auto drawn = category_labels(layout);
-      SCOPED_TRACE(std::to_string(kind) + " x " + std::to_string(n));
-      ASSERT_FALSE(drawn.empty());
-      EXPECT_EQ(colliding_pairs(drawn), 0u);
-      const std::size_t step = label_step(drawn, n);
-      if (n == 24) {
-        EXPECT_EQ(step, 1u);  // turned, every month still labelled
-      }
-      // Labels stay below the plot and on the canvas.
-      const auto* plot = layout.find(ChartBoxKind::plot_area);
-      for (const auto* b : drawn) {
-        EXPECT_GE(b->box.y0, plot->box.y1 - 0.5) << b->text;
-        EXPECT_FALSE(b->clipped) << b->text;
+// Automatic labels, and staggered ones that would collide on their rows, are turned or thinned.
+TEST(CategoryLabelFit, AutomaticAndStaggerNeverCollideOnLongTimeSeries) {
+  for (const auto fit : {Fit::automatic, Fit::stagger}) {
+    for (const auto kind : {ck::kLine, ck::kClusteredColumn}) {
+      for (const std::size_t n : {24, 30, 365}) {
+        const auto labels = n == 24 ? months(n) : days(n);
+        const auto layout = laid_out(series_chart(kind, labels, fit), 800, 600);
+        const auto drawn = category_labels(layout);
+        SCOPED_TRACE(std::to_string(static_cast<int>(fit)) + ": " + std::to_string(kind) + " x " + std::to_string(n));
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(colliding_pairs(drawn), 0u);
+        const std::size_t step = label_step(drawn, n);
+        if (n == 24) {
+          EXPECT_EQ(step, 1u);  // turned, every month still labelled
+        }
+        // Labels stay below the plot and on the canvas.
+        const auto* plot = layout.find(ChartBoxKind::plot_area);
+        for (const auto* b : drawn) {
+          EXPECT_GE(b->box.y0, plot->box.y1 - 0.5) << b->text;
+          EXPECT_FALSE(b->clipped) << b->text;
+        }
       }
     }
   }
