@@ -76,6 +76,28 @@ struct Fitting {
   }
 };
 
+// A width no face draws the text (of its widest line) wider than, in multiples of its size, bold
+// faces included: each character by the widest advance of its kind, any other as wider than an em.
+double label_width_bound(std::string_view text) {
+  double width = 0, widest = 0;
+  for (const char32_t c : base::to_utf32(text)) {
+    if (c == U'\n') {
+      widest = std::max(widest, width);
+      width = 0;
+    } else if (c == U' ') {
+      width += 0.4;
+    } else if (c == U'm' || c == U'w' || c == U'M' || c == U'W' || c == U'%' || c == U'@' || c == U'&' || c == U'#' ||
+               c > 0x7E) {
+      width += 1.15;
+    } else if ((c >= U'A' && c <= U'Z') || c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'~' || c == U'^') {
+      width += 0.9;
+    } else {
+      width += 0.75;
+    }
+  }
+  return std::max(widest, width);
+}
+
 // Flat labels in the chart part's own form (split or whole), measured once each when needed.
 class FlatLabels {
  public:
@@ -99,7 +121,9 @@ class FlatLabels {
   }
 
  private:
-  double bound(std::size_t i) const { return static_cast<double>(base::scalar_count(labels_[i])) * s_; }
+  double bound(std::size_t i) const {
+    return label_width_bound(split_ ? split_label_once(labels_[i]) : labels_[i]) * s_;
+  }
   double width(std::size_t i) {
     if (widths_[i] < 0) widths_[i] = std::max(measure_(split_ ? split_label_once(labels_[i]) : labels_[i]), 0.0);
     return widths_[i];
