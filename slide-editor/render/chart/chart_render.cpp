@@ -1297,6 +1297,7 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   }
   if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
   chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
+  if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - kept;
   // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
   const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
                          chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;

@@ -366,6 +366,7 @@ TEST(ChartTextRules, LegendsTallerThanTheChartLeaveOutWhatDoesNotFit) {
     const auto entries = layout.all(ChartBoxKind::legend_entry);
     ASSERT_GE(entries.size(), 3u);
     EXPECT_LT(entries.size(), chart.series.size());
+    EXPECT_EQ(entries.size() + layout.legend_entries_left_out, chart.series.size());
     for (std::size_t k = 0; k < entries.size(); ++k) {
       EXPECT_EQ(entries[k]->series, k);
       EXPECT_LE(entries[k]->box.y1, 300) << entries[k]->text;
