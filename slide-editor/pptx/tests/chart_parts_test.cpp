@@ -236,6 +236,12 @@ TEST(ChartParts, LabelTurnSkipAndManualLayouts) {
   ASSERT_TRUE(chart->legend_layout);
   EXPECT_EQ(chart->legend_layout->w, 0.5);  // an edge-mode width is the right edge
 
+  // Said flat: kept, since labels that leave their turn unsaid may be turned.
+  const auto flat = chart_of("<c:barChart>" + ser() + "</c:barChart><c:catAx><c:axId val=\"1\"/>"
+                             "<c:txPr><a:bodyPr rot=\"0\"/></c:txPr></c:catAx>");
+  ASSERT_TRUE(flat);
+  EXPECT_EQ(flat->category_label_angle, 0.0);
+
   // Nothing stated: the renderer's own rules.
   const auto plain = chart_of("<c:barChart>" + ser() + "</c:barChart><c:catAx><c:axId val=\"1\"/>"
                               "<c:txPr><a:bodyPr rot=\"-60000000\"/></c:txPr><c:tickLblSkip val=\"0\"/><c:layout/>"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -21,6 +23,7 @@ struct Fitting {
   std::span<const CategoryLabelSlot> slots;
   std::vector<double> widths;  // one line, measured
   double s = 0;
+  double lines = 1;  // lines of each label
   double line() const { return kLabelLine * s; }
   double gap() const { return kLabelGap * s; }
 
@@ -42,24 +45,95 @@ struct Fitting {
       return slots[b].centre - slots[a].centre >= (widths[a] + widths[b]) / 2 + gap();
     });
   }
+  // Staggered labels are clear of the next label on their own row.
+  bool stagger_fits() const {
+    for (std::size_t i = 0; i + 2 < slots.size(); ++i) {
+      if (std::abs(slots[i + 2].centre - slots[i].centre) < (widths[i] + widths[i + 2]) / 2 + gap()) return false;
+    }
+    return true;
+  }
   // Turned labels are clear of each other: by the boxes around them (a box check sees no
   // overlap), or by the turned lines of text themselves.
   bool turned_fits(double degrees, std::size_t every, bool by_boxes) const {
     const double t = std::abs(degrees) * kPi / 180, sin = std::sin(t), cos = std::cos(t);
     return all_pairs(every, [&](std::size_t a, std::size_t b) {
       const double pitch = slots[b].centre - slots[a].centre;
-      if (by_boxes) return pitch >= widths[b] * cos + line() * sin + gap();
-      return pitch * sin >= line() + gap();
+      if (by_boxes) return pitch >= widths[b] * cos + lines * line() * sin + gap();
+      return pitch * sin >= lines * line() + gap();
     });
   }
-  double turned_depth(double degrees, std::size_t every, double max_depth) const {
-    const double t = std::abs(degrees) * kPi / 180;
+  // The depth turned labels take, within max_depth, and the longest a label may run to stay in
+  // it (0 when every label fits).
+  std::pair<double, double> turned_depth(double degrees, std::size_t every, double max_depth) const {
+    const double t = std::abs(degrees) * kPi / 180, sin = std::sin(t), cos = std::cos(t);
     double depth = kRowBand * s;
     for (std::size_t i = 0; i < slots.size(); i += every) {
-      depth = std::max(depth, kLabelDrop + widths[i] * std::sin(t) + line() * std::cos(t));
+      depth = std::max(depth, kLabelDrop + widths[i] * sin + lines * line() * cos);
     }
-    return std::min(depth, std::max(max_depth, kRowBand * s));
+    const double room = std::max(max_depth, kRowBand * s);
+    if (depth <= room) return {depth, 0};
+    return {room, sin > 1e-6 ? std::max((room - kLabelDrop - lines * line() * cos) / sin, 0.0) : 0};
   }
+};
+
+// A width no face draws the text (of its widest line) wider than, in multiples of its size, bold
+// faces included: each character by the widest advance of its kind, any other as wider than an em.
+double label_width_bound(std::string_view text) {
+  double width = 0, widest = 0;
+  for (const char32_t c : base::to_utf32(text)) {
+    if (c == U'\n') {
+      widest = std::max(widest, width);
+      width = 0;
+    } else if (c == U' ') {
+      width += 0.4;
+    } else if (c == U'm' || c == U'w' || c == U'M' || c == U'W' || c == U'%' || c == U'@' || c == U'&' || c == U'#' ||
+               c > 0x7E) {
+      width += 1.15;
+    } else if ((c >= U'A' && c <= U'Z') || c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'~' || c == U'^') {
+      width += 0.9;
+    } else {
+      width += 0.75;
+    }
+  }
+  return std::max(widest, width);
+}
+
+// Flat labels in the chart part's own form (split or whole), measured once each when needed.
+class FlatLabels {
+ public:
+  FlatLabels(std::span<const std::string> labels, std::span<const CategoryLabelSlot> slots, double s, bool split,
+             const LabelMeasure& measure)
+      : labels_(labels), slots_(slots), s_(s), split_(split), measure_(measure), widths_(labels.size(), -1) {}
+
+  // Whether the labels drawn when every n-th is keep gap clear of their drawn neighbours. A pair
+  // whose lengths by a generous estimate cannot reach each other is not measured.
+  bool clear(std::size_t every, double gap) {
+    std::optional<std::size_t> previous;
+    for (std::size_t i = 0; i < labels_.size(); i += every) {
+      if (previous) {
+        const double pitch = std::abs(slots_[i].centre - slots_[*previous].centre);
+        const double need = pitch - gap;
+        if ((bound(i) + bound(*previous)) / 2 > need && (width(i) + width(*previous)) / 2 > need) return false;
+      }
+      previous = i;
+    }
+    return true;
+  }
+
+ private:
+  double bound(std::size_t i) const {
+    return label_width_bound(split_ ? split_label_once(labels_[i]) : labels_[i]) * s_;
+  }
+  double width(std::size_t i) {
+    if (widths_[i] < 0) widths_[i] = std::max(measure_(split_ ? split_label_once(labels_[i]) : labels_[i]), 0.0);
+    return widths_[i];
+  }
+  std::span<const std::string> labels_;
+  std::span<const CategoryLabelSlot> slots_;
+  double s_;
+  bool split_;
+  const LabelMeasure& measure_;
+  std::vector<double> widths_;
 };
 
 // The Part-style rule: split every label when any is wider than its band by the estimate.
@@ -71,7 +145,42 @@ bool labels_need_split(std::span<const std::string> labels, std::span<const Cate
   return false;
 }
 
+// Thinned turned labels start at the first one whose turned line stays right of the plot's left
+// edge, clear of the value axis's lowest label there; the labels left out before it cost nothing.
+CategoryLabelPlan& start_clear(const Fitting& f, CategoryLabelPlan& plan) {
+  const std::size_t m = f.slots.size(), every = plan.every;
+  if (every > 1 && m > 1 && f.slots[0].centre < f.slots[m - 1].centre) {
+    const double left = f.slots[0].centre - f.slots[0].width / 2;
+    while (plan.first + 1 < every && plan.first + 1 < m && f.slots[plan.first].centre - f.line() / 2 < left)
+      ++plan.first;
+  }
+  return plan;
+}
+
 }  // namespace
+
+std::string shorten_label(const std::string& label, double room, const LabelMeasure& measure) {
+  if (measure(label) <= room) return label;
+  static constexpr std::string_view kEllipsis = "\u2026";
+  const std::u32string u = base::to_utf32(label);
+  const auto cut = [&](std::size_t k) {
+    std::u32string head = u.substr(0, k);
+    while (!head.empty() && base::is_white_space(head.back())) head.pop_back();
+    return base::from_utf32(head) + std::string(kEllipsis);
+  };
+  // The longest head that fits with the ellipsis: widths grow with the head's length.
+  std::size_t lo = 0, hi = u.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo + 1) / 2;
+    if (measure(cut(mid)) <= room) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (lo == 0 && measure(kEllipsis) > room) return {};
+  return cut(lo);
+}
 
 std::string split_label_once(std::string label) {
   const std::u32string u = base::to_utf32(label);
@@ -97,11 +206,19 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   const Fit fit = chart.category_label_fit;
   const bool deck_turned = fit == Fit::deck && chart.category_label_angle && std::isfinite(*chart.category_label_angle) &&
                            std::abs(*chart.category_label_angle) >= 0.5;
+  const std::size_t deck_every = std::max<std::size_t>(chart.category_label_skip, 1);
+  const bool deck_skip = chart.category_label_skip > 0;
+  std::optional<FlatLabels> flat;
   if (fit == Fit::deck && !deck_turned) {
-    plan.every = std::max<std::size_t>(chart.category_label_skip, 1);
+    plan.every = deck_every;
     plan.split_labels = labels_need_split(labels.first(m), slots, s, plan.every);
-    return plan;
+    // A chart that says its labels lie flat keeps them so; one that leaves the turn unsaid has
+    // them fitted once the labels drawn would overlap.
+    if (chart.category_label_angle) return plan;
+    flat.emplace(labels.first(m), slots.first(m), s, plan.split_labels, measure);
+    if (flat->clear(plan.every, 0)) return plan;
   }
+  const CategoryLabelPlan flat_plan = plan;
   if (fit == Fit::wrap) {
     plan.split_labels = labels_need_split(labels.first(m), slots, s, 1);
     if (plan.split_labels) plan.depth = std::max(plan.depth, kLabelDrop + 2 * kLabelLine * s);
@@ -112,23 +229,84 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   f.widths.reserve(m);
   for (std::size_t i = 0; i < m; ++i) f.widths.push_back(std::max(measure(labels[i]), 0.0));
   plan.widths = f.widths;
+  std::vector<double> split_widths;  // of the labels split once, measured when first needed
   const auto turn = [&](double degrees, std::size_t every) {
     plan.form = CategoryLabelForm::turned;
     plan.angle = degrees;
     plan.every = every;
-    plan.depth = f.turned_depth(degrees, every, max_depth);
+    std::tie(plan.depth, plan.length) = f.turned_depth(degrees, every, max_depth);
+    plan.split_labels = false;
+    plan.widths = f.widths;
+    if (plan.length <= 0) return;
+    // Labels too long for their room are split onto two lines where the pitch holds them.
+    if (split_widths.empty()) split_widths.assign(m, -1);
+    Fitting two = f;
+    two.lines = 2;
+    for (std::size_t i = 0; i < m; i += every) {
+      if (split_widths[i] < 0) {
+        const std::string split = split_label_once(labels[i]);
+        split_widths[i] = split == labels[i] ? f.widths[i] : std::max(measure(split), 0.0);
+      }
+      two.widths[i] = split_widths[i];
+    }
+    if (!two.turned_fits(degrees, every, true)) return;
+    plan.split_labels = true;
+    std::tie(plan.depth, plan.length) = two.turned_depth(degrees, every, max_depth);
+    plan.widths = std::move(two.widths);
+  };
+  // Turned by 45 degrees, else by 90, every n-th label for the smallest n that is clear.
+  const auto turned_or_thinned = [&]() -> CategoryLabelPlan {
+    if (f.turned_fits(45, 1, true)) {
+      turn(-45, 1);
+      return plan;
+    }
+    std::size_t every = 1;
+    while (every < std::max<std::size_t>(m, 1) && !f.turned_fits(90, every, true)) ++every;
+    turn(-90, every);
+    return start_clear(f, plan);
   };
   switch (fit) {
     case Fit::deck:
-      turn(std::clamp(*chart.category_label_angle, -90.0, 90.0), std::max<std::size_t>(chart.category_label_skip, 1));
-      return plan;
+      if (deck_turned) {
+        turn(std::clamp(*chart.category_label_angle, -90.0, 90.0), deck_every);
+        return plan;
+      }
+      break;
     case Fit::whole: plan.form = CategoryLabelForm::whole; return plan;
     case Fit::stagger:
+      if (!f.stagger_fits()) return turned_or_thinned();
       plan.form = CategoryLabelForm::stagger;
       plan.depth = std::max(plan.depth, kLabelDrop + 2 * kLabelLine * s);
       return plan;
     case Fit::rotate: turn(f.turned_fits(45, 1, false) ? -45 : -90, 1); return plan;
     default: break;
+  }
+  plan.split_labels = false;
+  if (fit == Fit::deck) {
+    // A deck chart's labels that overlap flat: turned by 45 degrees, else by 90 (on two lines
+    // where one is too long), when the labels are clear of each other so and whole in their
+    // room; else every n-th label, turned when that holds them whole, else flat. A skip the chart
+    // gives stands: its labels are turned when that holds them, else left flat.
+    for (const double degrees : {45.0, 90.0}) {
+      if (!f.turned_fits(degrees, deck_every, true)) continue;
+      turn(-degrees, deck_every);
+      if (plan.length <= 0) return plan;
+    }
+    if (deck_skip) return flat_plan;
+    for (std::size_t every = deck_every + 1; every < m; ++every) {
+      if (f.turned_fits(90, every, true)) {
+        turn(-90, every);
+        if (plan.length <= 0) return start_clear(f, plan);
+      }
+      if (flat->clear(every, f.gap())) {
+        CategoryLabelPlan thinned = flat_plan;
+        thinned.every = every;
+        return thinned;
+      }
+    }
+    CategoryLabelPlan one = flat_plan;
+    one.every = std::max<std::size_t>(m, 1);
+    return one;
   }
   // Automatic: whole, split, turned by 45 then 90 degrees, then every n-th turned by 90; each
   // only when the boxes around the drawn labels are clear of each other.
@@ -151,21 +329,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     plan.depth = std::max(plan.depth, kLabelDrop + 2 * kLabelLine * s);
     return plan;
   }
-  if (f.turned_fits(45, 1, true)) {
-    turn(-45, 1);
-    return plan;
-  }
-  std::size_t every = 1;
-  while (every < std::max<std::size_t>(m, 1) && !f.turned_fits(90, every, true)) ++every;
-  turn(-90, every);
-  // Thinned labels start at the first one whose turned line stays right of the plot's left edge,
-  // clear of the value axis's lowest label there; the labels left out before it cost nothing.
-  if (every > 1 && m > 1 && f.slots[0].centre < f.slots[m - 1].centre) {
-    const double left = f.slots[0].centre - f.slots[0].width / 2;
-    while (plan.first + 1 < every && plan.first + 1 < m && f.slots[plan.first].centre - f.line() / 2 < left)
-      ++plan.first;
-  }
-  return plan;
+  return turned_or_thinned();
 }
 
 }  // namespace quarvelin::render

@@ -35,6 +35,7 @@ struct CategoryLabelPlan {
   std::size_t every = 1;      // only every n-th label is drawn, from the first
   std::size_t first = 0;      // the first label drawn
   double depth = 0;           // how far below the plot the labels reach
+  double length = 0;          // turned: the longest a label may run along its line (0: unbounded)
   std::vector<double> widths;  // the labels' one-line widths, where the plan measured them
   bool shown(std::size_t i) const { return i >= first && (i - first) % every == 0; }
 };
@@ -47,10 +48,14 @@ inline constexpr double kLabelGap = 0.3;
 using LabelMeasure = std::function<double(std::string_view)>;
 
 // The plan for the labels (one per slot) at size s. max_depth bounds the room turned labels
-// take below the plot; labels longer than that run past it.
+// take below the plot; labels longer than that are to be shortened to the plan's length.
 CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                        std::span<const CategoryLabelSlot> slots, double s, double max_depth,
                                        const LabelMeasure& measure);
+
+// The label cut at a character and ended with an ellipsis so that it is at most room wide (the
+// label itself when it fits; empty when not even the ellipsis does).
+std::string shorten_label(const std::string& label, double room, const LabelMeasure& measure);
 
 // The label split once at the white space nearest its middle (unchanged without one).
 std::string split_label_once(std::string label);

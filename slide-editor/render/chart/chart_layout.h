@@ -140,6 +140,7 @@ struct ChartLayout {
   std::vector<ChartValueAxis> value_axes;
   std::optional<ChartCategoryAxis> category_axis;
   std::optional<ChartBubbleScale> bubble_scale;  // charts with bubbles
+  std::size_t legend_entries_left_out = 0;  // the last entries of a legend taller than the chart's room
 
   const ChartValueAxis* value_axis(ChartAxisId id) const;
   const ChartLayoutBox* find(ChartBoxKind kind) const;  // the first of its kind

@@ -150,6 +150,7 @@ struct ChartScene {
   const Affine& T;
   double s;
   Rgba text;
+  double w = 0, h = 0;  // the frame's size
 };
 
 // Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
@@ -347,6 +348,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
   const double k = plan.split_labels ? 2.8 : 1.6;
   const double t = plan.angle * 3.14159265358979323846 / 180;
   const double cos = std::cos(t), sin = std::sin(t);
+  const auto measure = [&](std::string_view label) { return chart_text_size(sc.colors, label, s, false).width; };
   std::size_t drawn = 0;
   for (std::size_t i = 0; i < chart.categories.size(); ++i) {
     if (!plan.shown(i)) continue;
@@ -373,12 +375,23 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
       case CategoryLabelForm::turned: {
         // Turned about the end that meets the axis, that end's middle dropped so that no corner
         // reaches into the plot.
-        const Affine turn{cos, sin, -sin, cos, c, f.y1 + 3 + 0.5 * line * std::abs(cos)};
-        const double room = width + 0.5 * s;
+        const double lines = plan.split_labels ? 2 : 1, half_height = 0.5 * lines * line;
+        const Affine turn{cos, sin, -sin, cos, c, f.y1 + 3 + half_height * std::abs(cos)};
         const bool upwards = plan.angle < 0;
-        const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
-        render_chart_text(sc.canvas, sc.colors, sc.T.after(turn), text,
-                          upwards ? Box{-room, -0.5 * line, 0, 0.5 * line} : Box{0, -0.5 * line, room, 0.5 * line}, s,
+        const std::string whole = plan.split_labels ? split_label_once(text) : text;
+        // A label longer than its room below the plot, or than the way to the frame's edge it
+        // runs towards, is shortened to fit.
+        double length = plan.length > 0 ? plan.length : width;
+        if (std::abs(cos) > 1e-6) {
+          const double edge = upwards == (cos > 0) ? c : sc.w - c;
+          length = std::min(length, std::max(edge - half_height * std::abs(sin), 0.0) / std::abs(cos));
+        }
+        const std::string label = width > length ? shorten_label(whole, length, measure) : whole;
+        const double room = (label == whole ? width : length) + 0.5 * s;
+        const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
+                                      plan.split_labels && label.find('\n') != std::string::npos);
+        render_chart_text(sc.canvas, sc.colors, sc.T.after(turn), label,
+                          upwards ? Box{-room, -half_height, 0, half_height} : Box{0, -half_height, room, half_height}, s,
                           upwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
         break;
       }
@@ -484,7 +497,12 @@ AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
     for (std::size_t i = 0; i < chart.categories.size(); ++i)
       slots.push_back({probe.category_centre(i), probe.category_width(i)});
     const auto measure = [&](std::string_view text) { return chart_text_size(sc.colors, text, s, false).width; };
-    label_plan = plan_category_labels(chart, chart.categories, slots, s, 0.4 * (bottom - top), measure);
+    // Turned labels take at most 40 % of the box's height; under a plot placed by the chart part,
+    // the room down to the frame's foot, or to the axis title drawn below them.
+    const bool bottom_title_drawn = bottom < box.y1;
+    const double room =
+        inner ? (bottom_title_drawn ? bottom : 0.99 * sc.h) - inner->y1 : 0.4 * (bottom - top);
+    label_plan = plan_category_labels(chart, chart.categories, slots, s, room, measure);
     if (label_plan->depth > bottom_band + 1e-9) {
       bottom_band = label_plan->depth;
       if (!inner) {
@@ -1222,11 +1240,20 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
     return right - W;
   };
   double x = legend_x();
+  // Entries that would run past the foot of the chart's box (a row legend: past half of it,
+  // leaving the plot the rest) are left out, the first always kept.
+  const double room = vertical ? bottom - top : 0.5 * (bottom - top);
+  std::size_t kept = entries.size();
   if (vertical) {
     H = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
       fit_label(k, pos == "l" || manual_width ? W - s : 0.99 * w - x - s);
-      H += std::max(1.5 * s, rooms[k].height + 0.2 * s);
+      const double step = std::max(1.5 * s, rooms[k].height + 0.2 * s);
+      if (k > 0 && H + step > room + 0.01) {
+        kept = k;
+        break;
+      }
+      H += step;
     }
   } else {
     // Rows: entries are laid left to right and continue on a new row past the legend's width.
@@ -1235,12 +1262,17 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
     for (std::size_t k = 0; k < entries.size(); ++k) {
       fit_label(k, std::max(W, 0.9 * w) - s);
       const double step = rooms[k].room + 0.6 * s;
+      const double entry_h = std::max(1.4 * s, rooms[k].height);
       if (row_x > 0 && row_x + step > W + 0.01) {
+        if (H + row_h + entry_h > room + 0.01) {
+          kept = k;
+          break;
+        }
         H += row_h;
         row_x = 0, row_h = 0;
       }
       row_x += step;
-      row_h = std::max(row_h, std::max(1.4 * s, rooms[k].height));
+      row_h = std::max(row_h, entry_h);
     }
     H += row_h;
   }
@@ -1265,12 +1297,13 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   }
   if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
   chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
+  if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - kept;
   // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
   const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
                          chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
   const double x_start = x;
   double row_h = 0;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
+  for (std::size_t k = 0; k < kept; ++k) {
     const auto& e = entries[k];
     const Entry& r = rooms[k];
     if (!vertical && x > x_start && x - x_start + r.room + 0.6 * s > W + 0.01) {
@@ -1308,7 +1341,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   const Rgba text = chart.text_color ? model::color_resolve(colors, *chart.text_color) : kDefaultText;
   if (chart.chart_area_fill) fill_area(canvas, colors, *chart.chart_area_fill, T, 0, 0, w, h);
   const double s = chart_base_text_size(chart, w, h);
-  const ChartScene sc{canvas, colors, chart, T, s, text};
+  const ChartScene sc{canvas, colors, chart, T, s, text, w, h};
 
   double top = 0.04 * h;
   if (chart.title) {

@@ -5,11 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <variant>
 
+#include "base/text.h"
 #include "chart_support.h"
+#include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/model/inheritance.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/render/tools/render_deck.h"
+#include "testing/temp_home.h"
 
 namespace quarvelin::render {
 namespace label_fit_test {
@@ -74,24 +85,27 @@ std::size_t label_step(const std::vector<const ChartLayoutBox*>& labels, std::si
   return step;
 }
 
-TEST(CategoryLabelFit, AutomaticNeverCollidesOnLongTimeSeries) {
-  for (const auto kind : {ck::kLine, ck::kClusteredColumn}) {
-    for (const std::size_t n : {24, 30, 365}) {
-      const auto labels = n == 24 ? months(n) : days(n);
-      const auto layout = laid_out(series_chart(kind, labels, Fit::automatic), 800, 600);
-      const auto drawn = category_labels(layout);
-      SCOPED_TRACE(std::to_string(kind) + " x " + std::to_string(n));
-      ASSERT_FALSE(drawn.empty());
-      EXPECT_EQ(colliding_pairs(drawn), 0u);
-      const std::size_t step = label_step(drawn, n);
-      if (n == 24) {
-        EXPECT_EQ(step, 1u);  // turned, every month still labelled
-      }
-      // Labels stay below the plot and on the canvas.
-      const auto* plot = layout.find(ChartBoxKind::plot_area);
-      for (const auto* b : drawn) {
-        EXPECT_GE(b->box.y0, plot->box.y1 - 0.5) << b->text;
-        EXPECT_FALSE(b->clipped) << b->text;
+// Automatic labels, and staggered ones that would collide on their rows, are turned or thinned.
+TEST(CategoryLabelFit, AutomaticAndStaggerNeverCollideOnLongTimeSeries) {
+  for (const auto fit : {Fit::automatic, Fit::stagger}) {
+    for (const auto kind : {ck::kLine, ck::kClusteredColumn}) {
+      for (const std::size_t n : {24, 30, 365}) {
+        const auto labels = n == 24 ? months(n) : days(n);
+        const auto layout = laid_out(series_chart(kind, labels, fit), 800, 600);
+        const auto drawn = category_labels(layout);
+        SCOPED_TRACE(std::to_string(static_cast<int>(fit)) + ": " + std::to_string(kind) + " x " + std::to_string(n));
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(colliding_pairs(drawn), 0u);
+        const std::size_t step = label_step(drawn, n);
+        if (n == 24) {
+          EXPECT_EQ(step, 1u);  // turned, every month still labelled
+        }
+        // Labels stay below the plot and on the canvas.
+        const auto* plot = layout.find(ChartBoxKind::plot_area);
+        for (const auto* b : drawn) {
+          EXPECT_GE(b->box.y0, plot->box.y1 - 0.5) << b->text;
+          EXPECT_FALSE(b->clipped) << b->text;
+        }
       }
     }
   }
@@ -140,6 +154,106 @@ TEST(CategoryLabelFit, EachStrategy) {
   }
 }
 
+std::vector<std::string> age_bands() {
+  std::vector<std::string> out = {"100 years and over"};
+  for (int a = 95; a >= 5; a -= 5) out.push_back(std::to_string(a) + " to " + std::to_string(a + 4) + " years");
+  out.push_back("Under 5 years");
+  return out;
+}
+
+// Turned labels at size s reach deeper than two flat lines.
+bool any_turned(const std::vector<const ChartLayoutBox*>& labels, double s) {
+  return std::any_of(labels.begin(), labels.end(), [&](const auto* b) { return b->box.height() > 2.6 * s; });
+}
+
+// A deck chart that says nothing of its labels' turn keeps the flat (split) labels while they
+// are clear of each other; past that they are turned, on two lines, or thinned, never piled up.
+TEST(CategoryLabelFit, DeckLabelsThatOverlapAreFitted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> labels;
+    std::optional<double> angle;
+    std::uint32_t skip;
+    double inner_height;  // the chart part places the plot, this high, leaving only the rest below it
+    std::size_t step;  // 0: any
+    bool turned, wrapped, clear;
+  };
+  const std::vector<std::string> regions = {"North America", "South America", "Europe", "Asia Pacific"};
+  const std::vector<std::string> years = {"1995", "1996", "1997", "1998", "1999", "2000", "2001", "2002",
+                                          "2003", "2004", "2005", "2006", "2007", "2008", "2009", "2010"};
+  const Case cases[] = {
+      {"short labels", {"A", "B", "C"}, {}, 0, 0, 1, false, false, true},
+      {"split labels that fit", regions, {}, 0, 0, 1, false, true, true},
+      {"age bands", age_bands(), {}, 0, 0, 0, true, false, true},
+      {"age bands said flat", age_bands(), 0.0, 0, 0, 1, false, true, false},
+      {"age bands every third", age_bands(), {}, 3, 0, 3, false, true, true},
+      {"age bands every other", age_bands(), {}, 2, 0, 2, true, false, true},
+      {"age bands every other, turned on two lines", age_bands(), {}, 2, 0.7, 2, true, true, true},
+      {"age bands every other, no room to turn", age_bands(), {}, 2, 0.8, 2, false, true, false},
+      {"years under a placed plot", years, {}, 0, 0.88, 2, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = series_chart(ck::kClusteredColumn, c.labels, Fit::deck);
+    chart.axis_text_size = 18;
+    chart.category_label_angle = c.angle;
+    chart.category_label_skip = c.skip;
+    if (c.inner_height > 0)
+      chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.1, 0.05, 0.85, c.inner_height};
+    const double w = c.labels.size() > 4 ? 670 : 400;
+    const auto layout = laid_out(chart, w, 420);
+    const auto drawn = category_labels(layout);
+    ASSERT_FALSE(drawn.empty());
+    const std::size_t step = label_step(drawn, c.labels.size());
+    if (c.step) {
+      EXPECT_EQ(step, c.step);
+    }
+    EXPECT_EQ(any_turned(drawn, 18), c.turned);
+    EXPECT_EQ(std::any_of(drawn.begin(), drawn.end(), [](const auto* b) { return b->wrapped; }), c.wrapped);
+    EXPECT_EQ(colliding_pairs(drawn) == 0, c.clear);
+    for (const auto* b : drawn) {
+      EXPECT_FALSE(b->clipped) << b->text;
+      EXPECT_EQ(b->text.find("\u2026"), std::string::npos) << b->text;
+    }
+  }
+}
+
+// The public deck's age-band column chart (slide 5) and its line chart of years under a plot
+// the chart part places low (slide 9): their category labels are drawn whole and clear of each
+// other, as the flat labels of both piled up.
+TEST(CategoryLabelFit, PublicDeckChartsLabelsDoNotPileUp) {
+  const auto shared = pelnor::testing::shared_corpus_dir();
+  const auto path = shared ? *shared / "pptx-public" / "aascu.org_workarea_downloadasset.aspx_id=5864.pptx"
+                           : std::filesystem::path();
+  if (!shared || !std::filesystem::exists(path)) GTEST_SKIP() << "the public deck aascu...5864 is absent";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto deck = package_deck_reader()(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(deck) << deck.error();
+  for (const std::size_t number : {5u, 9u}) {
+    SCOPED_TRACE(number);
+    ASSERT_GE(deck->slides.size(), number);
+    const auto& slide = *deck->slides[number - 1];
+    const auto colors = model::color_context_for_slide(*deck, slide);
+    ASSERT_TRUE(colors);
+    const auto shape = std::find_if(slide.shapes.begin(), slide.shapes.end(), [](const model::Shape& sh) {
+      return std::holds_alternative<model::ChartShape>(sh.kind);
+    });
+    ASSERT_NE(shape, slide.shapes.end());
+    const auto& chart = *std::get<model::ChartShape>(shape->kind).chart;
+    const model::Xfrm frame = model::shape_effective_xfrm(*colors, *shape);
+    RenderCanvas canvas(static_cast<std::uint32_t>(frame.cx), static_cast<std::uint32_t>(frame.cy));
+    ChartLayout layout;
+    render_chart_frame(canvas, *colors, chart, Affine{}, frame.cx, frame.cy, layout);
+    const auto drawn = category_labels(layout);
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_EQ(colliding_pairs(drawn), 0u);
+    label_step(drawn, chart.categories.size());
+    for (const auto* b : drawn) EXPECT_EQ(b->text.find("\u2026"), std::string::npos) << b->text;
+  }
+}
+
 TEST(ChartTextRules, ManualPlotAreaTitleAndLegend) {
   auto chart = bare_chart(ck::kClusteredColumn, {V{4, 5, 3}, V{2, 3, 4}}, {"A", "B", "C"});
   chart.title = "Sales";
@@ -185,6 +299,83 @@ TEST(ChartTextRules, WideLegendsAndTitlesStayInsideTheChart) {
     for (const auto* e : entries) EXPECT_FALSE(e->clipped) << e->text;
     EXPECT_EQ(colliding_pairs(entries), 0u);
     EXPECT_FALSE(layout.find(ChartBoxKind::title)->clipped);
+  }
+}
+
+TEST(CategoryLabelFit, ShortenLabel) {
+  const LabelMeasure measure = [](std::string_view t) { return 10.0 * static_cast<double>(base::scalar_count(t)); };
+  struct Case {
+    const char* label;
+    double room;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Northern territories", 200, "Northern territories"},
+      {"Northern territories", 199, "Northern territori\u2026"},
+      {"Northern territories", 100, "Northern\u2026"},  // no space before the ellipsis
+      {"\u00c5land \u00d6rebro", 50, "\u00c5lan\u2026"},   // cut at a character, not a byte
+      {"Northern", 10, "\u2026"},
+      {"Northern", 9, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shorten_label(c.label, c.room, measure), c.expected) << c.label << " " << c.room;
+}
+
+// Turned labels longer than their room below the plot, or than the way to the frame's edge they
+// run towards, are shortened, and stay inside the frame.
+TEST(CategoryLabelFit, LongTurnedLabelsAreShortenedToTheirRoom) {
+  const std::vector<std::string> labels = {
+      "Households with a member of working age in the northern territories",
+      "Households with a member of working age in the southern provinces",
+      "Households with a member of working age along the eastern seaboard",
+      "Households with a member of working age in the western highlands"};
+  const struct {
+    Fit fit;
+    std::optional<double> angle;
+  } cases[] = {{Fit::rotate, {}}, {Fit::deck, -90.0}, {Fit::deck, -45.0}, {Fit::deck, 45.0}, {Fit::automatic, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fit) * 1000 + static_cast<int>(c.angle.value_or(0)));
+    auto chart = series_chart(ck::kClusteredColumn, labels, c.fit);
+    chart.axis_text_size = 12;
+    chart.category_label_angle = c.angle;
+    const auto layout = laid_out(chart, 400, 300);
+    const auto drawn = category_labels(layout);
+    ASSERT_FALSE(drawn.empty());
+    const auto* plot = layout.find(ChartBoxKind::plot_area);
+    EXPECT_GE(plot->box.height(), 0.5 * 300 - 24);
+    for (const auto* b : drawn) {
+      EXPECT_NE(b->text.find("\u2026"), std::string::npos) << b->text;
+      EXPECT_FALSE(b->clipped) << b->text;
+      EXPECT_GE(b->box.x0, -0.5) << b->text;
+      EXPECT_LE(b->box.x1, 400.5) << b->text;
+      EXPECT_LE(b->box.y1, 300.5) << b->text;
+    }
+  }
+}
+
+// A legend of more entries than the chart has room for shows the first ones that fit, inside
+// the frame, and leaves the rest out.
+TEST(ChartTextRules, LegendsTallerThanTheChartLeaveOutWhatDoesNotFit) {
+  for (const std::string pos : {"r", "l", "tr", "b", "t"}) {
+    SCOPED_TRACE(pos);
+    std::vector<std::vector<std::optional<double>>> values(pos == "b" || pos == "t" ? 120 : 40, V{1, 2, 3});
+    auto chart = bare_chart(ck::kLine, values, {"A", "B", "C"});
+    for (std::size_t k = 0; k < chart.series.size(); ++k) chart.series[k].name = "Region " + std::to_string(k + 1);
+    chart.legend_position = pos;
+    chart.title = "Sales";
+    const auto layout = laid_out(chart, 400, 300);
+    const auto entries = layout.all(ChartBoxKind::legend_entry);
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_LT(entries.size(), chart.series.size());
+    EXPECT_EQ(entries.size() + layout.legend_entries_left_out, chart.series.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      EXPECT_EQ(entries[k]->series, k);
+      EXPECT_LE(entries[k]->box.y1, 300) << entries[k]->text;
+      EXPECT_FALSE(entries[k]->clipped) << entries[k]->text;
+    }
+    EXPECT_EQ(colliding_pairs(entries), 0u);
+    const auto* plot = layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_GT(plot->box.height(), 60);
   }
 }
 

@@ -175,6 +175,7 @@ TEST(ChartAxes, HorizontalBarsListTheFirstCategoryAtTheBottomUnlessReversed) {
 
 TEST(ChartAxes, LongCategoryLabelsWrapOnceAtTheMiddleWhitespace) {
   auto chart = bare_chart(ck::kClusteredColumn, {{1, 2, 3}}, {"alpha beta gamma", "nospacelabelhere", "a b"});
+  chart.category_label_angle = 0;  // said flat: not turned however they crowd
   const auto d = draw(chart, 220, 220);
   const auto* wrapped = d.text("alpha beta\ngamma");
   ASSERT_NE(wrapped, nullptr);

@@ -207,6 +207,7 @@ TEST(ChartLayoutReport, CrowdedCategoryLabelsOverflowAndCollide) {
   const V values{3, 4, 5, 6, 7, 8};
   auto chart = bare_chart(ck::kClusteredColumn, {values}, long_names);
   chart.axis_text_size = 10;
+  chart.category_label_angle = 0;  // said flat, so they are neither turned nor thinned
   // Small: the names need more room than their bands give.
   const auto small = laid_out(chart, 200, 150, 1);
   std::vector<const ChartLayoutBox*> labels;
