@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -92,6 +93,14 @@ struct FontDatabase {
 
   std::mutex coverage_lock;
   std::map<std::filesystem::path, FileCoverage> file_coverage;
+
+  // Whole families. A face of a family may be loaded before the family is (a fallback scan
+  // registers the one file that maps a character), so loading a family whole is kept apart:
+  // the ASCII-lower-cased names whose every catalogue file has been offered for registration,
+  // and the catalogue files whose faces have been (a family load never reads them again).
+  mutable std::mutex whole_lock;
+  std::unordered_set<std::string> whole_families;
+  std::set<std::filesystem::path> registered_files;
 
   std::once_flag scan_once;
   std::atomic<bool> scanned{false};  // set when the system scan has replaced the catalogue

@@ -280,11 +280,32 @@ bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTe
   return false;
 }
 
+// The families of the catalogue entries of a file, in catalogue order.
+std::vector<std::string> catalog_families_of(const FontDatabase& db, const std::filesystem::path& path) {
+  std::vector<std::string> families;
+  std::shared_lock lock(db.catalog_lock);
+  for (const auto& e : db.catalog) {
+    if (e.path == path && std::find(families.begin(), families.end(), e.family) == families.end()) {
+      families.push_back(e.family);
+    }
+  }
+  return families;
+}
+
+// Loads a catalogue family whole once (the load lock keeps two threads from reading it twice).
+// A family of which some face is loaded already, by a scan that registered one of its files,
+// has its other files read too: the family's faces are then those a fresh database loads.
+void ensure_family_loaded(FontDatabase& db, std::string_view family) {
+  if (font_family_whole(db, family)) return;
+  std::lock_guard load(db.load_lock);
+  font_family_load(db, family);
+}
+
 // Reads the catalogue files in path order until one maps the character and registers faces;
 // `follow_up` then decides. Adds the character to `misses` when no file matched.
 template <class FollowUp>
 auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, TableTest test, FollowUp follow_up,
-                        bool continue_on_false, auto on_miss) -> decltype(follow_up()) {
+                        bool continue_on_false, auto on_miss, bool load_lock_held = false) -> decltype(follow_up()) {
   font_catalog_ensure(db);
   db.note_catalog_walk();
   std::vector<std::filesystem::path> paths;
@@ -313,6 +334,16 @@ auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, Table
     one.push_back(std::move(*bytes));
     // A file whose faces are already registered (loaded with their family) answers as well.
     font_register_data(db, std::move(one));
+    font_note_file_registered(db, path);
+    // The file's families are loaded whole, so that the follow-up chooses among the faces a
+    // fresh database would hold, not the one file this character happened to be found in.
+    for (const auto& family : catalog_families_of(db, path)) {
+      if (load_lock_held) {
+        font_family_load(db, family);
+      } else {
+        ensure_family_loaded(db, family);
+      }
+    }
     auto result = follow_up();
     if (!continue_on_false || result) return result;
   }
@@ -331,13 +362,6 @@ std::optional<FaceHandle> family_face_with_char(const FontDatabase& db, std::str
     if (!best || std::pair{f->italic, weight_distance(*f)} < std::pair{(*best)->italic, weight_distance(**best)}) best = &f;
   }
   return best ? std::optional<FaceHandle>(*best) : std::nullopt;
-}
-
-// Loads a catalogue family once (the load lock keeps two threads from reading it twice).
-void ensure_family_loaded(FontDatabase& db, std::string_view family) {
-  if (font_family_loaded(db, family)) return;
-  std::lock_guard load(db.load_lock);
-  if (!font_family_loaded(db, family)) font_family_load(db, family);
 }
 
 // A miss is remembered under the character and the face left aside when that face maps the
@@ -540,7 +564,7 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
     if (db.fallback_misses.contains(c)) return false;
   }
   for (auto name : font_fallback_families()) {
-    if (!font_family_loaded(db, name) && in_catalog(db, name)) font_family_load(db, name);
+    if (!font_family_whole(db, name) && in_catalog(db, name)) font_family_load(db, name);
     if (loaded_face_maps(db, c)) return true;
   }
   return scan_catalog_files(
@@ -548,17 +572,15 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
       [&] {
         std::lock_guard lock(db.misses_lock);
         db.fallback_misses.insert(c);
-      });
+      },
+      true);
 }
 
 std::optional<FaceHandle> font_fallback_mono(FontDatabase& db, char32_t c, std::span<const char32_t> cluster) {
   font_catalog_ensure(db);
   for (auto name : font_fallback_families()) {
     if (name.find("Symbol") == std::string_view::npos) continue;
-    if (!font_family_loaded(db, name) && in_catalog(db, name)) {
-      std::lock_guard load(db.load_lock);
-      font_family_load(db, name);
-    }
+    if (in_catalog(db, name)) ensure_family_loaded(db, name);
   }
   if (auto face = font_find_loaded_mono(db, cluster)) return face;
   if (never_loaded_for(c) || mono_misses().contains(c)) return std::nullopt;

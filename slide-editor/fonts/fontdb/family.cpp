@@ -34,6 +34,7 @@ std::optional<FaceHandle> font_query_family(FontDatabase& db, std::string_view f
 
 bool font_family_load(FontDatabase& db, std::string_view family) {
   font_catalog_ensure(db);
+  std::string key = base::ascii_lower(family);
   std::vector<std::filesystem::path> paths;
   {
     std::shared_lock lock(db.catalog_lock);
@@ -43,15 +44,41 @@ bool font_family_load(FontDatabase& db, std::string_view family) {
   }
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  bool whole = false;
+  {
+    std::lock_guard lock(db.whole_lock);
+    whole = db.whole_families.contains(key);
+    // A file registered before offers nothing new: its faces were offered then.
+    std::erase_if(paths, [&](const std::filesystem::path& p) { return db.registered_files.contains(p); });
+  }
+  if (whole) return font_family_loaded(db, family);
   std::vector<std::string> buffers;
+  std::vector<std::filesystem::path> read;
   for (const auto& path : paths) {
     auto bytes = read_font_file(path, kMinFontFileSize, kMaxFontFileSize);
     if (!bytes) continue;
     db.note_file_read(path);
     buffers.push_back(std::move(*bytes));
+    read.push_back(path);
   }
   if (!buffers.empty()) font_register_data(db, std::move(buffers));
+  {
+    std::lock_guard lock(db.whole_lock);
+    db.registered_files.insert(read.begin(), read.end());
+    db.whole_families.insert(std::move(key));
+  }
   return font_family_loaded(db, family);
+}
+
+bool font_family_whole(const FontDatabase& db, std::string_view family) {
+  const std::string key = base::ascii_lower(family);
+  std::lock_guard lock(db.whole_lock);
+  return db.whole_families.contains(key);
+}
+
+void font_note_file_registered(FontDatabase& db, const std::filesystem::path& path) {
+  std::lock_guard lock(db.whole_lock);
+  db.registered_files.insert(path);
 }
 
 bool font_family_loaded(const FontDatabase& db, std::string_view family) {

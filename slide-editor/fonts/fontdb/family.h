@@ -1,6 +1,7 @@
 #pragma once
 // Family loading and style matching: a family's font files are read on its first request,
 // and the loaded face that best fits a style text is chosen.
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -14,10 +15,18 @@ struct FontDatabase;
 std::optional<FaceHandle> font_query_family(FontDatabase& db, std::string_view family, std::string_view style);
 // Chooses among loaded faces only; a style with "{" asks for a variation instance.
 std::optional<FaceHandle> font_select_style(FontDatabase& db, std::string_view family, std::string_view style);
-// Reads and registers the catalogue files of the family; the caller holds load_lock.
+// Reads and registers the catalogue files of the family that no earlier load or fallback scan
+// registered, once per family name (ASCII case ignored); true when a face of the family is
+// loaded afterwards. The caller holds load_lock.
 bool font_family_load(FontDatabase& db, std::string_view family);
-// A loaded face has the family or legacy family (ASCII case ignored).
+// A loaded face has the family or legacy family (ASCII case ignored). Some of its files may
+// still be unread: see font_family_whole.
 bool font_family_loaded(const FontDatabase& db, std::string_view family);
+// Every catalogue file of the family has been offered for registration (font_family_load ran
+// for the name), so its faces are those a fresh database would load for it.
+bool font_family_whole(const FontDatabase& db, std::string_view family);
+// Notes that the faces of a catalogue file read whole have been offered for registration.
+void font_note_file_registered(FontDatabase& db, const std::filesystem::path& path);
 // Loaded, or named by a catalogue entry (runs the scan first).
 bool font_family_known(FontDatabase& db, std::string_view family);
 

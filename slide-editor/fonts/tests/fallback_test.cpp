@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "slide-editor/fonts/fontdb/database.h"
@@ -236,6 +237,44 @@ TEST(FallbackFaces, ACollectionsFacesAreFoundByTheirCharacterMaps) {
   EXPECT_EQ(db->files_read(), 0u) << "no face maps it: no file read whole";
   EXPECT_TRUE(font_load_for_char(*db, 0x1F600));
   EXPECT_EQ(db->file_read_counts(), (std::map<std::filesystem::path, int>{{dir.path() / "astral.ttc", 1}}));
+}
+
+// A family of two files of which one is loaded first, alone (found by a scan for a character,
+// or registered on its own): later lookups in the family answer as on a fresh database, and
+// each file is read once.
+TEST(FallbackFaces, AFamilyLoadedInPartIsLoadedWhole) {
+  TempDir dir;
+  pelnor::testing::write_bytes(dir.path() / "split-bold.ttf", made_font_bytes("split-bold.ttf"));
+  pelnor::testing::write_bytes(dir.path() / "split-regular.ttf", made_font_bytes("split-regular.ttf"));
+  using Step = std::function<FaceHandle(FontDatabase&)>;
+  const std::pair<const char*, std::function<void(FontDatabase&)>> firsts[] = {
+      {"the character scan", [](FontDatabase& db) { ASSERT_TRUE(font_load_for_char(db, 0xE001)); }},
+      {"the scan for a face without colour glyphs",
+       [](FontDatabase& db) { ASSERT_TRUE(font_fallback_mono(db, 0xE001, U"").has_value()); }},
+      {"a file registered alone",
+       [](FontDatabase& db) { font_register_data(db, {made_font_bytes("split-bold.ttf")}); }},
+  };
+  const std::pair<const char*, Step> lookups[] = {
+      {"a character both files map", [](FontDatabase& db) { return fallback(db, U"", {font_builtin_face()}); }},
+      {"a character only the regular maps",
+       [](FontDatabase& db) { return fallback(db, U"", {font_builtin_face()}); }},
+      {"the regular style", [](FontDatabase& db) { return font_query_with_defaults(db, "Split Sans", "Regular"); }},
+  };
+  for (const auto& [first_what, first] : firsts) {
+    for (const auto& [lookup_what, lookup] : lookups) {
+      SCOPED_TRACE(std::string(first_what) + ", then " + lookup_what);
+      auto fresh = font_database_new({dir.path()});
+      const FaceHandle want = lookup(*fresh);
+      ASSERT_EQ(want->family, "Split Sans");
+      EXPECT_EQ(want->style, "Regular");
+      auto db = font_database_new({dir.path()});
+      first(*db);
+      const FaceHandle got = lookup(*db);
+      EXPECT_EQ(got->family, want->family);
+      EXPECT_EQ(got->style, want->style);
+      for (const auto& [path, count] : db->file_read_counts()) EXPECT_EQ(count, 1) << path;
+    }
+  }
 }
 
 TEST(FallbackFaces, AnEmptyTreeEndsInTheCompiledInFace) {
