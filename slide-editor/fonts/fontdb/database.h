@@ -98,7 +98,7 @@ struct FontDatabase {
   // registers the one file that maps a character), so loading a family whole is kept apart:
   // the ASCII-lower-cased names whose every catalogue file has been offered for registration,
   // and the catalogue files whose faces have been (a family load never reads them again).
-  mutable std::mutex whole_lock;
+  mutable std::shared_mutex whole_lock;
   std::unordered_set<std::string> whole_families;
   std::set<std::filesystem::path> registered_files;
 

@@ -35,6 +35,7 @@ std::optional<FaceHandle> font_query_family(FontDatabase& db, std::string_view f
 bool font_family_load(FontDatabase& db, std::string_view family) {
   font_catalog_ensure(db);
   std::string key = base::ascii_lower(family);
+  if (font_family_whole(db, key)) return font_family_loaded(db, family);
   std::vector<std::filesystem::path> paths;
   {
     std::shared_lock lock(db.catalog_lock);
@@ -44,14 +45,11 @@ bool font_family_load(FontDatabase& db, std::string_view family) {
   }
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  bool whole = false;
   {
-    std::lock_guard lock(db.whole_lock);
-    whole = db.whole_families.contains(key);
     // A file registered before offers nothing new: its faces were offered then.
+    std::shared_lock lock(db.whole_lock);
     std::erase_if(paths, [&](const std::filesystem::path& p) { return db.registered_files.contains(p); });
   }
-  if (whole) return font_family_loaded(db, family);
   std::vector<std::string> buffers;
   std::vector<std::filesystem::path> read;
   for (const auto& path : paths) {
@@ -72,7 +70,7 @@ bool font_family_load(FontDatabase& db, std::string_view family) {
 
 bool font_family_whole(const FontDatabase& db, std::string_view family) {
   const std::string key = base::ascii_lower(family);
-  std::lock_guard lock(db.whole_lock);
+  std::shared_lock lock(db.whole_lock);
   return db.whole_families.contains(key);
 }
 
