@@ -330,19 +330,20 @@ auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, Table
     }
     if (!file_matches) continue;
     matched = true;
-    std::vector<std::string> one;
-    one.push_back(std::move(*bytes));
-    // A file whose faces are already registered (loaded with their family) answers as well.
-    font_register_data(db, std::move(one));
-    font_note_file_registered(db, path);
-    // The file's families are loaded whole, so that the follow-up chooses among the faces a
-    // fresh database would hold, not the one file this character happened to be found in.
-    for (const auto& family : catalog_families_of(db, path)) {
-      if (load_lock_held) {
-        font_family_load(db, family);
-      } else {
-        ensure_family_loaded(db, family);
-      }
+    // The file's families are loaded whole, the file in its place among theirs, so that the
+    // follow-up chooses among the faces a fresh database would hold, not the one file this
+    // character happened to be found in. A file whose faces are already registered (loaded
+    // with their family) answers as well.
+    {
+      std::unique_lock load(db.load_lock, std::defer_lock);
+      if (!load_lock_held) load.lock();
+      for (const auto& family : catalog_families_of(db, path)) font_family_load(db, family, path, bytes);
+    }
+    if (bytes) {
+      std::vector<std::string> one;
+      one.push_back(std::move(*bytes));
+      font_register_data(db, std::move(one));
+      font_note_file_registered(db, path);
     }
     auto result = follow_up();
     if (!continue_on_false || result) return result;

@@ -33,6 +33,12 @@ std::optional<FaceHandle> font_query_family(FontDatabase& db, std::string_view f
 }
 
 bool font_family_load(FontDatabase& db, std::string_view family) {
+  std::optional<std::string> none;
+  return font_family_load(db, family, {}, none);
+}
+
+bool font_family_load(FontDatabase& db, std::string_view family, const std::filesystem::path& read_path,
+                      std::optional<std::string>& read_bytes) {
   font_catalog_ensure(db);
   std::string key = base::ascii_lower(family);
   if (font_family_whole(db, key)) return font_family_loaded(db, family);
@@ -53,9 +59,15 @@ bool font_family_load(FontDatabase& db, std::string_view family) {
   std::vector<std::string> buffers;
   std::vector<std::filesystem::path> read;
   for (const auto& path : paths) {
-    auto bytes = read_font_file(path, kMinFontFileSize, kMaxFontFileSize);
-    if (!bytes) continue;
-    db.note_file_read(path);
+    std::optional<std::string> bytes;
+    if (read_bytes && path == read_path) {
+      bytes = std::move(read_bytes);
+      read_bytes.reset();
+    } else {
+      bytes = read_font_file(path, kMinFontFileSize, kMaxFontFileSize);
+      if (!bytes) continue;
+      db.note_file_read(path);
+    }
     buffers.push_back(std::move(*bytes));
     read.push_back(path);
   }

@@ -3,6 +3,7 @@
 // and the loaded face that best fits a style text is chosen.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "slide-editor/fonts/fontdb/face.h"
@@ -19,6 +20,10 @@ std::optional<FaceHandle> font_select_style(FontDatabase& db, std::string_view f
 // registered, once per family name (ASCII case ignored); true when a face of the family is
 // loaded afterwards. The caller holds load_lock.
 bool font_family_load(FontDatabase& db, std::string_view family);
+// The same, where one file of the family has been read already (by a fallback scan): its bytes
+// are registered in the file's place in path order, not read again, and taken from `read_bytes`.
+bool font_family_load(FontDatabase& db, std::string_view family, const std::filesystem::path& read_path,
+                      std::optional<std::string>& read_bytes);
 // A loaded face has the family or legacy family (ASCII case ignored). Some of its files may
 // still be unread: see font_family_whole.
 bool font_family_loaded(const FontDatabase& db, std::string_view family);

@@ -239,39 +239,49 @@ TEST(FallbackFaces, ACollectionsFacesAreFoundByTheirCharacterMaps) {
   EXPECT_EQ(db->file_read_counts(), (std::map<std::filesystem::path, int>{{dir.path() / "astral.ttc", 1}}));
 }
 
-// A family of two files of which one is loaded first, alone (found by a scan for a character,
-// or registered on its own): later lookups in the family answer as on a fresh database, and
-// each file is read once.
+// A family of three files, two of them regular, of which one is loaded first, alone (found by
+// a scan for a character, or registered on its own): later lookups in the family answer as on
+// a fresh database, whose family loads take the files in path order, and each file is read once.
 TEST(FallbackFaces, AFamilyLoadedInPartIsLoadedWhole) {
   TempDir dir;
-  pelnor::testing::write_bytes(dir.path() / "split-bold.ttf", made_font_bytes("split-bold.ttf"));
-  pelnor::testing::write_bytes(dir.path() / "split-regular.ttf", made_font_bytes("split-regular.ttf"));
-  using Step = std::function<FaceHandle(FontDatabase&)>;
+  for (const char* name : {"split-bold.ttf", "split-regular.ttf", "split-regular2.ttf"}) {
+    pelnor::testing::write_bytes(dir.path() / name, made_font_bytes(name));
+  }
   const std::pair<const char*, std::function<void(FontDatabase&)>> firsts[] = {
-      {"the character scan", [](FontDatabase& db) { ASSERT_TRUE(font_load_for_char(db, 0xE001)); }},
-      {"the scan for a face without colour glyphs",
-       [](FontDatabase& db) { ASSERT_TRUE(font_fallback_mono(db, 0xE001, U"").has_value()); }},
+      {"the character scan", [](FontDatabase& db) { font_load_for_char(db, 0xE001); }},
+      {"the character scan for what only the second regular file maps",
+       [](FontDatabase& db) { font_load_for_char(db, 0xE003); }},
+      {"the scan for a face without colour glyphs", [](FontDatabase& db) { font_fallback_mono(db, 0xE001, U"\uE001"); }},
       {"a file registered alone",
        [](FontDatabase& db) { font_register_data(db, {made_font_bytes("split-bold.ttf")}); }},
   };
-  const std::pair<const char*, Step> lookups[] = {
-      {"a character both files map", [](FontDatabase& db) { return fallback(db, U"", {font_builtin_face()}); }},
-      {"a character only the regular maps",
-       [](FontDatabase& db) { return fallback(db, U"", {font_builtin_face()}); }},
-      {"the regular style", [](FontDatabase& db) { return font_query_with_defaults(db, "Split Sans", "Regular"); }},
+  struct Lookup {
+    const char* what;
+    std::function<FaceHandle(FontDatabase&)> run;
+    const char* family;  // of the face a fresh database gives
+  };
+  const auto fallback_for = [](std::u32string cluster) {
+    return [cluster](FontDatabase& db) { return fallback(db, cluster, {font_builtin_face()}); };
+  };
+  const Lookup lookups[] = {
+      {"a character every file maps", fallback_for(U"\uE001"), "Split Sans"},
+      {"a character the regular files map", fallback_for(U"\uE002"), "Split Sans"},
+      {"a character only the second regular file maps", fallback_for(U"\uE003"), "Ubuntu"},
+      {"the regular style", [](FontDatabase& db) { return font_query_with_defaults(db, "Split Sans", "Regular"); },
+       "Split Sans"},
   };
   for (const auto& [first_what, first] : firsts) {
-    for (const auto& [lookup_what, lookup] : lookups) {
-      SCOPED_TRACE(std::string(first_what) + ", then " + lookup_what);
+    for (const Lookup& lookup : lookups) {
+      SCOPED_TRACE(std::string(first_what) + ", then " + lookup.what);
       auto fresh = font_database_new({dir.path()});
-      const FaceHandle want = lookup(*fresh);
-      ASSERT_EQ(want->family, "Split Sans");
-      EXPECT_EQ(want->style, "Regular");
+      const FaceHandle want = lookup.run(*fresh);
+      ASSERT_EQ(want->family, lookup.family);
       auto db = font_database_new({dir.path()});
       first(*db);
-      const FaceHandle got = lookup(*db);
+      const FaceHandle got = lookup.run(*db);
       EXPECT_EQ(got->family, want->family);
       EXPECT_EQ(got->style, want->style);
+      EXPECT_EQ(font_face_has_char(*got, 0xE003), font_face_has_char(*want, 0xE003)) << "the same regular file";
       for (const auto& [path, count] : db->file_read_counts()) EXPECT_EQ(count, 1) << path;
     }
   }
