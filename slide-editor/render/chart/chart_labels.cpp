@@ -77,8 +77,14 @@ struct Fitting {
 };
 
 // A width no face draws the text (of its widest line) wider than, in multiples of its size, bold
-// faces included: each character by the widest advance of its kind, any other as wider than an em.
+// faces included: each character by the widest advance of its kind; letters of the Latin, Greek
+// and Cyrillic blocks and the East Asian ideographs, syllables and full-width forms as wider than
+// an em, any other character (a ligature sign, a three-em dash) as six ems.
 double label_width_bound(std::string_view text) {
+  const auto em_or_so = [](char32_t c) {
+    return c <= 0x52F || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+  };
   double width = 0, widest = 0;
   for (const char32_t c : base::to_utf32(text)) {
     if (c == U'\n') {
@@ -86,6 +92,8 @@ double label_width_bound(std::string_view text) {
       width = 0;
     } else if (c == U' ') {
       width += 0.4;
+    } else if (c > 0x7E && !em_or_so(c)) {
+      width += 6;
     } else if (c == U'm' || c == U'w' || c == U'M' || c == U'W' || c == U'%' || c == U'@' || c == U'&' || c == U'#' ||
                c > 0x7E) {
       width += 1.15;
