@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint64_t kColorScanLimit = 67'108'864;
 constexpr std::uint64_t kMonoScanLimit = 41'943'040;
 constexpr std::uint32_t kNoFace = 0xFFFFFFFF;
+// Clusters of more characters than this are chosen for each time, not remembered.
+constexpr std::size_t kRememberedClusterLength = 32;
 
 struct Range {
   char32_t first;
@@ -545,6 +547,7 @@ std::optional<FaceHandle> chosen_for_cluster(FontDatabase& db, ClusterSearch sea
   }
   font_catalog_ensure(db);
   auto face = choose_for_cluster(db, search, std::u32string_view(key).substr(1));
+  if (key.size() > kRememberedClusterLength) return face;  // a run of marks is not kept
   std::lock_guard lock(db.choices_lock);
   if (db.cluster_choices.size() >= kFallbackMissLimit) db.cluster_choices.clear();
   return db.cluster_choices.try_emplace(std::move(key), face).first->second;

@@ -308,6 +308,8 @@ TEST(FallbackFaces, SearchesAnswerAsAFreshDatabaseWhateverWasLoadedBefore) {
       {"a face without colour glyphs for text presentation", U"\uE011\uFE0E", nullptr, "Late Text", "Early Text"},
       {"a face covering a script cluster", U"\u0627", nullptr, "Late Text", "Early Text"},
       {"a face covering the whole cluster", U"\uE012\uE013", "Part One", "Late Text", "Early Text"},
+      {"a cluster too long to be remembered", std::u32string(40, U'\uE013').insert(0, 1, U'\uE012'), "Part One",
+       "Late Text", "Early Text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
