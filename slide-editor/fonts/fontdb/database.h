@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -90,6 +91,14 @@ struct FontDatabase {
   // being the one the search left aside when that face maps the character itself, else none
   // (0xFFFFFFFF). At most kFallbackMissLimit, then forgotten all at once.
   std::unordered_set<std::uint64_t> fallback_scan_misses;
+
+  // The faces chosen from the catalogue for whole clusters (a colour face, a face without
+  // colour glyphs, one covering a script's cluster, one covering a cluster no single-character
+  // search answered), or nothing: key the search's letter, then the cluster's characters that
+  // need a glyph. At most kFallbackMissLimit, then forgotten all at once (the choices depend on
+  // the catalogue alone, so they are made again the same).
+  std::mutex choices_lock;
+  std::unordered_map<std::u32string, std::optional<FaceHandle>> cluster_choices;
 
   std::mutex coverage_lock;
   std::map<std::filesystem::path, FileCoverage> file_coverage;

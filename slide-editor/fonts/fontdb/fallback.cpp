@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint64_t kColorScanLimit = 67'108'864;
 constexpr std::uint64_t kMonoScanLimit = 41'943'040;
 constexpr std::uint32_t kNoFace = 0xFFFFFFFF;
+// Clusters of more characters than this are chosen for each time, not remembered.
+constexpr std::size_t kRememberedClusterLength = 32;
 
 struct Range {
   char32_t first;
@@ -84,28 +86,6 @@ const std::vector<ScriptFamilies>& script_families() {
       {"Deva", {"Noto Sans Devanagari", "Kohinoor Devanagari", "Devanagari Sangam MN"}},
   };
   return table;
-}
-
-// The color misses and mono misses of the process.
-struct MissSet {
-  std::mutex lock;
-  std::unordered_set<char32_t> set;
-  bool contains(char32_t c) {
-    std::lock_guard l(lock);
-    return set.contains(c);
-  }
-  void insert(char32_t c) {
-    std::lock_guard l(lock);
-    set.insert(c);
-  }
-};
-MissSet& color_misses() {
-  static MissSet* const s = new MissSet();
-  return *s;
-}
-MissSet& mono_misses() {
-  static MissSet* const s = new MissSet();
-  return *s;
 }
 
 // Whether a catalogue entry names the family (ASCII case ignored); runs the scan first.
@@ -444,6 +424,135 @@ std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, s
   return std::nullopt;
 }
 
+// The searches that choose a face for a whole cluster from the catalogue.
+enum class ClusterSearch : char32_t {
+  kColor = U'c',         // a colour face for an emoji cluster
+  kMono = U'm',          // a face without colour glyphs (text presentation)
+  kCovering = U'v',      // any face, for a cluster of a script
+  kWholeCluster = U'w',  // a face without colour glyphs, when no single character answered
+};
+
+bool passes_face_test(TableTest test, const FontFace& f) {
+  return test == TableTest::kAny || (test == TableTest::kColor) == font_face_has_color_glyphs(f);
+}
+
+// Whether a face of the file may pass the table test and map every character of the cluster
+// that needs a glyph: always while the file's coverage is not known.
+bool file_may_cover(FontDatabase& db, const std::filesystem::path& path, TableTest test,
+                    std::span<const char32_t> cluster) {
+  std::lock_guard lock(db.coverage_lock);
+  const auto it = db.file_coverage.find(path);
+  if (it == db.file_coverage.end()) return true;
+  for (const auto& face : it->second.faces) {
+    if (!passes_table_test(test, face.color)) continue;
+    if (face.symbol) return true;
+    const bool covers = std::all_of(cluster.begin(), cluster.end(), [&](char32_t c) {
+      const auto range = std::lower_bound(face.ranges.begin(), face.ranges.end(), c,
+                                          [](const auto& r, char32_t v) { return r.second < v; });
+      return range != face.ranges.end() && range->first <= c;
+    });
+    if (covers) return true;
+  }
+  return false;
+}
+
+// The loaded face of `family` that passes the test and covers the cluster, upright and nearest
+// the regular weight first, the face loaded first among equals.
+std::optional<FaceHandle> family_face_covering(const FontDatabase& db, std::string_view family, TableTest test,
+                                               std::span<const char32_t> cluster) {
+  std::shared_lock lock(db.faces_lock);
+  const FaceHandle* best = nullptr;
+  for (const auto& f : db.faces) {
+    if (!base::equals_ignore_ascii_case(f->family, family) || !cluster_covered_by(*f, cluster) ||
+        !passes_face_test(test, *f)) {
+      continue;
+    }
+    if (!best || std::pair{f->italic, weight_distance(*f)} < std::pair{(*best)->italic, weight_distance(**best)}) best = &f;
+  }
+  return best ? std::optional<FaceHandle>(*best) : std::nullopt;
+}
+
+bool names_symbols(std::string_view family) { return family.find("Symbol") != std::string_view::npos; }
+
+// The face a search gives for the cluster (its characters that need a glyph), chosen from the
+// installed fonts alone, so that earlier text, by loading one of two families that both cover
+// it, never decides: the first family, in the search's order, whose whole set of faces holds
+// one that passes the search's table test and covers the cluster. The order: for the search
+// without colour glyphs, the families named for symbols (those of the fallback list, then the
+// catalogue's in path order), as the fallback rank puts them first; then, but for colour, the
+// fallback families in list order; then the families of the catalogue files in path order.
+std::optional<FaceHandle> choose_for_cluster(FontDatabase& db, ClusterSearch search, std::span<const char32_t> glyphs) {
+  const TableTest test = search == ClusterSearch::kColor      ? TableTest::kColor
+                         : search == ClusterSearch::kCovering ? TableTest::kAny
+                                                              : TableTest::kMono;
+  const std::uint64_t limit = search == ClusterSearch::kColor ? kColorScanLimit : kMonoScanLimit;
+  std::vector<std::string_view> listed;
+  if (search == ClusterSearch::kMono) {
+    for (auto name : font_fallback_families()) {
+      if (names_symbols(name)) listed.push_back(name);
+    }
+  }
+  if (search != ClusterSearch::kColor) {
+    for (auto name : font_fallback_families()) {
+      if (search != ClusterSearch::kMono || !names_symbols(name)) listed.push_back(name);
+    }
+  }
+  for (auto name : listed) {
+    if (!in_catalog(db, name)) continue;
+    ensure_family_loaded(db, name);
+    if (auto face = family_face_covering(db, name, test, glyphs)) return face;
+  }
+  std::vector<std::filesystem::path> paths;
+  std::unordered_map<std::string, std::vector<std::string>> families_of;  // path -> its families
+  {
+    std::shared_lock lock(db.catalog_lock);
+    for (const auto& e : db.catalog) {
+      auto& families = families_of[e.path.string()];
+      if (families.empty()) paths.push_back(e.path);
+      if (std::find(families.begin(), families.end(), e.family) == families.end()) families.push_back(e.family);
+    }
+  }
+  db.note_catalog_walk();
+  std::sort(paths.begin(), paths.end());
+  const int passes = search == ClusterSearch::kMono ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool symbols_only = pass + 1 < passes;
+    for (const auto& path : paths) {
+      const auto& families = families_of[path.string()];
+      if (symbols_only && std::none_of(families.begin(), families.end(), [](const auto& f) { return names_symbols(f); })) {
+        continue;
+      }
+      if (!note_file_coverage(db, path, limit) || !file_may_cover(db, path, test, glyphs)) continue;
+      for (const auto& family : families) {
+        if (symbols_only && !names_symbols(family)) continue;
+        ensure_family_loaded(db, family);
+        if (auto face = family_face_covering(db, family, test, glyphs)) return face;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// choose_for_cluster, remembered per search and cluster.
+std::optional<FaceHandle> chosen_for_cluster(FontDatabase& db, ClusterSearch search,
+                                             std::span<const char32_t> cluster) {
+  std::u32string key(1, static_cast<char32_t>(search));
+  for (char32_t c : cluster) {
+    if (!is_ignorable(c)) key.push_back(c);
+  }
+  if (key.size() == 1) return std::nullopt;
+  {
+    std::lock_guard lock(db.choices_lock);
+    if (const auto it = db.cluster_choices.find(key); it != db.cluster_choices.end()) return it->second;
+  }
+  font_catalog_ensure(db);
+  auto face = choose_for_cluster(db, search, std::u32string_view(key).substr(1));
+  if (key.size() > kRememberedClusterLength) return face;  // a run of marks is not kept
+  std::lock_guard lock(db.choices_lock);
+  if (db.cluster_choices.size() >= kFallbackMissLimit) db.cluster_choices.clear();
+  return db.cluster_choices.try_emplace(std::move(key), face).first->second;
+}
+
 template <class Key>
 std::optional<FaceHandle> first_sorted(const FontDatabase& db, auto keep, Key key) {
   std::shared_lock lock(db.faces_lock);
@@ -578,16 +687,8 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
 }
 
 std::optional<FaceHandle> font_fallback_mono(FontDatabase& db, char32_t c, std::span<const char32_t> cluster) {
-  font_catalog_ensure(db);
-  for (auto name : font_fallback_families()) {
-    if (name.find("Symbol") == std::string_view::npos) continue;
-    if (in_catalog(db, name)) ensure_family_loaded(db, name);
-  }
-  if (auto face = font_find_loaded_mono(db, cluster)) return face;
-  if (never_loaded_for(c) || mono_misses().contains(c)) return std::nullopt;
-  return scan_catalog_files(
-      db, c, kMonoScanLimit, TableTest::kMono, [&] { return font_find_loaded_mono(db, cluster); }, false,
-      [&] { mono_misses().insert(c); });
+  if (never_loaded_for(c)) return std::nullopt;
+  return chosen_for_cluster(db, ClusterSearch::kMono, cluster);
 }
 
 FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cluster,
@@ -599,13 +700,7 @@ FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cl
       if (font_face_has_color_glyphs(*f) && cluster_covered_by(*f, cluster)) return f;
     }
     if (first) {
-      if (auto face = font_find_loaded_color(db, cluster)) return *face;
-      if (!color_misses().contains(*first)) {
-        auto face = scan_catalog_files(
-            db, *first, kColorScanLimit, TableTest::kColor, [&] { return font_find_loaded_color(db, cluster); },
-            false, [&] { color_misses().insert(*first); });
-        if (face) return *face;
-      }
+      if (auto face = chosen_for_cluster(db, ClusterSearch::kColor, cluster)) return *face;
     }
   }
   for (const auto& f : current) {
@@ -629,10 +724,7 @@ FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cl
         FaceHandle f = font_query_with_defaults(db, family, style);
         if (base::equals_ignore_ascii_case(f->family, family) && cluster_covered_by(*f, cluster)) return f;
       }
-      if (auto face = font_find_loaded_covering(db, cluster)) return *face;
-      if (font_load_for_char(db, c)) {
-        if (auto face = font_find_loaded_covering(db, cluster)) return *face;
-      }
+      if (auto face = chosen_for_cluster(db, ClusterSearch::kCovering, cluster)) return *face;
       break;
     }
   }
@@ -645,18 +737,10 @@ FaceHandle font_fallback_for_text(FontDatabase& db, std::span<const char32_t> cl
         std::any_of(current.begin(), current.end(), [&](const FaceHandle& f) { return font_face_has_char(*f, c); });
     if (cluster_covered_by(**v, cluster) || !current_has_c) r = v;
   }
-  if (!r) {
-    {
-      std::shared_lock lock(db.faces_lock);
-      for (const auto& f : db.faces) {
-        if (!font_face_has_color_glyphs(*f) && cluster_covered_by(*f, cluster)) {
-          r = f;
-          break;
-        }
-      }
-    }
-    if (!r) r = font_first_or_default(current, db, style);
-  }
+  // Without V, no catalogue face maps c but perhaps the run's first face, which lacks the
+  // cluster: no face covers it.
+  if (!r && v) r = chosen_for_cluster(db, ClusterSearch::kWholeCluster, cluster);
+  if (!r) r = font_first_or_default(current, db, style);
   if (font_face_has_color_glyphs(**r) && !wants_emoji) {
     if (auto face = font_fallback_mono(db, c, cluster)) return *face;
   }

@@ -287,6 +287,47 @@ TEST(FallbackFaces, AFamilyLoadedInPartIsLoadedWhole) {
   }
 }
 
+// Where two installed families both cover a cluster, the one chosen must not depend on which of
+// them earlier text loaded: each search answers as a fresh database does, after the later
+// family in path order was loaded by a run set in it.
+TEST(FallbackFaces, SearchesAnswerAsAFreshDatabaseWhateverWasLoadedBefore) {
+  TempDir dir;
+  for (const char* name : {"early-colour.ttf", "late-colour.ttf", "early-text.ttf", "late-text.ttf", "part-one.ttf",
+                           "a-part-two.ttf"}) {
+    pelnor::testing::write_bytes(dir.path() / name, made_font_bytes(name));
+  }
+  struct Case {
+    const char* what;
+    std::u32string cluster;
+    const char* current;  // the run's family, or the compiled-in face
+    const char* loaded_first;
+    const char* family;  // of the face a fresh database gives
+  };
+  const Case cases[] = {
+      {"a colour face for an emoji", U"\U0001F600", nullptr, "Late Colour", "Early Colour"},
+      {"a face without colour glyphs for text presentation", U"\uE011\uFE0E", nullptr, "Late Text", "Early Text"},
+      {"a face covering a script cluster", U"\u0627", nullptr, "Late Text", "Early Text"},
+      {"a face covering the whole cluster", U"\uE012\uE013", "Part One", "Late Text", "Early Text"},
+      {"a cluster too long to be remembered", std::u32string(40, U'\uE013').insert(0, 1, U'\uE012'), "Part One",
+       "Late Text", "Early Text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = [&](FontDatabase& db) {
+      std::vector<FaceHandle> current{font_builtin_face()};
+      if (c.current) current = {font_query_with_defaults(db, c.current, "Regular")};
+      return fallback(db, c.cluster, current);
+    };
+    auto fresh = font_database_new({dir.path()});
+    const FaceHandle want = run(*fresh);
+    EXPECT_EQ(want->family, c.family);
+    auto db = font_database_new({dir.path()});
+    ASSERT_EQ(font_query_with_defaults(*db, c.loaded_first, "Regular")->family, c.loaded_first);
+    EXPECT_EQ(run(*db)->family, want->family);
+    EXPECT_EQ(run(*db)->family, want->family) << "asked again";
+  }
+}
+
 TEST(FallbackFaces, AnEmptyTreeEndsInTheCompiledInFace) {
   TempDir empty;
   auto db = font_database_new({empty.path()});
