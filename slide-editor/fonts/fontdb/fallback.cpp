@@ -272,6 +272,26 @@ std::vector<std::string> catalog_families_of(const FontDatabase& db, const std::
   return families;
 }
 
+// The catalogue's files in path order, with the families each holds (counted as a walk).
+struct CatalogFiles {
+  std::vector<std::filesystem::path> paths;
+  std::unordered_map<std::string, std::vector<std::string>> families_of;  // path -> its families
+};
+CatalogFiles catalog_files(FontDatabase& db) {
+  CatalogFiles out;
+  {
+    std::shared_lock lock(db.catalog_lock);
+    for (const auto& e : db.catalog) {
+      auto& families = out.families_of[e.path.string()];
+      if (families.empty()) out.paths.push_back(e.path);
+      if (std::find(families.begin(), families.end(), e.family) == families.end()) families.push_back(e.family);
+    }
+  }
+  db.note_catalog_walk();
+  std::sort(out.paths.begin(), out.paths.end());
+  return out;
+}
+
 // Loads a catalogue family whole once (the load lock keeps two threads from reading it twice).
 // A family of which some face is loaded already, by a scan that registered one of its files,
 // has its other files read too: the family's faces are then those a fresh database loads.
@@ -387,18 +407,7 @@ std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, s
       if (auto face = family_face_with_char(db, it->second, c, excluded)) return face;
     }
   }
-  std::vector<std::filesystem::path> paths;
-  std::unordered_map<std::string, std::vector<std::string>> families_of;  // path -> its families
-  {
-    std::shared_lock lock(db.catalog_lock);
-    for (const auto& e : db.catalog) {
-      auto& families = families_of[e.path.string()];
-      if (families.empty()) paths.push_back(e.path);
-      if (std::find(families.begin(), families.end(), e.family) == families.end()) families.push_back(e.family);
-    }
-  }
-  db.note_catalog_walk();
-  std::sort(paths.begin(), paths.end());
+  auto [paths, families_of] = catalog_files(db);
   bool any = false;
   for (const auto& path : paths) {
     if (!note_file_coverage(db, path, kMonoScanLimit) || !file_may_match(db, path, TableTest::kAny, c)) continue;
@@ -502,18 +511,7 @@ std::optional<FaceHandle> choose_for_cluster(FontDatabase& db, ClusterSearch sea
     ensure_family_loaded(db, name);
     if (auto face = family_face_covering(db, name, test, glyphs)) return face;
   }
-  std::vector<std::filesystem::path> paths;
-  std::unordered_map<std::string, std::vector<std::string>> families_of;  // path -> its families
-  {
-    std::shared_lock lock(db.catalog_lock);
-    for (const auto& e : db.catalog) {
-      auto& families = families_of[e.path.string()];
-      if (families.empty()) paths.push_back(e.path);
-      if (std::find(families.begin(), families.end(), e.family) == families.end()) families.push_back(e.family);
-    }
-  }
-  db.note_catalog_walk();
-  std::sort(paths.begin(), paths.end());
+  auto [paths, families_of] = catalog_files(db);
   const int passes = search == ClusterSearch::kMono ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {
     const bool symbols_only = pass + 1 < passes;
