@@ -244,20 +244,29 @@ bool note_file_coverage(FontDatabase& db, const std::filesystem::path& path, std
   return true;
 }
 
-// Whether a face of the file may pass the table test and map the character: always while the
-// file's coverage is not known.
-bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTest test, char32_t c) {
+// Whether a face of the file may pass the table test and map every character of the cluster
+// that needs a glyph: always while the file's coverage is not known.
+bool file_may_cover(FontDatabase& db, const std::filesystem::path& path, TableTest test,
+                    std::span<const char32_t> cluster) {
   std::lock_guard lock(db.coverage_lock);
   const auto it = db.file_coverage.find(path);
   if (it == db.file_coverage.end()) return true;
   for (const auto& face : it->second.faces) {
     if (!passes_table_test(test, face.color)) continue;
     if (face.symbol) return true;
-    const auto range = std::lower_bound(face.ranges.begin(), face.ranges.end(), c,
-                                        [](const auto& r, char32_t v) { return r.second < v; });
-    if (range != face.ranges.end() && range->first <= c) return true;
+    const bool covers = std::all_of(cluster.begin(), cluster.end(), [&](char32_t c) {
+      const auto range = std::lower_bound(face.ranges.begin(), face.ranges.end(), c,
+                                          [](const auto& r, char32_t v) { return r.second < v; });
+      return range != face.ranges.end() && range->first <= c;
+    });
+    if (covers) return true;
   }
   return false;
+}
+
+// Whether a face of the file may pass the table test and map the character.
+bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTest test, char32_t c) {
+  return file_may_cover(db, path, test, std::span<const char32_t>(&c, 1));
 }
 
 // The families of the catalogue entries of a file, in catalogue order.
@@ -443,26 +452,6 @@ enum class ClusterSearch : char32_t {
 
 bool passes_face_test(TableTest test, const FontFace& f) {
   return test == TableTest::kAny || (test == TableTest::kColor) == font_face_has_color_glyphs(f);
-}
-
-// Whether a face of the file may pass the table test and map every character of the cluster
-// that needs a glyph: always while the file's coverage is not known.
-bool file_may_cover(FontDatabase& db, const std::filesystem::path& path, TableTest test,
-                    std::span<const char32_t> cluster) {
-  std::lock_guard lock(db.coverage_lock);
-  const auto it = db.file_coverage.find(path);
-  if (it == db.file_coverage.end()) return true;
-  for (const auto& face : it->second.faces) {
-    if (!passes_table_test(test, face.color)) continue;
-    if (face.symbol) return true;
-    const bool covers = std::all_of(cluster.begin(), cluster.end(), [&](char32_t c) {
-      const auto range = std::lower_bound(face.ranges.begin(), face.ranges.end(), c,
-                                          [](const auto& r, char32_t v) { return r.second < v; });
-      return range != face.ranges.end() && range->first <= c;
-    });
-    if (covers) return true;
-  }
-  return false;
 }
 
 // The loaded face of `family` that passes the test and covers the cluster, upright and nearest
