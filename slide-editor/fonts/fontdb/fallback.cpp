@@ -269,18 +269,6 @@ bool file_may_match(FontDatabase& db, const std::filesystem::path& path, TableTe
   return file_may_cover(db, path, test, std::span<const char32_t>(&c, 1));
 }
 
-// The families of the catalogue entries of a file, in catalogue order.
-std::vector<std::string> catalog_families_of(const FontDatabase& db, const std::filesystem::path& path) {
-  std::vector<std::string> families;
-  std::shared_lock lock(db.catalog_lock);
-  for (const auto& e : db.catalog) {
-    if (e.path == path && std::find(families.begin(), families.end(), e.family) == families.end()) {
-      families.push_back(e.family);
-    }
-  }
-  return families;
-}
-
 // The catalogue's files in path order, with the families each holds (counted as a walk).
 struct CatalogFiles {
   std::vector<std::filesystem::path> paths;
@@ -310,55 +298,42 @@ void ensure_family_loaded(FontDatabase& db, std::string_view family) {
   font_family_load(db, family);
 }
 
-// Reads the catalogue files in path order until one maps the character and registers faces;
-// `follow_up` then decides. Adds the character to `misses` when no file matched.
-template <class FollowUp>
-auto scan_catalog_files(FontDatabase& db, char32_t c, std::uint64_t limit, TableTest test, FollowUp follow_up,
-                        bool continue_on_false, auto on_miss, bool load_lock_held = false) -> decltype(follow_up()) {
-  font_catalog_ensure(db);
-  db.note_catalog_walk();
-  std::vector<std::filesystem::path> paths;
-  {
-    std::shared_lock lock(db.catalog_lock);
-    for (const auto& e : db.catalog) paths.push_back(e.path);
-  }
-  std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+// With the load lock held, reads the catalogue files in path order until one of them maps the
+// character and a loaded face then maps it; each such file's families are loaded whole, the file
+// in its place among theirs, so that the faces are those a fresh database would hold, not the
+// one file this character happened to be found in. A file whose faces are already registered
+// (loaded with their family) answers as well. Remembers a miss when no file matched.
+bool load_catalog_file_for_char(FontDatabase& db, char32_t c) {
+  auto [paths, families_of] = catalog_files(db);
   bool matched = false;
   for (const auto& path : paths) {
-    if (!note_file_coverage(db, path, limit) || !file_may_match(db, path, test, c)) continue;
-    auto bytes = read_font_file(path, 0, limit);
+    if (!note_file_coverage(db, path, kMonoScanLimit) || !file_may_match(db, path, TableTest::kAny, c)) continue;
+    auto bytes = read_font_file(path, 0, kMonoScanLimit);
     if (!bytes) continue;
     db.note_file_read(path);
     bool file_matches = false;
     for (const auto& d : font_faces_in_data(*bytes)) {
-      if (face_matches(*bytes, d.index, test, c)) {
+      if (face_matches(*bytes, d.index, TableTest::kAny, c)) {
         file_matches = true;
         break;
       }
     }
     if (!file_matches) continue;
     matched = true;
-    // The file's families are loaded whole, the file in its place among theirs, so that the
-    // follow-up chooses among the faces a fresh database would hold, not the one file this
-    // character happened to be found in. A file whose faces are already registered (loaded
-    // with their family) answers as well.
-    {
-      std::unique_lock load(db.load_lock, std::defer_lock);
-      if (!load_lock_held) load.lock();
-      for (const auto& family : catalog_families_of(db, path)) font_family_load(db, family, path, bytes);
-    }
+    for (const auto& family : families_of[path.string()]) font_family_load(db, family, path, bytes);
     if (bytes) {
       std::vector<std::string> one;
       one.push_back(std::move(*bytes));
       font_register_data(db, std::move(one));
       font_note_file_registered(db, path);
     }
-    auto result = follow_up();
-    if (!continue_on_false || result) return result;
+    if (loaded_face_maps(db, c)) return true;
   }
-  if (!matched) on_miss();
-  return decltype(follow_up()){};
+  if (!matched) {
+    std::lock_guard lock(db.misses_lock);
+    db.fallback_misses.insert(c);
+  }
+  return false;
 }
 
 // The loaded face of `family` that maps the character, upright and nearest the regular weight
@@ -664,13 +639,7 @@ bool font_load_for_char(FontDatabase& db, char32_t c) {
     if (!font_family_whole(db, name) && in_catalog(db, name)) font_family_load(db, name);
     if (loaded_face_maps(db, c)) return true;
   }
-  return scan_catalog_files(
-      db, c, kMonoScanLimit, TableTest::kAny, [&] { return loaded_face_maps(db, c); }, true,
-      [&] {
-        std::lock_guard lock(db.misses_lock);
-        db.fallback_misses.insert(c);
-      },
-      true);
+  return load_catalog_file_for_char(db, c);
 }
 
 std::optional<FaceHandle> font_fallback_mono(FontDatabase& db, char32_t c, std::span<const char32_t> cluster) {
