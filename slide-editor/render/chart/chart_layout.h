@@ -71,6 +71,9 @@ struct ChartLayoutBox {
   // A text's own extent as laid out (its lines' advance widths and line heights); for other
   // kinds the area itself.
   ChartRect box;
+  // A text's ink: the extent its glyphs cover, without the gaps between lines; empty where the
+  // text was not measured, and for other kinds.
+  ChartRect ink;
   // The room the renderer gave a text; equal to box for other kinds.
   ChartRect room;
   std::optional<std::size_t> series;  // data labels and legend entries of series
@@ -134,6 +137,9 @@ struct ChartBubbleScale {
   bool operator==(const ChartBubbleScale&) const = default;
 };
 
+// How the category tick labels were fitted as drawn, whatever fit the chart asked for.
+enum class ChartLabelFitDrawn : std::uint8_t { none, flat, wrapped, turned, staggered, thinned };
+
 struct ChartLayout {
   double width = 0, height = 0;  // the canvas, pixels
   std::vector<ChartLayoutBox> boxes;  // in drawing order
@@ -141,6 +147,10 @@ struct ChartLayout {
   std::optional<ChartCategoryAxis> category_axis;
   std::optional<ChartBubbleScale> bubble_scale;  // charts with bubbles
   std::size_t legend_entries_left_out = 0;  // the last entries of a legend taller than the chart's room
+  ChartLabelFitDrawn category_labels_drawn = ChartLabelFitDrawn::none;
+  double category_label_angle = 0;         // degrees the drawn labels are turned by
+  std::uint32_t category_labels_every = 1;  // only every n-th label is drawn
+  bool category_labels_shortened = false;   // some labels were cut short with an ellipsis
 
   const ChartValueAxis* value_axis(ChartAxisId id) const;
   const ChartLayoutBox* find(ChartBoxKind kind) const;  // the first of its kind
