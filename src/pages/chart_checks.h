@@ -11,6 +11,8 @@
 // Both are measured on the drawing at the document's canvas size. Each takes the document's record
 // (chart_record.h), or the document, which it reads.
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "base/json.h"
 #include "pages/chart_drawing.h"
@@ -23,7 +25,9 @@ inline constexpr double kReadableLineHeight = 7;
 // with indentation (as the MCP adapter writes it).
 inline constexpr std::size_t kCheckIssueGroups = 12;
 inline constexpr std::size_t kCheckReportBytes = 3800;
-// The most bytes of a get_chart_layout answer (compact JSON) before it summarises.
+// The most bytes a get_chart_layout answer takes on the wire (its compact JSON as the text of a
+// tool result, quotes and backslashes escaped, the message around it included) before it
+// summarises.
 inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 
 // {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate"}, "measured",
@@ -31,6 +35,12 @@ inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 //  "largestFreeRect", "canvas"}.
 base::json::Json chart_check_report(const ChartRecord& document, const Drawing& drawing);
 base::json::Json chart_check_report(const base::json::Json& document, const Drawing& drawing);
+
+// What a reply says when the category labels were not drawn as the domain axis's
+// overflowStrategy asks (a fit that fell back to another, labels thinned or shortened); nothing
+// when they were, when no strategy is set, or when the drawing does not say how they were drawn.
+std::optional<std::string> category_label_fit_note(const ChartRecord& document,
+                                                   const quarvelin::render::ChartLayout& layout);
 
 struct LayoutRequest {
   bool include_segments = false;  // "seg:<col>:<series>" regions of bars and points
