@@ -1147,7 +1147,9 @@ Json chart_label_report(const ChartRecord& document, const Drawing& drawing) {
     const ChartLayoutBox& b = layout.boxes[i];
     if (b.kind == ChartBoxKind::data_label || b.kind == ChartBoxKind::tick_label ||
         b.kind == ChartBoxKind::legend_entry) {
-      labels.push_back(region_json(b, ids[i], w, h));
+      Json label = region_json(b, ids[i], w, h);
+      if (!b.ink.empty() && b.ink != b.box) label["ink"] = rect_json(b.ink);
+      labels.push_back(std::move(label));
     }
   }
   std::vector<Overlap> texts;
@@ -1161,7 +1163,8 @@ Json chart_label_report(const ChartRecord& document, const Drawing& drawing) {
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},
               {"reading",
                "box is the space the text took, room the space the chart renderer gave it; overflows "
-               "marks a text larger than its room, wrapped one the renderer broke onto more lines"}};
+               "marks a text larger than its room, wrapped one the renderer broke onto more lines; ink is "
+               "what its glyphs cover, on which overlaps and the canvas's edges are judged"}};
 }
 
 }  // namespace pelnor::pages
