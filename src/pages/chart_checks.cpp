@@ -23,6 +23,8 @@ using render::ChartRect;
 
 // Two boxes collide when they share more than this in both directions (canvas pixels).
 constexpr double kOverlapSlack = 1.0;
+// The most colliding pairs counted; past them the answers say there are more.
+constexpr std::size_t kCollisionsCounted = 10000;
 // Texts quoted in a check's summaries are cut to this many characters.
 constexpr std::size_t kQuoteChars = 40;
 
@@ -41,27 +43,53 @@ Json normalized_json(const ChartRect& r, double w, double h) {
               {"height", ten_thousandth(r.height() / h)}};
 }
 
-std::string_view kind_name(ChartBoxKind kind) {
-  switch (kind) {
-    case ChartBoxKind::plot_area: return "plotArea";
-    case ChartBoxKind::axis: return "axis";
-    case ChartBoxKind::tick_label: return "tickLabel";
-    case ChartBoxKind::data_label: return "dataLabel";
-    case ChartBoxKind::legend: return "legend";
-    case ChartBoxKind::legend_entry: return "legendEntry";
-    case ChartBoxKind::title: return "title";
-    case ChartBoxKind::axis_title: return "axisTitle";
-    case ChartBoxKind::trendline_label: return "trendlineLabel";
-    case ChartBoxKind::bar: return "bar";
-    case ChartBoxKind::point: return "point";
-    case ChartBoxKind::subtitle: return "subtitle";
-    case ChartBoxKind::footnote: return "footnote";
-    case ChartBoxKind::text_box: return "textBox";
-    case ChartBoxKind::annotation: return "annotation";
-    case ChartBoxKind::annotation_label: return "annotationLabel";
-  }
-  return "";
+// What the answers call each kind of box: its name in regions, what it is in words, and
+// whether its issues come first (what the page lays out itself or what frames the chart).
+struct BoxKindInfo {
+  ChartBoxKind kind;
+  std::string_view name, noun, plural;
+  bool prominent;
+};
+constexpr BoxKindInfo kBoxKinds[] = {
+    {ChartBoxKind::plot_area, "plotArea", "plot area", "plot areas", false},
+    {ChartBoxKind::axis, "axis", "axis", "axes", false},
+    {ChartBoxKind::tick_label, "tickLabel", "value-axis label", "value-axis labels", false},
+    {ChartBoxKind::data_label, "dataLabel", "data label", "data labels", false},
+    {ChartBoxKind::legend, "legend", "legend", "legends", false},
+    {ChartBoxKind::legend_entry, "legendEntry", "legend entry", "legend entries", true},
+    {ChartBoxKind::title, "title", "title", "titles", true},
+    {ChartBoxKind::axis_title, "axisTitle", "axis title", "axis titles", true},
+    {ChartBoxKind::trendline_label, "trendlineLabel", "trendline label", "trendline labels", false},
+    {ChartBoxKind::bar, "bar", "bar", "bars", false},
+    {ChartBoxKind::point, "point", "point", "points", false},
+    {ChartBoxKind::subtitle, "subtitle", "subtitle", "subtitles", true},
+    {ChartBoxKind::footnote, "footnote", "footnote", "footnotes", true},
+    {ChartBoxKind::text_box, "textBox", "text box", "text boxes", true},
+    {ChartBoxKind::annotation, "annotation", "annotation mark", "annotation marks", true},
+    {ChartBoxKind::annotation_label, "annotationLabel", "annotation label", "annotation labels", true},
+};
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kBoxKinds); ++i)
+    if (static_cast<std::size_t>(kBoxKinds[i].kind) != i) return false;
+  return true;
+}(), "kBoxKinds is indexed by ChartBoxKind");
+
+// Tick labels are named by their axis.
+struct TickNoun {
+  ChartAxisId axis;
+  std::string_view noun, plural;
+};
+constexpr TickNoun kTickNouns[] = {
+    {ChartAxisId::category, "category label", "category labels"},
+    {ChartAxisId::secondary, "secondary-axis label", "secondary-axis labels"},
+    {ChartAxisId::x_value, "x-axis label", "x-axis labels"},
+};
+
+const BoxKindInfo& info_of(ChartBoxKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return kBoxKinds[i < std::size(kBoxKinds) ? i : 0];
 }
+std::string_view kind_name(ChartBoxKind kind) { return info_of(kind).name; }
 
 bool is_text(const ChartLayoutBox& b) { return !b.text.empty(); }
 bool is_mark(const ChartLayoutBox& b) { return b.kind == ChartBoxKind::bar || b.kind == ChartBoxKind::point; }
@@ -193,27 +221,61 @@ bool may_collide(const ChartLayoutBox& a, const ChartLayoutBox& b) {
 
 bool takes_part(const ChartLayoutBox& b) { return is_text(b) || is_overlay_area(b) || is_mark(b); }
 
-// Every colliding pair, each once (a before b in drawing order), found by a sweep along x.
-std::vector<Overlap> collisions(const render::ChartLayout& layout) {
+// What a box covers when collisions and the canvas's edges are judged: a text's ink where it
+// was measured (the gaps between its lines and the space around its glyphs touch nothing),
+// else its box.
+const ChartRect& judged(const ChartLayoutBox& b) { return is_text(b) && !b.ink.empty() ? b.ink : b.box; }
+
+// The colliding pairs, each once (a before b in drawing order), found by a sweep along the axis
+// on which the boxes are sparser, up to `limit` pairs: a picture of thousands of texts drawn
+// over one another has millions, and what it needs said is that they collide.
+struct Collisions {
+  std::vector<Overlap> pairs;
+  bool capped = false;  // more pairs collide than were counted
+};
+
+Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCollisionsCounted) {
   std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < layout.boxes.size(); ++i)
-    if (takes_part(layout.boxes[i]) && !layout.boxes[i].box.empty()) order.push_back(i);
+  double along_x = 0, along_y = 0;
+  ChartRect span;
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+    const ChartLayoutBox& b = layout.boxes[i];
+    if (!takes_part(b) || judged(b).empty()) continue;
+    const ChartRect& r = judged(b);
+    span = order.empty() ? r
+                         : ChartRect{std::min(span.x0, r.x0), std::min(span.y0, r.y0), std::max(span.x1, r.x1),
+                                     std::max(span.y1, r.y1)};
+    along_x += r.width(), along_y += r.height();
+    order.push_back(i);
+  }
+  // How many boxes a box's extent meets on average, along each axis: sweep the lesser.
+  const bool by_x = along_x / std::max(span.width(), 1.0) <= along_y / std::max(span.height(), 1.0);
+  const auto lo = [by_x](const ChartRect& r) { return by_x ? r.x0 : r.y0; };
+  const auto hi = [by_x](const ChartRect& r) { return by_x ? r.x1 : r.y1; };
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const double xa = layout.boxes[a].box.x0, xb = layout.boxes[b].box.x0;
-    return xa < xb || (xa == xb && a < b);
+    const double pa = lo(judged(layout.boxes[a])), pb = lo(judged(layout.boxes[b]));
+    return pa < pb || (pa == pb && a < b);
   });
-  std::vector<Overlap> out;
-  for (std::size_t i = 0; i < order.size(); ++i) {
+  Collisions out;
+  for (std::size_t i = 0; i < order.size() && !out.capped; ++i) {
     const ChartLayoutBox& a = layout.boxes[order[i]];
+    const ChartRect& ra = judged(a);
     for (std::size_t j = i + 1; j < order.size(); ++j) {
       const ChartLayoutBox& b = layout.boxes[order[j]];
-      if (b.box.x0 >= a.box.x1 - kOverlapSlack) break;
+      const ChartRect& rb = judged(b);
+      if (lo(rb) >= hi(ra) - kOverlapSlack) break;
       if (!may_collide(a, b)) continue;
-      if (const double area = overlap_area(a.box, b.box); area > 0)
-        out.push_back({std::min(order[i], order[j]), std::max(order[i], order[j]), area});
+      if (const double area = overlap_area(ra, rb); area > 0) {
+        if (out.pairs.size() == limit) {
+          out.capped = true;
+          break;
+        }
+        out.pairs.push_back({std::min(order[i], order[j]), std::max(order[i], order[j]), area});
+      }
     }
   }
-  std::sort(out.begin(), out.end(), [](const Overlap& x, const Overlap& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+  std::sort(out.pairs.begin(), out.pairs.end(),
+            [](const Overlap& x, const Overlap& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
   return out;
 }
 
@@ -221,12 +283,17 @@ std::size_t line_count(const std::string& text) {
   return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-bool unreadable(const ChartLayoutBox& b) {
+bool too_small(const ChartLayoutBox& b) {
   return is_text(b) && b.box.height() / static_cast<double>(line_count(b.text)) < kReadableLineHeight;
 }
+// Too small to read, or holding characters drawn as empty boxes.
+bool unreadable(const ChartLayoutBox& b) { return too_small(b) || (is_text(b) && b.unmapped > 0); }
 
-// Series that draw nothing a reader can see: no value at all, or (pie and donut) no positive total.
-std::vector<std::string> degenerate_series(const ChartRecord& document) {
+// Series that draw nothing a reader can see: no value at all, or (pie and donut) no positive
+// total; and, on the charts whose bars and points the drawing reports, a series of which no bar
+// or point is in the picture, or a plot in which none is.
+std::vector<std::string> degenerate_series(const ChartRecord& document, const ModelChart& built,
+                                           const render::ChartLayout& layout) {
   const ChartTable& table = document.table;
   const std::string& type = document.type;
   std::vector<std::string> out;
@@ -241,17 +308,45 @@ std::vector<std::string> degenerate_series(const ChartRecord& document) {
   if ((type == "scatter" || type == "bubble") && table.series.size() < 2) {
     out.push_back(type + " needs an x series and a y series");
   }
-  for (const auto& s : table.series) {
+  std::vector<bool> valueless(table.series.size(), false);
+  for (std::size_t i = 0; i < table.series.size(); ++i) {
+    const auto& s = table.series[i];
     std::size_t values = 0;
     double positive = 0;
     for (const auto& v : s.values) {
       values += v.has_value();
       if (v && *v > 0) positive += *v;
     }
-    if (values == 0)
+    if (values == 0) {
       out.push_back("series \"" + s.name + "\" has no values");
-    else if (chart_type_is_pie(type) && positive <= 0)
+      valueless[i] = true;
+    } else if (chart_type_is_pie(type) && positive <= 0) {
       out.push_back("series \"" + s.name + "\" has no positive value to draw");
+    }
+  }
+  if (chart_type_is_pie(type) || built.chart.series.empty()) return out;
+  std::vector<bool> drawn(built.chart.series.size(), false);
+  bool any = false;
+  for (const ChartLayoutBox& b : layout.boxes) {
+    if (!is_mark(b) || !b.series) continue;
+    any = true;
+    if (*b.series < drawn.size()) drawn[*b.series] = true;
+  }
+  const auto said = [&](std::size_t m) {
+    const std::size_t t = table_series(built, m);
+    return t < valueless.size() && valueless[t];
+  };
+  if (!any) {
+    bool all_said = true;
+    for (std::size_t m = 0; m < drawn.size(); ++m) all_said = all_said && said(m);
+    if (!all_said) out.push_back("the plot is empty: no bar or point of any series is drawn");
+    return out;
+  }
+  for (std::size_t m = 0; m < drawn.size(); ++m) {
+    if (drawn[m] || said(m)) continue;
+    const std::size_t t = table_series(built, m);
+    const std::string name = t < table.series.size() ? table.series[t].name : built.chart.series[m].name;
+    out.push_back("series \"" + name + "\" draws nothing: none of its bars or points is in the picture");
   }
   return out;
 }
@@ -418,43 +513,22 @@ std::string quoted(const std::string& text) {
 }
 
 // What a box is, in words: singular and plural.
-std::pair<std::string, std::string> noun_of(const ChartLayoutBox& b) {
-  switch (b.kind) {
-    case ChartBoxKind::tick_label:
-      switch (b.axis) {
-        case ChartAxisId::category: return {"category label", "category labels"};
-        case ChartAxisId::secondary: return {"secondary-axis label", "secondary-axis labels"};
-        case ChartAxisId::x_value: return {"x-axis label", "x-axis labels"};
-        default: return {"value-axis label", "value-axis labels"};
-      }
-    case ChartBoxKind::data_label: return {"data label", "data labels"};
-    case ChartBoxKind::legend_entry: return {"legend entry", "legend entries"};
-    case ChartBoxKind::legend: return {"legend", "legends"};
-    case ChartBoxKind::title: return {"title", "titles"};
-    case ChartBoxKind::subtitle: return {"subtitle", "subtitles"};
-    case ChartBoxKind::footnote: return {"footnote", "footnotes"};
-    case ChartBoxKind::axis_title: return {"axis title", "axis titles"};
-    case ChartBoxKind::trendline_label: return {"trendline label", "trendline labels"};
-    case ChartBoxKind::text_box: return {"text box", "text boxes"};
-    case ChartBoxKind::annotation: return {"annotation mark", "annotation marks"};
-    case ChartBoxKind::annotation_label: return {"annotation label", "annotation labels"};
-    case ChartBoxKind::bar: return {"bar", "bars"};
-    case ChartBoxKind::point: return {"point", "points"};
-    case ChartBoxKind::plot_area: return {"plot area", "plot areas"};
-    case ChartBoxKind::axis: return {"axis", "axes"};
+struct Noun {
+  std::string_view one, many;
+  bool operator==(const Noun&) const = default;
+  auto operator<=>(const Noun&) const = default;
+};
+Noun noun_of(const ChartLayoutBox& b) {
+  if (b.kind == ChartBoxKind::tick_label) {
+    for (const TickNoun& t : kTickNouns)
+      if (t.axis == b.axis) return {t.noun, t.plural};
   }
-  return {"box", "boxes"};
+  const BoxKindInfo& info = info_of(b.kind);
+  return {info.noun, info.plural};
 }
 
-std::string counted(std::size_t n, const std::pair<std::string, std::string>& noun) {
-  return std::to_string(n) + " " + (n == 1 ? noun.first : noun.second);
-}
-
-// What the page lays out itself or what frames the chart: its issues come first.
-bool prominent(ChartBoxKind k) {
-  return k == ChartBoxKind::title || k == ChartBoxKind::subtitle || k == ChartBoxKind::footnote ||
-         k == ChartBoxKind::text_box || k == ChartBoxKind::annotation || k == ChartBoxKind::annotation_label ||
-         k == ChartBoxKind::legend_entry || k == ChartBoxKind::axis_title;
+std::string counted(std::size_t n, const Noun& noun) {
+  return std::to_string(n) + " " + std::string(n == 1 ? noun.one : noun.many);
 }
 
 // The edges of the canvas a box runs past.
@@ -472,9 +546,38 @@ std::string edges_of(const ChartRect& r, double w, double h) {
 
 std::string px_text(double v) { return base::format_f64_shortest_fixed(tenth(v)); }
 
+// The kinds of issue check_chart reports, each with its name in the answer and its weight
+// (a group's severity: its kind's, more for prominent boxes).
+enum class IssueKind : std::uint8_t { degenerate, clipped, collision, unreadable };
+struct IssueKindInfo {
+  std::string_view name;
+  int severity, prominent_severity;
+};
+constexpr IssueKindInfo kIssueKinds[] = {
+    {"degenerate", 100, 100},
+    {"clipped", 70, 90},
+    {"collision", 60, 85},
+    {"unreadable", 50, 50},
+};
+const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<std::size_t>(kind)]; }
+
+// How a box is clipped: cut by the canvas's edge, larger than its room (running over the plot),
+// or left out (legend entries that found no room). How a text is unreadable: too small, or
+// drawn with empty boxes for characters no installed font maps.
+enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped };
+
+// What the issues of one group share: their kind, the nouns of the boxes involved (one, or the
+// two of a collision, in order), the variant, and for degenerate series the case itself.
+struct GroupKey {
+  IssueKind kind = IssueKind::degenerate;
+  Noun a, b;
+  Variant variant = Variant::none;
+  std::size_t ordinal = 0;
+  auto operator<=>(const GroupKey&) const = default;
+};
+
 struct Group {
-  std::string issue;
-  std::string key;
+  GroupKey key;
   int severity = 0;
   std::size_t order = 0;  // first seen
   std::size_t count = 0;
@@ -485,9 +588,12 @@ struct Group {
 
 class Issues {
  public:
-  Group& group(const std::string& issue, const std::string& key, int severity) {
-    auto [it, fresh] = index_.try_emplace(issue + "\x1f" + key, groups_.size());
-    if (fresh) groups_.push_back(Group{issue, key, severity, groups_.size(), 0, {}, {}, {}});
+  Group& group(const GroupKey& key, bool prominent) {
+    auto [it, fresh] = index_.try_emplace(key, groups_.size());
+    if (fresh) {
+      const IssueKindInfo& info = info_of(key.kind);
+      groups_.push_back(Group{key, prominent ? info.prominent_severity : info.severity, groups_.size(), 0, {}, {}, {}});
+    }
     return groups_[it->second];
   }
   std::vector<Group> sorted() && {
@@ -501,41 +607,134 @@ class Issues {
 
  private:
   std::vector<Group> groups_;
-  std::map<std::string, std::size_t> index_;
+  std::map<GroupKey, std::size_t> index_;
 };
 
 std::string described(const ChartLayoutBox& b, const std::string& id) {
   return is_text(b) ? quoted(b.text) + " (" + id + ")" : id;
 }
 
-std::string group_summary(const Group& g, const render::ChartLayout& layout) {
-  if (g.issue == "degenerate") return g.first;
-  if (g.issue == "collision") {
-    const auto sep = g.key.find('|');
-    const std::string a = g.key.substr(0, sep), b = g.key.substr(sep + 1);
-    if (a == b) {
-      std::vector<std::size_t> boxes = g.members;
-      std::sort(boxes.begin(), boxes.end());
-      boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
-      const auto noun = noun_of(layout.boxes[g.members.front()]);
-      return counted(boxes.size(), noun) + " collide (" + std::to_string(g.count) + " overlap" +
-             (g.count == 1 ? "" : "s") + "); first: " + g.first;
+std::string group_summary(const Group& g, const render::ChartLayout& layout, bool capped) {
+  const GroupKey& k = g.key;
+  switch (k.kind) {
+    case IssueKind::degenerate: return g.first;
+    case IssueKind::collision: {
+      const std::string overlaps = std::to_string(g.count) + (capped ? " or more" : "") + " overlap" +
+                                   (g.count == 1 && !capped ? "" : "s");
+      if (k.a == k.b) {
+        std::vector<std::size_t> boxes = g.members;
+        std::sort(boxes.begin(), boxes.end());
+        boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+        return counted(boxes.size(), noun_of(layout.boxes[g.members.front()])) + " collide (" + overlaps +
+               "); first: " + g.first;
+      }
+      return overlaps + " of " + std::string(k.a.many) + " with " + std::string(k.b.many) + "; first: " + g.first;
     }
-    return std::to_string(g.count) + " overlap" + (g.count == 1 ? "" : "s") + " of " + a + " with " + b +
-           "; first: " + g.first;
+    case IssueKind::clipped:
+      switch (k.variant) {
+        case Variant::left_out: return counted(g.count, k.a) + " left out for want of room; first left out: " + g.first;
+        case Variant::cut: return counted(g.count, k.a) + " cut by the canvas edge; first: " + g.first;
+        default: return counted(g.count, k.a) + " larger than their room; first: " + g.first;
+      }
+    case IssueKind::unreadable:
+      if (k.variant == Variant::unmapped)
+        return counted(g.count, k.a) + " with characters no installed font has, drawn as empty boxes; first: " +
+               g.first;
+      return counted(g.count, k.a) + " under " + px_text(kReadableLineHeight) + " px a line; first: " + g.first;
   }
-  const auto noun = noun_of(layout.boxes[g.members.front()]);
-  if (g.issue == "clipped") {
-    return counted(g.count, noun) + (g.key.ends_with("|cut") ? " cut by the canvas edge" : " larger than their room") +
-           "; first: " + g.first;
+  return g.first;
+}
+
+// Whether a text larger than its room runs over the plot area: past its room into empty margin
+// it hides nothing, and where it meets another text that is a collision of its own.
+bool runs_over_plot(const ChartLayoutBox& b, const render::ChartLayout& layout) {
+  if (!b.overflows) return false;
+  const ChartLayoutBox* plot = layout.find(ChartBoxKind::plot_area);
+  if (plot == nullptr || plot->box.empty()) return false;
+  const ChartRect& r = judged(b);
+  const ChartRect& p = plot->box;
+  const ChartRect& room = b.room;
+  // The parts of the text outside its room, each a strip along one side.
+  const ChartRect strips[] = {{r.x0, r.y0, std::min(r.x1, room.x0), r.y1},
+                              {std::max(r.x0, room.x1), r.y0, r.x1, r.y1},
+                              {r.x0, r.y0, r.x1, std::min(r.y1, room.y0)},
+                              {r.x0, std::max(r.y0, room.y1), r.x1, r.y1}};
+  for (const ChartRect& strip : strips)
+    if (!strip.empty() && overlap_area(strip, p) > 0) return true;
+  return false;
+}
+
+// The legend entries a legend drew, and the names of those it left out (at most `most`): series,
+// or the categories of the legends that list points.
+struct LegendLeftOut {
+  std::size_t shown = 0;
+  std::vector<std::string> names;
+};
+LegendLeftOut legend_left_out_names(const ChartRecord& document, const ModelChart& built,
+                                    const render::ChartLayout& layout, std::size_t most) {
+  LegendLeftOut out;
+  bool of_points = chart_type_is_pie(document.type);
+  for (const ChartLayoutBox& b : layout.boxes) {
+    if (b.kind != ChartBoxKind::legend_entry || !is_text(b)) continue;
+    ++out.shown;
+    of_points = of_points || (!b.series && b.point);
   }
-  return counted(g.count, noun) + " under " + px_text(kReadableLineHeight) + " px a line; first: " + g.first;
+  const std::size_t end = out.shown + layout.legend_entries_left_out;
+  for (std::size_t k = out.shown; k < end && out.names.size() < most; ++k) {
+    if (of_points) {
+      if (k >= document.table.categories.size()) break;
+      out.names.push_back(document.table.categories[k]);
+    } else {
+      if (k >= built.chart.series.size()) break;
+      const std::size_t t = table_series(built, k);
+      out.names.push_back(t < document.table.series.size() ? document.table.series[t].name
+                                                           : built.chart.series[k].name);
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 Json chart_check_report(const Json& document, const Drawing& drawing) {
   return chart_check_report(chart_record_of(document), drawing);
+}
+
+std::optional<std::string> category_label_fit_note(const ChartRecord& document, const render::ChartLayout& layout) {
+  using render::ChartLabelFitDrawn;
+  const std::optional<std::string>& asked = document.bottom.overflow_strategy;
+  if (!asked || *asked == "automatic" || layout.category_labels_drawn == ChartLabelFitDrawn::none) return std::nullopt;
+  const ChartLabelFitDrawn wanted = *asked == "rotation"      ? ChartLabelFitDrawn::turned
+                                    : *asked == "alternating" ? ChartLabelFitDrawn::staggered
+                                    : *asked == "wrap"        ? ChartLabelFitDrawn::wrapped
+                                                              : ChartLabelFitDrawn::flat;
+  const ChartLabelFitDrawn drawn = layout.category_labels_drawn;
+  const bool thinned = layout.category_labels_every > 1;
+  if (drawn == wanted && !thinned && !layout.category_labels_shortened) return std::nullopt;
+  std::string how;
+  switch (drawn) {
+    case ChartLabelFitDrawn::none:
+    case ChartLabelFitDrawn::flat: how = "drawn level"; break;
+    case ChartLabelFitDrawn::wrapped: how = "wrapped onto more lines"; break;
+    case ChartLabelFitDrawn::turned:
+      how = "turned by " + base::format_f64_shortest_fixed(std::round(std::abs(layout.category_label_angle))) +
+            "\u00b0";
+      break;
+    case ChartLabelFitDrawn::staggered: how = "set in two alternating rows"; break;
+    case ChartLabelFitDrawn::thinned: how = "thinned"; break;
+  }
+  if (thinned) {
+    const std::uint32_t n = layout.category_labels_every;
+    const std::string_view suffix = n % 100 >= 11 && n % 100 <= 13 ? "th"
+                                    : n % 10 == 1                  ? "st"
+                                    : n % 10 == 2                  ? "nd"
+                                    : n % 10 == 3                  ? "rd"
+                                                                   : "th";
+    how += (drawn == ChartLabelFitDrawn::thinned ? ": only every " : ", only every ") + std::to_string(n) +
+           std::string(suffix) + " label shown";
+  }
+  if (layout.category_labels_shortened) how += ", some shortened with \u201c\u2026\u201d";
+  return "overflowStrategy \"" + *asked + "\" did not fit the category labels as asked: they were " + how;
 }
 
 Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
@@ -548,12 +747,13 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
     const ChartLayoutBox& b = layout.boxes[i];
     if (!is_text(b)) continue;
-    const auto noun = noun_of(b).first;
-    if (b.clipped || b.overflows) {
+    const Noun noun = noun_of(b);
+    const bool prominent = info_of(b.kind).prominent;
+    if (b.clipped || runs_over_plot(b, layout)) {
       ++clipped;
-      Group& g = issues.group("clipped", noun + (b.clipped ? "|cut" : "|room"), prominent(b.kind) ? 90 : 70);
+      Group& g = issues.group({IssueKind::clipped, noun, {}, b.clipped ? Variant::cut : Variant::room}, prominent);
       if (g.count++ == 0) {
-        g.first = described(b, ids[i]) + (b.clipped ? " at the " + edges_of(b.box, w, h)
+        g.first = described(b, ids[i]) + (b.clipped ? " at the " + edges_of(judged(b), w, h)
                                                      : ", " + px_text(b.box.width()) + " x " + px_text(b.box.height()) +
                                                            " px in a room of " + px_text(b.room.width()) + " x " +
                                                            px_text(b.room.height()) + " px");
@@ -563,23 +763,34 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
     }
     if (unreadable(b)) {
       ++unreadable_count;
-      Group& g = issues.group("unreadable", noun, 50);
+      const bool small = too_small(b);
+      Group& g = issues.group({IssueKind::unreadable, noun, {}, small ? Variant::small : Variant::unmapped}, false);
       if (g.count++ == 0) {
-        g.first = described(b, ids[i]) + ", " + px_text(b.box.height() / static_cast<double>(line_count(b.text))) +
-                  " px a line";
+        g.first = described(b, ids[i]) +
+                  (small ? ", " + px_text(b.box.height() / static_cast<double>(line_count(b.text))) + " px a line"
+                         : ", " + std::to_string(b.unmapped) + " character" + (b.unmapped == 1 ? "" : "s"));
         g.regions = {ids[i]};
       }
       g.members.push_back(i);
     }
   }
-  const std::vector<Overlap> overlaps = collisions(layout);
-  for (const Overlap& o : overlaps) {
+  if (layout.legend_entries_left_out > 0) {
+    const BoxKindInfo& entry = info_of(ChartBoxKind::legend_entry);
+    clipped += layout.legend_entries_left_out;
+    Group& g = issues.group({IssueKind::clipped, {entry.noun, entry.plural}, {}, Variant::left_out}, entry.prominent);
+    g.count += layout.legend_entries_left_out;
+    const LegendLeftOut left = legend_left_out_names(document, built, layout, 1);
+    g.first = left.names.empty() ? "entry " + std::to_string(left.shown + 1) : quoted(left.names.front());
+    if (layout.find(ChartBoxKind::legend)) g.regions = {"legend"};
+  }
+  const Collisions found = collisions(layout);
+  for (const Overlap& o : found.pairs) {
     const ChartLayoutBox& a = layout.boxes[o.a];
     const ChartLayoutBox& b = layout.boxes[o.b];
-    std::string na = noun_of(a).second, nb = noun_of(b).second;
-    const bool swap = nb < na;
+    Noun na = noun_of(a), nb = noun_of(b);
+    const bool swap = nb.many < na.many;
     if (swap) std::swap(na, nb);
-    Group& g = issues.group("collision", na + "|" + nb, prominent(a.kind) || prominent(b.kind) ? 85 : 60);
+    Group& g = issues.group({IssueKind::collision, na, nb}, info_of(a.kind).prominent || info_of(b.kind).prominent);
     if (g.count++ == 0) {
       const std::size_t first = swap ? o.b : o.a, second = swap ? o.a : o.b;
       g.first = described(layout.boxes[first], ids[first]) + " with " + described(layout.boxes[second], ids[second]) +
@@ -589,18 +800,18 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
     g.members.push_back(o.a);
     g.members.push_back(o.b);
   }
-  const std::vector<std::string> degenerate = degenerate_series(document);
-  for (const std::string& d : degenerate) {
-    Group& g = issues.group("degenerate", d, 100);
+  const std::vector<std::string> degenerate = degenerate_series(document, built, layout);
+  for (std::size_t i = 0; i < degenerate.size(); ++i) {
+    Group& g = issues.group({IssueKind::degenerate, {}, {}, Variant::none, i}, true);
     ++g.count;
-    g.first = d;
+    g.first = degenerate[i];
   }
-  const bool ok = clipped == 0 && overlaps.empty() && unreadable_count == 0 && degenerate.empty();
+  const bool ok = clipped == 0 && found.pairs.empty() && unreadable_count == 0 && degenerate.empty();
   const Occupancy occupancy(drawing, document);
   Json report{{"ok", ok},
               {"counts",
                {{"clipped", clipped},
-                {"collisions", overlaps.size()},
+                {"collisions", found.pairs.size()},
                 {"unreadable", unreadable_count},
                 {"degenerate", degenerate.size()}}},
               {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
@@ -608,6 +819,11 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
               {"notMeasuredWhy", {{"illegalBreaks", "the chart has no axis breaks: this page draws none"}}},
               {"largestFreeRect", largest_free_rect(occupancy, drawing)},
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
+  if (found.capped) {
+    report["countsNote"] = "collisions stops at " + std::to_string(found.pairs.size()) +
+                           ": more pairs of boxes overlap than were counted";
+  }
+  if (auto note = category_label_fit_note(document, layout)) report["categoryLabels"] = *note;
   const std::vector<Group> groups = std::move(issues).sorted();
   std::size_t total = 0;
   for (const Group& g : groups) total += g.count;
@@ -617,10 +833,13 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
     Json list = Json::array();
     std::size_t shown = 0;
     for (std::size_t i = 0; i < listed; ++i) {
-      Json entry{{"issue", groups[i].issue}, {"count", groups[i].count}, {"summary", group_summary(groups[i], layout)}};
-      if (!groups[i].regions.empty()) entry["regions"] = groups[i].regions;
+      const Group& g = groups[i];
+      Json entry{{"issue", info_of(g.key.kind).name},
+                 {"count", g.count},
+                 {"summary", group_summary(g, layout, found.capped && g.key.kind == IssueKind::collision)}};
+      if (!g.regions.empty()) entry["regions"] = g.regions;
       list.push_back(std::move(entry));
-      shown += groups[i].count;
+      shown += g.count;
     }
     report["issues"] = std::move(list);
     if (listed < groups.size()) {
@@ -653,12 +872,26 @@ LayoutRequest layout_request_of(const Json& args) {
 
 namespace {
 
-// A list of entries filled up to a budget of bytes, counting what did not fit.
+// The bytes a JSON value takes on the wire: its compact text, each quote and backslash escaped
+// once more where the text travels as a string of the message.
+std::size_t wire_bytes(const Json& value) {
+  const std::string text = base::json::write(value);
+  return text.size() + static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                              [](char c) { return c == '"' || c == '\\'; }));
+}
+
+// What the answer leaves to the message around it and to what is written after the lists are
+// filled (summary regions, the texts that say what was summarised).
+constexpr std::size_t kLayoutReserveBytes = 8 * 1024;
+// The most names of left-out legend entries listed.
+constexpr std::size_t kLeftOutNames = 100;
+
+// A list of entries filled up to a budget of bytes on the wire, counting what did not fit.
 struct Budgeted {
   Json items = Json::array();
   std::size_t bytes = 0, budget = 0, left_out = 0;
   bool add(Json item) {
-    const std::size_t size = base::json::write(item).size() + 1;
+    const std::size_t size = wire_bytes(item) + 1;
     if (bytes + size > budget) {
       ++left_out;
       return false;
@@ -718,6 +951,7 @@ Json region_json(const ChartLayoutBox& b, const std::string& id, double w, doubl
   if (b.clipped) out["clipped"] = true;
   if (b.wrapped) out["wrapped"] = true;
   if (unreadable(b)) out["unreadable"] = true;
+  if (b.unmapped > 0) out["unmappedChars"] = b.unmapped;
   return out;
 }
 
@@ -779,6 +1013,14 @@ Json free_space_json(const Occupancy& occupancy, const Drawing& drawing, const L
               {"largestFreeRect", largest_free_rect(occupancy, drawing)}};
 }
 
+// The legend entries a legend left out: how many, and their names.
+Json legend_left_out(const ChartRecord& document, const ModelChart& built, const render::ChartLayout& layout) {
+  const LegendLeftOut left = legend_left_out_names(document, built, layout, kLeftOutNames);
+  Json out{{"count", layout.legend_entries_left_out}, {"shown", left.shown}, {"entries", left.names}};
+  if (layout.legend_entries_left_out > left.names.size()) out["entriesListed"] = left.names.size();
+  return out;
+}
+
 }  // namespace
 
 Json chart_layout_report(const Json& document, const Drawing& drawing, const LayoutRequest& request) {
@@ -803,9 +1045,13 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
     out["plotArea"] = nullptr;
     out["margins"] = nullptr;
   }
-  Budgeted bands{.budget = budget / 5};
-  out["axisMapping"] = axis_mapping(layout, bands);
   out["freeSpace"] = free_space_json(Occupancy(drawing, document), drawing, request);
+  if (layout.legend_entries_left_out > 0) out["legendLeftOut"] = legend_left_out(document, built, layout);
+  // What the lists of bands, regions and overlaps share.
+  const std::size_t fixed = wire_bytes(out) + kLayoutReserveBytes;
+  const std::size_t room = budget > fixed ? budget - fixed : 0;
+  Budgeted bands{.budget = room / 5};
+  out["axisMapping"] = axis_mapping(layout, bands);
 
   // Regions, the chart's frame and callouts first, then tick labels, then what was asked for.
   std::size_t segments = 0, data_labels = 0;
@@ -813,7 +1059,7 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
     segments += is_mark(b);
     data_labels += b.kind == ChartBoxKind::data_label;
   }
-  Budgeted regions{.budget = budget * 11 / 20};
+  Budgeted regions{.budget = room * 11 / 20};
   struct Cut {
     std::size_t count = 0;
     ChartRect box;
@@ -848,16 +1094,20 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
   }
   out["regions"] = std::move(regions.items);
 
-  Budgeted overlaps{.budget = budget / 4};
-  const std::vector<Overlap> found = collisions(layout);
+  Budgeted overlaps{.budget = room / 4};
+  const Collisions found = collisions(layout);
   std::size_t overlaps_cut = 0;
-  for (const Json& entry : overlap_runs(found, ids))
+  for (const Json& entry : overlap_runs(found.pairs, ids))
     if (!overlaps.add(entry)) overlaps_cut += entry.value("pairs", std::size_t{1});
   out["overlaps"] = std::move(overlaps.items);
   out["counts"] = Json{{"regions", layout.boxes.size()},
                        {"segments", segments},
                        {"dataLabels", data_labels},
-                       {"overlaps", found.size()}};
+                       {"overlaps", found.pairs.size()}};
+  if (found.capped) {
+    out["countsNote"] = "overlaps stops at " + std::to_string(found.pairs.size()) +
+                        ": more pairs of boxes overlap than were counted";
+  }
 
   std::vector<std::string> omitted;
   if (!request.include_segments && segments > 0)
@@ -875,7 +1125,7 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
   if (bands.left_out > 0) cut.push_back(std::to_string(bands.left_out) + " category bands (bandsLeftOut)");
   if (overlaps_cut > 0)
     cut.push_back(std::to_string(overlaps_cut) + " overlaps beyond the first " +
-                  std::to_string(found.size() - overlaps_cut) + " (counts.overlaps has their number)");
+                  std::to_string(found.pairs.size() - overlaps_cut) + " (counts.overlaps has their number)");
   if (!cut.empty()) {
     std::string text = "the answer is kept under " + std::to_string(budget / 1024) + " KB, so it summarises ";
     for (std::size_t i = 0; i < cut.size(); ++i) text += (i ? "; " : "") + cut[i];
@@ -897,11 +1147,13 @@ Json chart_label_report(const ChartRecord& document, const Drawing& drawing) {
     const ChartLayoutBox& b = layout.boxes[i];
     if (b.kind == ChartBoxKind::data_label || b.kind == ChartBoxKind::tick_label ||
         b.kind == ChartBoxKind::legend_entry) {
-      labels.push_back(region_json(b, ids[i], w, h));
+      Json label = region_json(b, ids[i], w, h);
+      if (!b.ink.empty() && b.ink != b.box) label["ink"] = rect_json(b.ink);
+      labels.push_back(std::move(label));
     }
   }
   std::vector<Overlap> texts;
-  for (const Overlap& o : collisions(layout))
+  for (const Overlap& o : collisions(layout).pairs)
     if (is_text(layout.boxes[o.a]) && is_text(layout.boxes[o.b])) texts.push_back(o);
   // Runs of neighbours in one entry, as get_chart_layout lists them.
   Json overlaps = Json::array();
@@ -911,7 +1163,8 @@ Json chart_label_report(const ChartRecord& document, const Drawing& drawing) {
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},
               {"reading",
                "box is the space the text took, room the space the chart renderer gave it; overflows "
-               "marks a text larger than its room, wrapped one the renderer broke onto more lines"}};
+               "marks a text larger than its room, wrapped one the renderer broke onto more lines; ink is "
+               "what its glyphs cover, on which overlaps and the canvas's edges are judged"}};
 }
 
 }  // namespace pelnor::pages

@@ -1,16 +1,22 @@
 #pragma once
 // The page's answers about a drawing it made, measured on the boxes of everything the picture
 // shows (the renderer's and the page's own, chart_drawing.h) and on its pixels:
-//   check_chart: counts of clipped, colliding and unreadable text and of degenerate series, at
-//   most a dozen issue groups (the worst first, each naming its first case), what was not
-//   measured, and the largest free rectangle of the plot; a few kilobytes whatever the chart.
+//   check_chart: counts of clipped text (cut by the canvas, or larger than its room and running
+//   over the plot) and legend entries left out, of colliding and unreadable text (too small, or
+//   with characters drawn as empty boxes), and of degenerate series (no values, or nothing of
+//   them in the picture), at most a dozen issue groups (the worst first, each naming its first
+//   case), what was not measured, how the category labels fell back from the fit asked for, and
+//   the largest free rectangle of the plot; a few kilobytes whatever the chart. Texts are
+//   judged on their ink, and colliding pairs are counted up to a bound.
 //   get_chart_layout: the geometry its tool description names (canvas, plot area, margins, axis
 //   mappings, regions with stable ids and pixel and normalised boxes, overlaps, free space with
-//   an occupancy grid), data marks and data labels when asked; under a megabyte, summarising
-//   what would not fit and saying so.
+//   an occupancy grid), the legend entries left out, data marks and data labels when asked;
+//   within its budget of bytes on the wire, summarising what would not fit and saying so.
 // Both are measured on the drawing at the document's canvas size. Each takes the document's record
 // (chart_record.h), or the document, which it reads.
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "base/json.h"
 #include "pages/chart_drawing.h"
@@ -23,14 +29,22 @@ inline constexpr double kReadableLineHeight = 7;
 // with indentation (as the MCP adapter writes it).
 inline constexpr std::size_t kCheckIssueGroups = 12;
 inline constexpr std::size_t kCheckReportBytes = 3800;
-// The most bytes of a get_chart_layout answer (compact JSON) before it summarises.
+// The most bytes a get_chart_layout answer takes on the wire (its compact JSON as the text of a
+// tool result, quotes and backslashes escaped, the message around it included) before it
+// summarises.
 inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 
-// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate"}, "measured",
-//  "not_measured", "issues": [{"issue", "count", "summary", "regions"}], "more",
-//  "largestFreeRect", "canvas"}.
+// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate"}, "countsNote"?,
+//  "measured", "not_measured", "issues": [{"issue", "count", "summary", "regions"}], "more",
+//  "categoryLabels"?, "largestFreeRect", "canvas"}.
 base::json::Json chart_check_report(const ChartRecord& document, const Drawing& drawing);
 base::json::Json chart_check_report(const base::json::Json& document, const Drawing& drawing);
+
+// What a reply says when the category labels were not drawn as the domain axis's
+// overflowStrategy asks (a fit that fell back to another, labels thinned or shortened); nothing
+// when they were, when no strategy is set, or when the drawing does not say how they were drawn.
+std::optional<std::string> category_label_fit_note(const ChartRecord& document,
+                                                   const quarvelin::render::ChartLayout& layout);
 
 struct LayoutRequest {
   bool include_segments = false;  // "seg:<col>:<series>" regions of bars and points
@@ -43,7 +57,7 @@ struct LayoutRequest {
 LayoutRequest layout_request_of(const base::json::Json& args);
 
 // {"canvas", "plotArea", "margins", "axisMapping", "regions", "overlaps", "freeSpace", "counts",
-//  "omitted"?, "summarised"?}.
+//  "countsNote"?, "legendLeftOut"?: {"count", "shown", "entries"}, "omitted"?, "summarised"?}.
 base::json::Json chart_layout_report(const ChartRecord& document, const Drawing& drawing,
                                      const LayoutRequest& request = {});
 base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing,

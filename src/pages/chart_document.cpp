@@ -441,13 +441,16 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
       if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
       axis[key] = value;
     } else if (key == "overflowStrategy" && side == "bottom") {
-      // How category labels that do not fit their bands are fitted; null restores the automatic fit.
+      // How category labels that do not fit their bands are fitted; null (or "automatic") restores
+      // the automatic fit.
       static constexpr std::string_view kFits[] = {"rotation", "alternating", "wrap", "none"};
-      if (!value.is_null() && !(value.is_string() && std::find(std::begin(kFits), std::end(kFits),
-                                                               value.get<std::string>()) != std::end(kFits))) {
-        return base::fail("configure_axes: overflowStrategy must be rotation, alternating, wrap or none");
+      const bool automatic = value.is_null() || (value.is_string() && value.get<std::string>() == "automatic");
+      if (!automatic && !(value.is_string() && std::find(std::begin(kFits), std::end(kFits),
+                                                         value.get<std::string>()) != std::end(kFits))) {
+        return base::fail("configure_axes: overflowStrategy must be rotation, alternating, wrap or none (null or automatic: "
+                          "the default fit)");
       }
-      if (value.is_null()) axis.erase(key);
+      if (automatic) axis.erase(key);
       else axis[key] = value;
     } else if (key == "numberFormat" && value.is_object() && side != "bottom") {
       object_member(doc, "numberFormats")[side == "left" ? "yAxis" : "secondaryAxis"] = value;

@@ -351,7 +351,7 @@ void draw_text_box(render::RenderCanvas& canvas, const model::ColorContext& colo
   render::draw_text_layout(canvas, lines, room, render::Affine{}, {});
   recorder.add_area(render::ChartBoxKind::text_box, {left, top, left + width, top + height}, id);
   recorder.texts_as(render::ChartBoxKind::text_box, id);
-  recorder.add_text(text, extent, {room.x0, room.y0, room.x1, top + height - pad});
+  recorder.add_text(text, extent, {room.x0, room.y0, room.x1, top + height - pad}, render::chart_text_ink(lines));
 }
 
 }  // namespace

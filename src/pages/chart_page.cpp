@@ -428,10 +428,15 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
         outcome = OpOutcome::failed(op + ": " + drawn.error());
       } else {
         const ModelChart built = chart_model_of(record);
-        if (built.note) {
+        // A layout or an axis fit that the drawing could not keep says what it drew instead.
+        std::optional<std::string> fit_note;
+        if (op == "set_layout" || base::json::write(args).find("overflowStrategy") != std::string::npos)
+          fit_note = category_label_fit_note(record, (*drawn)->layout);
+        for (const std::optional<std::string>& note : {built.note, fit_note}) {
+          if (!note) continue;
           Json& warnings = outcome.details["warnings"];
           if (!warnings.is_array()) warnings = Json::array();
-          warnings.push_back(*built.note);
+          warnings.push_back(*note);
         }
         label_annotations(outcome.details, record, DrawnChart{built, (*drawn)->layout});
         document = std::move(working);

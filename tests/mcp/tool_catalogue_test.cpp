@@ -519,6 +519,11 @@ const std::vector<ArgCase>& catalogue_cases() {
       {"configure_axes", with({{"min", nullptr}}), true},
       {"configure_axes", with({{"min", "auto"}}), false},
       {"configure_axes", with({{"labelPosition", "chart-top"}}), true},
+      // null and "automatic" return the labels to the default fit.
+      {"configure_axes", with({{"overflowStrategy", nullptr}}), true},
+      {"configure_axes", with({{"overflowStrategy", "automatic"}}), true},
+      {"configure_axes", with({{"overflowStrategy", "shrink"}}), false},
+      {"configure_axes", with({{"axes", Json::array({{{"target", "domain"}, {"overflowStrategy", nullptr}}})}}), true},
       {"configure_axes", with({{"target", "xAxis"}}), false},
       {"configure_axes", with({{"axes", Json::array({{{"target", "x"}, {"numberFormat", {{"scale", "T"}}}}})}}), false},
       {"configure_axes", with({{"numberFormat", {{"decimals", 1.5}}}}), false},

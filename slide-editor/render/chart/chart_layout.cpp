@@ -22,6 +22,20 @@ bool outside_canvas(const ChartRect& r, const ChartLayout& layout) {
   return r.x0 < -e || r.y0 < -e || r.x1 > layout.width + e || r.y1 > layout.height + e;
 }
 
+// A text's extent, room and ink, in canvas pixels: whether it runs out of its room (by its
+// extent, as laid out) and past the canvas (by its ink where measured: the gap between lines
+// and the space around the glyphs is not cut off).
+void finish_text(ChartLayoutBox& out, const ChartRect& extent, const ChartRect& room, const ChartTextInk& ink,
+                 const ChartLayout& layout) {
+  out.box = extent;
+  out.room = room;
+  if (ink.ink) out.ink = *ink.ink;
+  out.unmapped = ink.unmapped;
+  out.overflows = extent.x0 < room.x0 - kOverflowSlack || extent.y0 < room.y0 - kOverflowSlack ||
+                  extent.x1 > room.x1 + kOverflowSlack || extent.y1 > room.y1 + kOverflowSlack;
+  out.clipped = outside_canvas(ink.ink ? *ink.ink : extent, layout);
+}
+
 }  // namespace
 
 ChartLayout* chart_layout_sink() { return t_layout; }
@@ -53,7 +67,8 @@ void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& tr
   t_layout->boxes.push_back(std::move(out));
 }
 
-void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room) {
+void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room,
+                           const ChartTextInk& ink) {
   if (t_layout == nullptr || text.empty()) return;
   ChartLayoutBox out;
   out.kind = t_role.kind;
@@ -63,11 +78,9 @@ void chart_layout_add_text(std::string_view text, const Affine& transform, const
   out.wrapped = t_role.wrapped;
   out.ref = t_role.ref;
   out.text = std::string(text);
-  out.box = chart_canvas_rect(transform, extent);
-  out.room = chart_canvas_rect(transform, room);
-  out.overflows = out.box.x0 < out.room.x0 - kOverflowSlack || out.box.y0 < out.room.y0 - kOverflowSlack ||
-                  out.box.x1 > out.room.x1 + kOverflowSlack || out.box.y1 > out.room.y1 + kOverflowSlack;
-  out.clipped = outside_canvas(out.box, *t_layout);
+  ChartTextInk canvas_ink{std::nullopt, ink.unmapped};
+  if (ink.ink) canvas_ink.ink = chart_canvas_rect(transform, Box{ink.ink->x0, ink.ink->y0, ink.ink->x1, ink.ink->y1});
+  finish_text(out, chart_canvas_rect(transform, extent), chart_canvas_rect(transform, room), canvas_ink, *t_layout);
   t_layout->boxes.push_back(std::move(out));
 }
 
@@ -114,17 +127,14 @@ void ChartLayoutRecorder::add_area(ChartBoxKind kind, const ChartRect& box, std:
   layout_.boxes.push_back(std::move(out));
 }
 
-void ChartLayoutRecorder::add_text(std::string_view text, const ChartRect& extent, const ChartRect& room) {
+void ChartLayoutRecorder::add_text(std::string_view text, const ChartRect& extent, const ChartRect& room,
+                                   const ChartTextInk& ink) {
   if (text.empty()) return;
   ChartLayoutBox out;
   out.kind = t_role.kind;
   out.ref = t_role.ref;
   out.text = std::string(text);
-  out.box = extent;
-  out.room = room;
-  out.overflows = extent.x0 < room.x0 - kOverflowSlack || extent.y0 < room.y0 - kOverflowSlack ||
-                  extent.x1 > room.x1 + kOverflowSlack || extent.y1 > room.y1 + kOverflowSlack;
-  out.clipped = outside_canvas(extent, layout_);
+  finish_text(out, extent, room, ink, layout_);
   layout_.boxes.push_back(std::move(out));
 }
 

@@ -81,6 +81,8 @@ struct ChartLayoutBox {
   bool overflows = false;  // the text is wider or taller than its room, so it may run into its neighbours
   bool clipped = false;    // part of the box lies outside the canvas and is cut off
   bool wrapped = false;    // the renderer broke the text onto more lines than it was given
+  // Characters of a text that no installed font maps, drawn as empty boxes.
+  std::uint32_t unmapped = 0;
   // Bars and points: the canvas pixel along the value axis at which the mark's value stands (a
   // bar's end away from its base, a stacked segment's outer end, a point's centre), and that
   // value in the axis's units (a stack's running total, a waterfall's running total after the
@@ -162,6 +164,13 @@ struct ChartLayout {
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h, ChartLayout& layout);
 
+// What a text's glyphs cover: their ink (nothing where the text was not measured) and the
+// characters drawn as empty boxes because no installed font maps them.
+struct ChartTextInk {
+  std::optional<ChartRect> ink;
+  std::uint32_t unmapped = 0;
+};
+
 // What a caller draws itself around or over a chart, reported into the chart's layout as the
 // renderer reports its own: while it lives, every text this thread draws with
 // render_chart_text (chart_text.h) is added to `layout` as a box of the kind last given to
@@ -179,8 +188,8 @@ class ChartLayoutRecorder {
   // What the texts drawn from now on stand for.
   void texts_as(ChartBoxKind kind, std::string ref = {});
   void add_area(ChartBoxKind kind, const ChartRect& box, std::string ref = {});
-  // A text of the current kind laid out by the caller: its lines' extent and its room.
-  void add_text(std::string_view text, const ChartRect& extent, const ChartRect& room);
+  // A text of the current kind laid out by the caller: its lines' extent, its room and its ink.
+  void add_text(std::string_view text, const ChartRect& extent, const ChartRect& room, const ChartTextInk& ink = {});
 
  private:
   ChartLayout& layout_;

@@ -41,8 +41,9 @@ const ChartTextRole& chart_text_role();
 ChartRect chart_canvas_rect(const Affine& transform, const Box& box);
 // Adds a box that is not text (plot area, axis band, legend, legend swatch).
 void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box);
-// Adds a text of the current role: its laid-out extent and its room, both frame boxes.
-void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room);
+// Adds a text of the current role: its laid-out extent, its room and its ink, all frame boxes.
+void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room,
+                           const ChartTextInk& ink = {});
 // Adds a bar or a point of a series at a category: its frame box, and the frame point at which
 // its value stands (`value_across`: the value axis runs left to right).
 void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box,

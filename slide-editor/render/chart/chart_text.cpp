@@ -6,6 +6,8 @@
 
 #include "base/num.h"
 #include "base/text.h"
+#include "slide-editor/fonts/fontdb/fallback.h"
+#include "slide-editor/fonts/fontdb/queries.h"
 #include "slide-editor/fonts/text/fields.h"
 #include "slide-editor/fonts/text/layout.h"
 #include "slide-editor/model/chart_axis.h"
@@ -52,6 +54,51 @@ fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::stri
   options.box = {box.x0, box.y0, box.x1, box.y1};
   options.field_provider = fonts::chart_field_text;
   return fonts::layout_text_body_autofit(colors, owner, *owner.text, options);
+}
+
+ChartTextInk chart_text_ink(const fonts::TextLayout& layout) {
+  ChartTextInk out;
+  ChartRect ink;
+  bool any = false;
+  const auto cover = [&](Point p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    ink = any ? ChartRect{std::min(ink.x0, p.x), std::min(ink.y0, p.y), std::max(ink.x1, p.x), std::max(ink.y1, p.y)}
+              : ChartRect{p.x, p.y, p.x, p.y};
+    any = true;
+  };
+  for (const fonts::GlyphRun& run : layout.runs) {
+    if (!run.face) continue;
+    const fonts::FontFace& face = *run.face;
+    const double s = run.size / std::max(face.units_per_em, 1.0);
+    // Font units (y down) to the frame, as the glyph is drawn: scaled, condensed and slanted.
+    const Affine scale{s * run.width_scale, 0, run.synthetic_italic ? -0.2 * s : 0.0, s, 0, 0};
+    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+      const fonts::PlacedGlyph& g = run.glyphs[k];
+      const char32_t ch = k < run.clusters.size() ? run.clusters[k].second : U'\0';
+      const bool blank = base::is_white_space(ch) || fonts::is_ignorable(ch);
+      if (g.glyph_id == 0 && !blank) ++out.unmapped;
+      const Affine m = glyph_origin(run, g.glyph_id, g.x, g.y).after(scale);
+      const GlyphOutline outline = run.synthetic_bold ? glyph_outline_emboldened_cached(face, g.glyph_id)
+                                                      : glyph_outline_cached(face, g.glyph_id);
+      if (outline && !outline->empty()) {
+        for (const geom::PathSegment& seg : *outline) {
+          const int used = seg.kind == geom::SegmentKind::close      ? 0
+                           : seg.kind == geom::SegmentKind::quadratic ? 2
+                           : seg.kind == geom::SegmentKind::cubic     ? 3
+                                                                      : 1;
+          for (int i = 0; i < used; ++i) cover(m.apply(seg.p[i]));
+        }
+      } else if (!blank) {
+        // A glyph drawn without an outline (a colour glyph): its advance between the face's
+        // ascent and descent.
+        const double advance = font_face_glyph_advance(face, g.glyph_id);
+        cover(m.apply({0, -face.ascent}));
+        cover(m.apply({advance, face.descent}));
+      }
+    }
+  }
+  if (any) out.ink = ink;
+  return out;
 }
 
 namespace {
@@ -112,7 +159,8 @@ void draw_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, co
   }
   const fonts::TextLayout layout = layout_chart_text(colors, text, box, size, align, anchor, color, bold, wrap);
   draw_text_layout(canvas, layout, box, transform, {});
-  if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, layout_extent(layout, box), box);
+  if (chart_layout_sink() != nullptr)
+    chart_layout_add_text(text, transform, layout_extent(layout, box), box, chart_text_ink(layout));
 }
 
 }  // namespace
@@ -140,7 +188,7 @@ double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorCo
   const double width = std::max(e.x1 - e.x0, 0.0);
   if (!(width > max_width)) {
     draw_text_layout(canvas, layout, box, transform, {});
-    if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box);
+    if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box, chart_text_ink(layout));
   }
   return width;
 }

@@ -15,6 +15,7 @@
 #include "slide-editor/model/color_context.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/fills.h"
 
 namespace quarvelin::render {
@@ -44,6 +45,11 @@ ChartTextRecorder set_chart_text_recorder(ChartTextRecorder recorder);
 // draws, for callers that measure or place text as the renderer would.
 fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::string_view text, Box box, double size,
                                     ChartAlign align, ChartAnchor anchor, model::Rgba color, bool bold, bool wrap);
+
+// What the glyphs of a laid-out chart text cover, in the layout's coordinates (the lines' gaps
+// and the space around the glyphs left out), and how many characters no installed font maps:
+// they are drawn as empty boxes.
+ChartTextInk chart_text_ink(const fonts::TextLayout& layout);
 
 // The text laid out like shape text (no insets, no wrapping, no bullets) in the rectangle.
 void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,

@@ -231,9 +231,12 @@ Json axis_fields_schema() {
       {"auto", "bottom", "top", "chart-top"},
       "Domain (category) label placement, as on the toolbar: auto = Below Axis Line, bottom = Chart Bottom, top = "
       "Above Axis Line, chart-top = Above Chart. Mainly for the bottom domain axis when the range includes negatives.");
-  f["overflowStrategy"] =
-      string_enum({"rotation", "alternating", "wrap", "none"},
-                  "Domain label overflow fit. Vertical charts: rotation|alternating|wrap. Horizontal charts: none|wrap.");
+  f["overflowStrategy"] = Json{
+      {"type", Json::array({"string", "null"})},
+      {"enum", Json::array({"automatic", "rotation", "alternating", "wrap", "none", nullptr})},
+      {"description",
+       "Domain label overflow fit. Vertical charts: rotation|alternating|wrap. Horizontal charts: none|wrap. "
+       "null or automatic = back to the default fit."}};
   f["min"] = nullable("number", "Range-axis custom min (null=auto).");
   f["max"] = nullable("number", "Range-axis custom max (null=auto).");
   f["tickInterval"] = nullable("number", "Preferred tick interval (null=auto).");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
@@ -307,6 +308,210 @@ TEST(ChartPageMarks, AnArrowOnASecondaryAxisSeriesStandsOnThatAxis) {
   const ModelChart built = chart_model_of(doc);
   const DrawnChart shown{built, d.layout};
   EXPECT_EQ(annotation_label(doc, doc["annotations"][0], &shown), "+0.4 (+200%)");
+}
+
+// ---- What the picture leaves out ------------------------------------------------------------
+
+// The layout's bars and points are what the picture holds: a series none of whose marks is
+// in it is degenerate, named, and a plot without any is empty.
+TEST(ChartPageChecks, ASeriesOfWhichNothingIsDrawnIsDegenerate) {
+  const Json doc = chart("line");
+  struct Case {
+    const char* name;
+    std::function<bool(const render::ChartLayoutBox&)> drop;
+    std::string_view summary;
+  };
+  const auto mark = [](const render::ChartLayoutBox& b) {
+    return b.kind == render::ChartBoxKind::point || b.kind == render::ChartBoxKind::bar;
+  };
+  const std::vector<Case> cases = {
+      {"one series", [&](const auto& b) { return mark(b) && b.series == 1u; }, "series \"2025\" draws nothing"},
+      {"every series", mark, "the plot is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawing d = drawn(doc);
+    std::erase_if(d.layout.boxes, c.drop);
+    const Json report = chart_check_report(doc, d);
+    EXPECT_EQ(report["ok"], false) << report.dump(2);
+    EXPECT_EQ(report["counts"]["degenerate"], 1) << report.dump(2);
+    EXPECT_NE(issue_with(report, "degenerate", {c.summary}), nullptr) << report.dump(2);
+  }
+  // Drawn whole, the same chart is fine.
+  EXPECT_EQ(chart_check_report(doc, drawn(doc))["counts"]["degenerate"], 0);
+}
+
+// A legend taller than its room leaves its last entries out: the check says how many and
+// names the first, and the layout lists them.
+TEST(ChartPageChecks, LegendEntriesLeftOutAreCountedAndListed) {
+  Json series = Json::array();
+  for (int i = 1; i <= 30; ++i) series.push_back(Json{{"name", "Region " + std::to_string(i)}, {"values", {i, i + 1}}});
+  Json doc = chart("line", Json{{"categories", {"2024", "2025"}}, {"series", series}}.dump());
+  doc = with_op(doc, "set_chart_furniture", Json{{"legendPosition", "right"}});
+  const Drawing d = drawn(doc);
+  const std::size_t left_out = d.layout.legend_entries_left_out;
+  ASSERT_GT(left_out, 0u) << "30 entries do not fit the legend's room";
+  const std::size_t shown = d.layout.all(render::ChartBoxKind::legend_entry).size();
+  const std::string first = "\"Region " + std::to_string(shown + 1) + "\"";
+
+  const Json report = chart_check_report(doc, d);
+  EXPECT_EQ(report["ok"], false) << report.dump(2);
+  EXPECT_GE(report["counts"]["clipped"].get<std::size_t>(), left_out);
+  EXPECT_NE(issue_with(report, "clipped", {std::to_string(left_out) + " legend entries left out", first}), nullptr)
+      << report.dump(2);
+
+  const Json layout = chart_layout_report(doc, d);
+  ASSERT_TRUE(layout.contains("legendLeftOut")) << layout.dump().substr(0, 2000);
+  EXPECT_EQ(layout["legendLeftOut"]["count"], left_out);
+  ASSERT_EQ(layout["legendLeftOut"]["entries"].size(), left_out);
+  EXPECT_EQ(layout["legendLeftOut"]["entries"][0], "Region " + std::to_string(shown + 1));
+}
+
+// Characters no installed font maps are drawn as empty boxes: the text cannot be read.
+TEST(ChartPageChecks, CharactersDrawnAsEmptyBoxesAreUnreadable) {
+  const Json doc = chart("clusteredBar", Json{{"title", "Revenue \U0010FFFD\U0010FFFC"}}.dump());
+  const Drawing d = drawn(doc);
+  const Json report = chart_check_report(doc, d);
+  EXPECT_EQ(report["ok"], false) << report.dump(2);
+  EXPECT_EQ(report["counts"]["unreadable"], 1) << report.dump(2);
+  EXPECT_NE(issue_with(report, "unreadable", {"1 title", "empty boxes", "2 characters"}), nullptr) << report.dump(2);
+  // The same title in letters every font has reads.
+  const Json plain = chart("clusteredBar", Json{{"title", "Revenue"}}.dump());
+  EXPECT_EQ(chart_check_report(plain, drawn(plain))["counts"]["unreadable"], 0);
+}
+
+// ---- No false alarms ------------------------------------------------------------------------
+
+Json categories_of(std::size_t n, const std::string& stem) {
+  Json out = Json::array();
+  for (std::size_t i = 1; i <= n; ++i) out.push_back(stem + " " + std::to_string(i));
+  return out;
+}
+
+Json values_of(std::size_t n) {
+  Json out = Json::array();
+  for (std::size_t i = 0; i < n; ++i) out.push_back(10 + static_cast<double>((i * 7) % 13));
+  return out;
+}
+
+// Texts are judged on their glyphs' ink: labels whose line boxes touch only through the gaps
+// between lines do not collide.
+TEST(ChartPageChecks, LabelsWhoseInkIsClearDoNotCollide) {
+  const Json categories = categories_of(25, "Region");
+  Json doc = chart("clusteredBar", Json{{"categories", categories},
+                                        {"series", {{{"name", "Sales"}, {"values", values_of(25)}}}}}
+                                       .dump());
+  doc = with_op(doc, "set_layout", Json{{"orientation", "horizontal"}});
+  const Drawing d = drawn(doc);
+  const Json report = chart_check_report(doc, d);
+  EXPECT_EQ(report["counts"]["collisions"], 0) << report.dump(2);
+  for (const auto* label : d.layout.all(render::ChartBoxKind::tick_label)) {
+    if (label->axis != render::ChartAxisId::category) continue;
+    ASSERT_FALSE(label->ink.empty()) << label->text;
+    EXPECT_LT(label->ink.height(), label->box.height()) << label->text << ": the ink leaves out the line gap";
+  }
+}
+
+// A label larger than its room that reaches into empty margin inside the canvas hides nothing.
+TEST(ChartPageChecks, ALabelRunningIntoEmptyMarginIsNotClipped) {
+  Json doc = chart("clusteredBar",
+                   Json{{"categories", {"California", "Texas", "Florida", "New York", "North Carolina", "Massachusetts",
+                                        "Pennsylvania"}},
+                        {"series", {{{"name", "Sales"}, {"values", values_of(7)}}}},
+                        {"dimensions", {{"width", 1400}, {"height", 700}}}}
+                       .dump());
+  doc = with_op(doc, "set_layout", Json{{"orientation", "horizontal"}});
+  Drawing d = drawn(doc);
+  ASSERT_EQ(chart_check_report(doc, d)["counts"]["clipped"], 0);
+  // The label's room narrower than the label, as a fixed band gives it: the text runs past the
+  // room's left side, into the margin.
+  auto it = std::find_if(d.layout.boxes.begin(), d.layout.boxes.end(),
+                         [](const render::ChartLayoutBox& b) { return b.text == "North Carolina"; });
+  ASSERT_NE(it, d.layout.boxes.end());
+  ASSERT_GT(it->box.x0, 5);
+  it->room.x0 = it->box.x0 + 20;
+  it->overflows = true;
+  const Json report = chart_check_report(doc, d);
+  EXPECT_EQ(report["counts"]["clipped"], 0) << report.dump(2);
+  EXPECT_EQ(report["ok"], true) << report.dump(2);
+}
+
+// ---- Fits that fall back ---------------------------------------------------------------------
+
+// A strategy the drawing could not keep is named with what it drew instead; one kept, or none
+// asked for, says nothing.
+TEST(ChartPageChecks, AFitThatFellBackSaysToWhat) {
+  const Json doc = with_op(long_line(60), "configure_axes",
+                           Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"alternating"}]})"));
+  struct Case {
+    const char* name;
+    render::ChartLabelFitDrawn drawn;
+    double angle;
+    std::uint32_t every;
+    std::vector<std::string_view> says;  // empty: no note
+  };
+  using Fit = render::ChartLabelFitDrawn;
+  const std::vector<Case> cases = {
+      {"kept", Fit::staggered, 0, 1, {}},
+      {"turned", Fit::turned, 45, 1, {"\"alternating\"", "turned by 45\u00b0"}},
+      {"thinned", Fit::staggered, 0, 3, {"every 3rd label"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawing d = drawn(doc);
+    d.layout.category_labels_drawn = c.drawn;
+    d.layout.category_label_angle = c.angle;
+    d.layout.category_labels_every = c.every;
+    const Json report = chart_check_report(doc, d);
+    if (c.says.empty()) {
+      EXPECT_FALSE(report.contains("categoryLabels")) << report.dump(2);
+      continue;
+    }
+    const std::string note = report.value("categoryLabels", "");
+    for (std::string_view s : c.says) EXPECT_NE(note.find(s), std::string::npos) << note;
+  }
+}
+
+// null and "automatic" return the labels to the default fit.
+TEST(ChartPageChecks, NoStrategyReturnsToTheDefaultFit) {
+  const Json plain = long_line(120);
+  const Drawing automatic = drawn(plain);
+  for (const Json& back : {Json(nullptr), Json("automatic")}) {
+    SCOPED_TRACE(back.dump());
+    Json doc = with_op(plain, "configure_axes",
+                       Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"rotation"}]})"));
+    doc = with_op(doc, "configure_axes", Json{{"axes", {{{"target", "domain"}, {"overflowStrategy", back}}}}});
+    EXPECT_FALSE(doc["axes"]["bottom"].contains("overflowStrategy")) << doc["axes"].dump();
+    EXPECT_EQ(drawn(doc).layout, automatic.layout);
+  }
+}
+
+// ---- Bounded cost ------------------------------------------------------------------------------
+
+// Ten thousand labels drawn whole overlap in tens of millions of pairs: the check stops counting
+// them and answers quickly, and the layout's answer keeps its budget as the wire carries it.
+TEST(ChartPageChecks, TenThousandWholeLabelsAreCheckedQuicklyAndLaidOutWithinBudget) {
+  const Json doc = with_op(long_line(10000), "configure_axes",
+                           Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
+  const Drawing d = drawn(doc);
+  const auto started = std::chrono::steady_clock::now();
+  const Json report = chart_check_report(doc, d);
+  const double check_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("check_ms", std::to_string(static_cast<int>(check_ms)));
+  EXPECT_LT(check_ms, 3000) << "the check answers in well under a second on a quiet machine";
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_GT(report["counts"]["collisions"].get<int>(), 1000);
+  EXPECT_TRUE(report.contains("countsNote")) << report.dump(2);
+  EXPECT_LE(base::json::write(report, base::json::Style::pretty).size(), kCheckReportBytes);
+
+  const Json layout = chart_layout_report(
+      doc, d, layout_request_of(Json{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}}));
+  // The answer as the message carries it: the text of a tool result.
+  const Json message{{"jsonrpc", "2.0"},
+                     {"id", 12345},
+                     {"result", {{"content", {{{"type", "text"}, {"text", base::json::write(layout)}}}}, {"isError", false}}}};
+  EXPECT_LE(base::json::write(message).size(), kLayoutReportBytes);
+  EXPECT_TRUE(layout.contains("summarised"));
 }
 
 }  // namespace checks_test
