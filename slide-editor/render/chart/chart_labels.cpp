@@ -244,7 +244,8 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
   // The closest two neighbouring labels drawn when every n-th is.
   const auto pitch = [&](std::size_t every) {
     double closest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = every; i < m; i += every) closest = std::min(closest, std::abs(slots[i].centre - slots[i - every].centre));
+    for (std::size_t i = every; i < m; i += every)
+      closest = std::min(closest, std::abs(slots[i].centre - slots[i - every].centre));
     return closest;
   };
   plan.every = std::max<std::size_t>(chart.category_label_skip, 1);
@@ -369,8 +370,9 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   if (fit == Fit::deck) {
     // A deck chart's labels that overlap flat: turned by 45 degrees, else by 90 (on two lines
     // where one is too long), when the labels are clear of each other so and whole in their
-    // room; else every n-th label, turned when that holds them whole, else flat. A skip the chart
-    // gives stands: its labels are turned when that holds them, else left flat.
+    // room; else so turned and shortened to their room; else every n-th label, turned when that
+    // holds them whole, else flat. A skip the chart gives stands: its labels are turned when that
+    // holds them whole, else left flat.
     // Without a skip, labels turned by 45 degrees are clear of each other when their lines are,
     // as in the office programs' own fit; else, and by 90 degrees, when their boxes are.
     const auto by_lines = [&](double degrees) { return degrees <= 45 && !deck_skip; };
