@@ -291,6 +291,7 @@ TEST(HorizontalCategoryLabels, FitBesideThePlot) {
     double w, h, size;  // size 0: the chart's own
     ChartLabelFitDrawn drawn;
     bool some_shortened;
+    std::optional<model::ChartManualLayout> plot = {};  // a plot placed by the chart part
   };
   const Case cases[] = {
       {"seven states", seven, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::flat, false},
@@ -302,11 +303,14 @@ TEST(HorizontalCategoryLabels, FitBesideThePlot) {
       {"long names", long_names, Fit::automatic, 400, 300, 14, ChartLabelFitDrawn::wrapped, false},
       {"long names, whole", long_names, Fit::whole, 400, 300, 14, ChartLabelFitDrawn::flat, true},
       {"forty states", forty, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::thinned, false},
+      {"long names beside a placed plot", long_names, Fit::deck, 400, 300, 14, ChartLabelFitDrawn::wrapped, true,
+       model::ChartManualLayout{true, true, true, 0.3, 0.1, 0.65, 0.7}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto chart = series_chart(ck::kClusteredBar, c.labels, c.fit);
     if (c.size > 0) chart.axis_text_size = c.size;
+    chart.plot_area_layout = c.plot;
     const auto layout = laid_out(chart, c.w, c.h);
     const auto drawn = category_labels(layout);
     ASSERT_FALSE(drawn.empty());
