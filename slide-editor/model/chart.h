@@ -203,6 +203,10 @@ struct Chart {
   std::optional<double> title_text_size;
   std::optional<double> axis_text_size;
   std::optional<Color> text_color;
+  // Text the chart says is bold: the title, and the labels of the category and the value axes.
+  bool title_bold = false;
+  bool category_labels_bold = false;
+  bool value_labels_bold = false;
   std::vector<ChartSeries> series;
   std::vector<std::string> categories;
   // Outer label levels, the level nearest the categories first.

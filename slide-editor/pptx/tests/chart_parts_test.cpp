@@ -252,6 +252,40 @@ TEST(ChartParts, LabelTurnSkipAndManualLayouts) {
   EXPECT_FALSE(plain->plot_area_layout || plain->title_layout || plain->legend_layout);
 }
 
+// Bold said on the axes' text properties and on the title's first run is carried; a title bold
+// only in a later run, or said not bold, stays regular.
+TEST(ChartParts, BoldAxisLabelsAndTitle) {
+  const std::string axes =
+      "<c:barChart>" + ser() + "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
+      "<c:catAx><c:axId val=\"1\"/><c:txPr><a:bodyPr/><a:p><a:pPr><a:defRPr sz=\"2000\" b=\"1\"/></a:pPr></a:p>"
+      "</c:txPr><c:crossAx val=\"2\"/></c:catAx>"
+      "<c:valAx><c:axId val=\"2\"/><c:txPr><a:bodyPr/><a:p><a:pPr><a:defRPr b=\"0\"/></a:pPr></a:p></c:txPr>"
+      "<c:crossAx val=\"1\"/></c:valAx>";
+  const auto title = [](const std::string& runs) {
+    return "<c:title><c:tx><c:rich><a:bodyPr/><a:p>" + runs + "</a:p></c:rich></c:tx></c:title>";
+  };
+  struct Case {
+    std::string title;
+    bool bold;
+  };
+  const Case cases[] = {
+      {title("<a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Growth</a:t></a:r>"), true},
+      {title("<a:pPr><a:defRPr b=\"1\"/></a:pPr><a:r><a:rPr lang=\"en-US\"/><a:t>Growth</a:t></a:r>"), true},
+      {title("<a:pPr><a:defRPr b=\"1\"/></a:pPr><a:r><a:rPr b=\"0\"/><a:t>Growth</a:t></a:r>"), false},
+      {title("<a:r><a:rPr lang=\"en-US\"/><a:t>Growth </a:t></a:r><a:r><a:rPr b=\"1\"/><a:t>now</a:t></a:r>"), false},
+  };
+  for (const auto& c : cases) {
+    const auto chart = chart_of(axes, c.title);
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(chart->category_labels_bold);
+    EXPECT_FALSE(chart->value_labels_bold);
+    EXPECT_EQ(chart->title_bold, c.bold) << c.title;
+  }
+  const auto plain = chart_of("<c:barChart>" + ser() + "</c:barChart>");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->category_labels_bold || plain->value_labels_bold || plain->title_bold);
+}
+
 TEST(ChartParts, SeriesFields) {
   const std::string series = ser(
       str_tx("North") +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -18,6 +19,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRowBand = 1.8;
 // Below the plot's bottom edge before the first row of labels.
 constexpr double kLabelDrop = 3;
+// The shortest run, in multiples of the size, a turned label is cut to before labels are left out.
+constexpr double kShortestTurned = 3;
 
 struct Fitting {
   std::span<const CategoryLabelSlot> slots;
@@ -60,6 +63,14 @@ struct Fitting {
       const double pitch = slots[b].centre - slots[a].centre;
       if (by_boxes) return pitch >= widths[b] * cos + lines * line() * sin + gap();
       return pitch * sin >= lines * line() + gap();
+    });
+  }
+  // Turned lines of text whose glyphs do not reach into each other: an em apart per line (the
+  // gap between lines is left to the line height).
+  bool lines_clear(double degrees, std::size_t every) const {
+    const double sin = std::sin(std::abs(degrees) * kPi / 180);
+    return all_pairs(every, [&](std::size_t a, std::size_t b) {
+      return (slots[b].centre - slots[a].centre) * sin >= lines * s;
     });
   }
   // The depth turned labels take, within max_depth, and the longest a label may run to stay in
@@ -204,6 +215,70 @@ std::string split_label_once(std::string label) {
   return base::from_utf32(u.substr(0, *best)) + "\n" + base::from_utf32(u.substr(*best + 1));
 }
 
+namespace {
+
+// The label on two lines at most max_width wide where it has white space: split at the middle
+// when that holds it, else as many words on the first line as fit. Unchanged without a break.
+std::string wrap_two_lines(const std::string& label, double max_width, const LabelMeasure& measure) {
+  const std::string middle = split_label_once(label);
+  if (middle == label || measure(middle) <= max_width) return middle;
+  const std::u32string u = base::to_utf32(label);
+  std::optional<std::size_t> best;
+  for (std::size_t i = 1; i + 1 < u.size(); ++i) {
+    if (!base::is_white_space(u[i])) continue;
+    if (best && measure(base::from_utf32(u.substr(0, i))) > max_width) break;
+    best = i;
+  }
+  if (!best) return label;
+  return base::from_utf32(u.substr(0, *best)) + "\n" + base::from_utf32(u.substr(*best + 1));
+}
+
+}  // namespace
+
+SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::string> labels,
+                               std::span<const CategoryLabelSlot> slots, double s, double line, double max_width,
+                               const LabelMeasure& measure) {
+  SideLabelPlan plan;
+  const std::size_t m = std::min(labels.size(), slots.size());
+  const bool whole = chart.category_label_fit == model::CategoryLabelFit::whole;
+  // The closest two neighbouring labels drawn when every n-th is.
+  const auto pitch = [&](std::size_t every) {
+    double closest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = every; i < m; i += every)
+      closest = std::min(closest, std::abs(slots[i].centre - slots[i - every].centre));
+    return closest;
+  };
+  plan.every = std::max<std::size_t>(chart.category_label_skip, 1);
+  if (!whole) {
+    while (plan.every < m && pitch(plan.every) < line) ++plan.every;
+  }
+  const bool two_lines = !whole && pitch(plan.every) >= 2 * line + kLabelGap * s;
+  max_width = std::max(max_width, 0.0);
+  plan.texts.assign(m, std::string());
+  plan.widths.assign(m, 0);
+  for (std::size_t i = 0; i < m; i += plan.every) {
+    std::string text = labels[i];
+    double width = std::max(measure(text), 0.0);
+    if (width > max_width && two_lines) {
+      std::string wrapped = wrap_two_lines(text, max_width, measure);
+      if (wrapped != text) {
+        text = std::move(wrapped);
+        width = std::max(measure(text), 0.0);
+      }
+    }
+    if (width > max_width) {
+      text = shorten_label(text, max_width, measure);
+      width = text.empty() ? 0 : std::max(measure(text), 0.0);
+      plan.shortened = true;
+    }
+    plan.width = std::max(plan.width, width);
+    plan.widths[i] = width;
+    plan.wrapped = plan.wrapped || text.find('\n') != std::string::npos;
+    plan.texts[i] = std::move(text);
+  }
+  return plan;
+}
+
 CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                        std::span<const CategoryLabelSlot> slots, double s, double max_depth,
                                        const LabelMeasure& measure) {
@@ -238,7 +313,9 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   for (std::size_t i = 0; i < m; ++i) f.widths.push_back(std::max(measure(labels[i]), 0.0));
   plan.widths = f.widths;
   std::vector<double> split_widths;  // of the labels split once, measured when first needed
-  const auto turn = [&](double degrees, std::size_t every) {
+  // by_lines: labels on two lines are clear of each other when their lines are (else when
+  // their boxes are).
+  const auto turn = [&](double degrees, std::size_t every, bool by_lines = false) {
     plan.form = CategoryLabelForm::turned;
     plan.angle = degrees;
     plan.every = every;
@@ -257,7 +334,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
       }
       two.widths[i] = split_widths[i];
     }
-    if (!two.turned_fits(degrees, every, true)) return;
+    if (!(by_lines ? two.lines_clear(degrees, every) : two.turned_fits(degrees, every, true))) return;
     plan.split_labels = true;
     std::tie(plan.depth, plan.length) = two.turned_depth(degrees, every, max_depth);
     plan.widths = std::move(two.widths);
@@ -293,14 +370,38 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   if (fit == Fit::deck) {
     // A deck chart's labels that overlap flat: turned by 45 degrees, else by 90 (on two lines
     // where one is too long), when the labels are clear of each other so and whole in their
-    // room; else every n-th label, turned when that holds them whole, else flat. A skip the chart
-    // gives stands: its labels are turned when that holds them, else left flat.
+    // room; else so turned and shortened to their room; else every n-th label, turned when that
+    // holds them whole, else flat. A skip the chart gives stands: its labels are turned when that
+    // holds them whole, else left flat.
+    // Without a skip, labels turned by 45 degrees are clear of each other when their lines are,
+    // as in the office programs' own fit; else, and by 90 degrees, when their boxes are.
+    const auto by_lines = [&](double degrees) { return degrees <= 45 && !deck_skip; };
+    const auto clear_turned = [&](double degrees) {
+      return by_lines(degrees) ? f.lines_clear(degrees, deck_every) : f.turned_fits(degrees, deck_every, true);
+    };
+    // Whole: within the room below the plot, and short of the frame's left edge the labels
+    // turned upwards run towards.
+    const auto short_of_left_edge = [&] {
+      const double t = std::abs(plan.angle) * kPi / 180;
+      const double half = 0.5 * (plan.split_labels ? 2 : 1) * f.line();
+      for (std::size_t i = 0; i < m; i += plan.every) {
+        if (i < plan.widths.size() && plan.widths[i] * std::cos(t) > slots[i].centre - half * std::sin(t)) return false;
+      }
+      return true;
+    };
     for (const double degrees : {45.0, 90.0}) {
-      if (!f.turned_fits(degrees, deck_every, true)) continue;
-      turn(-degrees, deck_every);
-      if (plan.length <= 0) return plan;
+      if (!clear_turned(degrees)) continue;
+      turn(-degrees, deck_every, by_lines(degrees));
+      if (plan.length <= 0 && short_of_left_edge()) return plan;
     }
     if (deck_skip) return flat_plan;
+    // Turned labels clear of each other but too long for their room are shortened to it before
+    // any label is left out, while a few characters of each still show.
+    for (const double degrees : {45.0, 90.0}) {
+      if (!clear_turned(degrees)) continue;
+      turn(-degrees, deck_every, by_lines(degrees));
+      if (plan.length >= kShortestTurned * s) return plan;
+    }
     for (std::size_t every = deck_every + 1; every < m; ++every) {
       if (f.turned_fits(90, every, true)) {
         turn(-90, every);

@@ -1,8 +1,9 @@
 #pragma once
 // How the category labels under a vertical chart's plot are fitted to their bands: wrapped,
 // turned, staggered on two rows, drawn whole, or thinned to every n-th label; and how far
-// below the plot they reach, so that the plot leaves them that room. Pure geometry: the
-// caller measures the texts and draws them.
+// below the plot they reach, so that the plot leaves them that room. Beside a horizontal
+// chart's plot: how wide the labels' band is, and where they are broken or cut short. Pure
+// geometry: the caller measures the texts and draws them.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,26 @@ using LabelMeasure = std::function<double(std::string_view)>;
 CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                        std::span<const CategoryLabelSlot> slots, double s, double max_depth,
                                        const LabelMeasure& measure);
+
+// How the category labels beside a horizontal chart's plot are fitted: one line each where the
+// room beside the plot holds them; broken onto two lines where a label is wider than that room
+// and its category is tall enough; cut short with an ellipsis where neither holds it; and only
+// every n-th drawn where the categories are too close for one line each.
+struct SideLabelPlan {
+  std::vector<std::string> texts;  // the labels as drawn (lines joined by "\n"), one per slot
+  std::vector<double> widths;      // their widths, measured (0 for labels not drawn)
+  double width = 0;                // the widest label drawn
+  std::size_t every = 1;           // only every n-th label is drawn, from the first
+  bool wrapped = false;            // some label was broken onto two lines
+  bool shortened = false;          // some label was cut short
+  bool shown(std::size_t i) const { return i % every == 0; }
+};
+
+// The plan for the labels (one per slot, its width the category's extent along the axis) at
+// size s, each at most max_width wide, one line being line high.
+SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::string> labels,
+                               std::span<const CategoryLabelSlot> slots, double s, double line, double max_width,
+                               const LabelMeasure& measure);
 
 // The label cut at a character and ended with an ellipsis so that it is at most room wide (the
 // label itself when it fits; empty when not even the ellipsis does).

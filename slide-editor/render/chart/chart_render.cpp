@@ -341,15 +341,27 @@ bool scatter_type(const model::Chart& chart) {
   return chart.kind == ck::kScatter || chart.kind == ck::kBubble;
 }
 
+// How the category labels were fitted as drawn, for a layout report.
+void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every, bool shortened) {
+  ChartLayout* layout = chart_layout_sink();
+  if (layout == nullptr) return;
+  layout->category_labels_drawn = every > 1 ? ChartLabelFitDrawn::thinned : drawn;
+  layout->category_label_angle = angle;
+  layout->category_labels_every = static_cast<std::uint32_t>(std::min<std::size_t>(every, UINT32_MAX));
+  layout->category_labels_shortened = shortened;
+}
+
 // The category labels under a vertical chart's plot, as planned.
 void render_category_labels(const ChartScene& sc, const AxisFrame& f, const CategoryLabelPlan& plan) {
   const auto& chart = sc.chart;
+  const bool bold = chart.category_labels_bold;
   const double s = sc.s, line = kLabelLine * s;
   const double k = plan.split_labels ? 2.8 : 1.6;
   const double t = plan.angle * 3.14159265358979323846 / 180;
   const double cos = std::cos(t), sin = std::sin(t);
-  const auto measure = [&](std::string_view label) { return chart_text_size(sc.colors, label, s, false).width; };
+  const auto measure = [&](std::string_view label) { return chart_text_size(sc.colors, label, s, bold).width; };
   std::size_t drawn = 0;
+  bool shortened = false;
   for (std::size_t i = 0; i < chart.categories.size(); ++i) {
     if (!plan.shown(i)) continue;
     const std::string& text = chart.categories[i];
@@ -360,7 +372,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         const std::string label = plan.split_labels ? split_label_once(text) : text;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i, label != text);
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - half, f.y1 + 3, c + half, f.y1 + k * s}, s,
-                          ChartAlign::centre, ChartAnchor::top, sc.text, false);
+                          ChartAlign::centre, ChartAnchor::top, sc.text, bold);
         break;
       }
       case CategoryLabelForm::whole:
@@ -369,7 +381,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         const double room = std::max(half, width / 2 + 0.5 * s);
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
         render_chart_text(sc.canvas, sc.colors, sc.T, text, {c - room, f.y1 + 3 + row, c + room, f.y1 + 3 + row + line},
-                          s, ChartAlign::centre, ChartAnchor::top, sc.text, false);
+                          s, ChartAlign::centre, ChartAnchor::top, sc.text, bold);
         break;
       }
       case CategoryLabelForm::turned: {
@@ -387,63 +399,104 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
           length = std::min(length, std::max(edge - half_height * std::abs(sin), 0.0) / std::abs(cos));
         }
         const std::string label = width > length ? shorten_label(whole, length, measure) : whole;
+        shortened = shortened || label != whole;
         const double room = (label == whole ? width : length) + 0.5 * s;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                       plan.split_labels && label.find('\n') != std::string::npos);
         render_chart_text(sc.canvas, sc.colors, sc.T.after(turn), label,
                           upwards ? Box{-room, -half_height, 0, half_height} : Box{0, -half_height, room, half_height}, s,
-                          upwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
+                          upwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, bold);
         break;
       }
     }
     ++drawn;
   }
+  ChartLabelFitDrawn form = ChartLabelFitDrawn::flat;
+  if (plan.form == CategoryLabelForm::turned) {
+    form = ChartLabelFitDrawn::turned;
+  } else if (plan.form == CategoryLabelForm::stagger) {
+    form = ChartLabelFitDrawn::staggered;
+  } else if (plan.form == CategoryLabelForm::split && plan.split_labels) {
+    form = ChartLabelFitDrawn::wrapped;
+  }
+  report_label_fit(form, plan.form == CategoryLabelForm::turned ? plan.angle : 0, plan.every, shortened);
 }
 
-// With an inner box the plot takes exactly that box, its labels and titles placed around it.
-AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
-  const auto& chart = sc.chart;
-  const double s = sc.s;
-  double left = box.x0, top = box.y0, right = box.x1, bottom = box.y1;
+// The layout of one chart's axes, step by step, over what the steps share: the axis titles,
+// the scales and the bands beside the plot, the plot rectangle, gridlines and value labels,
+// the categories and their labels. With an inner box the plot takes exactly that box, its
+// labels and titles placed around it. `floor` is the top of text the chart part placed below
+// the plot (a legend), which the category labels keep clear of.
+struct AxisLayout {
+  const ChartScene& sc;
+  const model::Chart& chart;
+  const double s;
+  const Box box;
+  const std::optional<Box> inner;
+  const std::optional<double> floor;
+  double left = 0, top = 0, right = 0, bottom = 0;
   AxisFrame f;
-  f.bar_kind = find_bar_kind(chart);
-  f.horizontal = chart.kind == 3 || chart.kind == 4 || chart.kind == 5 ||
-                 (chart.kind == ck::kCombo && f.bar_kind >= 3 && f.bar_kind <= 5);
-
-  // Axis titles.
-  const auto* bottom_title = f.horizontal ? &chart.value_axis_title : &chart.category_axis_title;
-  const auto* left_title = f.horizontal ? &chart.category_axis_title : &chart.value_axis_title;
-  if (*bottom_title && !(*bottom_title)->empty()) {
-    const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::value : ChartAxisId::category);
-    render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
-                      ChartAlign::centre, ChartAnchor::bottom, sc.text, true);
-    bottom -= 1.9 * s;
-  }
-  if (*left_title && !(*left_title)->empty()) {
-    const double half = (bottom - top) / 2;
-    // A quarter turn against the clock about the centre of the title band.
-    const Affine turn{0, -1, 1, 0, left + 0.8 * s, (top + bottom) / 2};
-    const Affine rotated = sc.T.after(turn);
-    const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::category : ChartAxisId::value);
-    render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
-                      ChartAlign::centre, ChartAnchor::middle, sc.text, true);
-    left += 1.9 * s;
-  }
-
-  // Scales, for a tick target that follows the plot's height.
-  const auto tick_target = [&](double below) {
-    const double raw_n = f.horizontal ? std::floor((right - left - 4.5 * s) / (6 * s))
-                                      : std::floor((bottom - top - below) / (1.9 * s));
-    return static_cast<std::uint32_t>(clamped_count(raw_n, 2, 12));
-  };
   model::ChartAxisScale scale;
   bool log = false;
-  const double log_base = chart.log_base.value_or(10);
+  double log_base = 10;
   std::vector<double> ticks;
-  double value_band = 4.5 * s;
-  double secondary_band = 0;
-  const bool secondary_labels_asked = !f.horizontal && !chart.secondary_axis_deleted;
-  const auto size_axes = [&](std::uint32_t N) {
+  double value_band = 0, secondary_band = 0, bottom_band = 0;
+  bool left_title_drawn = false;
+  std::optional<CategoryLabelPlan> below;  // the category labels under a vertical chart's plot
+  std::optional<SideLabelPlan> beside;     // the category labels beside a horizontal chart's plot
+  double L = 0, R = 0;                     // the outer edges of the value and the secondary bands
+
+  AxisLayout(const ChartScene& scene, Box b, std::optional<Box> in, std::optional<double> fl)
+      : sc(scene), chart(scene.chart), s(scene.s), box(b), inner(in), floor(fl), left(b.x0), top(b.y0),
+        right(b.x1), bottom(b.y1), log_base(scene.chart.log_base.value_or(10)) {
+    if (floor && !inner && *floor - 0.5 * s > top) bottom = std::min(bottom, *floor - 0.5 * s);
+  }
+
+  double label_width(std::string_view text) const {
+    return chart_text_size(sc.colors, text, s, chart.category_labels_bold).width;
+  }
+  bool has_category_labels() const { return !(scatter_type(chart) && chart_x_value_range(chart.series, {}).found); }
+
+  // Bar kind and direction.
+  void find_direction() {
+    f.bar_kind = find_bar_kind(chart);
+    f.horizontal = chart.kind == 3 || chart.kind == 4 || chart.kind == 5 ||
+                   (chart.kind == ck::kCombo && f.bar_kind >= 3 && f.bar_kind <= 5);
+    value_band = f.horizontal ? 4.5 * s : 0;
+    bottom_band = f.horizontal ? 1.6 * s : 1.8 * s;
+  }
+
+  void draw_axis_titles() {
+    const auto* bottom_title = f.horizontal ? &chart.value_axis_title : &chart.category_axis_title;
+    const auto* left_title = f.horizontal ? &chart.category_axis_title : &chart.value_axis_title;
+    if (*bottom_title && !(*bottom_title)->empty()) {
+      const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::value : ChartAxisId::category);
+      render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
+                        ChartAlign::centre, ChartAnchor::bottom, sc.text, true);
+      bottom -= 1.9 * s;
+    }
+    if (*left_title && !(*left_title)->empty()) {
+      const double half = (bottom - top) / 2;
+      // A quarter turn against the clock about the centre of the title band.
+      const Affine turn{0, -1, 1, 0, left + 0.8 * s, (top + bottom) / 2};
+      const Affine rotated = sc.T.after(turn);
+      const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::category : ChartAxisId::value);
+      render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
+                        ChartAlign::centre, ChartAnchor::middle, sc.text, true);
+      left += 1.9 * s;
+      left_title_drawn = true;
+    }
+  }
+
+  // Tick target for the plot's length along the value axis, below being the room under it.
+  std::uint32_t tick_target(double below) const {
+    const double raw_n = f.horizontal ? std::floor((right - left - value_band) / (6 * s))
+                                      : std::floor((bottom - top - below) / (1.9 * s));
+    return static_cast<std::uint32_t>(clamped_count(raw_n, 2, 12));
+  }
+
+  // The scales, their ticks, and the bands beside a vertical chart's plot.
+  void size_axes(std::uint32_t N) {
     log = false;
     if (const auto l = model::axis_log_scale(chart, N)) {
       scale = *l;
@@ -466,7 +519,6 @@ AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
     if (!f.horizontal) f.secondary = model::chart_value_axis_scale(chart, true, N);
     const std::int64_t count = tick_count(scale.min, scale.max, scale.major_unit);
     ticks = chart_axis_range_values(log, log_base, scale.min, scale.major_unit, 0, count);
-    // Bands beside the plot.
     if (!f.horizontal) {
       value_band = chart.value_axis_deleted
                        ? 0.5 * s
@@ -474,59 +526,87 @@ AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
                                   0.3 * (right - left));
     }
     secondary_band = 0;
-    if (f.secondary && secondary_labels_asked) {
+    if (f.secondary && !f.horizontal && !chart.secondary_axis_deleted) {
       const SecondaryAxisTicks t{f.secondary->min, f.secondary->max, f.secondary->major_unit};
       secondary_band = std::min(std::max(1.5 * s, chart_axis_label_width(true, t, {}, chart, s)), 0.3 * (right - left));
     }
-  };
-  size_axes(tick_target(1.8 * s));
-  const bool secondary_labels = f.secondary && !chart.secondary_axis_deleted;
+  }
 
-  // The plot rectangle; below a vertical chart's plot, the room its category labels take.
-  double bottom_band = f.horizontal ? 1.6 * s : 1.8 * s;
-  f.x0 = left + value_band;
-  f.y0 = top;
-  f.x1 = right - secondary_band;
-  std::optional<CategoryLabelPlan> label_plan;
-  if (!f.horizontal && !(scatter_type(chart) && chart_x_value_range(chart.series, {}).found)) {
-    AxisFrame probe = f;
-    if (inner) probe.x0 = inner->x0, probe.x1 = inner->x1;
+  // The categories' bands along the axis, before the plot is final.
+  std::vector<CategoryLabelSlot> probe_slots(const AxisFrame& probe_frame) const {
+    AxisFrame probe = probe_frame;
     place_categories(chart, probe);
     std::vector<CategoryLabelSlot> slots;
     slots.reserve(chart.categories.size());
     for (std::size_t i = 0; i < chart.categories.size(); ++i)
       slots.push_back({probe.category_centre(i), probe.category_width(i)});
-    const auto measure = [&](std::string_view text) { return chart_text_size(sc.colors, text, s, false).width; };
+    return slots;
+  }
+
+  // Vertical charts: the category labels' plan, and the room they take below the plot.
+  void plan_labels_below() {
+    AxisFrame probe = f;
+    if (inner) probe.x0 = inner->x0, probe.x1 = inner->x1;
+    const auto slots = probe_slots(probe);
+    const auto measure = [&](std::string_view text) { return label_width(text); };
     // Turned labels take at most 40 % of the box's height; under a plot placed by the chart part,
-    // the room down to the frame's foot, or to the axis title drawn below them.
+    // the room down to the frame's foot, to the axis title drawn below them, or to the text
+    // the chart part placed there.
     const bool bottom_title_drawn = bottom < box.y1;
-    const double room =
-        inner ? (bottom_title_drawn ? bottom : 0.99 * sc.h) - inner->y1 : 0.4 * (bottom - top);
-    label_plan = plan_category_labels(chart, chart.categories, slots, s, room, measure);
-    if (label_plan->depth > bottom_band + 1e-9) {
-      bottom_band = label_plan->depth;
+    double foot = bottom_title_drawn ? bottom : 0.99 * sc.h;
+    if (inner && floor && *floor > inner->y1) foot = std::min(foot, *floor - 0.3 * s);
+    const double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
+    below = plan_category_labels(chart, chart.categories, slots, s, room, measure);
+    if (below->depth > bottom_band + 1e-9) {
+      bottom_band = below->depth;
       if (!inner) {
         const std::uint32_t N = tick_target(bottom_band);
         if (N != tick_target(1.8 * s)) size_axes(N);
-        f.x0 = left + value_band;
-        f.x1 = right - secondary_band;
       }
     }
   }
-  f.y1 = bottom - bottom_band;
-  if (inner) f.x0 = inner->x0, f.y0 = inner->y0, f.x1 = inner->x1, f.y1 = inner->y1;
-  const double L = inner ? f.x0 - value_band : left, R = inner ? f.x1 + secondary_band : right;
-  f.primary = ValueAxisMapping{.log = log,
-                               .log_base = log_base,
-                               .minimum = scale.min,
-                               .maximum = scale.max,
-                               .horizontal = f.horizontal,
-                               .plot = {f.x0, f.y0, f.x1, f.y1},
-                               .span = std::max(scale.max - scale.min, 1e-9)};
 
-  if (chart.plot_area_fill) fill_area(sc.canvas, sc.colors, *chart.plot_area_fill, sc.T, f.x0, f.y0, f.x1, f.y1);
+  // Horizontal charts: the category labels' plan, and the band it takes left of the plot: as
+  // wide as the widest label drawn, at most 40 % of the chart's width.
+  void plan_labels_beside() {
+    AxisFrame probe = f;
+    probe.y0 = inner ? inner->y0 : top;
+    probe.y1 = inner ? inner->y1 : bottom - bottom_band;
+    const auto slots = probe_slots(probe);
+    const auto measure = [&](std::string_view text) { return label_width(text); };
+    const double line = chart_text_size(sc.colors, "Ag", s, chart.category_labels_bold).height;
+    double room = std::min(0.4 * sc.w, 0.6 * (right - left));
+    if (inner) room = std::min(room, inner->x0 - (left_title_drawn ? left : 0.01 * sc.w));
+    beside = plan_side_labels(chart, chart.categories, slots, s, std::max(line, 1.2 * s), room - 0.9 * s, measure);
+    const std::uint32_t N = tick_target(0);
+    // At least half the first value label's width, which is centred on the plot's left edge.
+    value_band = std::max({1.5 * s, beside->width + 0.9 * s, 0.5 * chart_axis_label_width(false, {}, ticks, chart, s)});
+    if (!inner && tick_target(0) != N) size_axes(tick_target(0));
+  }
 
-  const auto grid_line = [&](Path& path, double p) {
+  // The plot rectangle.
+  void place_plot() {
+    f.x0 = left + value_band;
+    f.y0 = top;
+    f.x1 = right - secondary_band;
+    f.y1 = bottom - bottom_band;
+    if (inner) f.x0 = inner->x0, f.y0 = inner->y0, f.x1 = inner->x1, f.y1 = inner->y1;
+    L = inner ? f.x0 - value_band : left;
+    R = inner ? f.x1 + secondary_band : right;
+    f.primary = ValueAxisMapping{.log = log,
+                                 .log_base = log_base,
+                                 .minimum = scale.min,
+                                 .maximum = scale.max,
+                                 .horizontal = f.horizontal,
+                                 .plot = {f.x0, f.y0, f.x1, f.y1},
+                                 .span = std::max(scale.max - scale.min, 1e-9)};
+  }
+
+  void fill_plot() const {
+    if (chart.plot_area_fill) fill_area(sc.canvas, sc.colors, *chart.plot_area_fill, sc.T, f.x0, f.y0, f.x1, f.y1);
+  }
+
+  void grid_line(Path& path, double p) const {
     if (f.horizontal) {
       path.push_back(geom::PathSegment::move_to({p, f.y0}));
       path.push_back(geom::PathSegment::line_to({p, f.y1}));
@@ -534,8 +614,10 @@ AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
       path.push_back(geom::PathSegment::move_to({f.x0, p}));
       path.push_back(geom::PathSegment::line_to({f.x1, p}));
     }
-  };
-  if (chart.minor_gridlines) {
+  }
+
+  void draw_minor_gridlines() const {
+    if (!chart.minor_gridlines) return;
     const double m = std::max(scale.major_unit / 5, 1e-12);
     const std::int64_t minor = clamped_count(std::round(f.primary.span / m), 1, 500);
     Path path;
@@ -546,77 +628,127 @@ AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner) {
     }
     chart_stroke_path(sc.canvas, sc.T, path, kMinorGrid, chart_stroke(0.75));
   }
-  for (const double t : ticks) {
-    const double p = f.value_to_position(t);
-    const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
-    const std::string label = chart.value_axis_deleted ? std::string() : chart_axis_text(chart, false, t);
-    if (f.horizontal) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
-                        ChartAlign::centre, ChartAnchor::top, sc.text, false);
-    } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right,
-                        ChartAnchor::middle, sc.text, false);
-    }
-    if (chart.major_gridlines) {
-      Path path;
-      grid_line(path, p);
-      chart_stroke_path(sc.canvas, sc.T, path, kMajorGrid, chart_stroke(0.75));
+
+  void draw_major_gridlines_and_value_labels() const {
+    const bool bold = chart.value_labels_bold;
+    for (const double t : ticks) {
+      const double p = f.value_to_position(t);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
+      const std::string label = chart.value_axis_deleted ? std::string() : chart_axis_text(chart, false, t);
+      if (f.horizontal) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
+                          ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+      } else {
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right,
+                          ChartAnchor::middle, sc.text, bold);
+      }
+      if (chart.major_gridlines) {
+        Path path;
+        grid_line(path, p);
+        chart_stroke_path(sc.canvas, sc.T, path, kMajorGrid, chart_stroke(0.75));
+      }
     }
   }
-  if (secondary_labels) {
+
+  void draw_secondary_labels() const {
+    if (!f.secondary || chart.secondary_axis_deleted) return;
     const std::int64_t count2 = tick_count(f.secondary->min, f.secondary->max, f.secondary->major_unit);
     for (std::int64_t i = 0; i <= count2; ++i) {
       const double v = f.secondary->min + static_cast<double>(i) * f.secondary->major_unit;
       const double y = f.secondary_position(v);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::secondary);
       render_chart_text(sc.canvas, sc.colors, sc.T, chart_axis_text(chart, true, v), {f.x1 + 0.4 * s, y - s, R, y + s},
-                        s, ChartAlign::left, ChartAnchor::middle, sc.text, false);
+                        s, ChartAlign::left, ChartAnchor::middle, sc.text, chart.value_labels_bold);
     }
   }
-
-  place_categories(chart, f);
 
   // The x scale of scatter charts.
-  if (!f.horizontal) {
-    if (scatter_type(chart)) {
-      const XValueRange xr = chart_x_value_range(chart.series, {});
-      if (xr.found) {
-        const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
-        double lo = xr.min, hi = xr.max;
-        if (chart.kind == ck::kBubble) {
-          std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
-                                                 0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
-        }
-        f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
-      }
+  void place_x_scale() {
+    if (f.horizontal || !scatter_type(chart)) return;
+    const XValueRange xr = chart_x_value_range(chart.series, {});
+    if (!xr.found) return;
+    const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
+    double lo = xr.min, hi = xr.max;
+    if (chart.kind == ck::kBubble) {
+      std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
+                                             0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
     }
+    f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
   }
-  if (f.xscale) {
+
+  void draw_x_labels() const {
     const auto& xs = *f.xscale;
     const std::int64_t xcount = tick_count(xs.min, xs.max, xs.major_unit);
     for (std::int64_t i = 0; i <= xcount; ++i) {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
       const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::x_value);
-      render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s}, s,
-                        ChartAlign::centre, ChartAnchor::top, sc.text, false);
+      render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s},
+                        s, ChartAlign::centre, ChartAnchor::top, sc.text, chart.value_labels_bold);
     }
-  } else if (f.horizontal) {
-    const std::size_t every = std::max<std::size_t>(chart.category_label_skip, 1);
-    for (std::size_t i = 0; i < chart.categories.size(); i += every) {
-      const double c = f.category_centre(i);
-      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
-      render_chart_text(sc.canvas, sc.colors, sc.T, chart.categories[i], {L, c - s, f.x0 - 0.4 * s, c + s}, s,
-                        ChartAlign::right, ChartAnchor::middle, sc.text, false);
-    }
-  } else if (label_plan) {
-    render_category_labels(sc, f, *label_plan);
   }
 
-  const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
-  f.base_position = f.value_to_position(base_value);
-  if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
-  return f;
+  // The category labels beside a horizontal chart's plot, as planned.
+  void draw_labels_beside() const {
+    const double line = kLabelLine * s;
+    for (std::size_t i = 0; i < chart.categories.size() && i < beside->texts.size(); ++i) {
+      if (!beside->shown(i)) continue;
+      const std::string& text = beside->texts[i];
+      const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
+      const double c = f.category_centre(i), half = std::max(s, 0.5 * lines * line + 0.1 * s);
+      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
+                                    text.find('\n') != std::string::npos);
+      render_chart_text(sc.canvas, sc.colors, sc.T, text, {L, c - half, f.x0 - 0.4 * s, c + half}, s,
+                        ChartAlign::right, ChartAnchor::middle, sc.text, chart.category_labels_bold);
+    }
+    report_label_fit(beside->wrapped ? ChartLabelFitDrawn::wrapped : ChartLabelFitDrawn::flat, 0, beside->every,
+                     beside->shortened);
+  }
+
+  void draw_labels() const {
+    if (f.xscale) {
+      draw_x_labels();
+    } else if (beside) {
+      draw_labels_beside();
+    } else if (below) {
+      render_category_labels(sc, f, *below);
+    }
+  }
+
+  // The base value's position, and the layout report.
+  AxisFrame finish() {
+    const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
+    f.base_position = f.value_to_position(base_value);
+    if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
+    return std::move(f);
+  }
+
+  AxisFrame run() {
+    find_direction();
+    draw_axis_titles();
+    size_axes(tick_target(1.8 * s));
+    if (f.horizontal) {
+      plan_labels_beside();
+    } else if (has_category_labels()) {
+      f.x0 = left + value_band;
+      f.y0 = top;
+      f.x1 = right - secondary_band;
+      plan_labels_below();
+    }
+    place_plot();
+    fill_plot();
+    draw_minor_gridlines();
+    draw_major_gridlines_and_value_labels();
+    draw_secondary_labels();
+    place_categories(chart, f);
+    place_x_scale();
+    draw_labels();
+    return finish();
+  }
+};
+
+AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner, std::optional<double> floor) {
+  return AxisLayout(sc, box, inner, floor).run();
 }
 
 // ---- Bars -----------------------------------------------------------------------------------
@@ -1170,11 +1302,11 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
   const bool by_part = m && (m->x || m->y);
   // Where it stays, on one line, the one layout that measures it draws it.
   const double one_line =
-      by_part ? chart_text_size(sc.colors, title, ts, false).width
+      by_part ? chart_text_size(sc.colors, title, ts, sc.chart.title_bold).width
               : render_chart_text_unless_wider(sc.canvas, sc.colors, sc.T, title, {0, top, w, top + band}, ts,
-                                               ChartAlign::centre, ChartAnchor::top, sc.text, false, wrap_width);
+                                               ChartAlign::centre, ChartAnchor::top, sc.text, sc.chart.title_bold, wrap_width);
   const bool wraps = one_line > wrap_width;
-  const auto size = wraps ? chart_text_size(sc.colors, title, ts, false, wrap_width) : ChartTextSize{one_line, 0};
+  const auto size = wraps ? chart_text_size(sc.colors, title, ts, sc.chart.title_bold, wrap_width) : ChartTextSize{one_line, 0};
   const double extra = wraps ? std::max(size.height - band, 0.0) : 0;
   if (by_part) {
     const double tw = std::min(size.width, wrap_width);
@@ -1183,13 +1315,13 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
     const Box room{placed.x0, placed.y0, std::min(placed.x1 + 0.1 * ts, w), placed.y1};
     if (wraps) {
       render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::centre, ChartAnchor::top,
-                                sc.text, false);
+                                sc.text, sc.chart.title_bold);
     } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::left, ChartAnchor::top, sc.text, false);
+      render_chart_text(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::left, ChartAnchor::top, sc.text, sc.chart.title_bold);
     }
   } else if (wraps) {
     render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, {0.04 * w, top, 0.96 * w, top + band + extra}, ts,
-                              ChartAlign::centre, ChartAnchor::top, sc.text, false);
+                              ChartAlign::centre, ChartAnchor::top, sc.text, sc.chart.title_bold);
   }
   top += 1.7 * ts + extra;
 }
@@ -1198,7 +1330,7 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
 // unless it overlays the plot. Labels that would run off the frame (or, on the left, into the
 // plot) are broken into lines; a row of entries wider than the chart continues on the next.
 void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& entries, double w, double h,
-                   double& left, double& top, double& right, double& bottom) {
+                   double& left, double& top, double& right, double& bottom, Box& drawn) {
   const auto& chart = sc.chart;
   const double s = sc.s;
   const Affine& T = sc.T;
@@ -1296,6 +1428,7 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
     x = placed.x0, y = placed.y0;
   }
   if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
+  drawn = {x, y, x + W, y + H};
   chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
   if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - kept;
   // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
@@ -1351,7 +1484,17 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   }
   const auto entries = legend_entries(colors, chart);
   double left = 0.04 * w, right = 0.96 * w, bottom = 0.96 * h;
-  if (!entries.empty() && chart.legend_position) render_legend(sc, entries, w, h, left, top, right, bottom);
+  // A legend the chart part places in the chart's lower third, beside the plot's extent: the
+  // category labels under the plot keep clear of it.
+  std::optional<double> floor;
+  if (!entries.empty() && chart.legend_position) {
+    Box legend;
+    render_legend(sc, entries, w, h, left, top, right, bottom, legend);
+    const auto& m = chart.legend_layout;
+    if (m && (m->x || m->y) && !chart.legend_overlay && legend.y0 >= h * 2 / 3 && legend.x0 < right &&
+        legend.x1 > left)
+      floor = legend.y0;
+  }
   Box plot{left, top, right, bottom};
   std::optional<Box> inner;
   if (const auto& m = chart.plot_area_layout; m && m->w && m->h) {
@@ -1390,7 +1533,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     case ck::kFilledRadar: render_radar_chart(canvas, colors, chart, T, plot, s, text); return;
     default: break;
   }
-  const AxisFrame f = layout_axes(sc, plot, inner);
+  const AxisFrame f = layout_axes(sc, plot, inner, floor);
   const ValueToPosition to_position = [&f](double v) { return f.value_to_position(v); };
   if (box_whisker) {
     render_box_whisker_series(canvas, colors, chart, *box_whisker, T, {f.x0, f.y0, f.x1, f.y1}, f.band, f.horizontal,

@@ -113,6 +113,36 @@ std::optional<double> font_size_in(const PptxXmlElement* holder) {
   return tx_pr ? chart_find_font_size(*tx_pr, 0) : std::nullopt;
 }
 
+bool bold_in(const PptxXmlElement* holder) {
+  if (!holder) return false;
+  const PptxXmlElement* tx_pr = pptx_xml_child(*holder, "txPr");
+  return tx_pr && chart_find_bold(*tx_pr, 0).value_or(false);
+}
+
+// A title is bold as its first run is: by the run's own properties, else by its paragraph's
+// defaults, else by the title's text properties.
+bool title_bold(const PptxXmlElement& title) {
+  if (const PptxXmlElement* rich = pptx_xml_child_path(title, {"tx", "rich"})) {
+    for (const PptxXmlNode& n : rich->children) {
+      const PptxXmlElement* p = n.element();
+      if (!p || !pptx_xml_is_named(*p, "p")) continue;
+      const PptxXmlElement* defaults = pptx_xml_child_path(*p, {"pPr", "defRPr"});
+      for (const PptxXmlNode& r : p->children) {
+        const PptxXmlElement* run = r.element();
+        if (!run || !pptx_xml_is_named(*run, "r")) continue;
+        if (const PptxXmlElement* props = pptx_xml_child(*run, "rPr")) {
+          if (const auto b = pptx_xml_attr_opt_bool(*props, "b")) return *b;
+        }
+        if (defaults) {
+          if (const auto b = pptx_xml_attr_opt_bool(*defaults, "b")) return *b;
+        }
+        return bold_in(&title);
+      }
+    }
+  }
+  return bold_in(&title);
+}
+
 std::optional<model::Color> text_color_in(const PptxXmlElement* holder) {
   if (!holder) return std::nullopt;
   const PptxXmlElement* tx_pr = pptx_xml_child(*holder, "txPr");
@@ -172,7 +202,10 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
     if ((chart.axis_text_size = font_size_in(holder))) break;
   }
   if (!chart.axis_text_size) chart.axis_text_size = font_size_in(&chart_space);
+  chart.category_labels_bold = bold_in(cat_axis);
+  chart.value_labels_bold = bold_in(value_axis);
   if (const PptxXmlElement* title = pptx_xml_child(chart_elem, "title")) {
+    chart.title_bold = title_bold(*title);
     const PptxXmlElement* rich = pptx_xml_child_path(*title, {"tx", "rich"});
     if (rich) chart.title_text_size = chart_find_font_size(*rich, 0);
     if (!chart.title_text_size) chart.title_text_size = font_size_in(title);
@@ -191,6 +224,19 @@ std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsign
       if (const auto sz = pptx_xml_attr_f64(*c, "sz"); sz && *sz > 0) return std::clamp(*sz / 100.0, 1.0, 400.0);
     }
     if (auto found = chart_find_font_size(*c, depth + 1)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> chart_find_bold(const PptxXmlElement& element, unsigned depth) {
+  if (depth > kChartTextSearchDepth) return std::nullopt;
+  for (const PptxXmlNode& n : element.children) {
+    const PptxXmlElement* c = n.element();
+    if (!c) continue;
+    if (pptx_xml_is_named(*c, "defRPr") || pptx_xml_is_named(*c, "rPr")) {
+      if (const auto b = pptx_xml_attr_opt_bool(*c, "b")) return b;
+    }
+    if (auto found = chart_find_bold(*c, depth + 1)) return found;
   }
   return std::nullopt;
 }

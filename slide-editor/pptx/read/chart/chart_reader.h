@@ -78,6 +78,8 @@ std::vector<std::string> chart_read_point_texts(const PptxXmlElement& reference,
 std::optional<model::Fill> chart_read_shape_fill(const PptxXmlElement* element);
 std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsigned depth);
 std::optional<model::Color> chart_find_text_color(const PptxXmlElement& element, unsigned depth);
+// The bold flag of the first run properties (or defaults) below element that say one.
+std::optional<bool> chart_find_bold(const PptxXmlElement& element, unsigned depth);
 // An axis's own number format, or the format of the first series drawn on it
 // when the axis has none or follows its source.
 std::optional<std::string> chart_axis_number_format(const PptxXmlElement& plot_area, const PptxXmlElement& axis);

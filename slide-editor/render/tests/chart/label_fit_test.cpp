@@ -248,9 +248,139 @@ TEST(CategoryLabelFit, PublicDeckChartsLabelsDoNotPileUp) {
     render_chart_frame(canvas, *colors, chart, Affine{}, frame.cx, frame.cy, layout);
     const auto drawn = category_labels(layout);
     ASSERT_GE(drawn.size(), 4u);
+    if (number == 5) {
+      // Too close to lie flat and too long for the room under the plot the chart part placed:
+      // every label turned by 45 degrees, shortened where it must be, none left out.
+      EXPECT_EQ(layout.category_labels_drawn, ChartLabelFitDrawn::turned);
+      EXPECT_EQ(layout.category_label_angle, -45);
+      EXPECT_EQ(drawn.size(), chart.categories.size());
+      for (const auto* b : drawn) EXPECT_FALSE(b->clipped) << b->text;
+      continue;
+    }
     EXPECT_EQ(colliding_pairs(drawn), 0u);
     label_step(drawn, chart.categories.size());
     for (const auto* b : drawn) EXPECT_EQ(b->text.find("\u2026"), std::string::npos) << b->text;
+  }
+}
+
+const std::vector<std::string>& state_names() {
+  static const std::vector<std::string> kNames = {
+      "Alabama", "Alaska", "Arizona", "Arkansas", "California", "Colorado", "Connecticut", "Delaware",
+      "Florida", "Georgia", "Hawaii", "Idaho", "Illinois", "Indiana", "Iowa", "Kansas", "Kentucky",
+      "Louisiana", "Maine", "Maryland", "Massachusetts", "Michigan", "Minnesota", "Mississippi", "Missouri",
+      "Montana", "Nebraska", "Nevada", "New Hampshire", "New Jersey", "New Mexico", "New York",
+      "North Carolina", "North Dakota", "Ohio", "Oklahoma", "Oregon", "Pennsylvania", "Rhode Island",
+      "South Carolina"};
+  return kNames;
+}
+
+// Category labels beside a horizontal bar chart's plot take a band as wide as they need (within
+// 40 % of the chart's width), break onto two lines, and are shortened or thinned only when they
+// must be; whatever fit is asked, they stay inside the canvas, clear of each other and of the
+// plot, and the layout says how they were drawn.
+TEST(HorizontalCategoryLabels, FitBesideThePlot) {
+  const std::vector<std::string> seven = {"North Carolina", "Massachusetts", "Pennsylvania", "Ohio",
+                                          "Texas", "New Hampshire", "California"};
+  const std::vector<std::string> long_names = {"Ministry of Agriculture and Fisheries",
+                                               "Department of Regional Development", "Treasury"};
+  const std::vector<std::string> forty(state_names().begin(), state_names().begin() + 40);
+  struct Case {
+    const char* name;
+    std::vector<std::string> labels;
+    Fit fit;
+    double w, h, size;  // size 0: the chart's own
+    ChartLabelFitDrawn drawn;
+    bool some_shortened;
+    std::optional<model::ChartManualLayout> plot = {};  // a plot placed by the chart part
+  };
+  const Case cases[] = {
+      {"seven states", seven, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::flat, false},
+      {"seven states, wrap asked", seven, Fit::wrap, 800, 600, 0, ChartLabelFitDrawn::flat, false},
+      {"seven states, turn asked", seven, Fit::rotate, 800, 600, 0, ChartLabelFitDrawn::flat, false},
+      {"seven states, two rows asked", seven, Fit::stagger, 800, 600, 0, ChartLabelFitDrawn::flat, false},
+      {"seven states from a deck", seven, Fit::deck, 800, 600, 0, ChartLabelFitDrawn::flat, false},
+      {"seven states, whole", seven, Fit::whole, 800, 600, 0, ChartLabelFitDrawn::flat, false},
+      {"long names", long_names, Fit::automatic, 400, 300, 14, ChartLabelFitDrawn::wrapped, false},
+      {"long names, whole", long_names, Fit::whole, 400, 300, 14, ChartLabelFitDrawn::flat, true},
+      {"forty states", forty, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::thinned, false},
+      {"long names beside a placed plot", long_names, Fit::deck, 400, 300, 14, ChartLabelFitDrawn::wrapped, true,
+       model::ChartManualLayout{true, true, true, 0.3, 0.1, 0.65, 0.7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = series_chart(ck::kClusteredBar, c.labels, c.fit);
+    if (c.size > 0) chart.axis_text_size = c.size;
+    chart.plot_area_layout = c.plot;
+    const auto layout = laid_out(chart, c.w, c.h);
+    const auto drawn = category_labels(layout);
+    ASSERT_FALSE(drawn.empty());
+    const auto* plot = layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(layout.category_labels_drawn, c.drawn);
+    EXPECT_EQ(layout.category_labels_shortened, c.some_shortened);
+    EXPECT_EQ(colliding_pairs(drawn), 0u);
+    const std::size_t every = layout.category_labels_every;
+    EXPECT_EQ(drawn.size(), (c.labels.size() + every - 1) / every);
+    EXPECT_EQ(every > 1, c.drawn == ChartLabelFitDrawn::thinned);
+    // The band beside the plot is at most 40 % of the chart's width.
+    EXPECT_LE(plot->box.x0, 0.44 * c.w + 1);
+    std::size_t shortened = 0;
+    for (const auto* b : drawn) {
+      EXPECT_FALSE(b->clipped) << b->text;
+      EXPECT_GE(b->box.x0, 0) << b->text;
+      EXPECT_LE(b->box.x1, plot->box.x0) << b->text;
+      shortened += b->text.find("\u2026") != std::string::npos;
+    }
+    EXPECT_EQ(shortened > 0, c.some_shortened);
+  }
+}
+
+// A legend the chart part placed in the chart's lower third is not drawn over: the turned
+// category labels under the plot stop above it, under a plot the chart part placed as under
+// one the renderer placed.
+TEST(CategoryLabelFit, TurnedLabelsKeepOffALegendPlacedByHand) {
+  const std::vector<std::string> skills = {"Receptive vocabulary", "Expressive vocabulary",
+                                           "Listening comprehension", "Matching/ discrimination"};
+  for (const bool placed_plot : {true, false}) {
+    SCOPED_TRACE(placed_plot ? "plot placed by the chart part" : "plot placed by the renderer");
+    std::vector<std::vector<std::optional<double>>> values(5, V{1, 0.9, 0.8, 0.7});
+    auto chart = bare_chart(ck::kClusteredColumn, values, skills);
+    for (std::size_t k = 0; k < chart.series.size(); ++k) chart.series[k].name = "Group " + std::to_string(k + 1);
+    chart.axis_text_size = 16;
+    chart.legend_position = "b";
+    chart.legend_layout = placed_plot ? model::ChartManualLayout{false, true, true, 0.003, 0.728, 0.994, 0.272}
+                                      : model::ChartManualLayout{false, true, true, 0.003, 0.7, 0.994, 0.15};
+    if (placed_plot) chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.136, 0.182, 0.86, 0.338};
+    const auto layout = laid_out(chart, 258, 462);
+    const auto* legend = layout.find(ChartBoxKind::legend);
+    ASSERT_NE(legend, nullptr);
+    const auto drawn = category_labels(layout);
+    EXPECT_EQ(drawn.size(), skills.size());
+    EXPECT_EQ(layout.category_labels_every, 1u);
+    for (const auto* b : drawn) {
+      EXPECT_LE(b->box.y1, legend->box.y0 + 0.5) << b->text;
+      EXPECT_FALSE(b->clipped) << b->text;
+    }
+  }
+}
+
+// A deck chart that leaves its labels' turn unsaid, whose labels are too close to lie flat,
+// has them all turned by 45 degrees where their turned lines clear each other, shortened to
+// the room under a plot the chart part placed, before any is left out.
+TEST(CategoryLabelFit, DeckLabelsTurnBy45DegreesBeforeAnyIsLeftOut) {
+  auto chart = series_chart(ck::kClusteredColumn, age_bands(), Fit::deck);
+  chart.axis_text_size = 18;
+  chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.1, 0.03, 0.88, 0.76};
+  const auto layout = laid_out(chart, 900, 520);
+  const auto drawn = category_labels(layout);
+  EXPECT_EQ(layout.category_labels_drawn, ChartLabelFitDrawn::turned);
+  EXPECT_EQ(layout.category_label_angle, -45);
+  EXPECT_EQ(layout.category_labels_every, 1u);
+  EXPECT_TRUE(layout.category_labels_shortened);
+  ASSERT_EQ(drawn.size(), age_bands().size());
+  for (const auto* b : drawn) {
+    EXPECT_FALSE(b->clipped) << b->text;
+    EXPECT_LE(b->box.y1, 520.5) << b->text;
   }
 }
 
@@ -282,6 +412,49 @@ TEST(ChartTextRules, ManualPlotAreaTitleAndLegend) {
   const auto own = laid_out(chart, 500, 400);
   const auto& own_title = own.find(ChartBoxKind::title)->box;
   EXPECT_NEAR((own_title.x0 + own_title.x1) / 2, 250, 2);
+}
+
+// Text the chart says is bold (the category labels, the value labels, the title) is drawn with
+// more ink than its regular twin.
+TEST(ChartTextRules, BoldTextIsDrawnBold) {
+  // The ink (coverage summed) inside the boxes of the kind and axis, a little widened.
+  const auto ink = [](const model::Chart& chart, ChartBoxKind kind, ChartAxisId axis) {
+    RenderCanvas canvas(500, 400);
+    ChartLayout layout;
+    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 500, 400, layout);
+    const CanvasPixels pixels = canvas.finish();
+    double sum = 0;
+    for (const auto* b : layout.all(kind)) {
+      if (b->axis != axis) continue;
+      const auto x0 = static_cast<std::uint32_t>(std::clamp(b->box.x0 - 2, 0.0, 500.0));
+      const auto x1 = static_cast<std::uint32_t>(std::clamp(b->box.x1 + 2, 0.0, 500.0));
+      const auto y0 = static_cast<std::uint32_t>(std::clamp(b->box.y0 - 2, 0.0, 400.0));
+      const auto y1 = static_cast<std::uint32_t>(std::clamp(b->box.y1 + 2, 0.0, 400.0));
+      for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) sum += pixels.rgba[(std::size_t{y} * pixels.width + x) * 4 + 3];
+    }
+    return sum;
+  };
+  auto chart = bare_chart(ck::kClusteredColumn, {V{40, 55, 30}}, {"North", "South", "East"});
+  chart.title = "Regional sales";
+  const struct {
+    const char* name;
+    bool model::Chart::*flag;
+    ChartBoxKind kind;
+    ChartAxisId axis;
+  } cases[] = {
+      {"category labels", &model::Chart::category_labels_bold, ChartBoxKind::tick_label, ChartAxisId::category},
+      {"value labels", &model::Chart::value_labels_bold, ChartBoxKind::tick_label, ChartAxisId::value},
+      {"title", &model::Chart::title_bold, ChartBoxKind::title, ChartAxisId::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bold = chart;
+    bold.*c.flag = true;
+    const double regular_ink = ink(chart, c.kind, c.axis), bold_ink = ink(bold, c.kind, c.axis);
+    ASSERT_GT(regular_ink, 0);
+    EXPECT_GT(bold_ink, 1.15 * regular_ink);
+  }
 }
 
 TEST(ChartTextRules, WideLegendsAndTitlesStayInsideTheChart) {
