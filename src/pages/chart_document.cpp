@@ -101,7 +101,7 @@ base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) 
       row.values.push_back(cell_number(v));
       // The value scale draws data up to this magnitude; past it every bar would end at the limit.
       if (row.values.back() && std::abs(*row.values.back()) > quarvelin::model::kAxisValueLimit) {
-        return base::fail(std::string(op) + ": series "" + row.name + "" has the value " + cell_text(v) +
+        return base::fail(std::string(op) + ": series \"" + row.name + "\" has the value " + cell_text(v) +
                           ", larger than a chart can draw (values are limited to -1e307 .. 1e307)");
       }
     }

@@ -467,7 +467,8 @@ TEST(ChartPageDrawing, HugeValuesAreDrawnToScaleUpToTheLimitAndRefusedPastIt) {
   const OpOutcome refused = chart_document_apply(
       huge, "create", Json::parse(R"({"type":"clusteredBar","categories":["A"],"series":[{"name":"S1","values":[1e308]}]})"));
   EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.error.find("1e307"), std::string::npos) << refused.error;
+  EXPECT_EQ(refused.error.find("create: series \"S1\" has the value 1e"), 0u) << refused.error;
+  EXPECT_NE(refused.error.find("limited to -1e307 .. 1e307"), std::string::npos) << refused.error;
 }
 
 TEST(ChartPageDrawing, ALongTitleIsWrappedTheSameWayWithAndWithoutASubtitle) {
