@@ -245,6 +245,8 @@ struct Chart {
   double gap_width = 0;  // fraction of a bar's width, 0..5
   double overlap = 0;    // -1..1
   double hole_size = 0;  // 0..0.9
+  // The legacy style number (1-48; 2 colourful) of the office programs' style gallery: eight
+  // columns of colours (grey, colourful, one accent each) in six rows.
   std::uint32_t style = 0;
   std::string color_style;
   std::optional<Fill> plot_area_fill;

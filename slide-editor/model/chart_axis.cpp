@@ -156,8 +156,8 @@ ChartAxisScale axis_nice_scale(double data_low, double data_high, const ValueAxi
   double p = pad ? 0.05 : 0;
   bool wide = true;  // the span is at least kTinySpan (or came from non-finite data)
   if (std::isfinite(data_low) && std::isfinite(data_high)) {
-    lo = std::clamp(std::min(data_low, data_high), -kFixedLimit, kFixedLimit);
-    hi = std::clamp(std::max(data_low, data_high), -kFixedLimit, kFixedLimit);
+    lo = std::clamp(std::min(data_low, data_high), -kAxisValueLimit, kAxisValueLimit);
+    hi = std::clamp(std::max(data_low, data_high), -kAxisValueLimit, kAxisValueLimit);
     const double range = hi - lo;
     wide = range >= kTinySpan;
     p = !pad ? 0 : (wide ? range / 20 : std::fabs(hi) / 20);

@@ -15,6 +15,9 @@
 namespace quarvelin::model {
 
 inline constexpr std::uint32_t kAxisMaxTicks = 50;
+// Data of at most this magnitude is scaled as it is; the span of a scale from -limit to +limit,
+// padded and rounded to its unit, stays finite. Larger data is drawn at the limit.
+inline constexpr double kAxisValueLimit = 1e307;
 inline constexpr int kAxisMaxUnitSteps = 30;
 inline constexpr double kAxisMaxFixedUnitSteps = 1000;
 inline constexpr std::size_t kAxisMaxTrendlinesPerSeries = 8;

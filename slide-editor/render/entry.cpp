@@ -105,6 +105,18 @@ bool render_state_note_object_not_drawn(RenderState& state, const model::Shape& 
   return noted;
 }
 
+bool render_state_note_chart_series_hidden(RenderState& state, std::uint32_t series, const std::string& why) {
+  NotDrawn entry;
+  entry.what = NotDrawn::What::chart_series;
+  entry.tree = state.drawing_tree;
+  entry.media = series;
+  if (const model::Shape* shape = state.drawing_shape) {
+    entry.shape_id = shape->id;
+    entry.shape_name = shape->name;
+  }
+  return note_not_drawn(state, std::move(entry), [&] { return why; });
+}
+
 void render_state_count_visit(RenderState& state) {
   if (state.visits >= state.max_visits) {
     throw RenderLimitExceeded(fmt::format("more than {} shape visits", state.max_visits));

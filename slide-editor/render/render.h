@@ -78,16 +78,17 @@ struct SlideRenderOptions {
 // not be read or decoded (the grey box with diagonals is drawn instead) or an object frame
 // without a preview picture (drawn empty).
 struct NotDrawn {
-  enum class What : std::uint8_t { picture, background_picture, object_frame };
+  enum class What : std::uint8_t { picture, background_picture, object_frame, chart_series };
   // The shape tree the shape belongs to (the background counts as the slide's).
   enum class Tree : std::uint8_t { slide, layout, master };
   What what = What::picture;
   Tree tree = Tree::slide;
   std::uint32_t shape_id = 0;  // 0 for the background
   std::string shape_name;
-  std::uint32_t media = 0;  // the picture's media id (an object frame: 0)
+  std::uint32_t media = 0;  // the picture's media id (an object frame: 0; a chart series: its index)
   // A picture: what kept it out, naming its file ("image3.png is empty"); an object frame: what
-  // it holds (its label), or "no kind".
+  // it holds (its label), or "no kind"; a chart series drawn in the colour of what lies behind
+  // it (the chart's graphic frame is the shape): which series, in which colour.
   std::string why;
   bool operator==(const NotDrawn&) const = default;
 };

@@ -64,6 +64,9 @@ bool render_state_note_picture_not_drawn(RenderState& state, std::uint32_t media
                                          const std::function<std::string()>& why);
 // Notes that the object frame `shape`, being drawn, has no preview picture; true the first time.
 bool render_state_note_object_not_drawn(RenderState& state, const model::Shape& shape, const std::string& label);
+// Notes that series `series` of the chart being drawn cannot be told from what lies behind it;
+// once per shape and series: true the first time.
+bool render_state_note_chart_series_hidden(RenderState& state, std::uint32_t series, const std::string& why);
 
 // Marks what a drawing belongs to, and puts back what was marked before when it ends.
 class DrawingScope {

@@ -9,6 +9,7 @@
 #include "documents/builtin_docs.h"
 #include "pages/chart_marks.h"
 #include "pages/json_fields.h"
+#include "slide-editor/model/chart_axis.h"
 
 namespace pelnor::pages {
 
@@ -96,7 +97,14 @@ base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) 
       return base::fail(std::string(op) + ": series \"" + row.name + "\" has " + std::to_string(values->size()) +
                         " values for " + std::to_string(table.categories.size()) + " categories");
     }
-    for (const Json& v : *values) row.values.push_back(cell_number(v));
+    for (const Json& v : *values) {
+      row.values.push_back(cell_number(v));
+      // The value scale draws data up to this magnitude; past it every bar would end at the limit.
+      if (row.values.back() && std::abs(*row.values.back()) > quarvelin::model::kAxisValueLimit) {
+        return base::fail(std::string(op) + ": series \"" + row.name + "\" has the value " + cell_text(v) +
+                          ", larger than a chart can draw (values are limited to -1e307 .. 1e307)");
+      }
+    }
     row.values.resize(table.categories.size());
     table.series.push_back(std::move(row));
   }
@@ -588,10 +596,14 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
       if (key == "name" || key == "index" || key == "rename") continue;
       if (key == "color" || key == "visible" || key == "categoryColors") {
         style[key] = value;
-      } else if (key == "line" && value.is_object()) {
-        style["line"] = value;
-        for (const auto& [inner, v] : value.items())
-          if (inner != "width") unapplied.add("style_series", "line." + inner);
+      } else if ((key == "line" || key == "area") && value.is_object()) {
+        // Markers are drawn on the series of line, area and combination charts.
+        const bool marked = type == "line" || type == "stackedArea" || type == "stackedArea100" || type == "combo";
+        style[key] = value;
+        for (const auto& [inner, v] : value.items()) {
+          const bool drawn = (key == "line" && inner == "width") || (inner == "drawPoints" && marked);
+          if (!drawn) unapplied.add("style_series", key + "." + inner);
+        }
       } else {
         style[key] = value;
         unapplied.add("style_series", key);

@@ -92,6 +92,7 @@ void style_series(const ChartRecord& doc, const std::vector<std::size_t>& drawn,
       line.width = base::clamp_f64(*width, 0, 2000);
       s.line = line;
     }
+    if (style->draw_points == true) s.marker_symbol = "circle";
   }
   // A line takes its colour from its outline.
   for (model::ChartSeries& s : chart.series) {
@@ -438,7 +439,12 @@ void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const 
                                 render::ChartAnchor::top, ink, false);
       y += 1.5 * text_size;
     };
-    if (chart.title) header_text(render::ChartBoxKind::title, *chart.title, ts);
+    if (chart.title) {
+      // Wrapped as the renderer wraps a title alone.
+      recorder.texts_as(render::ChartBoxKind::title);
+      y += 1.5 * ts + render::render_chart_title_lines(canvas, colors, canvas_transform, *chart.title, ts,
+                                                       size.canvas_width, y, ink);
+    }
     header_text(render::ChartBoxKind::subtitle, subtitle, ss);
     chart.title.reset();
     header = y - 0.02 * size.canvas_height;

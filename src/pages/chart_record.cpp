@@ -72,6 +72,8 @@ ChartSeriesStyle style_of_entry(const Json& s) {
     out.category_colors.push_back(std::move(c));
   }
   out.line_width = json_field_number(object_at(s, "line"), "width");
+  out.draw_points = json_field_flag(object_at(s, "line"), "drawPoints");
+  if (!out.draw_points) out.draw_points = json_field_flag(object_at(s, "area"), "drawPoints");
   return out;
 }
 

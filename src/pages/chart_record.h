@@ -38,6 +38,7 @@ struct ChartSeriesStyle {
   std::optional<bool> visible;
   std::vector<ChartCategoryColor> category_colors;
   std::optional<double> line_width;
+  std::optional<bool> draw_points;  // line.drawPoints, else area.drawPoints
 };
 
 struct ChartAxisRecord {

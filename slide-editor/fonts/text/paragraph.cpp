@@ -24,6 +24,11 @@
 namespace quarvelin::fonts {
 namespace {
 
+// A grapheme cluster is shaped with at most this many scalars; the rest of it (a pile of
+// combining marks far past what any font stacks) stays in the text but draws nothing. The
+// shaping engine's cost grows with the square of one cluster's length.
+constexpr std::size_t kMaxShapedClusterScalars = 64;
+
 bool is_east_asian_upright(char32_t c) {
   static constexpr std::pair<char32_t, char32_t> kRanges[] = {
       {0x1100, 0x11FF}, {0x2460, 0x24FF}, {0x2E80, 0x2FFF}, {0x3000, 0x303F}, {0x3040, 0x30FF},
@@ -198,11 +203,13 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
   // 6. Grapheme clusters.
   const std::vector<std::uint8_t> graphemes = grapheme_starts(text);
   std::vector<std::pair<std::size_t, std::size_t>> clusters;
+  std::vector<std::uint8_t> unshaped(n, 0);  // past the cap of its cluster
   for (std::size_t i = 0; i < n; ++i) {
     if (!graphemes[i]) continue;
     std::size_t e = i + 1;
     while (e < n && !graphemes[e]) ++e;
     clusters.emplace_back(i, e);
+    for (std::size_t k = i + kMaxShapedClusterScalars; k < e; ++k) unshaped[k] = 1;
   }
 
   // 7. Face per grapheme cluster.
@@ -213,9 +220,9 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
     const std::size_t r = run_of[first];
     if (r >= out.runs.size()) continue;
     const ShapedRun& run = out.runs[r];
-    const std::u32string_view cluster(text.chars.data() + first, last - first);
+    const std::u32string_view cluster(text.chars.data() + first, std::min(last - first, kMaxShapedClusterScalars));
     bool neutral = !cluster_wants_emoji(cluster);
-    for (std::size_t i = first; i < last && neutral; ++i) {
+    for (std::size_t i = first; i < first + cluster.size() && neutral; ++i) {
       neutral = !char_script(text.chars[i]).has_value() && text.chars[i] != 0xFE0E;
     }
     FaceHandle chosen;
@@ -304,8 +311,14 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
   std::vector<double> pen(n, 0);
   std::vector<std::size_t> glyph_count(n, 0);
   for (std::size_t item_start = 0; item_start < n;) {
+    if (unshaped[item_start]) {
+      // No glyphs and no advance: part of the shaped cluster before it.
+      out.chars[item_start].cluster_start = out.chars[item_start - 1].cluster_start;
+      ++item_start;
+      continue;
+    }
     std::size_t item_end = item_start + 1;
-    while (item_end < n && same_item(item_start, item_end)) ++item_end;
+    while (item_end < n && !unshaped[item_end] && same_item(item_start, item_end)) ++item_end;
     const ShapedChar& first = out.chars[item_start];
     const ShapedRun& run = out.runs[first.run];
     const FaceHandle& face = out.faces[first.face];

@@ -158,9 +158,17 @@ TEST(ChartParts, GroupSettingsTitleLegendAndStyle) {
     EXPECT_DOUBLE_EQ(chart->hole_size, c.hole) << c.plot;
   }
   for (const auto& [style, want] : std::vector<std::pair<std::string, uint32_t>>{
-           {"+42", 42}, {"4294967296", 2}, {"-1", 2}, {"7x", 2}, {"4294967295", 4294967295u}}) {
+           {"+42", 42}, {"4294967296", 2}, {"-1", 2}, {"7x", 2}, {"4294967295", 4294967295u},
+           {"112", 12}, {"101", 1}, {"148", 48}, {"149", 149}}) {
     EXPECT_EQ(chart_of("<c:pieChart/>", "", "<c:style val=\"" + style + "\"/>")->style, want) << style;
   }
+  // The newer markup's style (numbered from 101) is the one taken where both are written.
+  const auto alternate = read(
+      "<c:chartSpace xmlns:c=\"urn:c\" xmlns:mc=\"urn:mc\"><mc:AlternateContent><mc:Choice Requires=\"c14\" "
+      "xmlns:c14=\"urn:c14\"><c14:style val=\"112\"/></mc:Choice><mc:Fallback><c:style val=\"12\"/></mc:Fallback>"
+      "</mc:AlternateContent><c:chart><c:plotArea><c:barChart/></c:plotArea></c:chart></c:chartSpace>");
+  ASSERT_TRUE(alternate);
+  EXPECT_EQ(alternate->style, 12u);
   struct TitleCase {
     std::string chart_extra;
     std::string plot;

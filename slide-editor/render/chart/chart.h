@@ -34,6 +34,13 @@ void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors,
 void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                   const Affine& transform, double w, double h, const BoxWhiskerInput* box_whisker);
 
+// A chart title centred in the band that starts at `top` across a frame `w` wide, broken into
+// lines where it is wider than 92 % of the width (in bold where `bold`): the renderer's own title, and the title a
+// caller draws above the chart (with a subtitle under it). The height it takes below one line.
+double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                                const std::string& title, double ts, double w, double top, model::Rgba color,
+                                bool bold = false);
+
 // The base text size: the chart's own, else min(w, h) / 22 within 7..18.
 double chart_base_text_size(const model::Chart& chart, double w, double h);
 

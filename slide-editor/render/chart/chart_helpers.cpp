@@ -24,11 +24,42 @@ std::int64_t total_order_key(double v) {
   return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
+// How many colours the chart's automatic colours are spread over: its points where one series
+// varies by point, else its series.
+std::uint64_t auto_color_count(const model::Chart& chart) {
+  if (chart.vary_colors && chart.series.size() == 1)
+    return std::max(chart.series.front().values.size(), chart.categories.size());
+  return chart.series.size();
+}
+
+// A legacy style's colour column: 0 grey, 1 the accents in turn, 2-7 accent1-accent6 alone.
+std::uint32_t legacy_style_column(const model::Chart& chart) {
+  return chart.style >= 1 && chart.style <= 48 ? (chart.style - 1) % 8 : 1;
+}
+
+// One colour (an accent, or grey) from dark to light across the colours of the chart: shaded
+// to 55 % for the first, the colour itself in the middle, tinted to 55 % for the last.
+model::Rgba shaded_color(model::Rgba base, std::uint64_t n, std::uint64_t count) {
+  if (count < 2) return base;
+  const double t = static_cast<double>(std::min(n, count - 1)) / static_cast<double>(count - 1);
+  const double f = 0.9 * t - 0.45;  // -0.45 .. 0.45
+  if (std::abs(f) < 1e-9) return base;
+  const model::ColorTransform shade{f < 0 ? model::ColorTransformKind::kShade : model::ColorTransformKind::kTint,
+                                    static_cast<std::int32_t>(std::lround((1 - std::abs(f)) * 100000))};
+  return model::color_apply_transforms(base, std::span<const model::ColorTransform>(&shade, 1));
+}
+
+constexpr model::Rgba kLegacyGrey = model::rgba(128, 128, 128);
+
 }  // namespace
 
 model::Rgba chart_auto_color(const model::ColorContext& colors, const model::Chart& chart, std::uint64_t n) {
   const std::string& style = chart.color_style;
   const bool mono = style.size() > 9 && style.starts_with("monochrome");
+  if (const std::uint32_t column = legacy_style_column(chart); !mono && column != 1) {
+    const model::Rgba base = column == 0 ? kLegacyGrey : accent(colors, column - 2);
+    return shaded_color(base, n, std::max(auto_color_count(chart), n + 1));
+  }
   const model::Rgba base = accent(colors, mono ? 0 : n % 6);
   const std::uint64_t cycle = mono ? n : n / 6;
   if (cycle == 0) return base;

@@ -19,7 +19,10 @@
 namespace quarvelin::render {
 
 // Accent (n mod 6) + 1, varied per cycle of six: none, shade 60 %, tint 60 %, then luminance
-// steps; a "monochrome..." colour style walks accent1 through the cycles point by point.
+// steps; a "monochrome..." colour style walks accent1 through the cycles point by point. A
+// legacy style number of a grey or one-accent column (style 1, 3-8, 9, 11-16 ...) shades that
+// grey or accent from dark to light across the series (the points of a one-series chart that
+// varies by point).
 model::Rgba chart_auto_color(const model::ColorContext& colors, const model::Chart& chart, std::uint64_t n);
 
 struct ChartLegendEntry {

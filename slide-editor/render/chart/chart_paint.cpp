@@ -1,11 +1,16 @@
 #include "slide-editor/render/chart/chart_paint.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "base/num.h"
 #include "slide-editor/geom/shape_geometry.h"
+#include "slide-editor/render/chart/chart_text.h"
 #include "slide-editor/render/fills.h"
+#include "slide-editor/render/state.h"
 
 namespace quarvelin::render {
 
@@ -16,6 +21,32 @@ constexpr double kChartArcTolerance = 0.1;
 std::uint32_t channel(model::Rgba c, int shift) { return (c >> shift) & 0xFFu; }
 
 }  // namespace
+
+model::Rgba chart_backdrop_color(const model::ColorContext& colors, const model::Chart& chart) {
+  if (const auto plot = chart_solid_color(colors, chart.plot_area_fill)) return *plot;
+  if (const auto area = chart_solid_color(colors, chart.chart_area_fill)) return *area;
+  return kChartWhite;
+}
+
+void chart_note_if_hidden(const model::ColorContext& colors, const model::Chart& chart, std::size_t series,
+                          model::Rgba color) {
+  if (channel(color, 24) < 128) return;
+  const model::Rgba behind = chart_backdrop_color(colors, chart);
+  if (channel(behind, 24) < 128) return;
+  std::uint32_t distance = 0;
+  for (const int shift : {0, 8, 16}) {
+    const auto a = channel(color, shift), b = channel(behind, shift);
+    distance += a > b ? a - b : b - a;
+  }
+  if (distance > 24) return;
+  const std::string name = series < chart.series.size() && !chart.series[series].name.empty()
+                               ? " \"" + chart.series[series].name + "\""
+                               : std::string();
+  render_state_note_chart_series_hidden(
+      render_state(), static_cast<std::uint32_t>(series),
+      fmt::format("series {}{} is drawn in #{:02X}{:02X}{:02X}, the colour behind it, and cannot be seen", series + 1,
+                  name, channel(color, 0), channel(color, 8), channel(color, 16)));
+}
 
 model::Rgba chart_lighten(model::Rgba color, double f) {
   auto step = [&](std::uint32_t c) {

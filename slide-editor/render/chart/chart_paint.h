@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "slide-editor/model/chart.h"
 #include "slide-editor/model/color.h"
+#include "slide-editor/model/color_context.h"
 #include "slide-editor/render/canvas.h"
 
 namespace quarvelin::render {
@@ -21,6 +23,13 @@ inline constexpr model::Rgba kChartGridGrey = chart_rgba(217, 217, 217);
 model::Rgba chart_lighten(model::Rgba color, double f);
 // The alpha byte scaled by f, rounded half away from zero, kept within 0..255.
 model::Rgba chart_scale_alpha(model::Rgba color, double f);
+
+// The colour behind the series of a chart: its plot's solid fill, else its own, else white.
+model::Rgba chart_backdrop_color(const model::ColorContext& colors, const model::Chart& chart);
+// Records (for the slide's list of what was not drawn) a series drawn in a colour that cannot be
+// told from what lies behind it.
+void chart_note_if_hidden(const model::ColorContext& colors, const model::Chart& chart, std::size_t series,
+                          model::Rgba color);
 
 // Round joins and caps, miter limit 4, the given dashes.
 StrokeSettings chart_stroke(double width, std::vector<double> dashes = {});

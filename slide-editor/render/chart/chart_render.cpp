@@ -882,6 +882,7 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         color = chart_fill_color(sc.colors, chart, ser, index);
       }
       chart_fill_rect(sc.canvas, sc.T, x0, y0, x1, y1, color);
+      if (!waterfall && chart_render_value_at(ser, c)) chart_note_if_hidden(sc.colors, chart, index, color);
       if (chart_layout_sink() != nullptr && (waterfall || chart_render_value_at(ser, c))) {
         // The value the bar stands at: its end away from the base (a waterfall step's end).
         const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : v >= 0 ? high : low;
@@ -932,6 +933,11 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
   const auto& chart = sc.chart;
   const bool combo = chart.kind == ck::kCombo;
   std::vector<double> sums(f.n, 0.0);
+  struct Marker {
+    Path path;
+    Rgba color = 0;
+  };
+  std::vector<Marker> area_markers;
   for (std::size_t index = 0; index < chart.series.size(); ++index) {
     const auto& ser = chart.series[index];
     const model::ChartKind k = combo ? ser.kind : chart.kind;
@@ -983,6 +989,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       if (k == 10) floor.push_back({x, f.map(below, on_secondary)});
     }
     if (pts.empty()) continue;
+    chart_note_if_hidden(sc.colors, chart, index, color);
     Path path{geom::PathSegment::move_to(pts[0])};
     const std::size_t m = pts.size();
     if (ser.smooth && !area && m > 2) {
@@ -995,10 +1002,30 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     } else {
       for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
     }
-    // The points as reported: a marker's (or a bubble's) box, at the value it stands at.
+    // Markers: on lines with markers and scatter series, on any line or area series that names
+    // its symbol, and on a lone point, which no line or area would show.
+    const bool lone = m == 1 && k != 13 && k != 14;
+    const bool named_symbol = ser.marker_symbol && *ser.marker_symbol != "none";
+    const bool markers = k == 7 || k == 13 || named_symbol || lone;
+    const std::string_view symbol = named_symbol ? std::string_view(*ser.marker_symbol)
+                                    : ser.marker_symbol && !lone ? std::string_view(*ser.marker_symbol)
+                                                                 : std::string_view("circle");
+    const auto draw_markers = [&](const auto& color_of) {
+      if (!markers) return;
+      for (std::size_t p = 0; p < pts.size(); ++p) {
+        Path marker = chart_marker_path(symbol, pts[p], 3.5);
+        if (marker.empty()) continue;
+        // An area's markers wait for every area, so that the area stacked on it does not cover them.
+        if (area) area_markers.push_back({std::move(marker), color_of(at[p])});
+        else chart_fill_path(sc.canvas, sc.T, marker, color_of(at[p]));
+      }
+    };
+    // The points as reported: a marker's (or a bubble's) box, at the value it stands at; only
+    // points that are in the picture, as a marker or on a line or area drawn through them.
     std::vector<double> radii(pts.size(), 3.5);
+    bool points_drawn = markers && symbol != "none";
     const auto report_points = [&] {
-      if (chart_layout_sink() == nullptr) return;
+      if (chart_layout_sink() == nullptr || !points_drawn) return;
       for (std::size_t p = 0; p < pts.size(); ++p) {
         if (k == 14 && !(radii[p] > 0)) continue;
         const double r = std::max(radii[p], 1.0);
@@ -1018,15 +1045,10 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       fill.push_back(geom::PathSegment::close());
       chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
+      points_drawn = points_drawn || m > 1;
+      draw_markers([&](std::size_t) { return color; });
       report_points();
       continue;
-    }
-    // An outline of no fill draws no line (a line series of markers only); bubbles have none.
-    const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
-    if (k != 13 && k != 14 && !no_line) {
-      double width = 2.25;
-      if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
-      chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
     }
     // Each point's own fill wins over the series colour.
     const auto point_color = [&](std::size_t i, Rgba fallback) {
@@ -1036,6 +1058,14 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
       return fallback;
     };
+    // An outline of no fill draws no line (a line series of markers only); bubbles have none.
+    const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
+    if (k != 13 && k != 14 && !no_line) {
+      double width = 2.25;
+      if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
+      chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
+      points_drawn = points_drawn || m > 1;
+    }
     if (k == 14) {
       const double largest = bubble_radius_largest(f);
       const double biggest_size = largest_bubble_size(chart);
@@ -1059,12 +1089,9 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
         chart_fill_path(sc.canvas, sc.T, circle, chart_scale_alpha(c, 0.75));
         chart_stroke_path(sc.canvas, sc.T, circle, c, chart_stroke(0.75));
       }
-    } else if (k == 7 || k == 13) {
-      const std::string_view symbol = ser.marker_symbol ? std::string_view(*ser.marker_symbol) : "circle";
-      for (std::size_t p = 0; p < pts.size(); ++p) {
-        const Path marker = chart_marker_path(symbol, pts[p], 3.5);
-        if (!marker.empty()) chart_fill_path(sc.canvas, sc.T, marker, point_color(at[p], color));
-      }
+      points_drawn = true;
+    } else {
+      draw_markers([&](std::size_t i) { return point_color(i, color); });
     }
     report_points();
     if (!point_labels_shown(chart, ser)) continue;
@@ -1090,6 +1117,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       }
     }
   }
+  for (const Marker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
@@ -1296,32 +1324,26 @@ Box manual_box(const model::ChartManualLayout& m, Box fallback, double w, double
 // The title at the top, centred; broken into lines when it is wider than the chart, or where
 // the chart part places it. `top` moves below the room it takes.
 void render_chart_title(const ChartScene& sc, const std::string& title, double ts, double w, double h, double& top) {
+  const auto& m = sc.chart.title_layout;
+  if (!m || !(m->x || m->y)) {
+    top += 1.7 * ts + render_chart_title_lines(sc.canvas, sc.colors, sc.T, title, ts, w, top, sc.text, sc.chart.title_bold);
+    return;
+  }
   const double band = 1.3 * ts;
   const double wrap_width = 0.92 * w;
-  const auto& m = sc.chart.title_layout;
-  const bool by_part = m && (m->x || m->y);
-  // Where it stays, on one line, the one layout that measures it draws it.
-  const double one_line =
-      by_part ? chart_text_size(sc.colors, title, ts, sc.chart.title_bold).width
-              : render_chart_text_unless_wider(sc.canvas, sc.colors, sc.T, title, {0, top, w, top + band}, ts,
-                                               ChartAlign::centre, ChartAnchor::top, sc.text, sc.chart.title_bold, wrap_width);
+  const double one_line = chart_text_size(sc.colors, title, ts, sc.chart.title_bold).width;
   const bool wraps = one_line > wrap_width;
   const auto size = wraps ? chart_text_size(sc.colors, title, ts, sc.chart.title_bold, wrap_width) : ChartTextSize{one_line, 0};
   const double extra = wraps ? std::max(size.height - band, 0.0) : 0;
-  if (by_part) {
-    const double tw = std::min(size.width, wrap_width);
-    const Box placed = manual_box(*m, {(w - tw) / 2, top, (w + tw) / 2, top + band + extra}, w, h);
-    // A hair wider than the text, so that rounding never breaks its last word onto a new line.
-    const Box room{placed.x0, placed.y0, std::min(placed.x1 + 0.1 * ts, w), placed.y1};
-    if (wraps) {
-      render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::centre, ChartAnchor::top,
-                                sc.text, sc.chart.title_bold);
-    } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::left, ChartAnchor::top, sc.text, sc.chart.title_bold);
-    }
-  } else if (wraps) {
-    render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, {0.04 * w, top, 0.96 * w, top + band + extra}, ts,
-                              ChartAlign::centre, ChartAnchor::top, sc.text, sc.chart.title_bold);
+  const double tw = std::min(size.width, wrap_width);
+  const Box placed = manual_box(*m, {(w - tw) / 2, top, (w + tw) / 2, top + band + extra}, w, h);
+  // A hair wider than the text, so that rounding never breaks its last word onto a new line.
+  const Box room{placed.x0, placed.y0, std::min(placed.x1 + 0.1 * ts, w), placed.y1};
+  if (wraps) {
+    render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::centre, ChartAnchor::top,
+                              sc.text, sc.chart.title_bold);
+  } else {
+    render_chart_text(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::left, ChartAnchor::top, sc.text, sc.chart.title_bold);
   }
   top += 1.7 * ts + extra;
 }
@@ -1463,6 +1485,20 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
 }
 
 }  // namespace
+
+double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                                const std::string& title, double ts, double w, double top, Rgba color, bool bold) {
+  const double band = 1.3 * ts;
+  const double wrap_width = 0.92 * w;
+  // Where it stays on one line, the one layout that measures it draws it.
+  const double one_line = render_chart_text_unless_wider(canvas, colors, transform, title, {0, top, w, top + band}, ts,
+                                                         ChartAlign::centre, ChartAnchor::top, color, bold, wrap_width);
+  if (!(one_line > wrap_width)) return 0;
+  const double extra = std::max(chart_text_size(colors, title, ts, bold, wrap_width).height - band, 0.0);
+  render_chart_text_wrapped(canvas, colors, transform, title, {0.04 * w, top, 0.96 * w, top + band + extra}, ts,
+                            ChartAlign::centre, ChartAnchor::top, color, bold);
+  return extra;
+}
 
 double chart_base_text_size(const model::Chart& chart, double w, double h) {
   if (chart.axis_text_size) return *chart.axis_text_size;

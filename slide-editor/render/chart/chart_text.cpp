@@ -10,6 +10,7 @@
 #include "slide-editor/fonts/fontdb/queries.h"
 #include "slide-editor/fonts/text/fields.h"
 #include "slide-editor/fonts/text/layout.h"
+#include "slide-editor/fonts/text/unicode.h"
 #include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/vocabulary.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
@@ -20,6 +21,19 @@ namespace quarvelin::render {
 namespace {
 
 thread_local ChartTextRecorder t_recorder;
+
+// A paragraph runs right to left when its first strong character is a right-to-left letter;
+// digits and punctuation before it do not decide.
+bool starts_right_to_left(const model::Paragraph& paragraph) {
+  for (const auto& run : paragraph.runs) {
+    for (const char32_t c : base::to_utf32(run.text)) {
+      const fonts::BidiClass k = fonts::bidi_class(c);
+      if (k == fonts::BidiClass::L) return false;
+      if (k == fonts::BidiClass::R || k == fonts::BidiClass::AL) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -44,6 +58,7 @@ fonts::TextLayout layout_chart_text(const model::ColorContext& colors, std::stri
     p.props.indent = 0.0;
     p.props.bullet = model::Bullet{model::bullet::None{}};
     p.props.alignment = static_cast<model::TextAlign>(align);
+    if (starts_right_to_left(p)) p.props.rtl = true;
     p.end_run_props = run;
     for (auto& r : p.runs) r.props = run;
   }

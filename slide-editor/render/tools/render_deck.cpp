@@ -90,6 +90,9 @@ std::string not_drawn_line(std::uint64_t slide_number, const NotDrawn& item) {
     case NotDrawn::What::picture:
       return fmt::format("slide {}: picture {} \"{}\"{} is not drawn: {}\n", slide_number, item.shape_id,
                          item.shape_name, of, item.why);
+    case NotDrawn::What::chart_series:
+      return fmt::format("slide {}: chart {} \"{}\"{}: {}\n", slide_number, item.shape_id, item.shape_name, of,
+                         item.why);
     case NotDrawn::What::object_frame:
       break;
   }
@@ -208,7 +211,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     std::size_t pictures_not_drawn = 0;
     for (const NotDrawn& item : slide.not_drawn) {
       if (item.what == NotDrawn::What::object_frame) continue;
-      ++pictures_not_drawn;
+      if (item.what != NotDrawn::What::chart_series) ++pictures_not_drawn;
       err << not_drawn_line(i + 1, item);
     }
     if (slide.not_drawn_more > 0)

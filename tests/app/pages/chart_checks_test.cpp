@@ -96,12 +96,13 @@ TEST(ChartPageChecks, AnAnnotationLabelCutAtTheCanvasEdgeIsClipped) {
       << report.dump(2);
 }
 
-TEST(ChartPageChecks, ATitleAboveASubtitleCutAtBothEdgesIsClipped) {
+TEST(ChartPageChecks, ATitleTooWideForOneLineIsBrokenAboveASubtitleAsItIsAlone) {
   const std::string title(140, 'W');
-  const Json doc = chart("clusteredBar", Json{{"title", title}, {"subtitle", "EUR millions"}}.dump());
-  const Json report = chart_check_report(doc, drawn(doc));
-  EXPECT_GT(report["counts"]["clipped"].get<int>(), 0) << report.dump(2);
-  ASSERT_NE(issue_with(report, "clipped", {"1 title", "(title)", "left and right edges"}), nullptr) << report.dump(2);
+  for (const Json& extra : {Json{{"title", title}, {"subtitle", "EUR millions"}}, Json{{"title", title}}}) {
+    const Json doc = chart("clusteredBar", extra.dump());
+    const Json report = chart_check_report(doc, drawn(doc));
+    EXPECT_EQ(report["counts"]["clipped"].get<int>(), 0) << report.dump(2);
+  }
 }
 
 TEST(ChartPageChecks, AFootnoteCutAtTheEdgeIsClipped) {

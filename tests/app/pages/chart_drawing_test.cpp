@@ -384,6 +384,115 @@ TEST(ChartPageDrawing, TheSvgIsTheSameDrawingWithItsTextAsPaths) {
   EXPECT_EQ(svg->find("<text"), std::string::npos) << "glyphs are outlines";
 }
 
+// The point boxes of a drawing's layout.
+std::vector<quarvelin::render::ChartLayoutBox> point_boxes(const Drawing& d) {
+  std::vector<quarvelin::render::ChartLayoutBox> out;
+  for (const auto& b : d.layout.boxes)
+    if (b.kind == quarvelin::render::ChartBoxKind::point) out.push_back(b);
+  return out;
+}
+
+// Pixels of the colour inside a box of the layout.
+std::size_t count_near_in(const Drawing& d, Rgb c, const quarvelin::render::ChartRect& box, int tolerance = 12) {
+  std::size_t n = 0;
+  for (auto y = static_cast<std::int64_t>(box.y0); y < static_cast<std::int64_t>(std::ceil(box.y1)); ++y) {
+    for (auto x = static_cast<std::int64_t>(box.x0); x < static_cast<std::int64_t>(std::ceil(box.x1)); ++x) {
+      if (x < 0 || y < 0 || x >= d.width || y >= d.height) continue;
+      const std::size_t i = (static_cast<std::size_t>(y) * d.width + static_cast<std::size_t>(x)) * 4;
+      if (std::abs(d.rgba[i] - c.r) <= tolerance && std::abs(d.rgba[i + 1] - c.g) <= tolerance &&
+          std::abs(d.rgba[i + 2] - c.b) <= tolerance && d.rgba[i + 3] > 200)
+        ++n;
+    }
+  }
+  return n;
+}
+
+TEST(ChartPageDrawing, ALonePointIsDrawnAsAMarkerAndItsBoxIsInThePicture) {
+  for (const std::string type : {"line", "stackedArea"}) {
+    const Json doc = with_op(chart(type, R"({"categories":["Dec 2025"],"series":[{"name":"MAU","values":[7]}]})"),
+                             "style_series", R"({"series":[{"name":"MAU","color":"#ff0000"}]})");
+    auto drawn = chart_draw(doc, {});
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    const auto points = point_boxes(*drawn);
+    ASSERT_EQ(points.size(), 1u) << type;
+    // A marker of radius 3.5 fills most of its 7 x 7 box.
+    EXPECT_GE(count_near_in(*drawn, {255, 0, 0}, points[0].box), 20u) << type;
+  }
+}
+
+TEST(ChartPageDrawing, DrawPointsDrawsMarkersOnLinesAndAreas) {
+  const struct {
+    std::string type, style;
+  } cases[] = {{"line", R"({"series":[{"name":"S1","color":"#ff0000","line":{"drawPoints":true}}]})"},
+               {"stackedArea", R"({"series":[{"name":"S1","color":"#ff0000","area":{"drawPoints":true}}]})"}};
+  for (const auto& c : cases) {
+    Json doc = with_op(chart(c.type), "style_series", R"({"series":[{"name":"S1","color":"#ff0000"}]})");
+    auto plain = chart_draw(doc, {});
+    ASSERT_TRUE(plain.has_value());
+    const OpOutcome styled = chart_document_apply(doc, "style_series", Json::parse(c.style));
+    ASSERT_TRUE(styled.ok) << styled.error;
+    EXPECT_FALSE(styled.details.contains("warnings")) << c.type << ": " << styled.details.dump();
+    auto marked = chart_draw(doc, {});
+    ASSERT_TRUE(marked.has_value());
+    // Markers in the series' own colour at each of its three points.
+    const auto points = point_boxes(*marked);
+    std::size_t at_points = 0;
+    for (const auto& p : points)
+      if (p.series == 0u) at_points += count_near_in(*marked, {255, 0, 0}, p.box, 4) >= 20 ? 1 : 0;
+    EXPECT_EQ(at_points, 3u) << c.type;
+    EXPECT_GT(count_near(*marked, {255, 0, 0}, 4), count_near(*plain, {255, 0, 0}, 4) + 30) << c.type;
+  }
+  // On bars there is nothing to mark: said so.
+  Json bars = chart("clusteredBar");
+  const OpOutcome refused = chart_document_apply(bars, "style_series",
+                                                 Json::parse(R"({"series":[{"name":"S1","line":{"drawPoints":true}}]})"));
+  ASSERT_TRUE(refused.ok);
+  EXPECT_TRUE(refused.details.contains("warnings"));
+}
+
+TEST(ChartPageDrawing, HugeValuesAreDrawnToScaleUpToTheLimitAndRefusedPastIt) {
+  const Json doc = chart("clusteredBar", R"({"categories":["A","B"],"series":[{"name":"S1","values":[1e307,5e306]}]})");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  std::vector<double> heights;
+  for (const auto& b : drawn->layout.boxes)
+    if (b.kind == quarvelin::render::ChartBoxKind::bar) heights.push_back(b.box.height());
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_NEAR(heights[0], 2 * heights[1], 1.5);
+  const auto* plot = drawn->layout.find(quarvelin::render::ChartBoxKind::plot_area);
+  ASSERT_NE(plot, nullptr);
+  EXPECT_LT(heights[0], plot->box.height() - 1) << "the taller bar ends inside the plot";
+
+  Json huge = nullptr;
+  const OpOutcome refused = chart_document_apply(
+      huge, "create", Json::parse(R"({"type":"clusteredBar","categories":["A"],"series":[{"name":"S1","values":[1e308]}]})"));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.find("create: series \"S1\" has the value 1e"), 0u) << refused.error;
+  EXPECT_NE(refused.error.find("limited to -1e307 .. 1e307"), std::string::npos) << refused.error;
+}
+
+TEST(ChartPageDrawing, ALongTitleIsWrappedTheSameWayWithAndWithoutASubtitle) {
+  const std::string title =
+      R"("title":"Quarterly revenue of every region and every product line, before and after the restructuring of 2025")";
+  const auto title_of = [&](const std::string& extra) {
+    auto drawn = chart_draw(chart("clusteredBar", "{" + title + extra + "}"), {});
+    EXPECT_TRUE(drawn.has_value());
+    const auto* t = drawn->layout.find(quarvelin::render::ChartBoxKind::title);
+    EXPECT_NE(t, nullptr);
+    return t ? *t : quarvelin::render::ChartLayoutBox{};
+  };
+  const auto alone = title_of("");
+  const auto over_subtitle = title_of(R"(,"subtitle":"EUR millions")");
+  for (const auto* t : {&alone, &over_subtitle}) {
+    EXPECT_FALSE(t->clipped);
+    EXPECT_GE(t->box.x0, 0);
+    EXPECT_LE(t->box.x1, kDefaultCanvasWidth);
+    EXPECT_GT(t->box.height(), 40) << "two lines";
+  }
+  EXPECT_NEAR(alone.box.width(), over_subtitle.box.width(), 1);
+  EXPECT_NEAR(alone.box.height(), over_subtitle.box.height(), 1);
+}
+
 TEST(ChartPageDrawing, CssColours) {
   EXPECT_EQ(css_color_rgba("#f00"), 0xFF0000FFu);
   EXPECT_EQ(css_color_rgba(" #00FF00 "), 0xFF00FF00u);

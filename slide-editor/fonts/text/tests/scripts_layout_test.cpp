@@ -2,6 +2,8 @@
 // break rules, symbol faces and bullet fallbacks, items and continuation.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "base/text.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/queries.h"
@@ -138,6 +140,19 @@ TEST(ArabicText, ContinuationKeepsTheFaceOnlyWithinARun) {
   const auto split = shaped(deck, shape_with({paragraph_of(
                                       {text_run("\u0628", arabic()), text_run(" \u0628", arabic(20, "Noto Sans Arabic"))})}));
   EXPECT_EQ(face_of(split, 1)->family, "Noto Sans Arabic");
+}
+
+TEST(Clusters, OneLetterUnderAHundredThousandMarksLaysOutInLinearTime) {
+  Deck deck;
+  std::string text = "a";
+  for (int i = 0; i < 100000; ++i) text += "\u0301";
+  const auto shape = shape_with({paragraph_of({text_run(text, sized(20, "Carlito"))})}, no_insets());
+  const auto start = std::chrono::steady_clock::now();
+  const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 0.5);
+  ASSERT_FALSE(layout.lines.empty());
+  EXPECT_FALSE(layout.runs.empty());
 }
 
 TEST(HebrewText, RightToLeftCaretOrder) {

@@ -281,6 +281,8 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
     if (digits.starts_with('+')) digits.remove_prefix(1);
     if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       if (const auto v = base::parse_u64(digits); v && *v <= UINT32_MAX) chart.style = static_cast<uint32_t>(*v);
+      // The newer markup writes the same style numbered from 101.
+      if (chart.style >= 101 && chart.style <= 148) chart.style -= 100;
     }
   }
   const PptxXmlElement* title = pptx_xml_child(*chart_elem, "title");

@@ -268,6 +268,79 @@ TEST(ChartLines, AutomaticColoursCycleAndMonochromeWalksAccentOne) {
   EXPECT_NE(s[1].color, accent(1));
 }
 
+TEST(ChartLines, ALonePointOrANamedSymbolIsDrawnAsMarkers) {
+  // Opaque fills in the series colour: markers (an area's own fill is translucent).
+  const auto markers = [](const Drawn& d) {
+    std::size_t n = 0;
+    for (const auto& f : d.fills()) n += f.color == accent(0);
+    return n;
+  };
+  const struct {
+    model::ChartKind kind;
+    std::vector<std::optional<double>> values;
+    std::optional<std::string> symbol;
+    std::size_t drawn;
+  } cases[] = {
+      {ck::kLine, {7}, std::nullopt, 1},
+      {ck::kStackedLine, {std::nullopt, 7, std::nullopt}, std::nullopt, 1},
+      {ck::kArea, {7}, std::nullopt, 1},
+      {ck::kStackedArea, {7}, "none", 1},
+      {ck::kLine, {1, 2, 3}, std::nullopt, 0},
+      {ck::kLine, {1, 2, 3}, "circle", 3},
+      {ck::kArea, {1, 2, 3}, "square", 3},
+      {ck::kStackedArea, {1, 2, 3}, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    auto chart = bare_chart(c.kind, {c.values});
+    chart.series[0].marker_symbol = c.symbol;
+    const Drawn d = draw(chart, 220, 220);
+    EXPECT_EQ(markers(d), c.drawn) << c.kind << " " << c.values.size() << " " << c.symbol.value_or("-");
+  }
+}
+
+TEST(ChartColours, LegacyStyleNumbersShadeOneAccentOrGreyAcrossTheSeries) {
+  const auto colors_of = [](std::uint32_t style, std::size_t series) {
+    auto chart = bare_chart(ck::kClusteredColumn, {});
+    for (std::size_t i = 0; i < series; ++i) chart.series.push_back(series_with({1.0}));
+    chart.style = style;
+    std::vector<model::Rgba> out;
+    for (const auto& r : bars(draw(chart, 220, 220))) out.push_back(r.color);
+    return out;
+  };
+  // The colourful columns (2, 10, ... 42) and the model's default keep the accents in turn.
+  for (const std::uint32_t style : {0u, 2u, 10u, 42u, 60u})
+    EXPECT_EQ(colors_of(style, 3), (std::vector<model::Rgba>{accent(0), accent(1), accent(2)})) << style;
+  // Style 12 (and 4, 20, ... 44) shades accent2 from dark to light; the middle series is accent2 itself.
+  for (const std::uint32_t style : {4u, 12u, 44u}) {
+    const auto c = colors_of(style, 3);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[1], accent(1)) << style;
+    const double hue = model::color_to_hsl(accent(1)).hue;
+    double lightness = -1;
+    for (const model::Rgba color : c) {
+      const auto hsl = model::color_to_hsl(color);
+      EXPECT_NEAR(hsl.hue, hue, 12) << style;
+      EXPECT_GT(hsl.luminance, lightness + 0.05) << style;
+      lightness = hsl.luminance;
+    }
+  }
+  // Style 1 (and 9 ... 41): greys.
+  for (const model::Rgba color : colors_of(9, 4)) {
+    EXPECT_EQ(model::rgba_red(color), model::rgba_green(color));
+    EXPECT_EQ(model::rgba_green(color), model::rgba_blue(color));
+  }
+  // One series is the accent itself; a series' own fill and a monochrome colour style still win.
+  EXPECT_EQ(colors_of(3, 1), std::vector<model::Rgba>{accent(0)});
+  auto chart = bare_chart(ck::kClusteredColumn, {{1.0}, {1.0}});
+  chart.style = 12;
+  chart.series[0].fill = solid(0xFF0000FFu);
+  EXPECT_EQ(bars(draw(chart, 220, 220))[0].color, 0xFF0000FFu);
+  chart.color_style = "monochromePalette1";
+  const model::ColorTransform shade{model::ColorTransformKind::kShade, 60000};
+  EXPECT_EQ(bars(draw(chart, 220, 220))[1].color,
+            model::color_apply_transforms(accent(0), std::span<const model::ColorTransform>(&shade, 1)));
+}
+
 TEST(ChartLines, ScatterWithoutXValuesSitsOnCategoriesOrOnTheXScale) {
   auto chart = bare_chart(ck::kScatter, {{1, 2, 3}});
   auto f = draw(chart, 220, 220).fills();

@@ -59,6 +59,69 @@ TEST(ChartSlide, AnAxisFormatThatCannotRenderFailsOnlyItsSlide) {
   EXPECT_FALSE(render_slide_rgba(deck, 1, at_scale(0.5)).failed);
 }
 
+TEST(ChartSlide, ASeriesInTheColourBehindItIsRecordedAndALegacyStyleKeepsItInSight) {
+  // A theme whose third accent is white, on a white slide: three series without fills of their own.
+  auto chart = bare_chart(ck::kClusteredColumn, {{4.0}, {5.0}, {6.0}});
+  chart.series[2].name = "Margin";
+  const auto deck_of = [](const model::Chart& c) {
+    auto deck = testing::deck_with({chart_shape(2, c)});
+    auto master = std::make_shared<model::SlideMaster>(*deck.masters[0]);
+    master->theme.color_scheme.colors[static_cast<std::size_t>(model::SchemeSlot::kAccent3)] = model::kOpaqueWhite;
+    deck.masters[0] = master;
+    return deck;
+  };
+  const auto colourful = render_slide_rgba(deck_of(chart), 0, at_scale(1));
+  ASSERT_EQ(colourful.not_drawn.size(), 1u);
+  const NotDrawn& hidden = colourful.not_drawn[0];
+  EXPECT_EQ(hidden.what, NotDrawn::What::chart_series);
+  EXPECT_EQ(hidden.shape_id, 2u);
+  EXPECT_EQ(hidden.media, 2u);
+  EXPECT_EQ(hidden.why, "series 3 \"Margin\" is drawn in #FFFFFF, the colour behind it, and cannot be seen");
+
+  // Style 12 shades the second accent: every series shows, and nothing is recorded.
+  chart.style = 12;
+  const auto shaded = render_slide_rgba(deck_of(chart), 0, at_scale(1));
+  EXPECT_TRUE(shaded.not_drawn.empty());
+  // Along a row through the columns: three colours wide enough to be columns, none of them white.
+  const auto columns_along = [](const RenderedSlide& slide) {
+    const int y = 40 + static_cast<int>(300 * 0.96 - 1.8 * 300 / 22) - 20;
+    std::vector<testing::Pixel> found;
+    int run = 0;
+    for (int x = 81; x < 480; ++x) {
+      const auto p = testing::pixel_at(slide, x, y);
+      run = p == testing::pixel_at(slide, x - 1, y) ? run + 1 : 0;
+      if (run == 20 && p != testing::Pixel{255, 255, 255, 255}) found.push_back(p);
+    }
+    return found.size();
+  };
+  EXPECT_EQ(columns_along(colourful), 2u) << "the white column is not seen";
+  EXPECT_EQ(columns_along(shaded), 3u);
+}
+
+TEST(ChartText, RightToLeftTitlesPutTheirLatinPartOnTheLeft) {
+  const struct {
+    const char* text;
+    std::size_t first_latin, last_letter;  // scalar indexes
+  } cases[] = {{"\u05D4\u05DB\u05E0\u05E1\u05D5\u05EA Q1", 7, 5},
+               {"\u0627\u0644\u0625\u064A\u0631\u0627\u062F\u0627\u062A 2025", 10, 8}};
+  for (const auto& c : cases) {
+    const fonts::TextLayout layout = layout_chart_text(theme_colors(), c.text, {0, 0, 400, 40}, 18,
+                                                       ChartAlign::centre, ChartAnchor::top, 0xFF000000u, false, false);
+    ASSERT_EQ(layout.lines.size(), 1u) << c.text;
+    const auto& line = layout.lines[0];
+    EXPECT_TRUE(line.rtl) << c.text;
+    ASSERT_GT(line.caret_x.size(), c.first_latin) << c.text;
+    // The first letter starts at the right end of the line; the Latin part lies left of the letters.
+    EXPECT_NEAR(line.caret_x[0], line.right, 0.5) << c.text;
+    EXPECT_LT(line.caret_x[c.first_latin], line.caret_x[c.last_letter]) << c.text;
+  }
+  // A left-to-right title with a right-to-left word keeps its direction.
+  const fonts::TextLayout latin = layout_chart_text(theme_colors(), "Q1 \u05D4\u05DB\u05E0\u05E1\u05D5\u05EA", {0, 0, 400, 40},
+                                                    18, ChartAlign::centre, ChartAnchor::top, 0xFF000000u, false, false);
+  ASSERT_EQ(latin.lines.size(), 1u);
+  EXPECT_FALSE(latin.lines[0].rtl);
+}
+
 TEST(ChartLegendEntries, FilledKindsTakeTheFillOthersTheOutline) {
   const auto colors = theme_colors();
   model::ChartSeries s;
