@@ -5,14 +5,15 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <bit>
 #include <list>
 #include <mutex>
+#include <random>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
-#include "base/crypto.h"
 #include "base/image.h"
 #include "base/log.h"
 #include "base/num.h"
@@ -31,16 +32,64 @@ constexpr std::uint64_t kGifScreenPixels = 16'777'216;
 // What an entry of a table costs beside its pixels (key, node, bookkeeping), counted in the budget.
 constexpr std::uint64_t kEntryBytes = 128;
 
-// A picture's content: the SHA-256 of its bytes and their length.
+// A picture's content: a 128-bit keyed hash of its bytes (SipHash's rounds, 2 per word and 4 at
+// the end, two outputs) and their length. The key is random for each process, so nobody can
+// make two pictures that the cache takes for one; no library whose start-up costs more than the
+// hashing is involved (a one-slide deck pays for the whole process).
 struct Content {
-  base::Sha256Digest sha{};
+  std::uint64_t hash[2] = {0, 0};
   std::uint64_t size = 0;
   bool operator==(const Content&) const = default;
 };
-std::uint64_t content_hash(const Content& c) {
-  std::uint64_t h;
-  std::memcpy(&h, c.sha.data(), sizeof h);
-  return h;
+std::uint64_t content_hash(const Content& c) { return c.hash[0]; }
+
+struct HashKey {
+  std::uint64_t k0, k1;
+};
+const HashKey& hash_key() {
+  static const HashKey key = [] {
+    std::random_device random;
+    const auto word = [&] { return std::uint64_t{random()} << 32 | random(); };
+    return HashKey{word(), word()};
+  }();
+  return key;
+}
+
+Content content_of_bytes(std::span<const std::uint8_t> bytes) {
+  const HashKey& key = hash_key();
+  std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ull, v1 = key.k1 ^ 0x646f72616e646f6dull ^ 0xee;
+  std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ull, v3 = key.k1 ^ 0x7465646279746573ull;
+  const auto round = [&] {
+    v0 += v1, v1 = std::rotl(v1, 13), v1 ^= v0, v0 = std::rotl(v0, 32);
+    v2 += v3, v3 = std::rotl(v3, 16), v3 ^= v2;
+    v0 += v3, v3 = std::rotl(v3, 21), v3 ^= v0;
+    v2 += v1, v1 = std::rotl(v1, 17), v1 ^= v2, v2 = std::rotl(v2, 32);
+  };
+  const auto absorb = [&](std::uint64_t m) {
+    v3 ^= m;
+    round();
+    round();
+    v0 ^= m;
+  };
+  const std::size_t n = bytes.size(), whole = n / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t m;
+    std::memcpy(&m, bytes.data() + i, 8);
+    if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
+    absorb(m);
+  }
+  std::uint64_t last = std::uint64_t{n & 0xff} << 56;
+  for (std::size_t i = whole; i < n; ++i) last |= std::uint64_t{bytes[i]} << (8 * (i - whole));
+  absorb(last);
+  Content out;
+  out.size = n;
+  v2 ^= 0xee;
+  for (int i = 0; i < 4; ++i) round();
+  out.hash[0] = v0 ^ v1 ^ v2 ^ v3;
+  v1 ^= 0xdd;
+  for (int i = 0; i < 4; ++i) round();
+  out.hash[1] = v0 ^ v1 ^ v2 ^ v3;
+  return out;
 }
 
 struct PictureKey {
@@ -131,9 +180,7 @@ Content content_of(PictureCache& c, const model::MediaBytes& data) {
       return it->second.content;
     }
   }
-  Content content;
-  content.size = data->size();
-  content.sha = base::sha256(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+  const Content content = content_of_bytes(*data);
   std::lock_guard lock(c.mutex);
   c.hashed_bytes += content.size;
   c.known.insert_or_assign(data.get(), KnownBuffer{data, content});

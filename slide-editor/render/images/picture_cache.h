@@ -3,10 +3,10 @@
 // (picture, size class, effect digest), pictures that failed to decode, and the frames of
 // animated GIFs, all under one byte budget that the caller sets.
 //
-// A picture is known by its content (the SHA-256 of its bytes and their length), not by the
-// buffer it came in: a deck read again, or a second part holding the same bytes, finds the
-// pictures decoded. The cache holds no buffer; it remembers the content of a buffer it has seen
-// while that buffer lives, so each buffer is hashed once. One lock guards the cache; it is never
+// A picture is known by its content (a keyed 128-bit hash of its bytes, and their length),
+// not by the buffer it came in: a deck read again, or a second part holding the same bytes,
+// finds the pictures decoded. The cache holds no buffer; it remembers the content of a buffer
+// it has seen while that buffer lives, so each buffer is hashed once. One lock guards the cache; it is never
 // held while hashing, decoding, resizing, applying effects or drawing.
 #include <cstdint>
 #include <memory>
