@@ -37,6 +37,8 @@
 #include "pages/chart_page.h"
 #include "platform/driver.h"
 #include "platform/single_instance.h"
+#include "slide-editor/render/images/drawn_size_cache.h"
+#include "slide-editor/render/images/picture_cache.h"
 #include "slides/hvslide_protocol.h"
 #include "windows/app_state.h"
 
@@ -254,6 +256,9 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
     }
     home_lock = std::move(*taken);
   }
+  // The Hub runs for days beside other programs: decoded pictures get a modest share of memory.
+  quarvelin::render::set_picture_cache_budget(std::uint64_t{128} << 20);
+  quarvelin::render::set_drawn_size_cache_budget(std::uint64_t{32} << 20);
   auto app = hub_build(args, hooks);
   if (!app) {
     fatal(app.error());

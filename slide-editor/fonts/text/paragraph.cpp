@@ -114,9 +114,9 @@ void map_symbol_codes(FontDatabase& db, const ShapedRun& run, std::u32string& pi
 
 // A look-alike that stands in for a symbol font's bullet is scaled so that its ink is as tall
 // as the symbol font's mark would be.
-void size_substitute_bullet(FontDatabase& db, ShapedRun& run, std::string_view text) {
+void size_substitute_bullet(FontDatabase& db, ShapedRun& run, std::string_view text, std::string_view font_name) {
   if (text.empty() || !run.face) return;
-  const auto factor = symbol_look_alike_scale(db, *run.face, base::decode_utf8_at(text, 0).scalar);
+  const auto factor = symbol_look_alike_scale(db, *run.face, base::decode_utf8_at(text, 0).scalar, font_name);
   if (factor) run.size = base::clamp_f64(run.size * *factor, 0.5, 4000);
 }
 
@@ -457,7 +457,7 @@ ShapedParagraph shape_paragraph_runs(const model::ColorContext& context, const m
     if (out.bullet_text.empty() || !font_face_has_char(*run.face, base::decode_utf8_at(out.bullet_text, 0).scalar)) {
       run.face = font_query_with_defaults(db, "Inter", "Regular");
     }
-    if (!own && font && is_symbol_font(*font)) size_substitute_bullet(db, run, out.bullet_text);
+    if (!own && font && is_symbol_font(*font)) size_substitute_bullet(db, run, out.bullet_text, *font);
     out.bullet_run = std::move(run);
   } else if (const auto* number = std::get_if<model::bullet::AutoNumber>(&*out.props.bullet)) {
     model::RunProps p = first_props;

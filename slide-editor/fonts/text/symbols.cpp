@@ -208,21 +208,26 @@ std::optional<char32_t> symbol_code_to_unicode(std::string_view font_name, char3
   return std::nullopt;
 }
 
-std::optional<double> symbol_bullet_ink_height(char32_t substitute) {
+std::optional<double> symbol_bullet_ink_height(char32_t substitute, std::string_view font_name) {
+  // Webdings' circle (byte 110) nearly fills the em, larger than the Wingdings one.
+  if (substitute == 0x25CF && base::ascii_lower(font_name).starts_with("webdings")) return 0.875;
   switch (substitute) {
     case 0x25AA:  // small square
       return 0.42;
     case 0x25A0: case 0x25C6: case 0x25CB: case 0x25CF:  // square, diamond, circles
     case 0x2751: case 0x2756: case 0x27A2: case 0x2713: case 0x2605:
-    case 0x25B2: case 0x25BC: case 0x25B6: case 0x25C0: case 0x25C4: case 0x25BA:
+    case 0x25B2: case 0x25BC: case 0x25B6: case 0x25C0: case 0x25C4:
       return 0.7;
     default:
-      return std::nullopt;  // marks whose size the look-alike already has (bullet, dash, arrows)
+      // Marks whose size the look-alike already has (bullet, dash, arrows, the pointer that a
+      // text face draws as wide as the symbol font's triangle).
+      return std::nullopt;
   }
 }
 
-std::optional<double> symbol_look_alike_scale(FontDatabase& db, const FontFace& face, char32_t substitute) {
-  const auto target = symbol_bullet_ink_height(substitute);
+std::optional<double> symbol_look_alike_scale(FontDatabase& db, const FontFace& face, char32_t substitute,
+                                              std::string_view font_name) {
+  const auto target = symbol_bullet_ink_height(substitute, font_name);
   if (!target) return std::nullopt;
   const auto outline = font_glyph_outline(db, face, font_face_glyph_for_char(face, substitute));
   double top = 0;

@@ -22,13 +22,14 @@ std::optional<char32_t> symbol_font_char(const FontFace& face, std::string_view 
 // tables, Wingdings 2 and 3 and Webdings by their look-alikes. Absent for other fonts, other
 // characters and the codes a table leaves empty.
 std::optional<char32_t> symbol_code_to_unicode(std::string_view font_name, char32_t c);
-// The ink height, in ems of the symbol font, of the filled mark a bullet substitute stands
-// for: the symbol fonts draw their dingbats larger than text faces draw the look-alikes.
-// Absent for marks the look-alike draws at their size.
-std::optional<double> symbol_bullet_ink_height(char32_t substitute);
+// The ink height, in ems of the symbol font (`font_name`, when known), of the filled mark a
+// bullet substitute stands for: the symbol fonts draw their dingbats larger than text faces
+// draw the look-alikes. Absent for marks the look-alike draws at their size.
+std::optional<double> symbol_bullet_ink_height(char32_t substitute, std::string_view font_name = {});
 struct FontDatabase;
 // The factor (0.75 to 2) by which a look-alike drawn in `face` is scaled so that its ink is as
 // tall as the symbol font's mark; absent for marks drawn at their size or without ink.
-std::optional<double> symbol_look_alike_scale(FontDatabase& db, const FontFace& face, char32_t substitute);
+std::optional<double> symbol_look_alike_scale(FontDatabase& db, const FontFace& face, char32_t substitute,
+                                              std::string_view font_name = {});
 
 }  // namespace quarvelin::fonts

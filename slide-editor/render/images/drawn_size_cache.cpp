@@ -16,8 +16,6 @@ namespace quarvelin::render {
 
 namespace {
 
-constexpr std::uint64_t kDrawnSizeBudget = std::uint64_t{128} << 20;  // 128 MiB of reduced copies
-
 struct DrawnKey {
   const Pixmap* source;
   std::uint32_t width;
@@ -39,6 +37,7 @@ struct DrawnSizeCache {
   std::mutex mutex;
   std::unordered_map<DrawnKey, DrawnEntry, DrawnKeyHash> entries;
   std::list<DrawnKey> uses;  // most recent first
+  std::uint64_t budget = kDefaultDrawnSizeCacheBudget;
   std::uint64_t bytes = 0;
   std::uint64_t resizes = 0;
   double resize_ms = 0;
@@ -153,8 +152,15 @@ PixmapPtr pixmap_at_drawn_size(const PixmapPtr& source, std::uint32_t width, std
   c.entries.emplace(key, DrawnEntry{source, result, c.uses.begin()});
   c.bytes += drawn_bytes(result);
   // The newest entry stays even alone above the budget; the oldest go first.
-  while (c.bytes > kDrawnSizeBudget && c.entries.size() >= 2) drop_entry(c, c.entries.find(c.uses.back()));
+  while (c.bytes > c.budget && c.entries.size() >= 2) drop_entry(c, c.entries.find(c.uses.back()));
   return result;
+}
+
+void set_drawn_size_cache_budget(std::uint64_t bytes) {
+  DrawnSizeCache& c = drawn_cache();
+  std::lock_guard lock(c.mutex);
+  c.budget = bytes;
+  while (c.bytes > c.budget && c.entries.size() >= 2) drop_entry(c, c.entries.find(c.uses.back()));
 }
 
 DrawnSizeCacheStats drawn_size_cache_stats() {

@@ -19,6 +19,11 @@ namespace quarvelin::render {
 // when the sizes do not allow it.
 PixmapPtr pixmap_at_drawn_size(const PixmapPtr& source, std::uint32_t width, std::uint32_t height);
 
+// The bytes of reduced copies kept (the newest stays even alone above it). Until called:
+// kDefaultDrawnSizeCacheBudget.
+inline constexpr std::uint64_t kDefaultDrawnSizeCacheBudget = std::uint64_t{128} << 20;
+void set_drawn_size_cache_budget(std::uint64_t bytes);
+
 struct DrawnSizeCacheStats {
   std::size_t entries = 0;
   std::uint64_t bytes = 0;

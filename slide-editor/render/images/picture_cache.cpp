@@ -1,11 +1,17 @@
 #include "slide-editor/render/images/picture_cache.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <bit>
+#include <list>
 #include <mutex>
+#include <random>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/image.h"
@@ -18,43 +24,109 @@ namespace quarvelin::render {
 
 namespace {
 
-constexpr std::uint64_t kPictureBudget = 0x20000000;   // 512 MiB of pixmaps
 constexpr std::size_t kFailureEntries = 256;
-constexpr std::uint64_t kFailureBytes = 0x4000000;     // 64 MiB of failed input
 constexpr std::size_t kAnimationEntries = 64;
-constexpr std::uint64_t kAnimationBytes = 0xc000000;   // 192 MiB of frames
+constexpr std::uint64_t kAnimationBytes = 0xc000000;   // 192 MiB of frames, at most 3/8 of the budget
 constexpr std::uint64_t kGifFramesBytes = 0x4000000;   // 64 MiB of frames per GIF
 constexpr std::uint64_t kGifScreenPixels = 16'777'216;
+// What an entry of a table costs beside its pixels (key, node, bookkeeping), counted in the budget.
+constexpr std::uint64_t kEntryBytes = 128;
+
+// A picture's content: a 128-bit keyed hash of its bytes (SipHash's rounds, 2 per word and 4 at
+// the end, two outputs) and their length. The key is random for each process, so nobody can
+// make two pictures that the cache takes for one; no library whose start-up costs more than the
+// hashing is involved (a one-slide deck pays for the whole process).
+struct Content {
+  std::uint64_t hash[2] = {0, 0};
+  std::uint64_t size = 0;
+  bool operator==(const Content&) const = default;
+};
+std::uint64_t content_hash(const Content& c) { return c.hash[0]; }
+
+struct HashKey {
+  std::uint64_t k0, k1;
+};
+const HashKey& hash_key() {
+  static const HashKey key = [] {
+    std::random_device random;
+    const auto word = [&] { return std::uint64_t{random()} << 32 | random(); };
+    return HashKey{word(), word()};
+  }();
+  return key;
+}
+
+Content content_of_bytes(std::span<const std::uint8_t> bytes) {
+  const HashKey& key = hash_key();
+  std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ull, v1 = key.k1 ^ 0x646f72616e646f6dull ^ 0xee;
+  std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ull, v3 = key.k1 ^ 0x7465646279746573ull;
+  const auto round = [&] {
+    v0 += v1, v1 = std::rotl(v1, 13), v1 ^= v0, v0 = std::rotl(v0, 32);
+    v2 += v3, v3 = std::rotl(v3, 16), v3 ^= v2;
+    v0 += v3, v3 = std::rotl(v3, 21), v3 ^= v0;
+    v2 += v1, v1 = std::rotl(v1, 17), v1 ^= v2, v2 = std::rotl(v2, 32);
+  };
+  const auto absorb = [&](std::uint64_t m) {
+    v3 ^= m;
+    round();
+    round();
+    v0 ^= m;
+  };
+  const std::size_t n = bytes.size(), whole = n / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t m;
+    std::memcpy(&m, bytes.data() + i, 8);
+    if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
+    absorb(m);
+  }
+  std::uint64_t last = std::uint64_t{n & 0xff} << 56;
+  for (std::size_t i = whole; i < n; ++i) last |= std::uint64_t{bytes[i]} << (8 * (i - whole));
+  absorb(last);
+  Content out;
+  out.size = n;
+  v2 ^= 0xee;
+  for (int i = 0; i < 4; ++i) round();
+  out.hash[0] = v0 ^ v1 ^ v2 ^ v3;
+  v1 ^= 0xdd;
+  for (int i = 0; i < 4; ++i) round();
+  out.hash[1] = v0 ^ v1 ^ v2 ^ v3;
+  return out;
+}
 
 struct PictureKey {
-  const void* id;
+  Content content;
   std::uint32_t e;
   std::uint64_t digest;
   bool operator==(const PictureKey&) const = default;
 };
 struct AnimationKey {
-  const void* id;
+  Content content;
   std::uint64_t digest;
   bool operator==(const AnimationKey&) const = default;
 };
 struct KeyHash {
+  std::size_t operator()(const Content& k) const { return content_hash(k); }
   std::size_t operator()(const PictureKey& k) const {
-    return std::hash<const void*>{}(k.id) ^ (k.digest * 31 + k.e) * 0x9E3779B97F4A7C15ull;
+    return content_hash(k.content) ^ (k.digest * 31 + k.e) * 0x9E3779B97F4A7C15ull;
   }
   std::size_t operator()(const AnimationKey& k) const {
-    return std::hash<const void*>{}(k.id) ^ k.digest * 0x9E3779B97F4A7C15ull;
+    return content_hash(k.content) ^ k.digest * 0x9E3779B97F4A7C15ull;
   }
 };
 
 struct PictureEntry {
-  model::MediaBytes data;
   PixmapPtr pixmap;
-  std::uint64_t stamp = 0;
+  std::list<PictureKey>::iterator use;
   bool reduced_in_decoder = false;  // a JPEG decoded at 1/2, 1/4 or 1/8 for the target it was first wanted at
 };
 struct AnimationEntry {
-  model::MediaBytes data;
   AnimatedPicturePtr animation;
+  std::uint64_t bytes = 0;
+};
+// The content of a buffer seen before, remembered while the buffer lives (it is not kept alive
+// by this: a buffer gone never answers for a new one at the same address).
+struct KnownBuffer {
+  std::weak_ptr<const std::vector<std::uint8_t>> buffer;
+  Content content;
 };
 
 std::uint64_t pixmap_bytes(const PixmapPtr& p) { return p ? std::uint64_t{p->width} * p->height * 4 : 0; }
@@ -68,17 +140,27 @@ std::uint64_t animation_bytes(const AnimatedPicturePtr& a) {
 
 struct PictureCache {
   std::mutex mutex;
-  std::uint64_t clock = 0;
+  std::uint64_t budget = kDefaultPictureCacheBudget;
   std::unordered_map<PictureKey, PictureEntry, KeyHash> pictures;
+  std::list<PictureKey> uses;  // most recent first
   std::uint64_t picture_bytes = 0;
-  std::unordered_map<const void*, model::MediaBytes> failures;
-  std::deque<const void*> failure_order;
+  std::unordered_set<Content, KeyHash> failures;
+  std::deque<Content> failure_order;
   std::uint64_t failed_bytes = 0;
   std::unordered_map<AnimationKey, AnimationEntry, KeyHash> animations;
   std::uint64_t animation_bytes = 0;
+  std::unordered_map<const void*, KnownBuffer> known;
+  std::size_t known_live = 0;  // entries after the last sweep of buffers that are gone
   std::uint64_t decodes = 0;
+  std::uint64_t hashed_bytes = 0;
   double decode_ms = 0;
   double longest_decode_ms = 0;
+
+  std::uint64_t held_bytes() const {
+    return picture_bytes + animation_bytes +
+           kEntryBytes * (pictures.size() + animations.size() + failures.size() + known.size());
+  }
+  std::uint64_t animation_budget() const { return std::min(kAnimationBytes, budget / 8 * 3); }
 };
 
 PictureCache& cache() {
@@ -86,22 +168,66 @@ PictureCache& cache() {
   return *instance;
 }
 
-void record_failure(PictureCache& c, const model::MediaBytes& data) {
-  const std::uint64_t length = data->size();
-  if (length > kFailureBytes || c.failures.contains(data.get())) return;
-  while ((c.failures.size() > kFailureEntries - 1 || c.failed_bytes + length > kFailureBytes) &&
-         !c.failure_order.empty()) {
-    const void* oldest = c.failure_order.front();
-    c.failure_order.pop_front();
-    if (auto it = c.failures.find(oldest); it != c.failures.end()) {
-      const std::uint64_t n = it->second->size();
-      c.failed_bytes = n > c.failed_bytes ? 0 : c.failed_bytes - n;
-      c.failures.erase(it);
+bool same_buffer(const std::weak_ptr<const std::vector<std::uint8_t>>& a, const model::MediaBytes& b) {
+  return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The content of `data`: remembered for a buffer seen before, else hashed (outside the lock).
+Content content_of(PictureCache& c, const model::MediaBytes& data) {
+  {
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.known.find(data.get()); it != c.known.end() && same_buffer(it->second.buffer, data)) {
+      return it->second.content;
     }
   }
-  c.failures.emplace(data.get(), data);
-  c.failure_order.push_back(data.get());
-  c.failed_bytes += length;
+  const Content content = content_of_bytes(*data);
+  std::lock_guard lock(c.mutex);
+  c.hashed_bytes += content.size;
+  c.known.insert_or_assign(data.get(), KnownBuffer{data, content});
+  // Buffers that are gone are swept once the table has doubled since the last sweep.
+  if (c.known.size() > 2 * c.known_live + 64) {
+    std::erase_if(c.known, [](const auto& kv) { return kv.second.buffer.expired(); });
+    c.known_live = c.known.size();
+  }
+  return content;
+}
+
+void drop_picture(PictureCache& c, std::unordered_map<PictureKey, PictureEntry, KeyHash>::iterator it) {
+  const std::uint64_t n = pixmap_bytes(it->second.pixmap);
+  c.picture_bytes = n > c.picture_bytes ? 0 : c.picture_bytes - n;
+  c.uses.erase(it->second.use);
+  c.pictures.erase(it);
+}
+
+void clear_animations(PictureCache& c) {
+  c.animations.clear();
+  c.animation_bytes = 0;
+}
+
+// Least recently used pictures go first until everything held fits the budget; the newest
+// picture stays even alone above it, and animations go all at once when pictures alone are left.
+void trim(PictureCache& c) {
+  while (c.held_bytes() > c.budget) {
+    if (c.pictures.size() >= 2) {
+      drop_picture(c, c.pictures.find(c.uses.back()));
+    } else if (!c.animations.empty()) {
+      clear_animations(c);
+    } else {
+      break;
+    }
+  }
+}
+
+void record_failure(PictureCache& c, const Content& content) {
+  if (c.failures.contains(content)) return;
+  while (c.failures.size() > kFailureEntries - 1 && !c.failure_order.empty()) {
+    const Content oldest = c.failure_order.front();
+    c.failure_order.pop_front();
+    if (c.failures.erase(oldest) != 0) c.failed_bytes = oldest.size > c.failed_bytes ? 0 : c.failed_bytes - oldest.size;
+  }
+  c.failures.insert(content);
+  c.failure_order.push_back(content);
+  c.failed_bytes += content.size;
 }
 
 // An entry serves its class unless its decoder reduced it below the size now drawn.
@@ -117,7 +243,6 @@ std::optional<base::ImageSize> jpeg_full_size(std::span<const std::uint8_t> byte
 }
 
 }  // namespace
-
 // The size a JPEG's decoder may reduce a full-size picture to: the reduced size of its class
 // where that is smaller, else the picture scaled down until its longer side is the target.
 base::ImageSize jpeg_cover(base::ImageSize full, std::uint32_t e, base::ImageSize drawn) {
@@ -154,18 +279,15 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
     drawn = {t, t};
   }
   PictureCache& c = cache();
-  {
-    std::lock_guard lock(c.mutex);
-    if (c.failures.contains(data.get())) return nullptr;
-  }
+  const Content content = content_of(c, data);
   const std::uint32_t e = picture_size_class(target);
   const std::uint64_t digest = blip_effects_digest(effects);
-  const PictureKey key{data.get(), e, digest};
+  const PictureKey key{content, e, digest};
   {
     std::lock_guard lock(c.mutex);
-    ++c.clock;
+    if (c.failures.contains(content)) return nullptr;
     if (auto it = c.pictures.find(key); it != c.pictures.end() && covers_drawn(it->second, drawn)) {
-      it->second.stamp = c.clock;
+      c.uses.splice(c.uses.begin(), c.uses, it->second.use);
       return it->second.pixmap;
     }
     ++c.decodes;
@@ -184,7 +306,7 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
   if (!image) {
     std::lock_guard lock(c.mutex);
     note_time();
-    record_failure(c, data);
+    record_failure(c, content);
     return nullptr;
   }
   const auto [rw, rh] = picture_reduced_size(full ? full->width : image->width, full ? full->height : image->height, e);
@@ -198,23 +320,11 @@ PixmapPtr decode_image_cached(const model::MediaBytes& data, double target, cons
   std::lock_guard lock(c.mutex);
   note_time();
   if (!pixmap) return nullptr;
-  ++c.clock;
-  auto [it, inserted] = c.pictures.try_emplace(key);
-  if (!inserted) {
-    const std::uint64_t old = pixmap_bytes(it->second.pixmap);
-    c.picture_bytes = old > c.picture_bytes ? 0 : c.picture_bytes - old;
-  }
-  it->second = {data, pixmap, c.clock, reduced_in_decoder};
+  if (auto it = c.pictures.find(key); it != c.pictures.end()) drop_picture(c, it);  // smaller, or another thread's
+  c.uses.push_front(key);
+  c.pictures.emplace(key, PictureEntry{pixmap, c.uses.begin(), reduced_in_decoder});
   c.picture_bytes += pixmap_bytes(pixmap);
-  while (c.picture_bytes > kPictureBudget && c.pictures.size() >= 2) {
-    auto oldest = c.pictures.begin();
-    for (auto i = c.pictures.begin(); i != c.pictures.end(); ++i) {
-      if (i->second.stamp < oldest->second.stamp) oldest = i;
-    }
-    const std::uint64_t n = pixmap_bytes(oldest->second.pixmap);
-    c.picture_bytes = n > c.picture_bytes ? 0 : c.picture_bytes - n;
-    c.pictures.erase(oldest);
-  }
+  trim(c);
   return pixmap;
 }
 
@@ -262,8 +372,7 @@ AnimatedPicturePtr walk_gif_frames(std::span<const std::uint8_t> bytes, const Bl
 AnimatedPicturePtr decode_animated_gif(const model::MediaBytes& data, const BlipEffects& effects) {
   if (!data || data->size() < 4 || std::memcmp(data->data(), "GIF8", 4) != 0) return nullptr;
   PictureCache& c = cache();
-  const std::uint64_t digest = blip_effects_digest(effects);
-  const AnimationKey key{data.get(), digest};
+  const AnimationKey key{content_of(c, data), blip_effects_digest(effects)};
   {
     std::lock_guard lock(c.mutex);
     if (auto it = c.animations.find(key); it != c.animations.end()) return it->second.animation;
@@ -271,17 +380,13 @@ AnimatedPicturePtr decode_animated_gif(const model::MediaBytes& data, const Blip
   AnimatedPicturePtr result = walk_gif_frames(*data, effects);
   const std::uint64_t bytes = animation_bytes(result);
   std::lock_guard lock(c.mutex);
-  if (c.animations.size() >= kAnimationEntries || c.animation_bytes + bytes > kAnimationBytes) {
-    c.animations.clear();
-    c.animation_bytes = 0;
-  }
-  auto [it, inserted] = c.animations.try_emplace(key);
-  if (!inserted) {
-    const std::uint64_t old = animation_bytes(it->second.animation);
-    c.animation_bytes = old > c.animation_bytes ? 0 : c.animation_bytes - old;
-  }
-  it->second = {data, result};
+  if (auto it = c.animations.find(key); it != c.animations.end()) return it->second.animation;  // another thread's
+  // Frames beyond what the table may hold are given, not kept.
+  if (bytes > c.animation_budget()) return result;
+  if (c.animations.size() >= kAnimationEntries || c.animation_bytes + bytes > c.animation_budget()) clear_animations(c);
+  c.animations.emplace(key, AnimationEntry{result, bytes});
   c.animation_bytes += bytes;
+  trim(c);
   return result;
 }
 
@@ -304,7 +409,7 @@ PictureCacheStats picture_cache_stats() {
   PictureCache& c = cache();
   std::lock_guard lock(c.mutex);
   return {c.pictures.size(), c.picture_bytes, c.failures.size(), c.failed_bytes, c.animations.size(),
-          c.animation_bytes, c.decodes, c.decode_ms};
+          c.animation_bytes, c.known.size(), c.held_bytes(), c.budget, c.decodes, c.hashed_bytes, c.decode_ms};
 }
 
 double picture_cache_take_longest_decode_ms() {
@@ -316,20 +421,31 @@ double picture_cache_take_longest_decode_ms() {
 bool picture_cache_failed(const model::MediaBytes& data) {
   if (!data) return false;
   PictureCache& c = cache();
+  const Content content = content_of(c, data);
   std::lock_guard lock(c.mutex);
-  return c.failures.contains(data.get());
+  return c.failures.contains(content);
+}
+
+void set_picture_cache_budget(std::uint64_t bytes) {
+  PictureCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  c.budget = bytes;
+  if (c.animation_bytes > c.animation_budget()) clear_animations(c);
+  trim(c);
 }
 
 void picture_cache_clear() {
   PictureCache& c = cache();
   std::lock_guard lock(c.mutex);
   c.pictures.clear();
+  c.uses.clear();
   c.picture_bytes = 0;
   c.failures.clear();
   c.failure_order.clear();
   c.failed_bytes = 0;
-  c.animations.clear();
-  c.animation_bytes = 0;
+  clear_animations(c);
+  c.known.clear();
+  c.known_live = 0;
 }
 
 }  // namespace quarvelin::render

@@ -1,11 +1,13 @@
 #pragma once
 // The process-wide cache of decoded pictures, shared by every render thread: pixmaps by
-// (picture, size class, effect digest) under a byte budget, pictures that failed to decode,
-// and the frames of animated GIFs.
+// (picture, size class, effect digest), pictures that failed to decode, and the frames of
+// animated GIFs, all under one byte budget that the caller sets.
 //
-// A picture's identity is its media buffer: each entry holds a reference to the buffer, so the
-// address it is keyed by cannot be reused while the entry exists. One lock guards the cache; it
-// is never held while decoding, resizing, applying effects or drawing.
+// A picture is known by its content (a keyed 128-bit hash of its bytes, and their length),
+// not by the buffer it came in: a deck read again, or a second part holding the same bytes,
+// finds the pictures decoded. The cache holds no buffer; it remembers the content of a buffer
+// it has seen while that buffer lives, so each buffer is hashed once. One lock guards the cache; it is never
+// held while hashing, decoding, resizing, applying effects or drawing.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,6 +18,14 @@
 #include "slide-editor/render/images/blip_effects.h"
 
 namespace quarvelin::render {
+
+// The budget of a program that may use the memory it likes for pictures (pelnor-render).
+inline constexpr std::uint64_t kDefaultPictureCacheBudget = std::uint64_t{512} << 20;
+
+// Everything the cache holds (pixmaps, frames, and a small cost for each entry and each buffer
+// it remembers) is kept within `bytes`, least recently used pictures first out; the newest
+// picture stays even alone above it. Until called: kDefaultPictureCacheBudget.
+void set_picture_cache_budget(std::uint64_t bytes);
 
 // Frames of an animated GIF, all of one size, with the time (seconds from the start) at which
 // each one ends.
@@ -57,20 +67,24 @@ struct PictureCacheStats {
   std::size_t pictures = 0;
   std::uint64_t picture_bytes = 0;
   std::size_t failures = 0;
-  std::uint64_t failed_bytes = 0;
+  std::uint64_t failed_bytes = 0;  // the sizes of the inputs whose failure is remembered (none is held)
   std::size_t animations = 0;
   std::uint64_t animation_bytes = 0;
-  std::uint64_t decodes = 0;  // calls of the picture decoder since the process started
-  double decode_ms = 0;       // their time (decoding, reducing, effects, pixmap), summed
+  std::size_t buffers = 0;        // buffers whose content is remembered
+  std::uint64_t held_bytes = 0;   // what the budget counts
+  std::uint64_t budget = 0;
+  std::uint64_t decodes = 0;      // calls of the picture decoder since the process started
+  std::uint64_t hashed_bytes = 0; // bytes hashed to know a buffer's content, since then
+  double decode_ms = 0;           // the decoder's time (decoding, reducing, effects, pixmap), summed
 };
 PictureCacheStats picture_cache_stats();
 // The longest single decode (as timed for `decode_ms`) since the last call, in milliseconds;
 // 0 when nothing was decoded. For per-slide figures.
 double picture_cache_take_longest_decode_ms();
-// Whether decoding these bytes failed, as the cache remembers it (it keeps the failures of
-// pictures up to 64 MiB, and forgets the oldest of many).
+// Whether decoding these bytes failed, as the cache remembers it (it forgets the oldest of
+// many).
 bool picture_cache_failed(const model::MediaBytes& data);
-// Empties every table (tests and benchmarks start from a cold cache with it).
+// Empties every table (tests and benchmarks start from a cold cache with it); the budget stays.
 void picture_cache_clear();
 
 }  // namespace quarvelin::render

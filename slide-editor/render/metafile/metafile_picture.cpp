@@ -308,7 +308,7 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
   std::vector<double> char_scale(chars.size(), 1.0);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (!look_alike[i]) continue;
-    if (const auto factor = fonts::symbol_look_alike_scale(db, *faces[i], chars[i])) char_scale[i] = *factor;
+    if (const auto factor = fonts::symbol_look_alike_scale(db, *faces[i], chars[i], family)) char_scale[i] = *factor;
   }
   // 6. Runs of one face, shaped; P holds the pen after each character.
   std::vector<PlacedMetafileGlyph> glyphs;

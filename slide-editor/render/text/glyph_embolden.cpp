@@ -1,8 +1,11 @@
 #include "slide-editor/render/text/glyph_embolden.h"
 
+#include "slide-editor/render/outline.h"
+
 #include <ft2build.h>
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -123,6 +126,43 @@ Path glyph_outline_emboldened(const Path& outline, double width) {
   if (FT_Outline_EmboldenXY(&ft, strength, strength) != 0) return outline;
   // FreeType grows the outline towards +x and +y only; half the strength back centres it.
   return from_outline(o, strength / 2);
+}
+
+double glyph_embolden_width(std::span<const Path> sample, double units_per_em, double ink_gain) {
+  const double em = std::max(units_per_em, 1.0);
+  double area = 0, length = 0;
+  for (const Path& outline : sample) {
+    // Contours of either turn: the net of the signed areas is the ink (counters count out).
+    double twice = 0;
+    Point start{}, last{};
+    bool open = false;
+    const auto close = [&] {
+      if (!open) return;
+      twice += last.x * start.y - start.x * last.y;
+      length += std::hypot(start.x - last.x, start.y - last.y);
+      open = false;
+    };
+    for (const auto& seg : flatten_path(outline, em / 1000)) {
+      if (seg.kind == SegmentKind::close) {
+        close();
+        continue;
+      }
+      const Point p = seg.end();
+      if (seg.kind == SegmentKind::move) {
+        close();
+        start = last = p;
+        open = true;
+        continue;
+      }
+      twice += last.x * p.y - p.x * last.y;
+      length += std::hypot(p.x - last.x, p.y - last.y);
+      last = p;
+    }
+    close();
+    area += std::abs(twice) / 2;
+  }
+  if (!(area > 0 && length > 0) || !std::isfinite(area / length)) return 0.04 * em;
+  return std::clamp(2 * ink_gain * area / length, 0.02 * em, 0.06 * em);
 }
 
 }  // namespace quarvelin::render

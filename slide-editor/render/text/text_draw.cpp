@@ -30,8 +30,9 @@ GlyphCache& glyph_cache() {
 std::uint64_t glyph_key(std::uint32_t face, std::uint32_t glyph) { return (std::uint64_t{face} << 32) | glyph; }
 // Glyph ids are 16 bits, so bit 31 marks a glyph's emboldened outline.
 constexpr std::uint64_t kEmboldenedKey = std::uint64_t{1} << 31;
-// The pen that makes a face's regular glyphs bold: 2.5 % of the em.
-constexpr double kEmboldenEm = 0.025;
+// What synthetic bold adds to a face's ink: about what the families' own bold faces add at text
+// sizes (regular to bold: DejaVu Sans +73 %, Liberation Sans +45 %, Liberation Serif +50 %).
+constexpr double kEmboldenInkGain = 0.5;
 
 // The outline a run draws of a glyph, emboldened where the run is synthetic bold, and the
 // key its coverage is kept under.
@@ -181,12 +182,27 @@ GlyphOutline glyph_outline_cached(const fonts::FontFace& face, std::uint32_t gly
   return path;
 }
 
+double face_embolden_width(const fonts::FontFace& face) {
+  thread_local std::unordered_map<std::uint32_t, double> widths;
+  if (const auto it = widths.find(face.id); it != widths.end()) return it->second;
+  std::vector<Path> sample;
+  for (char32_t c = U'a'; c <= U'z'; ++c) {
+    const std::uint32_t glyph = fonts::font_face_glyph_for_char(face, c);
+    if (glyph == 0) continue;
+    if (const GlyphOutline outline = glyph_outline_cached(face, glyph)) sample.push_back(*outline);
+  }
+  const double width = glyph_embolden_width(sample, face.units_per_em, kEmboldenInkGain);
+  if (widths.size() > 4096) widths.clear();
+  widths.emplace(face.id, width);
+  return width;
+}
+
 GlyphOutline glyph_outline_emboldened_cached(const fonts::FontFace& face, std::uint32_t glyph_id) {
   auto& map = glyph_cache().map;
   const std::uint64_t key = glyph_key(face.id, glyph_id) | kEmboldenedKey;
   if (const auto it = map.find(key); it != map.end()) return it->second;
   const GlyphOutline plain = glyph_outline_cached(face, glyph_id);
-  auto path = std::make_shared<const Path>(glyph_outline_emboldened(*plain, face.units_per_em * kEmboldenEm));
+  auto path = std::make_shared<const Path>(glyph_outline_emboldened(*plain, face_embolden_width(face)));
   if (map.size() > kGlyphPathCacheLimit) map.clear();
   map.insert_or_assign(key, path);
   return path;

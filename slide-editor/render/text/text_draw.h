@@ -28,9 +28,12 @@ void glyph_path_cache_put(std::uint32_t face_id, std::uint32_t glyph_id, GlyphOu
 std::size_t glyph_path_cache_size();
 // From the cache, or fetched from the font database and kept.
 GlyphOutline glyph_outline_cached(const fonts::FontFace& face, std::uint32_t glyph_id);
-// The glyph's outline made bold (grown by 1.25 % of the em each way, as synthetic bold draws
-// a face's regular glyphs), made once and kept in the same cache.
+// The glyph's outline made bold (grown by half of face_embolden_width each way, as synthetic
+// bold draws a face's regular glyphs), made once and kept in the same cache.
 GlyphOutline glyph_outline_emboldened_cached(const fonts::FontFace& face, std::uint32_t glyph_id);
+// The pen (font units) that the face's synthetic bold grows its glyphs by (half each way):
+// chosen from its lower-case letters so that bold adds about half again of their ink.
+double face_embolden_width(const fonts::FontFace& face);
 
 // How one paragraph is shown: the first state with its key, or full opacity in place.
 struct ParagraphLook {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/fs.h"
+#include "base/log.h"
 #include "base/num.h"
 #include "base/text.h"
 #include "base/zip.h"
@@ -99,6 +102,45 @@ std::string not_drawn_line(std::uint64_t slide_number, const NotDrawn& item) {
   return {};
 }
 
+// While alive, counts the pictures the reader left out of the model, by the part that names
+// them (its line "pptx: picture NAME in PART has no readable image"), and passes every line on.
+class DroppedPictures final : public base::LogSink {
+ public:
+  explicit DroppedPictures(std::ostream& err) : err_(err), previous_(base::set_log_sink(this)) {}
+  ~DroppedPictures() { base::end_log_sink(this, previous_); }
+  DroppedPictures(const DroppedPictures&) = delete;
+  DroppedPictures& operator=(const DroppedPictures&) = delete;
+
+  std::map<std::string, std::size_t> by_part() const {
+    std::lock_guard lock(mutex_);
+    return by_part_;
+  }
+
+ private:
+  void accept(std::string line) override {
+    constexpr std::string_view kTail = " has no readable image";
+    const std::string_view text(line);
+    if (const auto picture = text.find("] pptx: picture "); picture != std::string_view::npos && text.ends_with(kTail)) {
+      const std::string_view named = text.substr(0, text.size() - kTail.size());
+      if (const auto in = named.rfind(" in "); in != std::string_view::npos && in > picture) {
+        std::lock_guard lock(mutex_);
+        ++by_part_[std::string(named.substr(in + 4))];
+      }
+    }
+    if (previous_ != nullptr) {
+      previous_->accept(std::move(line));
+    } else {
+      std::lock_guard lock(mutex_);
+      err_ << line << "\n";
+    }
+  }
+
+  std::ostream& err_;
+  base::LogSink* previous_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::size_t> by_part_;
+};
+
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -147,7 +189,8 @@ std::string render_deck_usage() {
       "  --slide N      draw only slide N (counted from 1), reading only what it needs\n"
       "  --width PX     picture width in pixels, at most 16000 (default 1280)\n"
       "  --show-hidden  also draw shapes marked hidden\n"
-      "  --stats        print the read time and each slide's render and encode times, and the\n"
+      "  --stats        print the read time and each slide's render and encode times, the\n"
+      "                 pictures the reader dropped and those a slide did not draw, and the\n"
       "                 embedded objects drawn empty for want of a preview picture\n"
       "  --help, -h     print this text\n"
       "Exit status: 0 every slide drawn, 1 usage error, 2 the deck cannot be read, 3 a slide failed.\n",
@@ -175,13 +218,30 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     return 2;
   }
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  const auto presentation = read_deck(args, data, reader, slide_reader);
+  std::map<std::string, std::size_t> dropped;
+  const auto presentation = [&] {
+    const DroppedPictures watch(err);
+    auto read = read_deck(args, data, reader, slide_reader);
+    dropped = watch.by_part();
+    return read;
+  }();
   if (!presentation) {
     err << "cannot read " << args.deck.string() << ": " << presentation.error() << "\n";
     return 2;
   }
   const double read_ms = ms_since(read_start);
-  if (args.stats) out << fmt::format("read {:.3f} ms, {} slides\n", read_ms, presentation->slides.size());
+  if (args.stats) {
+    out << fmt::format("read {:.3f} ms, {} slides\n", read_ms, presentation->slides.size());
+    // Pictures that never reached the model (their part missing or unreadable): by the part
+    // that names them, since the slides they would be on are not known past the reader.
+    std::size_t total = 0;
+    std::string parts;
+    for (const auto& [part, n] : dropped) {
+      total += n;
+      parts += fmt::format("{}{} in {}", parts.empty() ? "" : ", ", n, part);
+    }
+    if (total > 0) out << fmt::format("read: {} pictures dropped by the reader ({})\n", total, parts);
+  }
   if (!(presentation->slide_width > 0) || !std::isfinite(presentation->slide_width)) {
     err << "cannot read " << args.deck.string() << ": the slide width is not positive\n";
     return 2;
@@ -252,7 +312,8 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
           i + 1, render_ms, encode_ms, width, height, pictures_after.decodes - pictures_before.decodes,
           pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
           drawn_size_cache_stats().resize_ms - reduce_before);
-      out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, pictures_not_drawn);
+      // A line only for a slide that left pictures out.
+      if (pictures_not_drawn > 0) out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, pictures_not_drawn);
       // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
       if (objects_without_preview > 0) {
         out << fmt::format("slide {}: {} object frame{} without a preview picture\n", i + 1, objects_without_preview,

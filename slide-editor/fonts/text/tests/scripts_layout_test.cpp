@@ -263,7 +263,9 @@ TEST(SymbolFaces, SymbolTypefaceAndBulletFallbacks) {
       // look-alikes of the symbol fonts' filled marks are drawn as tall as those marks.
       {"Wingdings: the look-alike", model::bullet::Character{"\u00A7"}, "Wingdings", U"\u25AA", nullptr, 0.42},
       {"Wingdings 3 missing: a look-alike", model::bullet::Character{"p"}, "Wingdings 3", U"\u25B2", nullptr, 0.7},
-      {"Webdings missing: a filled circle", model::bullet::Character{"n"}, "Webdings", U"\u25CF", nullptr, 0.7},
+      {"Webdings missing: its large filled circle", model::bullet::Character{"n"}, "Webdings", U"\u25CF", nullptr,
+       0.875},
+      {"Wingdings 3's pointer at the label size", model::bullet::Character{"}"}, "Wingdings 3", U"\u25BA", nullptr, 0},
       {"an arrow keeps its size", model::bullet::Character{"\u00C6"}, "Wingdings 3", U"\u2794", nullptr, 0},
       {"an unmappable bullet is drawn in Inter", model::bullet::Character{"\uE000"}, std::nullopt, U"\uE000", "Inter",
        0},

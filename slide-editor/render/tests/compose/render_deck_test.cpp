@@ -6,6 +6,7 @@
 #include "base/fs.h"
 #include "base/image.h"
 #include "base/zip.h"
+#include "slide-editor/pptx/tests/package_fixture.h"
 #include "slide-editor/render/images/picture_cache.h"
 #include "slide-editor/render/tests/support/render_fixtures.h"
 #include "slide-editor/render/tools/render_deck.h"
@@ -239,10 +240,36 @@ TEST(RenderDeck, FlatPicturesAreDrawnAndPicturesLeftOutAreNamed) {
     EXPECT_EQ(pixel(fs::path(outdir) / "slide-001.png", 100, 150), c.corner == 0x000000ffu ? 0xffffffffu : c.corner);
     EXPECT_EQ(pixel(fs::path(outdir) / "slide-001.png", 240, 90), 0xffffffffu);
     EXPECT_TRUE(err.str().ends_with(c.err)) << err.str();
-    EXPECT_NE(out.str().find(c.err.empty() ? "slide 1: 0 pictures not drawn\n" : "slide 1: 1 pictures not drawn\n"),
-              std::string::npos)
+    // Only a slide that left a picture out has a line for it.
+    EXPECT_EQ(out.str().find(c.err.empty() ? "pictures not drawn" : "slide 1: 1 pictures not drawn\n") ==
+                  std::string::npos,
+              c.err.empty())
         << out.str();
   }
+}
+
+// A picture whose part the reader could not find never reaches the model; --stats counts it by
+// the part that names it, and the reader's own line stays on standard error.
+TEST(RenderDeck, PicturesTheReaderDroppedAreCounted) {
+  pelnor::testing::TempDir dir;
+  pptx::fixture::Deck deck;
+  const std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Gone\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                          "<p:blipFill><a:blip r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"
+                          "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+                          "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+  deck.slides = {pptx::fixture::tree(pic + pic), pptx::fixture::tree("")};
+  const fs::path file = dir.path() / "deck.pptx";
+  const auto bytes = deck.build();
+  ASSERT_TRUE(base::write_file_atomic(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+  const std::string deck_arg = file.string(), outdir = (dir.path() / "out").string();
+  const std::vector<std::string_view> args{deck_arg, outdir, "--width", "320", "--stats"};
+  std::ostringstream out, err;
+  EXPECT_EQ(render_deck_main(args, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("read: 2 pictures dropped by the reader (2 in ppt/slides/slide1.xml)\n"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().find("pictures not drawn"), std::string::npos) << out.str();
+  EXPECT_NE(err.str().find("pptx: picture Gone in ppt/slides/slide1.xml has no readable image\n"), std::string::npos)
+      << err.str();
 }
 
 // What the renderer gave up is printed from its own record: pictures of the slide, its layout

@@ -160,10 +160,10 @@ class PictureCacheTest : public ::testing::Test {
   void TearDown() override { picture_cache_clear(); }
 };
 
-TEST_F(PictureCacheTest, EntriesAreKeyedByBufferClassAndEffects) {
+TEST_F(PictureCacheTest, EntriesAreKeyedByContentClassAndEffects) {
   const Bytes png = fx::png_file(fx::solid_image(40, 20, 200, 10, 10));
   const auto a = media(png), b = media(png);
-  const auto before = picture_cache_stats().decodes;
+  const auto before = picture_cache_stats().decodes, hashed = picture_cache_stats().hashed_bytes;
   const auto p1 = decode_image_cached(a, 30, {});
   ASSERT_TRUE(p1);
   EXPECT_EQ(decode_image_cached(a, 20, {}), p1) << "20 and 30 share class 32";
@@ -171,12 +171,50 @@ TEST_F(PictureCacheTest, EntriesAreKeyedByBufferClassAndEffects) {
   grey.grayscale = true;
   const auto p2 = decode_image_cached(a, 30, grey);
   EXPECT_NE(p2, p1);
-  const auto p3 = decode_image_cached(b, 30, {});
-  EXPECT_NE(p3, p1) << "equal bytes in another buffer";
+  EXPECT_EQ(decode_image_cached(b, 30, {}), p1) << "equal bytes in another buffer are the same picture";
+  const Bytes other = fx::png_file(fx::solid_image(40, 20, 200, 10, 11));
+  EXPECT_NE(decode_image_cached(media(other), 30, {}), p1);
   const auto stats = picture_cache_stats();
   EXPECT_EQ(stats.pictures, 3u);
   EXPECT_EQ(stats.decodes - before, 3u);
   EXPECT_EQ(stats.picture_bytes, 3u * 40 * 20 * 4);
+  EXPECT_EQ(stats.hashed_bytes - hashed, 2 * png.size() + other.size()) << "each buffer is hashed once";
+
+  // A failure is the content's too, and an animation's frames.
+  const Bytes broken{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
+  EXPECT_FALSE(decode_image_cached(media(broken), 100, {}));
+  EXPECT_TRUE(picture_cache_failed(media(broken)));
+  EXPECT_FALSE(decode_image_cached(media(broken), 100, {}));
+  const Bytes gif = fx::gif_file(4, 4, {{fx::solid_image(4, 4, 1, 1, 1), 0, 0, 5, 1}, {fx::solid_image(4, 4, 9, 9, 9), 0, 0, 5, 1}});
+  const auto anim = decode_animated_gif(media(gif), {});
+  ASSERT_TRUE(anim);
+  EXPECT_EQ(decode_animated_gif(media(gif), {}), anim);
+  EXPECT_EQ(picture_cache_stats().decodes - before, 4u);
+}
+
+TEST_F(PictureCacheTest, HoldsNoBufferAndKeepsEverythingItHoldsWithinItsBudget) {
+  struct RestoreBudget {
+    ~RestoreBudget() { set_picture_cache_budget(kDefaultPictureCacheBudget); }
+  } restore;
+  constexpr std::uint64_t kBudget = 100'000;  // six 64 x 64 pixmaps of 16 KiB
+  set_picture_cache_budget(kBudget);
+  std::vector<std::weak_ptr<const std::vector<std::uint8_t>>> buffers;
+  for (int i = 0; i < 20; ++i) {
+    Bytes png = fx::png_file(fx::solid_image(64, 64, static_cast<std::uint8_t>(i), 0, 0));
+    png.resize(png.size() + 200'000);  // bytes after the end: a buffer far larger than its pixmap
+    const auto data = media(std::move(png));
+    buffers.push_back(data);
+    ASSERT_TRUE(decode_image_cached(data, 64, {}));
+    EXPECT_LE(picture_cache_stats().held_bytes, kBudget) << i;
+  }
+  for (const auto& b : buffers) EXPECT_TRUE(b.expired()) << "no buffer is kept alive by the cache";
+  const auto stats = picture_cache_stats();
+  EXPECT_EQ(stats.budget, kBudget);
+  EXPECT_GE(stats.pictures, 5u);
+  EXPECT_LE(stats.pictures, 6u);
+  set_picture_cache_budget(40'000);
+  EXPECT_LE(picture_cache_stats().held_bytes, 40'000u) << "a smaller budget trims at once";
+  EXPECT_EQ(picture_cache_stats().pictures, 2u);
 }
 
 TEST_F(PictureCacheTest, AJpegIsDecodedReducedForItsDrawnSizeAndAgainForALargerOne) {
@@ -230,7 +268,7 @@ TEST_F(PictureCacheTest, FailuresAreRememberedUntil256OthersFailed) {
   EXPECT_EQ(picture_cache_stats().decodes - start, 1u) << "not decoded again, whatever the class";
   std::vector<model::MediaBytes> others;
   for (int i = 0; i < 256; ++i) {
-    others.push_back(media(Bytes{1, 2, 3}));
+    others.push_back(media(Bytes{1, 2, static_cast<std::uint8_t>(i)}));
     EXPECT_FALSE(decode_image_cached(others.back(), 100, {}));
   }
   EXPECT_EQ(picture_cache_stats().failures, 256u);

@@ -230,8 +230,8 @@ TEST(MetafileText, WeightsAndFaces) {
     double glyph_width;  // em 20
   };
   // The layout test font has no bold face: the regular one found is filled emboldened, its
-  // 400-unit box grown by 12.5 units each side.
-  for (const auto& c : {Case{599, "Regular", 8}, Case{600, "Bold", 8.5}}) {
+  // 400-unit box grown by 30 units each side (solid boxes get the largest pen, 6 % of the em).
+  for (const auto& c : {Case{599, "Regular", 8}, Case{600, "Bold", 9.2}}) {
     EXPECT_EQ(metafile_text_style(c.weight, false), c.style);
     metafile::MetafileText t = record("A");
     t.weight = c.weight;
@@ -283,7 +283,7 @@ TEST(MetafileText, BoldOfAFamilyWithoutABoldFaceInksAsPlainTextDoes) {
 }
 
 // A symbol font's mark drawn by a look-alike is as tall as the symbol font draws it, as a
-// bullet's is: Webdings' circle (byte 110) is 0.7 em of ink whatever face stands in for it.
+// bullet's is: Webdings' circle (byte 110) is 0.875 em of ink whatever face stands in for it.
 TEST(MetafileText, SymbolFontMarksDrawnByALookAlikeTakeTheMarksSize) {
   const auto ink_height = [](const TextDraw& d) {
     const auto fills = ops_of(d.log, Kind::fill_path);
@@ -299,7 +299,7 @@ TEST(MetafileText, SymbolFontMarksDrawnByALookAlikeTakeTheMarksSize) {
   };
   metafile::MetafileText mark = record("n");  // em 20
   mark.face = "Webdings";
-  EXPECT_NEAR(ink_height(draw_text(mark, Affine{1, 0, 0, 1, 0, 32})), 0.7 * 20, 0.25);
+  EXPECT_NEAR(ink_height(draw_text(mark, Affine{1, 0, 0, 1, 0, 32})), 0.875 * 20, 0.25);
 }
 
 // The end points of the first glyph's outline: which face drew it.

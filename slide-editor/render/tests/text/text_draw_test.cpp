@@ -139,7 +139,7 @@ TEST(DrawTextLayout, SyntheticStylesShapeTheGlyphTransform) {
   EXPECT_NEAR(up.x - base.x, 2 * s, 1e-12);
   EXPECT_NEAR(base.x, 10, 1e-12);
   EXPECT_NEAR(base.y, 50, 1e-12);
-  // Bold fills the outline grown by 1.25 % of the em each way, without a stroke.
+  // Bold fills the outline grown by half the face's pen each way, without a stroke.
   EXPECT_EQ(count_of(log, Kind::stroke_path), 0u);
   const auto extent = [](const Path& path) {
     double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
@@ -158,7 +158,9 @@ TEST(DrawTextLayout, SyntheticStylesShapeTheGlyphTransform) {
   run.synthetic_bold = false;
   const auto plain = extent(ops_of(draw(layout_of({run})), Kind::fill_path)[0]->path);
   const auto bold = extent(ops_of(log, Kind::fill_path)[0]->path);
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(bold[i], plain[i] + (i < 2 ? -12.5 : 12.5), 1.0 / 64) << i;
+  const double half = face_embolden_width(*run.face) / 2;
+  EXPECT_NEAR(half, 30, 1e-9) << "the test font's solid boxes would ask for more than 6 % of the em";
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(bold[i], plain[i] + (i < 2 ? -half : half), 1.0 / 64) << i;
   // A condensed run narrows the glyph about its origin and keeps its height and lean.
   run.width_scale = 0.5;
   const Affine narrow = ops_of(draw(layout_of({run})), Kind::set_transform).back()->affine;
@@ -258,5 +260,56 @@ TEST(DrawTextLayout, GlyphsLandOnThePixelsOfTheirBoxes) {
   EXPECT_TRUE(testing::near(testing::pixel_at(px, 45, 86), {0, 0, 0, 0})) << "right of the glyph";
 }
 
+// The ink of a line of text in `face` at `px` pixels to the em, drawn as slide text is.
+double line_ink(const fonts::FaceHandle& face, double px, bool synthetic_bold) {
+  fonts::GlyphRun run;
+  run.face = face;
+  run.size = px;
+  run.color = 0xFF000000u;
+  run.synthetic_bold = synthetic_bold;
+  double x = 4;
+  const double s = px / std::max(face->units_per_em, 1.0);
+  for (const char c : std::string_view("The quick brown fox jumps over the lazy dog 0123456789")) {
+    const std::uint32_t glyph = fonts::font_face_glyph_for_char(*face, static_cast<unsigned char>(c));
+    run.glyphs.push_back({x, glyph, px * 1.4});
+    x += fonts::font_face_glyph_advance(*face, glyph) * s;
+  }
+  const auto width = static_cast<std::uint32_t>(x + 8), height = static_cast<std::uint32_t>(px * 2);
+  RenderCanvas canvas(width, height);
+  draw_text_layout(canvas, layout_of({run}), Box{0, 0, static_cast<double>(width), static_cast<double>(height)},
+                   Affine{}, {});
+  const CanvasPixels pixels = canvas.finish();
+  double sum = 0;
+  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) sum += pixels.rgba[i];
+  return sum;
+}
+
+// Synthetic bold adds about what a family's own bold face adds (+45 to +73 % for the installed
+// families), whatever the face's stems: thin serifs and wide sans faces alike.
+TEST(DrawTextLayout, SyntheticBoldAddsHalfAgainOfTheInkOfAnyFace) {
+  fonts::FontDatabase& db = fonts::font_database();
+  int measured = 0;
+  for (const char* family : {"DejaVu Sans", "Liberation Sans", "Liberation Serif", "Carlito"}) {
+    const fonts::FaceHandle face = fonts::font_resolve_family(db, family, "Regular");
+    if (!face || face->family != family) continue;  // not installed here
+    ++measured;
+    for (const double pt : {12.0, 20.0, 32.0}) {
+      const double px = pt * 1280 / 720;  // on a 1280-pixel slide 10 inches wide
+      const double gain = line_ink(face, px, true) / line_ink(face, px, false) - 1;
+      EXPECT_GE(gain, 0.42) << family << " at " << pt << " pt";
+      EXPECT_LE(gain, 0.58) << family << " at " << pt << " pt";
+    }
+  }
+  if (measured == 0) GTEST_SKIP() << "none of the families measured is installed";
+  // A family without a bold face, bold at 20 pt: its stand-in's regular face made bold.
+  const fonts::GlyphRun bold = testing::stand_in_bold_run("x", 20, 0, 0);
+  ASSERT_TRUE(bold.face);
+  if (bold.synthetic_bold) {
+    const double px = 20 * 1280 / 720.0;
+    EXPECT_GE(line_ink(bold.face, px, true) / line_ink(bold.face, px, false) - 1, 0.4);
+  }
+}
+
 }  // namespace
 }  // namespace quarvelin::render
+
