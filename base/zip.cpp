@@ -287,8 +287,9 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
       file_.reset();
       if (packed) {
         const std::vector<std::uint8_t>& stream = archive.scratch;
-        *packed = ZipPacked{true, crc_ ? *crc_ : static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())),
-                            std::string(stream.begin(), stream.end())};
+        const std::uint32_t crc =
+            crc_ ? *crc_ : static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+        *packed = ZipPacked{true, crc, std::string(stream.begin(), stream.end())};
       }
       return declared_size_;
     }
@@ -428,7 +429,8 @@ zip_int64_t deflated_stream_source(void* state, void* data, zip_uint64_t len, zi
     case ZIP_SOURCE_STAT: {
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
       if (!st) return -1;
-      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      st->valid |=
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
       st->size = s.size;
       st->comp_size = s.stream.size();
       st->comp_method = ZIP_CM_DEFLATE;

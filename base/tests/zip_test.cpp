@@ -340,7 +340,8 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
     std::uint64_t max_ratio;
     std::vector<bool> deflated;
   };
-  for (const Case& c : {Case{100, {true, false, true, false, true, false}}, Case{0, {true, false, true, true, true, false}}}) {
+  const Case cases[] = {{100, {true, false, true, false, true, false}}, {0, {true, false, true, true, true, false}}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.max_ratio);
     const auto written = base::zip_write_package(entries, {.max_deflate_ratio = c.max_ratio});
     ASSERT_TRUE(written) << written.error().reason;
@@ -354,7 +355,9 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
       EXPECT_EQ(archive->read(i).value_or("?"), entries[i].bytes);
       EXPECT_EQ(back[i].second.deflated, c.deflated[i]);
       // Copied, not deflated again: this writer's own stream of the same bytes differs.
-      if (entries[i].packed && entries[i].packed->deflated) EXPECT_EQ(back[i].second.deflate, entries[i].packed->deflate);
+      if (entries[i].packed && entries[i].packed->deflated) {
+        EXPECT_EQ(back[i].second.deflate, entries[i].packed->deflate);
+      }
     }
     EXPECT_NE(back[4].second.deflate, read[2].second.deflate);
   }

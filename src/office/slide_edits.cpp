@@ -96,7 +96,8 @@ void carry_placements(SlideEditOutcome& outcome, std::uint32_t source_id, std::u
   }
   const std::size_t resized = outcome.resized_pictures.size();
   for (std::size_t i = 0; i < resized; ++i) {
-    if (outcome.resized_pictures[i].first == source_id) outcome.resized_pictures.emplace_back(copy_id, outcome.resized_pictures[i].second);
+    const auto [slide_id, shape_id] = outcome.resized_pictures[i];
+    if (slide_id == source_id) outcome.resized_pictures.emplace_back(copy_id, shape_id);
   }
 }
 

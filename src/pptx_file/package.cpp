@@ -91,7 +91,9 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
       return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
     auto part_bytes = std::make_shared<const std::string>(std::move(got.bytes));
     std::shared_ptr<const PptxPartPacking> packing;
-    if (got.packed) packing = std::make_shared<const PptxPartPacking>(PptxPartPacking{std::move(*got.packed), part_bytes});
+    if (got.packed) {
+      packing = std::make_shared<const PptxPartPacking>(PptxPartPacking{std::move(*got.packed), part_bytes});
+    }
     package.parts.push_back({std::move(name), std::move(part_bytes), std::move(packing)});
   }
   if (!find_part(package, kPresentation))

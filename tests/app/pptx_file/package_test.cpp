@@ -214,7 +214,8 @@ TEST(PptxPackageOpenLimits, FlatPicturesOpenAndAWrittenDeckOpensAgain) {
     auto package = pptx_package_open(deck);
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);
-    pptx_package_put(*package, "ppt/slides/slide1.xml", std::string(*pptx_package_bytes(*package, "ppt/slides/slide1.xml")));
+    const std::string slide(*pptx_package_bytes(*package, "ppt/slides/slide1.xml"));
+    pptx_package_put(*package, "ppt/slides/slide1.xml", slide);
     pptx_package_put(*package, "ppt/media/image2.bmp", bmp);
     const auto written = pptx_package_write(*package);
     ASSERT_TRUE(written) << written.error();

@@ -366,7 +366,9 @@ TEST_F(FileTargetCommit, ACopyCarriesWhatEarlierEditsOfTheCallPlaced) {
       {"add_slide with insert_chart, then duplicate_slide", true,
        R"([{"op": "add_slide", "ops": [)" + chart + R"(]}, {"op": "duplicate_slide", "slide": 2}])", 2},
       {"duplicate_slide with insert_chart, then duplicate_slide", false,
-       R"([{"op": "duplicate_slide", "slide": 2, "ops": [)" + chart + R"(]}, {"op": "duplicate_slide", "slide": 3}])", 2},
+       R"([{"op": "duplicate_slide", "slide": 2, "ops": [)" + chart + R"(]},
+           {"op": "duplicate_slide", "slide": 3}])",
+       2},
       {"a resized chart, then duplicate_slide", false,
        R"([{"slide": 1, "ops": [{"op": "move", "shape": 4, "width": 192}]}, {"op": "duplicate_slide", "slide": 1}])", 2},
       {"insert_chart, then duplicate_slide whose ops delete it on the copy", false,
@@ -429,7 +431,7 @@ TEST_F(FileTargetCommit, ACopyCarriesWhatEarlierEditsOfTheCallPlaced) {
         EXPECT_NE(pptx_package_bytes(back, rel.target), office::png_one_pixel()) << slide.part << " " << rel.id;
       }
     }
-    if (c.edits.find("add_picture") != std::string::npos) EXPECT_EQ(logos, 2u);
+    EXPECT_EQ(logos, c.edits.find("add_picture") != std::string::npos ? 2u : 0u);
   }
 }
 
