@@ -186,6 +186,7 @@ Result<ZipEntry> ZipArchive::open_entry(std::uint64_t index) {
   entry.declared_size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   entry.index_ = index;
   entry.deflated_ = deflated;
+  entry.stored_ = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
   entry.compressed_size_ = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (st.valid & ZIP_STAT_CRC) entry.crc_ = st.crc;
   return entry;
@@ -244,7 +245,7 @@ std::string limit_text(ZipLimit limit, bool declared, std::uint64_t size, const 
 
 template <class Buffer>
 std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit,
-                                  std::uint64_t cap) {
+                                  std::uint64_t cap, std::optional<ZipPacked>* packed) {
   if (!file_) {
     error = code_text(ZIP_ER_INTERNAL);
     return 0;
@@ -284,6 +285,12 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
     if (declared_size_ <= first.at && read_whole(bytes)) {
       archive.inflated += declared_size_;
       file_.reset();
+      if (packed) {
+        const std::vector<std::uint8_t>& stream = archive.scratch;
+        const std::uint32_t crc =
+            crc_ ? *crc_ : static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+        *packed = ZipPacked{true, crc, std::string(stream.begin(), stream.end())};
+      }
       return declared_size_;
     }
     file_.reset(zip_fopen_index(archive.archive, index_, 0));
@@ -325,18 +332,20 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
   // A declared size larger than the content must not leave a large unused block behind.
   if (bytes.capacity() > bytes.size() + bytes.size() / 4 + 64) bytes.shrink_to_fit();
   file_.reset();
+  // A stored entry read whole (the archive library checked its checksum at its end).
+  if (packed && !error && stored_ && bytes.size() <= cap && bytes.size() == declared_size_) *packed = ZipPacked{};
   return inflated;
 }
 
-ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
+ZipRead ZipEntry::read_bounded(std::uint64_t cap, bool keep_packed) {
   ZipRead out;
-  out.inflated = read_into(out.bytes, out.error, out.limit, cap);
+  out.inflated = read_into(out.bytes, out.error, out.limit, cap, keep_packed ? &out.packed : nullptr);
   return out;
 }
 
-ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap) {
+ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap, bool keep_packed) {
   Text out;
-  read_into(out.bytes, out.error, out.limit, cap);
+  read_into(out.bytes, out.error, out.limit, cap, keep_packed ? &out.packed : nullptr);
   return out;
 }
 
@@ -385,10 +394,75 @@ Result<std::string> source_bytes(zip_source_t* src) {
 
 }  // namespace
 
+namespace {
+
+// An entry's deflate stream handed to the archive library as data it need not compress: the
+// source states the method, both sizes and the checksum, so the stream is copied as it is.
+struct DeflatedStream {
+  std::string owned;        // a stream deflated here; empty for one that the caller holds
+  std::string_view stream;
+  std::uint64_t size = 0;   // the inflated bytes
+  std::uint32_t crc = 0;
+  std::uint64_t at = 0;
+  zip_error_t error;
+  DeflatedStream() { zip_error_init(&error); }
+  ~DeflatedStream() { zip_error_fini(&error); }
+  DeflatedStream(const DeflatedStream&) = delete;
+  DeflatedStream& operator=(const DeflatedStream&) = delete;
+};
+
+zip_int64_t deflated_stream_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& s = *static_cast<DeflatedStream*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      s.at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::uint64_t n = std::min<std::uint64_t>(len, s.stream.size() - s.at);
+      if (n > 0) std::copy_n(s.stream.data() + s.at, n, static_cast<char*>(data));
+      s.at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
+      if (!st) return -1;
+      st->valid |=
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = s.size;
+      st->comp_size = s.stream.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = s.crc;
+      st->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
 std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
                                                               const ZipPackageOptions& options) {
   const auto finishing = [](std::string why) { return std::unexpected(ZipWriteFailure{std::nullopt, std::move(why)}); };
   if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  // The archive library reads every source when it closes the archive, and tells each it is
+  // freed when it discards one: the streams outlive the archive.
+  std::vector<std::unique_ptr<DeflatedStream>> streams;
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
   zip_error_t error;
   zip_error_init(&error);
   std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
@@ -402,7 +476,38 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ZipWriteEntry& entry = entries[i];
     const auto entry_failure = [&](std::string why) { return std::unexpected(ZipWriteFailure{i, std::move(why)}); };
-    zip_source_t* data = zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
+    DeflatedStream* stream = nullptr;
+    if (entry.packed ? entry.packed->deflated : !entry.stored) {
+      auto made = std::make_unique<DeflatedStream>();
+      made->size = entry.bytes.size();
+      if (entry.packed) {
+        made->stream = entry.packed->deflate;
+        made->crc = entry.packed->crc;
+      } else {
+        if (!compressor) compressor.reset(libdeflate_alloc_compressor(std::clamp(options.deflate_level, 1, 12)));
+        if (!compressor) return entry_failure(code_text(ZIP_ER_MEMORY));
+        made->owned.resize(libdeflate_deflate_compress_bound(compressor.get(), entry.bytes.size()));
+        const std::size_t n = libdeflate_deflate_compress(compressor.get(), entry.bytes.data(), entry.bytes.size(),
+                                                          made->owned.data(), made->owned.size());
+        if (n == 0) return entry_failure(code_text(ZIP_ER_INTERNAL));
+        // Bytes that pack too well for the bomb guards of other readers are stored.
+        if (options.max_deflate_ratio != 0 &&
+            static_cast<unsigned __int128>(n) * options.max_deflate_ratio < entry.bytes.size()) {
+          made.reset();
+        } else {
+          made->owned.resize(n);
+          made->owned.shrink_to_fit();
+          made->stream = made->owned;
+          made->crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entry.bytes.data(), entry.bytes.size()));
+        }
+      }
+      if (made) {
+        stream = made.get();
+        streams.push_back(std::move(made));
+      }
+    }
+    zip_source_t* data = stream ? zip_source_function(archive.get(), deflated_stream_source, stream)
+                                : zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
     if (!data) return entry_failure(zip_strerror(archive.get()));
     const std::string name(entry.name);
     const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
@@ -411,8 +516,8 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
       return entry_failure(zip_strerror(archive.get()));
     }
     const auto at = static_cast<zip_uint64_t>(index);
-    const zip_uint32_t level = entry.stored ? 0 : static_cast<zip_uint32_t>(options.deflate_level);
-    if (zip_set_file_compression(archive.get(), at, entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, level) != 0 ||
+    // A deflate stream keeps the method its source states; anything else is stored.
+    if ((!stream && zip_set_file_compression(archive.get(), at, ZIP_CM_STORE, 0) != 0) ||
         zip_file_set_dostime(archive.get(), at, kDosTime, kDosDate, 0) != 0 ||
         zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_UNIX, attributes) != 0) {
       return entry_failure(zip_strerror(archive.get()));

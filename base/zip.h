@@ -74,12 +74,23 @@ struct ZipLimits {
 // Which limit of the archive ended a read (the caller's own cap is not one of them).
 enum class ZipLimit { none, declared, entry, budget, stopped };
 
+// How an entry's bytes are packed in its archive, enough to put them into another archive
+// unchanged: stored, or the deflate stream as the archive holds it with the bytes' CRC-32.
+struct ZipPacked {
+  bool deflated = false;
+  std::uint32_t crc = 0;       // deflated entries
+  std::string deflate;         // deflated entries: the raw deflate stream
+};
+
 // What a bounded read of one entry gave.
 struct ZipRead {
   std::vector<std::uint8_t> bytes;   // at most cap + 1 bytes; none when a limit ended the read
   std::uint64_t inflated = 0;        // bytes the inflater returned, also on error
   std::optional<std::string> error;  // the ZIP reader's message, or the text of the limit
   ZipLimit limit = ZipLimit::none;   // set (with error) when a limit of the archive ended the read
+  // With keep_packed: how the entry was packed, when the whole entry was read and checked
+  // (its declared size and checksum) within the cap.
+  std::optional<ZipPacked> packed;
   bool over(std::uint64_t cap) const { return bytes.size() > cap; }
 };
 
@@ -98,21 +109,24 @@ class ZipEntry {
   // A directory entry: the name ends with '/' or '\'.
   bool is_directory() const;
   // Reads the inflated bytes until the end of the entry, cap + 1 bytes, or a limit of the
-  // archive, whichever comes first. One call per entry.
-  ZipRead read_bounded(std::uint64_t cap);
+  // archive, whichever comes first. One call per entry. With keep_packed, a whole read also
+  // gives how the entry is packed (a copy of its deflate stream for a deflated one).
+  ZipRead read_bounded(std::uint64_t cap, bool keep_packed = false);
   // The same into text.
   struct Text {
     std::string bytes;
     std::optional<std::string> error;
     ZipLimit limit = ZipLimit::none;
+    std::optional<ZipPacked> packed;
   };
-  Text read_bounded_text(std::uint64_t cap);
+  Text read_bounded_text(std::uint64_t cap, bool keep_packed = false);
 
  private:
   friend class ZipArchive;
   // The read of both forms into `bytes` (a byte vector or a string); gives the bytes inflated.
   template <class Buffer>
-  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit, std::uint64_t cap);
+  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit, std::uint64_t cap,
+                          std::optional<ZipPacked>* packed);
   // A deflated entry of known size in one call, when it gives exactly its declared bytes
   // and checksum; false leaves `bytes` empty for the read in steps.
   template <class Buffer>
@@ -125,6 +139,7 @@ class ZipEntry {
   std::uint64_t compressed_size_ = 0;  // as the central directory gives it
   std::optional<std::uint32_t> crc_;  // the central directory's checksum, when given
   bool deflated_ = false;
+  bool stored_ = false;
 };
 
 class ZipArchive {
@@ -165,11 +180,15 @@ class ZipArchive {
   std::unique_ptr<zip_detail::ArchiveState> state_;
 };
 
-// One entry to write: its name (UTF-8) and bytes, deflated unless `stored`.
+// One entry to write: its name (UTF-8) and bytes, deflated unless `stored`. With `packed`
+// (how another archive holds these same bytes, as a read with keep_packed gives it), the
+// package writer puts the entry in as it was packed: stored, or its deflate stream copied as
+// it stands, neither inflated nor deflated again; `stored` is then not read.
 struct ZipWriteEntry {
   std::string_view name;
   std::string_view bytes;
   bool stored = false;
+  const ZipPacked* packed = nullptr;
 };
 
 // Writes the entries, in order, as a ZIP archive. Every entry carries the DOS time
@@ -181,9 +200,14 @@ Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entri
 // `unix_mode`, the DOS time 1980-01-01 00:00:00, no comments and no extra fields beyond the
 // ZIP64 sizes that an entry above 0xFFFFFFFE bytes needs. A second entry with a name already
 // written is refused. The failure names the entry (its index) or, without one, finishing.
+// An entry to deflate whose bytes would pack at more than `max_deflate_ratio` to one is stored
+// instead (0: no such limit): readers that guard against archive bombs refuse a whole package
+// over one such entry, and a flat uncompressed picture packs at a thousand to one. Packed
+// entries keep their packing whatever its ratio.
 struct ZipPackageOptions {
   int deflate_level = 6;
   std::uint32_t unix_mode = 0644;
+  std::uint64_t max_deflate_ratio = 100;
 };
 struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/temp_home.h"
+#include "testing/zip_fixtures.h"
 
 namespace {
 
@@ -278,6 +279,87 @@ TEST(Zip, BoundedReadsInBothForms) {
     EXPECT_EQ(text.bytes, big.substr(0, want));
     EXPECT_EQ(archive->inflated() - before, want);
     EXPECT_TRUE(as_text->read_bounded_text(cap).error);
+  }
+}
+
+// Text that packs at a few to one, as markup does: words drawn from a small list.
+std::string wordy_text(std::size_t size) {
+  static constexpr std::string_view kWords[] = {"<a:t>", "revenue ", "margin", "</a:t>", " q3", "=\"12\" ", "cost"};
+  std::string out;
+  std::uint32_t state = 12345;
+  while (out.size() < size) {
+    state = state * 1103515245u + 12345u;
+    out += kWords[(state >> 16) % std::size(kWords)];
+    out += std::to_string((state >> 8) % 1000);
+  }
+  return out;
+}
+
+// How each entry of an archive is packed, read whole by name.
+std::vector<std::pair<std::string, base::ZipPacked>> packings(const std::string& zip) {
+  std::vector<std::pair<std::string, base::ZipPacked>> out;
+  auto archive = ZipArchive::open_bytes(zip);
+  EXPECT_TRUE(archive) << archive.error();
+  if (!archive) return out;
+  for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
+    auto entry = archive->open_entry(i);
+    EXPECT_TRUE(entry) << entry.error();
+    if (!entry) continue;
+    const auto read = entry->read_bounded_text(UINT64_MAX, true);
+    EXPECT_FALSE(read.error) << *read.error;
+    EXPECT_TRUE(read.packed) << entry->name();
+    out.emplace_back(entry->name(), read.packed.value_or(base::ZipPacked{}));
+  }
+  return out;
+}
+
+// An entry with the packing another archive held it in goes in packed the same way (the same
+// deflate stream, however well it packs), and a new entry that would pack past the ratio is
+// stored; the rest is deflated.
+TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
+  const std::string flat(1 << 20, '\0');
+  const std::string text = wordy_text(64 << 10);
+  using pelnor::testing::ZipFixtureEntry;
+  const std::string original = pelnor::testing::zip_fixture_bytes({
+      ZipFixtureEntry{.name = "flat.bin", .data = flat, .deflate = true},
+      ZipFixtureEntry{.name = "kept.xml", .data = text, .deflate = false},
+      ZipFixtureEntry{.name = "text.xml", .data = text, .deflate = true},
+  });
+  const auto read = packings(original);
+  ASSERT_EQ(read.size(), 3u);
+  ASSERT_TRUE(read[0].second.deflated);
+  ASSERT_FALSE(read[1].second.deflated);
+  ASSERT_GT(flat.size() / read[0].second.deflate.size(), 100u);
+
+  const std::vector<ZipWriteEntry> entries = {
+      {"flat.bin", flat, false, &read[0].second},  {"kept.xml", text, false, &read[1].second},
+      {"text.xml", text, true, &read[2].second},   {"new-flat.bin", flat},
+      {"new-text.xml", text},                      {"new-stored.xml", text, true},
+  };
+  struct Case {
+    std::uint64_t max_ratio;
+    std::vector<bool> deflated;
+  };
+  const Case cases[] = {{100, {true, false, true, false, true, false}}, {0, {true, false, true, true, true, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max_ratio);
+    const auto written = base::zip_write_package(entries, {.max_deflate_ratio = c.max_ratio});
+    ASSERT_TRUE(written) << written.error().reason;
+    const auto back = packings(*written);
+    ASSERT_EQ(back.size(), entries.size());
+    auto archive = ZipArchive::open_bytes(*written);
+    ASSERT_TRUE(archive) << archive.error();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      SCOPED_TRACE(back[i].first);
+      EXPECT_EQ(back[i].first, entries[i].name);
+      EXPECT_EQ(archive->read(i).value_or("?"), entries[i].bytes);
+      EXPECT_EQ(back[i].second.deflated, c.deflated[i]);
+      // Copied, not deflated again: this writer's own stream of the same bytes differs.
+      if (entries[i].packed && entries[i].packed->deflated) {
+        EXPECT_EQ(back[i].second.deflate, entries[i].packed->deflate);
+      }
+    }
+    EXPECT_NE(back[4].second.deflate, read[2].second.deflate);
   }
 }
 

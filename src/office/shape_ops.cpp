@@ -164,11 +164,17 @@ base::Result<Json> add_shape(OpContext& c, const AddShape& op) {
   return added;
 }
 
-// Stores media bytes under a new part name and relates the slide to it; gives the relationship id.
-base::Result<std::string> add_media(OpContext& c, std::string_view stem, std::string_view extension, std::string bytes) {
-  const std::string part = pptx_file::pptx_unique_part_name(c.package, stem, fmt::format(".{}", extension));
+struct AddedMedia {
+  std::string part;
+  std::string rel_id;
+};
+
+// Stores media bytes under a new part name and relates the slide to it.
+base::Result<AddedMedia> add_media(OpContext& c, std::string_view stem, std::string_view extension, std::string bytes) {
+  std::string part = pptx_file::pptx_unique_part_name(c.package, stem, fmt::format(".{}", extension));
   pptx_file::pptx_package_put(c.package, part, std::move(bytes));
-  return pptx_add_relationship(c.package, c.slide.part, "image", part);
+  std::string rel_id = BASE_TRY(pptx_add_relationship(c.package, c.slide.part, "image", part));
+  return AddedMedia{std::move(part), std::move(rel_id)};
 }
 
 base::Result<Json> add_picture(OpContext& c, const AddPicture& op) {
@@ -183,7 +189,7 @@ base::Result<Json> add_picture(OpContext& c, const AddPicture& op) {
   const ShapeFrame frame = BASE_TRY(shape_size_keep_aspect(
       ShapeGeometryArgs{op.geometry.x, op.geometry.y, op.geometry.width, op.geometry.height}, natural, c.size.cx,
       c.size.cy));
-  const std::string rel_id = BASE_TRY(add_media(c, "ppt/media/image", extension, std::move(bytes)));
+  const std::string rel_id = BASE_TRY(add_media(c, "ppt/media/image", extension, std::move(bytes))).rel_id;
   const std::uint32_t id = pptx_next_shape_id(c.slide);
   const std::string name = op.name.value_or(fmt::format("Picture {}", id - 1));
   c.slide.append_shape(
@@ -221,7 +227,8 @@ base::Result<Json> insert_chart(OpContext& c, const InsertChart& op) {
   const ShapeFrame start = taken ? *taken : new_chart_frame(c, op.chart_data);
   const ShapeFrame frame = BASE_TRY(shape_geometry_apply(op.geometry, start, c.size.cx, c.size.cy));
   BASE_TRY(pptx_ensure_image_default(c.package, "png"));
-  const std::string rel_id = BASE_TRY(add_media(c, "ppt/media/halvestrom", "png", std::string(png_one_pixel())));
+  const AddedMedia placeholder = BASE_TRY(add_media(c, "ppt/media/halvestrom", "png", std::string(png_one_pixel())));
+  const std::string& rel_id = placeholder.rel_id;
   const std::uint32_t id = pptx_next_shape_id(c.slide);
   const std::string name = op.name.value_or(fmt::format("Halvestrom Chart {}", id - 1));
   const auto title = pptx_file::chart_data_title_text(op.chart_data);
@@ -233,7 +240,7 @@ base::Result<Json> insert_chart(OpContext& c, const InsertChart& op) {
   } else {
     c.slide.append_shape(std::move(picture));
   }
-  c.inserted_charts.push_back(InsertedChart{op.chart_data, c.entry.id, id});
+  c.inserted_charts.push_back(InsertedChart{op.chart_data, c.entry.id, id, placeholder.part});
   Json added = added_object("chart", id, name, frame);
   if (title) added["title"] = *title;
   if (replaced_index) added["replaced"] = replaced_name;

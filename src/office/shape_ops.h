@@ -3,6 +3,7 @@
 // units, defaults, the shape each finds, what each changes in the slide and the package, and the
 // message or object each reports.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,13 @@
 
 namespace pelnor::office {
 
-// A chart placed by insert_chart that still has to be rendered into its picture.
+// A chart placed by insert_chart that still has to be rendered into its picture, which shows
+// the placeholder image `placeholder` (a media part) until then.
 struct InsertedChart {
   base::json::Json chart_data;
   std::uint32_t slide_id = 0;
   std::uint32_t shape_id = 0;
+  std::string placeholder;
 };
 
 // (slide id, shape id) of a picture whose size a move changed.

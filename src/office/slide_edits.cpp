@@ -9,6 +9,7 @@
 
 #include "office/slide_context.h"
 #include "pptx_file/chart_picture.h"
+#include "pptx_file/chart_read.h"
 #include "office/slide_lookup.h"
 #include "office/slide_operations.h"
 #include "slides/slide_ops.h"
@@ -83,6 +84,23 @@ base::Result<LayoutEntry> layout_for_new_slide(const PptxPackage& package, const
   return layouts.front();
 }
 
+// What earlier edits placed on a slide and the commit has yet to draw (inserted charts and
+// resized pictures) is drawn on its copy too: the copy holds the same shapes under the same ids.
+void carry_placements(SlideEditOutcome& outcome, std::uint32_t source_id, std::uint32_t copy_id) {
+  const std::size_t charts = outcome.inserted_charts.size();
+  for (std::size_t i = 0; i < charts; ++i) {
+    if (outcome.inserted_charts[i].slide_id != source_id) continue;
+    InsertedChart carried = outcome.inserted_charts[i];
+    carried.slide_id = copy_id;
+    outcome.inserted_charts.push_back(std::move(carried));
+  }
+  const std::size_t resized = outcome.resized_pictures.size();
+  for (std::size_t i = 0; i < resized; ++i) {
+    const auto [slide_id, shape_id] = outcome.resized_pictures[i];
+    if (slide_id == source_id) outcome.resized_pictures.emplace_back(copy_id, shape_id);
+  }
+}
+
 // Runs one edit; gives the slide it ended on (none after delete_slide).
 base::Result<std::optional<std::uint32_t>> run_edit(EditRun& run, const SlideEdit& edit) {
   PptxPackage& package = run.package;
@@ -94,6 +112,7 @@ base::Result<std::optional<std::uint32_t>> run_edit(EditRun& run, const SlideEdi
   if (const auto* duplicate = std::get_if<DuplicateSlide>(&edit)) {
     const SlideEntry source = BASE_TRY(find_slide(package, duplicate->slide, duplicate->slide_id));
     const SlideEntry copy = BASE_TRY(pptx_duplicate_slide(package, source, duplicate->position));
+    carry_placements(run.outcome, source.id, copy.id);
     run.messages.push_back(
         fmt::format("duplicated slide {} as slide {} (id {})", source.number, copy.number, copy.id));
     BASE_TRY(run_ops(run, copy, duplicate->ops));
@@ -158,6 +177,24 @@ void drop_media_the_edits_released(PptxPackage& package, const std::vector<std::
   }
 }
 
+// Inserted charts that a later edit took away again (their shape or slide deleted, or the
+// picture at their shape id no longer showing their placeholder) are not drawn, and their
+// placeholder leaves the file once nothing names it.
+void drop_charts_taken_away(PptxPackage& package, std::vector<InsertedChart>& charts) {
+  std::vector<std::string> released;
+  std::erase_if(charts, [&](const InsertedChart& chart) {
+    const auto picture = pptx_file::pptx_find_picture(package, chart.slide_id, chart.shape_id);
+    if (picture && picture->picture.media == chart.placeholder) return false;
+    released.push_back(chart.placeholder);
+    return true;
+  });
+  if (released.empty()) return;
+  const auto named = pptx_file::pptx_target_ref_counts(package);
+  for (const std::string& part : released) {
+    if (!named.contains(part)) pptx_remove_part(package, part);
+  }
+}
+
 }  // namespace
 
 SlideEditOutcome pptx_apply_slide_edits(PptxPackage& package, const std::vector<Json>& edits) {
@@ -214,6 +251,7 @@ SlideEditOutcome pptx_apply_slide_edits(PptxPackage& package, const std::vector<
     outcome.results.push_back(std::move(report));
   }
   drop_media_the_edits_released(package, outcome.touched_slide_ids, media_named_before);
+  drop_charts_taken_away(package, outcome.inserted_charts);
   return outcome;
 }
 

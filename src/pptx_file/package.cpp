@@ -73,7 +73,7 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
     if (!entry) return base::fail("unreadable zip entry: " + entry.error());
     if (entry->is_directory()) continue;
     std::string name = entry->name();
-    auto got = entry->read_bounded_text(kMaxPartBytes);
+    auto got = entry->read_bounded_text(kMaxPartBytes, true);
     switch (got.limit) {
       case base::ZipLimit::none:
       case base::ZipLimit::declared:
@@ -89,7 +89,12 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
     if (got.error) return base::fail(fmt::format("could not read {}: {}", name, *got.error));
     if (got.bytes.size() > kMaxPartBytes)
       return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
-    package.parts.push_back({std::move(name), std::make_shared<const std::string>(std::move(got.bytes))});
+    auto part_bytes = std::make_shared<const std::string>(std::move(got.bytes));
+    std::shared_ptr<const PptxPartPacking> packing;
+    if (got.packed) {
+      packing = std::make_shared<const PptxPartPacking>(PptxPartPacking{std::move(*got.packed), part_bytes});
+    }
+    package.parts.push_back({std::move(name), std::move(part_bytes), std::move(packing)});
   }
   if (!find_part(package, kPresentation))
     return base::fail("the package has no ppt/presentation.xml, so it is not a presentation.");
@@ -113,6 +118,7 @@ void pptx_package_put(PptxPackage& package, std::string_view name, std::shared_p
   for (auto& part : package.parts) {
     if (part.name == name) {
       part.bytes = std::move(bytes);
+      part.packing.reset();
       return;
     }
   }
@@ -132,8 +138,8 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
     if (p.name != kPackageContentTypes) order.push_back(&p);
   std::vector<base::ZipWriteEntry> entries;
   entries.reserve(order.size());
-  for (const PptxPart* p : order) entries.push_back({p->name, p->view(), stored_part(p->name)});
-  auto zip = base::zip_write_package(entries, {.deflate_level = 6, .unix_mode = 0644});
+  for (const PptxPart* p : order) entries.push_back({p->name, p->view(), stored_part(p->name), p->packed()});
+  auto zip = base::zip_write_package(entries, {.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100});
   if (zip) return std::move(*zip);
   const auto& failure = zip.error();
   if (failure.entry) return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name, failure.reason));

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "base/xml.h"
+#include "base/zip.h"
 
 namespace pelnor::pptx_file {
 
@@ -26,12 +27,25 @@ inline constexpr std::uint64_t kMaxTotalBytes = 0x80000000;  // 2048 MB
 // limits above (their parts plus the archive's own records).
 inline constexpr std::uint64_t kMaxDeckFileBytes = kMaxTotalBytes + (64ull << 20);
 
+// How a part's bytes were packed in the archive they were read from, and which bytes those
+// are: a part that still holds them is written back packed the same way.
+struct PptxPartPacking {
+  base::ZipPacked zip;
+  std::weak_ptr<const std::string> of;
+};
+
 // One part: its name as stored in the archive and its bytes. The bytes are shared and never
 // changed in place, so a copy of a package copies the list, not the bytes.
 struct PptxPart {
   std::string name;
   std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const PptxPartPacking> packing{};  // none for bytes made since the read
   std::string_view view() const { return bytes ? std::string_view(*bytes) : std::string_view(); }
+  // The packing of the bytes the part holds now, if they are the ones read.
+  const base::ZipPacked* packed() const {
+    if (!packing || !bytes || packing->of.owner_before(bytes) || bytes.owner_before(packing->of)) return nullptr;
+    return &packing->zip;
+  }
 };
 
 struct PptxPackage {
@@ -75,9 +89,11 @@ std::optional<std::string_view> pptx_package_bytes(const PptxPackage& package, s
 void pptx_package_put(PptxPackage& package, std::string_view name, std::string bytes);
 void pptx_package_put(PptxPackage& package, std::string_view name, std::shared_ptr<const std::string> bytes);
 
-// The ZIP bytes: [Content_Types].xml first, media stored, the rest deflated at level 6, every
-// entry dated 1980-01-01 00:00:00 with mode 0644. Errors: "could not write <part>: <why>",
-// "could not finish the package: <why>".
+// The ZIP bytes: [Content_Types].xml first, every entry dated 1980-01-01 00:00:00 with mode
+// 0644. A part that holds the bytes it was read with goes in as it was packed (stored, or its
+// deflate stream copied as it stands). Other parts: media stored, the rest deflated at level 6,
+// unless they would pack at more than 100 to one, which are stored. Errors: "could not write
+// <part>: <why>", "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
 
 // The first prefix + n + suffix (n = 1, 2, ...) that no part name equals, ASCII case-insensitively.

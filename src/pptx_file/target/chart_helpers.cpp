@@ -93,23 +93,25 @@ void pptx_remove_shape(PptxPackage& package, std::uint32_t slide_id, std::uint32
   }
 }
 
-void pptx_remove_inserted_chart(PptxPackage& package, std::uint32_t slide_id, std::uint32_t shape_id) {
-  auto picture = pptx_find_picture(package, slide_id, shape_id);
-  pptx_remove_shape(package, slide_id, shape_id);
-  if (!picture) return;
-  const std::string& slide_part = picture->picture.slide_part;
+void pptx_release_unnamed_part(PptxPackage& package, std::string_view slide_part, std::string_view part) {
   auto rels = pptx_part_rels(package, slide_part);
   auto slide_text = pptx_package_text(package, slide_part);
   if (!rels || !slide_text) return;
   const std::string slide(*slide_text);
+  for (const EditorRelationship& rel : *rels) {
+    // An Id that another shape of the slide still names stays.
+    if (rel.external || rel.target != part || slide.find("\"" + rel.id + "\"") != std::string::npos) continue;
+    (void)office::pptx_remove_relationship(package, slide_part, rel.id);
+  }
+  if (!part_still_named(package, part)) office::pptx_remove_part(package, part);
+}
+
+void pptx_remove_inserted_chart(PptxPackage& package, std::uint32_t slide_id, std::uint32_t shape_id) {
+  auto picture = pptx_find_picture(package, slide_id, shape_id);
+  pptx_remove_shape(package, slide_id, shape_id);
+  if (!picture) return;
   for (const std::optional<std::string>& part : {picture->picture.media, picture->picture.tags_part}) {
-    if (!part) continue;
-    for (const EditorRelationship& rel : *rels) {
-      // An Id that another shape of the slide still names stays.
-      if (rel.external || rel.target != *part || slide.find("\"" + rel.id + "\"") != std::string::npos) continue;
-      (void)office::pptx_remove_relationship(package, slide_part, rel.id);
-    }
-    if (!part_still_named(package, *part)) office::pptx_remove_part(package, *part);
+    if (part) pptx_release_unnamed_part(package, picture->picture.slide_part, *part);
   }
 }
 

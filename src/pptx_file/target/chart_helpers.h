@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ api::ApiFailure pptx_file_no_chart_data_message(const PptxFileChartRef& ref, con
 
 // Takes the top-level shape off the slide; a missing slide, tree or shape changes nothing.
 void pptx_remove_shape(PptxPackage& package, std::uint32_t slide_id, std::uint32_t shape_id);
+
+// The slide's relationships to `part` that its markup no longer names, and then the part once
+// no relationship of the package names it any more.
+void pptx_release_unnamed_part(PptxPackage& package, std::string_view slide_part, std::string_view part);
 
 // Takes back a chart insertion whole: the shape, the slide's relationships to its picture (and
 // tags) that no other shape of the slide names, and those parts once no relationship of the

@@ -281,6 +281,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       entry["error"] = replaced.error();
       continue;
     }
+    // A picture that shared its image with another (a copied slide's, say) now shows one of
+    // its own: the old image stays only while something names it.
+    if (const auto& media = picture->picture.media) {
+      pptx_release_unnamed_part(package, picture->picture.slide_part, *media);
+    }
     entry["slide"] = picture->picture.slide_number;
     if (request.dry_run) {
       if (auto preview = render_temp_file("halvestrom-dry-run-")) {

@@ -122,7 +122,9 @@ TEST(EditorDeckTools, EditsAFixtureDeckFile) {
   EXPECT_EQ(outcome["results"][0]["ops"][0], "added slide 3 (id 258) on layout \"Title and Content\"");
   EXPECT_EQ(outcome["results"][4]["error"],
             "op 2 (rotate): this slide has no top-level shape with name \"nope\"; inspect_presentation lists them.");
-  EXPECT_EQ(base::json::write(outcome["inserted_charts"]), R"([{"shape_id":5,"slide_id":258}])");
+  // The copy of the slide holding the inserted chart gets the chart drawn too.
+  EXPECT_EQ(base::json::write(outcome["inserted_charts"]),
+            R"([{"shape_id":5,"slide_id":258},{"shape_id":5,"slide_id":259}])");
 
   const std::string output = file_bytes(dir.path / "out.pptx");
   const auto before = parts_of(input);

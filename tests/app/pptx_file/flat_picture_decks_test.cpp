@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fs.h"
+#include "base/zip.h"
 #include "pptx_file/package.h"
 #include "testing/picture_decks.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
@@ -21,6 +22,19 @@ class PptxPackageFlatPictureDecks : public api::handlers::ChartHandlers {
     return api::handlers::call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
   }
   static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
+  // How a deck's picture part is packed.
+  static base::ZipPacked picture_packing(const std::string& deck) {
+    auto archive = base::ZipArchive::open_bytes(deck);
+    auto index = archive ? archive->find("ppt/media/image1.bmp") : std::nullopt;
+    auto entry = index ? archive->open_entry(*index) : base::Result<base::ZipEntry>(base::fail("no picture"));
+    if (!entry) {
+      ADD_FAILURE() << entry.error();
+      return {};
+    }
+    auto read = entry->read_bounded(UINT64_MAX, true);
+    EXPECT_TRUE(read.packed);
+    return read.packed.value_or(base::ZipPacked{});
+  }
 };
 
 TEST_F(PptxPackageFlatPictureDecks, AreInspectedEditedAndReadBack) {
@@ -29,7 +43,8 @@ TEST_F(PptxPackageFlatPictureDecks, AreInspectedEditedAndReadBack) {
   for (const bool stored : {true, false}) {
     SCOPED_TRACE(stored ? "stored" : "deflated");
     const std::string deck = (home_.home() / (stored ? "stored.pptx" : "deflated.pptx")).string();
-    ASSERT_TRUE(base::write_file_atomic(deck, testing::picture_deck({.picture = bmp, .stored = stored})));
+    const std::string original = testing::picture_deck({.picture = bmp, .stored = stored});
+    ASSERT_TRUE(base::write_file_atomic(deck, original));
 
     const Json inspected = call("inspect_presentation", Json{{"file_path", deck}});
     ASSERT_EQ(inspected.at("isError"), false) << inspected.dump();
@@ -41,11 +56,14 @@ TEST_F(PptxPackageFlatPictureDecks, AreInspectedEditedAndReadBack) {
     ASSERT_EQ(edited.at("isError"), false) << edited.dump();
     EXPECT_NE(text(edited).find("status: written"), std::string::npos) << text(edited);
 
-    // The Hub deflates the picture as it writes the deck, far past a thousand to one, and reads
-    // its own file again: inspected, and edited once more.
+    // The edit left the picture alone: it is written packed as it was (a stored one stays
+    // stored, so that readers refusing entries packed past a hundred to one open the deck),
+    // and the Hub reads its own file again: inspected, and edited once more.
     const auto written = read_deck_file(deck);
     ASSERT_TRUE(written) << written.error();
-    EXPECT_GT(bmp.size() / written->size(), 500u);
+    const auto before = picture_packing(original), after = picture_packing(*written);
+    EXPECT_EQ(after.deflated, stored ? false : true);
+    EXPECT_EQ(after.deflate, before.deflate);
     const auto package = pptx_package_open(*written);
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "base/fs.h"
+#include "base/zip.h"
 #include "testing/files.h"
 #include "testing/picture_decks.h"
 #include "testing/pptx_fixtures.h"
@@ -181,8 +183,26 @@ TEST(PptxPackageOpenLimits, HostileDecksAreRefusedCheaply) {
   }
 }
 
+// How each entry of an archive is packed, by name.
+std::map<std::string, base::ZipPacked> packings(const std::string& zip) {
+  std::map<std::string, base::ZipPacked> out;
+  auto archive = base::ZipArchive::open_bytes(zip);
+  EXPECT_TRUE(archive) << archive.error();
+  for (std::uint64_t i = 0; archive && i < archive->entry_count(); ++i) {
+    auto entry = archive->open_entry(i);
+    if (!entry) continue;
+    auto read = entry->read_bounded_text(UINT64_MAX, true);
+    EXPECT_TRUE(read.packed) << entry->name();
+    out[entry->name()] = read.packed.value_or(base::ZipPacked{});
+  }
+  return out;
+}
+
 // A flat uncompressed picture packs at a thousand to one; a deck holding one opens whether the
-// picture is stored or deflated, and so does the deck written from it (which deflates it).
+// picture is stored or deflated, and so does the deck written from it. What an edit left alone
+// is written packed as it was (a stored picture stays stored, for readers that refuse a
+// package over one entry packed past a hundred to one); a part written anew that would pack
+// past that is stored.
 TEST(PptxPackageOpenLimits, FlatPicturesOpenAndAWrittenDeckOpensAgain) {
   const std::string bmp = pelnor::testing::flat_bmp_9mb();
   for (const bool stored : {true, false}) {
@@ -191,15 +211,28 @@ TEST(PptxPackageOpenLimits, FlatPicturesOpenAndAWrittenDeckOpensAgain) {
     if (!stored) {
       ASSERT_GT(bmp.size() / deck.size(), 250u);
     }
-    const auto package = pptx_package_open(deck);
+    auto package = pptx_package_open(deck);
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);
+    const std::string slide(*pptx_package_bytes(*package, "ppt/slides/slide1.xml"));
+    pptx_package_put(*package, "ppt/slides/slide1.xml", slide);
+    pptx_package_put(*package, "ppt/media/image2.bmp", bmp);
     const auto written = pptx_package_write(*package);
     ASSERT_TRUE(written) << written.error();
-    EXPECT_GT(bmp.size() / written->size(), 500u);
+    const auto before = packings(deck);
+    const auto after = packings(*written);
+    for (const auto& [name, packed] : before) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(after.contains(name));
+      if (name == "ppt/slides/slide1.xml") continue;  // written anew
+      EXPECT_EQ(after.at(name).deflated, packed.deflated);
+      EXPECT_EQ(after.at(name).deflate, packed.deflate);
+    }
+    EXPECT_FALSE(after.at("ppt/media/image2.bmp").deflated);
     const auto again = pptx_package_open(*written);
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(pptx_package_bytes(*again, "ppt/media/image1.bmp"), bmp);
+    EXPECT_EQ(pptx_package_bytes(*again, "ppt/media/image2.bmp"), bmp);
   }
   // A part past 512 MB is still refused, whatever the file's size.
   std::vector<ZipFixtureEntry> huge{presentation_entry()};
@@ -238,10 +271,13 @@ TEST(PptxPackageParts, LookupsAreExactAndFirstMatchAndPutReplacesOrAppends) {
 }
 
 TEST(PptxPackageWrite, OrderMethodsDatesAndModesAsZipinfoReadsThem) {
+  // Bytes that pack at less than a hundred to one (more is stored whatever the name).
+  std::string varied;
+  for (int i = 0; varied.size() < 2000; ++i) varied += std::to_string(i * 7919 % 1009) + ' ';
   auto p = fx::package_of({{"ppt/presentation.xml", fx::presentation(0)},
                            {"ppt/media/PHOTO.JPEG", std::string(2000, 'j')},
-                           {"ppt/media/clip.wav", std::string(2000, 'w')},
-                           {"docProps/thumbnail.jpg.bak", std::string(2000, 'b')},
+                           {"ppt/media/clip.wav", varied},
+                           {"docProps/thumbnail.jpg.bak", varied},
                            {"ab", "tiny"},
                            {"[Content_Types].xml", fx::content_types()}});
   const auto bytes = pptx_package_write(p);

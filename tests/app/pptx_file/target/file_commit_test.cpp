@@ -1,16 +1,20 @@
 // Committing charts and slide edits into a deck on disk.
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "base/crypto.h"
 #include "file_target_fixture.h"
+#include "office/shape_markup.h"
 #include "platform/shell/script.h"
+#include "pptx_file/chart_list.h"
 #include "pptx_file/target/chart_render.h"
 #include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
+#include "templates/blank_presentation.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -337,6 +341,129 @@ TEST_F(FileTargetCommit, AFailedInsertionIsTakenBackWholeAndTheRestIsWritten) {
   for (const PptxPart& part : back.parts) names_after.push_back(part.name);
   EXPECT_EQ(names_after, names_before);
   EXPECT_EQ(*pptx_part_rels(back, "ppt/slides/slide1.xml"), *pptx_part_rels(before, "ppt/slides/slide1.xml"));
+}
+
+// A slide copied in the same call as something an earlier edit placed on it carries that too,
+// whatever the kind of edit that made the slide: an inserted chart is drawn on both slides,
+// each picture with its own image, tags and chart (neither left on the placeholder), a resized
+// chart is drawn again on both, a picture added shows on both. No relationship is left naming
+// an image that no shape shows.
+TEST_F(FileTargetCommit, ACopyCarriesWhatEarlierEditsOfTheCallPlaced) {
+  const fs::path png = home_.home() / "logo.png";
+  std::ofstream(png, std::ios::binary) << pptx_fixture::plain_png();
+  const std::string chart = R"({"op": "insert_chart", "chart_data": {"chartType": "bar", "title": "DUP chart",
+                                "seriesData": [["", "A", "B", "C"], ["S", 3, 1, 2]]}})";
+  const std::string picture = R"({"op": "add_picture", "path": ")" + png.string() + R"(", "name": "Logo"})";
+  struct Case {
+    std::string name;
+    bool blank;  // the blank presentation (it has layouts); else the fixture deck with its chart 4
+    std::string edits;
+    std::size_t drawn;  // charts the commit drew and wrote
+  };
+  const std::vector<Case> cases = {
+      {"insert_chart, then duplicate_slide", false,
+       R"([{"slide": 1, "ops": [)" + chart + R"(]}, {"op": "duplicate_slide", "slide": 1}])", 2},
+      {"add_slide with insert_chart, then duplicate_slide", true,
+       R"([{"op": "add_slide", "ops": [)" + chart + R"(]}, {"op": "duplicate_slide", "slide": 2}])", 2},
+      {"duplicate_slide with insert_chart, then duplicate_slide", false,
+       R"([{"op": "duplicate_slide", "slide": 2, "ops": [)" + chart + R"(]},
+           {"op": "duplicate_slide", "slide": 3}])",
+       2},
+      {"a resized chart, then duplicate_slide", false,
+       R"([{"slide": 1, "ops": [{"op": "move", "shape": 4, "width": 192}]}, {"op": "duplicate_slide", "slide": 1}])", 2},
+      {"insert_chart, then duplicate_slide whose ops delete it on the copy", false,
+       R"([{"slide": 1, "ops": [)" + chart + R"(]}, {"op": "duplicate_slide", "slide": 1, "ops": [{"op": "delete", "shape": 5}]}])",
+       1},
+      {"add_picture, then duplicate_slide", false,
+       R"([{"slide": 1, "ops": [)" + picture + R"(]}, {"op": "duplicate_slide", "slide": 1}])", 0},
+      {"add_slide with add_picture, then duplicate_slide", true,
+       R"([{"op": "add_slide", "ops": [)" + picture + R"(]}, {"op": "duplicate_slide", "slide": 2}])", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = new_deck("copy-" + std::to_string(&c - cases.data()) + ".pptx");
+    if (c.blank) std::ofstream(path, std::ios::binary | std::ios::trunc) << templates::blank_presentation_bytes();
+    const std::string file_id = pptx_file_resolve_target(path, std::nullopt)->file_id;
+    FileCommitRequest request;
+    request.file_path = path;
+    for (const Json& edit : Json::parse(c.edits)) request.slide_edits.push_back(edit);
+    auto reply = commit(std::move(request));
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    ASSERT_EQ(reply->at("written"), true) << reply->dump();
+    std::size_t drawn = 0;
+    for (const Json& entry : reply->at("charts")) {
+      EXPECT_EQ(entry.at("status"), "written") << entry.dump();
+      EXPECT_EQ(entry.at("payload"), "tags+png") << entry.dump();
+      ++drawn;
+    }
+    EXPECT_EQ(drawn, c.drawn) << reply->dump();
+
+    const PptxPackage back = *pptx_package_open(*base::read_file(path, 1 << 24));
+    // As list_charts lists them: each drawn chart with its payload in both places, its own tags
+    // and chart id, and a picture that is not the placeholder.
+    std::set<std::string> tags, ids;
+    std::size_t charts = 0;
+    const auto pictures = pptx_scan_slides(back);
+    ASSERT_TRUE(pictures) << pictures.error();
+    for (const ChartPictureData& found : *pictures) {
+      const Json listed = pptx_list_charts(found, file_id);
+      if (listed.at("payload") != "tags+png") continue;
+      ++charts;
+      EXPECT_NE(pptx_package_bytes(back, *found.picture.media), office::png_one_pixel()) << listed.dump();
+      tags.insert(found.picture.tags_part.value_or(""));
+      ids.insert(found.chart_id.value_or(""));
+    }
+    EXPECT_EQ(charts, c.drawn);
+    EXPECT_EQ(tags.size(), charts);
+    EXPECT_EQ(ids.size(), charts);
+    // Every image relationship of a slide is one its markup names, and none names the placeholder.
+    std::size_t logos = 0;
+    const auto slides = pptx_slide_id_list(back);
+    ASSERT_TRUE(slides) << slides.error();
+    for (const SlideEntry& slide : *slides) {
+      const std::string xml = pptx_fixture::part_text(back, slide.part);
+      logos += xml.find("name=\"Logo\"") != std::string::npos;
+      const auto rels = pptx_part_rels(back, slide.part);
+      ASSERT_TRUE(rels) << rels.error();
+      for (const EditorRelationship& rel : *rels) {
+        if (!rel.rel_type.ends_with("/image")) continue;
+        EXPECT_NE(xml.find("\"" + rel.id + "\""), std::string::npos) << slide.part << " " << rel.id;
+        EXPECT_NE(pptx_package_bytes(back, rel.target), office::png_one_pixel()) << slide.part << " " << rel.id;
+      }
+    }
+    EXPECT_EQ(logos, c.edits.find("add_picture") != std::string::npos ? 2u : 0u);
+  }
+}
+
+// The copy's chart is a chart of its own: opened and written by its own reference, it leaves
+// the original as it was.
+TEST_F(FileTargetCommit, ACopiedInsertedChartIsEditedByItsOwnReference) {
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.slide_edits = {insert_edit(), Json{{"op", "duplicate_slide"}, {"slide", 1}}};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  ASSERT_EQ(reply->at("charts").size(), 2u) << reply->dump();
+  const std::string original = reply->at("charts")[0].at("chart_ref"), copy = reply->at("charts")[1].at("chart_ref");
+  const auto original_ref = *pptx_file_chart_ref_parse(original), copy_ref = *pptx_file_chart_ref_parse(copy);
+  EXPECT_NE(original_ref.slide_id, copy_ref.slide_id);
+  const PptxPackage before = *pptx_package_open(deck_on_disk());
+  const auto original_picture = *pptx_find_picture(before, original_ref.slide_id, original_ref.shape_id);
+
+  ASSERT_TRUE(run(pptx_file_open_chart(app(), copy_ref)).has_value());
+  FileCommitRequest edit;
+  edit.file_path = path_;
+  edit.chart_refs = {copy};
+  auto written = commit(std::move(edit));
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  ASSERT_EQ(written->at("charts").size(), 1u) << written->dump();
+  EXPECT_EQ(written->at("charts")[0].at("status"), "written") << written->dump();
+  EXPECT_EQ(written->at("charts")[0].at("verified"), true) << written->dump();
+  const PptxPackage after = *pptx_package_open(deck_on_disk());
+  const auto kept = *pptx_find_picture(after, original_ref.slide_id, original_ref.shape_id);
+  EXPECT_EQ(kept.picture.media, original_picture.picture.media);
+  EXPECT_EQ(pptx_package_bytes(after, *kept.picture.media), pptx_package_bytes(before, *original_picture.picture.media));
+  EXPECT_EQ(kept.chart_id, original_picture.chart_id);
 }
 
 TEST_F(FileTargetCommit, AFailedReadBackStillReportsTheWrite) {
