@@ -3,16 +3,29 @@
 #include "account/session_check.h"
 #include "api/replies.h"
 #include "app/hub_runtime.h"
+#include "mcp/hub_terms.h"
 #include "windows/app_state.h"
 
 namespace pelnor::api::handlers {
+
+// The adapter refuses a body past the Hub's cap before sending it, naming the cap.
+static_assert(kBodyCap == mcp::kHubBodyCap, "the adapter and the Hub must agree on the body cap");
 
 std::unexpected<ApiFailure> api_failure(int status, std::string message) {
   return std::unexpected(ApiFailure{status, std::move(message)});
 }
 
+std::unexpected<ApiFailure> api_refusal(std::string message) {
+  return std::unexpected(ApiFailure{mcp::kRefusalStatus, std::move(message), true});
+}
+
 Reply reply_of(const ApiResult<base::json::Json>& result) {
   if (result) return json_response(*result);
+  if (result.error().refused) {
+    Reply reply = json_response(base::json::Json{{std::string(mcp::kRefusalMember), result.error().message}});
+    reply.status = result.error().status;
+    return reply;
+  }
   return failure_reply(result.error().status, result.error().message);
 }
 

@@ -16,8 +16,10 @@
 namespace pelnor::api::handlers {
 
 std::unexpected<ApiFailure> api_failure(int status, std::string message);
+// A refusal: 422 with {"refused": message}; the message says why and what to do instead.
+std::unexpected<ApiFailure> api_refusal(std::string message);
 
-// 200 with the value, or the failure as plain text.
+// 200 with the value, or the failure as plain text (a refusal as its JSON body).
 Reply reply_of(const ApiResult<base::json::Json>& result);
 
 // The account check; nothing when the caller may go on, else the 401 refusal.

@@ -13,6 +13,7 @@
 #include "app/chart_surface.h"
 #include "app/hub_runtime.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "google/gslides_chart_ref.h"
@@ -100,6 +101,14 @@ base::Task<ApiResult<Json>> wait_ready(platform::AppHandle app, WaitReadyQuery q
 
 std::string chart_op_error_text(const std::optional<std::string>& error) { return error ? *error : "chart op failed"; }
 
+// A page's "no" to an operation: a refusal when its details say so (the assistant's to fix, 422),
+// else a fault of the page (500).
+std::unexpected<ApiFailure> chart_op_failure(const windows::WindowOpResult& report) {
+  const bool refused = report.details && base::json::is_true(base::json::member(*report.details, "refused"));
+  if (refused) return api_refusal(chart_op_error_text(report.error));
+  return api_failure(500, chart_op_error_text(report.error));
+}
+
 bool resize_asked(const windows::WindowOpResult& report) {
   return report.resize_width && report.resize_height && *report.resize_width >= 1.0 && *report.resize_height >= 1.0;
 }
@@ -120,7 +129,7 @@ base::Task<ApiResult<Json>> op_on_file_chart(platform::AppHandle app, ChartRefKi
   auto sending = chart_window_op_send(app, *label, body.op, body.args);
   auto report = co_await std::move(sending);
   if (!report) co_return std::unexpected(report.error());
-  if (!report->ok) co_return api_failure(500, chart_op_error_text(report->error));
+  if (!report->ok) co_return chart_op_failure(*report);
   if (resize_asked(*report)) (void)windows::chart_window_resize(app, *label, *report->resize_width, *report->resize_height);
   const bool unchanged = read_only || mcp_op_result_skipped(report->details);
   if (!unchanged) chart->service->mark_dirty(chart->ref);
@@ -148,7 +157,7 @@ base::Task<ApiResult<Json>> op(platform::AppHandle app, OpBody body) {
   auto sending = chart_window_op_send(app, ref.rest, body.op, std::move(body.args));
   auto report = co_await std::move(sending);
   if (!report) co_return std::unexpected(report.error());
-  if (!report->ok) co_return api_failure(500, chart_op_error_text(report->error));
+  if (!report->ok) co_return chart_op_failure(*report);
   Json resized = nullptr;
   if (resize_asked(*report)) {
     const double width = *report->resize_width;

@@ -129,6 +129,29 @@ TEST_F(ChartHandlersRequests, OpFailuresAndTheToolGate) {
   EXPECT_EQ(post("/mcp/op", Json{{"window_label", kChart}, {"op", "bad"}}.dump()).body, "no such series");
 }
 
+TEST_F(ChartHandlersRequests, APagesRefusalIsAnsweredAsARefusalNotAsAFault) {
+  auto files = std::make_shared<RecordingFiles>();
+  chart_surfaces_set({nullptr, files, files});
+  auto page = chart_page(kChart);
+  const Json refused{{"ok", false}, {"error", "style_series: no series named \"W\"; name one of the chart's series"},
+                     {"details", {{"refused", true}}}};
+  // A Hub window and a file's chart (through its hidden window) alike.
+  for (const char* label : {kChart, "pptx-file:f/2/3"}) {
+    page->clear();
+    page->react(answer("halvestrom:mcp-op", "report_mcp_op_result", refused));
+    const Answer a = post("/mcp/op", Json{{"window_label", label}, {"op", "style_series"}}.dump());
+    EXPECT_EQ(a.status, 422) << label;
+    EXPECT_EQ(json_of(a), (Json{{"refused", refused["error"]}})) << a.body;
+  }
+  // "refused" must be the JSON true: anything else is a fault of the page, as before.
+  page->clear();
+  page->react(answer("halvestrom:mcp-op", "report_mcp_op_result",
+                     Json{{"ok", false}, {"error", "the chart renderer failed"}, {"details", {{"refused", "yes"}}}}));
+  const Answer fault = post("/mcp/op", Json{{"window_label", kChart}, {"op", "edit"}}.dump());
+  EXPECT_EQ(fault.status, 500);
+  EXPECT_EQ(fault.body, "the chart renderer failed");
+}
+
 TEST_F(ChartHandlersRequests, OpOnFileAndDeckCharts) {
   auto files = std::make_shared<RecordingFiles>();
   auto decks = std::make_shared<RecordingFiles>();
