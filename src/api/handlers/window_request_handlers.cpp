@@ -214,9 +214,13 @@ base::Task<ApiResult<Json>> window_render(platform::AppHandle app, std::string l
                                           std::optional<std::string> target, std::string_view surface) {
   const std::optional<double> scale =
       body.scale_factor ? std::optional<double>(static_cast<double>(*body.scale_factor)) : std::nullopt;
+  const std::string path = target.value_or("");
   auto rendering = chart_window_png_export(app, label, std::move(target), scale, body.background_color, body.dimensions);
   auto report = co_await std::move(rendering);
-  if (!report) co_return std::unexpected(report.error());
+  if (!report) {
+    if (auto refused = write_failure_refusal(report.error().message, path, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
+    co_return std::unexpected(report.error());
+  }
   Json reply = png_reply(*report);
   reply["surface"] = surface;
   co_return reply;
@@ -238,7 +242,11 @@ base::Task<ApiResult<Json>> frame_render(platform::AppHandle app, FileChart char
   auto write = [path = *target, png = std::move(picture->png)] { return base::write_file_atomic_errno(path, png); };
   auto writing = app::hub_runtime().async().run_blocking(std::move(write));
   auto written = co_await std::move(writing);
-  if (!written) co_return api_failure(500, "failed to write " + *target + ": " + base::errno_text(written.error()));
+  if (!written) {
+    const std::string why = "failed to write " + *target + ": " + base::errno_text(written.error());
+    if (auto refused = write_failure_refusal(why, *target, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
+    co_return api_failure(500, why);
+  }
   co_return Json{{"ok", true},
                  {"png_path", *target},
                  {"width", picture->width},
