@@ -76,7 +76,9 @@ base::Task<base::Result<base::json::Json>> hub_post_json_within(HubClient& hub, 
 // The refusal of a request body larger than Hub takes (kHubBodyCap), naming both sizes and what
 // to send instead.
 std::string hub_body_too_large_text(std::size_t bytes);
-// A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...".
+// A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...", or for a
+// refusal the Hub typed as one (kRefusalStatus with {"refused": text}) "refused: <text>". A body
+// past kHubBodyCap is never sent: its call fails with hub_body_too_large_text.
 base::Result<base::json::Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path);
 void mcp_debug_log_timing(std::string_view method, std::string_view path, base::SteadyTime start,
                           base::Clock& clock);

@@ -419,8 +419,7 @@ base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
       auto answering = chart_window_apply_answer(app, label, request_id, send, kApplyAnswerLimit);
       auto answer = co_await std::move(answering);
       if (answer && !answer->ok) {
-        co_return api_failure(500,
-                              "the chart window refused the chart data: " + answer->error.value_or("no reason given"));
+        co_return api_refusal("the chart window refused the chart data: " + answer->error.value_or("no reason given"));
       }
     } else {
       send();

@@ -369,6 +369,12 @@ TEST_F(ChartHandlersRequests, CloseAndApply) {
   const Answer neither = post("/mcp/apply", R"({"window_label":"chart-apply","chart_data":null,"chart_patch":null})");
   EXPECT_EQ(neither.status, 400);
   EXPECT_EQ(neither.body, "chart_data or chart_patch is required");
+  // Data the page will not take is refused, as the page's refusals of operations are.
+  page->react(answer("halvestrom:mcp-apply-chart", "report_mcp_op_result",
+                     Json{{"ok", false}, {"error", "chart data refused: chart data has no chartType"}}));
+  const Answer refused = post("/mcp/apply", R"({"window_label":"chart-apply","chart_data":{"a":1}})");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(json_of(refused)["refused"], "the chart window refused the chart data: chart data refused: chart data has no chartType");
 }
 
 }  // namespace
