@@ -95,4 +95,9 @@ std::string percent_decode_lossy(std::string_view s);
 // The first `count` Unicode scalar values of `text`, as a string.
 std::string string_take_chars(std::string_view text, std::size_t count);
 
+// A text (a path, most often) fit to stand in one line of a reply: "\n", "\r" and "\t" are
+// written as those two characters, every other C0 control character and DEL as "\xNN" (upper-case
+// hex); everything else, a backslash included, stays as it is.
+std::string escape_control_chars(std::string_view text);
+
 }  // namespace base

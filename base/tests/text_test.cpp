@@ -105,4 +105,11 @@ TEST(Text, PercentEncoding) {
   EXPECT_EQ(base::percent_decode_lossy(base::percent_encode("x y\xE2\x82\xAC")), "x y\xE2\x82\xAC");
 }
 
+TEST(Text, ControlCharactersAreEscapedForOneLine) {
+  EXPECT_EQ(base::escape_control_chars("/d/a\nb.pptx"), "/d/a\\nb.pptx");
+  EXPECT_EQ(base::escape_control_chars(std::string("\r\t\x01\x1F\x7F\0z", 7)), "\\r\\t\\x01\\x1F\\x7F\\x00z");
+  // Text, a backslash and UTF-8 beyond ASCII stay as they are.
+  EXPECT_EQ(base::escape_control_chars("C:\\x \xC3\xA9\xE2\x80\xA8"), "C:\\x \xC3\xA9\xE2\x80\xA8");
+}
+
 }  // namespace

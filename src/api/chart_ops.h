@@ -20,10 +20,13 @@
 
 namespace pelnor::api {
 
-// A failure in the local API's form: the HTTP status and the message.
+// A failure in the local API's form: the HTTP status and the message. A refusal (the request
+// cannot be done as asked, and the message says why and what to do) is answered as 422 with the
+// JSON body {"refused": message}, which the MCP side shows as the tool's refusal, never as a fault.
 struct ApiFailure {
   int status = 500;
   std::string message;
+  bool refused = false;
   bool operator==(const ApiFailure&) const = default;
 };
 template <class T>

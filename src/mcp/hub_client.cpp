@@ -12,9 +12,11 @@
 #include "app/hub_lock.h"
 #include "app/mcp_token.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "mcp/debug_log.h"
 #include "mcp/diagnostics.h"
+#include "mcp/hub_terms.h"
 #include "mcp/launch.h"
 #include "mcp/listener_owner.h"
 
@@ -62,12 +64,32 @@ std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, 
   return request;
 }
 
+// Whole megabytes and a tenth, for a size an assistant reads.
+std::string megabytes_text(std::size_t bytes) {
+  const std::size_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
+}  // namespace
+
+std::string hub_body_too_large_text(std::size_t bytes) {
+  return "refused: this call's data is " + megabytes_text(bytes) + " (" + std::to_string(bytes) +
+         " bytes) and Hub takes at most " + megabytes_text(kHubBodyCap) + " (" + std::to_string(kHubBodyCap) +
+         " bytes) in one call; keep texts such as titles and labels short, pass large chart data as a file "
+         "(chart_data_path) or split it over several calls";
+}
+
+namespace {
+
 base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
                                         std::optional<Json> body,
                                         std::chrono::milliseconds timeout = kHubRequestTimeout) {
   const base::SteadyTime start = hub.clock().now();
   if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
-  auto reply = co_await send_request(hub, make_request(method, url_for(port, path), body, timeout));
+  auto request = make_request(method, url_for(port, path), body, timeout);
+  // Hub would refuse it unread: said here with the cap and what to send instead.
+  if (request->body && request->body->size() > kHubBodyCap) co_return base::fail(hub_body_too_large_text(request->body->size()));
+  auto reply = co_await send_request(hub, std::move(request));
   if (!reply) co_return base::fail("request to " + path + " failed: " + reply.error());
   auto out = hub_read_reply(*reply, path);
   mcp_debug_log_timing(method, path, start, hub.clock());
@@ -388,12 +410,26 @@ base::Task<base::Result<Json>> hub_post_json_within(HubClient& hub, std::uint16_
   co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body), timeout);
 }
 
+namespace {
+
+// The text of a refusal the Hub typed as one (kRefusalStatus with {"refused": text}); nothing for
+// any other reply, whose text keeps its status.
+std::optional<std::string> refusal_of(const app::HttpResponse& reply) {
+  if (reply.status != kRefusalStatus) return std::nullopt;
+  auto parsed = base::json::parse(reply.body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return base::json::string_member(*parsed, kRefusalMember);
+}
+
+}  // namespace
+
 base::Result<Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path) {
   if (reply.status >= 200 && reply.status <= 299) {
     auto parsed = base::json::parse(reply.body);
     if (!parsed) return base::fail("invalid JSON from " + std::string(path) + ": " + parsed.error());
     return *parsed;
   }
+  if (auto why = refusal_of(reply)) return base::fail("refused: " + *why);
   const std::string body = base::utf8_lossy(reply.body);
   const bool blank = base::trim(body).empty();
   const bool auth = reply.status == 401 || reply.status == 403;
@@ -414,6 +450,9 @@ base::Result<Json> hub_read_reply(const app::HttpResponse& reply, std::string_vi
     diagnostics = true;
   } else if (auth) {
     diagnostics = true;
+  } else if (reply.status == 413) {
+    guidance = " Hub takes at most " + megabytes_text(kHubBodyCap) + " (" + std::to_string(kHubBodyCap) +
+               " bytes) in one call; pass large data as a file (chart_data_path) or split it over several calls.";
   } else if (base::ascii_lower(body).find("not connected") != std::string::npos) {
     guidance =
         " No PowerPoint or Slides add-in is connected. To edit a .pptx file on disk without PowerPoint, call "

@@ -73,7 +73,12 @@ base::Task<base::Result<base::json::Json>> hub_post_json(HubClient& hub, std::ui
 // The same POST with a client time-out of its own (calls that may run longer than the default).
 base::Task<base::Result<base::json::Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path,
                                                                 base::json::Json body, std::chrono::milliseconds timeout);
-// A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...".
+// The refusal of a request body larger than Hub takes (kHubBodyCap), naming both sizes and what
+// to send instead.
+std::string hub_body_too_large_text(std::size_t bytes);
+// A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...", or for a
+// refusal the Hub typed as one (kRefusalStatus with {"refused": text}) "refused: <text>". A body
+// past kHubBodyCap is never sent: its call fails with hub_body_too_large_text.
 base::Result<base::json::Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path);
 void mcp_debug_log_timing(std::string_view method, std::string_view path, base::SteadyTime start,
                           base::Clock& clock);

@@ -82,8 +82,14 @@ base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) 
   const Json* series = base::json::member(args, "series");
   if (!categories || !categories->is_array()) return base::fail(std::string(op) + ": categories must be an array");
   if (!series || !series->is_array()) return base::fail(std::string(op) + ": series must be an array");
-  if (categories->size() > kMaxCategories) return base::fail(std::string(op) + ": too many categories");
-  if (series->size() > kMaxSeries) return base::fail(std::string(op) + ": too many series");
+  if (categories->size() > kMaxCategories) {
+    return base::fail(std::string(op) + ": " + std::to_string(categories->size()) + " categories, and a chart holds at most " +
+                      std::to_string(kMaxCategories) + " categories; group or sum them into fewer, or split the data over several charts");
+  }
+  if (series->size() > kMaxSeries) {
+    return base::fail(std::string(op) + ": " + std::to_string(series->size()) + " series, and a chart holds at most " +
+                      std::to_string(kMaxSeries) + " series; combine series, or split them over several charts");
+  }
   for (const Json& c : *categories) table.categories.push_back(cell_text(c));
   std::size_t index = 0;
   for (const Json& s : *series) {
@@ -555,6 +561,20 @@ Json& series_style(Json& doc, const std::string& name) {
   return styles.back();
 }
 
+// What a call that names a missing series may name instead: the chart's series by name and index
+// (the first few of a long list).
+std::string series_choice(const ChartTable& table) {
+  if (table.series.empty()) return "this chart has no series yet: give it data with edit_chart first";
+  constexpr std::size_t kNamed = 12;
+  std::string names;
+  for (std::size_t i = 0; i < table.series.size() && i < kNamed; ++i) {
+    if (i > 0) names += ", ";
+    names += "\"" + table.series[i].name + "\" (index " + std::to_string(i) + ")";
+  }
+  if (table.series.size() > kNamed) names += " and " + std::to_string(table.series.size() - kNamed) + " more";
+  return "name one of the chart's series: " + names;
+}
+
 OpOutcome op_style_series(Json& doc, const Json& args) {
   const Json* series = base::json::member(args, "series");
   if (!series || !series->is_array() || series->empty()) return OpOutcome::failed("style_series requires at least one series");
@@ -580,7 +600,8 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
     if (!index) {
       return OpOutcome::failed("style_series: no series " +
                                (entry.contains("name") ? "named \"" + cell_text(entry["name"]) + "\""
-                                                       : "at index " + cell_text(entry.value("index", Json(nullptr)))));
+                                                       : "at index " + cell_text(entry.value("index", Json(nullptr)))) +
+                               "; " + series_choice(table));
     }
     std::string name = table.series[*index].name;
     if (auto rename = base::json::string_member(entry, "rename")) {
@@ -956,10 +977,19 @@ base::Result<Json> chart_document_read(const Json& data) {
   if (!rows || !rows->is_array() || rows->empty() || !(*rows)[0].is_array()) {
     return base::fail("chart data has no seriesData table (a header row, then one row per series)");
   }
-  if (rows->size() > kMaxSeries + kMaxCategories + 1) return base::fail("chart data has too many rows");
+  // A pie keeps its table transposed: one row per category, one column per series.
+  if (rows->size() > kMaxSeries + kMaxCategories + 1) {
+    return base::fail("chart data has " + std::to_string(rows->size()) + " seriesData rows, and a chart holds at most " +
+                      std::to_string(kMaxSeries) + " series and " + std::to_string(kMaxCategories) +
+                      " categories; group the data into fewer rows, or split it over several charts");
+  }
   for (const Json& row : *rows) {
     if (!row.is_array()) return base::fail("chart data: every seriesData row must be an array");
-    if (row.size() > kMaxCategories + 1) return base::fail("chart data: a seriesData row is too long");
+    if (row.size() > kMaxCategories + 1) {
+      return base::fail("chart data: a seriesData row holds " + std::to_string(row.size() - 1) +
+                        " values, and a chart holds at most " + std::to_string(kMaxCategories) +
+                        " categories; group the data into fewer, or split it over several charts");
+    }
   }
   return data;
 }

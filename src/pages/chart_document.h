@@ -52,13 +52,21 @@ struct ChartTable {
   std::vector<ChartSeriesRow> series;
 };
 
-// The answer of one operation, as report_mcp_op_result carries it.
+// The answer of one operation, as report_mcp_op_result carries it. A failure is a refusal (the
+// operation cannot be done on this chart as asked: its text says why and what to do instead) or a
+// fault of the page itself (its drawing failed); a refusal's details say {"refused": true}, so
+// that the Hub answers it as the assistant's to fix rather than as its own fault.
 struct OpOutcome {
   bool ok = true;
   std::string error;
   Json details = Json::object();
   bool changed = false;  // the document changed: the page draws again
   static OpOutcome failed(std::string text) {
+    OpOutcome o = fault(std::move(text));
+    o.details["refused"] = true;
+    return o;
+  }
+  static OpOutcome fault(std::string text) {
     OpOutcome o;
     o.ok = false;
     o.error = std::move(text);

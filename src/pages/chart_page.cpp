@@ -404,7 +404,7 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
     } else {
       const ChartRecord record = chart_record_of(document);
       if (auto drawn = drawing_for(label, document, {}, &record); !drawn) {
-        outcome = OpOutcome::failed(op + ": " + drawn.error());
+        outcome = OpOutcome::fault(op + ": " + drawn.error());
       } else {
         note_size(**drawn);
         outcome.details = op == "check_chart"        ? chart_check_report(record, **drawn)
@@ -425,7 +425,7 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
       const ChartRecord record = chart_record_of(working);
       auto drawn = drawing_for(label, working, {}, &record);
       if (!drawn) {
-        outcome = OpOutcome::failed(op + ": " + drawn.error());
+        outcome = OpOutcome::fault(op + ": " + drawn.error());
       } else {
         const ModelChart built = chart_model_of(record);
         // A layout or an axis fit that the drawing could not keep says what it drew instead.

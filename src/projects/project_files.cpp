@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -85,7 +88,72 @@ base::Result<Json> open_google_file(std::string_view workspace_id, std::string_v
 std::string path_to_string_lossy(const fs::path& path) { return base::utf8_lossy(path.native()); }
 
 std::string file_missing_error(const fs::path& path) {
-  return fmt::format("No file exists at {}.", path_to_string_lossy(path));
+  return fmt::format("No file exists at {}.", base::escape_control_chars(path_to_string_lossy(path)));
+}
+
+namespace {
+
+// The system's limits on a path and on one name in it, in bytes (the path's without its NUL).
+constexpr std::size_t kPathMaxBytes = PATH_MAX - 1;
+constexpr std::size_t kNameMaxBytes = NAME_MAX;
+// A path too long to read whole is shown by this many bytes at each end.
+constexpr std::size_t kShownEnd = 60;
+
+std::string shown_path(std::string_view path) {
+  const std::string text = base::utf8_lossy(path);
+  if (text.size() <= 2 * kShownEnd + 20) return base::escape_control_chars(text);
+  // Cut on scalar boundaries, so the ends stay valid UTF-8.
+  const std::string_view head = base::take_scalars(text, kShownEnd);
+  std::string_view tail = std::string_view(text).substr(text.size() - kShownEnd);
+  while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80) tail.remove_prefix(1);
+  return base::escape_control_chars(head) + "\u2026" + base::escape_control_chars(tail);
+}
+
+bool has_long_name(std::string_view path) {
+  for (std::string_view part : base::path_components(path))
+    if (part.size() > kNameMaxBytes) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string file_lookup_error(std::string_view path, int err) {
+  const std::string shown = shown_path(path);
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return fmt::format("No file exists at {}.", shown);
+    case ENAMETOOLONG:
+      if (path.size() <= kPathMaxBytes && has_long_name(path)) {
+        return fmt::format("The path {} holds a name that is too long: this system takes names of at most {} bytes. "
+                           "Rename the file or folder to a shorter name.",
+                           shown, kNameMaxBytes);
+      }
+      return fmt::format("The path {} is too long: it is {} bytes, and this system takes paths of at most {} bytes "
+                         "with names of at most {} bytes. Move or rename the file to a shorter path.",
+                         shown, path.size(), kPathMaxBytes, kNameMaxBytes);
+    case EACCES:
+    case EPERM:
+      return fmt::format("{} cannot be reached: a folder on its way does not let Hub look inside (permission "
+                         "denied). Move the file to a folder Hub can read, or give Hub access.",
+                         shown);
+    case ELOOP:
+      return fmt::format("{} cannot be followed: its links form a loop, or there are too many links on its way. "
+                         "Name the file itself.",
+                         shown);
+    default:
+      return fmt::format("Could not open {}: {}.", shown, base::errno_text(err));
+  }
+}
+
+base::Result<std::string> canonical_existing_path(std::string_view path) {
+  if (path.empty()) return base::fail(file_lookup_error(path, ENOENT));
+  if (!base::path_text_is_nameable(path)) return base::fail(file_lookup_error(path, ENOENT));
+  const std::string text(path);
+  // realpath(3) says why it failed, which the path's text then names.
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(text.c_str(), nullptr), &std::free);
+  if (!resolved) return base::fail(file_lookup_error(path, errno));
+  return std::string(resolved.get());
 }
 
 bool is_plain_relative_path(std::string_view path) {

@@ -23,6 +23,20 @@ inline constexpr std::size_t kCsvTextChars = 200'000;
 std::string path_to_string_lossy(const std::filesystem::path& path);
 // "No file exists at {}." (the reason the file could not be read is dropped).
 std::string file_missing_error(const std::filesystem::path& path);
+// Why `path` names nothing that can be opened, by the errno of its look-up, with the path shown
+// on one line (control characters escaped; a path too long to read whole shown by its two ends):
+//   ENOENT, ENOTDIR   "No file exists at {}."
+//   ENAMETOOLONG      "The path {} is too long: it is N bytes, and this system takes paths of at
+//                     most 4095 bytes with names of at most 255 bytes. Move or rename the file to a
+//                     shorter path."
+//   EACCES, EPERM     "{} cannot be reached: a folder on its way does not let Hub look inside
+//                     (permission denied). Move the file to a folder Hub can read, or give Hub access."
+//   ELOOP             "{} cannot be followed: its links form a loop, or there are too many links on
+//                     its way. Name the file itself."
+//   others            "Could not open {}: <system text>."
+std::string file_lookup_error(std::string_view path, int err);
+// The canonical form of an existing path (links resolved), or file_lookup_error's text.
+base::Result<std::string> canonical_existing_path(std::string_view path);
 
 // A non-empty relative path whose components are all plain names: no leading separator, no
 // drive prefix ("C:"), no "." or "..". A backslash counts as a separator too, so that a path

@@ -11,6 +11,7 @@
 #include "documents/document_kind.h"
 #include "platform/shell/app.h"
 #include "projects/file_pickers.h"
+#include "projects/project_files.h"
 #include "projects/recent_files.h"
 #include "slides/pptx_slide_count.h"
 #include "slides/recent_presentations.h"
@@ -27,10 +28,9 @@ std::string extension_of(std::string_view path) { return documents::path_extensi
 // The checks of a workbook, Word document or Markdown path: absolute, existing, a regular file.
 base::Result<std::string> other_document_check(std::string_view path) {
   if (!path.starts_with('/')) return base::fail(fmt::format("file_path must be absolute; got {}.", path));
-  auto canonical = base::canonical_path_text(path);
-  if (!canonical) return base::fail(fmt::format("No file exists at {}.", path));
-  if (!regular_file_exists(*canonical)) return base::fail(fmt::format("{} is not a file.", path));
-  return std::move(*canonical);
+  auto canonical = BASE_TRY(projects::canonical_existing_path(path));
+  if (!regular_file_exists(canonical)) return base::fail(fmt::format("{} is not a file.", path));
+  return canonical;
 }
 
 // What the preview needs of the file's bytes: the first four, and for a .pptx its zip directory.
@@ -83,10 +83,9 @@ base::Result<ContentFacts> read_content_facts(const std::string& path, std::stri
 base::Result<std::string> pptx_local_path_check(std::string_view path) {
   if (!path.starts_with('/')) return base::fail(fmt::format("file_path must be absolute; got {}.", path));
   if (extension_of(path) != "pptx") return base::fail(fmt::format("{} is not a .pptx file.", path));
-  auto canonical = base::canonical_path_text(path);
-  if (!canonical) return base::fail(fmt::format("No file exists at {}.", path));
-  if (!regular_file_exists(*canonical)) return base::fail(fmt::format("{} is not a file.", path));
-  return std::move(*canonical);
+  auto canonical = BASE_TRY(projects::canonical_existing_path(path));
+  if (!regular_file_exists(canonical)) return base::fail(fmt::format("{} is not a file.", path));
+  return canonical;
 }
 
 base::Result<LocalPreview> document_preview_open_file(const platform::AppHandle& app, std::string_view path,

@@ -13,11 +13,13 @@
 
 #include "base/async.h"
 #include "base/fs.h"
+#include "base/json.h"
 #include "mcp/hub_client.h"
 #include "mcp/launch.h"
 #include "platform/child_process.h"
 #include "tests/e2e/adapter_run.h"
 #include "tests/e2e/hub_process.h"
+#include "testing/fake_account_service.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 
@@ -167,6 +169,40 @@ TEST_F(McpAdapterE2eStart, ASecondHubOfAHomeEndsAtOnceAndHubsOfOtherHomesRunBesi
   ASSERT_TRUE(api) << (beside ? beside->stderr_text() : "");
   EXPECT_NE(api->port, *started);
   EXPECT_EQ(hubs_of(home_.path()).size(), 1u);
+}
+
+// What the Hub's built-in chart page refuses reaches the assistant as a refusal with its limit,
+// never as a fault of the Hub, through the real Hub, its page and the adapter.
+TEST(McpAdapterE2eChartPage, APageRefusalReadsAsARefusalThatNamesTheLimit) {
+  testing::TempDir home, logs;
+  testing::FakeAccountService fake;
+  fake.script("GET", "/api/document-templates", {.body = R"({"data":[]})"});
+  e2e::Env env = e2e::signed_in_env(home.path(), fake.base_url());
+  env["HALVESTROM_CHART_PAGE"] = std::nullopt;  // the built-in page answers the chart windows
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, env, home.path(), logs.path() / "hub.txt");
+  ASSERT_TRUE(api) << (hub ? hub->stderr_text() : "");
+  ASSERT_EQ(api->call_when_ready("GET", "/mcp/windows").status, 200);
+
+  base::json::Json series = base::json::Json::array();
+  for (int i = 0; i < 501; ++i) series.push_back({{"name", "S" + std::to_string(i)}, {"values", {1}}});
+  const base::json::Json arguments{{"type", "line"}, {"categories", base::json::Json::array({"A"})}, {"series", series}};
+  const base::json::Json params{{"name", "create_chart"}, {"arguments", arguments}};
+  const base::json::Json call{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"}, {"params", params}};
+  const std::string input =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"e2e","version":"1"}}})"
+      "\n" + base::json::write(call) + "\n";
+  const e2e::AdapterRun run = run_adapter(home.path(), input);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::size_t at = run.out.find("\"id\":2");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const auto reply = base::json::parse(run.out.substr(run.out.rfind('\n', at) + 1, run.out.find('\n', at) - run.out.rfind('\n', at) - 1));
+  ASSERT_TRUE(reply) << run.out;
+  const base::json::Json& result = (*reply)["result"];
+  EXPECT_EQ(result["isError"], true);
+  const std::string text = result["content"][0]["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with("refused: create: 501 series, and a chart holds at most 500 series; ")) << text;
+  EXPECT_EQ(text.find("HTTP "), std::string::npos) << text;
 }
 
 }  // namespace

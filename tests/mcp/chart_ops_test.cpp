@@ -233,6 +233,13 @@ TEST_F(ChartOpBatches, Runs) {
        {Script{.status = 500, .body = "axis unknown"}},
        "  a: FAILED (HTTP 500 Internal Server Error from /mcp/op: axis unknown)",
        "step 'a' (configure_axes) failed: HTTP 500 Internal Server Error from /mcp/op: axis unknown" + first, 1, 0},
+      // A step the page refuses reads as a refusal with what to do, not as a fault of the Hub.
+      {"refused",
+       {step("a", "configure_axes", R"({"x":1})"), step("b", "edit", R"({"x":2})")},
+       {Script{.status = 422, .body = R"({"refused":"configure_axes: a horizontal chart draws no axis at the top; name the axis by its role"})"}},
+       "  a: FAILED (refused: configure_axes: a horizontal chart draws no axis at the top; name the axis by its role)",
+       "step 'a' (configure_axes) failed: refused: configure_axes: a horizontal chart draws no axis at the top; name the "
+       "axis by its role" + first, 1, 0},
       {"fails after a skipped step",
        {step("a", "edit", R"({"x":1})"), step("b", "edit", R"({"x":2})")},
        {Script{.body = R"({"details":{"skipped":true}})"}, Script{.status = 500, .body = "no"}},

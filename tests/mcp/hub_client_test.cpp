@@ -10,6 +10,7 @@
 #include "base/test/fake_clock.h"
 #include "mcp/diagnostics.h"
 #include "mcp/hub_client.h"
+#include "mcp/hub_terms.h"
 #include "mcp/launch.h"
 #include "mcp/listener_owner.h"
 #include "testing/fake_hub.h"
@@ -151,6 +152,15 @@ TEST_F(HubClientTest, ReplyGuidance) {
       {500, "PowerPoint Not Connected", "HTTP 500 Internal Server Error from /mcp/wait_ready?label=a&t=5: PowerPoint Not Connected" + addin},
       {502, "bad", "HTTP 502 Bad Gateway from /mcp/wait_ready?label=a&t=5: bad"},
       {599, "", "HTTP 599 <unknown status code> from /mcp/wait_ready?label=a&t=5: "},
+      // A refusal the Hub typed reads as the tool's refusal; an untyped 422 keeps its status.
+      {422, R"({"refused":"style_series: no series named \"W\"; name one of the chart's series"})",
+       "refused: style_series: no series named \"W\"; name one of the chart's series"},
+      {422, "carries no chart data", "HTTP 422 Unprocessable Entity from /mcp/wait_ready?label=a&t=5: carries no chart data"},
+      {500, R"({"refused":"x"})", "HTTP 500 Internal Server Error from /mcp/wait_ready?label=a&t=5: {\"refused\":\"x\"}"},
+      {413, "Failed to buffer the request body: length limit exceeded",
+       "HTTP 413 Payload Too Large from /mcp/wait_ready?label=a&t=5: Failed to buffer the request body: length limit "
+       "exceeded Hub takes at most 2.0 MB (2097152 bytes) in one call; pass large data as a file (chart_data_path) or "
+       "split it over several calls."},
   };
   for (const auto& c : cases) {
     auto out = hub_read_reply(http_reply(c.status, c.body), "/mcp/wait_ready?label=a&t=5");
@@ -194,6 +204,26 @@ TEST_F(HubClientTest, CallsCarryTheTokenOnlyWhenThereIsOne) {
   auto refused = rt.block_on(hub_get_json(*client, dead, "/mcp/x"));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("request to /mcp/x failed: ")) << refused.error();
+}
+
+TEST_F(HubClientTest, ABodyPastTheHubsCapIsRefusedUnsentWithTheCap) {
+  testing::FakeHub hub;
+  hub.answer("/mcp/op", 200, "{\"ok\":true}");
+  base::Runtime rt;
+  auto client = hub_client_new(rt);
+  const auto port = static_cast<std::uint16_t>(hub.port());
+  const Json big{{"title", std::string(5 * 1024 * 1024, 'x')}};
+  auto refused = rt.block_on(hub_post_json(*client, port, "/mcp/op", big));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("refused: this call's data is 5.0 MB (5242892 bytes) and Hub takes at most "
+                                          "2.0 MB (2097152 bytes) in one call;"))
+      << refused.error();
+  EXPECT_NE(refused.error().find("chart_data_path"), std::string::npos) << refused.error();
+  EXPECT_TRUE(hub.requests().empty());
+  // At the cap it is sent.
+  const Json fits{{"t", std::string(kHubBodyCap - 8, 'x')}};
+  ASSERT_EQ(base::json::write(fits).size(), kHubBodyCap);
+  EXPECT_TRUE(rt.block_on(hub_post_json(*client, port, "/mcp/op", fits)).has_value());
 }
 
 TEST_F(HubClientTest, ProbesAndTheFastPath) {

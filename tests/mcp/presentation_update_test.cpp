@@ -129,23 +129,19 @@ TEST_F(PresentationUpdate, APartialWriteSaysWhatTheCommitDid) {
   struct Case {
     std::string extra;
     std::string reply;
-    std::string first;
-    std::string status;
+    std::string status;  // the one status line, which leads
   };
   const Case cases[] = {
-      {"", R"({"written":true})", "status: PARTIAL, 1" + head + "the rest is written" + tail, "status: written"},
-      {R"(,"dry_run":true)", R"({"written":true,"dry_run":true})", "status: PARTIAL, 1" + head + "dry run, nothing was written" + tail,
-       "status: dry run (nothing written)"},
-      {R"(,"dry_run":true)", R"({"written":true})", "status: PARTIAL, 1" + head + "dry run, nothing was written" + tail,
-       "status: written"},
-      {"", R"({"written":false})", "status: PARTIAL, 1" + head + "nothing was written" + tail,
-       "status: not written (nothing applied)"},
+      {"", R"({"written":true})", "status: PARTIAL, 1" + head + "the rest is written" + tail},
+      {R"(,"dry_run":true)", R"({"written":true,"dry_run":true})", "status: PARTIAL, 1" + head + "dry run, nothing was written" + tail},
+      {R"(,"dry_run":true)", R"({"written":true})", "status: PARTIAL, 1" + head + "dry run, nothing was written" + tail},
+      {"", R"({"written":false})", "status: PARTIAL, 1" + head + "nothing was written" + tail},
   };
   for (const Case& c : cases) {
     reply("POST", "/mcp/file/commit", c.reply);
     const ChartToolOutcome out = update("{" + kDeck + c.extra + edits);
     ASSERT_FALSE(out.is_error) << out.text;
-    EXPECT_EQ(out.text, c.first + "\n" + c.status + "\nedits:\nedits[0] " + kC1 +
+    EXPECT_EQ(out.text, c.status + "\nedits:\nedits[0] " + kC1 +
                             ":\n  FAILED: chart_ref must be a gslides:* ref from list_charts with presentation_url." +
                             kLeft + "\nnote: 1 edit(s) failed and were not written; fix and send only those again.");
     EXPECT_EQ(commit()["dry_run"], !c.extra.empty());
@@ -211,7 +207,7 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
       {"a second edit of a chart that was edited fails and keeps it",
        "{" + kDeck + R"(,"edits":[{"chart_ref":")" + kG1 + R"("},{"chart_ref":")" + kG1 + R"("}]})",
        "status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written (details under \"edits:\")\n"
-       "status: written\nedits:\nedits[0] " + kG1 + ":\n  check: ok\nedits[1] " + kG1 +
+       "edits:\nedits[0] " + kG1 + ":\n  check: ok\nedits[1] " + kG1 +
            ":\n  FAILED: this chart already has an edit in this call; put all its ops in one edit." + kLeft +
            "\nnote: 1 edit(s) failed and were not written; fix and send only those again.",
        false, {"check_chart " + kG1}, 0},
@@ -219,7 +215,7 @@ TEST_F(PresentationUpdate, ChartEditsOneByOne) {
        "{" + kDeck + R"(,"edits":[{"chart_ref":")" + kG1 + R"(","ops":[{"tool":"edit_chart","args":{"title":"fail"}}]},
            {"chart_ref":")" + kG1 + R"(","ops":[{"tool":"edit_chart","args":{"title":"ok"}}]}]})",
        "status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written (details under \"edits:\")\n"
-       "status: written\nedits:\nedits[0] " + kG1 + ":\n  0:edit_chart: FAILED (" + http_error(500, "/mcp/op", "edit failed on this chart") +
+       "edits:\nedits[0] " + kG1 + ":\n  0:edit_chart: FAILED (" + http_error(500, "/mcp/op", "edit failed on this chart") +
            ")\n  FAILED: step '0:edit_chart' (edit) failed: " + http_error(500, "/mcp/op", "edit failed on this chart") +
            kWhole + kLeft + "\nedits[1] " + kG1 + ":\n  0:edit_chart: applied\n  check: ok\n"
            "note: 1 edit(s) failed and were not written; fix and send only those again.",
@@ -337,7 +333,8 @@ TEST_F(PresentationUpdate, TheCommitReplyLineByLine) {
       {"chart_ref":")" + kG2 + R"("},{"op":"move_slide","slide_id":"p3","to":1}]})";
   struct Case {
     std::string reply;
-    std::string lines;  // after the write report's status line
+    std::string lines;  // after the status line
+    std::string status = "status: written";
   };
   const std::string note = "\nnote: 1 edit(s) failed and were not written; fix and send only those again.";
   const std::string charts = "\nedits:\nedits[0] " + kG1 + ":\n  check: ok\nedits[2] " + kG2 + ":\n  check: ok";
@@ -349,7 +346,8 @@ TEST_F(PresentationUpdate, TheCommitReplyLineByLine) {
       {R"({"written":true,"slide_edits":[{"edit":0,"status":"ok","slide":"s","op":7},{"status":3,"slide":null}]})",
        "\nedits[1] slide \"s\" (id null): ok\nedits[1] slide null (id null): " + charts},
       {R"({"written":true,"slide_edits":[{"edit":5,"status":"failed","error":"no slide p3"},"odd"]})",
-       "\nedits[4]: failed \u2014 no slide p3\nedits[1]: " + charts + note},
+       "\nedits[4]: failed \u2014 no slide p3\nedits[1]: " + charts + note,
+       "status: PARTIAL, 1 edit(s) failed and were not applied; the rest is written (details under \"edits:\")"},
       {R"({"written":true,"slides_after":[{"slide":1,"slide_id":"p1"}],"slide_count":12})",
        charts + "\nslides after (deck has 12 slides):\nslide 1 (id p1)\n  (no shapes)"},
       {R"({"written":true,"slides_after":[]})", charts + "\nslides after:"},
@@ -358,7 +356,7 @@ TEST_F(PresentationUpdate, TheCommitReplyLineByLine) {
     reply("POST", "/mcp/file/commit", c.reply);
     const ChartToolOutcome out = update(args);
     ASSERT_FALSE(out.is_error) << out.text;
-    EXPECT_EQ(out.text, "status: written" + c.lines) << c.reply;
+    EXPECT_EQ(out.text, c.status + c.lines) << c.reply;
   }
 }
 

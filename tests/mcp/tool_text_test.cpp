@@ -238,6 +238,8 @@ TEST(WriteReport, Lines) {
       {R"("x")", "status: not written (nothing applied)"},
       {R"({"dry_run":true,"written":true})", "status: dry run (nothing written)"},
       {R"({"written":true,"file_path":"/d/a.pptx"})", "file_path: /d/a.pptx\nstatus: written"},
+      // A name with a line break stays on its line.
+      {R"({"written":true,"file_path":"/d/a\nb\t.pptx"})", "file_path: /d/a\\nb\\t.pptx\nstatus: written"},
       {R"({"written":"true","file_path":3,"presentation_url":"https://s","shown":"in Hub"})",
        "presentation_url: https://s\nstatus: not written (nothing applied)\nshown: in Hub"},
       {R"({"slides_changed":[3,"two"]})", "status: not written (nothing applied)\nslides_changed: [3, two]"},

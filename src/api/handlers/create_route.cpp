@@ -25,9 +25,12 @@ std::string shown_failure(const std::string& why) { return "no (" + why + ")"; }
 
 // Path 1: a .pptx written from a PowerPoint template or Blank, then shown in the editor.
 base::Task<ApiResult<Json>> create_file(platform::AppHandle app, const FileServices& services, GSlidesCreateBody body) {
-  auto written = services.pptx_from_template(app, trimmed_or_none(body.template_name),
-                                             std::string(base::trim(*body.file_path)), body.overwrite);
-  if (!written) co_return api_failure(400, std::move(written).error());
+  const std::string path(base::trim(*body.file_path));
+  auto written = services.pptx_from_template(app, trimmed_or_none(body.template_name), path, body.overwrite);
+  if (!written) {
+    if (auto refused = write_failure_refusal(written.error(), path, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
+    co_return api_failure(400, std::move(written).error());
+  }
   Json reply = std::move(*written);
   if (!reply.is_object() || !reply.contains("file_path") || !reply["file_path"].is_string()) co_return reply;
   auto showing = services.editor_open_file(app, reply["file_path"].get<std::string>());

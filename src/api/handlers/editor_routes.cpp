@@ -27,9 +27,17 @@ base::Task<ApiResult<Json>> file_editor(platform::AppHandle app, EditorCallBody 
   base::log("mcp-editor", body.action + " request: signed in after " + std::to_string(waited) + " ms");
   if (!is_editor_action(body.action)) co_return api_failure(400, "Unknown action " + body.action + ".");
   const auto services = file_services();
+  const bool creating = body.action == "create";
+  const std::string path = body.file_path;
   auto calling = services->editor_call(app, std::move(body));
   auto answer = co_await std::move(calling);
-  if (!answer) co_return api_failure(400, std::move(answer).error());
+  if (!answer) {
+    if (creating) {
+      if (auto refused = write_failure_refusal(answer.error(), path, "choose a file_path in a folder you can write to"))
+        co_return std::unexpected(*refused);
+    }
+    co_return api_failure(400, std::move(answer).error());
+  }
   co_return std::move(*answer);
 }
 

@@ -31,9 +31,14 @@ base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody 
   }
   const bool dry_run = body.dry_run;
   const bool show = body.show.value_or(true);
+  const std::string target = body.file_path.value_or(body.preview_ref.value_or(""));
   auto committing = services->pptx_commit(app, std::move(body));
   auto report = co_await std::move(committing);
-  if (!report || dry_run || !show || !report->is_object()) co_return report;
+  if (!report) {
+    if (auto refused = write_failure_refusal(report.error().message, target, "copy the deck to a folder you can write to and send the call again with that file_path")) co_return std::unexpected(*refused);
+    co_return report;
+  }
+  if (dry_run || !show || !report->is_object()) co_return report;
   const auto written = report->find("written");
   const auto path = report->find("file_path");
   if (written == report->end() || *written != true || path == report->end() || !path->is_string()) co_return report;

@@ -3,16 +3,53 @@
 #include "account/session_check.h"
 #include "api/replies.h"
 #include "app/hub_runtime.h"
+#include "mcp/hub_terms.h"
+#include "base/fs.h"
+#include "base/text.h"
 #include "windows/app_state.h"
 
 namespace pelnor::api::handlers {
+
+// The adapter refuses a body past the Hub's cap before sending it, naming the cap.
+static_assert(kBodyCap == mcp::kHubBodyCap, "the adapter and the Hub must agree on the body cap");
 
 std::unexpected<ApiFailure> api_failure(int status, std::string message) {
   return std::unexpected(ApiFailure{status, std::move(message)});
 }
 
+std::unexpected<ApiFailure> api_refusal(std::string message) {
+  return std::unexpected(ApiFailure{mcp::kRefusalStatus, std::move(message), true});
+}
+
+std::optional<ApiFailure> write_failure_refusal(std::string_view message, std::string_view path,
+                                                std::string_view instead) {
+  const auto ends_with = [&](int err) { return message.ends_with(base::errno_text(err)); };
+  std::string why;
+  if (ends_with(EROFS)) {
+    why = "its folder is on a read-only file system";
+  } else if (ends_with(ENOSPC)) {
+    why = "the disk is full";
+  } else if (ends_with(EDQUOT)) {
+    why = "the disk quota is used up";
+  } else if (ends_with(EACCES) || ends_with(EPERM)) {
+    why = "Hub may not write in its folder (permission denied)";
+  } else {
+    return std::nullopt;
+  }
+  const bool space = ends_with(ENOSPC) || ends_with(EDQUOT);
+  return ApiFailure{mcp::kRefusalStatus,
+                    base::escape_control_chars(path) + " cannot be written: " + why + "; nothing was written. " +
+                        (space ? "Free some space there, or " + std::string(instead) : base::ascii_upper(instead.substr(0, 1)) + std::string(instead.substr(1))) + ".",
+                    true};
+}
+
 Reply reply_of(const ApiResult<base::json::Json>& result) {
   if (result) return json_response(*result);
+  if (result.error().refused) {
+    Reply reply = json_response(base::json::Json{{std::string(mcp::kRefusalMember), result.error().message}});
+    reply.status = result.error().status;
+    return reply;
+  }
   return failure_reply(result.error().status, result.error().message);
 }
 

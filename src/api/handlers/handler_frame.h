@@ -16,8 +16,17 @@
 namespace pelnor::api::handlers {
 
 std::unexpected<ApiFailure> api_failure(int status, std::string message);
+// A refusal: 422 with {"refused": message}; the message says why and what to do instead.
+std::unexpected<ApiFailure> api_refusal(std::string message);
 
-// 200 with the value, or the failure as plain text.
+// A failure to write a file that is the machine's and not the Hub's to mend (a read-only file
+// system, a folder Hub may not write in, a full disk or quota), recognised by the system's text
+// that ends `message`: the refusal that says so, names `path` and then `instead`, what to do
+// instead (lower case, no full stop: "choose a file_path in a folder you can write to"). Nothing
+// for any other failure.
+std::optional<ApiFailure> write_failure_refusal(std::string_view message, std::string_view path, std::string_view instead);
+
+// 200 with the value, or the failure as plain text (a refusal as its JSON body).
 Reply reply_of(const ApiResult<base::json::Json>& result);
 
 // The account check; nothing when the caller may go on, else the 401 refusal.

@@ -13,6 +13,7 @@
 #include "app/chart_surface.h"
 #include "app/hub_runtime.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "google/gslides_chart_ref.h"
@@ -100,6 +101,14 @@ base::Task<ApiResult<Json>> wait_ready(platform::AppHandle app, WaitReadyQuery q
 
 std::string chart_op_error_text(const std::optional<std::string>& error) { return error ? *error : "chart op failed"; }
 
+// A page's "no" to an operation: a refusal when its details say so (the assistant's to fix, 422),
+// else a fault of the page (500).
+std::unexpected<ApiFailure> chart_op_failure(const windows::WindowOpResult& report) {
+  const bool refused = report.details && base::json::is_true(base::json::member(*report.details, "refused"));
+  if (refused) return api_refusal(chart_op_error_text(report.error));
+  return api_failure(500, chart_op_error_text(report.error));
+}
+
 bool resize_asked(const windows::WindowOpResult& report) {
   return report.resize_width && report.resize_height && *report.resize_width >= 1.0 && *report.resize_height >= 1.0;
 }
@@ -120,7 +129,7 @@ base::Task<ApiResult<Json>> op_on_file_chart(platform::AppHandle app, ChartRefKi
   auto sending = chart_window_op_send(app, *label, body.op, body.args);
   auto report = co_await std::move(sending);
   if (!report) co_return std::unexpected(report.error());
-  if (!report->ok) co_return api_failure(500, chart_op_error_text(report->error));
+  if (!report->ok) co_return chart_op_failure(*report);
   if (resize_asked(*report)) (void)windows::chart_window_resize(app, *label, *report->resize_width, *report->resize_height);
   const bool unchanged = read_only || mcp_op_result_skipped(report->details);
   if (!unchanged) chart->service->mark_dirty(chart->ref);
@@ -148,7 +157,7 @@ base::Task<ApiResult<Json>> op(platform::AppHandle app, OpBody body) {
   auto sending = chart_window_op_send(app, ref.rest, body.op, std::move(body.args));
   auto report = co_await std::move(sending);
   if (!report) co_return std::unexpected(report.error());
-  if (!report->ok) co_return api_failure(500, chart_op_error_text(report->error));
+  if (!report->ok) co_return chart_op_failure(*report);
   Json resized = nullptr;
   if (resize_asked(*report)) {
     const double width = *report->resize_width;
@@ -205,9 +214,13 @@ base::Task<ApiResult<Json>> window_render(platform::AppHandle app, std::string l
                                           std::optional<std::string> target, std::string_view surface) {
   const std::optional<double> scale =
       body.scale_factor ? std::optional<double>(static_cast<double>(*body.scale_factor)) : std::nullopt;
+  const std::string path = target.value_or("");
   auto rendering = chart_window_png_export(app, label, std::move(target), scale, body.background_color, body.dimensions);
   auto report = co_await std::move(rendering);
-  if (!report) co_return std::unexpected(report.error());
+  if (!report) {
+    if (auto refused = write_failure_refusal(report.error().message, path, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
+    co_return std::unexpected(report.error());
+  }
   Json reply = png_reply(*report);
   reply["surface"] = surface;
   co_return reply;
@@ -229,7 +242,11 @@ base::Task<ApiResult<Json>> frame_render(platform::AppHandle app, FileChart char
   auto write = [path = *target, png = std::move(picture->png)] { return base::write_file_atomic_errno(path, png); };
   auto writing = app::hub_runtime().async().run_blocking(std::move(write));
   auto written = co_await std::move(writing);
-  if (!written) co_return api_failure(500, "failed to write " + *target + ": " + base::errno_text(written.error()));
+  if (!written) {
+    const std::string why = "failed to write " + *target + ": " + base::errno_text(written.error());
+    if (auto refused = write_failure_refusal(why, *target, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
+    co_return api_failure(500, why);
+  }
   co_return Json{{"ok", true},
                  {"png_path", *target},
                  {"width", picture->width},
@@ -402,8 +419,7 @@ base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
       auto answering = chart_window_apply_answer(app, label, request_id, send, kApplyAnswerLimit);
       auto answer = co_await std::move(answering);
       if (answer && !answer->ok) {
-        co_return api_failure(500,
-                              "the chart window refused the chart data: " + answer->error.value_or("no reason given"));
+        co_return api_refusal("the chart window refused the chart data: " + answer->error.value_or("no reason given"));
       }
     } else {
       send();

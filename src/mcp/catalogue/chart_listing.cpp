@@ -114,7 +114,7 @@ std::string chart_ref_kind_notes(const Json& session) {
       "kind: presentation_file_chart",
   };
   if (const Json* path = member(session, "file_path"); path && path->is_string())
-    lines.push_back("file_path: " + path->get<std::string>());
+    lines.push_back("file_path: " + base::escape_control_chars(path->get<std::string>()));
   if (is_true(member(session, "unwritten_changes")))
     lines.push_back("unwritten_changes: true (save_chart or update_presentation writes them)");
   return join_lines(lines);

@@ -88,7 +88,7 @@ base::Task<ChartToolOutcome> tool_export_svg(HubClient& hub, Json arguments) {
   base::Result<Json> reply = co_await std::move(request);
   if (!reply) co_return tool_failure(tool_export_timeout_text(start->chart_ref, reply.error()));
   const std::string svg_path = base::json::string_member(*reply, "svg_path").value_or("");
-  std::string text = "chart_ref: " + start->chart_ref + "\nstatus: exported\nsvg_path: " + svg_path;
+  std::string text = "chart_ref: " + start->chart_ref + "\nstatus: exported\nsvg_path: " + base::escape_control_chars(svg_path);
   const Json* want_inline = member(arguments, "inline");
   if (want_inline && want_inline->is_boolean() && want_inline->get<bool>()) text += inline_svg_tail(svg_path);
   co_return tool_success(std::move(text));
@@ -106,7 +106,7 @@ base::Task<ChartToolOutcome> tool_save_chart(HubClient& hub, Json arguments) {
     co_return tool_success(std::move(text));
   }
   text += "\nstatus: " + base::json::string_member(*reply, "status").value_or("saved");
-  if (auto png = base::json::string_member(*reply, "png_path")) text += "\npng_path: " + *png;
+  if (auto png = base::json::string_member(*reply, "png_path")) text += "\npng_path: " + base::escape_control_chars(*png);
   co_return tool_success(std::move(text));
 }
 

@@ -9,6 +9,7 @@
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/tool_args.h"
 #include "mcp/tools/tool_bodies.h"
+#include "base/text.h"
 
 namespace pelnor::mcp::tools {
 
@@ -86,7 +87,7 @@ base::Task<ChartToolOutcome> list_presentation_charts(HubClient& hub, Json argum
     header.push_back("presentation_url: " + value_or_empty(*reply, "presentation_url"));
     header.push_back("title: " + value_or_empty(*reply, "title"));
   } else {
-    header.push_back("file_path: " + value_or_empty(*reply, "file_path"));
+    header.push_back("file_path: " + base::escape_control_chars(value_or_empty(*reply, "file_path")));
   }
   header.push_back("preview_ref: " + value_or_empty(*reply, "preview_ref"));
   header.push_back("slides: " + value_or_empty(*reply, "slides"));
@@ -187,7 +188,7 @@ std::string hub_window_text(const Json& window) {
   std::vector<std::string> lines{"chart_ref: " + label, "window_label: " + label,
                                  "surface: " + std::string(app::HUB_SURFACE), "kind: " + kind};
   if (auto title = non_empty_text(window, "title")) lines.push_back("title: " + *title);
-  if (auto path = non_empty_text(window, "file_path")) lines.push_back("file_path: " + *path);
+  if (auto path = non_empty_text(window, "file_path")) lines.push_back("file_path: " + base::escape_control_chars(*path));
   return base::join(lines, "\n");
 }
 

@@ -108,12 +108,12 @@ base::Task<base::Result<Json>> tool_render_chart_preview(HubClient& hub, Json ar
 
   const Json* inline_value = member(arguments, "inline");
   if (inline_value && inline_value->is_boolean() && !inline_value->get<bool>()) {
-    co_return Out(mcp_text_result(head + "inline=false)\npng_path: " + path, false));
+    co_return Out(mcp_text_result(head + "inline=false)\npng_path: " + base::escape_control_chars(path), false));
   }
   base::Result<std::string> bytes = read_preview_png(path);
   if (!bytes) co_return Out(base::fail("failed to read preview png: " + bytes.error()));
   co_return Out(mcp_image_result(base::base64_encode(*bytes),
-                                 head + "inline image above)\npng_path: " + path +
+                                 head + "inline image above)\npng_path: " + base::escape_control_chars(path) +
                                      "\nnote: check_chart reports clipping/collisions for a fraction of these tokens."));
 }
 

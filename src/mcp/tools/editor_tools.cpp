@@ -149,7 +149,7 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
 
   const std::string file_path = string_member(*shown, "file_path").value_or(path);
   std::string text = "preview_ref: " + string_member(*shown, "preview_ref").value_or("unknown");
-  text += "\nfile_path: " + file_path;
+  text += "\nfile_path: " + base::escape_control_chars(file_path);
   const Json* count = member(*shown, "slides");
   const bool deck = count && count->is_number_integer();
   if (deck) text += "\nslides: " + base::json::write(*count);
@@ -172,7 +172,7 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
     text += "\npicture: unavailable (" + picture.error() + ")";
     co_return mcp_text_result(std::move(text), false);
   }
-  text += "\npicture: slide " + std::to_string(slide) + " above, as Hub draws it\npng_path: " + picture->path +
+  text += "\npicture: slide " + std::to_string(slide) + " above, as Hub draws it\npng_path: " + base::escape_control_chars(picture->path) +
           "\nnote: inspect_presentation with thumbnails: true draws the other slides.";
   co_return mcp_image_result(base::base64_encode(picture->png), std::move(text));
 }

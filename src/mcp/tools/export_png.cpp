@@ -7,6 +7,7 @@
 #include "mcp/tools/json_numbers.h"
 #include "mcp/tools/tool_args.h"
 #include "mcp/tools/tool_bodies.h"
+#include "base/text.h"
 
 namespace pelnor::mcp::tools {
 
@@ -71,7 +72,7 @@ base::Task<ChartToolOutcome> tool_export_png(HubClient& hub, Json arguments) {
   if (!reply) co_return ChartToolOutcome{tool_export_timeout_text(*chart_ref, reply.error()), true, {}};
 
   std::string text = "chart_ref: " + *chart_ref + "\nstatus: exported\npng_path: ";
-  if (const Json* path = member(*reply, "png_path"); path && path->is_string()) text += path->get<std::string>();
+  if (const Json* path = member(*reply, "png_path"); path && path->is_string()) text += base::escape_control_chars(path->get<std::string>());
   if (const Json* note = member(*reply, "note"); note && note->is_string()) text += "\nnote: " + note->get<std::string>();
   for (auto [w, h] : {std::pair<std::string_view, std::string_view>{"width", "height"}, {"canvas_width", "canvas_height"}}) {
     const auto width = json_non_negative_integer(member(*reply, w));

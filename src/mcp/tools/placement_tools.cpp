@@ -175,7 +175,7 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
         "next: inspect_presentation with this document_url lists its paragraphs and indexes; update_presentation "
         "fills in text and inserts charts.");
   } else if (auto file_path = string_member(*reply, "file_path")) {
-    lines.push_back("file_path: " + *file_path);
+    lines.push_back("file_path: " + base::escape_control_chars(*file_path));
     lines.push_back("template: " + string_member(*reply, "template").value_or(""));
     lines.push_back("slides: " + slides_text);
     const std::string shown = string_member(*reply, "shown").value_or("workspace");

@@ -72,7 +72,7 @@ std::string file_inspect_report(const Json& reply, std::vector<std::string>& pic
     lines.push_back("presentation_url: " + *url);
     lines.push_back("title: " + base::json::text_or_empty(reply, {"title"}));
   } else {
-    lines.push_back("file_path: " + base::json::text_or_empty(reply, {"file_path"}));
+    lines.push_back("file_path: " + base::escape_control_chars(base::json::text_or_empty(reply, {"file_path"})));
   }
   lines.push_back("preview_ref: " + base::json::text_or_empty(reply, {"preview_ref"}));
   const Json* size = member(reply, "slide_size_px");
@@ -151,7 +151,7 @@ std::string deck_preview_text(const Json& reply) {
 
 std::string file_preview_text(const Json& reply, const std::string& sent_path) {
   std::string out = "preview_ref: " + string_member(reply, "preview_ref").value_or("unknown");
-  out += "\nfile_path: " + string_member(reply, "file_path").value_or(sent_path);
+  out += "\nfile_path: " + base::escape_control_chars(string_member(reply, "file_path").value_or(sent_path));
   if (const auto slides = non_negative_integer(reply, "slides")) out += "\nslides: " + std::to_string(*slides);
   out += is_true(reply, "reused") ? "\nstatus: shown in Hub, already open (watching for changes)"
                                   : "\nstatus: shown in Hub (watching for changes)";

@@ -207,7 +207,6 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   if (run.edited.empty() && slide_calls.empty()) {
     co_return tool_failure("status: not written (every edit failed)\n" + base::join(run.report, "\n"));
   }
-  const std::size_t failed_before_commit = run.failures;
 
   Json body = target;
   Json chart_refs = Json::array();
@@ -223,10 +222,17 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   base::Result<Json> reply = co_await std::move(commit);
   if (!reply) co_return tool_failure(reply.error());
 
+  std::vector<std::string> edit_lines;
+  run.failures += slide_edit_lines(*reply, positions, edit_lines);
+  // One status line: with a failed edit, before the commit or in it, the PARTIAL line leads and
+  // takes the place of the write report's own status.
   std::vector<std::string> lines;
-  if (failed_before_commit > 0) lines.push_back(partial_line(failed_before_commit, dry_run, *reply));
-  for (std::string& line : tool_write_report(*reply)) lines.push_back(std::move(line));
-  run.failures += slide_edit_lines(*reply, positions, lines);
+  if (run.failures > 0) lines.push_back(partial_line(run.failures, dry_run, *reply));
+  for (std::string& line : tool_write_report(*reply)) {
+    if (run.failures > 0 && line.starts_with("status: ")) continue;
+    lines.push_back(std::move(line));
+  }
+  lines.insert(lines.end(), std::make_move_iterator(edit_lines.begin()), std::make_move_iterator(edit_lines.end()));
   if (!run.report.empty()) {
     lines.push_back("edits:");
     lines.insert(lines.end(), run.report.begin(), run.report.end());

@@ -2,6 +2,7 @@
 
 #include "base/json_member.h"
 #include "mcp/tools/tool_args.h"
+#include "base/text.h"
 
 namespace pelnor::mcp::tools {
 
@@ -47,7 +48,7 @@ void write_report_chart_lines(const Json& entry, std::vector<std::string>& lines
 std::vector<std::string> tool_write_report(const Json& result) {
   std::vector<std::string> lines;
   if (!result.is_object()) return {"status: not written (nothing applied)"};
-  if (auto v = base::json::string_member(result, "file_path")) lines.push_back("file_path: " + *v);
+  if (auto v = base::json::string_member(result, "file_path")) lines.push_back("file_path: " + base::escape_control_chars(*v));
   if (auto v = base::json::string_member(result, "presentation_url")) { lines.push_back("presentation_url: " + *v); }
   if (is_true(member(result, "dry_run"))) {
     lines.push_back("status: dry run (nothing written)");

@@ -59,6 +59,7 @@ TEST_P(ChartPageOps, ChangeTheDocumentOrAnswerWhy) {
   } else {
     ASSERT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.details["refused"], true) << "the Hub answers it as a refusal, not as its own fault";
     EXPECT_EQ(doc, created()) << "a refused operation changes nothing";
   }
   if (c.check) c.check(doc, outcome.details);
@@ -136,8 +137,8 @@ const OpCase kOps[] = {
        EXPECT_EQ(d["seriesData"][2][0], "Süd");
        EXPECT_EQ(d["series"][1], Json::parse(R"({"name":"Süd","color":"#00ff00"})"));
      }},
-    {"StyleSeriesNamesAMissingSeries", "style_series", R"({"series":[{"name":"West","color":"#000"}]})",
-     "no series named \"West\""},
+    {"StyleSeriesNamesAMissingSeriesAndTheOnesThereAre", "style_series", R"({"series":[{"name":"West","color":"#000"}]})",
+     "no series named \"West\"; name one of the chart's series: \"North\" (index 0), \"South\" (index 1)"},
     {"HouseStylePalette", "apply_house_style", R"({"palette":["#111111","#222222"],"fontFamily":"Inter"})", "",
      [](const Json& d, const Json& details) {
        EXPECT_EQ(d["colors"], Json::parse(R"(["#111111","#222222"])"));
@@ -246,6 +247,42 @@ TEST(ChartPageDocument, TheTopOfAHorizontalChartIsRefusedNotSaidToBeApplied) {
   // Its values' axis, along the bottom, takes the title by its role or its side.
   EXPECT_TRUE(chart_document_apply(doc, "configure_axes", Json::parse(R"({"target":"bottom","title":"EUR"})")).ok);
   EXPECT_EQ(doc["axes"]["left"]["title"], "EUR");
+}
+
+TEST(ChartPageDocument, TablesPastTheLimitsAreRefusedNamingTheLimit) {
+  const auto spec = [](std::size_t categories, std::size_t series) {
+    Json args{{"type", "line"}, {"categories", Json::array()}, {"series", Json::array()}};
+    for (std::size_t i = 0; i < categories; ++i) args["categories"].push_back("c" + std::to_string(i));
+    for (std::size_t i = 0; i < series; ++i) args["series"].push_back(Json{{"name", "s" + std::to_string(i)}, {"values", {1}}});
+    return args;
+  };
+  struct Case {
+    std::string op;
+    Json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"create", spec(1, kMaxSeries + 1),
+       "create: 501 series, and a chart holds at most 500 series; combine series, or split them over several charts"},
+      {"create", spec(kMaxCategories + 1, 1),
+       "create: 10001 categories, and a chart holds at most 10000 categories; group or sum them into fewer, or split "
+       "the data over several charts"},
+      {"edit", spec(kMaxCategories + 1, 1), "edit: 10001 categories, and a chart holds at most 10000 categories"},
+  };
+  for (const Case& c : cases) {
+    Json doc = c.op == "create" ? Json(nullptr) : created();
+    const OpOutcome outcome = chart_document_apply(doc, c.op, c.args);
+    ASSERT_FALSE(outcome.ok) << c.op;
+    EXPECT_TRUE(outcome.error.starts_with(c.error)) << outcome.error;
+    EXPECT_EQ(outcome.details["refused"], true);
+  }
+  // At the limits the chart is made.
+  Json doc = nullptr;
+  EXPECT_TRUE(chart_document_apply(doc, "create", spec(1, kMaxSeries)).ok);
+  Json rows = Json::array({Json::array({""})});
+  for (std::size_t i = 0; i < kMaxSeries + kMaxCategories + 1; ++i) rows.push_back(Json::array({"r"}));
+  const OpOutcome tall = chart_document_apply(doc, "set_chart_data", Json{{"chart_data", {{"chartType", "line"}, {"seriesData", rows}}}});
+  EXPECT_NE(tall.error.find("at most 500 series and 10000 categories"), std::string::npos) << tall.error;
 }
 
 TEST(ChartPageDocument, OperationsOnAnEmptyWindowAskForAChartFirst) {

@@ -1,8 +1,16 @@
 // Reading, opening and showing single files of a project, all confined to the project folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
 #include "app/hub_runtime.h"
 #include "base/clock.h"
+#include "base/fs.h"
 #include "base/test/fake_clock.h"
 #include "commands/table.h"
 #include "google/google_refs.h"
@@ -244,4 +252,69 @@ TEST_F(ProjectFileCommands, PageCommands) {
 }
 
 }  // namespace
+// Why a path names no file, each reason in its own words, the path on one line.
+TEST(FileLookup, EachReasonHasItsOwnText) {
+  struct Case {
+    int err;
+    std::string text;
+  };
+  const Case cases[] = {
+      {ENOENT, "No file exists at /d/a\\nb.pptx."},
+      {ENOTDIR, "No file exists at /d/a\\nb.pptx."},
+      {EACCES, "/d/a\\nb.pptx cannot be reached: a folder on its way does not let Hub look inside (permission denied). "
+               "Move the file to a folder Hub can read, or give Hub access."},
+      {ELOOP, "/d/a\\nb.pptx cannot be followed: its links form a loop, or there are too many links on its way. Name "
+              "the file itself."},
+      {EIO, "Could not open /d/a\\nb.pptx: Input/output error."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_lookup_error("/d/a\nb.pptx", c.err), c.text) << c.err;
+  const std::string long_name = "/d/" + std::string(300, 'n') + ".pptx";
+  EXPECT_TRUE(file_lookup_error(long_name, ENAMETOOLONG).find("holds a name that is too long: this system takes "
+                                                              "names of at most 255 bytes") != std::string::npos);
+}
+
+TEST(FileLookup, ATooLongPathALinkLoopAndAMissingFileAreToldApart) {
+  testing::TempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  // A real file 4,100 bytes deep, made folder by folder so that no call sees the whole path.
+  // Each level's folder stays open, so that the tree is taken down the same way (a path past the
+  // limit cannot be removed whole).
+  std::string path = root;
+  const std::string name(200, 'd');
+  std::vector<base::UniqueFd> levels;
+  levels.emplace_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  while (path.size() < 4100 - 220) {
+    ASSERT_EQ(::mkdirat(levels.back().get(), name.c_str(), 0700), 0);
+    levels.emplace_back(::openat(levels.back().get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    path += "/" + name;
+  }
+  const std::string file = std::string(4100 - path.size() - 1 - 5, 'f') + ".pptx";
+  base::UniqueFd made(::openat(levels.back().get(), file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(made);
+  path += "/" + file;
+  struct TakeDown {
+    std::vector<base::UniqueFd>& levels;
+    std::string file;
+    ~TakeDown() {
+      (void)::unlinkat(levels.back().get(), file.c_str(), 0);
+      for (std::size_t i = levels.size() - 1; i > 0; --i)
+        (void)::unlinkat(levels[i - 1].get(), std::string(200, 'd').c_str(), AT_REMOVEDIR);
+    }
+  } take_down{levels, file};
+  ASSERT_EQ(path.size(), 4100u);
+  auto too_long = canonical_existing_path(path);
+  ASSERT_FALSE(too_long);
+  EXPECT_NE(too_long.error().find("is too long: it is 4100 bytes, and this system takes paths of at most 4095 bytes"),
+            std::string::npos)
+      << too_long.error();
+  EXPECT_LT(too_long.error().size(), 400u) << "the path is shown by its ends";
+
+  std::filesystem::create_symlink(root + "/b", root + "/a");
+  std::filesystem::create_symlink(root + "/a", root + "/b");
+  EXPECT_NE(canonical_existing_path(root + "/a/x.pptx").error().find("its links form a loop"), std::string::npos);
+  EXPECT_EQ(canonical_existing_path(root + "/none.pptx").error(), "No file exists at " + root + "/none.pptx.");
+  testing::write_bytes(root + "/ok.pptx", "x");
+  EXPECT_EQ(canonical_existing_path(root + "/./ok.pptx").value(), root + "/ok.pptx");
+}
+
 }  // namespace pelnor

@@ -3,6 +3,8 @@
 // the open sessions, and the editor, project and chart-template routes.
 #include <gtest/gtest.h>
 
+#include "base/fs.h"
+
 #include "api/handlers/bridge_charts.h"
 #include "bridge/bridge_ops.h"
 #include "google/targets/commit_route.h"
@@ -270,6 +272,13 @@ TEST_F(FileRoutes, CommitFailuresPassOnUnchanged) {
   EXPECT_EQ(a.status, 409);
   EXPECT_EQ(a.body, "/decks/q3.pptx changed on disk while the commit ran.");
   EXPECT_TRUE(fake_->files_shown.empty());
+  // A deck on a read-only file system is the assistant's to copy elsewhere, not a fault of the Hub.
+  fake_->commit_report = std::unexpected(ApiFailure{500, "could not create /decks/q3.pptx: " + base::errno_text(EROFS)});
+  const Answer read_only = post("/mcp/file/commit", R"({"file_path":"/decks/q3.pptx"})");
+  EXPECT_EQ(read_only.status, 422);
+  EXPECT_EQ(json_of(read_only)["refused"],
+            "/decks/q3.pptx cannot be written: its folder is on a read-only file system; nothing was written. Copy the "
+            "deck to a folder you can write to and send the call again with that file_path.");
 }
 
 TEST_F(FileRoutes, EditorChecksTheActionAfterSignIn) {

@@ -4,7 +4,9 @@
 
 #include "api/chart_ops.h"
 #include "api/handlers/client_identify.h"
+#include "api/handlers/handler_frame.h"
 #include "api/handlers/window_requests.h"
+#include "base/fs.h"
 #include "base/json.h"
 #include "google/gslides_chart_ref.h"
 #include "pptx_file/chart_ref.h"
@@ -139,6 +141,38 @@ TEST(ChartHandlersScripts, OutsideValuesStayInsideTheJsonText) {
   ASSERT_TRUE(op_back.has_value());
   EXPECT_EQ(*op_back, op);
   EXPECT_EQ(kSaveAsScript, "window.__halvestromMenuAction && window.__halvestromMenuAction('menu:save-as');");
+}
+
+// A file the machine will not take is the assistant's to place elsewhere: a refusal that says
+// why, with the path on one line; any other failure stays the Hub's own.
+TEST(WriteFailureRefusal, ReadOnlyFullAndForbiddenFoldersAreSaidInTheToolsWords) {
+  const std::string instead = "choose a file_path in a folder you can write to";
+  struct Case {
+    int err;
+    std::string text;
+  };
+  const Case cases[] = {
+      {EROFS, "/d/a\\nb.png cannot be written: its folder is on a read-only file system; nothing was written. Choose a "
+              "file_path in a folder you can write to."},
+      {ENOSPC, "/d/a\\nb.png cannot be written: the disk is full; nothing was written. Free some space there, or "
+               "choose a file_path in a folder you can write to."},
+      {EDQUOT, "/d/a\\nb.png cannot be written: the disk quota is used up; nothing was written. Free some space there, "
+               "or choose a file_path in a folder you can write to."},
+      {EACCES, "/d/a\\nb.png cannot be written: Hub may not write in its folder (permission denied); nothing was "
+               "written. Choose a file_path in a folder you can write to."},
+  };
+  for (const Case& c : cases) {
+    const auto refused = write_failure_refusal("could not create /d/a\nb.png: " + base::errno_text(c.err), "/d/a\nb.png", instead);
+    ASSERT_TRUE(refused.has_value()) << c.err;
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_TRUE(refused->refused);
+    EXPECT_EQ(refused->message, c.text);
+    const Reply reply = reply_of(std::unexpected(*refused));
+    EXPECT_EQ(reply.status, 422);
+    EXPECT_EQ(base::json::parse(reply.body).value(), (Json{{"refused", c.text}}));
+  }
+  EXPECT_FALSE(write_failure_refusal("could not create /d/x: " + base::errno_text(EIO), "/d/x", instead));
+  EXPECT_FALSE(write_failure_refusal("failed to lock pending mcp exports", "/d/x", instead));
 }
 
 }  // namespace

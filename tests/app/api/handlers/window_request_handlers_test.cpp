@@ -129,6 +129,29 @@ TEST_F(ChartHandlersRequests, OpFailuresAndTheToolGate) {
   EXPECT_EQ(post("/mcp/op", Json{{"window_label", kChart}, {"op", "bad"}}.dump()).body, "no such series");
 }
 
+TEST_F(ChartHandlersRequests, APagesRefusalIsAnsweredAsARefusalNotAsAFault) {
+  auto files = std::make_shared<RecordingFiles>();
+  chart_surfaces_set({nullptr, files, files});
+  auto page = chart_page(kChart);
+  const Json refused{{"ok", false}, {"error", "style_series: no series named \"W\"; name one of the chart's series"},
+                     {"details", {{"refused", true}}}};
+  // A Hub window and a file's chart (through its hidden window) alike.
+  for (const char* label : {kChart, "pptx-file:f/2/3"}) {
+    page->clear();
+    page->react(answer("halvestrom:mcp-op", "report_mcp_op_result", refused));
+    const Answer a = post("/mcp/op", Json{{"window_label", label}, {"op", "style_series"}}.dump());
+    EXPECT_EQ(a.status, 422) << label;
+    EXPECT_EQ(json_of(a), (Json{{"refused", refused["error"]}})) << a.body;
+  }
+  // "refused" must be the JSON true: anything else is a fault of the page, as before.
+  page->clear();
+  page->react(answer("halvestrom:mcp-op", "report_mcp_op_result",
+                     Json{{"ok", false}, {"error", "the chart renderer failed"}, {"details", {{"refused", "yes"}}}}));
+  const Answer fault = post("/mcp/op", Json{{"window_label", kChart}, {"op", "edit"}}.dump());
+  EXPECT_EQ(fault.status, 500);
+  EXPECT_EQ(fault.body, "the chart renderer failed");
+}
+
 TEST_F(ChartHandlersRequests, OpOnFileAndDeckCharts) {
   auto files = std::make_shared<RecordingFiles>();
   auto decks = std::make_shared<RecordingFiles>();
@@ -346,6 +369,12 @@ TEST_F(ChartHandlersRequests, CloseAndApply) {
   const Answer neither = post("/mcp/apply", R"({"window_label":"chart-apply","chart_data":null,"chart_patch":null})");
   EXPECT_EQ(neither.status, 400);
   EXPECT_EQ(neither.body, "chart_data or chart_patch is required");
+  // Data the page will not take is refused, as the page's refusals of operations are.
+  page->react(answer("halvestrom:mcp-apply-chart", "report_mcp_op_result",
+                     Json{{"ok", false}, {"error", "chart data refused: chart data has no chartType"}}));
+  const Answer refused = post("/mcp/apply", R"({"window_label":"chart-apply","chart_data":{"a":1}})");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(json_of(refused)["refused"], "the chart window refused the chart data: chart data refused: chart data has no chartType");
 }
 
 }  // namespace
