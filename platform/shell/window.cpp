@@ -310,6 +310,9 @@ base::Status Window::popup_menu(const Menu& menu, std::optional<LogicalPosition>
   return {};
 }
 
+base::Result<std::string> Window::title() const {
+  return query<std::string>(core_, label_, [](const WindowState& s) { return s.title; });
+}
 base::Result<bool> Window::is_visible() const {
   return query<bool>(core_, label_, [](const WindowState& s) { return s.visible; });
 }

@@ -163,6 +163,8 @@ class Window {
   // Shows a context menu at a logical point of the window; the shell records it as the open popup.
   base::Status popup_menu(const Menu& menu, std::optional<LogicalPosition> at) const;
 
+  // The title alone, without a copy of the whole state (its icon and logs).
+  base::Result<std::string> title() const;
   base::Result<bool> is_visible() const;
   base::Result<bool> is_focused() const;
   base::Result<bool> is_minimized() const;

@@ -247,8 +247,7 @@ std::optional<platform::Window> ordinary_window_first(const platform::AppHandle&
 
 bool any_window_visible(const platform::AppHandle& app) {
   for (const platform::Window& w : app.windows()) {
-    auto st = w.state();
-    if (st && st->visible) return true;
+    if (auto visible = w.is_visible(); visible && *visible) return true;
   }
   return false;
 }
