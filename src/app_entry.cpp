@@ -1,6 +1,9 @@
 #include "app_entry.h"
 
 #include <pthread.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <csignal>
 
@@ -239,6 +242,11 @@ base::Result<platform::App> hub_build(std::span<const std::string> args, const H
 }
 
 int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
+#if defined(__GLIBC__)
+  // glibc gives each thread that allocates a heap of its own, up to eight per core, each kept at
+  // its peak: the Hub's many short-lived workers share a few instead.
+  (void)::mallopt(M_ARENA_MAX, 4);
+#endif
   auto fatal = hooks.fatal ? hooks.fatal : std::function<void(const std::string&)>(write_stderr_line);
   // In evaluation mode no single-instance guard runs: the home's lock, held until the Hub ends,
   // keeps a second Hub off the same home's stores. It ends as a second instance does.
@@ -274,6 +282,8 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
     if (started) driver = std::move(*started);
     else write_stderr_line("[shell] driver not started: " + started.error());
   }
+  // The shell's records of events, notices and scripts are read by the driver alone.
+  if (!driver) platform::ShellScript(app->handle()).keep_logs(false);
   // No browser engine runs pages here: chart windows get the built-in chart page.
   std::shared_ptr<pages::ChartPage> chart_page;
   if (pages::chart_page_wanted()) chart_page = pages::ChartPage::attach(app->handle());

@@ -179,17 +179,23 @@ std::optional<Monitor> AppHandle::primary_monitor() const {
 namespace {
 
 // Sends an event to one window or (no label) to every open one; `ordered_text` as in deliver_event.
+// Every window gets the one payload: a broadcast to a thousand windows is not a thousand copies.
 base::Status send_event(ShellCore& core, const std::optional<std::string_view>& label, std::string_view event,
-                        const Json& payload, const std::string* ordered_text) {
+                        std::shared_ptr<const Json> payload, const std::string* ordered_text) {
   BASE_TRY_VOID(check_event_name(event));
   const std::vector<std::string> labels =
       label ? std::vector<std::string>{std::string(*label)} : core.handle().window_labels();
+  const std::string name(event);
+  std::optional<std::size_t> bytes;  // measured once, for the logs only
   for (const auto& l : labels) {
+    bool logged;
     {
       std::lock_guard lock(core.mu);
       if (auto refused = core.fault_locked("emit", l)) return base::fail(*refused);
+      logged = core.keep_logs;
     }
-    core.deliver_event(l, std::string(event), payload, ordered_text);
+    if (logged && !bytes) bytes = json_held_bytes(*payload);
+    core.deliver_event(l, name, payload, bytes.value_or(0), ordered_text);
   }
   return {};
 }
@@ -197,22 +203,22 @@ base::Status send_event(ShellCore& core, const std::optional<std::string_view>& 
 }  // namespace
 
 base::Status AppHandle::emit(std::string_view event, const Json& payload) const {
-  return send_event(*core_, std::nullopt, event, payload, nullptr);
+  return send_event(*core_, std::nullopt, event, std::make_shared<const Json>(payload), nullptr);
 }
 
 base::Status AppHandle::emit_to(std::string_view label, std::string_view event, const Json& payload) const {
-  return send_event(*core_, label, event, payload, nullptr);
+  return send_event(*core_, label, event, std::make_shared<const Json>(payload), nullptr);
 }
 
 base::Status AppHandle::emit_ordered(std::string_view event, const OrderedJson& payload) const {
   const std::string text = base::json::write(payload);
-  return send_event(*core_, std::nullopt, event, Json(payload), &text);
+  return send_event(*core_, std::nullopt, event, std::make_shared<const Json>(payload), &text);
 }
 
 base::Status AppHandle::emit_to_ordered(std::string_view label, std::string_view event,
                                         const OrderedJson& payload) const {
   const std::string text = base::json::write(payload);
-  return send_event(*core_, label, event, Json(payload), &text);
+  return send_event(*core_, label, event, std::make_shared<const Json>(payload), &text);
 }
 
 std::uint64_t AppHandle::listen(std::string event, EventListener listener) const {

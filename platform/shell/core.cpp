@@ -12,7 +12,6 @@ namespace pelnor::platform {
 using base::json::Json;
 
 namespace {
-constexpr std::size_t kEventLogLimit = 1000;
 
 Monitor default_monitor() {
   Monitor m;
@@ -34,6 +33,40 @@ std::string mime_for(std::string_view path) {
   return "application/octet-stream";
 }
 }  // namespace
+
+namespace {
+std::size_t string_heap(const std::string& text) {
+  // Short strings live inside the object itself.
+  return text.capacity() > 15 ? text.capacity() + 1 : 0;
+}
+
+// The heap below a value (its own node not counted).
+std::size_t held_below(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return sizeof(std::string) + string_heap(value.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      const auto& items = value.get_ref<const Json::array_t&>();
+      std::size_t n = sizeof(Json::array_t) + items.capacity() * sizeof(Json);
+      for (const Json& item : items) n += held_below(item);
+      return n;
+    }
+    case Json::value_t::object: {
+      // A map node: its links and colour, the key and the value.
+      constexpr std::size_t kNode = 4 * sizeof(void*) + sizeof(std::string) + sizeof(Json);
+      std::size_t n = sizeof(Json::object_t);
+      for (const auto& [key, item] : value.items()) n += kNode + string_heap(key) + held_below(item);
+      return n;
+    }
+    case Json::value_t::binary:
+      return sizeof(Json::binary_t) + value.get_binary().capacity();
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+std::size_t json_held_bytes(const Json& value) { return sizeof(Json) + held_below(value); }
 
 ShellCore::ShellCore() { monitors.push_back(default_monitor()); }
 
@@ -74,24 +107,23 @@ base::Result<ShellCore::WindowRec*> ShellCore::window_locked(std::string_view la
   return &it->second;
 }
 
-void ShellCore::deliver_event(const std::string& label, const std::string& event, const Json& payload,
+void ShellCore::deliver_event(const std::string& label, const std::string& event,
+                              const std::shared_ptr<const Json>& payload, std::size_t payload_bytes,
                               const std::string* ordered_text) {
   std::vector<std::shared_ptr<PageObserver>> targets;
   {
     std::lock_guard lock(mu);
     auto it = windows.find(label);
     if (it == windows.end()) return;
-    auto& log = it->second.events;
-    log.emplace_back(event, payload);
-    if (log.size() > kEventLogLimit) log.pop_front();
+    if (keep_logs) it->second.events.push({event, payload}, string_heap(event) + payload_bytes);
     for (auto& [id, o] : observers)
       if (glob_match(o.label_glob, label)) targets.push_back(o.observer);
   }
   for (auto& t : targets) {
     if (ordered_text)
-      t->on_ordered_event(label, event, payload, *ordered_text);
+      t->on_ordered_event(label, event, *payload, *ordered_text);
     else
-      t->on_event(label, event, payload);
+      t->on_event(label, event, *payload);
   }
 }
 
@@ -109,8 +141,8 @@ void ShellCore::notify(ShellNotice notice) {
   std::vector<std::function<void(const ShellNotice&)>> fns;
   {
     std::lock_guard lock(mu);
-    notice_log.push_back(notice);
-    if (notice_log.size() > kEventLogLimit) notice_log.erase(notice_log.begin());
+    if (keep_logs)
+      notice_log.push(notice, string_heap(notice.kind) + string_heap(notice.label) + json_held_bytes(notice.detail));
     for (auto& [id, fn] : notice_fns) fns.push_back(fn);
   }
   for (auto& fn : fns) fn(notice);
@@ -388,7 +420,13 @@ DialogRecord ShellCore::answer_dialog(DialogKind kind, std::optional<MessageDial
       }
     }
     if (!record.scripted) record.answer = DialogAnswer::cancel(kind);
-    dialogs.push_back(record);
+    if (keep_logs) {
+      // The texts shown: the rest of a record is small.
+      std::size_t bytes = sizeof(DialogRecord);
+      if (record.message) bytes += record.message->title.size() + record.message->text.size();
+      if (record.file) bytes += record.file->title.size() + 64 * record.file->filters.size();
+      dialogs.push(record, bytes);
+    }
   }
   if (!record.scripted) {
     const std::string title = record.message ? record.message->title : record.file ? record.file->title : "";

@@ -19,14 +19,62 @@ struct ShellAccess {
   static AppHandle handle(std::shared_ptr<ShellCore> core) { return AppHandle(std::move(core)); }
 };
 
+// A record of what happened, oldest first, held within a count and a byte budget: the oldest
+// entries go first, the newest is always kept however large it is. `bytes` of an entry is what
+// it holds for the log (an estimate of the heap it keeps).
+template <class T>
+class BoundedLog {
+ public:
+  struct Entry {
+    T value;
+    std::size_t bytes = 0;
+  };
+  BoundedLog(std::size_t max_count, std::size_t max_bytes) : max_count_(max_count), max_bytes_(max_bytes) {}
+  void push(T value, std::size_t bytes) {
+    bytes += sizeof(Entry);
+    entries_.push_back(Entry{std::move(value), bytes});
+    bytes_ += bytes;
+    while (entries_.size() > 1 && (entries_.size() > max_count_ || bytes_ > max_bytes_)) {
+      bytes_ -= entries_.front().bytes;
+      entries_.pop_front();
+    }
+  }
+  void clear() {
+    entries_.clear();
+    bytes_ = 0;
+  }
+  const std::deque<Entry>& entries() const { return entries_; }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t max_count_;
+  std::size_t max_bytes_;
+  std::deque<Entry> entries_;
+  std::size_t bytes_ = 0;
+};
+
+// The heap a JSON value keeps, roughly: what a log counts against its budget.
+std::size_t json_held_bytes(const base::json::Json& value);
+
+// An event as a window's log keeps it: the payload is shared by every window a broadcast reached.
+struct LoggedEvent {
+  std::string name;
+  std::shared_ptr<const base::json::Json> payload;
+};
+
 class ShellCore : public std::enable_shared_from_this<ShellCore> {
  public:
   ShellCore();
 
+  // What a window's log of events keeps: its last 1,000 events within 128 KiB (a payload shared
+  // with other windows counts in each, so that a window's share stays bounded).
+  static constexpr std::size_t kEventLogCount = 1000;
+  static constexpr std::size_t kEventLogBytes = 128 * 1024;
+
   struct WindowRec {
     WindowState state;
     std::optional<Menu> menu;
-    std::deque<std::pair<std::string, base::json::Json>> events;
+    BoundedLog<LoggedEvent> events{kEventLogCount, kEventLogBytes};
   };
   struct Fault {
     std::string operation;
@@ -68,14 +116,17 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   std::optional<ShellScript::Popup> popup;
   std::vector<Fault> faults;
   std::deque<DialogAnswer> dialog_answers;
-  std::vector<DialogRecord> dialogs;
+  // The shell's records for tests and the driver (dialogs, notices, drags, events to pages and
+  // scripts evaluated): kept only while `keep_logs` holds, each within a count and a byte budget.
+  bool keep_logs = true;
+  BoundedLog<DialogRecord> dialogs{1000, 256 * 1024};
   std::map<std::uint64_t, Observer> observers;
   std::map<std::uint64_t, std::function<void(const ShellNotice&)>> notice_fns;
-  std::vector<ShellNotice> notice_log;
+  BoundedLog<ShellNotice> notice_log{1000, 256 * 1024};
   std::map<std::uint64_t, std::function<void(const WindowState&)>> created_fns;
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_id = 1;
-  std::vector<std::vector<std::string>> drags;
+  BoundedLog<std::vector<std::string>> drags{1000, 256 * 1024};
   std::optional<std::filesystem::path> app_data_override;
   std::shared_ptr<StoreRegistry> stores;
   std::map<std::uint64_t, Image> images;  // image resources of pages
@@ -101,9 +152,11 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   // Looks a window up for an operation, applying faults. Caller holds mu.
   base::Result<WindowRec*> window_locked(std::string_view label, std::string_view operation);
 
-  // Event delivery to pages (observers and logs).
+  // Event delivery to pages (observers and logs). A broadcast hands every window the same
+  // `payload`; `payload_bytes` is its json_held_bytes, counted once by the caller.
   // `ordered_text`: the compact text of an ordered payload, given to observers as it stands.
-  void deliver_event(const std::string& label, const std::string& event, const base::json::Json& payload,
+  void deliver_event(const std::string& label, const std::string& event,
+                     const std::shared_ptr<const base::json::Json>& payload, std::size_t payload_bytes,
                      const std::string* ordered_text = nullptr);
   void deliver_eval(const std::string& label, const std::string& script);
   void notify(ShellNotice notice);

@@ -409,7 +409,11 @@ Plugin drag() {
     {
       const auto& core = ShellAccess::core(app);
       std::lock_guard lock(core->mu);
-      core->drags.push_back(files);
+      if (core->keep_logs) {
+        std::size_t bytes = 0;
+        for (const auto& f : files) bytes += sizeof(std::string) + f.size();
+        core->drags.push(files, bytes);
+      }
     }
     r.responder.ok(nullptr);
     return true;

@@ -76,7 +76,9 @@ void ShellScript::queue_dialog_answer(DialogAnswer answer) const {
 std::vector<DialogRecord> ShellScript::dialog_log() const {
   const auto& core = ShellAccess::core(app_);
   std::lock_guard lock(core->mu);
-  return core->dialogs;
+  std::vector<DialogRecord> out;
+  for (const auto& e : core->dialogs.entries()) out.push_back(e.value);
+  return out;
 }
 
 void ShellScript::click_menu_item(std::string id, std::optional<std::string> window_label) const {
@@ -194,7 +196,9 @@ std::uint64_t ShellScript::on_notice(std::function<void(const ShellNotice&)> fn)
 std::vector<ShellNotice> ShellScript::notices() const {
   const auto& core = ShellAccess::core(app_);
   std::lock_guard lock(core->mu);
-  return core->notice_log;
+  std::vector<ShellNotice> out;
+  for (const auto& e : core->notice_log.entries()) out.push_back(e.value);
+  return out;
 }
 
 std::uint64_t ShellScript::on_window_created(std::function<void(const WindowState&)> fn) const {
@@ -208,7 +212,9 @@ std::uint64_t ShellScript::on_window_created(std::function<void(const WindowStat
 std::vector<std::vector<std::string>> ShellScript::drag_log() const {
   const auto& core = ShellAccess::core(app_);
   std::lock_guard lock(core->mu);
-  return core->drags;
+  std::vector<std::vector<std::string>> out;
+  for (const auto& e : core->drags.entries()) out.push_back(e.value);
+  return out;
 }
 
 std::vector<std::pair<std::string, Json>> ShellScript::event_log(std::string_view label) const {
@@ -216,7 +222,23 @@ std::vector<std::pair<std::string, Json>> ShellScript::event_log(std::string_vie
   std::lock_guard lock(core->mu);
   const auto it = core->windows.find(label);
   if (it == core->windows.end()) return {};
-  return {it->second.events.begin(), it->second.events.end()};
+  std::vector<std::pair<std::string, Json>> out;
+  for (const auto& e : it->second.events.entries()) out.emplace_back(e.value.name, *e.value.payload);
+  return out;
+}
+
+void ShellScript::keep_logs(bool keep) const {
+  const auto& core = ShellAccess::core(app_);
+  std::lock_guard lock(core->mu);
+  core->keep_logs = keep;
+  if (keep) return;
+  core->dialogs.clear();
+  core->notice_log.clear();
+  core->drags.clear();
+  for (auto& [label, rec] : core->windows) {
+    rec.events.clear();
+    rec.state.eval_log.clear();
+  }
 }
 
 bool ShellScript::pump(std::chrono::milliseconds max_wait) const {

@@ -82,8 +82,13 @@ class ShellScript {
   std::uint64_t on_notice(std::function<void(const ShellNotice&)> fn) const;
   std::vector<ShellNotice> notices() const;
   std::vector<std::vector<std::string>> drag_log() const;
-  // The last events sent to a window's page (oldest first, at most 1,000), with their payloads.
+  // The last events sent to a window's page (oldest first, at most 1,000 within 128 KiB, the
+  // newest always), with their payloads.
   std::vector<std::pair<std::string, base::json::Json>> event_log(std::string_view label) const;
+  // Whether the shell keeps its records (dialogs, notices, drags, events sent to pages, the
+  // scripts a window evaluated; each bounded in count and bytes). On from the start; a program
+  // that nothing reads them from turns them off, which drops what was kept.
+  void keep_logs(bool keep) const;
 
  private:
   AppHandle app_;

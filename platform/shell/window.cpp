@@ -9,6 +9,10 @@ namespace pelnor::platform {
 using base::json::Json;
 
 namespace {
+constexpr std::size_t kEvalLogCount = 200;
+constexpr std::size_t kEvalLogBytes = 64 * 1024;
+constexpr std::size_t kAttentionLogCount = 100;
+
 // Runs `change` on the window record under the lock, then fires the window events it produced.
 template <class F>
 base::Status change(const std::shared_ptr<ShellCore>& core, const std::string& label, std::string_view op, F&& fn) {
@@ -223,14 +227,29 @@ base::Status Window::set_rounded_corners(bool on) const {
 
 base::Status Window::request_user_attention(std::optional<AttentionKind> kind) const {
   return change(core_, label_, "request_user_attention", [kind](ShellCore::WindowRec& r, auto&) -> base::Status {
-    r.state.attention_requests.push_back(kind);
+    auto& requests = r.state.attention_requests;
+    requests.push_back(kind);
+    if (requests.size() > kAttentionLogCount) requests.erase(requests.begin());
     return {};
   });
 }
 
 base::Status Window::eval(std::string script) const {
   BASE_TRY_VOID(change(core_, label_, "eval", [&](ShellCore::WindowRec& r, auto&) -> base::Status {
-    r.state.eval_log.push_back(script);
+    if (!core_->keep_logs) return {};
+    auto& log = r.state.eval_log;
+    log.push_back(script);
+    // The last scripts within the budget, the newest always.
+    std::size_t bytes = 0;
+    auto keep_from = log.end();
+    while (keep_from != log.begin()) {
+      const auto prev = std::prev(keep_from);
+      bytes += prev->size();
+      const auto kept = static_cast<std::size_t>(log.end() - prev);
+      if (keep_from != log.end() && (kept > kEvalLogCount || bytes > kEvalLogBytes)) break;
+      keep_from = prev;
+    }
+    log.erase(log.begin(), keep_from);
     return {};
   }));
   core_->deliver_eval(label_, script);
@@ -291,6 +310,9 @@ base::Status Window::popup_menu(const Menu& menu, std::optional<LogicalPosition>
   return {};
 }
 
+base::Result<std::string> Window::title() const {
+  return query<std::string>(core_, label_, [](const WindowState& s) { return s.title; });
+}
 base::Result<bool> Window::is_visible() const {
   return query<bool>(core_, label_, [](const WindowState& s) { return s.visible; });
 }

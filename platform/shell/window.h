@@ -85,8 +85,10 @@ struct WindowState {
   std::optional<Theme> theme;
   Image icon;
   std::optional<std::string> parent;
-  std::vector<std::optional<AttentionKind>> attention_requests;  // nothing = a request cleared
-  std::vector<std::string> eval_log;                             // scripts evaluated, in order
+  std::vector<std::optional<AttentionKind>> attention_requests;  // nothing = a request cleared; the last 100
+  // Scripts evaluated, in order: the last 200 within 64 KiB (the newest always), while the shell
+  // keeps its records (ShellScript::keep_logs).
+  std::vector<std::string> eval_log;
   std::uint64_t created_order = 0;
   std::uint64_t raised_order = 0;  // larger = nearer the top of the desktop's stack
 };
@@ -148,7 +150,7 @@ class Window {
   base::Status set_icon(Image icon) const;
   base::Status set_rounded_corners(bool on) const;
   base::Status request_user_attention(std::optional<AttentionKind> kind) const;
-  // Records the script in the window's evaluation log and hands it to an attached page.
+  // Records the script in the window's evaluation log (while kept) and hands it to an attached page.
   base::Status eval(std::string script) const;
   // Navigates to another page of the assets (or URL).
   base::Status navigate(std::string url) const;
@@ -161,6 +163,8 @@ class Window {
   // Shows a context menu at a logical point of the window; the shell records it as the open popup.
   base::Status popup_menu(const Menu& menu, std::optional<LogicalPosition> at) const;
 
+  // The title alone, without a copy of the whole state (its icon and logs).
+  base::Result<std::string> title() const;
   base::Result<bool> is_visible() const;
   base::Result<bool> is_focused() const;
   base::Result<bool> is_minimized() const;

@@ -112,8 +112,7 @@ std::string menu_action_script(std::string_view action) {
 
 std::optional<platform::Window> menu_action_target(const platform::AppHandle& app) {
   for (const platform::Window& w : app.windows()) {
-    auto st = w.state();
-    if (st && st->focused) return w;
+    if (auto focused = w.is_focused(); focused && *focused) return w;
   }
   return ordinary_window_first(app);
 }

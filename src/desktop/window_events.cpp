@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/hub_runtime.h"
+#include "desktop/heap_trim.h"
 #include "desktop/hub_status.h"
 #include "windows/app_state.h"
 #include "windows/chart_windows.h"
@@ -99,6 +100,8 @@ void destroyed(const platform::AppHandle& app, const std::string& label) {
   }
   (void)windows::window_registry_forget(app, label);
   if (!any_window_visible(app)) hub_status_refresh_in_background(app);
+  // What the window held goes back to the system once closing is over.
+  heap_trim_after_close();
 }
 
 // Stores a fresh reply slot for the label (closing an older one) and asks the page to save.
@@ -244,8 +247,7 @@ std::optional<platform::Window> ordinary_window_first(const platform::AppHandle&
 
 bool any_window_visible(const platform::AppHandle& app) {
   for (const platform::Window& w : app.windows()) {
-    auto st = w.state();
-    if (st && st->visible) return true;
+    if (auto visible = w.is_visible(); visible && *visible) return true;
   }
   return false;
 }

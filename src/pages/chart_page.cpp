@@ -1,5 +1,6 @@
 #include "pages/chart_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include <malloc.h>
 #endif
 #include <functional>
+#include <string_view>
 
 #include "app/hub_runtime.h"
 #include "base/async.h"
@@ -172,6 +174,14 @@ std::optional<std::string> title_of(const Json& document) {
   return title;
 }
 
+// The events a chart window's page answers.
+bool page_event(const std::string& name) {
+  static constexpr std::string_view kNames[] = {
+      "halvestrom:mcp-op",         "halvestrom:mcp-export-png",   "halvestrom:mcp-save-png",
+      "halvestrom:mcp-export-svg", "halvestrom:mcp-apply-chart", "halvestrom:request-save-before-close"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 }  // namespace
 
 bool chart_page_wanted() { return !(env_is("HALVESTROM_EVAL", "1") && env_is("HALVESTROM_CHART_PAGE", "none")); }
@@ -180,6 +190,9 @@ class ChartPage::Observer final : public platform::PageObserver {
  public:
   explicit Observer(std::weak_ptr<ChartPage> page) : page_(std::move(page)) {}
   void on_event(const std::string& label, const std::string& event, const Json& payload) override {
+    // The broadcasts every window gets (the hub status of every chart among them) are not the
+    // page's: they are neither copied nor queued.
+    if (!page_event(event)) return;
     auto page = page_.lock();
     if (!page) return;
     // Taken up later on the loop's thread, never inside the emit that reached the page.

@@ -94,6 +94,14 @@ base::Status window_registry_forget(AppState& state, const std::string& label) {
     auto it = (*guard)->find(label);
     // A saved result outlives its window, so an assistant asking later still reads "saved".
     if (it == (*guard)->end() || !it->second.path) (**guard)[label] = WindowSaveResult{std::nullopt, std::nullopt, true};
+    // For the last windows closed only: a Hub that runs for weeks closes many.
+    if (auto closed = state.closed_results.lock()) {
+      (*closed)->push_back(label);
+      while ((*closed)->size() > AppState::kKeptClosedResults) {
+        (*guard)->erase((*closed)->front());
+        (*closed)->pop_front();
+      }
+    }
   }
   return {};
 }

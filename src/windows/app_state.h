@@ -4,6 +4,7 @@
 // Every field has its own lock; no operation here holds two at once.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -76,6 +77,10 @@ struct AppState {
   base::Guarded<std::unordered_map<std::string, std::uint64_t>> mcp_ready_counts{"mcp ready counts"};
   base::Guarded<std::unordered_map<std::string, base::json::Json>> mcp_chart_data{"mcp chart data"};
   base::Guarded<std::unordered_map<std::string, WindowSaveResult>> mcp_results{"mcp results"};
+  // The closed windows whose result mcp_results still keeps, oldest first: the results of the
+  // last kKeptClosedResults closed windows are kept, older ones go.
+  static constexpr std::size_t kKeptClosedResults = 1000;
+  base::Guarded<std::deque<std::string>> closed_results{"closed window results"};
   base::Guarded<std::set<std::string>> force_close_windows{"force close windows"};
   base::Guarded<std::set<std::string>> mcp_windows{"mcp windows"};
   // Set by the quit path once every window was asked to close; while false an exit request is held.

@@ -117,8 +117,8 @@ std::vector<ChartWindowEntry> chart_windows_list(const platform::AppHandle& app)
   for (const platform::Window& w : app.windows()) {
     const std::string& label = w.label();
     if (!is_chart_editor_label(label)) continue;
-    auto st = w.state();
-    out.push_back({label, chart_title_from_window_title(st ? st->title : std::string()), chart_window_is_hidden(label)});
+    auto title = w.title();
+    out.push_back({label, chart_title_from_window_title(title ? *title : std::string()), chart_window_is_hidden(label)});
   }
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(out.size());

@@ -1,0 +1,23 @@
+#pragma once
+// Handing freed memory back to the system after windows close. glibc keeps the pages a closed
+// window's records and drawings freed in its heaps (one per thread that allocated), so that the
+// Hub's resident memory would stay at its peak after the windows went.
+#include <atomic>
+#include <cstdint>
+
+#include "base/clock.h"
+
+namespace pelnor::desktop {
+
+// How long closing must have been quiet before the heaps are trimmed: closing a hundred windows
+// trims once, after the last.
+inline constexpr base::Duration kHeapTrimQuiet = std::chrono::seconds(1);
+
+// Asks for a trim once closing has been quiet for kHeapTrimQuiet. Runs on a worker of the Hub
+// runtime, never on the caller's thread (the shell's loop); returns at once.
+void heap_trim_after_close();
+
+// Trims done so far (tests).
+std::uint64_t heap_trims_done();
+
+}  // namespace pelnor::desktop
