@@ -210,6 +210,34 @@ TEST_F(HubProcess, SighupDuringADeckWriteLetsTheWriteFinishAndEndsTheHubWithZero
   EXPECT_NE(slide.find("Written whole"), std::string::npos) << slide;
 }
 
+TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentFiles) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  testing::write_bytes(decks / "deck.pptx", "deck");
+  fs::create_directories(home_.path() / "app-data");
+  testing::write_bytes(home_.path() / "app-data" / "recent-presentations.json",
+                       Json::array({Json{{"id", "c2050352d6"}, {"path", (decks / "deck.pptx").string()},
+                                         {"opened_at_ms", 1}}})
+                           .dump());
+  const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
+  const fs::path left = decks / (".deck.pptx.halvestrom-" + uuid + ".tmp");
+  const fs::path writing = decks / ".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
+  const fs::path unknown = decks / (".other.pptx.halvestrom-" + uuid + ".tmp");  // no file the Hub knows
+  for (const fs::path& p : {left, writing, unknown}) testing::write_bytes(p, "a copy");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  fs::last_write_time(left, old);
+  fs::last_write_time(unknown, old);
+
+  Process hub({"--silent-boot"}, eval_env(), logs_.path());
+  ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
+  EXPECT_TRUE(eventually([&] { return !fs::exists(left); }, 10s));
+  EXPECT_TRUE(fs::exists(writing));  // perhaps another Hub's write under way
+  EXPECT_TRUE(fs::exists(unknown));
+  EXPECT_EQ(read_bytes(decks / "deck.pptx"), "deck");
+  hub.signal(SIGTERM);
+  EXPECT_EQ(hub.wait(10s), 0);
+}
+
 TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
   Process hub({}, eval_env(), logs_.path());
   ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
