@@ -76,11 +76,10 @@ struct WriteOptions {
 // permission bits (a secret stays 0600), rename over the target, fsync of the folder (unless not
 // `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
 // on every failure, and what interrupted writes of the same file left beside it is removed
-// before (remove_orphaned_temporaries_of). Errors, all naming the target, never the temporary: "the file has no parent
-// directory", "the path has no file name", "could not create <path>: <reason>", "could not write
-// <path>: <reason>", "could not flush <path>: <reason>", "could not replace <path>: <reason>",
-// and with
-// create_parents "cannot create <folder>: <reason>".
+// before (remove_orphaned_temporaries_of). Errors, all naming the target, never the temporary:
+// "the file has no parent directory", "the path has no file name", "could not create <path>:
+// <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
+// replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, giving the errno of the failed step, for callers with texts of their own.
 std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& path, std::string_view bytes,

@@ -48,7 +48,8 @@ bool concerns_one_connection(const boost::system::error_code& ec) {
 // answer to be taken (a connection that never finishes its head or its body, one idle between
 // requests, or one that does not read what it asked for), so that slow clients cannot keep a
 // client that sends its request at once from being served; a connection whose request is being
-// handled is never closed for another. With none waiting, the new one is closed at once. A connection handed to a WebSocket route no longer counts.
+// handled is never closed for another. With none waiting, the new one is closed at once. A
+// connection handed to a WebSocket route no longer counts.
 class ConnectionPlaces {
  public:
   // One connection's place. `stream` is set and read on the connection's strand only.
@@ -58,7 +59,7 @@ class ConnectionPlaces {
     beast::tcp_stream* stream = nullptr;
     // Under the mutex of the places:
     std::uint64_t turn = 0;  // when its current request (or its wait for one) began
-    bool waiting = false;    // may be given away: its request has not arrived whole, or its answer not been taken
+    bool waiting = false;    // may be given away: its request is not in whole, or its answer not taken
     bool held = true;        // counts against the bound
     bool evicted = false;    // its place went to a newer connection
   };
@@ -101,8 +102,7 @@ class ConnectionPlaces {
 
   // The connection receives a part of its request or waits for its answer to be taken
   // (`waiting`), or no longer does: while it does, its place may be given away, in the turn its
-  // request began. False when it was given
-  // away already (the connection is then closing).
+  // request began. False when it was given away already (the connection is then closing).
   bool set_waiting(const std::shared_ptr<Place>& place, bool waiting) {
     std::lock_guard lock(mutex_);
     if (place->evicted) return false;
