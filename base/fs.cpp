@@ -1,5 +1,6 @@
 #include "base/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -110,6 +111,11 @@ std::string name_random_bytes(std::size_t n) {
 // The longest file name the folder takes (255 when the system does not say).
 std::size_t name_max_of(long reported) { return reported > 0 ? static_cast<std::size_t>(reported) : 255; }
 
+// The lengths of the two temporaries' endings: ".tmp-" and 12 hex digits; ".halvestrom-", a uuid
+// and ".tmp".
+constexpr std::size_t kCreateNewSuffixSize = 5 + 12;
+constexpr std::size_t kAtomicSuffixSize = 12 + 36 + 4;
+
 // "." + the name + `suffix`, the name cut short (at a character's start, one byte at least) when
 // the whole would not fit in `name_max` bytes: a file of the longest name the folder takes still
 // gets a temporary beside it.
@@ -125,6 +131,8 @@ std::string temporary_name(std::string_view name, std::string_view suffix, std::
   return tmp;
 }
 
+std::size_t remove_temporaries_of_in(int dir_fd, std::string_view name, std::chrono::seconds min_age);
+
 // The one create-new write: temporary file, fill, fsync, link to the name, remove the temporary.
 template <class Fill>
 std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int mode, Fill&& fill) {
@@ -132,6 +140,8 @@ std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int 
       name.find('\0') != std::string_view::npos) {
     return std::unexpected(EINVAL);
   }
+  // What interrupted writes of this name left is removed first, also to free its room.
+  remove_temporaries_of_in(dir_fd, name, kTemporaryLeftoverAge);
   const std::string tmp =
       temporary_name(name, ".tmp-" + hex_encode(name_random_bytes(6)), name_max_of(::fpathconf(dir_fd, _PC_NAME_MAX)));
   UniqueFd out(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -212,6 +222,8 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   // New files are 0644 less the umask (0600 for secrets); a replaced file's permission bits are
   // kept, except that a secret is never widened.
   const mode_t mode = options.owner_only ? 0600 : 0644;
+  // What interrupted writes of this file left is removed first, also to free its room.
+  remove_orphaned_temporaries_of(path, kTemporaryLeftoverAge);
   const std::string unique = uuid_v4_of(name_random_bytes(16));
   const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + unique + ".tmp",
                                             name_max_of(::pathconf(dir.c_str(), _PC_NAME_MAX)));
@@ -429,43 +441,116 @@ std::vector<std::string_view> path_components(std::string_view path) {
 
 namespace {
 
-// ".<name>.tmp-<12 hex digits>" (create-new writes) or ".<name>.halvestrom-<uuid>.tmp" (atomic
-// replacements).
-bool is_temporary_name(std::string_view name) {
-  if (name.size() < 2 || name[0] != '.') return false;
-  const auto mark = name.rfind(".tmp-");
-  if (mark != std::string_view::npos && mark != 0 && name.size() - mark == 5 + 12 &&
-      name.find_first_not_of("0123456789abcdef", mark + 5) == std::string_view::npos)
-    return true;
+bool is_lower_hex(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The end of a create-new write's temporary: ".tmp-" and 12 hex digits.
+bool is_create_new_suffix(std::string_view tail) {
+  return tail.size() == kCreateNewSuffixSize && tail.starts_with(".tmp-") && is_lower_hex(tail.substr(5));
+}
+
+// The end of an atomic replacement's temporary: ".halvestrom-", a uuid in lower case, ".tmp".
+bool is_atomic_suffix(std::string_view tail) {
   constexpr std::string_view kTag = ".halvestrom-";
-  if (!name.ends_with(".tmp") || name.size() < 1 + kTag.size() + 36 + 4) return false;
-  const std::string_view uuid = name.substr(name.size() - 4 - 36, 36);
-  if (name.substr(name.size() - 4 - 36 - kTag.size(), kTag.size()) != kTag) return false;
-  if (name.size() - 4 - 36 - kTag.size() < 2) return false;
+  if (tail.size() != kAtomicSuffixSize || !tail.starts_with(kTag) || !tail.ends_with(".tmp")) return false;
+  const std::string_view uuid = tail.substr(kTag.size(), 36);
   for (std::size_t i = 0; i < uuid.size(); ++i) {
     const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? uuid[i] != '-' : std::string_view("0123456789abcdef").find(uuid[i]) == std::string_view::npos)
-      return false;
+    if (dash ? uuid[i] != '-' : !is_lower_hex(uuid.substr(i, 1))) return false;
   }
   return true;
+}
+
+// ".<name>.tmp-<12 hex digits>" (create-new writes) or ".<name>.halvestrom-<uuid>.tmp" (atomic
+// replacements), of any name of at least one byte.
+bool is_temporary_name(std::string_view name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  for (const std::size_t suffix : {kCreateNewSuffixSize, kAtomicSuffixSize}) {
+    if (name.size() < 2 + suffix) continue;
+    const std::string_view tail = name.substr(name.size() - suffix);
+    if (suffix == kCreateNewSuffixSize ? is_create_new_suffix(tail) : is_atomic_suffix(tail)) return true;
+  }
+  return false;
+}
+
+// Whether `candidate` is a temporary that a write of the file `name` makes, in a folder whose
+// names are at most `name_max` bytes (the name cut short as the write cuts it).
+bool is_temporary_of(std::string_view candidate, std::string_view name, std::size_t name_max) {
+  for (const std::size_t suffix : {kCreateNewSuffixSize, kAtomicSuffixSize}) {
+    const std::string stem = temporary_name(name, std::string(suffix, 'x'), name_max);
+    const std::string_view prefix = std::string_view(stem).substr(0, stem.size() - suffix);
+    if (candidate.size() != stem.size() || !candidate.starts_with(prefix)) continue;
+    const std::string_view tail = candidate.substr(prefix.size());
+    if (suffix == kCreateNewSuffixSize ? is_create_new_suffix(tail) : is_atomic_suffix(tail)) return true;
+  }
+  return false;
+}
+
+// Removes the entry `name` of the folder `dir_fd` when it is a regular file itself (a link, even
+// to a regular file, a folder or anything else stays) last written at least `min_age` ago
+// (younger ones may belong to a write in progress in another process).
+bool remove_if_old_regular_file(int dir_fd, const char* name, std::chrono::seconds min_age) {
+  struct stat st {};
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto written = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  if (std::chrono::system_clock::now() - written < min_age) return false;
+  // Between the look and the removal the name may come to be a link: unlinking it removes the
+  // link, never what it points to; a folder is never unlinked without AT_REMOVEDIR.
+  return ::unlinkat(dir_fd, name, 0) == 0;
+}
+
+// Removes the entries of the folder `dir_fd` that `wanted` picks and remove_if_old_regular_file
+// allows.
+template <class Wanted>
+std::size_t remove_temporaries_in(int dir_fd, std::chrono::seconds min_age, Wanted&& wanted) {
+  const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return 0;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return 0;
+  }
+  const std::size_t name_max = name_max_of(::fpathconf(dir_fd, _PC_NAME_MAX));
+  std::vector<std::string> picked;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    if (wanted(name, name_max)) picked.emplace_back(name);
+  }
+  ::closedir(listing);
+  std::size_t removed = 0;
+  for (const std::string& name : picked) {
+    if (remove_if_old_regular_file(dir_fd, name.c_str(), min_age)) ++removed;
+  }
+  return removed;
+}
+
+UniqueFd open_folder(const fs::path& folder) {
+  return UniqueFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::size_t remove_temporaries_of_in(int dir_fd, std::string_view name, std::chrono::seconds min_age) {
+  if (name.empty() || name == "." || name == "..") return 0;
+  return remove_temporaries_in(dir_fd, min_age, [&](std::string_view candidate, std::size_t name_max) {
+    return is_temporary_of(candidate, name, name_max);
+  });
 }
 
 }  // namespace
 
 std::size_t remove_orphaned_temporaries(const fs::path& folder, std::chrono::seconds min_age) {
-  std::size_t removed = 0;
-  std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!is_temporary_name(name)) continue;
-    std::error_code fe;
-    if (!it->is_regular_file(fe) || fe) continue;
-    const auto written = fs::last_write_time(it->path(), fe);
-    if (fe || now - written < min_age) continue;
-    if (fs::remove(it->path(), fe) && !fe) ++removed;
-  }
-  return removed;
+  const UniqueFd dir_fd = open_folder(folder);
+  if (!dir_fd) return 0;
+  return remove_temporaries_in(dir_fd.get(), min_age,
+                               [](std::string_view name, std::size_t) { return is_temporary_name(name); });
+}
+
+std::size_t remove_orphaned_temporaries_of(const fs::path& file, std::chrono::seconds min_age) {
+  const UniqueFd dir_fd = open_folder(file.parent_path());
+  if (!dir_fd) return 0;
+  return remove_temporaries_of_in(dir_fd.get(), file.filename().native(), min_age);
 }
 
 }  // namespace base

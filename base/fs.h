@@ -75,11 +75,11 @@ struct WriteOptions {
 // folder takes can be written): write, fsync (unless not `durable`), the replaced file's
 // permission bits (a secret stays 0600), rename over the target, fsync of the folder (unless not
 // `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
-// on every failure. Errors, all naming the target, never the temporary: "the file has no parent
-// directory", "the path has no file name", "could not create <path>: <reason>", "could not write
-// <path>: <reason>", "could not flush <path>: <reason>", "could not replace <path>: <reason>",
-// and with
-// create_parents "cannot create <folder>: <reason>".
+// on every failure, and what interrupted writes of the same file left beside it is removed
+// before (remove_orphaned_temporaries_of). Errors, all naming the target, never the temporary:
+// "the file has no parent directory", "the path has no file name", "could not create <path>:
+// <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
+// replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, giving the errno of the failed step, for callers with texts of their own.
 std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& path, std::string_view bytes,
@@ -92,7 +92,7 @@ std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& pa
 // to the name and removed. The caller opens and checks the folder, so the file lands in the
 // folder it verified even if a path component is swapped meanwhile. The error is the errno:
 // EEXIST when the name is taken (nothing is changed then), EINVAL for a name that is not one
-// plain component.
+// plain component. What interrupted writes of the name left beside it is removed first.
 std::expected<void, int> create_new_file(int dir_fd, std::string_view name, std::string_view bytes, int mode = 0644);
 // The same, filled with the content of the file at `source` (copied in chunks).
 std::expected<void, int> create_new_copy(int dir_fd, std::string_view name, const std::filesystem::path& source,
@@ -160,12 +160,20 @@ std::optional<std::string> canonical_path_text(std::string_view path);
 // The components of a path split on "/", without empty and "." components.
 std::vector<std::string_view> path_components(std::string_view path);
 
-// Removes what interrupted atomic and create-new writes left in `folder`: files named
-// ".<name>.tmp-<12 hex digits>" or ".<name>.halvestrom-<uuid>.tmp" (the name perhaps cut short)
-// last written at least `min_age` ago (younger ones may belong
-// to a write in progress in another process). Subfolders are not visited; failures are
-// skipped. Gives how many were removed.
+// How old a temporary of the two writes above must be (since its last byte was written) to be
+// taken for the leftover of an interrupted write: a younger one may belong to a write still
+// under way in another process.
+inline constexpr std::chrono::seconds kTemporaryLeftoverAge = std::chrono::minutes(5);
+
+// Removes what interrupted atomic and create-new writes left in `folder`: regular files (never
+// links, folders or anything else) named ".<name>.tmp-<12 hex digits>" or
+// ".<name>.halvestrom-<uuid>.tmp" (the name perhaps cut short) last written at least `min_age`
+// ago. Subfolders are not visited; failures are skipped. Gives how many were removed.
 std::size_t remove_orphaned_temporaries(const std::filesystem::path& folder,
-                                        std::chrono::seconds min_age = std::chrono::seconds(60));
+                                        std::chrono::seconds min_age = kTemporaryLeftoverAge);
+// The same for the temporaries of one file only (those a write of `file` makes beside it). Every
+// write_file_atomic and create_new_file of a file does this first.
+std::size_t remove_orphaned_temporaries_of(const std::filesystem::path& file,
+                                           std::chrono::seconds min_age = kTemporaryLeftoverAge);
 
 }  // namespace base

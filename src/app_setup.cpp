@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "account/account_hooks.h"
 #include "api/handlers/chart_handlers.h"
@@ -370,6 +372,21 @@ bool silent_boot_requested(std::span<const std::string> args) {
   return false;
 }
 
+namespace {
+
+// The local files of Recent files, as listed (the list is loaded when it was not yet).
+std::vector<std::string> recent_local_paths() {
+  std::vector<std::string> paths;
+  auto guard = projects::presentations_state().lock();
+  if (!guard) return paths;
+  for (const projects::RecentEntry& entry : projects::recent_entries_loaded((*guard)->recent)) {
+    if (!entry.path.empty()) paths.push_back(entry.path);
+  }
+  return paths;
+}
+
+}  // namespace
+
 base::Status app_setup(const platform::AppHandle& app, bool silent) {
   BASE_TRY_VOID(desktop::tray_build(app));
   google::google_calls_install(app);
@@ -393,6 +410,8 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
       base::remove_orphaned_temporaries(*data / "templates");  // copies of templates
     }
     if (auto home = app::product_home_dir()) base::remove_orphaned_temporaries(*home);
+    // Beside the decks of Recent files, only what writes of those very files left.
+    for (const std::string& deck : recent_local_paths()) base::remove_orphaned_temporaries_of(deck);
     templates::template_copies_sweep(app);
   });
   runtime.spawn([app] { api::mcp_port_file_task(app); });

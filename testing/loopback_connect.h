@@ -9,10 +9,12 @@
 
 namespace pelnor::testing {
 
-// The connected descriptor (the caller closes it), or -1.
-inline int connect_loopback(std::uint16_t port) {
+// The connected descriptor (the caller closes it), or -1. A `receive_buffer` above 0 is asked
+// for before connecting (a client that takes little at a time).
+inline int connect_loopback(std::uint16_t port, int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (receive_buffer > 0) (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);

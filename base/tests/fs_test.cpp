@@ -16,6 +16,7 @@
 #include "base/log.h"
 #include "base/test/fake_clock.h"
 #include "base/test/log_capture.h"
+#include "testing/files.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(Fs, FilesOfTheLongestNamesAreWrittenAndTheirTemporariesSwept) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
 
   // The temporaries of such names, cut short, are still known as leftovers.
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
   for (const std::string& left : {"." + std::string(202, 'a') + ".halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp",
                                   "." + std::string(237, 'a') + ".tmp-0123456789ab"}) {
     std::ofstream(dir.path() / left) << "x";
@@ -342,7 +343,7 @@ TEST(FsOrphanedTemporaries, OnlyOldLeftoversOfInterruptedWritesAreRemoved) {
   pelnor::testing::TempDir tmp;
   const fs::path dir = tmp.path();
   fs::create_directories(dir / ".sub.json.tmp-0123456789ab");
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
   const struct {
     const char* name;
     bool old;
@@ -366,6 +367,64 @@ TEST(FsOrphanedTemporaries, OnlyOldLeftoversOfInterruptedWritesAreRemoved) {
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
   EXPECT_TRUE(fs::is_directory(dir / ".sub.json.tmp-0123456789ab"));
   EXPECT_EQ(base::remove_orphaned_temporaries(dir / "missing"), 0u);
+}
+
+TEST(FsOrphanedTemporaries, TheNextWriteOfAFileRemovesWhatInterruptedWritesOfThatFileLeft) {
+  pelnor::testing::TempDir tmp;
+  const fs::path dir = tmp.path();
+  const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
+  const std::string long_name = std::string(240, 'l') + ".pptx";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  const struct {
+    std::string name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".deck.pptx.halvestrom-" + uuid + ".tmp", true, true},
+      {".deck.pptx.tmp-0123456789ab", true, true},
+      {".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", false, false},  // maybe still written
+      {".other.pptx.halvestrom-" + uuid + ".tmp", true, false},                            // another file's
+      {".deck.pptx.x.halvestrom-" + uuid + ".tmp", true, false},                           // of deck.pptx.x
+      {".deck.pptx.halvestrom-" + uuid + ".tmp.bak", true, false},
+      {".deck.pptx.halvestrom-0B8F2C1E-5D4A-4C3B-9A2F-1E0D9C8B7A65.tmp", true, false},
+      {"deck.pptx.halvestrom-" + uuid + ".tmp", true, false},
+      {".deck.pptx.tmp-0123456789abc", true, false},
+      {"." + long_name.substr(0, 202) + ".halvestrom-" + uuid + ".tmp", true, true},  // cut short
+      {"." + long_name.substr(0, 201) + ".halvestrom-" + uuid + ".tmp", true, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name) << "a copy";
+    if (c.old) fs::last_write_time(dir / c.name, old);
+  }
+  // Only regular files of this folder: a link of the name (and what it points to), a folder of
+  // the name and the temporaries of a subfolder stay.
+  const fs::path elsewhere = dir / "sub" / ("." + std::string("deck.pptx") + ".halvestrom-" + uuid + ".tmp");
+  fs::create_directories(elsewhere.parent_path());
+  std::ofstream(elsewhere) << "kept";
+  fs::last_write_time(elsewhere, old);
+  const fs::path link = dir / ".deck.pptx.halvestrom-2b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
+  fs::create_symlink(elsewhere, link);
+  const fs::path folder = dir / ".deck.pptx.tmp-a1b2c3d4e5f6";
+  fs::create_directories(folder);
+  fs::last_write_time(folder, old);
+
+  ASSERT_TRUE(base::write_file_atomic(dir / "deck.pptx", "new deck"));
+  ASSERT_TRUE(base::write_file_atomic(dir / long_name, "long"));
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(pelnor::testing::read_bytes(elsewhere), "kept");
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(base::read_file(dir / "deck.pptx", 100).value(), "new deck");
+
+  // A create-new write of a name does the same; the folder-wide sweep leaves links and folders too.
+  std::ofstream(dir / ".new.json.tmp-0123456789ab") << "x";
+  fs::last_write_time(dir / ".new.json.tmp-0123456789ab", old);
+  ASSERT_TRUE(base::create_new_file(dir / "new.json", "{}"));
+  EXPECT_FALSE(fs::exists(dir / ".new.json.tmp-0123456789ab"));
+  base::remove_orphaned_temporaries(dir);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::exists(dir / (".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp")));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ void install_signal_handlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  // The terminal a Hub was started from going away ends it as a session end too, never in the
+  // middle of a write.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 }  // namespace
 

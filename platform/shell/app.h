@@ -296,8 +296,8 @@ class App {
 
   AppHandle handle() const;
   // Runs the loop on this thread until it ends; returns the exit code. At start the declared windows
-  // marked `create` open, the set-up hook runs, then Ready reaches the handler. SIGTERM and SIGINT
-  // end the loop as a session end. A failing set-up hook ends it at once with the error
+  // marked `create` open, the set-up hook runs, then Ready reaches the handler. SIGTERM, SIGINT and
+  // SIGHUP end the loop as a session end. A failing set-up hook ends it at once with the error
   // "Failed to setup app: <text>".
   base::Result<int> run(RunEventHandler handler = {});
   // Tests: starts without blocking (windows, set-up hook, Ready), then `pump` runs what is queued.

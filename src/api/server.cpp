@@ -44,11 +44,12 @@ bool concerns_one_connection(const boost::system::error_code& ec) {
 }
 
 // The connections one listener serves at once. When it serves as many as it may, a new
-// connection takes the place of the one whose request has waited longest to arrive whole (a
-// connection that never finishes its head or its body, or one idle between requests), so that
-// slow clients cannot keep a client that sends its request at once from being served; a
-// connection whose request has arrived is never closed for another. With none waiting, the new
-// one is closed at once. A connection handed to a WebSocket route no longer counts.
+// connection takes the place of the one whose request has waited longest to arrive whole or its
+// answer to be taken (a connection that never finishes its head or its body, one idle between
+// requests, or one that does not read what it asked for), so that slow clients cannot keep a
+// client that sends its request at once from being served; a connection whose request is being
+// handled is never closed for another. With none waiting, the new one is closed at once. A
+// connection handed to a WebSocket route no longer counts.
 class ConnectionPlaces {
  public:
   // One connection's place. `stream` is set and read on the connection's strand only.
@@ -58,7 +59,7 @@ class ConnectionPlaces {
     beast::tcp_stream* stream = nullptr;
     // Under the mutex of the places:
     std::uint64_t turn = 0;  // when its current request (or its wait for one) began
-    bool waiting = false;    // may be given away: its request has not arrived whole
+    bool waiting = false;    // may be given away: its request is not in whole, or its answer not taken
     bool held = true;        // counts against the bound
     bool evicted = false;    // its place went to a newer connection
   };
@@ -99,9 +100,9 @@ class ConnectionPlaces {
     wait_locked(place);
   }
 
-  // The connection receives (`waiting`) or no longer receives a part of its request: while it
-  // does, its place may be given away, in the turn its request began. False when it was given
-  // away already (the connection is then closing).
+  // The connection receives a part of its request or waits for its answer to be taken
+  // (`waiting`), or no longer does: while it does, its place may be given away, in the turn its
+  // request began. False when it was given away already (the connection is then closing).
   bool set_waiting(const std::shared_ptr<Place>& place, bool waiting) {
     std::lock_guard lock(mutex_);
     if (place->evicted) return false;
@@ -199,7 +200,9 @@ class ConnectionSlot {
   std::shared_ptr<ConnectionPlaces::Place> place_;
 };
 
-// One connection: requests in turn, each answered before the next is read.
+// One connection: requests in turn, each answered before the next is read. An answer that the
+// client does not take keeps the next request unread: that connection waits, like one whose
+// request has not arrived, and is closed once the write time passes without progress.
 class Connection {
  public:
   Connection(HttpStream& stream, const Router& router, const ServerLimits& limits, ConnectionSlot& slot)
@@ -405,21 +408,34 @@ class Connection {
     if (!reply.omit_body) res.body() = reply.body;
     res.content_length(reply.body.size());
     res.keep_alive(keep_open_);
-    tcp().expires_after(limits_.request_time);
-    auto [ec, n] = co_await http::async_write(stream_, res, kTuple);
-    tcp().expires_never();
-    co_return !ec;
+    co_return co_await write_answer(res);
   }
 
-  // (The same body type as write_reply's: the HTTP library's writer is then instantiated once.)
   base::Task<void> write_bare(unsigned status) {
     http::response<http::string_body> res;
     res.version(11);
     res.result(status);
     res.content_length(0);
     res.keep_alive(false);
-    tcp().expires_after(limits_.request_time);
-    co_await http::async_write(stream_, res, kTuple);
+    co_await write_answer(res);
+  }
+
+  // Writes an answer that the client must keep taking: each part of it within the write time of
+  // the last (a client that reads nothing holds its connection no longer than that). While the
+  // answer waits to be taken the connection's place may go to a newer connection, in the turn
+  // its request began. False when the answer was not written whole.
+  base::Task<bool> write_answer(http::response<http::string_body>& res) {
+    if (!slot_.receiving(true)) co_return false;
+    http::response_serializer<http::string_body> serializer(res);
+    boost::system::error_code ec;
+    while (!ec && !serializer.is_done()) {
+      tcp().expires_after(limits_.write_time);
+      auto [write_ec, n] = co_await http::async_write_some(stream_, serializer, kTuple);
+      ec = write_ec;
+    }
+    tcp().expires_never();
+    const bool kept = slot_.receiving(false);
+    co_return !ec && kept;
   }
 
   HttpStream& stream_;

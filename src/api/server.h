@@ -7,10 +7,12 @@
 // request within request_time of its first byte, and a body at body_min_rate once its
 // body_grace has passed; an idle keep-alive connection closed after idle_time; at most
 // max_connections served at once per listener, and no more than a quarter of the process's
-// descriptor limit. Past them a new connection takes the place of the one whose request has
-// waited longest to arrive whole (fresh, partway through its head or its body, or idle between
-// requests), which is closed; a connection whose request has arrived keeps its place, and when
-// every place is held by one, the new connection is closed at once. One handed to a WebSocket
+// descriptor limit. An answer the client does not take within ServerLimits::write_time of its
+// last progress closes the connection. Past the bound a new connection takes the place of the
+// one whose request has waited longest to arrive whole or be answered (fresh, partway through
+// its head or its body, idle between requests, or with an answer the client is not taking),
+// which is closed; a connection whose request is being handled keeps its place, and when every
+// place is held by one, the new connection is closed at once. One handed to a WebSocket
 // route no longer counts. Bodies capped at kBodyCap (a larger Content-Length refused unread, a
 // chunked body counted as decoded); no limit on handlers. A request that its guards or its
 // route refuse before reading its body is answered at once and the connection closed with the
@@ -44,6 +46,9 @@ struct ServerLimits {
   // second on average (0: no rate, the request's deadline alone).
   std::chrono::milliseconds body_grace = std::chrono::seconds(5);
   std::uint64_t body_min_rate = 64 * 1024;
+  // An answer's bytes are taken by the client within write_time of the last ones it took;
+  // otherwise the connection is closed.
+  std::chrono::milliseconds write_time = std::chrono::seconds(5);
   std::size_t max_connections = 4096;
 };
 

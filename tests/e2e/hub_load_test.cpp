@@ -1,9 +1,12 @@
 // An evaluation Hub under load from local clients that never finish: clients that send a request
-// head one byte a second, or a whole head and then its body a byte a second, and WebSockets that
-// never say hello, held while a real client keeps asking. Every build runs it at a size that fits CI (200 of each for 10 s); PELNOR_LOAD_TEST=1
+// head one byte a second, or a whole head and then its body a byte a second, clients that
+// pipeline requests and never read an answer, and WebSockets that never say hello, held while a
+// real client keeps asking. Every build runs it at a size that fits CI (200 of each for 10 s); PELNOR_LOAD_TEST=1
 // runs it at full size (a thousand of each for a minute, PELNOR_LOAD_SECONDS) and also holds the
 // real client's worst answer to a second. The figures are printed and recorded as test properties.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -112,6 +115,92 @@ class Crowd {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> reopened_{0};
   std::atomic<int> open_{0};
+  std::thread thread_;
+};
+
+// Connections that send requests without end and never read an answer: each takes little at a
+// time (a small receive buffer) and is given, every round, as much of an endless stream of
+// `request` as it takes. One that the Hub ended (seen without reading) is opened again ten
+// seconds after it was opened, so that those kept have the time to fill what the system buffers
+// (clients that came back at once would only take places from clients not yet stalled).
+class NonReaders {
+ public:
+  NonReaders(std::uint16_t port, int count, std::string request)
+      : port_(port), request_(std::move(request)), conns_(count) {}
+  ~NonReaders() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (const Conn& c : conns_) {
+      if (c.fd >= 0) ::close(c.fd);
+    }
+  }
+  void start() { thread_ = std::thread([this] { run(); }); }
+  std::uint64_t reopened() const { return reopened_.load(); }
+  int open_now() const { return open_.load(); }
+  std::uint64_t requests_sent() const { return sent_.load() / request_.size(); }
+  // The open connections that took nothing in the last round: the Hub stopped reading them.
+  int stalled_now() const { return stalled_.load(); }
+
+ private:
+  struct Conn {
+    int fd = -1;
+    std::size_t offset = 0;  // into the request, where the stream stopped
+    SteadyClock::time_point opened{};
+  };
+
+  void run() {
+    std::string burst;
+    for (int i = 0; i < 1024; ++i) burst += request_;
+    while (!stop_) {
+      const auto round = SteadyClock::now();
+      int open = 0;
+      int stalled = 0;
+      for (Conn& c : conns_) {
+        if (stop_) return;
+        if (c.fd >= 0 && ended(c.fd)) {
+          ::close(c.fd);
+          c.fd = -1;
+        }
+        if (c.fd < 0) {
+          if (c.opened != SteadyClock::time_point{} && round - c.opened < 10s) continue;
+          c.opened = round;
+          c.offset = 0;
+          c.fd = testing::connect_loopback(port_, 4096);
+          if (c.fd < 0) continue;
+          ++reopened_;
+        }
+        ++open;
+        // As much as the connection takes now (within a bound per round).
+        bool took = false;
+        for (int chunk = 0; chunk < 64; ++chunk) {
+          const ssize_t n =
+              ::send(c.fd, burst.data() + c.offset, burst.size() - c.offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n <= 0) break;
+          took = true;
+          c.offset = (c.offset + static_cast<std::size_t>(n)) % request_.size();
+          sent_ += static_cast<std::uint64_t>(n);
+        }
+        if (!took) ++stalled;
+      }
+      open_ = open;
+      stalled_ = stalled;
+      std::this_thread::sleep_until(round + 50ms);
+    }
+  }
+  static bool ended(int fd) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED;
+  }
+
+  std::uint16_t port_;
+  std::string request_;
+  std::vector<Conn> conns_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> reopened_{0};
+  std::atomic<std::uint64_t> sent_{0};
+  std::atomic<int> open_{0};
+  std::atomic<int> stalled_{0};
   std::thread thread_;
 };
 
@@ -286,6 +375,73 @@ TEST(HubLoad, TricklingBodiesUnderALowDescriptorLimitLeaveTheRealClientAndTheExt
   ::testing::Test::RecordProperty("answered_of_100", answered);
   ::testing::Test::RecordProperty("extension_connected_of_10", connected);
   EXPECT_GE(answered, 95);
+  EXPECT_EQ(connected, kRequests / kExtensionEvery);
+  EXPECT_TRUE(hub.running()) << hub.stderr_text();
+}
+
+// A Hub under a low descriptor limit (soft and hard, so it cannot raise it) among 300 local
+// clients without the token that pipeline small requests without end on one connection each and
+// never read an answer: once what the system buffers is full the Hub's writes to them stall, and
+// yet the real client's requests are answered and the real extension connects. Every build: under
+// 256 descriptors (64 places), which the clients fill within seconds; full size
+// (PELNOR_LOAD_TEST=1): under 1,024 (256 places), given longer to fill.
+TEST(HubLoad, PipeliningNonReadersUnderALowDescriptorLimitLeaveTheRealClientAndTheExtensionServed) {
+  const LoadSize size = load_size();
+  constexpr int kClients = 300;
+  const std::string nofile = size.full ? "1024" : "256";
+  const int places = size.full ? 256 : 64;  // a quarter of the descriptors
+  const fs::path prlimit = "/usr/bin/prlimit";
+  if (!fs::exists(prlimit)) GTEST_SKIP() << "no " << prlimit << " to start the Hub under a descriptor limit";
+  if (base::raise_open_file_limit() < kClients + 256) GTEST_SKIP() << "the descriptor limit is too low for the clients";
+
+  testing::TempDir home;
+  testing::TempDir logs;
+  e2e::Child hub(prlimit.string(), {"--nofile=" + nofile + ":" + nofile, PELNOR_BINARY}, e2e::eval_env(home.path()),
+                 {.stderr_file = logs.path() / "hub.txt"});
+  ASSERT_TRUE(hub.started());
+  const auto api = e2e::wait_for_local_api(home.path(), 15s);
+  ASSERT_TRUE(api) << hub.stderr_text();
+  const auto config = e2e::http_request(api->port, "GET", "/mcp/browser/config");
+  ASSERT_EQ(config.status, 200) << config.body;
+  const std::string bridge_token = base::json::parse(config.body).value()["token"];
+
+  NonReaders crowd(api->port, kClients, "GET /mcp/port HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  crowd.start();
+  // Until the Hub's writes to as many clients as it has places stall (what the system buffers
+  // for them is full), or a minute.
+  const auto filling = SteadyClock::now();
+  while (crowd.stalled_now() < places && SteadyClock::now() < filling + 60s) std::this_thread::sleep_for(50ms);
+  const auto fill_s = std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - filling).count();
+  int answered = 0;
+  std::string refused;  // the statuses of the others (0: closed without an answer)
+  int connected = 0;
+  constexpr int kRequests = 100;
+  constexpr int kExtensionEvery = 10;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto sent = SteadyClock::now();
+    const e2e::HttpAnswer answer = api->call("GET", "/mcp/windows");
+    if (answer.status == 200) {
+      ++answered;
+    } else {
+      refused += " " + std::to_string(answer.status);
+    }
+    if (i % kExtensionEvery == 0) {
+      auto peer = testing::FakeBridgePeer::connect(api->port, {.path = "/mcp/browser/ws", .origin = std::nullopt});
+      if (peer) {
+        peer->send("hello", testing::FakeBridgePeer::extension_hello(bridge_token, "profile-" + std::to_string(i)));
+        if (peer->expect("hello_ok")) ++connected;
+      }
+    }
+    std::this_thread::sleep_until(sent + 100ms);
+  }
+  std::cout << "[load] " << kClients << " pipelining non-readers under " << nofile << " descriptors: " << answered << " of "
+            << kRequests << " requests answered, the extension connected " << connected << " of "
+            << kRequests / kExtensionEvery << "; clients held " << crowd.open_now() << " (opened " << crowd.reopened()
+            << "), " << crowd.requests_sent() << " requests sent, " << places << " stalled within " << fill_s
+            << " s; other answers:" << refused << "\n";
+  ::testing::Test::RecordProperty("answered_of_100", answered);
+  ::testing::Test::RecordProperty("extension_connected_of_10", connected);
+  EXPECT_GE(answered, 99);
   EXPECT_EQ(connected, kRequests / kExtensionEvery);
   EXPECT_TRUE(hub.running()) << hub.stderr_text();
 }

@@ -1,5 +1,6 @@
 // The real executable: modes, exit codes, the port file, the control panel, the hand-over of a
-// second launch and the end on SIGTERM, also while deck reads are under way.
+// second launch and the end on SIGTERM, also while deck reads are under way, and on SIGHUP while
+// a deck is written.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,6 +15,7 @@
 #include "testing/eventually.h"
 #include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
+#include "testing/zip_fixtures.h"
 
 namespace pelnor {
 namespace {
@@ -127,6 +129,113 @@ TEST_F(HubProcess, SigtermEndsTheHubWhileDeckReadsRun) {
   EXPECT_EQ(hub->wait(10s), 0) << read_bytes(logs_.path() / "err.txt");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   for (auto& r : reads) r.wait();
+}
+
+// A deck with one slide that edits can add to and a large picture (stored, so its bytes take
+// their time to write).
+std::string large_deck(std::size_t picture_bytes) {
+  const std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const auto rel = [&](const std::string& id, const std::string& type, const std::string& target) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + ns + type + "\" Target=\"" + target + "\"/>";
+  };
+  std::string picture(picture_bytes, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : picture) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);  // no run to pack
+  return testing::zip_fixture_bytes({
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/ppt/presentation.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/></Types>"},
+      {"_rels/.rels", rels + rel("rId1", "officeDocument", "ppt/presentation.xml") + "</Relationships>"},
+      {"ppt/presentation.xml",
+       "<p:presentation xmlns:p=\"p\" xmlns:r=\"r\"><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
+       "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId11\"/></p:sldIdLst></p:presentation>"},
+      {"ppt/_rels/presentation.xml.rels", rels + rel("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+                                              rel("rId11", "slide", "slides/slide1.xml") + "</Relationships>"},
+      {"ppt/slides/slide1.xml",
+       "<p:sld xmlns:p=\"p\"><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+       "</p:nvGrpSpPr><p:grpSpPr/></p:spTree></p:cSld></p:sld>"},
+      {"ppt/slideMasters/slideMaster1.xml", "<p:sldMaster xmlns:p=\"p\"/>"},
+      {"ppt/slideMasters/_rels/slideMaster1.xml.rels", rels + rel("rId1", "theme", "../theme/theme1.xml") + "</Relationships>"},
+      {"ppt/theme/theme1.xml",
+       "<a:theme xmlns:a=\"a\"><a:themeElements><a:clrScheme name=\"x\"><a:dk1><a:srgbClr val=\"111111\"/></a:dk1>"
+       "</a:clrScheme><a:fontScheme name=\"f\"><a:majorFont><a:latin typeface=\"Georgia\"/></a:majorFont>"
+       "</a:fontScheme></a:themeElements></a:theme>"},
+      {"ppt/media/image1.png", std::move(picture)},
+  });
+}
+
+// The temporaries of writes beside the files of `folder`.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") && name.ends_with(".tmp")) found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(HubProcess, SighupDuringADeckWriteLetsTheWriteFinishAndEndsTheHubWithZero) {
+  // (A Hub started from a terminal gets SIGHUP when the terminal closes.)
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  testing::write_bytes(deck, large_deck(64u << 20));
+  // The session of the trying-out set-up: deck writes need one, and the Hub asks nobody about it.
+  Env env = eval_env();
+  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, env, home_.path(), logs_.path() / "err.txt");
+  ASSERT_TRUE(api) << read_bytes(logs_.path() / "err.txt");
+  const Json body{{"file_path", deck.string()},
+                  {"slide_edits", Json::array({Json{{"slide", 1},
+                                                    {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                              {"text", "Written whole"}}})}}})}};
+  auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body.dump()); });
+  // The write is under way once its temporary is beside the deck.
+  if (!eventually([&] { return !temporaries_in(decks).empty(); }, 30s)) {
+    const e2e::HttpAnswer answer = commit.get();
+    FAIL() << "no write began: " << answer.status << " " << answer.body;
+  }
+  hub->signal(SIGHUP);
+  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(logs_.path() / "err.txt");
+  commit.wait();
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  std::string slide;
+  for (const auto& [name, bytes] : testing::zip_fixture_entries(read_bytes(deck))) {
+    if (name == "ppt/slides/slide1.xml") slide = bytes;
+  }
+  EXPECT_NE(slide.find("Written whole"), std::string::npos) << slide;
+}
+
+TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentFiles) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  testing::write_bytes(decks / "deck.pptx", "deck");
+  fs::create_directories(home_.path() / "app-data");
+  testing::write_bytes(home_.path() / "app-data" / "recent-presentations.json",
+                       Json::array({Json{{"id", "c2050352d6"}, {"path", (decks / "deck.pptx").string()},
+                                         {"opened_at_ms", 1}}})
+                           .dump());
+  const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
+  const fs::path left = decks / (".deck.pptx.halvestrom-" + uuid + ".tmp");
+  const fs::path writing = decks / ".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
+  const fs::path unknown = decks / (".other.pptx.halvestrom-" + uuid + ".tmp");  // no file the Hub knows
+  for (const fs::path& p : {left, writing, unknown}) testing::write_bytes(p, "a copy");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  fs::last_write_time(left, old);
+  fs::last_write_time(unknown, old);
+
+  Process hub({"--silent-boot"}, eval_env(), logs_.path());
+  ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
+  EXPECT_TRUE(eventually([&] { return !fs::exists(left); }, 10s));
+  EXPECT_TRUE(fs::exists(writing));  // perhaps another Hub's write under way
+  EXPECT_TRUE(fs::exists(unknown));
+  EXPECT_EQ(read_bytes(decks / "deck.pptx"), "deck");
+  hub.signal(SIGTERM);
+  EXPECT_EQ(hub.wait(10s), 0);
 }
 
 TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {

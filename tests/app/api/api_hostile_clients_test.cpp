@@ -1,8 +1,10 @@
 // The local API against slow and hostile local clients: deadlines that expire together, a
 // header deadline shorter than the request's, a bound on connections that slow heads and slow
-// bodies cannot fill, a minimum rate for bodies, paths that name nothing on disk (a NUL character), files that are no regular files (a
+// bodies cannot fill nor clients that never read their answers, a minimum rate for bodies, paths that name nothing on disk (a NUL character), files that are no regular files (a
 // FIFO), decks built to cost the reader, and clients that go away while their request is worked on.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <poll.h>
@@ -39,9 +41,18 @@ using Clock = std::chrono::steady_clock;
 // A raw client connection for clients that misbehave.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port) : fd_(testing::connect_loopback(port)) {}
+  explicit RawClient(std::uint16_t port, int receive_buffer = 0)
+      : fd_(testing::connect_loopback(port, receive_buffer)) {}
   bool connected() const { return static_cast<bool>(fd_); }
   bool send(std::string_view bytes) { return ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
+  // As much of `bytes` as the connection takes now.
+  void send_now(std::string_view bytes) { (void)::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); }
+  // Whether the server closed or reset the connection, seen without reading from it.
+  bool ended_by_server() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(fd_.get(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state != TCP_ESTABLISHED;
+  }
   // Whether the server ended the connection within `timeout` (what it wrote first is skipped).
   // Whether an answer with `status` came (within 20 s).
   bool answered_with(int status) {
@@ -240,6 +251,47 @@ TEST_F(ApiHostileClients, ClientsThatTrickleTheirBodiesNeverKeepARealRequestOut)
     if (send_request(port, real).status == 200) ++answered;
   }
   EXPECT_GE(answered, 95);
+}
+
+TEST_F(ApiHostileClients, ClientsThatPipelineRequestsAndNeverReadNeverKeepARealRequestOut) {
+  base::raise_open_file_limit();
+  // Requests sent at once on connections that take little and read nothing; their answers (here
+  // large, so that a few fill what the system buffers) stall the server's writes. Ten times as
+  // many such clients as places, more before every real request; the write time alone would free
+  // no place within the test.
+  api::HandlerTable handlers = echo_handlers();
+  handlers["handle_mcp_port"] = [](api::ApiCall) -> base::Task<api::Reply> {
+    co_return api::json_response(base::json::Json{{"padding", std::string(64 * 1024, 'p')}});
+  };
+  const auto router = std::make_shared<const api::Router>(app(), std::move(handlers));
+  std::string pipelined;
+  for (int i = 0; i < 200; ++i) pipelined += "GET /mcp/port HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  constexpr std::size_t kPlaces = 32;
+  const std::uint16_t port = listen_with_router(
+      router, {.head_time = 60s, .request_time = 60s, .idle_time = 60s, .write_time = 60s, .max_connections = kPlaces});
+  std::deque<std::unique_ptr<RawClient>> readers_of_nothing;
+  const auto more = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      readers_of_nothing.push_back(std::make_unique<RawClient>(port, 4096));
+      // Kept open: a client that went away would free its place.
+      readers_of_nothing.back()->send_now(pipelined);
+    }
+  };
+  more(10 * kPlaces);
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) {
+    more(kPlaces / 4);
+    if (send_request(port, request_text("GET", "/mcp/port")).status == 200) ++answered;
+  }
+  EXPECT_GE(answered, 99);
+
+  // Below the bound, such a client is closed once its answers have not been taken for the write
+  // time.
+  const std::uint16_t quick = listen_with_router(router, {.request_time = 60s, .write_time = 300ms});
+  RawClient lone(quick, 4096);
+  ASSERT_TRUE(lone.connected());
+  lone.send_now(pipelined);
+  EXPECT_TRUE(testing::eventually([&] { return lone.ended_by_server(); }, 5s));
 }
 
 TEST_F(ApiHostileClients, ABodyIsReadAtAMinimumRate) {
