@@ -109,6 +109,8 @@ struct ChartSeries {
   bool smooth = false;
   bool secondary = false;
   std::uint8_t show_labels = kShowLabelsNotStated;
+  // Whether the series' own data labels are bold; unsaid, as the chart's data labels are.
+  std::optional<bool> labels_bold;
   ChartKind kind = chart_kind::kNone;
   bool operator==(const ChartSeries&) const = default;
 };
@@ -203,10 +205,16 @@ struct Chart {
   std::optional<double> title_text_size;
   std::optional<double> axis_text_size;
   std::optional<Color> text_color;
-  // Text the chart says is bold: the title, and the labels of the category and the value axes.
+  // Text the chart says is bold: the title, the labels of the category and the value axes, the
+  // legend's entries and the data labels (a series may say otherwise for its own). Axis titles
+  // are bold unless the chart says they are not.
   bool title_bold = false;
   bool category_labels_bold = false;
   bool value_labels_bold = false;
+  bool legend_bold = false;
+  bool data_labels_bold = false;
+  std::optional<bool> category_axis_title_bold;
+  std::optional<bool> value_axis_title_bold;
   std::vector<ChartSeries> series;
   std::vector<std::string> categories;
   // Outer label levels, the level nearest the categories first.

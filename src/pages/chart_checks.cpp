@@ -721,7 +721,6 @@ std::optional<std::string> category_label_fit_note(const ChartRecord& document, 
             "\u00b0";
       break;
     case ChartLabelFitDrawn::staggered: how = "set in two alternating rows"; break;
-    case ChartLabelFitDrawn::thinned: how = "thinned"; break;
   }
   if (thinned) {
     const std::uint32_t n = layout.category_labels_every;
@@ -730,8 +729,7 @@ std::optional<std::string> category_label_fit_note(const ChartRecord& document, 
                                     : n % 10 == 2                  ? "nd"
                                     : n % 10 == 3                  ? "rd"
                                                                    : "th";
-    how += (drawn == ChartLabelFitDrawn::thinned ? ": only every " : ", only every ") + std::to_string(n) +
-           std::string(suffix) + " label shown";
+    how += ", only every " + std::to_string(n) + std::string(suffix) + " label shown";
   }
   if (layout.category_labels_shortened) how += ", some shortened with \u201c\u2026\u201d";
   return "overflowStrategy \"" + *asked + "\" did not fit the category labels as asked: they were " + how;

@@ -294,6 +294,36 @@ TEST(ChartParts, BoldAxisLabelsAndTitle) {
   EXPECT_FALSE(plain->category_labels_bold || plain->value_labels_bold || plain->title_bold);
 }
 
+// Bold said on the legend's and the data labels' text properties is carried, a series' own
+// data label properties beside the chart group's; an axis title says bold or not by its first
+// run, or leaves it unsaid.
+TEST(ChartParts, BoldLegendDataLabelsAndAxisTitles) {
+  const auto tx_pr = [](const char* b) {
+    return std::string("<c:txPr><a:bodyPr/><a:p><a:pPr><a:defRPr sz=\"1800\" b=\"") + b +
+           "\"/></a:pPr></a:p></c:txPr>";
+  };
+  const std::string plot =
+      "<c:barChart>" + ser("<c:dLbls>" + tx_pr("0") + "<c:showVal val=\"1\"/></c:dLbls>") +
+      ser("<c:dLbls><c:showVal val=\"1\"/></c:dLbls>") + "<c:dLbls>" + tx_pr("1") +
+      "<c:showVal val=\"1\"/></c:dLbls><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
+      "<c:catAx><c:axId val=\"1\"/><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:rPr b=\"0\"/><a:t>Year</a:t>"
+      "</a:r></a:p></c:rich></c:tx></c:title><c:crossAx val=\"2\"/></c:catAx>"
+      "<c:valAx><c:axId val=\"2\"/><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>Jobs</a:t></a:r></a:p>"
+      "</c:rich></c:tx></c:title><c:crossAx val=\"1\"/></c:valAx>";
+  const auto chart = chart_of(plot, "<c:legend><c:legendPos val=\"r\"/>" + tx_pr("1") + "</c:legend>");
+  ASSERT_TRUE(chart);
+  EXPECT_TRUE(chart->legend_bold);
+  EXPECT_TRUE(chart->data_labels_bold);
+  ASSERT_EQ(chart->series.size(), 2u);
+  EXPECT_EQ(chart->series[0].labels_bold, false);
+  EXPECT_EQ(chart->series[1].labels_bold, std::nullopt);
+  EXPECT_EQ(chart->category_axis_title_bold, false);
+  EXPECT_EQ(chart->value_axis_title_bold, std::nullopt);
+  const auto plain = chart_of("<c:barChart>" + ser() + "</c:barChart>", "<c:legend><c:legendPos val=\"r\"/></c:legend>");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->legend_bold || plain->data_labels_bold);
+}
+
 TEST(ChartParts, SeriesFields) {
   const std::string series = ser(
       str_tx("North") +

@@ -60,7 +60,8 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, 0, i);
       const std::string label = i < first.label_texts.size() && first.label_texts[i] ? *first.label_texts[i]
                                                                                     : chart_label_text(chart, first, values[i]);
-      render_chart_text(canvas, colors, T, label, {p.x - 30, p.y - 10, p.x + 30, p.y + 10}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite, false);
+      render_chart_text(canvas, colors, T, label, {p.x - 30, p.y - 10, p.x + 30, p.y + 10}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite,
+                        first.labels_bold.value_or(chart.data_labels_bold));
     }
     a += sweep;
   }
@@ -190,7 +191,8 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         const Point p = pts[i];
         const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, j, i);
         render_chart_text(canvas, colors, T, chart_label_text(chart, ser, *v), {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
-                          0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text, false);
+                          0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text,
+                          ser.labels_bold.value_or(chart.data_labels_bold));
       }
     }
   }

@@ -139,8 +139,9 @@ struct ChartBubbleScale {
   bool operator==(const ChartBubbleScale&) const = default;
 };
 
-// How the category tick labels were fitted as drawn, whatever fit the chart asked for.
-enum class ChartLabelFitDrawn : std::uint8_t { none, flat, wrapped, turned, staggered, thinned };
+// How the category tick labels were fitted as drawn, whatever fit the chart asked for (whether
+// only every n-th was drawn is said apart, in ChartLayout::category_labels_every).
+enum class ChartLabelFitDrawn : std::uint8_t { none, flat, wrapped, turned, staggered };
 
 struct ChartLayout {
   double width = 0, height = 0;  // the canvas, pixels

@@ -345,7 +345,7 @@ bool scatter_type(const model::Chart& chart) {
 void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every, bool shortened) {
   ChartLayout* layout = chart_layout_sink();
   if (layout == nullptr) return;
-  layout->category_labels_drawn = every > 1 ? ChartLabelFitDrawn::thinned : drawn;
+  layout->category_labels_drawn = drawn;
   layout->category_label_angle = angle;
   layout->category_labels_every = static_cast<std::uint32_t>(std::min<std::size_t>(every, UINT32_MAX));
   layout->category_labels_shortened = shortened;
@@ -469,10 +469,13 @@ struct AxisLayout {
   void draw_axis_titles() {
     const auto* bottom_title = f.horizontal ? &chart.value_axis_title : &chart.category_axis_title;
     const auto* left_title = f.horizontal ? &chart.category_axis_title : &chart.value_axis_title;
+    // Axis titles are bold unless the chart says otherwise.
+    const std::optional<bool>& bottom_bold = f.horizontal ? chart.value_axis_title_bold : chart.category_axis_title_bold;
+    const std::optional<bool>& left_bold = f.horizontal ? chart.category_axis_title_bold : chart.value_axis_title_bold;
     if (*bottom_title && !(*bottom_title)->empty()) {
       const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::value : ChartAxisId::category);
       render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
-                        ChartAlign::centre, ChartAnchor::bottom, sc.text, true);
+                        ChartAlign::centre, ChartAnchor::bottom, sc.text, bottom_bold.value_or(true));
       bottom -= 1.9 * s;
     }
     if (*left_title && !(*left_title)->empty()) {
@@ -482,7 +485,7 @@ struct AxisLayout {
       const Affine rotated = sc.T.after(turn);
       const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::category : ChartAxisId::value);
       render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
-                        ChartAlign::centre, ChartAnchor::middle, sc.text, true);
+                        ChartAlign::centre, ChartAnchor::middle, sc.text, left_bold.value_or(true));
       left += 1.9 * s;
       left_title_drawn = true;
     }
@@ -765,6 +768,12 @@ bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser
                                                         : ser.show_labels == model::kShowLabelsShown;
 }
 
+// A series' own data label text properties say whether its labels are bold; without them the
+// chart's do.
+bool point_labels_bold(const model::Chart& chart, const model::ChartSeries& ser) {
+  return ser.labels_bold.value_or(chart.data_labels_bold);
+}
+
 // The point's own label text where it has one, else its value formatted.
 std::string point_label_text(const model::Chart& chart, const model::ChartSeries& ser, std::size_t i, double value) {
   if (i < ser.label_texts.size() && ser.label_texts[i]) return *ser.label_texts[i];
@@ -914,15 +923,16 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
   for (const auto& l : labels) {
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
     const Box& b = l.bar;
+    const bool bold = l.series < chart.series.size() && point_labels_bold(chart, chart.series[l.series]);
     if (stacked && !waterfall) {
       render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
-                        chart_text_color_on(l.fill, sc.text), false);
+                        chart_text_color_on(l.fill, sc.text), bold);
     } else if (f.horizontal) {
       render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
-                        ChartAlign::left, ChartAnchor::middle, sc.text, false);
+                        ChartAlign::left, ChartAnchor::middle, sc.text, bold);
     } else {
       render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
-                        ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
+                        ChartAlign::centre, ChartAnchor::bottom, sc.text, bold);
     }
   }
 }
@@ -1109,11 +1119,12 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
         const bool left = pts[p].x + gap + width > f.x1 && pts[p].x - gap - width >= f.x0;
         const double x = left ? pts[p].x - gap - width : pts[p].x + gap;
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pts[p].y - 0.8 * size, x + width, pts[p].y + 0.8 * size},
-                          size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, false);
+                          size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text,
+                          point_labels_bold(chart, ser));
       } else {
         render_chart_text(sc.canvas, sc.colors, sc.T, label,
                           {pts[p].x - 40, pts[p].y - 1.4 * sc.s, pts[p].x + 40, pts[p].y - 0.2 * sc.s}, size,
-                          ChartAlign::centre, ChartAnchor::bottom, sc.text, false);
+                          ChartAlign::centre, ChartAnchor::bottom, sc.text, point_labels_bold(chart, ser));
       }
     }
   }
@@ -1322,8 +1333,10 @@ Box manual_box(const model::ChartManualLayout& m, Box fallback, double w, double
 }
 
 // The title at the top, centred; broken into lines when it is wider than the chart, or where
-// the chart part places it. `top` moves below the room it takes.
-void render_chart_title(const ChartScene& sc, const std::string& title, double ts, double w, double h, double& top) {
+// the chart part places it (its box then set in `placed_box`). `top` moves below the room it
+// takes.
+void render_chart_title(const ChartScene& sc, const std::string& title, double ts, double w, double h, double& top,
+                        std::optional<Box>& placed_box) {
   const auto& m = sc.chart.title_layout;
   if (!m || !(m->x || m->y)) {
     top += 1.7 * ts + render_chart_title_lines(sc.canvas, sc.colors, sc.T, title, ts, w, top, sc.text, sc.chart.title_bold);
@@ -1339,6 +1352,7 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
   const Box placed = manual_box(*m, {(w - tw) / 2, top, (w + tw) / 2, top + band + extra}, w, h);
   // A hair wider than the text, so that rounding never breaks its last word onto a new line.
   const Box room{placed.x0, placed.y0, std::min(placed.x1 + 0.1 * ts, w), placed.y1};
+  placed_box = room;
   if (wraps) {
     render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::centre, ChartAnchor::top,
                               sc.text, sc.chart.title_bold);
@@ -1357,6 +1371,7 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   const double s = sc.s;
   const Affine& T = sc.T;
   const std::string& pos = *chart.legend_position;
+  const bool bold = chart.legend_bold;
   const bool vertical = pos == "tr" || pos == "r" || pos == "l";
   const auto widths = chart_estimate_label_widths(entries, s);
   double W = 0, H = 0;
@@ -1382,8 +1397,8 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   const auto fit_label = [&](std::size_t k, double limit) {
     Entry e{0.55 * s * static_cast<double>(base::scalar_count(entries[k].label)) + s, 1.3 * s, false};
     limit = std::max(limit, 2 * s);
-    if (chart_text_size(sc.colors, entries[k].label, s, false).width > limit) {
-      e = {limit, std::max(chart_text_size(sc.colors, entries[k].label, s, false, limit).height, 1.3 * s), true};
+    if (chart_text_size(sc.colors, entries[k].label, s, bold).width > limit) {
+      e = {limit, std::max(chart_text_size(sc.colors, entries[k].label, s, bold, limit).height, 1.3 * s), true};
     }
     rooms[k] = e;
   };
@@ -1470,10 +1485,10 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
                                   of_series ? std::nullopt : std::optional<std::size_t>(k), r.wrapped);
     if (r.wrapped) {
       render_chart_text_wrapped(sc.canvas, sc.colors, T, e.label, {x + s, y, x + s + r.room, y + r.height}, s,
-                                ChartAlign::left, ChartAnchor::top, sc.text, false);
+                                ChartAlign::left, ChartAnchor::top, sc.text, bold);
     } else {
       render_chart_text(sc.canvas, sc.colors, T, e.label, {x + s, y, x + s + r.room, y + 1.3 * s}, s, ChartAlign::left,
-                        ChartAnchor::middle, sc.text, false);
+                        ChartAnchor::middle, sc.text, bold);
     }
     if (vertical) {
       y += std::max(1.5 * s, r.height + 0.2 * s);
@@ -1513,24 +1528,27 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   const ChartScene sc{canvas, colors, chart, T, s, text, w, h};
 
   double top = 0.04 * h;
+  std::optional<Box> placed_title;
   if (chart.title) {
     const double ts = chart.title_text_size.value_or(1.4 * s);
     const ChartTextRoleScope role(ChartBoxKind::title);
-    render_chart_title(sc, *chart.title, ts, w, h, top);
+    render_chart_title(sc, *chart.title, ts, w, h, top, placed_title);
   }
   const auto entries = legend_entries(colors, chart);
   double left = 0.04 * w, right = 0.96 * w, bottom = 0.96 * h;
-  // A legend the chart part places in the chart's lower third, beside the plot's extent: the
-  // category labels under the plot keep clear of it.
+  // A legend or a title the chart part places in the chart's lower third, beside the plot's
+  // extent: the category labels under the plot keep clear of it.
   std::optional<double> floor;
+  const auto keep_clear_of = [&](const Box& placed) {
+    if (placed.y0 >= h * 2 / 3 && placed.x0 < right && placed.x1 > left) floor = std::min(floor.value_or(h), placed.y0);
+  };
   if (!entries.empty() && chart.legend_position) {
     Box legend;
     render_legend(sc, entries, w, h, left, top, right, bottom, legend);
     const auto& m = chart.legend_layout;
-    if (m && (m->x || m->y) && !chart.legend_overlay && legend.y0 >= h * 2 / 3 && legend.x0 < right &&
-        legend.x1 > left)
-      floor = legend.y0;
+    if (m && (m->x || m->y) && !chart.legend_overlay) keep_clear_of(legend);
   }
+  if (placed_title) keep_clear_of(*placed_title);
   Box plot{left, top, right, bottom};
   std::optional<Box> inner;
   if (const auto& m = chart.plot_area_layout; m && m->w && m->h) {

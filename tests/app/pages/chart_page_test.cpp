@@ -253,6 +253,58 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   EXPECT_GE(labels.details->at("labels").size(), 3u) << "the category names at least";
 }
 
+// A label fit the drawing could not keep is named, with what was drawn instead, in the reply of
+// the change that asked for it and in the check: two rows too crowded to alternate are turned,
+// and bar names beside the plot are not turned.
+TEST_F(BuiltInChartPage, ALabelFitThatFallsBackIsNamedInTheReplyAndTheCheck) {
+  Json dates = Json::array(), visits = Json::array();
+  for (int i = 0; i < 60; ++i) {
+    dates.push_back("2025-" + std::string(i < 10 ? "00" : "0") + std::to_string(i));
+    visits.push_back(100 + (i * 37) % 61);
+  }
+  const Json states = {"California", "Texas", "Florida", "New York", "North Carolina", "Massachusetts", "Pennsylvania"};
+  const auto fit = [](const char* strategy) {
+    return Json{{"axes", {{{"target", "domain"}, {"overflowStrategy", strategy}}}}};
+  };
+  struct Case {
+    const char* name;
+    Json spec;
+    std::vector<std::pair<std::string, Json>> ops;  // the last one's reply is read
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"alternating, turned",
+       Json{{"type", "line"}, {"categories", dates}, {"series", {{{"name", "Visits"}, {"values", visits}}}}},
+       {{"configure_axes", fit("alternating")}},
+       {"\"alternating\"", "turned by"}},
+      {"rotation on horizontal bars",
+       Json{{"type", "clusteredBar"}, {"categories", states}, {"series", {{{"name", "Sales"}, {"values", {7, 6, 5, 4, 3, 2, 1}}}}}},
+       {{"configure_axes", fit("rotation")}, {"set_layout", Json{{"orientation", "horizontal"}}}},
+       {"\"rotation\"", "drawn level"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string label = open();
+    ASSERT_TRUE(op(label, "create", c.spec).ok);
+    windows::WindowOpResult reply;
+    for (const auto& [name, args] : c.ops) {
+      reply = op(label, name, args);
+      ASSERT_TRUE(reply.ok) << name << ": " << reply.error.value_or("");
+    }
+    ASSERT_TRUE(reply.details);
+    const Json warnings = reply.details->value("warnings", Json::array());
+    const auto check = op(label, "check_chart", Json::object());
+    ASSERT_TRUE(check.ok && check.details) << check.error.value_or("");
+    const std::string said = check.details->value("categoryLabels", "");
+    ASSERT_EQ(warnings.size(), 1u) << reply.details->dump(2);
+    const std::string warned = warnings[0].get<std::string>();
+    for (const std::string& s : c.says) {
+      EXPECT_NE(warned.find(s), std::string::npos) << warned;
+      EXPECT_NE(said.find(s), std::string::npos) << check.details->dump(2);
+    }
+  }
+}
+
 TEST_F(BuiltInChartPage, SvgExportsWriteTheDrawingAndLargeExportsAreNotKept) {
   const std::string label = open();
   ASSERT_TRUE(op(label, "create", kSpec).ok);

@@ -119,9 +119,15 @@ bool bold_in(const PptxXmlElement* holder) {
   return tx_pr && chart_find_bold(*tx_pr, 0).value_or(false);
 }
 
+std::optional<bool> bold_said_in(const PptxXmlElement* holder) {
+  if (!holder) return std::nullopt;
+  const PptxXmlElement* tx_pr = pptx_xml_child(*holder, "txPr");
+  return tx_pr ? chart_find_bold(*tx_pr, 0) : std::nullopt;
+}
+
 // A title is bold as its first run is: by the run's own properties, else by its paragraph's
-// defaults, else by the title's text properties.
-bool title_bold(const PptxXmlElement& title) {
+// defaults, else by the title's text properties; nullopt where none of them says.
+std::optional<bool> title_bold(const PptxXmlElement& title) {
   if (const PptxXmlElement* rich = pptx_xml_child_path(title, {"tx", "rich"})) {
     for (const PptxXmlNode& n : rich->children) {
       const PptxXmlElement* p = n.element();
@@ -136,11 +142,16 @@ bool title_bold(const PptxXmlElement& title) {
         if (defaults) {
           if (const auto b = pptx_xml_attr_opt_bool(*defaults, "b")) return *b;
         }
-        return bold_in(&title);
+        return bold_said_in(&title);
       }
     }
   }
-  return bold_in(&title);
+  return bold_said_in(&title);
+}
+
+std::optional<bool> axis_title_bold(const PptxXmlElement* axis) {
+  const PptxXmlElement* title = axis ? pptx_xml_child(*axis, "title") : nullptr;
+  return title ? title_bold(*title) : std::nullopt;
 }
 
 std::optional<model::Color> text_color_in(const PptxXmlElement* holder) {
@@ -204,8 +215,11 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
   if (!chart.axis_text_size) chart.axis_text_size = font_size_in(&chart_space);
   chart.category_labels_bold = bold_in(cat_axis);
   chart.value_labels_bold = bold_in(value_axis);
+  chart.legend_bold = bold_in(legend);
+  chart.category_axis_title_bold = axis_title_bold(cat_axis);
+  chart.value_axis_title_bold = axis_title_bold(value_axis);
   if (const PptxXmlElement* title = pptx_xml_child(chart_elem, "title")) {
-    chart.title_bold = title_bold(*title);
+    chart.title_bold = title_bold(*title).value_or(false);
     const PptxXmlElement* rich = pptx_xml_child_path(*title, {"tx", "rich"});
     if (rich) chart.title_text_size = chart_find_font_size(*rich, 0);
     if (!chart.title_text_size) chart.title_text_size = font_size_in(title);

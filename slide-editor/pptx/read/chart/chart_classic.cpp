@@ -80,6 +80,12 @@ std::optional<std::string> label_format_of(const PptxXmlElement& holder) {
   return std::string(*code);
 }
 
+// Whether the data labels of holder (a series or a chart group) are said bold.
+std::optional<bool> labels_bold_in(const PptxXmlElement& holder) {
+  const PptxXmlElement* tx_pr = pptx_xml_child_path(holder, {"dLbls", "txPr"});
+  return tx_pr ? chart_find_bold(*tx_pr, 0) : std::nullopt;
+}
+
 std::optional<model::Trendline> read_trendline(const PptxXmlElement& e) {
   static constexpr std::pair<std::string_view, uint8_t> kTypes[] = {
       {"exp", 0}, {"linear", 1}, {"log", 2}, {"movingAvg", 3}, {"poly", 4}, {"power", 5}};
@@ -177,6 +183,7 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     s.show_labels = v == kTrue ? model::kShowLabelsShown : v == kFalse ? model::kShowLabelsHidden
                                                                        : model::kShowLabelsNotStated;
   }
+  s.labels_bold = labels_bold_in(ser);
   size_t examined = 0;
   for (const PptxXmlNode& n : ser.children) {
     const PptxXmlElement* t = n.element();
@@ -328,6 +335,7 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
         show && pptx_xml_attr_bool(*show, "val") == kTrue) {
       chart.data_labels = true;
     }
+    if (labels_bold_in(*g).value_or(false)) chart.data_labels_bold = true;
     if (name == "stockChart") chart.up_down_bars = pptx_xml_child(*g, "upDownBars") != nullptr;
     codes.push_back(*code);
     const std::optional<std::string> axis = chart_first_ax_id(axes, g->children);

@@ -290,20 +290,20 @@ TEST(HorizontalCategoryLabels, FitBesideThePlot) {
     Fit fit;
     double w, h, size;  // size 0: the chart's own
     ChartLabelFitDrawn drawn;
-    bool some_shortened;
+    bool thinned, some_shortened;
     std::optional<model::ChartManualLayout> plot = {};  // a plot placed by the chart part
   };
   const Case cases[] = {
-      {"seven states", seven, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::flat, false},
-      {"seven states, wrap asked", seven, Fit::wrap, 800, 600, 0, ChartLabelFitDrawn::flat, false},
-      {"seven states, turn asked", seven, Fit::rotate, 800, 600, 0, ChartLabelFitDrawn::flat, false},
-      {"seven states, two rows asked", seven, Fit::stagger, 800, 600, 0, ChartLabelFitDrawn::flat, false},
-      {"seven states from a deck", seven, Fit::deck, 800, 600, 0, ChartLabelFitDrawn::flat, false},
-      {"seven states, whole", seven, Fit::whole, 800, 600, 0, ChartLabelFitDrawn::flat, false},
-      {"long names", long_names, Fit::automatic, 400, 300, 14, ChartLabelFitDrawn::wrapped, false},
-      {"long names, whole", long_names, Fit::whole, 400, 300, 14, ChartLabelFitDrawn::flat, true},
-      {"forty states", forty, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::thinned, false},
-      {"long names beside a placed plot", long_names, Fit::deck, 400, 300, 14, ChartLabelFitDrawn::wrapped, true,
+      {"seven states", seven, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::flat, false, false},
+      {"seven states, wrap asked", seven, Fit::wrap, 800, 600, 0, ChartLabelFitDrawn::flat, false, false},
+      {"seven states, turn asked", seven, Fit::rotate, 800, 600, 0, ChartLabelFitDrawn::flat, false, false},
+      {"seven states, two rows asked", seven, Fit::stagger, 800, 600, 0, ChartLabelFitDrawn::flat, false, false},
+      {"seven states from a deck", seven, Fit::deck, 800, 600, 0, ChartLabelFitDrawn::flat, false, false},
+      {"seven states, whole", seven, Fit::whole, 800, 600, 0, ChartLabelFitDrawn::flat, false, false},
+      {"long names", long_names, Fit::automatic, 400, 300, 14, ChartLabelFitDrawn::wrapped, false, false},
+      {"long names, whole", long_names, Fit::whole, 400, 300, 14, ChartLabelFitDrawn::flat, false, true},
+      {"forty states", forty, Fit::automatic, 800, 600, 0, ChartLabelFitDrawn::flat, true, false},
+      {"long names beside a placed plot", long_names, Fit::deck, 400, 300, 14, ChartLabelFitDrawn::wrapped, false, true,
        model::ChartManualLayout{true, true, true, 0.3, 0.1, 0.65, 0.7}},
   };
   for (const auto& c : cases) {
@@ -321,7 +321,7 @@ TEST(HorizontalCategoryLabels, FitBesideThePlot) {
     EXPECT_EQ(colliding_pairs(drawn), 0u);
     const std::size_t every = layout.category_labels_every;
     EXPECT_EQ(drawn.size(), (c.labels.size() + every - 1) / every);
-    EXPECT_EQ(every > 1, c.drawn == ChartLabelFitDrawn::thinned);
+    EXPECT_EQ(every > 1, c.thinned);
     // The band beside the plot is at most 40 % of the chart's width.
     EXPECT_LE(plot->box.x0, 0.44 * c.w + 1);
     std::size_t shortened = 0;
@@ -359,6 +359,32 @@ TEST(CategoryLabelFit, TurnedLabelsKeepOffALegendPlacedByHand) {
     EXPECT_EQ(layout.category_labels_every, 1u);
     for (const auto* b : drawn) {
       EXPECT_LE(b->box.y1, legend->box.y0 + 0.5) << b->text;
+      EXPECT_FALSE(b->clipped) << b->text;
+    }
+  }
+}
+
+// A title the chart part placed under the plot is kept clear the same way, under a placed plot
+// as under the renderer's own.
+TEST(CategoryLabelFit, TurnedLabelsKeepOffATitlePlacedBelowThePlot) {
+  const std::vector<std::string> skills = {"Receptive vocabulary", "Expressive vocabulary",
+                                           "Listening comprehension", "Matching/ discrimination"};
+  for (const bool placed_plot : {true, false}) {
+    SCOPED_TRACE(placed_plot ? "plot placed by the chart part" : "plot placed by the renderer");
+    auto chart = bare_chart(ck::kClusteredColumn, {V{1, 0.9, 0.8, 0.7}, V{0.6, 0.5, 0.4, 0.3}}, skills);
+    chart.axis_text_size = 16;
+    chart.title = "Skills at entry";
+    chart.title_text_size = 16;
+    chart.title_layout = model::ChartManualLayout{false, true, true, 0.1, 0.8, {}, {}};
+    if (placed_plot) chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.136, 0.182, 0.86, 0.338};
+    const auto layout = laid_out(chart, 258, 462);
+    const auto* title = layout.find(ChartBoxKind::title);
+    ASSERT_NE(title, nullptr);
+    ASSERT_GT(title->box.y0, 462 * 0.75);
+    const auto drawn = category_labels(layout);
+    EXPECT_EQ(drawn.size(), skills.size());
+    for (const auto* b : drawn) {
+      EXPECT_LE(b->box.y1, title->box.y0 + 0.5) << b->text;
       EXPECT_FALSE(b->clipped) << b->text;
     }
   }
@@ -414,8 +440,9 @@ TEST(ChartTextRules, ManualPlotAreaTitleAndLegend) {
   EXPECT_NEAR((own_title.x0 + own_title.x1) / 2, 250, 2);
 }
 
-// Text the chart says is bold (the category labels, the value labels, the title) is drawn with
-// more ink than its regular twin.
+// Text the chart says is bold (the category labels, the value labels, the title, the legend's
+// entries, the data labels, a series' own data labels, the axis titles) is drawn with more ink
+// than its regular twin.
 TEST(ChartTextRules, BoldTextIsDrawnBold) {
   // The ink (coverage summed) inside the boxes of the kind and axis, a little widened.
   const auto ink = [](const model::Chart& chart, ChartBoxKind kind, ChartAxisId axis) {
@@ -437,21 +464,38 @@ TEST(ChartTextRules, BoldTextIsDrawnBold) {
   };
   auto chart = bare_chart(ck::kClusteredColumn, {V{40, 55, 30}}, {"North", "South", "East"});
   chart.title = "Regional sales";
+  chart.series[0].name = "Sales";
+  chart.legend_position = "r";
+  chart.data_labels = true;
+  chart.category_axis_title = "Region";
+  using Say = void (*)(model::Chart&, bool);
   const struct {
     const char* name;
-    bool model::Chart::*flag;
+    Say say;
     ChartBoxKind kind;
     ChartAxisId axis;
   } cases[] = {
-      {"category labels", &model::Chart::category_labels_bold, ChartBoxKind::tick_label, ChartAxisId::category},
-      {"value labels", &model::Chart::value_labels_bold, ChartBoxKind::tick_label, ChartAxisId::value},
-      {"title", &model::Chart::title_bold, ChartBoxKind::title, ChartAxisId::none},
+      {"category labels", [](model::Chart& c, bool b) { c.category_labels_bold = b; }, ChartBoxKind::tick_label,
+       ChartAxisId::category},
+      {"value labels", [](model::Chart& c, bool b) { c.value_labels_bold = b; }, ChartBoxKind::tick_label,
+       ChartAxisId::value},
+      {"title", [](model::Chart& c, bool b) { c.title_bold = b; }, ChartBoxKind::title, ChartAxisId::none},
+      {"legend", [](model::Chart& c, bool b) { c.legend_bold = b; }, ChartBoxKind::legend_entry, ChartAxisId::none},
+      {"data labels", [](model::Chart& c, bool b) { c.data_labels_bold = b; }, ChartBoxKind::data_label,
+       ChartAxisId::none},
+      {"a series' own data labels, against the chart's", [](model::Chart& c, bool b) {
+         c.data_labels_bold = !b;
+         c.series[0].labels_bold = b;
+       }, ChartBoxKind::data_label, ChartAxisId::none},
+      {"axis title", [](model::Chart& c, bool b) { c.category_axis_title_bold = b; }, ChartBoxKind::axis_title,
+       ChartAxisId::category},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto bold = chart;
-    bold.*c.flag = true;
-    const double regular_ink = ink(chart, c.kind, c.axis), bold_ink = ink(bold, c.kind, c.axis);
+    auto regular = chart, bold = chart;
+    c.say(regular, false);
+    c.say(bold, true);
+    const double regular_ink = ink(regular, c.kind, c.axis), bold_ink = ink(bold, c.kind, c.axis);
     ASSERT_GT(regular_ink, 0);
     EXPECT_GT(bold_ink, 1.15 * regular_ink);
   }
