@@ -100,12 +100,38 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   revision->presentation = BASE_TRY(read_guarded(seams_, bytes));
   revision->summary.width_pt = revision->presentation.slide_width;
   revision->summary.height_pt = revision->presentation.slide_height;
+  revision->source_bytes = bytes.size();
 
   DeckRevisionPtr shared = std::move(revision);
   std::lock_guard store_lock(store_mutex_);
   revisions_.push_front(shared);
-  while (revisions_.size() > kMaxRevisions) revisions_.pop_back();
+  revision_bytes_ += shared->source_bytes;
+  while (revisions_.size() > kMaxRevisions || (revision_bytes_ > kRevisionBudget && revisions_.size() > 1)) {
+    const DeckRevisionPtr gone = std::move(revisions_.back());
+    revisions_.pop_back();
+    revision_bytes_ -= gone->source_bytes;
+    release_locked(gone->summary.id);
+  }
   return shared;
+}
+
+bool SlideStore::current_locked(std::string_view revision) const {
+  return std::ranges::find(revisions_, revision, [](const DeckRevisionPtr& r) -> std::string_view {
+           return r->summary.id;
+         }) != revisions_.end() ||
+         std::ranges::find(pictured_, revision) != pictured_.end();
+}
+
+void SlideStore::release_locked(std::string_view revision) {
+  if (current_locked(revision)) return;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->revision == revision) {
+      cached_bytes_ -= it->png->size();
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::shared_ptr<const std::string> SlideStore::cached_picture(std::string_view revision, std::uint64_t index,
@@ -129,7 +155,7 @@ std::string slide_number(std::uint64_t index) {
 }  // namespace
 
 base::Result<SlidePicture> SlideStore::draw(const model::Presentation& presentation, std::string_view revision,
-                                            std::uint64_t index, std::uint32_t width) {
+                                            std::uint64_t index, std::uint32_t width, bool one_slide_read) {
   if (index >= presentation.slides.size()) return base::fail("the presentation has no slide " + slide_number(index));
   if (!(presentation.slide_width > 0)) return base::fail("the presentation has no slide size");
 
@@ -144,6 +170,20 @@ base::Result<SlidePicture> SlideStore::draw(const model::Presentation& presentat
   if (drawn.failed) return SlidePicture{std::move(png), false};
 
   std::lock_guard lock(store_mutex_);
+  if (one_slide_read) {
+    if (auto it = std::ranges::find(pictured_, revision); it != pictured_.end()) {
+      pictured_.splice(pictured_.begin(), pictured_, it);
+    } else {
+      pictured_.emplace_front(revision);
+      if (pictured_.size() > kMaxRevisions) {
+        const std::string gone = std::move(pictured_.back());
+        pictured_.pop_back();
+        release_locked(gone);
+      }
+    }
+  } else if (!current_locked(revision)) {
+    return SlidePicture{std::move(png), true};  // the revision went while it was drawn
+  }
   cached_bytes_ += png->size();
   pictures_.push_front({std::string(revision), index, width, png});
   while (cached_bytes_ > kPictureCacheBudget && pictures_.size() > 1) {
@@ -167,12 +207,17 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
   if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
   if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
   const model::Presentation presentation = BASE_TRY(read_guarded(seams_, bytes, index));
-  return draw(presentation, id, index, clamped);
+  return draw(presentation, id, index, clamped, true);
 }
 
 std::size_t SlideStore::revision_count() {
   std::lock_guard lock(store_mutex_);
   return revisions_.size();
+}
+
+std::uint64_t SlideStore::revision_bytes() {
+  std::lock_guard lock(store_mutex_);
+  return revision_bytes_;
 }
 
 std::size_t SlideStore::cached_pictures() {
