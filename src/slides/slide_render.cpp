@@ -97,7 +97,10 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
     revision->summary.slides.reserve(listed.size());
     for (const auto& slide : listed) revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part)});
   }
-  revision->presentation = BASE_TRY(read_guarded(seams_, bytes));
+  auto presentation = read_guarded(seams_, bytes);
+  work_done();
+  if (!presentation) return base::fail(presentation.error());
+  revision->presentation = std::move(*presentation);
   revision->summary.width_pt = revision->presentation.slide_width;
   revision->summary.height_pt = revision->presentation.slide_height;
   revision->source_bytes = bytes.size();
@@ -162,12 +165,20 @@ base::Result<SlidePicture> SlideStore::draw(const model::Presentation& presentat
   render::SlideRenderOptions options;
   options.scale = static_cast<double>(width) / presentation.slide_width;
   options.native_order = true;  // the pixels only go to the PNG writer
-  const render::RenderedSlide drawn = seams_.render(presentation, index, options);
-  if (drawn.width == 0 || drawn.height == 0) return base::fail("slide " + slide_number(index) + " could not be drawn");
-  const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);
-  if (encoded.empty()) return base::fail("slide " + slide_number(index) + " could not be encoded");
-  auto png = std::make_shared<const std::string>(encoded.begin(), encoded.end());
-  if (drawn.failed) return SlidePicture{std::move(png), false};
+  // The pixels are freed at the end of the call, before the after-work hook runs.
+  auto encode = [&]() -> base::Result<SlidePicture> {
+    const render::RenderedSlide drawn = seams_.render(presentation, index, options);
+    if (drawn.width == 0 || drawn.height == 0) {
+      return base::fail("slide " + slide_number(index) + " could not be drawn");
+    }
+    const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);
+    if (encoded.empty()) return base::fail("slide " + slide_number(index) + " could not be encoded");
+    return SlidePicture{std::make_shared<const std::string>(encoded.begin(), encoded.end()), !drawn.failed};
+  };
+  base::Result<SlidePicture> picture = encode();
+  work_done();
+  if (!picture || !picture->cacheable) return picture;
+  std::shared_ptr<const std::string> png = std::move(picture->png);
 
   std::lock_guard lock(store_mutex_);
   if (one_slide_read) {
@@ -213,6 +224,20 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
 std::size_t SlideStore::revision_count() {
   std::lock_guard lock(store_mutex_);
   return revisions_.size();
+}
+
+void SlideStore::set_after_work(std::function<void()> hook) {
+  std::lock_guard lock(store_mutex_);
+  after_work_ = std::move(hook);
+}
+
+void SlideStore::work_done() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(store_mutex_);
+    hook = after_work_;
+  }
+  if (hook) hook();
 }
 
 std::uint64_t SlideStore::revision_bytes() {

@@ -99,6 +99,11 @@ class SlideStore {
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
 
+  // Called, on the working thread and with no lock held, after a presentation was read or a
+  // slide drawn (not after a cache hit): the Hub hands the memory that work freed back to the
+  // system. Empty by default.
+  void set_after_work(std::function<void()> hook);
+
   // For tests and benchmarks.
   std::size_t revision_count();
   std::uint64_t revision_bytes();
@@ -121,6 +126,8 @@ class SlideStore {
   // that is not loaded, which becomes one of the current pictured revisions.
   base::Result<SlidePicture> draw(const quarvelin::model::Presentation& presentation, std::string_view revision,
                                   std::uint64_t index, std::uint32_t width, bool one_slide_read = false);
+  // Calls the after-work hook, if any.
+  void work_done();
   // With the store lock held: whether `revision` is loaded or among the pictured revisions.
   bool current_locked(std::string_view revision) const;
   // With the store lock held: drops the cached pictures of `revision` unless it is still current.
@@ -135,6 +142,7 @@ class SlideStore {
   std::list<std::string> pictured_;
   std::list<CachedPicture> pictures_;
   std::uint64_t cached_bytes_ = 0;
+  std::function<void()> after_work_;
 };
 
 // The process's store, created empty on first use.

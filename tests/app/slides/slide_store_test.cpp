@@ -205,6 +205,24 @@ TEST(PreviewSlideStore, ADeckEditedAndLookedAtAgainAndAgainKeepsOnlyItsCurrentRe
   }
 }
 
+TEST(PreviewSlideStore, TheAfterWorkHookRunsAfterReadsAndDrawingsButNotCacheHits) {
+  CountingStore c;
+  int calls = 0;
+  c.store.set_after_work([&calls] { ++calls; });
+  const std::string bytes = deck_bytes(2);
+  auto deck = c.store.load(bytes);
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(calls, 1) << "a read";
+  ASSERT_TRUE(c.store.load(bytes));
+  EXPECT_EQ(calls, 1) << "a revision already loaded";
+  ASSERT_TRUE(c.store.render((*deck)->summary.id, 0, 200));
+  EXPECT_EQ(calls, 2) << "a drawing";
+  ASSERT_TRUE(c.store.render((*deck)->summary.id, 0, 200));
+  EXPECT_EQ(calls, 2) << "a cache hit";
+  EXPECT_FALSE(c.store.load("not a package"));
+  EXPECT_EQ(calls, 2) << "nothing read";
+}
+
 TEST(PreviewSlideStore, DrawingErrorsNameTheSlideCountedFromOne) {
   CountingStore c;
   const auto three = c.store.load(deck_bytes(3));
