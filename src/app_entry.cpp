@@ -28,6 +28,7 @@
 #include "commands/table.h"
 #include "connectors/connectors_state.h"
 #include "desktop/app_menu.h"
+#include "desktop/heap_trim.h"
 #include "desktop/hub_status.h"
 #include "desktop/tray.h"
 #include "desktop/window_events.h"
@@ -43,6 +44,7 @@
 #include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture_cache.h"
 #include "slides/hvslide_protocol.h"
+#include "slides/slide_render.h"
 #include "windows/app_state.h"
 
 namespace pelnor {
@@ -247,6 +249,9 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
   // its peak: the Hub's many short-lived workers share a few instead.
   (void)::mallopt(M_ARENA_MAX, 4);
 #endif
+  // Reading a deck and drawing its slides free much memory at once: it goes back to the system
+  // once such work has been quiet for a moment.
+  slides::slide_store().set_after_work(desktop::heap_trim_after_work);
   auto fatal = hooks.fatal ? hooks.fatal : std::function<void(const std::string&)>(write_stderr_line);
   // In evaluation mode no single-instance guard runs: the home's lock, held until the Hub ends,
   // keeps a second Hub off the same home's stores. It ends as a second instance does.

@@ -97,15 +97,44 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
     revision->summary.slides.reserve(listed.size());
     for (const auto& slide : listed) revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part)});
   }
-  revision->presentation = BASE_TRY(read_guarded(seams_, bytes));
+  auto presentation = read_guarded(seams_, bytes);
+  work_done();
+  if (!presentation) return base::fail(presentation.error());
+  revision->presentation = std::move(*presentation);
   revision->summary.width_pt = revision->presentation.slide_width;
   revision->summary.height_pt = revision->presentation.slide_height;
+  revision->source_bytes = bytes.size();
 
   DeckRevisionPtr shared = std::move(revision);
   std::lock_guard store_lock(store_mutex_);
   revisions_.push_front(shared);
-  while (revisions_.size() > kMaxRevisions) revisions_.pop_back();
+  revision_bytes_ += shared->source_bytes;
+  while (revisions_.size() > kMaxRevisions || (revision_bytes_ > kRevisionBudget && revisions_.size() > 1)) {
+    const DeckRevisionPtr gone = std::move(revisions_.back());
+    revisions_.pop_back();
+    revision_bytes_ -= gone->source_bytes;
+    release_locked(gone->summary.id);
+  }
   return shared;
+}
+
+bool SlideStore::current_locked(std::string_view revision) const {
+  return std::ranges::find(revisions_, revision, [](const DeckRevisionPtr& r) -> std::string_view {
+           return r->summary.id;
+         }) != revisions_.end() ||
+         std::ranges::find(pictured_, revision) != pictured_.end();
+}
+
+void SlideStore::release_locked(std::string_view revision) {
+  if (current_locked(revision)) return;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->revision == revision) {
+      cached_bytes_ -= it->png->size();
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::shared_ptr<const std::string> SlideStore::cached_picture(std::string_view revision, std::uint64_t index,
@@ -129,21 +158,43 @@ std::string slide_number(std::uint64_t index) {
 }  // namespace
 
 base::Result<SlidePicture> SlideStore::draw(const model::Presentation& presentation, std::string_view revision,
-                                            std::uint64_t index, std::uint32_t width) {
+                                            std::uint64_t index, std::uint32_t width, bool one_slide_read) {
   if (index >= presentation.slides.size()) return base::fail("the presentation has no slide " + slide_number(index));
   if (!(presentation.slide_width > 0)) return base::fail("the presentation has no slide size");
 
   render::SlideRenderOptions options;
   options.scale = static_cast<double>(width) / presentation.slide_width;
   options.native_order = true;  // the pixels only go to the PNG writer
-  const render::RenderedSlide drawn = seams_.render(presentation, index, options);
-  if (drawn.width == 0 || drawn.height == 0) return base::fail("slide " + slide_number(index) + " could not be drawn");
-  const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);
-  if (encoded.empty()) return base::fail("slide " + slide_number(index) + " could not be encoded");
-  auto png = std::make_shared<const std::string>(encoded.begin(), encoded.end());
-  if (drawn.failed) return SlidePicture{std::move(png), false};
+  // The pixels are freed at the end of the call, before the after-work hook runs.
+  auto encode = [&]() -> base::Result<SlidePicture> {
+    const render::RenderedSlide drawn = seams_.render(presentation, index, options);
+    if (drawn.width == 0 || drawn.height == 0) {
+      return base::fail("slide " + slide_number(index) + " could not be drawn");
+    }
+    const std::vector<std::uint8_t> encoded = render::encode_rgba_png(drawn);
+    if (encoded.empty()) return base::fail("slide " + slide_number(index) + " could not be encoded");
+    return SlidePicture{std::make_shared<const std::string>(encoded.begin(), encoded.end()), !drawn.failed};
+  };
+  base::Result<SlidePicture> picture = encode();
+  work_done();
+  if (!picture || !picture->cacheable) return picture;
+  std::shared_ptr<const std::string> png = std::move(picture->png);
 
   std::lock_guard lock(store_mutex_);
+  if (one_slide_read) {
+    if (auto it = std::ranges::find(pictured_, revision); it != pictured_.end()) {
+      pictured_.splice(pictured_.begin(), pictured_, it);
+    } else {
+      pictured_.emplace_front(revision);
+      if (pictured_.size() > kMaxRevisions) {
+        const std::string gone = std::move(pictured_.back());
+        pictured_.pop_back();
+        release_locked(gone);
+      }
+    }
+  } else if (!current_locked(revision)) {
+    return SlidePicture{std::move(png), true};  // the revision went while it was drawn
+  }
   cached_bytes_ += png->size();
   pictures_.push_front({std::string(revision), index, width, png});
   while (cached_bytes_ > kPictureCacheBudget && pictures_.size() > 1) {
@@ -167,12 +218,31 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
   if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
   if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
   const model::Presentation presentation = BASE_TRY(read_guarded(seams_, bytes, index));
-  return draw(presentation, id, index, clamped);
+  return draw(presentation, id, index, clamped, true);
 }
 
 std::size_t SlideStore::revision_count() {
   std::lock_guard lock(store_mutex_);
   return revisions_.size();
+}
+
+void SlideStore::set_after_work(std::function<void()> hook) {
+  std::lock_guard lock(store_mutex_);
+  after_work_ = std::move(hook);
+}
+
+void SlideStore::work_done() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(store_mutex_);
+    hook = after_work_;
+  }
+  if (hook) hook();
+}
+
+std::uint64_t SlideStore::revision_bytes() {
+  std::lock_guard lock(store_mutex_);
+  return revision_bytes_;
 }
 
 std::size_t SlideStore::cached_pictures() {

@@ -1,7 +1,10 @@
 #pragma once
 // Presentations loaded for slide pictures: each distinct content is read once into a deck
 // revision named by a digest of its bytes, and any slide of it is drawn as a PNG at a pixel
-// width, with the pictures kept in a 64 MiB cache.
+// width, with the pictures kept in a 64 MiB cache. A picture is kept only while its revision is
+// one of the store's current ones: the revisions loaded, and the last few whose pictures were
+// drawn from a one-slide read. When a revision goes, its pictures go with it, so that a deck
+// edited again and again holds the pictures of its current revisions and no others.
 //
 // Lock order: the load lock, then the store lock; neither is held while a presentation is read
 // or a slide is drawn. Revisions and PNG bytes are shared, so an operation in progress keeps
@@ -34,6 +37,9 @@ namespace pelnor::slides {
 struct DeckRevision {
   documents::SlideRevision summary;
   quarvelin::model::Presentation presentation;
+  // Length of the bytes it was read from: what the model holds is about as large (its pictures
+  // and other media are the package's own bytes).
+  std::uint64_t source_bytes = 0;
 };
 using DeckRevisionPtr = std::shared_ptr<const DeckRevision>;
 
@@ -45,6 +51,9 @@ struct SlidePicture {
 };
 
 inline constexpr std::size_t kMaxRevisions = 4;
+// The revisions loaded together hold at most this many source bytes; the most recent one is kept
+// whatever its size.
+inline constexpr std::uint64_t kRevisionBudget = 256ull << 20;
 inline constexpr std::uint64_t kPictureCacheBudget = 64ull << 20;
 inline constexpr std::uint32_t kMinPictureWidth = 16;
 inline constexpr std::uint32_t kMaxPictureWidth = 4096;
@@ -90,8 +99,14 @@ class SlideStore {
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
 
+  // Called, on the working thread and with no lock held, after a presentation was read or a
+  // slide drawn (not after a cache hit): the Hub hands the memory that work freed back to the
+  // system. Empty by default.
+  void set_after_work(std::function<void()> hook);
+
   // For tests and benchmarks.
   std::size_t revision_count();
+  std::uint64_t revision_bytes();
   std::size_t cached_pictures();
   std::uint64_t cached_bytes();
 
@@ -106,16 +121,28 @@ class SlideStore {
   // The cached picture, made the most recently used; null when not cached.
   std::shared_ptr<const std::string> cached_picture(std::string_view revision, std::uint64_t index,
                                                     std::uint32_t width);
-  // Draws and encodes slide `index`, caching the picture unless the drawing failed.
+  // Draws and encodes slide `index`, caching the picture unless the drawing failed or its
+  // revision went meanwhile. `one_slide_read`: the presentation is a one-slide read of a revision
+  // that is not loaded, which becomes one of the current pictured revisions.
   base::Result<SlidePicture> draw(const quarvelin::model::Presentation& presentation, std::string_view revision,
-                                  std::uint64_t index, std::uint32_t width);
+                                  std::uint64_t index, std::uint32_t width, bool one_slide_read = false);
+  // Calls the after-work hook, if any.
+  void work_done();
+  // With the store lock held: whether `revision` is loaded or among the pictured revisions.
+  bool current_locked(std::string_view revision) const;
+  // With the store lock held: drops the cached pictures of `revision` unless it is still current.
+  void release_locked(std::string_view revision);
 
   SlideStoreSeams seams_;
   std::mutex load_mutex_;
-  std::mutex store_mutex_;  // guards the three members below
+  std::mutex store_mutex_;  // guards the members below
   std::list<DeckRevisionPtr> revisions_;
+  std::uint64_t revision_bytes_ = 0;
+  // Revisions drawn from one-slide reads (never loaded), most recent first, at most kMaxRevisions.
+  std::list<std::string> pictured_;
   std::list<CachedPicture> pictures_;
   std::uint64_t cached_bytes_ = 0;
+  std::function<void()> after_work_;
 };
 
 // The process's store, created empty on first use.

@@ -141,7 +141,7 @@ TEST(PreviewSlideStore, WidthsAreClampedAndShareTheirCacheEntry) {
   }
 }
 
-TEST(PreviewSlideStore, AFifthDeckEvictsTheFirstWhoseCachedPictureStillAnswers) {
+TEST(PreviewSlideStore, AFifthDeckEvictsTheFirstAndItsPictures) {
   CountingStore c;
   const auto first = c.store.load(deck_bytes(2, "first"));
   ASSERT_TRUE(first);
@@ -150,10 +150,77 @@ TEST(PreviewSlideStore, AFifthDeckEvictsTheFirstWhoseCachedPictureStillAnswers) 
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(c.store.load(deck_bytes(1, "later" + std::to_string(i))));
   EXPECT_EQ(c.store.revision_count(), kMaxRevisions);
   EXPECT_EQ(c.store.find(id), nullptr);
-  EXPECT_TRUE(c.store.render(id, 0, 200));
-  EXPECT_EQ(c.store.render(id, 1, 200).error(), "that revision of the presentation is no longer loaded");
-  // Loading the same bytes again gives the same id.
+  EXPECT_EQ(c.store.cached_pictures(), 0u);
+  EXPECT_EQ(c.store.cached_bytes(), 0u);
+  for (std::uint64_t index : {0u, 1u}) {
+    EXPECT_EQ(c.store.render(id, index, 200).error(), "that revision of the presentation is no longer loaded");
+  }
+  // Loading the same bytes again gives the same id, and its pictures are drawn again.
   EXPECT_EQ((*c.store.load(deck_bytes(2, "first")))->summary.id, id);
+  EXPECT_TRUE(c.store.render(id, 0, 200));
+}
+
+// An assistant's loop: edit the deck, then look at its slide again. Only the current revisions'
+// pictures stay, however many revisions went before.
+TEST(PreviewSlideStore, ADeckEditedAndLookedAtAgainAndAgainKeepsOnlyItsCurrentRevisionsPictures) {
+  struct Case {
+    const char* name;
+    bool one_slide;  // drawn by render_one from a one-slide read, no revision loaded
+  };
+  for (const Case& k : {Case{"loaded", false}, Case{"one slide", true}}) {
+    CountingStore c;
+    std::vector<std::shared_ptr<const std::string>> drawn;
+    for (int round = 0; round < 40; ++round) {
+      const std::string bytes = deck_bytes(2, "round" + std::to_string(round));
+      base::Result<SlidePicture> picture = base::fail("not drawn");
+      if (k.one_slide) {
+        picture = c.store.render_one(bytes, 0, 320);
+      } else {
+        auto deck = c.store.load(bytes);
+        ASSERT_TRUE(deck) << deck.error();
+        picture = c.store.render((*deck)->summary.id, 0, 320);
+      }
+      ASSERT_TRUE(picture) << k.name << " " << round << ": " << picture.error();
+      drawn.push_back(picture->png);
+    }
+    std::uint64_t current = 0;
+    for (std::size_t i = drawn.size() - kMaxRevisions; i < drawn.size(); ++i) current += drawn[i]->size();
+    EXPECT_EQ(c.store.cached_pictures(), kMaxRevisions) << k.name;
+    EXPECT_EQ(c.store.cached_bytes(), current) << k.name;
+    EXPECT_EQ(c.store.revision_count(), k.one_slide ? 0u : kMaxRevisions) << k.name;
+    std::uint64_t loaded = 0;
+    if (!k.one_slide) {
+      for (int round = 40 - static_cast<int>(kMaxRevisions); round < 40; ++round) {
+        loaded += deck_bytes(2, "round" + std::to_string(round)).size();
+      }
+    }
+    EXPECT_EQ(c.store.revision_bytes(), loaded) << k.name;
+    // The latest revision's picture is still answered from the cache.
+    const int renders = c.renders;
+    auto again = k.one_slide ? c.store.render_one(deck_bytes(2, "round39"), 0, 320)
+                             : c.store.render(revision_id(deck_bytes(2, "round39")), 0, 320);
+    ASSERT_TRUE(again) << k.name;
+    EXPECT_EQ(again->png.get(), drawn.back().get()) << k.name;
+    EXPECT_EQ(c.renders, renders) << k.name;
+  }
+}
+
+TEST(PreviewSlideStore, TheAfterWorkHookRunsAfterReadsAndDrawingsButNotCacheHits) {
+  CountingStore c;
+  int calls = 0;
+  c.store.set_after_work([&calls] { ++calls; });
+  const std::string bytes = deck_bytes(2);
+  auto deck = c.store.load(bytes);
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(calls, 1) << "a read";
+  ASSERT_TRUE(c.store.load(bytes));
+  EXPECT_EQ(calls, 1) << "a revision already loaded";
+  ASSERT_TRUE(c.store.render((*deck)->summary.id, 0, 200));
+  EXPECT_EQ(calls, 2) << "a drawing";
+  ASSERT_TRUE(c.store.render((*deck)->summary.id, 0, 200));
+  EXPECT_EQ(calls, 2) << "a cache hit";
+  EXPECT_FALSE(c.store.load("not a package"));
+  EXPECT_EQ(calls, 2) << "nothing read";
 }
 
 TEST(PreviewSlideStore, DrawingErrorsNameTheSlideCountedFromOne) {
