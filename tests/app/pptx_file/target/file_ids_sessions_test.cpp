@@ -166,6 +166,19 @@ TEST_F(FileTargetIds, RefusalsAndTheRecentFilesLookup) {
     EXPECT_EQ(refused.error().status, 400);
     EXPECT_EQ(refused.error().message, slides::pptx_local_path_check(bad).error());
   }
+  // Each refusal stands on one line, whatever the path holds.
+  const std::string odd_dir = (home_.home() / "a\nb").string();
+  std::filesystem::create_directories(odd_dir);
+  const std::string escaped_dir = (home_.home() / "a\\nb").string();
+  const struct {
+    std::string path, text;
+  } one_line[] = {
+      {"decks/\tq1.pptx", "file_path must be absolute; got decks/\\tq1.pptx."},
+      {odd_dir + "/q1.docx", escaped_dir + "/q1.docx is not a .pptx file."},
+      {odd_dir + ".pptx", escaped_dir + ".pptx is not a file."},
+  };
+  std::filesystem::create_directories(odd_dir + ".pptx");
+  for (const auto& c : one_line) EXPECT_EQ(slides::pptx_local_path_check(c.path).error(), c.text);
 }
 
 using FileTargetSessions = FileTargetFixture;
