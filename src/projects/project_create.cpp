@@ -224,7 +224,8 @@ base::Status markdown_file_create(const fs::path& path, const fs::path* root) {
 base::Result<Json> project_create_file(const platform::AppHandle& app, std::string_view file_path,
                                        const std::optional<std::string>& template_text) {
   const fs::path path{std::string(file_path)};
-  if (!path.is_absolute()) return base::fail(fmt::format("file_path must be absolute; got {}.", file_path));
+  if (!path.is_absolute())
+    return base::fail(fmt::format("file_path must be absolute; got {}.", base::escape_control_chars(file_path)));
   return create_office_file(app, path, template_text, nullptr, {});
 }
 

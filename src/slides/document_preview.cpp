@@ -27,9 +27,11 @@ std::string extension_of(std::string_view path) { return documents::path_extensi
 
 // The checks of a workbook, Word document or Markdown path: absolute, existing, a regular file.
 base::Result<std::string> other_document_check(std::string_view path) {
-  if (!path.starts_with('/')) return base::fail(fmt::format("file_path must be absolute; got {}.", path));
+  if (!path.starts_with('/'))
+    return base::fail(fmt::format("file_path must be absolute; got {}.", base::escape_control_chars(path)));
   auto canonical = BASE_TRY(projects::canonical_existing_path(path));
-  if (!regular_file_exists(canonical)) return base::fail(fmt::format("{} is not a file.", path));
+  if (!regular_file_exists(canonical))
+    return base::fail(fmt::format("{} is not a file.", base::escape_control_chars(path)));
   return canonical;
 }
 
@@ -81,10 +83,13 @@ base::Result<ContentFacts> read_content_facts(const std::string& path, std::stri
 }  // namespace
 
 base::Result<std::string> pptx_local_path_check(std::string_view path) {
-  if (!path.starts_with('/')) return base::fail(fmt::format("file_path must be absolute; got {}.", path));
-  if (extension_of(path) != "pptx") return base::fail(fmt::format("{} is not a .pptx file.", path));
+  if (!path.starts_with('/'))
+    return base::fail(fmt::format("file_path must be absolute; got {}.", base::escape_control_chars(path)));
+  if (extension_of(path) != "pptx")
+    return base::fail(fmt::format("{} is not a .pptx file.", base::escape_control_chars(path)));
   auto canonical = BASE_TRY(projects::canonical_existing_path(path));
-  if (!regular_file_exists(canonical)) return base::fail(fmt::format("{} is not a file.", path));
+  if (!regular_file_exists(canonical))
+    return base::fail(fmt::format("{} is not a file.", base::escape_control_chars(path)));
   return canonical;
 }
 

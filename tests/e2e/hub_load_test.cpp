@@ -217,6 +217,37 @@ std::uint64_t rss_kib_of(pid_t pid) {
   return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 6, nullptr, 10);
 }
 
+// What the real client got while a crowd held the Hub: kRequests requests, one each 100 ms, with the
+// real extension connecting at every kExtensionEvery-th.
+constexpr int kRequests = 100;
+constexpr int kExtensionEvery = 10;
+struct RealClient {
+  int answered = 0;
+  int connected = 0;
+  std::string refused;  // the statuses of the other answers (0: closed without an answer)
+};
+RealClient serve_real_client(const e2e::LocalApi& api, const std::string& bridge_token) {
+  RealClient out;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto sent = SteadyClock::now();
+    const e2e::HttpAnswer answer = api.call("GET", "/mcp/windows");
+    if (answer.status == 200) {
+      ++out.answered;
+    } else {
+      out.refused += " " + std::to_string(answer.status);
+    }
+    if (i % kExtensionEvery == 0) {
+      auto peer = testing::FakeBridgePeer::connect(api.port, {.path = "/mcp/browser/ws", .origin = std::nullopt});
+      if (peer) {
+        peer->send("hello", testing::FakeBridgePeer::extension_hello(bridge_token, "profile-" + std::to_string(i)));
+        if (peer->expect("hello_ok")) ++out.connected;
+      }
+    }
+    std::this_thread::sleep_until(sent + 100ms);
+  }
+  return out;
+}
+
 TEST(HubLoad, SlowClientsAndSilentSocketsLeaveTheRealClientAnswered) {
   const LoadSize size = load_size();
   const std::uint64_t limit = base::raise_open_file_limit();
@@ -352,22 +383,9 @@ TEST(HubLoad, TricklingBodiesUnderALowDescriptorLimitLeaveTheRealClientAndTheExt
   const auto crowded = SteadyClock::now() + 30s;
   while (tokenless.open_now() + uploads.open_now() < clients && SteadyClock::now() < crowded)
     std::this_thread::sleep_for(50ms);
-  int answered = 0;
-  int connected = 0;
-  constexpr int kRequests = 100;
-  constexpr int kExtensionEvery = 10;
-  for (int i = 0; i < kRequests; ++i) {
-    const auto sent = SteadyClock::now();
-    if (api->call("GET", "/mcp/windows").status == 200) ++answered;
-    if (i % kExtensionEvery == 0) {
-      auto peer = testing::FakeBridgePeer::connect(api->port, {.path = "/mcp/browser/ws", .origin = std::nullopt});
-      if (peer) {
-        peer->send("hello", testing::FakeBridgePeer::extension_hello(bridge_token, "profile-" + std::to_string(i)));
-        if (peer->expect("hello_ok")) ++connected;
-      }
-    }
-    std::this_thread::sleep_until(sent + 100ms);
-  }
+  const RealClient real = serve_real_client(*api, bridge_token);
+  const int answered = real.answered;
+  const int connected = real.connected;
   std::cout << "[load] " << clients << " trickling bodies under " << nofile << " descriptors: " << answered << " of "
             << kRequests << " requests answered, the extension connected " << connected << " of "
             << kRequests / kExtensionEvery << "; clients held " << tokenless.open_now() + uploads.open_now()
@@ -412,28 +430,10 @@ TEST(HubLoad, PipeliningNonReadersUnderALowDescriptorLimitLeaveTheRealClientAndT
   const auto filling = SteadyClock::now();
   while (crowd.stalled_now() < places && SteadyClock::now() < filling + 60s) std::this_thread::sleep_for(50ms);
   const auto fill_s = std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - filling).count();
-  int answered = 0;
-  std::string refused;  // the statuses of the others (0: closed without an answer)
-  int connected = 0;
-  constexpr int kRequests = 100;
-  constexpr int kExtensionEvery = 10;
-  for (int i = 0; i < kRequests; ++i) {
-    const auto sent = SteadyClock::now();
-    const e2e::HttpAnswer answer = api->call("GET", "/mcp/windows");
-    if (answer.status == 200) {
-      ++answered;
-    } else {
-      refused += " " + std::to_string(answer.status);
-    }
-    if (i % kExtensionEvery == 0) {
-      auto peer = testing::FakeBridgePeer::connect(api->port, {.path = "/mcp/browser/ws", .origin = std::nullopt});
-      if (peer) {
-        peer->send("hello", testing::FakeBridgePeer::extension_hello(bridge_token, "profile-" + std::to_string(i)));
-        if (peer->expect("hello_ok")) ++connected;
-      }
-    }
-    std::this_thread::sleep_until(sent + 100ms);
-  }
+  const RealClient real = serve_real_client(*api, bridge_token);
+  const int answered = real.answered;
+  const std::string& refused = real.refused;
+  const int connected = real.connected;
   std::cout << "[load] " << kClients << " pipelining non-readers under " << nofile << " descriptors: " << answered << " of "
             << kRequests << " requests answered, the extension connected " << connected << " of "
             << kRequests / kExtensionEvery << "; clients held " << crowd.open_now() << " (opened " << crowd.reopened()

@@ -23,6 +23,8 @@ std::unexpected<ApiFailure> api_refusal(std::string message) {
 
 std::optional<ApiFailure> write_failure_refusal(std::string_view message, std::string_view path,
                                                 std::string_view instead) {
+  // A file that could not be read (the deck a commit edits, say) is no folder refusing a write.
+  if (base::ascii_lower(message).starts_with("could not read ")) return std::nullopt;
   const auto ends_with = [&](int err) { return message.ends_with(base::errno_text(err)); };
   std::string why;
   if (ends_with(EROFS)) {

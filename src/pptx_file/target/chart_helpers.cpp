@@ -99,8 +99,10 @@ void pptx_release_unnamed_part(PptxPackage& package, std::string_view slide_part
   if (!rels || !slide_text) return;
   const std::string slide(*slide_text);
   for (const EditorRelationship& rel : *rels) {
-    // An Id that another shape of the slide still names stays.
-    if (rel.external || rel.target != part || slide.find("\"" + rel.id + "\"") != std::string::npos) continue;
+    // An Id that another shape of the slide still names (in either quote) stays.
+    const bool named = slide.find("\"" + rel.id + "\"") != std::string::npos ||
+                       slide.find("'" + rel.id + "'") != std::string::npos;
+    if (rel.external || rel.target != part || named) continue;
     (void)office::pptx_remove_relationship(package, slide_part, rel.id);
   }
   if (!part_still_named(package, part)) office::pptx_remove_part(package, part);

@@ -229,45 +229,45 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
   }
 }
 
-std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsigned depth) {
+namespace {
+
+// The first run property (of a defRPr or rPr, depth first) that `read` gives within the
+// search depth.
+template <class Read>
+auto find_run_property(const PptxXmlElement& element, unsigned depth, const Read& read) -> decltype(read(element)) {
   if (depth > kChartTextSearchDepth) return std::nullopt;
   for (const PptxXmlNode& n : element.children) {
     const PptxXmlElement* c = n.element();
     if (!c) continue;
     if (pptx_xml_is_named(*c, "defRPr") || pptx_xml_is_named(*c, "rPr")) {
-      if (const auto sz = pptx_xml_attr_f64(*c, "sz"); sz && *sz > 0) return std::clamp(*sz / 100.0, 1.0, 400.0);
+      if (auto found = read(*c)) return found;
     }
-    if (auto found = chart_find_font_size(*c, depth + 1)) return found;
+    if (auto found = find_run_property(*c, depth + 1, read)) return found;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsigned depth) {
+  return find_run_property(element, depth, [](const PptxXmlElement& props) -> std::optional<double> {
+    if (const auto sz = pptx_xml_attr_f64(props, "sz"); sz && *sz > 0) return std::clamp(*sz / 100.0, 1.0, 400.0);
+    return std::nullopt;
+  });
 }
 
 std::optional<bool> chart_find_bold(const PptxXmlElement& element, unsigned depth) {
-  if (depth > kChartTextSearchDepth) return std::nullopt;
-  for (const PptxXmlNode& n : element.children) {
-    const PptxXmlElement* c = n.element();
-    if (!c) continue;
-    if (pptx_xml_is_named(*c, "defRPr") || pptx_xml_is_named(*c, "rPr")) {
-      if (const auto b = pptx_xml_attr_opt_bool(*c, "b")) return b;
-    }
-    if (auto found = chart_find_bold(*c, depth + 1)) return found;
-  }
-  return std::nullopt;
+  return find_run_property(element, depth,
+                           [](const PptxXmlElement& props) { return pptx_xml_attr_opt_bool(props, "b"); });
 }
 
 std::optional<model::Color> chart_find_text_color(const PptxXmlElement& element, unsigned depth) {
-  if (depth > kChartTextSearchDepth) return std::nullopt;
-  for (const PptxXmlNode& n : element.children) {
-    const PptxXmlElement* c = n.element();
-    if (!c) continue;
-    if (pptx_xml_is_named(*c, "defRPr") || pptx_xml_is_named(*c, "rPr")) {
-      if (const auto fill = chart_read_shape_fill(c)) {
-        if (const auto* solid = std::get_if<model::SolidFill>(&*fill)) return solid->color;
-      }
+  return find_run_property(element, depth, [](const PptxXmlElement& props) -> std::optional<model::Color> {
+    if (const auto fill = chart_read_shape_fill(&props)) {
+      if (const auto* solid = std::get_if<model::SolidFill>(&*fill)) return solid->color;
     }
-    if (auto found = chart_find_text_color(*c, depth + 1)) return found;
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 std::optional<std::string> chart_read_title_text(const PptxXmlElement& title) {

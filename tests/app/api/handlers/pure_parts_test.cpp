@@ -173,6 +173,8 @@ TEST(WriteFailureRefusal, ReadOnlyFullAndForbiddenFoldersAreSaidInTheToolsWords)
   }
   EXPECT_FALSE(write_failure_refusal("could not create /d/x: " + base::errno_text(EIO), "/d/x", instead));
   EXPECT_FALSE(write_failure_refusal("failed to lock pending mcp exports", "/d/x", instead));
+  // A file that could not be read is no folder that cannot be written.
+  EXPECT_FALSE(write_failure_refusal("Could not read /d/x.pptx: " + base::errno_text(EACCES), "/d/x.pptx", instead));
 }
 
 }  // namespace

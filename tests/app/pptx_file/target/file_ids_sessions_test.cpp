@@ -113,6 +113,29 @@ TEST(FileTargetHelpers, RemovingAShapeThatIsNotThereChangesNothing) {
   EXPECT_TRUE(pptx_find_picture(package, 257, 5).has_value());
 }
 
+// A relationship the slide still names, in either quote XML allows, stays with its part.
+TEST(FileTargetHelpers, ReleasingAPartKeepsWhatTheSlideStillNames) {
+  PptxPackage package = *pptx_package_open(deck_bytes());
+  const auto picture = pptx_find_picture(package, 256, 4);
+  ASSERT_TRUE(picture.has_value());
+  const std::string slide_part = picture->picture.slide_part;
+  const std::string media = *picture->picture.media;
+  std::string slide(*pptx_package_text(package, slide_part));
+  const std::string named = "r:embed=\"rId2\"";
+  ASSERT_NE(slide.find(named), std::string::npos);
+  pptx_release_unnamed_part(package, slide_part, media);
+  EXPECT_TRUE(pptx_package_bytes(package, media).has_value());
+  slide.replace(slide.find(named), named.size(), "r:embed='rId2'");
+  pptx_package_put(package, slide_part, slide);
+  pptx_release_unnamed_part(package, slide_part, media);
+  EXPECT_TRUE(pptx_package_bytes(package, media).has_value());
+  EXPECT_TRUE(pptx_find_picture(package, 256, 4).has_value());
+  slide.replace(slide.find("r:embed='rId2'"), 14, "r:embed=\"rId9\"");
+  pptx_package_put(package, slide_part, slide);
+  pptx_release_unnamed_part(package, slide_part, media);
+  EXPECT_FALSE(pptx_package_bytes(package, media).has_value()) << "nothing names it any more";
+}
+
 TEST(FileTargetHelpers, PowerPointOwnerFile) {
   testing::TempHome home;
   const fs::path deck = home.home() / "q1.pptx";
@@ -166,6 +189,19 @@ TEST_F(FileTargetIds, RefusalsAndTheRecentFilesLookup) {
     EXPECT_EQ(refused.error().status, 400);
     EXPECT_EQ(refused.error().message, slides::pptx_local_path_check(bad).error());
   }
+  // Each refusal stands on one line, whatever the path holds.
+  const std::string odd_dir = (home_.home() / "a\nb").string();
+  std::filesystem::create_directories(odd_dir);
+  const std::string escaped_dir = (home_.home() / "a\\nb").string();
+  const struct {
+    std::string path, text;
+  } one_line[] = {
+      {"decks/\tq1.pptx", "file_path must be absolute; got decks/\\tq1.pptx."},
+      {odd_dir + "/q1.docx", escaped_dir + "/q1.docx is not a .pptx file."},
+      {odd_dir + ".pptx", escaped_dir + ".pptx is not a file."},
+  };
+  std::filesystem::create_directories(odd_dir + ".pptx");
+  for (const auto& c : one_line) EXPECT_EQ(slides::pptx_local_path_check(c.path).error(), c.text);
 }
 
 using FileTargetSessions = FileTargetFixture;
