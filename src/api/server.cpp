@@ -100,6 +100,19 @@ class ConnectionPlaces {
     wait_locked(place);
   }
 
+  // The connection's answer waits to be taken: a new turn, so that of the connections waiting,
+  // one whose client has just been answered is the last to give its place away (one that does
+  // not read keeps the turn its answer began). False when it was given away already.
+  bool answer_waits(const std::shared_ptr<Place>& place) {
+    std::lock_guard lock(mutex_);
+    if (place->evicted) return false;
+    if (!place->held) return true;
+    leave_locked(place);
+    place->turn = ++turn_;
+    wait_locked(place);
+    return true;
+  }
+
   // The connection receives a part of its request or waits for its answer to be taken
   // (`waiting`), or no longer does: while it does, its place may be given away, in the turn its
   // request began. False when it was given away already (the connection is then closing).
@@ -185,6 +198,7 @@ class ConnectionSlot {
 
   // Whether the connection still has its place (false: it went to a newer connection).
   bool receiving(bool yes) { return places_ == nullptr || places_->set_waiting(place_, yes); }
+  bool answering() { return places_ == nullptr || places_->answer_waits(place_); }
   void waits_again() {
     if (places_) places_->waits_again(place_);
   }
@@ -423,9 +437,9 @@ class Connection {
   // Writes an answer that the client must keep taking: each part of it within the write time of
   // the last (a client that reads nothing holds its connection no longer than that). While the
   // answer waits to be taken the connection's place may go to a newer connection, in the turn
-  // its request began. False when the answer was not written whole.
+  // the answer began. False when the answer was not written whole.
   base::Task<bool> write_answer(http::response<http::string_body>& res) {
-    if (!slot_.receiving(true)) co_return false;
+    if (!slot_.answering()) co_return false;
     http::response_serializer<http::string_body> serializer(res);
     boost::system::error_code ec;
     while (!ec && !serializer.is_done()) {
