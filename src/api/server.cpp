@@ -44,11 +44,11 @@ bool concerns_one_connection(const boost::system::error_code& ec) {
 }
 
 // The connections one listener serves at once. When it serves as many as it may, a new
-// connection takes the place of the one whose request has waited longest to arrive whole or its
-// answer to be taken (a connection that never finishes its head or its body, one idle between
-// requests, or one that does not read what it asked for), so that slow clients cannot keep a
-// client that sends its request at once from being served; a connection whose request is being
-// handled is never closed for another. With none waiting, the new one is closed at once. A
+// connection takes the place of the one whose answer has waited longest to be taken (a client
+// that does not read what it asked for), else of the one whose request has waited longest to
+// arrive whole (a connection that never finishes its head or its body, or one idle between
+// requests), so that slow clients cannot keep a client that sends its request at once from being
+// served; a connection whose request is being handled is never closed for another. With none waiting, the new one is closed at once. A
 // connection handed to a WebSocket route no longer counts.
 class ConnectionPlaces {
  public:
@@ -60,6 +60,7 @@ class ConnectionPlaces {
     // Under the mutex of the places:
     std::uint64_t turn = 0;  // when its current request (or its wait for one) began
     bool waiting = false;    // may be given away: its request is not in whole, or its answer not taken
+    bool answering = false;  // what it waits for is its answer to be taken
     bool held = true;        // counts against the bound
     bool evicted = false;    // its place went to a newer connection
   };
@@ -74,10 +75,12 @@ class ConnectionPlaces {
     {
       std::lock_guard lock(mutex_);
       if (held_ >= bound_) {
-        if (waiting_.empty()) return nullptr;
-        auto oldest = waiting_.begin();
+        // A connection that does not take its answers goes before one whose request is on its way.
+        auto& from = answers_.empty() ? waiting_ : answers_;
+        if (from.empty()) return nullptr;
+        auto oldest = from.begin();
         evicted = std::move(oldest->second);
-        waiting_.erase(oldest);
+        from.erase(oldest);
         evicted->waiting = false;
         evicted->held = false;
         evicted->evicted = true;
@@ -97,6 +100,7 @@ class ConnectionPlaces {
     if (place->evicted || !place->held) return;
     leave_locked(place);
     place->turn = ++turn_;
+    place->answering = false;
     wait_locked(place);
   }
 
@@ -109,6 +113,7 @@ class ConnectionPlaces {
     if (!place->held) return true;
     leave_locked(place);
     place->turn = ++turn_;
+    place->answering = true;
     wait_locked(place);
     return true;
   }
@@ -140,10 +145,10 @@ class ConnectionPlaces {
  private:
   void wait_locked(const std::shared_ptr<Place>& place) {
     place->waiting = true;
-    waiting_.emplace(place->turn, place);
+    (place->answering ? answers_ : waiting_).emplace(place->turn, place);
   }
   void leave_locked(const std::shared_ptr<Place>& place) {
-    if (place->waiting) waiting_.erase(place->turn);
+    if (place->waiting) (place->answering ? answers_ : waiting_).erase(place->turn);
     place->waiting = false;
   }
 
@@ -161,7 +166,8 @@ class ConnectionPlaces {
   std::mutex mutex_;
   std::size_t held_ = 0;
   std::uint64_t turn_ = 0;
-  std::map<std::uint64_t, std::shared_ptr<Place>> waiting_;  // by turn, oldest first
+  std::map<std::uint64_t, std::shared_ptr<Place>> waiting_;  // for their requests, by turn, oldest first
+  std::map<std::uint64_t, std::shared_ptr<Place>> answers_;  // for their answers to be taken, the same
 };
 
 // The answer a request gets at once for a Transfer-Encoding it cannot be read by, 0 when there is
