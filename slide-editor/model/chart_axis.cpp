@@ -145,6 +145,47 @@ ValueRange chart_value_range(const Chart& chart, bool secondary) {
   return std::pair{0.0, 0.0};
 }
 
+std::optional<ChartSumPastLimit> chart_sum_past_limit(const Chart& chart) {
+  const auto past = [](double v) { return !(std::fabs(v) <= kAxisValueLimit); };
+  if (chart.kind == chart_kind::kWaterfall) {
+    const std::vector<WaterfallStep> steps = chart_waterfall_steps(chart);
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+      if (past(steps[j].start) || past(steps[j].end)) return ChartSumPastLimit{ChartSumKind::kRunningTotal, j, 0};
+    }
+    return std::nullopt;
+  }
+  if (chart.kind == chart_kind::kPie || chart.kind == chart_kind::kDoughnut) {
+    for (std::size_t i = 0; i < chart.series.size(); ++i) {
+      double total = 0;
+      for (const auto& v : chart.series[i].values)
+        if (counts(v) && *v > 0) total += *v;
+      if (past(total)) return ChartSumPastLimit{ChartSumKind::kSlices, 0, i};
+    }
+    return std::nullopt;
+  }
+  const bool combo = chart.kind == chart_kind::kCombo;
+  for (const bool secondary : {false, true}) {
+    const std::vector<const ChartSeries*> on_axis = series_on_axis(chart, secondary);
+    std::size_t n = 0;
+    for (const ChartSeries* s : on_axis) n = std::max(n, s->values.size());
+    for (std::size_t j = 0; j < n; ++j) {
+      double positive = 0;
+      double negative = 0;
+      double magnitude = 0;
+      for (const ChartSeries* s : on_axis) {
+        if (j >= s->values.size() || !counts(s->values[j])) continue;
+        const double v = *s->values[j];
+        const ChartKind kind = combo ? combo_series_kind(*s) : chart.kind;
+        if (chart_kind_is_stacked(kind)) (v >= 0 ? positive : negative) += v;
+        if (chart_kind_is_percent_stacked(kind)) magnitude += std::fabs(v);
+      }
+      if (past(positive) || past(negative)) return ChartSumPastLimit{ChartSumKind::kStack, j, 0};
+      if (past(magnitude)) return ChartSumPastLimit{ChartSumKind::kPercentStack, j, 0};
+    }
+  }
+  return std::nullopt;
+}
+
 ChartAxisScale axis_nice_scale(double data_low, double data_high, const ValueAxisSettings& settings,
                                std::uint32_t max_ticks, bool pad) {
   const std::optional<double> fixed_min = fixed_setting(settings.min);

@@ -40,6 +40,19 @@ struct SeriesStats {
   bool operator==(const SeriesStats&) const = default;
 };
 
+// The first sum of a chart's data that passes kAxisValueLimit in magnitude: a stack of a
+// category (100 % stacks: the magnitudes it shares out), a waterfall's running total at a step,
+// or the slices of a pie or doughnut series. `index` is the category or step; `series` the
+// series of slices.
+enum class ChartSumKind : std::uint8_t { kStack, kPercentStack, kRunningTotal, kSlices };
+struct ChartSumPastLimit {
+  ChartSumKind kind = ChartSumKind::kStack;
+  std::size_t index = 0;
+  std::size_t series = 0;
+  bool operator==(const ChartSumPastLimit&) const = default;
+};
+std::optional<ChartSumPastLimit> chart_sum_past_limit(const Chart& chart);
+
 std::optional<ChartAxisScale> chart_value_axis_scale(const Chart& chart, bool secondary, std::uint32_t max_ticks);
 ValueRange chart_value_range(const Chart& chart, bool secondary);
 std::vector<const ChartSeries*> series_on_axis(const Chart& chart, bool secondary);

@@ -74,7 +74,7 @@ std::string megabytes_text(std::size_t bytes) {
 
 std::string hub_body_too_large_text(std::size_t bytes) {
   return "refused: this call's data is " + megabytes_text(bytes) + " (" + std::to_string(bytes) +
-         " bytes) and Hub takes at most " + megabytes_text(kHubBodyCap) + " (" + std::to_string(kHubBodyCap) +
+         " bytes) and the Hub takes at most " + megabytes_text(kHubBodyCap) + " (" + std::to_string(kHubBodyCap) +
          " bytes) in one call; keep texts such as titles and labels short, pass large chart data as a file "
          "(chart_data_path) or split it over several calls";
 }
@@ -451,7 +451,7 @@ base::Result<Json> hub_read_reply(const app::HttpResponse& reply, std::string_vi
   } else if (auth) {
     diagnostics = true;
   } else if (reply.status == 413) {
-    guidance = " Hub takes at most " + megabytes_text(kHubBodyCap) + " (" + std::to_string(kHubBodyCap) +
+    guidance = "; the Hub takes at most " + megabytes_text(kHubBodyCap) + " (" + std::to_string(kHubBodyCap) +
                " bytes) in one call; pass large data as a file (chart_data_path) or split it over several calls.";
   } else if (base::ascii_lower(body).find("not connected") != std::string::npos) {
     guidance =

@@ -9,6 +9,7 @@
 #include "documents/builtin_docs.h"
 #include "pages/chart_marks.h"
 #include "pages/json_fields.h"
+#include "pages/chart_drawing.h"
 #include "slide-editor/model/chart_axis.h"
 
 namespace pelnor::pages {
@@ -1031,12 +1032,73 @@ OpOutcome apply_to(Json& document, std::string_view op, const Json& args) {
 
 }  // namespace
 
-// Every operation works on a copy: a refused one leaves the document as it was.
+namespace {
+
+// The first sum of the drawn data past what the value scale can draw (stacks of a category,
+// waterfall running totals, pie slices), as the drawing sums it.
+std::optional<quarvelin::model::ChartSumPastLimit> sum_past_limit(const Json& document) {
+  if (!document.is_object() || !document.contains("chartType")) return std::nullopt;
+  const ModelChart model = chart_model_of(document);
+  if (base::json::string_member(document, "chartType") == "stackedArea100") {
+    // Drawn as shares of each category's total, which must be finite to share out.
+    const ChartTable table = chart_table_of(document);
+    for (std::size_t c = 0; c < table.categories.size(); ++c) {
+      double total = 0;
+      for (std::size_t i : model.drawn)
+        if (i < table.series.size() && c < table.series[i].values.size() && table.series[i].values[c])
+          total += std::abs(*table.series[i].values[c]);
+      if (!(total <= quarvelin::model::kAxisValueLimit))
+        return quarvelin::model::ChartSumPastLimit{quarvelin::model::ChartSumKind::kPercentStack, c, 0};
+    }
+  }
+  return quarvelin::model::chart_sum_past_limit(model.chart);
+}
+
+std::string sum_refusal(std::string_view op, const Json& document, const quarvelin::model::ChartSumPastLimit& past) {
+  using quarvelin::model::ChartSumKind;
+  const ChartTable table = chart_table_of(document);
+  const auto category = [&](std::size_t j) {
+    return j < table.categories.size() ? "\"" + table.categories[j] + "\"" : "number " + std::to_string(j + 1);
+  };
+  std::string what;
+  switch (past.kind) {
+    case ChartSumKind::kStack:
+      what = "the stacked values of category " + category(past.index) + " add up";
+      break;
+    case ChartSumKind::kPercentStack:
+      what = "the values of category " + category(past.index) + " add up (as magnitudes, to share out 100 %)";
+      break;
+    case ChartSumKind::kRunningTotal:
+      what = "the running total at step " + category(past.index) + " comes";
+      break;
+    case ChartSumKind::kSlices: {
+      const auto model = chart_model_of(document);
+      const std::size_t i = past.series;
+      what = "the slices of series " +
+             (i < model.chart.series.size() ? "\"" + model.chart.series[i].name + "\"" : std::to_string(i + 1)) +
+             " add up";
+      break;
+    }
+  }
+  return std::string(op) + ": " + what +
+         " to more than a chart can draw (values and their sums are limited to -1e307 .. 1e307); "
+         "use a smaller unit (thousands, millions), or fewer values in one stack";
+}
+
+}  // namespace
+
+// Every operation works on a copy: a refused one leaves the document as it was. Data whose
+// sums the scale cannot draw is refused, unless the document held it already (an edit of its
+// styling still goes through).
 OpOutcome chart_document_apply(Json& document, std::string_view op, const Json& raw_args) {
   const Json args = raw_args.is_object() ? raw_args : Json::object();
   Json working = document;
   OpOutcome outcome = apply_to(working, op, args);
-  if (outcome.ok) document = std::move(working);
+  if (!outcome.ok) return outcome;
+  if (auto past = sum_past_limit(working); past && past != sum_past_limit(document)) {
+    return OpOutcome::failed(sum_refusal(op, working, *past));
+  }
+  document = std::move(working);
   return outcome;
 }
 

@@ -159,7 +159,7 @@ TEST_F(HubClientTest, ReplyGuidance) {
       {500, R"({"refused":"x"})", "HTTP 500 Internal Server Error from /mcp/wait_ready?label=a&t=5: {\"refused\":\"x\"}"},
       {413, "Failed to buffer the request body: length limit exceeded",
        "HTTP 413 Payload Too Large from /mcp/wait_ready?label=a&t=5: Failed to buffer the request body: length limit "
-       "exceeded Hub takes at most 2.0 MB (2097152 bytes) in one call; pass large data as a file (chart_data_path) or "
+       "exceeded; the Hub takes at most 2.0 MB (2097152 bytes) in one call; pass large data as a file (chart_data_path) or "
        "split it over several calls."},
   };
   for (const auto& c : cases) {
@@ -215,7 +215,7 @@ TEST_F(HubClientTest, ABodyPastTheHubsCapIsRefusedUnsentWithTheCap) {
   const Json big{{"title", std::string(5 * 1024 * 1024, 'x')}};
   auto refused = rt.block_on(hub_post_json(*client, port, "/mcp/op", big));
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("refused: this call's data is 5.0 MB (5242892 bytes) and Hub takes at most "
+  EXPECT_TRUE(refused.error().starts_with("refused: this call's data is 5.0 MB (5242892 bytes) and the Hub takes at most "
                                           "2.0 MB (2097152 bytes) in one call;"))
       << refused.error();
   EXPECT_NE(refused.error().find("chart_data_path"), std::string::npos) << refused.error();

@@ -471,6 +471,86 @@ TEST(ChartPageDrawing, HugeValuesAreDrawnToScaleUpToTheLimitAndRefusedPastIt) {
   EXPECT_NE(refused.error.find("limited to -1e307 .. 1e307"), std::string::npos) << refused.error;
 }
 
+// Sums the scale cannot draw (stacks, running totals, slices) are refused at input, naming the
+// category or step where they pass the limit, on create and on every edit that changes them.
+TEST(ChartPageDrawing, SumsPastTheValueLimitAreRefusedNamingWhereTheyPassIt) {
+  const auto spec = [](const std::string& type, std::size_t series, const std::vector<double>& values) {
+    Json s = Json::object();
+    s["type"] = type;
+    s["categories"] = Json::array();
+    for (std::size_t c = 0; c < values.size(); ++c) s["categories"].push_back("Step" + std::to_string(c + 1));
+    s["series"] = Json::array();
+    for (std::size_t i = 0; i < series; ++i)
+      s["series"].push_back(Json{{"name", "S" + std::to_string(i + 1)}, {"values", values}});
+    return s;
+  };
+  struct Case {
+    std::string type;
+    std::size_t series;
+    std::vector<double> values;
+    const char* named;  // nullptr: drawn
+  };
+  const std::vector<Case> cases = {
+      {"stackedBar", 20, {1e307, 5e306}, "category \"Step1\""},
+      {"stackedArea", 20, {5e306, 1e307}, "category \"Step1\""},
+      {"stackedBar", 1, {1e307, 1e307}, nullptr},
+      {"stackedBar", 2, {1e300, -1e300}, nullptr},
+      {"waterfall", 1, std::vector<double>(20, 1e307), "step \"Step2\""},
+      {"waterfall", 3, {4e306, 0}, "step \"Step1\""},  // several series run as their sums
+      {"waterfall", 1, {1e307, -1e307, 1e307}, nullptr},
+      {"stackedBar100", 20, {1e307, 1}, "category \"Step1\""},
+      {"stackedArea100", 20, {1, 1e307}, "category \"Step2\""},
+      {"stackedBar100", 2, {1e300, 3e300}, nullptr},
+      {"pie", 1, std::vector<double>(20, 1e307), "series \"S1\""},
+      {"clusteredBar", 20, {1e307, 5e306}, nullptr},
+  };
+  for (const Case& c : cases) {
+    Json doc = nullptr;
+    const OpOutcome made = chart_document_apply(doc, "create", spec(c.type, c.series, c.values));
+    if (!c.named) {
+      ASSERT_TRUE(made.ok) << c.type << ": " << made.error;
+      auto drawn = chart_draw(doc, {});
+      EXPECT_TRUE(drawn.has_value()) << c.type;
+      continue;
+    }
+    EXPECT_FALSE(made.ok) << c.type;
+    EXPECT_TRUE(doc.is_null()) << c.type;
+    EXPECT_EQ(made.error.find("create: "), 0u) << made.error;
+    EXPECT_NE(made.error.find(c.named), std::string::npos) << made.error;
+    EXPECT_NE(made.error.find("limited to -1e307 .. 1e307"), std::string::npos) << made.error;
+  }
+
+  // Ordinary large values stack and draw to scale.
+  const Json large = chart("stackedBar", R"({"categories":["A","B"],"series":[{"name":"S1","values":[1e300,1e300]},
+    {"name":"S2","values":[1e300,0]}]})");
+  auto drawn = chart_draw(large, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  std::vector<double> heights;
+  for (const auto& b : drawn->layout.boxes)
+    if (b.kind == quarvelin::render::ChartBoxKind::bar && b.box.height() > 1) heights.push_back(b.box.height());
+  ASSERT_EQ(heights.size(), 3u);
+
+  // Edits that make the sums: a new type, new data, a whole document, a series shown again.
+  Json doc = nullptr;
+  ASSERT_TRUE(chart_document_apply(doc, "create", spec("clusteredBar", 20, {1e307, 5e306})).ok);
+  const Json before = doc;
+  const OpOutcome retyped = chart_document_apply(doc, "edit", Json{{"type", "stackedBar"}});
+  EXPECT_FALSE(retyped.ok);
+  EXPECT_EQ(retyped.error.find("edit: the stacked values of category \"Step1\""), 0u) << retyped.error;
+  EXPECT_EQ(doc, before);
+  Json stacked = chart("stackedBar");
+  Json data = spec("stackedBar", 20, {1, 1e307});
+  data.erase("type");
+  const OpOutcome edited = chart_document_apply(stacked, "edit", data);
+  EXPECT_FALSE(edited.ok);
+  EXPECT_NE(edited.error.find("category \"Step2\""), std::string::npos) << edited.error;
+  Json whole = before;
+  whole["chartType"] = "stackedBar";
+  const OpOutcome replaced = chart_document_apply(stacked, "set_chart_data", Json{{"chart_data", whole}});
+  EXPECT_FALSE(replaced.ok);
+  EXPECT_EQ(replaced.error.find("set_chart_data: "), 0u) << replaced.error;
+}
+
 TEST(ChartPageDrawing, ALongTitleIsWrappedTheSameWayWithAndWithoutASubtitle) {
   const std::string title =
       R"("title":"Quarterly revenue of every region and every product line, before and after the restructuring of 2025")";
