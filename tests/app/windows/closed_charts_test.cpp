@@ -101,10 +101,15 @@ TEST_F(ClosedCharts, GiveBackTheirRecordsAndTheirMemory) {
     EXPECT_FALSE(state()->mcp_chart_data.lock_ignoring_poison()->contains(label)) << label;
     EXPECT_FALSE(state()->boot_payloads.lock_ignoring_poison()->contains(label)) << label;
   }
-  // Most of it: what stays is the fonts' and the allocator's own.
+  // Most of it: what stays is the fonts' and the allocator's own. (The address sanitizer's
+  // allocator holds freed memory back on purpose, so there the records alone are checked.)
+#if defined(__SANITIZE_ADDRESS__)
+  (void)before, (void)opened, (void)closed;
+#else
   EXPECT_LT(closed - before, (opened - before) / 2)
       << "resident " << before << " MB before, " << opened << " MB with the charts open, " << closed
       << " MB after closing them";
+#endif
 }
 
 TEST_F(ClosedCharts, KeepTheResultsOfTheLastThousandOnly) {
