@@ -23,8 +23,11 @@ using render::ChartRect;
 
 // Two boxes collide when they share more than this in both directions (canvas pixels).
 constexpr double kOverlapSlack = 1.0;
-// The most colliding pairs counted; past them the answers say there are more.
+// The most colliding pairs counted of each pair of nouns (category labels with data labels, data
+// labels with data labels, ...); past them the answers say there are more.
 constexpr std::size_t kCollisionsCounted = 10000;
+// The most candidate pairs of each pair of nouns looked at (boxes that meet along the sweep).
+constexpr std::size_t kCandidatesExamined = 4'000'000;
 // Texts quoted in a check's summaries are cut to this many characters.
 constexpr std::size_t kQuoteChars = 40;
 
@@ -181,6 +184,21 @@ std::vector<std::string> region_ids(const render::ChartLayout& layout, const Mod
   return out;
 }
 
+// What a box is, in words: singular and plural.
+struct Noun {
+  std::string_view one, many;
+  bool operator==(const Noun&) const = default;
+  auto operator<=>(const Noun&) const = default;
+};
+Noun noun_of(const ChartLayoutBox& b) {
+  if (b.kind == ChartBoxKind::tick_label) {
+    for (const TickNoun& t : kTickNouns)
+      if (t.axis == b.axis) return {t.noun, t.plural};
+  }
+  const BoxKindInfo& info = info_of(b.kind);
+  return {info.noun, info.plural};
+}
+
 // ---- Collisions ---------------------------------------------------------------------------
 
 double overlap_area(const ChartRect& a, const ChartRect& b) {
@@ -226,52 +244,117 @@ bool takes_part(const ChartLayoutBox& b) { return is_text(b) || is_overlay_area(
 // else its box.
 const ChartRect& judged(const ChartLayoutBox& b) { return is_text(b) && !b.ink.empty() ? b.ink : b.box; }
 
+// The two nouns of a collision in the order its group names them.
+std::pair<Noun, Noun> noun_pair(Noun a, Noun b) {
+  if (b.many < a.many) std::swap(a, b);
+  return {a, b};
+}
+
 // The colliding pairs, each once (a before b in drawing order), found by a sweep along the axis
-// on which the boxes are sparser, up to `limit` pairs: a picture of thousands of texts drawn
-// over one another has millions, and what it needs said is that they collide.
+// on which the boxes are sparser, for each pair of the nouns of the boxes up to `limit` pairs: a
+// picture of thousands of texts drawn over one another has millions, and what it needs said is
+// which of them collide. Each pair of nouns also stops after `examined` candidates, so boxes that
+// meet along the sweep but not across it cost a bounded time.
 struct Collisions {
   std::vector<Overlap> pairs;
-  bool capped = false;  // more pairs collide than were counted
+  std::vector<std::pair<Noun, Noun>> capped;  // more pairs of these nouns collide than were counted
+  bool capped_for(const std::pair<Noun, Noun>& nouns) const {
+    return std::find(capped.begin(), capped.end(), nouns) != capped.end();
+  }
 };
 
-Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCollisionsCounted) {
-  std::vector<std::size_t> order;
+Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCollisionsCounted,
+                      std::size_t examined = kCandidatesExamined) {
+  // The boxes taking part, by noun, with what kinds of box each noun holds.
+  struct Members {
+    Noun noun;
+    std::vector<std::size_t> boxes;
+    bool text = false, overlay = false, mark = false, covers = false;
+  };
+  std::vector<Members> groups;
   double along_x = 0, along_y = 0;
   ChartRect span;
+  bool any = false;
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
     const ChartLayoutBox& b = layout.boxes[i];
     if (!takes_part(b) || judged(b).empty()) continue;
     const ChartRect& r = judged(b);
-    span = order.empty() ? r
-                         : ChartRect{std::min(span.x0, r.x0), std::min(span.y0, r.y0), std::max(span.x1, r.x1),
-                                     std::max(span.y1, r.y1)};
+    span = !any ? r
+                : ChartRect{std::min(span.x0, r.x0), std::min(span.y0, r.y0), std::max(span.x1, r.x1),
+                            std::max(span.y1, r.y1)};
+    any = true;
     along_x += r.width(), along_y += r.height();
-    order.push_back(i);
+    const Noun noun = noun_of(b);
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const Members& m) { return m.noun == noun; });
+    if (g == groups.end()) g = groups.insert(groups.end(), Members{noun, {}});
+    g->boxes.push_back(i);
+    g->text = g->text || is_text(b);
+    g->overlay = g->overlay || is_overlay_area(b);
+    g->mark = g->mark || is_mark(b);
+    g->covers = g->covers || (b.kind == ChartBoxKind::text_box && !is_text(b)) ||
+                b.kind == ChartBoxKind::annotation_label;
   }
   // How many boxes a box's extent meets on average, along each axis: sweep the lesser.
   const bool by_x = along_x / std::max(span.width(), 1.0) <= along_y / std::max(span.height(), 1.0);
-  const auto lo = [by_x](const ChartRect& r) { return by_x ? r.x0 : r.y0; };
-  const auto hi = [by_x](const ChartRect& r) { return by_x ? r.x1 : r.y1; };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const double pa = lo(judged(layout.boxes[a])), pb = lo(judged(layout.boxes[b]));
-    return pa < pb || (pa == pb && a < b);
-  });
+  const auto lo = [&](std::size_t i) { return by_x ? judged(layout.boxes[i]).x0 : judged(layout.boxes[i]).y0; };
+  const auto hi = [&](std::size_t i) { return by_x ? judged(layout.boxes[i]).x1 : judged(layout.boxes[i]).y1; };
+  for (Members& g : groups) {
+    std::sort(g.boxes.begin(), g.boxes.end(), [&](std::size_t a, std::size_t b) {
+      const double pa = lo(a), pb = lo(b);
+      return pa < pb || (pa == pb && a < b);
+    });
+  }
+  // Whether any box of one noun may collide with any of the other (may_collide, by noun).
+  const auto may_meet = [](const Members& a, const Members& b) {
+    return (a.text && b.text) || (a.overlay && (b.text || b.overlay)) || (b.overlay && a.text) ||
+           (a.covers && b.mark) || (b.covers && a.mark);
+  };
   Collisions out;
-  for (std::size_t i = 0; i < order.size() && !out.capped; ++i) {
-    const ChartLayoutBox& a = layout.boxes[order[i]];
-    const ChartRect& ra = judged(a);
-    for (std::size_t j = i + 1; j < order.size(); ++j) {
-      const ChartLayoutBox& b = layout.boxes[order[j]];
-      const ChartRect& rb = judged(b);
-      if (lo(rb) >= hi(ra) - kOverlapSlack) break;
-      if (!may_collide(a, b)) continue;
-      if (const double area = overlap_area(ra, rb); area > 0) {
-        if (out.pairs.size() == limit) {
-          out.capped = true;
-          break;
-        }
-        out.pairs.push_back({std::min(order[i], order[j]), std::max(order[i], order[j]), area});
+  for (std::size_t ga = 0; ga < groups.size(); ++ga) {
+    for (std::size_t gb = ga; gb < groups.size(); ++gb) {
+      const Members& A = groups[ga];
+      const Members& B = groups[gb];
+      if (!may_meet(A, B)) continue;
+      std::size_t counted = 0, tried = 0;
+      bool stopped = false;
+      // One candidate: a starts no later than b along the sweep.
+      const auto visit = [&](std::size_t a, std::size_t b) {
+        if (++tried > examined) return !(stopped = true);
+        const ChartLayoutBox& ba = layout.boxes[a];
+        const ChartLayoutBox& bb = layout.boxes[b];
+        if (!may_collide(ba, bb)) return true;
+        const double area = overlap_area(judged(ba), judged(bb));
+        if (!(area > 0)) return true;
+        if (counted == limit) return !(stopped = true);
+        ++counted;
+        out.pairs.push_back({std::min(a, b), std::max(a, b), area});
+        return true;
+      };
+      if (ga == gb) {
+        for (std::size_t i = 0; i < A.boxes.size() && !stopped; ++i)
+          for (std::size_t j = i + 1; j < A.boxes.size() && !stopped; ++j) {
+            if (lo(A.boxes[j]) >= hi(A.boxes[i]) - kOverlapSlack) break;
+            visit(A.boxes[i], A.boxes[j]);
+          }
+      } else {
+        // Each pair once: from the one that starts first along the sweep (ties from A).
+        const auto sweep = [&](const Members& first, const Members& second, bool ties) {
+          std::size_t from = 0;
+          for (std::size_t i = 0; i < first.boxes.size() && !stopped; ++i) {
+            const std::size_t a = first.boxes[i];
+            while (from < second.boxes.size() &&
+                   (ties ? lo(second.boxes[from]) < lo(a) : lo(second.boxes[from]) <= lo(a)))
+              ++from;
+            for (std::size_t j = from; j < second.boxes.size() && !stopped; ++j) {
+              if (lo(second.boxes[j]) >= hi(a) - kOverlapSlack) break;
+              visit(a, second.boxes[j]);
+            }
+          }
+        };
+        sweep(A, B, true);
+        sweep(B, A, false);
       }
+      if (stopped && counted > 0) out.capped.push_back(noun_pair(A.noun, B.noun));
     }
   }
   std::sort(out.pairs.begin(), out.pairs.end(),
@@ -512,21 +595,6 @@ std::string quoted(const std::string& text) {
   return "\"" + one + "\"";
 }
 
-// What a box is, in words: singular and plural.
-struct Noun {
-  std::string_view one, many;
-  bool operator==(const Noun&) const = default;
-  auto operator<=>(const Noun&) const = default;
-};
-Noun noun_of(const ChartLayoutBox& b) {
-  if (b.kind == ChartBoxKind::tick_label) {
-    for (const TickNoun& t : kTickNouns)
-      if (t.axis == b.axis) return {t.noun, t.plural};
-  }
-  const BoxKindInfo& info = info_of(b.kind);
-  return {info.noun, info.plural};
-}
-
 std::string counted(std::size_t n, const Noun& noun) {
   return std::to_string(n) + " " + std::string(n == 1 ? noun.one : noun.many);
 }
@@ -625,8 +693,10 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout, boo
         std::vector<std::size_t> boxes = g.members;
         std::sort(boxes.begin(), boxes.end());
         boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
-        return counted(boxes.size(), noun_of(layout.boxes[g.members.front()])) + " collide (" + overlaps +
-               "); first: " + g.first;
+        const Noun noun = noun_of(layout.boxes[g.members.front()]);
+        const std::string boxes_said = capped ? std::to_string(boxes.size()) + " or more " + std::string(noun.many)
+                                              : counted(boxes.size(), noun);
+        return boxes_said + " collide (" + overlaps + "); first: " + g.first;
       }
       return overlaps + " of " + std::string(k.a.many) + " with " + std::string(k.b.many) + "; first: " + g.first;
     }
@@ -694,11 +764,70 @@ LegendLeftOut legend_left_out_names(const ChartRecord& document, const ModelChar
   return out;
 }
 
+// What a count of overlaps says when it stopped for some pairs of nouns.
+std::string counting_stopped(const Collisions& found) {
+  std::string which;
+  for (std::size_t i = 0; i < found.capped.size(); ++i) {
+    const auto& [a, b] = found.capped[i];
+    which += (i == 0 ? "" : i + 1 == found.capped.size() ? " and " : ", ") + std::string(a.many) + " with " +
+             std::string(b.many);
+  }
+  return "counts at most " + std::to_string(kCollisionsCounted) +
+         " overlapping pairs of each kind of box with each: more pairs of " + which + " overlap than were counted";
+}
+
 }  // namespace
 
 Json chart_check_report(const Json& document, const Drawing& drawing) {
   return chart_check_report(chart_record_of(document), drawing);
 }
+
+namespace {
+
+// How many category labels a drawing drew of how many categories, and how many of them were
+// shortened.
+struct CategoryLabelCount {
+  std::size_t drawn = 0, total = 0, shortened = 0;
+  std::uint32_t every = 1;
+};
+std::optional<CategoryLabelCount> category_label_count(const render::ChartLayout& layout) {
+  if (!layout.category_axis) return std::nullopt;
+  CategoryLabelCount out;
+  out.total = layout.category_axis->bands.size();
+  out.every = std::max<std::uint32_t>(layout.category_labels_every, 1);
+  for (const ChartLayoutBox& b : layout.boxes) {
+    if (b.kind != ChartBoxKind::tick_label || b.axis != ChartAxisId::category || !is_text(b)) continue;
+    ++out.drawn;
+    if (!b.point || *b.point >= out.total) continue;
+    std::string text = b.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    const std::string& name = layout.category_axis->bands[*b.point].label;
+    if (text != name && text.find("\u2026") != std::string::npos && name.find(text) == std::string::npos)
+      ++out.shortened;
+  }
+  return out;
+}
+
+std::string ordinal(std::uint32_t n) {
+  const std::string_view suffix = n % 100 >= 11 && n % 100 <= 13 ? "th"
+                                  : n % 10 == 1                  ? "st"
+                                  : n % 10 == 2                  ? "nd"
+                                  : n % 10 == 3                  ? "rd"
+                                                                 : "th";
+  return std::to_string(n) + std::string(suffix);
+}
+
+// Labels thinned for want of room, after `subject` ("label", "category label is"): "only every
+// 2nd label drawn for want of room (20 of 40)".
+std::string thinned_text(const render::ChartLayout& layout, std::string_view subject) {
+  std::string out = "only every " + ordinal(layout.category_labels_every) + " " + std::string(subject) +
+                    " drawn for want of room";
+  if (const auto n = category_label_count(layout); n && n->total > 0)
+    out += " (" + std::to_string(n->drawn) + " of " + std::to_string(n->total) + ")";
+  return out;
+}
+
+}  // namespace
 
 std::optional<std::string> category_label_fit_note(const ChartRecord& document, const render::ChartLayout& layout) {
   using render::ChartLabelFitDrawn;
@@ -710,7 +839,14 @@ std::optional<std::string> category_label_fit_note(const ChartRecord& document, 
                                                               : ChartLabelFitDrawn::flat;
   const ChartLabelFitDrawn drawn = layout.category_labels_drawn;
   const bool thinned = layout.category_labels_every > 1;
-  if (drawn == wanted && !thinned && !layout.category_labels_shortened) return std::nullopt;
+  if (thinned || layout.category_labels_shortened) {
+    // Drawn in part or shortened: said whatever fit was drawn.
+  } else if (drawn == wanted || (wanted == ChartLabelFitDrawn::wrapped && drawn == ChartLabelFitDrawn::flat)) {
+    // As asked, or wrapping where needed on labels that fit level and whole: nothing fell back.
+    // (Turns and rows asked for are drawn whenever the axis can draw them, so labels level
+    // then are a fit the axis does not draw.)
+    return std::nullopt;
+  }
   std::string how;
   switch (drawn) {
     case ChartLabelFitDrawn::none:
@@ -722,18 +858,25 @@ std::optional<std::string> category_label_fit_note(const ChartRecord& document, 
       break;
     case ChartLabelFitDrawn::staggered: how = "set in two alternating rows"; break;
   }
-  if (thinned) {
-    const std::uint32_t n = layout.category_labels_every;
-    const std::string_view suffix = n % 100 >= 11 && n % 100 <= 13 ? "th"
-                                    : n % 10 == 1                  ? "st"
-                                    : n % 10 == 2                  ? "nd"
-                                    : n % 10 == 3                  ? "rd"
-                                                                   : "th";
-    how += ", only every " + std::to_string(n) + std::string(suffix) + " label shown";
-  }
+  if (thinned) how += ", " + thinned_text(layout, "label");
   if (layout.category_labels_shortened) how += ", some shortened with \u201c\u2026\u201d";
   return "overflowStrategy \"" + *asked + "\" did not fit the category labels as asked: they were " + how;
 }
+
+namespace {
+
+// check_chart's word on the category labels: a fit that fell back, and labels left out or
+// shortened for want of room whatever fit was asked for.
+std::optional<std::string> category_labels_note(const ChartRecord& document, const render::ChartLayout& layout) {
+  if (auto fit = category_label_fit_note(document, layout)) return fit;
+  const bool thinned = layout.category_labels_every > 1;
+  if (!thinned && !layout.category_labels_shortened) return std::nullopt;
+  std::string note = thinned ? thinned_text(layout, "category label is") : "some category labels are";
+  if (layout.category_labels_shortened) note += std::string(thinned ? ", some" : "") + " shortened with \u201c\u2026\u201d";
+  return note;
+}
+
+}  // namespace
 
 Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   const render::ChartLayout& layout = drawing.layout;
@@ -785,10 +928,10 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   for (const Overlap& o : found.pairs) {
     const ChartLayoutBox& a = layout.boxes[o.a];
     const ChartLayoutBox& b = layout.boxes[o.b];
-    Noun na = noun_of(a), nb = noun_of(b);
+    const Noun na = noun_of(a), nb = noun_of(b);
     const bool swap = nb.many < na.many;
-    if (swap) std::swap(na, nb);
-    Group& g = issues.group({IssueKind::collision, na, nb}, info_of(a.kind).prominent || info_of(b.kind).prominent);
+    const auto [first_noun, second_noun] = noun_pair(na, nb);
+    Group& g = issues.group({IssueKind::collision, first_noun, second_noun}, info_of(a.kind).prominent || info_of(b.kind).prominent);
     if (g.count++ == 0) {
       const std::size_t first = swap ? o.b : o.a, second = swap ? o.a : o.b;
       g.first = described(layout.boxes[first], ids[first]) + " with " + described(layout.boxes[second], ids[second]) +
@@ -817,11 +960,8 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
               {"notMeasuredWhy", {{"illegalBreaks", "the chart has no axis breaks: this page draws none"}}},
               {"largestFreeRect", largest_free_rect(occupancy, drawing)},
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
-  if (found.capped) {
-    report["countsNote"] = "collisions stops at " + std::to_string(found.pairs.size()) +
-                           ": more pairs of boxes overlap than were counted";
-  }
-  if (auto note = category_label_fit_note(document, layout)) report["categoryLabels"] = *note;
+  if (!found.capped.empty()) report["countsNote"] = "collisions " + counting_stopped(found);
+  if (auto note = category_labels_note(document, layout)) report["categoryLabels"] = *note;
   const std::vector<Group> groups = std::move(issues).sorted();
   std::size_t total = 0;
   for (const Group& g : groups) total += g.count;
@@ -834,7 +974,9 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
       const Group& g = groups[i];
       Json entry{{"issue", info_of(g.key.kind).name},
                  {"count", g.count},
-                 {"summary", group_summary(g, layout, found.capped && g.key.kind == IssueKind::collision)}};
+                 {"summary", group_summary(g, layout,
+                                           g.key.kind == IssueKind::collision &&
+                                               found.capped_for({g.key.a, g.key.b}))}};
       if (!g.regions.empty()) entry["regions"] = g.regions;
       list.push_back(std::move(entry));
       shown += g.count;
@@ -1045,6 +1187,10 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
   }
   out["freeSpace"] = free_space_json(Occupancy(drawing, document), drawing, request);
   if (layout.legend_entries_left_out > 0) out["legendLeftOut"] = legend_left_out(document, built, layout);
+  if (const auto n = category_label_count(layout)) {
+    out["categoryLabels"] =
+        Json{{"drawn", n->drawn}, {"total", n->total}, {"every", n->every}, {"shortened", n->shortened}};
+  }
   // What the lists of bands, regions and overlaps share.
   const std::size_t fixed = wire_bytes(out) + kLayoutReserveBytes;
   const std::size_t room = budget > fixed ? budget - fixed : 0;
@@ -1102,10 +1248,7 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
                        {"segments", segments},
                        {"dataLabels", data_labels},
                        {"overlaps", found.pairs.size()}};
-  if (found.capped) {
-    out["countsNote"] = "overlaps stops at " + std::to_string(found.pairs.size()) +
-                        ": more pairs of boxes overlap than were counted";
-  }
+  if (!found.capped.empty()) out["countsNote"] = "overlaps " + counting_stopped(found);
 
   std::vector<std::string> omitted;
   if (!request.include_segments && segments > 0)

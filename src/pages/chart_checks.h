@@ -5,9 +5,10 @@
 //   over the plot) and legend entries left out, of colliding and unreadable text (too small, or
 //   with characters drawn as empty boxes), and of degenerate series (no values, or nothing of
 //   them in the picture), at most a dozen issue groups (the worst first, each naming its first
-//   case), what was not measured, how the category labels fell back from the fit asked for, and
-//   the largest free rectangle of the plot; a few kilobytes whatever the chart. Texts are
-//   judged on their ink, and colliding pairs are counted up to a bound.
+//   case), what was not measured, how the category labels fell back from the fit asked for and
+//   how many were left out for want of room, and the largest free rectangle of the plot; a few
+//   kilobytes whatever the chart. Texts are judged on their ink, and colliding pairs are counted
+//   up to a bound for each pair of the kinds of box involved.
 //   get_chart_layout: the geometry its tool description names (canvas, plot area, margins, axis
 //   mappings, regions with stable ids and pixel and normalised boxes, overlaps, free space with
 //   an occupancy grid), the legend entries left out, data marks and data labels when asked;
@@ -42,7 +43,8 @@ base::json::Json chart_check_report(const base::json::Json& document, const Draw
 
 // What a reply says when the category labels were not drawn as the domain axis's
 // overflowStrategy asks (a fit that fell back to another, labels thinned or shortened); nothing
-// when they were, when no strategy is set, or when the drawing does not say how they were drawn.
+// when they were, when "wrap" found them fitting level and whole, when no strategy is set, or
+// when the drawing does not say how they were drawn.
 std::optional<std::string> category_label_fit_note(const ChartRecord& document,
                                                    const quarvelin::render::ChartLayout& layout);
 
@@ -57,7 +59,8 @@ struct LayoutRequest {
 LayoutRequest layout_request_of(const base::json::Json& args);
 
 // {"canvas", "plotArea", "margins", "axisMapping", "regions", "overlaps", "freeSpace", "counts",
-//  "countsNote"?, "legendLeftOut"?: {"count", "shown", "entries"}, "omitted"?, "summarised"?}.
+//  "countsNote"?, "legendLeftOut"?: {"count", "shown", "entries"},
+//  "categoryLabels"?: {"drawn", "total", "every", "shortened"}, "omitted"?, "summarised"?}.
 base::json::Json chart_layout_report(const ChartRecord& document, const Drawing& drawing,
                                      const LayoutRequest& request = {});
 base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing,

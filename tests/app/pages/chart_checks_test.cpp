@@ -473,6 +473,40 @@ TEST(ChartPageChecks, AFitThatFellBackSaysToWhat) {
   }
 }
 
+// Labels that fit level and whole needed no wrapping: asking for it is no fallback.
+TEST(ChartPageChecks, WrapOnLabelsThatFitSaysNothing) {
+  Json doc = chart("clusteredBar",
+                   Json{{"categories", {"California", "Texas", "Florida", "New York", "North Carolina", "Massachusetts",
+                                        "Pennsylvania"}},
+                        {"series", {{{"name", "Sales"}, {"values", {7, 6, 5, 4, 3, 2, 1}}}}}}
+                       .dump());
+  doc = with_op(doc, "set_layout", Json{{"orientation", "horizontal"}});
+  doc = with_op(doc, "configure_axes", Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"wrap"}]})"));
+  const Drawing d = drawn(doc);
+  ASSERT_EQ(d.layout.category_labels_drawn, render::ChartLabelFitDrawn::flat);
+  ASSERT_EQ(d.layout.category_labels_every, 1u);
+  EXPECT_EQ(category_label_fit_note(chart_record_of(doc), d.layout), std::nullopt);
+  EXPECT_FALSE(chart_check_report(doc, d).contains("categoryLabels"));
+}
+
+// Labels left out for want of room are said, with how many were drawn, whatever fit was asked.
+TEST(ChartPageChecks, CategoryLabelsLeftOutForWantOfRoomAreSaid) {
+  Json doc = chart("clusteredBar", Json{{"categories", categories_of(40, "Region")},
+                                        {"series", {{{"name", "Sales"}, {"values", values_of(40)}}}}}
+                                       .dump());
+  doc = with_op(doc, "set_layout", Json{{"orientation", "horizontal"}});
+  const Drawing d = drawn(doc);
+  ASSERT_EQ(d.layout.category_labels_every, 2u);
+  const Json report = chart_check_report(doc, d);
+  const std::string note = report.value("categoryLabels", "");
+  EXPECT_NE(note.find("only every 2nd category label is drawn for want of room (20 of 40)"), std::string::npos)
+      << report.dump(2);
+  EXPECT_EQ(report["ok"], true) << "thinning is the fit's last resort, not a fault";
+  const Json layout = chart_layout_report(doc, d);
+  EXPECT_EQ(layout["categoryLabels"], (Json{{"drawn", 20}, {"total", 40}, {"every", 2}, {"shortened", 0}}))
+      << layout["categoryLabels"].dump();
+}
+
 // null and "automatic" return the labels to the default fit.
 TEST(ChartPageChecks, NoStrategyReturnsToTheDefaultFit) {
   const Json plain = long_line(120);
@@ -488,6 +522,37 @@ TEST(ChartPageChecks, NoStrategyReturnsToTheDefaultFit) {
 }
 
 // ---- Bounded cost ------------------------------------------------------------------------------
+
+// Colliding pairs are counted up to a bound for each pair of nouns: a crowd of one kind that
+// passes it leaves the other crowds counted and named, each saying it was counted in part.
+TEST(ChartPageChecks, EachGroupPastTheBoundIsStillNamed) {
+  const Json doc = chart("line");
+  Drawing d = drawn(doc);
+  // Two crowds of 200 texts drawn over one another, clear of the chart's own: 19,900 pairs each.
+  const auto crowd = [&](render::ChartBoxKind kind, render::ChartAxisId axis, double y) {
+    for (int i = 0; i < 200; ++i) {
+      render::ChartLayoutBox b;
+      b.kind = kind;
+      b.axis = axis;
+      b.text = "label " + std::to_string(i);
+      b.box = b.room = {2, y, 40, y + 8};
+      d.layout.boxes.push_back(std::move(b));
+    }
+  };
+  crowd(render::ChartBoxKind::tick_label, render::ChartAxisId::category, 2);
+  crowd(render::ChartBoxKind::data_label, render::ChartAxisId::none, 20);
+  const Json report = chart_check_report(doc, d);
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_NE(issue_with(report, "collision", {"200 or more category labels collide", "10000 or more overlaps"}),
+            nullptr)
+      << report.dump(2);
+  EXPECT_NE(issue_with(report, "collision", {"200 or more data labels collide", "10000 or more overlaps"}), nullptr)
+      << report.dump(2);
+  const std::string note = report.value("countsNote", "");
+  EXPECT_NE(note.find("category labels with category labels"), std::string::npos) << note;
+  EXPECT_NE(note.find("data labels with data labels"), std::string::npos) << note;
+}
+
 
 // Ten thousand labels drawn whole overlap in tens of millions of pairs: the check stops counting
 // them and answers quickly, and the layout's answer keeps its budget as the wire carries it.
