@@ -174,12 +174,18 @@ std::optional<std::string> title_of(const Json& document) {
   return title;
 }
 
-// The events a chart window's page answers.
-bool page_event(const std::string& name) {
-  static constexpr std::string_view kNames[] = {
-      "halvestrom:mcp-op",         "halvestrom:mcp-export-png",   "halvestrom:mcp-save-png",
-      "halvestrom:mcp-export-svg", "halvestrom:mcp-apply-chart", "halvestrom:request-save-before-close"};
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+// Whether `value` has a member `key`, at any depth (the reader bounds the depth).
+bool names_member(const Json& value, std::string_view key) {
+  if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      if (name == key || names_member(member, key)) return true;
+    }
+  } else if (value.is_array()) {
+    for (const auto& element : value) {
+      if (names_member(element, key)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -192,7 +198,7 @@ class ChartPage::Observer final : public platform::PageObserver {
   void on_event(const std::string& label, const std::string& event, const Json& payload) override {
     // The broadcasts every window gets (the hub status of every chart among them) are not the
     // page's: they are neither copied nor queued.
-    if (!page_event(event)) return;
+    if (!handler_for(event)) return;
     auto page = page_.lock();
     if (!page) return;
     // Taken up later on the loop's thread, never inside the emit that reached the page.
@@ -356,36 +362,31 @@ void ChartPage::closed(const std::string& label) {
   if (last_drawing_ && last_drawing_->label == label) last_drawing_.reset();
 }
 
-void ChartPage::event(const std::string& label, const std::string& name, const Json& payload) {
-  std::weak_ptr<ChartPage> weak = weak_from_this();
-  // Each piece of work runs on the pool with the page kept alive by its caller.
-  const auto work = [&](auto method) -> Work {
-    return [weak, label, payload, method]() -> Answer {
-      auto p = weak.lock();
-      if (!p) return {};
-      return method(*p, label, payload);
-    };
+ChartPage::Handler ChartPage::handler_for(std::string_view name) {
+  using Label = const std::string&;
+  static constexpr std::pair<std::string_view, Handler> kHandlers[] = {
+      {"halvestrom:mcp-op", [](ChartPage& p, Label l, const Json& a) { return p.run_op(l, a); }},
+      {"halvestrom:mcp-export-png", [](ChartPage& p, Label l, const Json& a) { return p.export_png(l, a, false); }},
+      {"halvestrom:mcp-save-png", [](ChartPage& p, Label l, const Json& a) { return p.export_png(l, a, true); }},
+      {"halvestrom:mcp-export-svg", [](ChartPage& p, Label l, const Json& a) { return p.export_svg(l, a); }},
+      {"halvestrom:mcp-apply-chart", [](ChartPage& p, Label l, const Json& a) { return p.apply_chart(l, a); }},
+      {"halvestrom:request-save-before-close", [](ChartPage& p, Label l, const Json&) { return p.save_before_close(l); }},
   };
-  if (name == "halvestrom:mcp-op") {
-    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json& a) { return p.run_op(l, a); }));
+  for (const auto& [event, handler] : kHandlers) {
+    if (event == name) return handler;
   }
-  if (name == "halvestrom:mcp-export-png") {
-    return enqueue(label,
-                   work([](ChartPage& p, const std::string& l, const Json& a) { return p.export_png(l, a, false); }));
-  }
-  if (name == "halvestrom:mcp-save-png") {
-    return enqueue(label,
-                   work([](ChartPage& p, const std::string& l, const Json& a) { return p.export_png(l, a, true); }));
-  }
-  if (name == "halvestrom:mcp-export-svg") {
-    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json& a) { return p.export_svg(l, a); }));
-  }
-  if (name == "halvestrom:mcp-apply-chart") {
-    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json& a) { return p.apply_chart(l, a); }));
-  }
-  if (name == "halvestrom:request-save-before-close") {
-    return enqueue(label, work([](ChartPage& p, const std::string& l, const Json&) { return p.save_before_close(l); }));
-  }
+  return nullptr;
+}
+
+void ChartPage::event(const std::string& label, const std::string& name, const Json& payload) {
+  const Handler handler = handler_for(name);
+  if (!handler) return;
+  // The work runs on the pool with the page kept alive by its caller.
+  enqueue(label, [weak = weak_from_this(), label, payload, handler]() -> Answer {
+    auto p = weak.lock();
+    if (!p) return {};
+    return handler(*p, label, payload);
+  });
 }
 
 void ChartPage::report_changed(const std::string& label, const Json& document,
@@ -443,7 +444,7 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
         const ModelChart built = chart_model_of(record);
         // A layout or an axis fit that the drawing could not keep says what it drew instead.
         std::optional<std::string> fit_note;
-        if (op == "set_layout" || base::json::write(args).find("overflowStrategy") != std::string::npos)
+        if (op == "set_layout" || names_member(args, "overflowStrategy"))
           fit_note = category_label_fit_note(record, (*drawn)->layout);
         for (const std::optional<std::string>& note : {built.note, fit_note}) {
           if (!note) continue;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/json.h"
 #include "pages/chart_drawing.h"
@@ -71,6 +72,9 @@ class ChartPage : public std::enable_shared_from_this<ChartPage> {
   void loaded(const std::string& label);
   void closed(const std::string& label);
   void event(const std::string& label, const std::string& name, const base::json::Json& payload);
+  // The work of an event the page answers; nothing for the others (broadcasts to every window).
+  using Handler = Answer (*)(ChartPage&, const std::string& label, const base::json::Json& payload);
+  static Handler handler_for(std::string_view name);
   Answer run_op(const std::string& label, const base::json::Json& payload);
   Answer export_png(const std::string& label, const base::json::Json& payload, bool save);
   Answer export_svg(const std::string& label, const base::json::Json& payload);
