@@ -14,7 +14,7 @@ using base::json::Json;
 
 // Every text of the tool list that differs from the catalogue's, read as "where the catalogue
 // says `part`, this build says `build`".
-constexpr std::array<BuildTextChange, 28> kTextChanges = {{
+constexpr std::array<BuildTextChange, 35> kTextChanges = {{
     // Local decks are read and written by Hub itself: there is no editor page to open them in.
     {"list_charts", "",
      "With file_path, a local .pptx is read through Hub's slide editor; change its charts with file_call "
@@ -67,6 +67,30 @@ constexpr std::array<BuildTextChange, 28> kTextChanges = {{
      "a .docx next to the original.",
      "A .xlsx, .docx, .doc, .odt or .rtf file_path is registered the same way, with no slide count and no picture: "
      "this build has no editor to show it in."},
+    // The chart page's answers: what its check and layout carry beyond the catalogue's words.
+    {"check_chart", "", "ok=true means nothing was found.",
+     "ok=true means nothing was found in what was measured (not_measured lists any check not carried out). Issues "
+     "come grouped, the worst first, each naming its first case."},
+    {"get_chart_layout", "", "Segments/labels are opt-in.",
+     "Segments/labels are opt-in. A very large chart's answer summarises what would not fit under 1 MB and says so "
+     "(summarised)."},
+    // The chart renderer sets each label at one place: there is no search of candidates to explain.
+    {"explain_label_placement", "", "",
+     "DEBUG / FEEDBACK LOOP (label geometry, no pixels): where the chart renderer put each data label, tick label "
+     "and legend entry, and what it runs into. Without label_id: lists the labels (id, kind, text, the box it took "
+     "and the room it was given, overflows/wrapped/clipped) and the overlaps between texts. With label_id: that "
+     "label, the overlaps it takes part in, the bar or point a data label belongs to, and how it was placed: this "
+     "renderer puts each label at the one place its kind and label position give and weighs no candidates, so "
+     "there are no candidate counts, pick rule or scores to report. probe_x with probe_y names the labels whose box "
+     "holds that canvas point. Ids look like label:dataLabel-<column>-<series>, tick:<side>:<n> or legend:<series>. "
+     "Call wait_for_chart_ready first."},
+    {"explain_label_placement", "/properties/label_id", "",
+     "A label's id as the list gives it, e.g. label:dataLabel-2-1 (or dataLabel-2-1) or tick:bottom:0. Omit to list "
+     "all labels."},
+    {"explain_label_placement", "/properties/top_n", "",
+     "Not used: this renderer weighs no candidate places, so there are none to return."},
+    {"explain_label_placement", "/properties/probe_x", "",
+     "Optional canvas x of a point (with probe_y): the answer names the labels whose box holds it."},
     // No native dialogs.
     {"save_chart_as", "", "",
      "Trigger Save As for a chart. Refused in this build, which shows no save dialog: save_chart with file_path "
@@ -113,6 +137,14 @@ constexpr std::array<BuildTextChange, 28> kTextChanges = {{
     {"file_tools", "", "Only needed when you no longer have them. Opens the file as open_file does. ", ""},
     {"file_call", "", "Run one of the editing tools that open_file returned, on a file open in Hub's editor,",
      "Run one editing tool on a file open in Hub's editor,"},
+    // list_projects answers here; the project tools it leads to are refused.
+    {"list_projects", "",
+     "then call a project tool by its name (e.g. add_member, read_template_guide) with the project's name or folder "
+     "as `project`, or pass it as `folder` to create_presentation. The result also says how to work with project "
+     "tools.",
+     "then pass it as `folder` to create_presentation, and read and edit the project's files with your own file "
+     "tools. The project tools (by name, like add_member or read_template_guide) run in Hub's editor page, which "
+     "this build does not include, and are refused. The result also says how to work with the projects here."},
     // The project tools run in the editor page too (their leads below).
     {"get_project_settings", "", " Start here.", ""},
     {"read_template_guide", "", "as paths that open_file opens.",
@@ -144,12 +176,13 @@ constexpr std::array<BuildParagraphChange, 11> kInstructionChanges = {{
      "tools, ask the user what the deck needs, then create_presentation with file_path and the template, and fill "
      "the deck with update_presentation. Do not make a loose chart or a blank deck instead."},
     {"Project tools (by name",
-     "Project tools (by name, like add_member or read_template_guide) read and change one Hub project: its goal and "
-     "name, members and roles, chart defaults, templates and template guides, and with them the office and Markdown "
-     "tools (list_files, read_csv, read_markdown, get_project_context and the rest). They run in Hub's editor page, "
-     "which this build does not include, so each is refused at once with what works instead: list_projects lists "
-     "the projects, and your own file tools read and edit their files, Markdown too, in small edits that keep the "
-     "file's own style. Never ask the user for a folder path."},
+     "Project tools (by name, like add_member or read_template_guide), which read and change one Hub project (its "
+     "goal and name, members and roles, chart defaults, templates and template guides, and with them the office and "
+     "Markdown tools list_files, read_csv, read_markdown, get_project_context and the rest), are refused in this "
+     "build: they run in Hub's editor page, which it does not include. What works instead: list_projects lists the "
+     "projects, create_presentation with file_path makes a deck in a project's folder, inspect_presentation and "
+     "update_presentation read and edit a .pptx, and your own file tools read and edit the other files, Markdown "
+     "too, in small edits that keep the file's own style. Never ask the user for a folder path."},
     {"People are named by email", ""},
     {"get_project_context tells", ""},
     {"Markdown files of a project", ""},

@@ -46,7 +46,8 @@ std::string_view build_refusal_lead(std::string_view tool);
 void build_texts_apply(base::json::Json& list);
 
 // The instructions (built-in text and the project tools' paragraph, before the brand rewrite)
-// with this build's paragraphs.
+// with this build's paragraphs; list_projects' result ends with the project tools' paragraphs
+// passed through it too.
 std::string build_instructions_apply(std::string text);
 
 // The longer edge, in pixels, of the pictures an inspection attaches inline unless the call's

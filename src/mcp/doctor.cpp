@@ -19,7 +19,8 @@ namespace {
 using base::json::Json;
 
 constexpr std::string_view kApplicationsBinary = "/Applications/Pelnor.app/Contents/MacOS/pelnor";
-constexpr std::string_view kOpenHub = "Ask the user to open Halvestrom from the Start menu once, then retry. ";
+constexpr std::string_view kOpenHub =
+    "Ask the user to start Halvestrom once, by running `pelnor` in a terminal, then retry. ";
 constexpr std::array<std::string_view, 6> kClients = {"Claude Desktop", "Claude Code", "ChatGPT/Codex",
                                                       "Cursor",         "OpenCode",    "Antigravity"};
 

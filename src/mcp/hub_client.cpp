@@ -301,8 +301,8 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
                      "s (stage: no port file — the app is still starting, or it opened a window that is waiting for "
                      "input)";
       co_return base::fail(stage +
-                           ". Ask the user to open Halvestrom from the Start menu once, then retry. Do not launch it "
-                           "yourself." +
+                           ". Ask the user to start Halvestrom once, by running `pelnor` in a terminal, then retry. Do "
+                           "not launch it yourself." +
                            mcp_port_file_status());
     }
     if (auto port = mcp_read_port_file()) {
@@ -329,8 +329,8 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
     if (clock.now() - exited_at >= kAdoptWait) {
       co_return base::fail("Halvestrom exited " + std::to_string(elapsed_ms(clock, start)) + "ms after launch (" +
                            exit_status_text(*exit_code) +
-                           ") without serving the MCP bridge. Ask the user to open Halvestrom from the Start menu "
-                           "once, then retry. " +
+                           ") without serving the MCP bridge. Ask the user to start Halvestrom once, by running "
+                           "`pelnor` in a terminal, then retry. " +
                            mcp_port_file_status());
     }
     if (auto port = mcp_read_port_file()) {

@@ -956,8 +956,8 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
                 {"unreadable", unreadable_count},
                 {"degenerate", degenerate.size()}}},
               {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
-              {"not_measured", Json::array({"illegalBreaks"})},
-              {"notMeasuredWhy", {{"illegalBreaks", "the chart has no axis breaks: this page draws none"}}},
+              // Every check is carried out: the page draws no axis breaks, so none can be illegal.
+              {"not_measured", Json::array()},
               {"largestFreeRect", largest_free_rect(occupancy, drawing)},
               {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
   if (!found.capped.empty()) report["countsNote"] = "collisions " + counting_stopped(found);
@@ -1275,37 +1275,93 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
   return out;
 }
 
-Json chart_label_report(const Json& document, const Drawing& drawing) {
-  return chart_label_report(chart_record_of(document), drawing);
+LabelRequest label_request_of(const Json& args) {
+  LabelRequest out;
+  if (auto id = base::json::string_member(args, "label_id"); id && !base::trim(*id).empty()) {
+    out.label_id = std::string(base::trim(*id));
+  }
+  const auto x = json_field_number(args, "probe_x");
+  const auto y = json_field_number(args, "probe_y");
+  if (x && y) out.probe = std::pair{*x, *y};
+  return out;
 }
 
-Json chart_label_report(const ChartRecord& document, const Drawing& drawing) {
+base::Result<Json> chart_label_report(const Json& document, const Drawing& drawing, const LabelRequest& request) {
+  return chart_label_report(chart_record_of(document), drawing, request);
+}
+
+base::Result<Json> chart_label_report(const ChartRecord& document, const Drawing& drawing, const LabelRequest& request) {
   const render::ChartLayout& layout = drawing.layout;
   const std::vector<std::string> ids = region_ids(layout, chart_model_of(document));
   const double w = drawing.canvas_width, h = drawing.canvas_height;
-  Json labels = Json::array();
-  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
-    const ChartLayoutBox& b = layout.boxes[i];
-    if (b.kind == ChartBoxKind::data_label || b.kind == ChartBoxKind::tick_label ||
-        b.kind == ChartBoxKind::legend_entry) {
-      Json label = region_json(b, ids[i], w, h);
-      if (!b.ink.empty() && b.ink != b.box) label["ink"] = rect_json(b.ink);
-      labels.push_back(std::move(label));
+  const auto is_label = [&](std::size_t i) {
+    const ChartBoxKind kind = layout.boxes[i].kind;
+    return kind == ChartBoxKind::data_label || kind == ChartBoxKind::tick_label || kind == ChartBoxKind::legend_entry;
+  };
+  // The label asked for, by its id as the list gives it or without the "label:" of data labels.
+  std::optional<std::size_t> asked;
+  if (request.label_id) {
+    for (std::size_t i = 0; i < layout.boxes.size() && !asked; ++i) {
+      if (is_label(i) && (ids[i] == *request.label_id || ids[i] == "label:" + *request.label_id)) asked = i;
+    }
+    if (!asked) {
+      return base::fail("explain_label_placement: no label " + *request.label_id +
+                        " on this chart; call it without label_id to list the labels and their ids");
     }
   }
+  const auto label_json = [&](std::size_t i) {
+    const ChartLayoutBox& b = layout.boxes[i];
+    Json label = region_json(b, ids[i], w, h);
+    if (!b.ink.empty() && b.ink != b.box) label["ink"] = rect_json(b.ink);
+    return label;
+  };
+  Json labels = Json::array();
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+    if (is_label(i) && (!asked || *asked == i)) labels.push_back(label_json(i));
+  }
   std::vector<Overlap> texts;
-  for (const Overlap& o : collisions(layout).pairs)
-    if (is_text(layout.boxes[o.a]) && is_text(layout.boxes[o.b])) texts.push_back(o);
+  for (const Overlap& o : collisions(layout).pairs) {
+    if (!is_text(layout.boxes[o.a]) || !is_text(layout.boxes[o.b])) continue;
+    if (asked && o.a != *asked && o.b != *asked) continue;
+    texts.push_back(o);
+  }
   // Runs of neighbours in one entry, as get_chart_layout lists them.
   Json overlaps = Json::array();
   for (Json& entry : overlap_runs(texts, ids)) overlaps.push_back(std::move(entry));
-  return Json{{"labels", std::move(labels)},
-              {"overlaps", std::move(overlaps)},
-              {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},
-              {"reading",
-               "box is the space the text took, room the space the chart renderer gave it; overflows "
-               "marks a text larger than its room, wrapped one the renderer broke onto more lines; ink is "
-               "what its glyphs cover, on which overlaps and the canvas's edges are judged"}};
+  Json out{{"labels", std::move(labels)},
+           {"overlaps", std::move(overlaps)},
+           {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}},
+           {"reading",
+            "box is the space the text took, room the space the chart renderer gave it; overflows "
+            "marks a text larger than its room, wrapped one the renderer broke onto more lines; ink is "
+            "what its glyphs cover, on which overlaps and the canvas's edges are judged"}};
+  if (asked) {
+    const ChartLayoutBox& b = layout.boxes[*asked];
+    // A data label stands at the one place its label position gives beside its own mark.
+    if (b.kind == ChartBoxKind::data_label && b.point && b.series) {
+      for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+        const ChartLayoutBox& m = layout.boxes[i];
+        if (is_mark(m) && m.point == b.point && m.series == b.series) {
+          out["mark"] = region_json(m, ids[i], w, h);
+          break;
+        }
+      }
+    }
+    out["placement"] =
+        "the chart renderer puts each label at the one place its kind and label position give (beside its mark, "
+        "its tick or its legend key) and does not search other places: there are no candidates to compare";
+  }
+  if (request.probe) {
+    const auto [px, py] = *request.probe;
+    Json inside = Json::array();
+    for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+      if (!is_label(i) || (asked && *asked != i)) continue;
+      const ChartRect& r = layout.boxes[i].box;
+      if (px >= r.x0 && px <= r.x1 && py >= r.y0 && py <= r.y1) inside.push_back(ids[i]);
+    }
+    out["probe"] = Json{{"x", px}, {"y", py}, {"inLabels", std::move(inside)}};
+  }
+  return out;
 }
 
 }  // namespace pelnor::pages

@@ -18,8 +18,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/json.h"
+#include "base/result.h"
 #include "pages/chart_drawing.h"
 
 namespace pelnor::pages {
@@ -66,9 +68,22 @@ base::json::Json chart_layout_report(const ChartRecord& document, const Drawing&
 base::json::Json chart_layout_report(const base::json::Json& document, const Drawing& drawing,
                                      const LayoutRequest& request = {});
 
-// explain_label_placement: every label (data labels, tick labels, legend entries) with the box
-// its text took and the room it was given, whether it ran out of it, and what it overlaps.
-base::json::Json chart_label_report(const ChartRecord& document, const Drawing& drawing);
-base::json::Json chart_label_report(const base::json::Json& document, const Drawing& drawing);
+struct LabelRequest {
+  std::optional<std::string> label_id;              // one label, by its id as the list gives it
+  std::optional<std::pair<double, double>> probe;  // a canvas point: which labels' boxes hold it
+};
+// explain_label_placement's arguments: "label_id" (a data label's id also without its "label:"),
+// "probe_x" and "probe_y" (both finite numbers, else no probe); others are ignored.
+LabelRequest label_request_of(const base::json::Json& args);
+
+// explain_label_placement: every label (data labels, tick labels, legend entries), or the one
+// asked for, with the box its text took and the room it was given, whether it ran out of it, and
+// what it overlaps; for one label also the mark a data label belongs to and how labels are
+// placed (at one place each: the renderer has no candidates); with a probe, the labels whose box
+// holds the point. Fails, naming the id, when the chart has no label of that id.
+base::Result<base::json::Json> chart_label_report(const ChartRecord& document, const Drawing& drawing,
+                                                  const LabelRequest& request = {});
+base::Result<base::json::Json> chart_label_report(const base::json::Json& document, const Drawing& drawing,
+                                                  const LabelRequest& request = {});
 
 }  // namespace pelnor::pages

@@ -421,9 +421,15 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
         outcome = OpOutcome::fault(op + ": " + drawn.error());
       } else {
         note_size(**drawn);
-        outcome.details = op == "check_chart"        ? chart_check_report(record, **drawn)
-                          : op == "get_chart_layout" ? chart_layout_report(record, **drawn, layout_request_of(args))
-                                                     : chart_label_report(record, **drawn);
+        if (op == "check_chart") {
+          outcome.details = chart_check_report(record, **drawn);
+        } else if (op == "get_chart_layout") {
+          outcome.details = chart_layout_report(record, **drawn, layout_request_of(args));
+        } else if (auto labels = chart_label_report(record, **drawn, label_request_of(args)); labels) {
+          outcome.details = std::move(*labels);
+        } else {
+          outcome = OpOutcome::failed(labels.error());
+        }
       }
     }
   } else {

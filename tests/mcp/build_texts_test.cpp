@@ -3,6 +3,7 @@
 // no road that this build lacks, and inspect_presentation's pictures fit their longest edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/guides.h"
 #include "mcp/methods.h"
+#include "mcp/tools/chart_dispatch.h"
 #include "mcp/tools/picture_fit.h"
 #include "mcp/tools/tool_result.h"
 #include "testing/files.h"
@@ -185,6 +187,90 @@ TEST_F(BuildTexts, NoTextOffersARoadThisBuildLacks) {
   // A wrapped sentence is one sentence; a list item or a table row is a line of its own.
   EXPECT_EQ(unwrapped("A deck goes\n  through\n`file_call`.\n- item\n| row |\n\n1. step\n```json\n"),
             "A deck goes through `file_call`.\n- item\n| row |\n\n1. step\n```json\n");
+}
+
+// Every tool this build refuses, by name: the file and project tools (their lead says so) and
+// the tools whose own text says they are refused here.
+std::vector<std::string> refused_tools(const Json& list) {
+  std::vector<std::string> out;
+  for (const Json& tool : list) {
+    const std::string name = tool["name"];
+    const std::string text = tool["description"];
+    if (!build_refusal_lead(name).empty() || text.find("Refused in this build") != std::string::npos) {
+      out.push_back(name);
+    }
+  }
+  return out;
+}
+
+// list_projects is where an assistant starts with a project: its description, its result and the
+// instructions it repeats name a refused tool only in a sentence that says it is refused.
+TEST_F(BuildTexts, ListProjectsNamesNoRefusedToolWithoutSayingSo) {
+  const Json list = mcp_all_tools();
+  const std::vector<std::string> refused = refused_tools(list);
+  for (const char* name : {"get_project_settings", "read_template_guide", "read_example_deck", "add_member",
+                           "open_file", "file_tools", "file_call", "save_chart_as", "manage_axis_breaks"}) {
+    EXPECT_NE(std::find(refused.begin(), refused.end(), name), refused.end()) << name;
+  }
+  for (const char* name : {"list_projects", "create_presentation", "inspect_presentation", "update_presentation"}) {
+    EXPECT_EQ(std::find(refused.begin(), refused.end(), name), refused.end()) << name;
+  }
+  std::string names;
+  for (const std::string& name : refused) names += (names.empty() ? "" : "|") + name;
+  const std::regex names_refused(R"((^|[^A-Za-z0-9_]))" + std::string("(") + names + R"()($|[^A-Za-z0-9_]))");
+  const std::regex says_refused(R"(refused|does not include|not part of this build)", std::regex::icase);
+
+  const std::string result = tools::tool_projects_with_instructions(
+      R"({"projects":[{"folder":"/work/weekly","name":"Weekly","open":false,"templates":["Weekly report"]}]})");
+  struct Text {
+    const char* where;
+    std::string text;
+  };
+  const Text texts[] = {
+      {"description", (*tool_in(mcp_tools_list(), "list_projects"))["description"]},
+      {"result", result},
+      {"instructions", mcp_initialize_instructions()},
+  };
+  for (const Text& t : texts) {
+    std::size_t start = 0, sentences = 0;
+    while (start < t.text.size()) {
+      std::size_t end = std::min(t.text.find(". ", start), t.text.find('\n', start));
+      if (end == std::string::npos) end = t.text.size();
+      const std::string sentence = t.text.substr(start, end - start);
+      start = end + 1;
+      ++sentences;
+      std::smatch named;
+      if (std::regex_search(sentence, named, names_refused)) {
+        EXPECT_TRUE(std::regex_search(sentence, says_refused)) << t.where << " names " << named[2] << ": " << sentence;
+      }
+    }
+    EXPECT_GT(sentences, 1u) << t.where;
+  }
+  // What works is named instead.
+  EXPECT_NE(result.find("How to work with these projects:\n"), std::string::npos);
+  EXPECT_NE(result.find("create_presentation with file_path"), std::string::npos) << result;
+  EXPECT_NE(result.find("update_presentation"), std::string::npos) << result;
+  EXPECT_NE(texts[0].text.find("your own file tools"), std::string::npos) << texts[0].text;
+}
+
+// The Hub here is a program started from a terminal (or by the adapter itself): no text an
+// assistant reads sends the user to a Start menu. The failure texts of the adapter and the status
+// report are checked where they are made (HubClientStart, StatusReport).
+TEST_F(BuildTexts, NoTextNamesAStartMenu) {
+  const std::regex start_menu(R"(start[ -]?menu)", std::regex::icase);
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"instructions", mcp_initialize_instructions()},
+      {"list_projects result", tools::tool_projects_with_instructions("{}")},
+  };
+  for (const char* env : {"production", "acceptance"}) {
+    env_.set("HALVESTROM_ENV", env);
+    texts.emplace_back(std::string("tools/list ") + env, mcp_brand_json(mcp_tools_list()).dump());
+  }
+  for (const Json& guide : mcp_guide_resources()) {
+    const std::string uri = guide["uri"];
+    texts.emplace_back(uri, *mcp_read_guide_resource(uri));
+  }
+  for (const auto& [where, text] : texts) EXPECT_FALSE(std::regex_search(text, start_menu)) << where;
 }
 
 }  // namespace build_texts_test

@@ -26,7 +26,9 @@ const std::string kDiskNote = "note: not saved to disk (use save_chart to persis
 const std::string kDeckNote =
     "note: not written to the presentation yet (save_chart writes this chart; update_presentation writes several in "
     "one save)";
-const std::string kChromeNote = "note: window includes Hub chrome; call wait_for_chart_ready before export/size checks";
+const std::string kChromeNote =
+    "note: window is the canvas with the chart page's editing panel and toolbar around it (no window frame); call "
+    "wait_for_chart_ready before export/size checks";
 
 class ChartOpsFixture : public ::testing::Test {
  protected:

@@ -214,6 +214,13 @@ TEST_F(ChartToolsCreate, FailedSetupStepOnAHubWindow) {
                                    "  text_boxes[0]: FAILED (HTTP 500 "))
       << out.text;
   EXPECT_NE(out.text.find("\nready: true\nstep 'text_boxes[0]' (manage_text_boxes) failed: "), std::string::npos) << out.text;
+  // The chart stays: it is finished on its chart_ref, never made a second time.
+  EXPECT_TRUE(out.text.ends_with(
+      ". The chart exists (chart_ref: chart-n1), with none of the styling steps applied. Finish it with "
+      "apply_chart_ops on chart_ref chart-n1 and these ops in order, each with the args of its section of this call: "
+      "manage_text_boxes (text_boxes[0], fixed), set_layout (layout). Do not create it again: that makes a second "
+      "chart."))
+      << out.text;
   EXPECT_EQ(bodies("/mcp/op").size(), 2u);  // the layout step is never sent
 }
 
@@ -265,6 +272,7 @@ TEST_F(ChartToolsCreate, PowerPointRoad) {
   EXPECT_NE(failed.text.find(")\ncleanup: staged PowerPoint session closed; no chart was inserted\nstep 'layout' (set_layout) failed: "),
             std::string::npos)
       << failed.text;
+  EXPECT_TRUE(failed.text.ends_with(". No chart was made; call create_chart again with this section fixed.")) << failed.text;
   EXPECT_EQ(bodies("/mcp/close"), (std::vector<Json>{parse(R"({"window_label":"pptx:s2"})")}));
   EXPECT_EQ(hub_.count("/mcp/place_chart"), 1u);
 

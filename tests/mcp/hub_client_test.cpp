@@ -296,8 +296,8 @@ TEST_F(HubClientStart, ExitWithoutAHub) {
   fake_app("exit 3");
   auto out = ensure(true);
   ASSERT_FALSE(out);
-  EXPECT_NE(out.error().find("ms after launch (exit code: 3) without serving the MCP bridge. Ask the user to open "
-                             "Halvestrom from the Start menu once, then retry. \ndiagnostics:"),
+  EXPECT_NE(out.error().find("ms after launch (exit code: 3) without serving the MCP bridge. Ask the user to start "
+                             "Halvestrom once, by running `pelnor` in a terminal, then retry. \ndiagnostics:"),
             std::string::npos)
       << out.error();
   EXPECT_TRUE(out.error().starts_with("Halvestrom exited "));
@@ -338,8 +338,8 @@ TEST_F(HubClientStart, WaitsOutAnotherLauncher) {
   ASSERT_FALSE(out);
   EXPECT_TRUE(out.error().starts_with("Hub published port " + std::to_string(dead) +
                                       " but never answered its health check (stage: port published, bridge not "
-                                      "serving). Ask the user to open Halvestrom from the Start menu once, then retry. "
-                                      "Do not launch it yourself.\ndiagnostics:"))
+                                      "serving). Ask the user to start Halvestrom once, by running `pelnor` in a "
+                                      "terminal, then retry. Do not launch it yourself.\ndiagnostics:"))
       << out.error();
   EXPECT_TRUE(std::filesystem::exists(file("mcp-launch.lock")));
 

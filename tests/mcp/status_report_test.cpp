@@ -56,8 +56,8 @@ TEST_F(StatusReport, NoPortFileText) {
             "  ~/.local/bin link:  not installed\n"
             "\nHub bridge\n"
             "  mcp-port file:      " + port_file() + " (missing)\n"
-            "  live bridge:        not reachable — Hub is not running (no ~/.halvestrom/mcp-port). Ask the user to open "
-            "Halvestrom from the Start menu once, then retry. \n"
+            "  live bridge:        not reachable — Hub is not running (no ~/.halvestrom/mcp-port). Ask the user to start "
+            "Halvestrom once, by running `pelnor` in a terminal, then retry. \n"
             "  note: this command does not start Hub\n"
             "\nClient config\n" + providers_text() +
             "\nsetup_docs: https://pelnor.example/hub/mcp-setup.md\n"
@@ -76,8 +76,8 @@ TEST_F(StatusReport, NoPortFileJsonWithSetup) {
                       {"this_process", *report.this_process}}},
       {"client_config", Json{{"providers", report.providers}}},
       {"hub", Json{{"bridge", "unreachable"},
-                   {"bridge_error", "Hub is not running (no ~/.halvestrom/mcp-port). Ask the user to open Halvestrom "
-                                    "from the Start menu once, then retry. "},
+                   {"bridge_error", "Hub is not running (no ~/.halvestrom/mcp-port). Ask the user to start Halvestrom "
+                                    "once, by running `pelnor` in a terminal, then retry. "},
                    {"chart_labels", Json::array()},
                    {"mcp_port_file", port_file() + " (5847x)"},
                    {"open_chart_windows", 0},
@@ -102,7 +102,8 @@ TEST_F(StatusReport, ProbeOutcomes) {
   auto answered = gather();
   EXPECT_FALSE(answered.hub_ok);
   EXPECT_EQ(*answered.bridge_error, "Hub answered on " + std::to_string(hub.port()) +
-                                        " with HTTP 503. Ask the user to open Halvestrom from the Start menu once, then retry. ");
+                                        " with HTTP 503. Ask the user to start Halvestrom once, by running `pelnor` in a "
+                                        "terminal, then retry. ");
 
   const auto dead = dead_port();
   testing::write_bytes(home_.home() / "mcp-port", std::to_string(dead));

@@ -274,6 +274,8 @@ TEST(CheckReport, Lines) {
       {"", "check: unreadable report"},
       {"not json", "check: unreadable report"},
       {R"({"ok":true,"counts":{"clipped":4}})", "check: ok"},
+      // A clean chart of the page: every check was carried out.
+      {R"({"ok":true,"counts":{"clipped":0},"measured":["clipped"],"not_measured":[]})", "check: ok"},
       // What the check did not look at is named, never passed as "ok".
       {R"({"ok":true,"not_measured":["text placement",7,""]})",
        "check: ok for what was measured; not measured: text placement" + tail},

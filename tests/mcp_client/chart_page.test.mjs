@@ -78,7 +78,7 @@ test('check_chart and get_chart_layout of a 1,000-point line chart', async (t) =
       assert.ok(report.counts.collisions > 0);
       assert.ok(report.issues.length <= 12);
       assert.match(report.more, /get_chart_layout has them all/);
-      assert.deepEqual(report.not_measured, ['illegalBreaks']);
+      assert.deepEqual(report.not_measured, []);
       checks.push(check.ms);
     }
     const layouts = [];
@@ -113,7 +113,7 @@ test('check_chart and get_chart_layout of a 1,000-point line chart', async (t) =
   });
 });
 
-test('update_presentation repeats check_chart, and says what was not measured', async (t) => {
+test('update_presentation repeats check_chart, and a clean chart reads check: ok', async (t) => {
   if (!ready(t)) return;
   await withHub('pelnor-chart-check-', async ({ client, home }) => {
     const call = async (name, args) => {
@@ -143,10 +143,12 @@ test('update_presentation repeats check_chart, and says what was not measured', 
     });
     const fine = await edit({ title: 'Requests per second' });
     assert.equal(fine.isError, false, fine.text);
-    assert.match(fine.text, /check: ok for what was measured; not measured: illegalBreaks/);
+    // Nothing a chart of this build can hold is left unmeasured.
+    assert.match(fine.text, /check: ok$/m);
+    assert.doesNotMatch(fine.text, /not measured/);
     // A footnote the page draws past the canvas edge is found and named by the check.
     const cut = await edit({ footnote: `Source: ${'a very long note '.repeat(20)}` });
-    assert.match(cut.text, /check: 1 clipped; not measured: illegalBreaks \(check_chart on this chart_ref/);
+    assert.match(cut.text, /check: 1 clipped \(check_chart on this chart_ref/);
   });
 });
 

@@ -165,7 +165,7 @@ base::Task<ApiResult<Json>> op(platform::AppHandle app, OpBody body) {
     if (auto done = windows::chart_window_resize(app, ref.rest, width, height); done) {
       resized = Json{{"window_width", width},
                      {"window_height", height},
-                     {"note", "window includes Hub chrome; canvas is chart content size"}};
+                     {"note", "canvas is the chart content size; the window adds the chart page's editing panel and toolbar"}};
     } else {
       base::log("mcp_http", "resize_window_inner failed: " + done.error());
     }

@@ -168,8 +168,7 @@ Json build_tool_catalogue() {
       "with pixel + normalized boxes and stable ids "
       "(title|subtitle|footnote|legend|axis:<side>|textbox:<id>|seg:<col>:<series>|label:<key>), overlaps[], and "
       "freeSpace (occupancy grid + largestFreeRect for callout placement). Try check_chart first if you only need to "
-      "know whether anything is wrong. Segments/labels are opt-in. A very large chart's answer summarises what would "
-      "not fit under 1 MB and says so (summarised).",
+      "know whether anything is wrong. Segments/labels are opt-in.",
       catalogue_schema(Json{{"chart_ref", typed("string")},
                   {"include_segments",
                    typed("boolean", "Include per-bar/segment regions (seg:<col>:<series>). Default false.")},
@@ -257,10 +256,8 @@ Json build_tool_catalogue() {
   add("check_chart",
       "FEEDBACK LOOP (start here): compact defect report \u2014 clipped elements, colliding labels/callouts, illegible "
       "text, empty plot, plus the largest free rectangle for callout placement. A few hundred tokens; ok=true means "
-      "nothing was found in what was measured (not_measured lists the checks not carried out). Issues come grouped, "
-      "the worst first, each naming its first case. Prefer it over render_chart_preview, which costs hundreds of KB "
-      "of image tokens. Next steps: get_chart_layout for full geometry, then a preview only when you must actually "
-      "see the chart.",
+      "nothing was found. Prefer it over render_chart_preview, which costs hundreds of KB of image tokens. Next "
+      "steps: get_chart_layout for full geometry, then a preview only when you must actually see the chart.",
       chart_ref_only());
   add("create_and_export_chart_png",
       "Create a chart from semantic input and immediately export it to PNG. Returns chart_ref and png_path.",

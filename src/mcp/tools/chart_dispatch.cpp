@@ -3,6 +3,7 @@
 #include <array>
 
 #include "documents/builtin_docs.h"
+#include "mcp/build_texts.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/tool_table.h"
 #include "mcp/recipes.h"
@@ -89,7 +90,9 @@ std::string_view describe_chart_types_text() {
 }
 
 std::string tool_projects_with_instructions(std::string_view text) {
-  std::string instructions = base::json::text_or_empty(documents::builtin_project_tools(), {"instructions"});
+  // The project tools' own instructions, with this build's paragraphs as the initialize reply has them.
+  std::string instructions =
+      build_instructions_apply(base::json::text_or_empty(documents::builtin_project_tools(), {"instructions"}));
   return std::string(text) + "\n\nHow to work with these projects:\n" + instructions;
 }
 

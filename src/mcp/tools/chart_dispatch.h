@@ -21,7 +21,7 @@ base::Task<ChartToolOutcome> mcp_dispatch_chart_tool(HubClient& hub, std::string
 std::string_view describe_chart_types_text();
 
 // The text, a blank line, "How to work with these projects:" and the built-in project
-// instructions.
+// instructions with this build's paragraphs (build_texts.h).
 std::string tool_projects_with_instructions(std::string_view text);
 
 }  // namespace pelnor::mcp::tools

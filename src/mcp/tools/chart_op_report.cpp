@@ -81,7 +81,9 @@ void resized_lines(const Json& reply, std::vector<std::string>& lines) {
   if (w && h && w->is_number() && h->is_number()) {
     lines.push_back("window_width: " + base::format_f64_shortest_fixed(w->get<double>()));
     lines.push_back("window_height: " + base::format_f64_shortest_fixed(h->get<double>()));
-    lines.push_back("note: window includes Hub chrome; call wait_for_chart_ready before export/size checks");
+    lines.push_back(
+        "note: window is the canvas with the chart page's editing panel and toolbar around it (no window frame); "
+        "call wait_for_chart_ready before export/size checks");
   }
   if (auto note = (resized ? base::json::string_member(*resized, "note") : std::nullopt))
     lines.push_back("resize_note: " + *note);

@@ -49,7 +49,8 @@ base::Task<ChartToolOutcome> tool_run_chart_op(HubClient& hub, std::string op, J
 base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps, HubClient& hub, std::string chart_ref,
                                                  std::uint16_t port, bool defer_place) {
   ChartOpSummary summary;
-  for (ChartOpStep& step : steps) {
+  for (std::size_t at = 0; at < steps.size(); ++at) {
+    ChartOpStep& step = steps[at];
     const std::string head = "  " + step.label + ": ";
     if (step.args.is_object() && step.args.empty()) {
       summary.lines.push_back(head + "skipped (no fields provided)");
@@ -64,7 +65,8 @@ base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps,
         continue;
       }
       summary.lines.push_back(head + "FAILED (" + text + ")");
-      summary.failed = ChartOpSummary::Failed{step.label, step.op, text};
+      summary.failed = ChartOpSummary::Failed{step.label, step.op, text, {}};
+      for (std::size_t rest = at; rest < steps.size(); ++rest) summary.failed->left.emplace_back(steps[rest].label, steps[rest].op);
       summary.failure = "step '" + step.label + "' (" + step.op + ") failed: " + text +
                         (summary.changed.empty()
                              ? ". No earlier step changed the chart; fix this step and re-send it with the ones after it."
@@ -86,6 +88,21 @@ base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps,
     for (const std::string& warning : facts.warnings) summary.lines.push_back("    warning: " + warning);
   }
   co_return summary;
+}
+
+std::string chart_styling_failure_kept(const ChartOpSummary& summary, std::string_view chart_ref) {
+  if (!summary.failed) return summary.failure.value_or("");
+  const ChartOpSummary::Failed& f = *summary.failed;
+  std::string ops;
+  for (std::size_t i = 0; i < f.left.size(); ++i) {
+    if (i > 0) ops += ", ";
+    ops += f.left[i].second + " (" + f.left[i].first + (i == 0 ? ", fixed)" : ")");
+  }
+  const std::string ref(chart_ref);
+  return "step '" + f.label + "' (" + f.op + ") failed: " + f.error + ". The chart exists (chart_ref: " + ref + ")" +
+         (summary.changed.empty() ? ", with none of the styling steps applied" : ", with the steps before this one applied") +
+         ". Finish it with apply_chart_ops on chart_ref " + ref + " and these ops in order, each with the args of "
+         "its section of this call: " + ops + ". Do not create it again: that makes a second chart.";
 }
 
 }  // namespace pelnor::mcp::tools

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/async.h"
@@ -37,12 +38,19 @@ struct ChartOpSummary {
   // The lines of the steps that changed the chart (applied or partially applied), by index
   // into `lines`; each may be followed by its "    warning: " lines.
   std::vector<std::size_t> changed;
-  // The step that failed outright: its label, its operation and the error text.
+  // The step that failed outright: its label, its operation and the error text, and the
+  // labels and operations of that step and the ones after it, which were not run.
   struct Failed {
     std::string label, op, error;
+    std::vector<std::pair<std::string, std::string>> left;
   };
   std::optional<Failed> failed;
 };
+
+// The failure of a new chart's styling where the chart stays: that it exists under its
+// chart_ref, and that apply_chart_ops on it with the failed step fixed and the ones after it
+// finishes it (create_chart again would make a second chart).
+std::string chart_styling_failure_kept(const ChartOpSummary& summary, std::string_view chart_ref);
 
 // Runs the steps in order, one request each, and sums each up in one line plus its warnings;
 // stops at the first step that fails outright. The failure message says whether earlier steps

@@ -55,17 +55,25 @@ std::optional<std::string> session_ref(const Json& reply) {
   return ref->get<std::string>();
 }
 
+// What becomes of a chart whose styling fails: it stays (a Hub window, an extension session), or
+// it is closed (a staged PowerPoint session, which is never inserted half styled).
+enum class OnFailure { kept, closed };
+
 // Runs the set-up steps and adds "styling:" and their lines; gives the failure, if any.
 base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t port, const std::string& chart_ref,
                                                    std::vector<ChartOpStep> steps, bool defer_place,
-                                                   std::vector<std::string>& lines) {
+                                                   std::vector<std::string>& lines, OnFailure on_failure) {
   auto run = tool_format_op_result(std::move(steps), hub, chart_ref, port, defer_place);
   ChartOpSummary summary = co_await std::move(run);
   if (!summary.lines.empty()) {
     lines.push_back("styling:");
     lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
   }
-  co_return summary.failure;
+  if (!summary.failed) co_return summary.failure;
+  if (on_failure == OnFailure::kept) co_return chart_styling_failure_kept(summary, chart_ref);
+  const ChartOpSummary::Failed& f = *summary.failed;
+  co_return "step '" + f.label + "' (" + f.op + ") failed: " + f.error +
+      ". No chart was made; call create_chart again with this section fixed.";
 }
 
 ChartToolOutcome finish(const std::vector<std::string>& lines, const std::optional<std::string>& failed) {
@@ -112,7 +120,7 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
           lines.push_back("warning: " + w.get<std::string>());
     }
   }
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *label, std::move(steps), false, lines);
+  const std::optional<std::string> failed = co_await style_chart(hub, port, *label, std::move(steps), false, lines, OnFailure::kept);
   const bool ready = co_await tool_wait_ready(hub, port, *label, kStyledChartReadyMs);
   lines.push_back(ready ? "ready: true"
                         : "ready: false (still rendering \u2014 call wait_for_chart_ready before export/size checks)");
@@ -132,7 +140,7 @@ base::Task<ChartToolOutcome> extension_road(HubClient& hub, std::uint16_t port, 
   (void)co_await tool_wait_ready(hub, port, *ref, kNewChartReadyMs);
 
   std::vector<std::string> lines{"chart_ref: " + *ref, "surface: ce", "status: unsaved"};
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), false, lines);
+  const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), false, lines, OnFailure::kept);
   lines.push_back("note: edit session on active Slides tab; Save from the extension to place on the slide");
   co_return finish(lines, failed);
 }
@@ -153,7 +161,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   if (!ref) co_return tool_failure("PowerPoint create_async did not return a chart_ref.");
 
   std::vector<std::string> lines{"chart_ref: " + *ref, "surface: pptx", "status: staging"};
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), true, lines);
+  const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), true, lines, OnFailure::closed);
   if (failed) {
     co_await close_quietly(hub, port, *ref);
     lines.push_back("cleanup: staged PowerPoint session closed; no chart was inserted");

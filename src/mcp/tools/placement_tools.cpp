@@ -117,8 +117,8 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
   auto run = tool_format_op_result(new_chart_setup_ops(spec), hub, chart_ref, *port, false);
   ChartOpSummary styled = co_await std::move(run);
   if (styled.failure) {
-    co_return failure("chart_ref: " + chart_ref + "\nstyling:\n" + base::join(styled.lines, "\n") + "\n" + *styled.failure +
-                      "\nnote: the chart exists but was not exported.");
+    co_return failure("chart_ref: " + chart_ref + "\nstyling:\n" + base::join(styled.lines, "\n") + "\n" +
+                      chart_styling_failure_kept(styled, chart_ref) + "\nnote: the chart exists but was not exported.");
   }
   auto exported = tool_export_png(hub, export_arguments(spec, chart_ref));
   ChartToolOutcome out = co_await std::move(exported);

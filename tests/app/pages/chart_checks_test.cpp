@@ -113,11 +113,13 @@ TEST(ChartPageChecks, AFootnoteCutAtTheEdgeIsClipped) {
   ASSERT_NE(issue_with(report, "clipped", {"footnote", "(footnote)", "right edge"}), nullptr) << report.dump(2);
 }
 
-TEST(ChartPageChecks, WithoutBreaksIllegalBreaksIsNotMeasuredAndOkSpeaksForTheRest) {
+// The page draws no axis breaks, so no break can be illegal: nothing is left unmeasured.
+TEST(ChartPageChecks, WithoutBreaksEveryCheckIsCarriedOutAndOkSpeaksForTheChart) {
   const Json doc = with_op(chart("clusteredBar"), "edit", Json{{"dimensions", {{"width", 1200}, {"height", 800}}}});
   const Json report = chart_check_report(doc, drawn(doc));
   EXPECT_EQ(report["ok"], true) << report.dump(2);
-  EXPECT_EQ(report["not_measured"], Json::array({"illegalBreaks"}));
+  EXPECT_EQ(report["not_measured"], Json::array());
+  EXPECT_FALSE(report.contains("notMeasuredWhy"));
   EXPECT_FALSE(report["counts"].contains("illegalBreaks"));
   EXPECT_EQ(report["measured"], Json::array({"clipped", "collisions", "unreadable", "degenerate"}));
   EXPECT_TRUE(report["largestFreeRect"].is_object()) << report.dump(2);
@@ -162,6 +164,47 @@ bool has_id(const std::vector<std::string>& ids, std::string_view id) {
 
 bool has_prefix(const std::vector<std::string>& ids, std::string_view prefix) {
   return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return id.starts_with(prefix); });
+}
+
+// explain_label_placement does what its description says: all labels, or the one asked for (with
+// or without "label:") with its mark, overlaps and how it was placed; a probe point names the
+// labels whose box holds it; an id the chart lacks is refused by name.
+TEST(ChartPageLabels, OneLabelItsMarkAndAProbePoint) {
+  Json doc = chart("clusteredBar");
+  doc = with_op(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+  const Drawing d = drawn(doc);
+  const Json all = chart_label_report(doc, d).value();
+  EXPECT_FALSE(all.contains("placement"));
+  EXPECT_FALSE(all.contains("probe"));
+  std::vector<std::string> ids;
+  for (const Json& l : all["labels"]) ids.push_back(l["id"]);
+  EXPECT_TRUE(has_id(ids, "label:dataLabel-3-1")) << Json(ids).dump();
+  EXPECT_TRUE(has_id(ids, "tick:bottom:0")) << Json(ids).dump();
+
+  for (const char* asked : {"label:dataLabel-3-1", "dataLabel-3-1", " dataLabel-3-1 "}) {
+    const Json one = chart_label_report(doc, d, label_request_of(Json{{"label_id", asked}})).value();
+    ASSERT_EQ(one["labels"].size(), 1u) << asked;
+    EXPECT_EQ(one["labels"][0]["id"], "label:dataLabel-3-1");
+    EXPECT_EQ(one["mark"]["id"], "seg:3:1") << one.dump(2);
+    EXPECT_EQ(one["mark"]["value"], 13);
+    EXPECT_NE(one.value("placement", "").find("no candidates"), std::string::npos);
+    for (const Json& o : one["overlaps"]) EXPECT_TRUE(o["a"] == "label:dataLabel-3-1" || o["b"] == "label:dataLabel-3-1");
+  }
+  // The centre of a label's box is in it, and in no other label's; a corner of the canvas is in none.
+  const Json& box = all["labels"][0]["box"];
+  const double cx = box["x"].get<double>() + box["width"].get<double>() / 2;
+  const double cy = box["y"].get<double>() + box["height"].get<double>() / 2;
+  const Json probed = chart_label_report(doc, d, label_request_of(Json{{"probe_x", cx}, {"probe_y", cy}})).value();
+  EXPECT_EQ(probed["probe"]["inLabels"], Json::array({all["labels"][0]["id"]})) << probed["probe"].dump();
+  EXPECT_EQ(probed["labels"].size(), all["labels"].size());
+  const Json corner = chart_label_report(doc, d, label_request_of(Json{{"probe_x", 0.5}, {"probe_y", 0.5}})).value();
+  EXPECT_EQ(corner["probe"]["inLabels"], Json::array());
+  EXPECT_FALSE(chart_label_report(doc, d, label_request_of(Json{{"probe_x", 3}})).value().contains("probe"));
+
+  const auto missing = chart_label_report(doc, d, label_request_of(Json{{"label_id", "dataLabel-9-9"}}));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "explain_label_placement: no label dataLabel-9-9 on this chart; call it without label_id "
+                             "to list the labels and their ids");
 }
 
 TEST(ChartPageLayout, TheAnswerHasTheKeysAndOptInsOfItsDescription) {

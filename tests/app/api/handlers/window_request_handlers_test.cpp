@@ -90,8 +90,9 @@ TEST_F(ChartHandlersRequests, OpOnAHubWindow) {
                      Json{{"ok", true}, {"resizeWidth", 800}, {"resizeHeight", 600}, {"details", {{"n", 1}}}}));
   const Answer a = post("/mcp/op", Json{{"window_label", std::string(" ") + kChart}, {"op", "set_title"}}.dump());
   ASSERT_EQ(a.status, 200) << a.body;
-  EXPECT_EQ(a.body, R"({"details":{"n":1},"ok":true,"resized":{"note":"window includes Hub chrome; canvas is chart )"
-                    R"(content size","window_height":600.0,"window_width":800.0},"status":"unsaved","surface":"hub"})");
+  EXPECT_EQ(a.body, R"({"details":{"n":1},"ok":true,"resized":{"note":"canvas is the chart content size; the window )"
+                    R"(adds the chart page's editing panel and toolbar","window_height":600.0,"window_width":800.0},)"
+                    R"("status":"unsaved","surface":"hub"})");
   EXPECT_EQ(page->events_named("halvestrom:mcp-op").at(0).payload.at("args"), Json(nullptr));
   EXPECT_TRUE(pending_empty());
   page->clear();
