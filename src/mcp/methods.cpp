@@ -1,6 +1,8 @@
 #include "mcp/methods.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <mutex>
 
 #include "base/text.h"
@@ -86,13 +88,67 @@ std::string mcp_join_instructions(const Json& project_tools) {
   return mcp_brand_text(build_instructions_apply(std::move(text)));
 }
 
-base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {
-  auto parsed = base::json::parse(base::trim(text));
-  if (!parsed) {
-    mcp_debug_log("parse error: " + parsed.error());
-    co_return jsonrpc_error_reply(nullptr, -32700, "Parse error");
+std::string mcp_parse_error_message(std::string_view text, std::string_view reader_error) {
+  constexpr std::string_view kAtLine = " at line ";
+  constexpr std::string_view kColumn = " column ";
+  std::string what(reader_error);
+  std::size_t line = 0;
+  std::size_t column = 0;
+  if (const std::size_t at = reader_error.rfind(kAtLine); at != std::string_view::npos) {
+    const std::string_view place = reader_error.substr(at + kAtLine.size());
+    const std::size_t gap = place.find(kColumn);
+    if (gap != std::string_view::npos) {
+      const std::string_view line_text = place.substr(0, gap);
+      const std::string_view column_text = place.substr(gap + kColumn.size());
+      const auto l = std::from_chars(line_text.data(), line_text.data() + line_text.size(), line);
+      const auto c = std::from_chars(column_text.data(), column_text.data() + column_text.size(), column);
+      if (l.ec == std::errc() && l.ptr == line_text.data() + line_text.size() && c.ec == std::errc() &&
+          c.ptr == column_text.data() + column_text.size()) {
+        what = std::string(reader_error.substr(0, at));
+      } else {
+        line = column = 0;
+      }
+    }
   }
-  const Json& message = *parsed;
+  // The reader's own texts name no limit; the two that refuse a size say which one.
+  if (what == "recursion limit exceeded") {
+    what += " (arrays and objects nest at most " + std::to_string(base::json::kMaxDepth) + " levels deep)";
+  } else if (what == "number out of range") {
+    what += " (a number must lie between -1.7976931348623157e308 and 1.7976931348623157e308)";
+  }
+  std::string out = "Parse error: " + what;
+  if (line == 0) return out;
+  // The reader counted in the trimmed text; the position is given in the text as it came.
+  const std::string_view trimmed = base::trim(text);
+  const std::string_view lead = text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()));
+  const bool at_end = what.starts_with("EOF while");
+  if (trimmed.find('\n') == std::string_view::npos) {
+    // One line: the byte offset, from 0, of the byte at fault, or the length where the text ended.
+    const std::size_t offset = lead.size() + (at_end || column == 0 ? trimmed.size() : column - 1);
+    return out + " at offset " + std::to_string(offset);
+  }
+  const std::size_t lead_lines = static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\n'));
+  if (line == 1) {
+    const std::size_t last = lead.rfind('\n');
+    column += last == std::string_view::npos ? lead.size() : lead.size() - last - 1;
+  }
+  return out + " at line " + std::to_string(line + lead_lines) + " column " + std::to_string(column);
+}
+
+std::expected<Json, Json> mcp_parse_message(std::string_view text) {
+  auto parsed = base::json::parse(base::trim(text));
+  if (parsed) return std::move(*parsed);
+  mcp_debug_log("parse error: " + parsed.error());
+  return std::unexpected(jsonrpc_error_reply(nullptr, -32700, mcp_parse_error_message(text, parsed.error())));
+}
+
+base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {
+  auto parsed = mcp_parse_message(text);
+  if (!parsed) co_return std::move(parsed.error());
+  co_return co_await mcp_handle_parsed(std::move(*parsed), hub);
+}
+
+base::Task<std::optional<Json>> mcp_handle_parsed(Json message, HubClient& hub) {
   const McpHooks h = hooks();
   const bool is_object = message.is_object();
   if (is_object && message.contains("method") && !g_client_seen_reported.exchange(true)) {

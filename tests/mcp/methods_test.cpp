@@ -67,7 +67,7 @@ TEST_F(McpMethods, RepliesByMethodAndId) {
       {R"({"jsonrpc":"2.0","method":"resources/templates/list"})", nullptr},
       {R"([{"jsonrpc":"2.0","id":9,"method":"ping"}])", nullptr},
       {R"("ping")", nullptr},
-      {"{\"id\":1,", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+      {"{\"id\":1,", R"({"error":{"code":-32700,"message":"Parse error: EOF while parsing a value at offset 8"},"id":null,"jsonrpc":"2.0"})"},
       {R"({"jsonrpc":"2.0","id":10,"method":"resources/read","params":{"uri":"halvestrom://guide/Workflow"}})",
        R"({"error":{"code":-32602,"message":"Unknown resource: halvestrom://guide/Workflow"},"id":10,"jsonrpc":"2.0"})"},
       {R"({"jsonrpc":"2.0","id":11,"method":"resources/read","params":{"uri":"halvestrom://guide/workflow/"}})",
