@@ -120,19 +120,26 @@ std::string mcp_parse_error_message(std::string_view text, std::string_view read
   if (line == 0) return out;
   // The reader counted in the trimmed text; the position is given in the text as it came.
   const std::string_view trimmed = base::trim(text);
-  const std::string_view lead = text.substr(0, static_cast<std::size_t>(trimmed.data() - text.data()));
-  const bool at_end = what.starts_with("EOF while");
-  if (trimmed.find('\n') == std::string_view::npos) {
-    // One line: the byte offset, from 0, of the byte at fault, or the length where the text ended.
-    const std::size_t offset = lead.size() + (at_end || column == 0 ? trimmed.size() : column - 1);
-    return out + " at offset " + std::to_string(offset);
+  const std::size_t lead = static_cast<std::size_t>(trimmed.data() - text.data());
+  std::size_t line_start = 0;
+  for (std::size_t l = 1; l < line && line_start < trimmed.size(); ++l) {
+    const std::size_t lf = trimmed.find('\n', line_start);
+    if (lf == std::string_view::npos) break;
+    line_start = lf + 1;
   }
-  const std::size_t lead_lines = static_cast<std::size_t>(std::count(lead.begin(), lead.end(), '\n'));
-  if (line == 1) {
-    const std::size_t last = lead.rfind('\n');
-    column += last == std::string_view::npos ? lead.size() : lead.size() - last - 1;
+  // The byte at fault, or the length of the text where it ended too soon.
+  std::size_t at = what.starts_with("EOF while") || column == 0 ? trimmed.size() : line_start + column - 1;
+  // The reader names a number's last byte; its first one is where to look.
+  if (reader_error.starts_with("number out of range")) {
+    while (at > 0 && std::string_view("0123456789+-.eE").find(trimmed[at - 1]) != std::string_view::npos) --at;
   }
-  return out + " at line " + std::to_string(line + lead_lines) + " column " + std::to_string(column);
+  at = std::min(at, trimmed.size()) + lead;
+  if (trimmed.find('\n') == std::string_view::npos) return out + " at offset " + std::to_string(at);
+  const std::string_view before = text.substr(0, at);
+  const std::size_t last_lf = before.rfind('\n');
+  const std::size_t shown_line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t shown_column = at - (last_lf == std::string_view::npos ? 0 : last_lf + 1) + 1;
+  return out + " at line " + std::to_string(shown_line) + " column " + std::to_string(shown_column);
 }
 
 std::expected<Json, Json> mcp_parse_message(std::string_view text) {
