@@ -168,5 +168,28 @@ TEST_F(McpTransportCancel, ACancelledRequestThatWaitsItsTurnIsDropped) {
   EXPECT_EQ(hub_.count("/brief"), 1u);
 }
 
+// The request is abandoned as soon as the flag is set, its connection closed, so that the Hub sees
+// its caller leave while there is still work to stop.
+TEST_F(McpTransportCancel, AHubRequestEndsAsSoonAsItsCallIsCancelled) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto base_hub = hub_client_new(rt_);
+  HubClient hub = base_hub->for_call(flag);
+  std::thread canceller([flag] {
+    std::this_thread::sleep_for(100ms);
+    flag->store(true);
+  });
+  const auto started = Clock::now();
+  auto posted = rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object()));
+  const auto took = Clock::now() - started;
+  canceller.join();
+  ASSERT_FALSE(posted);
+  EXPECT_EQ(posted.error(), "request to /slow failed: the request was cancelled");
+  EXPECT_LT(took, 600ms);
+  // A call already cancelled sends nothing.
+  const std::size_t sent = hub_.count("/slow");
+  EXPECT_FALSE(rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object())));
+  EXPECT_EQ(hub_.count("/slow"), sent);
+}
+
 }  // namespace
 }  // namespace pelnor::mcp
