@@ -66,6 +66,40 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->request->cancel && t->request->cancel->load() ? 1 : 0;
 }
 
+// A request that can be cancelled runs on a multi handle of its own that looks at the flag every
+// 50 ms: curl_easy_perform notices it only at its next progress call, up to a second later, and
+// the server should see the connection close as soon as the caller gives up. Taking the handle
+// out of the transfer closes its connection.
+CURLcode perform(CURL* curl, const HttpRequest& request) {
+  if (!request.cancel) return curl_easy_perform(curl);
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return curl_easy_perform(curl);
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_SEND_ERROR;
+      break;
+    }
+    bool done = false;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+      if (message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done || running == 0) break;
+    if (request.cancel->load()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), curl);
+  return result;
+}
+
 std::string lower_ascii(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -151,7 +185,7 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   if (request.timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   if (shared_) curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = perform(curl, request);
   if (code != CURLE_OK) {
     std::string text = error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code);
     if (transfer.too_large) text = "the answer is larger than " + std::to_string(*request.max_body) + " bytes";

@@ -51,8 +51,10 @@ base::Task<base::Result<app::HttpResponse>> send_request(HubClient& hub, std::sh
 
 std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, std::string url,
                                                     const std::optional<Json>& body,
-                                                    std::chrono::milliseconds timeout = kHubRequestTimeout) {
+                                                    std::chrono::milliseconds timeout = kHubRequestTimeout,
+                                                    HubClient::CancelFlag cancel = nullptr) {
   auto request = std::make_shared<app::HttpRequest>();
+  request->cancel = std::move(cancel);
   request->method = method;
   request->url = std::move(url);
   request->timeout = timeout;
@@ -86,7 +88,8 @@ base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std:
                                         std::chrono::milliseconds timeout = kHubRequestTimeout) {
   const base::SteadyTime start = hub.clock().now();
   if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
-  auto request = make_request(method, url_for(port, path), body, timeout);
+  if (hub.cancelled()) co_return base::fail("request to " + path + " failed: " + std::string(kCallCancelledText));
+  auto request = make_request(method, url_for(port, path), body, timeout, hub.cancel_flag());
   // Hub would refuse it unread: said here with the cap and what to send instead.
   if (request->body && request->body->size() > kHubBodyCap) co_return base::fail(hub_body_too_large_text(request->body->size()));
   auto reply = co_await send_request(hub, std::move(request));
@@ -98,7 +101,13 @@ base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std:
 
 }  // namespace
 
-HubClient::HubClient(base::Runtime& runtime) : runtime_(runtime), http_(app::ConnectionReuse::kept) {}
+HubClient::HubClient(base::Runtime& runtime) : runtime_(&runtime), shared_(std::make_shared<Shared>()) {}
+
+HubClient HubClient::for_call(CancelFlag cancel) const {
+  HubClient copy = *this;
+  copy.cancel_ = std::move(cancel);
+  return copy;
+}
 
 std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime) { return std::make_unique<HubClient>(runtime); }
 
@@ -277,6 +286,7 @@ base::Task<std::optional<base::Result<std::uint16_t>>> wait_for_running_hub(HubC
     }
     if (!hub_holds_home()) co_return std::nullopt;
     if (clock.now() - start >= kPortWait) co_return base::fail(hub_busy_text());
+    if (hub.cancelled()) co_return base::fail(std::string(kCallCancelledText));
     co_await base::sleep(clock, kPollInterval);
   }
 }
@@ -322,6 +332,8 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
         mcp_debug_log("the launched Hub found one running for this home — waiting for that one");
       }
     }
+    // The launch lock is let go on the way out, so the next call is not kept waiting behind it.
+    if (hub.cancelled()) co_return base::fail(std::string(kCallCancelledText));
     co_await base::sleep(clock, kPollInterval);
   }
   const base::SteadyTime exited_at = clock.now();
@@ -339,6 +351,7 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
         co_return *port;
       }
     }
+    if (hub.cancelled()) co_return base::fail(std::string(kCallCancelledText));
     co_await base::sleep(clock, kPollInterval);
   }
 }

@@ -2,6 +2,7 @@
 // The MCP side's connection to the Hub's local HTTP API: finding the Hub by its port file,
 // probing it, starting it (once per machine) when none answers, and the two calls that every
 // tool body makes. Failures are texts written for an assistant.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,19 +21,36 @@ namespace pelnor::mcp {
 
 // The context of every call from the MCP side to the Hub: one HTTP client (requests run on
 // the runtime's blocking pool) and the launch lock that lets one call at a time start the Hub.
+// A copy made by for_call shares both and carries the call's cancel flag: once the flag is set,
+// its requests to the Hub are abandoned (their connections closed) and its waits give up.
 class HubClient {
  public:
+  using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
   explicit HubClient(base::Runtime& runtime);
-  base::Runtime& runtime() { return runtime_; }
-  base::Clock& clock() { return runtime_.clock(); }
-  app::HttpClient& http() { return http_; }
-  connectors::AsyncLock& launch_lock() { return launch_lock_; }
+  base::Runtime& runtime() { return *runtime_; }
+  base::Clock& clock() { return runtime_->clock(); }
+  app::HttpClient& http() { return shared_->http; }
+  connectors::AsyncLock& launch_lock() { return shared_->launch_lock; }
+
+  HubClient for_call(CancelFlag cancel) const;
+  // Null for a client of no call in particular.
+  const CancelFlag& cancel_flag() const { return cancel_; }
+  bool cancelled() const { return cancel_ && cancel_->load(); }
 
  private:
-  base::Runtime& runtime_;
-  app::HttpClient http_;
-  connectors::AsyncLock launch_lock_;
+  struct Shared {
+    app::HttpClient http{app::ConnectionReuse::kept};
+    connectors::AsyncLock launch_lock;
+  };
+  base::Runtime* runtime_;
+  std::shared_ptr<Shared> shared_;
+  CancelFlag cancel_;
 };
+
+// The text a call's Hub steps end with once the call was cancelled (nobody reads it: the
+// cancelled call gets no reply).
+inline constexpr std::string_view kCallCancelledText = "the call was cancelled";
 
 std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime);
 

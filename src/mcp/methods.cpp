@@ -1,6 +1,8 @@
 #include "mcp/methods.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <mutex>
 
 #include "base/text.h"
@@ -86,13 +88,74 @@ std::string mcp_join_instructions(const Json& project_tools) {
   return mcp_brand_text(build_instructions_apply(std::move(text)));
 }
 
-base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {
-  auto parsed = base::json::parse(base::trim(text));
-  if (!parsed) {
-    mcp_debug_log("parse error: " + parsed.error());
-    co_return jsonrpc_error_reply(nullptr, -32700, "Parse error");
+std::string mcp_parse_error_message(std::string_view text, std::string_view reader_error) {
+  constexpr std::string_view kAtLine = " at line ";
+  constexpr std::string_view kColumn = " column ";
+  std::string what(reader_error);
+  std::size_t line = 0;
+  std::size_t column = 0;
+  if (const std::size_t at = reader_error.rfind(kAtLine); at != std::string_view::npos) {
+    const std::string_view place = reader_error.substr(at + kAtLine.size());
+    const std::size_t gap = place.find(kColumn);
+    if (gap != std::string_view::npos) {
+      const std::string_view line_text = place.substr(0, gap);
+      const std::string_view column_text = place.substr(gap + kColumn.size());
+      const auto l = std::from_chars(line_text.data(), line_text.data() + line_text.size(), line);
+      const auto c = std::from_chars(column_text.data(), column_text.data() + column_text.size(), column);
+      if (l.ec == std::errc() && l.ptr == line_text.data() + line_text.size() && c.ec == std::errc() &&
+          c.ptr == column_text.data() + column_text.size()) {
+        what = std::string(reader_error.substr(0, at));
+      } else {
+        line = column = 0;
+      }
+    }
   }
-  const Json& message = *parsed;
+  // The reader's own texts name no limit; the two that refuse a size say which one.
+  if (what == "recursion limit exceeded") {
+    what += " (arrays and objects nest at most " + std::to_string(base::json::kMaxDepth) + " levels deep)";
+  } else if (what == "number out of range") {
+    what += " (a number must lie between -1.7976931348623157e308 and 1.7976931348623157e308)";
+  }
+  std::string out = "Parse error: " + what;
+  if (line == 0) return out;
+  // The reader counted in the trimmed text; the position is given in the text as it came.
+  const std::string_view trimmed = base::trim(text);
+  const std::size_t lead = static_cast<std::size_t>(trimmed.data() - text.data());
+  std::size_t line_start = 0;
+  for (std::size_t l = 1; l < line && line_start < trimmed.size(); ++l) {
+    const std::size_t lf = trimmed.find('\n', line_start);
+    if (lf == std::string_view::npos) break;
+    line_start = lf + 1;
+  }
+  // The byte at fault, or the length of the text where it ended too soon.
+  std::size_t at = what.starts_with("EOF while") || column == 0 ? trimmed.size() : line_start + column - 1;
+  // The reader names a number's last byte; its first one is where to look.
+  if (reader_error.starts_with("number out of range")) {
+    while (at > 0 && std::string_view("0123456789+-.eE").find(trimmed[at - 1]) != std::string_view::npos) --at;
+  }
+  at = std::min(at, trimmed.size()) + lead;
+  if (trimmed.find('\n') == std::string_view::npos) return out + " at offset " + std::to_string(at);
+  const std::string_view before = text.substr(0, at);
+  const std::size_t last_lf = before.rfind('\n');
+  const std::size_t shown_line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t shown_column = at - (last_lf == std::string_view::npos ? 0 : last_lf + 1) + 1;
+  return out + " at line " + std::to_string(shown_line) + " column " + std::to_string(shown_column);
+}
+
+std::expected<Json, Json> mcp_parse_message(std::string_view text) {
+  auto parsed = base::json::parse(base::trim(text));
+  if (parsed) return std::move(*parsed);
+  mcp_debug_log("parse error: " + parsed.error());
+  return std::unexpected(jsonrpc_error_reply(nullptr, -32700, mcp_parse_error_message(text, parsed.error())));
+}
+
+base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {
+  auto parsed = mcp_parse_message(text);
+  if (!parsed) co_return std::move(parsed.error());
+  co_return co_await mcp_handle_parsed(std::move(*parsed), hub);
+}
+
+base::Task<std::optional<Json>> mcp_handle_parsed(Json message, HubClient& hub) {
   const McpHooks h = hooks();
   const bool is_object = message.is_object();
   if (is_object && message.contains("method") && !g_client_seen_reported.exchange(true)) {

@@ -2,6 +2,7 @@
 // The MCP methods: one message text in, at most one JSON-RPC reply out. The tool list, the
 // tool router and the names of the adapter's ancestors live in folders above this one; the
 // composition root hands them in as hooks before the server starts.
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,16 @@ std::string mcp_initialize_instructions();
 std::string mcp_join_instructions(const base::json::Json& project_tools);
 
 base::Task<std::optional<base::json::Json>> mcp_handle_message(std::string_view text, HubClient& hub);
+
+// The two halves of mcp_handle_message, for a server that reads ahead: the message text as one
+// JSON value, or the -32700 reply, whose message says what was wrong and where ("Parse error:
+// <what> at offset <n>" in a one-line text, "... at line <l> column <c>" in one of several lines).
+std::expected<base::json::Json, base::json::Json> mcp_parse_message(std::string_view text);
+base::Task<std::optional<base::json::Json>> mcp_handle_parsed(base::json::Json message, HubClient& hub);
+
+// The -32700 message for a text the JSON reader refused with `reader_error` ("<what> at line L
+// column C", positions in the text with its surrounding whitespace removed).
+std::string mcp_parse_error_message(std::string_view text, std::string_view reader_error);
 
 // The client report is made once per process; tests start over with this.
 void mcp_client_seen_reset_for_tests();

@@ -1,6 +1,11 @@
 #pragma once
-// The MCP adapter's server loop: read one message, handle it to the end, write its reply in
-// the message's framing, and read the next, until the input ends.
+// The MCP adapter's server loop: messages are handled one after another, each reply written in
+// its message's framing before the next message is handled, until the input ends. Reading goes
+// on while a message is handled (up to 32 messages or 64 MiB ahead), so that a
+// "notifications/cancelled" naming the request in flight (any but "initialize") is acted on at
+// once: the request's Hub calls are abandoned, it gets no reply, and the next message is handled
+// without waiting for it to wind down. A cancellation naming a request still waiting its turn
+// takes it out unhandled; one naming an unknown or finished request does nothing.
 #include "base/async.h"
 #include "base/result.h"
 #include "mcp/hub_client.h"

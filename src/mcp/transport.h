@@ -35,6 +35,9 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual base::Result<std::size_t> read(char* into, std::size_t n) = 0;
+  // Ends a read that waits for input, and every later one, as at the end of input; callable
+  // from any thread. The server calls it when it stops while a read ahead is still waiting.
+  virtual void interrupt() {}
 };
 
 // Where replies go: the whole text or the system's error text ("write zero" when nothing was
@@ -46,14 +49,20 @@ class ByteSink {
   virtual base::Status flush() = 0;
 };
 
-// Reads from a file descriptor (standard input), retrying interrupted reads.
+// Reads from a file descriptor (standard input), retrying interrupted reads. A read waits in
+// poll() beside a pipe of its own, so that interrupt() can end it.
 class FdSource final : public ByteSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
+  explicit FdSource(int fd);
+  ~FdSource() override;
+  FdSource(const FdSource&) = delete;
+  FdSource& operator=(const FdSource&) = delete;
   base::Result<std::size_t> read(char* into, std::size_t n) override;
+  void interrupt() override;
 
  private:
   int fd_;
+  int wake_[2] = {-1, -1};  // both -1 when the pipe could not be made: reads then just block
 };
 
 // Writes to a file descriptor (standard output); nothing is buffered, so flush has no work.

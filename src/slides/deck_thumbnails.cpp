@@ -28,13 +28,17 @@ base::Result<std::string> draw_slide(SlideStore& store, const DeckRevision& deck
 base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::string_view bytes,
                                                                           std::string_view deck_key,
                                                                           std::span<const std::uint32_t> slide_ids,
-                                                                          SlideStore& store) {
+                                                                          SlideStore& store, std::stop_token stop) {
   const std::string revision = revision_id(bytes);
   // Loaded on the first slide whose picture is not in the cache yet.
   DeckRevisionPtr loaded;
   std::vector<base::Result<std::string>> files;
   files.reserve(slide_ids.size());
   for (std::uint32_t id : slide_ids) {
+    if (stop.stop_requested()) {
+      files.push_back(base::fail(std::string(kThumbnailsStoppedText)));
+      continue;
+    }
     const std::string page = "slide-" + std::to_string(id);
     base::Result<std::filesystem::path> path = templates::deck_thumb_path(deck_key, page, revision);
     if (!path) {

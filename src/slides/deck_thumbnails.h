@@ -6,6 +6,7 @@
 // ones (the older ones of each slide are pruned).
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,14 @@ inline constexpr std::uint32_t kDeckThumbnailWidth = 1280;
 // The picture file of each slide id, in the order asked: its path, or why there is none ("the
 // presentation has no slide with id <id>.", the store's drawing errors, the cache's errors).
 // Fails as a whole when a picture must be drawn and the deck cannot be loaded (the store's load
-// errors). Blocks.
+// errors). Blocks. Once `stop` is stopped (the caller went away), the slides not drawn yet are
+// left undrawn with kThumbnailsStoppedText.
 base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::string_view bytes,
                                                                           std::string_view deck_key,
                                                                           std::span<const std::uint32_t> slide_ids,
-                                                                          SlideStore& store = slide_store());
+                                                                          SlideStore& store = slide_store(),
+                                                                          std::stop_token stop = {});
+
+inline constexpr std::string_view kThumbnailsStoppedText = "not drawn: the caller went away";
 
 }  // namespace pelnor::slides

@@ -67,7 +67,7 @@ TEST_F(McpMethods, RepliesByMethodAndId) {
       {R"({"jsonrpc":"2.0","method":"resources/templates/list"})", nullptr},
       {R"([{"jsonrpc":"2.0","id":9,"method":"ping"}])", nullptr},
       {R"("ping")", nullptr},
-      {"{\"id\":1,", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+      {"{\"id\":1,", R"({"error":{"code":-32700,"message":"Parse error: EOF while parsing a value at offset 8"},"id":null,"jsonrpc":"2.0"})"},
       {R"({"jsonrpc":"2.0","id":10,"method":"resources/read","params":{"uri":"halvestrom://guide/Workflow"}})",
        R"({"error":{"code":-32602,"message":"Unknown resource: halvestrom://guide/Workflow"},"id":10,"jsonrpc":"2.0"})"},
       {R"({"jsonrpc":"2.0","id":11,"method":"resources/read","params":{"uri":"halvestrom://guide/workflow/"}})",
@@ -84,6 +84,37 @@ TEST_F(McpMethods, RepliesByMethodAndId) {
       ASSERT_TRUE(reply.has_value()) << c.message;
       EXPECT_EQ(base::json::write(*reply), c.reply) << c.message;
     }
+  }
+}
+
+// A text that is not one JSON value: -32700 with id null and no "data", its message saying what
+// the reader refused and where (a byte offset in one line, line and column in several).
+TEST_F(McpMethods, ParseErrorsSayWhatAndWhere) {
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping")";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"nested 1,000 deep", std::string(1000, '[') + std::string(1000, ']'),
+       "Parse error: recursion limit exceeded (arrays and objects nest at most 128 levels deep) at offset 128"},
+      {"nested 100,000 deep", std::string(100'000, '[') + std::string(100'000, ']'),
+       "Parse error: recursion limit exceeded (arrays and objects nest at most 128 levels deep) at offset 128"},
+      {"a number past the float range", ping + R"(,"params":{"x":1e400}})",
+       "Parse error: number out of range (a number must lie between -1.7976931348623157e308 and "
+       "1.7976931348623157e308) at offset 54"},
+      {"a truncated object", ping, "Parse error: EOF while parsing an object at offset 39"},
+      {"a stray byte after the value", ping + "}x", "Parse error: trailing characters at offset 40"},
+      {"a stray byte in place of a value", R"({"id":1,"method":#})", "Parse error: expected value at offset 17"},
+      {"offsets count the blanks before the value", "  \t" + ping, "Parse error: EOF while parsing an object at offset 42"},
+      {"several lines", "\r\n{\"id\": 1,\n \"method\": ping}\n", "Parse error: expected value at line 3 column 12"},
+  };
+  for (const auto& c : cases) {
+    auto reply = handle(c.text);
+    ASSERT_TRUE(reply.has_value()) << c.what;
+    EXPECT_EQ(*reply, (Json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", Json{{"code", -32700}, {"message", c.message}}}}))
+        << c.what;
   }
 }
 

@@ -127,7 +127,7 @@ TEST_F(McpTransport, AMessageOverTheLimitIsAnsweredAndReadingGoesOn) {
 TEST_F(McpTransport, TwoObjectsOnOneLineAreOneMessageThatFailsToParse) {
   auto served = serve(rt_, {kPing + kPing + "\n"});
   ASSERT_TRUE(served.status.has_value());
-  EXPECT_EQ(served.out, R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"
+  EXPECT_EQ(served.out, R"({"error":{"code":-32700,"message":"Parse error: trailing characters at offset 40"},"id":null,"jsonrpc":"2.0"})"
                         "\n");
 }
 

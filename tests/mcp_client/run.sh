@@ -7,4 +7,4 @@ if ! command -v node >/dev/null 2>&1; then
   exit 77
 fi
 cd "$(dirname "$0")" || exit 1
-exec node --test adapter.test.mjs editor_tools.test.mjs chart_page.test.mjs
+exec node --test adapter.test.mjs editor_tools.test.mjs chart_page.test.mjs cancel.test.mjs

@@ -201,7 +201,8 @@ void add_file_image(const pptx_file::PptxPackage& package, const PptxTarget& tar
 
 // "thumbnail_png" or "thumbnail_error" on each of the first described slides, drawn by the
 // slide renderer, and the note of the slides left without one.
-base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTarget& target, Json& reply) {
+base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTarget& target, Json& reply,
+                                     std::stop_token stop) {
   Json& slides = reply["slides"];
   const std::size_t shown = std::min(slides.size(), kThumbnailsPerRequest);
   std::vector<std::uint32_t> ids;
@@ -209,7 +210,7 @@ base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTar
     const std::uint64_t id = slides[i].is_object() ? slides[i].value("slide_id", std::uint64_t{0}) : 0;
     ids.push_back(id <= UINT32_MAX ? static_cast<std::uint32_t>(id) : 0);
   }
-  auto drawing = services.pptx_slide_thumbnails(target.path, target.file_id, std::move(ids));
+  auto drawing = services.pptx_slide_thumbnails(target.path, target.file_id, std::move(ids), std::move(stop));
   auto drawn = co_await std::move(drawing);
   for (std::size_t i = 0; i < shown; ++i) {
     if (!slides[i].is_object()) continue;
@@ -231,7 +232,7 @@ base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTar
 // `stop`: the client went away; the deck's read then ends at its next part.
 base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token stop) {
   const auto services = file_services();
-  auto reading = pptx_deck_read(services, body.file_path, body.preview_ref, std::move(stop));
+  auto reading = pptx_deck_read(services, body.file_path, body.preview_ref, stop);
   auto deck = co_await std::move(reading);
   if (!deck) co_return std::unexpected(std::move(deck).error());
   const PptxTarget& target = deck->target;
@@ -243,7 +244,7 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   const bool slide_list = reply.contains("slides") && reply["slides"].is_array();
   if (body.image_shape && slide_list) add_file_image(deck->package, target, *body.image_shape, reply);
   if (body.thumbnails && slide_list) {
-    auto adding = add_file_thumbnails(*services, target, reply);
+    auto adding = add_file_thumbnails(*services, target, reply, stop);
     co_await std::move(adding);
   }
   add_deck_file_keys(reply, target, *services);

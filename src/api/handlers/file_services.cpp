@@ -49,7 +49,7 @@ FileServices unbuilt() {
   s.pptx_read = [](std::filesystem::path, std::stop_token) {
     return refuse<pptx_file::PptxPackage>("pptx_file_blocking");
   };
-  s.pptx_slide_thumbnails = [](std::filesystem::path, std::string, std::vector<std::uint32_t>) {
+  s.pptx_slide_thumbnails = [](std::filesystem::path, std::string, std::vector<std::uint32_t>, std::stop_token) {
     return refuse<std::vector<base::Result<std::string>>>("pptx_slide_thumbnails");
   };
   s.pptx_office_lock_exists = [](const std::filesystem::path&) { return false; };

@@ -82,9 +82,10 @@ struct FileServices {
   // stopped (the caller went away) or the Hub stops.
   std::function<base::Task<ApiResult<pptx_file::PptxPackage>>(std::filesystem::path, std::stop_token)> pptx_read;
   // The thumbnail-cache picture of each slide id of the deck at the path, drawn by the slide
-  // renderer: its path or why there is none; the deck's own failure for the whole call.
-  std::function<base::Task<ApiResult<std::vector<base::Result<std::string>>>>(std::filesystem::path, std::string,
-                                                                               std::vector<std::uint32_t>)>
+  // renderer: its path or why there is none; the deck's own failure for the whole call. Slides
+  // are no longer drawn once the token is stopped (the caller went away).
+  std::function<base::Task<ApiResult<std::vector<base::Result<std::string>>>>(
+      std::filesystem::path, std::string, std::vector<std::uint32_t>, std::stop_token)>
       pptx_slide_thumbnails;
   // Whether PowerPoint's owner file lies beside the deck.
   std::function<bool(const std::filesystem::path&)> pptx_office_lock_exists;

@@ -211,6 +211,8 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   auto dispatch = mcp_dispatch_chart_tool(hub, name, std::move(arguments));
   ChartToolOutcome outcome = co_await std::move(dispatch);
   const std::uint64_t elapsed = clock.elapsed_ms();
+  // Nobody waits for a cancelled call's result: its pictures are not reduced.
+  if (hub.cancelled()) co_return mcp_text_result(std::string(kCallCancelledText), true);
 
   if (outcome.is_error) co_return mcp_text_result(result_text_add_duration(outcome.text, elapsed), true);
   if (attach_thumbnails) {

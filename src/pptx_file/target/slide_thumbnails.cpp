@@ -9,11 +9,12 @@
 namespace pelnor::pptx_file::target {
 
 base::Task<api::ApiResult<std::vector<base::Result<std::string>>>> pptx_file_slide_thumbnails(
-    std::filesystem::path path, std::string file_id, std::vector<std::uint32_t> slide_ids) {
+    std::filesystem::path path, std::string file_id, std::vector<std::uint32_t> slide_ids, std::stop_token stop) {
   using Files = std::vector<base::Result<std::string>>;
-  auto job = [path = std::move(path), key = "pptx-" + file_id, ids = std::move(slide_ids)]() -> base::Result<Files> {
+  auto job = [path = std::move(path), key = "pptx-" + file_id, ids = std::move(slide_ids),
+              stop = std::move(stop)]() -> base::Result<Files> {
     const std::string bytes = BASE_TRY(read_deck_file(path));
-    return slides::deck_slide_thumbnails(bytes, key, ids);
+    return slides::deck_slide_thumbnails(bytes, key, ids, slides::slide_store(), stop);
   };
   std::optional<base::Result<Files>> done;
   std::string stopped;

@@ -33,6 +33,8 @@ struct CountingStore {
   std::function<void()> read_fault;
   // Slide index whose drawing fails (the renderer's own containment gives a blank picture).
   std::optional<std::uint64_t> failing_slide;
+  // Called after each drawing.
+  std::function<void()> after_render;
   SlideStore store{seams()};
 
   SlideStoreSeams seams() {
@@ -59,6 +61,7 @@ struct CountingStore {
       };
       auto drawn = render(p, index, options);
       hooks.before_slide = nullptr;
+      if (after_render) after_render();
       return drawn;
     };
     return s;
@@ -415,6 +418,26 @@ TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdi
   EXPECT_EQ(c.renders, 3);
 
   EXPECT_EQ(deck_slide_thumbnails("not a zip", "pptx-f1", ids, c.store).error().rfind("not a PowerPoint package", 0), 0u);
+}
+
+// A caller that goes away while the pictures are drawn: the slide being drawn is finished, the
+// rest are left undrawn.
+TEST(PreviewSlideStore, DeckThumbnailsStopBetweenSlidesOnceTheCallerIsGone) {
+  testing::TempHome home;
+  CountingStore c;
+  std::stop_source gone;
+  c.after_render = [&gone] { gone.request_stop(); };
+  const std::string bytes = deck_bytes(3);
+  const DeckRevisionPtr loaded = c.store.load(bytes).value();
+  std::vector<std::uint32_t> ids;
+  for (const auto& slide : loaded->summary.slides) ids.push_back(slide.id);
+  auto drawn = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store, gone.get_token());
+  ASSERT_TRUE(drawn) << drawn.error();
+  ASSERT_EQ(drawn->size(), 3u);
+  EXPECT_TRUE((*drawn)[0].has_value());
+  EXPECT_EQ((*drawn)[1].error(), kThumbnailsStoppedText);
+  EXPECT_EQ((*drawn)[2].error(), kThumbnailsStoppedText);
+  EXPECT_EQ(c.renders, 1);
 }
 
 }  // namespace

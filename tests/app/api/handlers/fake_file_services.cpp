@@ -73,7 +73,8 @@ void FakeFileServices::install() {
     ++self->packages_read;
     return ready<ApiResult<pptx_file::PptxPackage>>(self->package);
   };
-  s.pptx_slide_thumbnails = [self](std::filesystem::path, std::string file_id, std::vector<std::uint32_t> ids) {
+  s.pptx_slide_thumbnails = [self](std::filesystem::path, std::string file_id, std::vector<std::uint32_t> ids,
+                                   std::stop_token) {
     using Files = std::vector<base::Result<std::string>>;
     std::lock_guard l(self->m);
     self->slide_pictures_asked.push_back(ids);

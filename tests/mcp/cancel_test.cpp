@@ -1,0 +1,195 @@
+// A cancelled call is cancelled: the server keeps reading while a call runs, so that a
+// "notifications/cancelled" naming it stops it (its Hub request abandoned) and no reply is sent for
+// it, while the next message is answered at once. Calls go to a fake Hub whose routes are slow.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app_entry.h"
+#include "base/json.h"
+#include "mcp/methods.h"
+#include "mcp_test_support.h"
+#include "testing/fake_hub.h"
+#include "testing/temp_home.h"
+
+namespace pelnor::mcp {
+namespace {
+
+using base::json::Json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string call(int id, std::string_view route) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
+         std::string(route) + "\"}}\n";
+}
+std::string cancel(std::string_view id) {
+  return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + std::string(id) +
+         R"(,"reason":"the user pressed stop"}})" "\n";
+}
+std::string ping(int id) { return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping"})" "\n"; }
+std::string pong(int id) { return R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":{}})" "\n"; }
+std::string answered(int id, std::string_view route) {
+  return R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":"done )" +
+         std::string(route) + R"(","type":"text"}],"isError":false}})" "\n";
+}
+
+// Replies as they are written, readable while the server runs.
+class WatchedSink final : public ByteSink {
+ public:
+  base::Status write(std::string_view bytes) override {
+    std::lock_guard l(mutex_);
+    out_.append(bytes);
+    if (!first_) first_ = Clock::now();
+    return {};
+  }
+  base::Status flush() override { return {}; }
+  std::string out() const {
+    std::lock_guard l(mutex_);
+    return out_;
+  }
+  std::optional<Clock::time_point> first_write() const {
+    std::lock_guard l(mutex_);
+    return first_;
+  }
+  // True once something was written, waiting up to `limit`.
+  bool wait_for_output(std::chrono::milliseconds limit) const {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (!out().empty()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string out_;
+  std::optional<Clock::time_point> first_;
+};
+
+class McpTransportCancel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+    hub_.publish(home_.home());
+    hub_.server().script("POST", "/slow", {.status = 200, .body = "{}", .delay = kSlow});
+    hub_.server().script("POST", "/brief", {.status = 200, .body = "{}", .delay = 200ms});
+    mcp_client_seen_reset_for_tests();
+    McpHooks hooks;
+    // Each tool is a route of the fake Hub; what the request gave is noted.
+    hooks.call_tool = [this](HubClient& hub, std::string name, Json) -> base::Task<Json> {
+      auto port = mcp_read_port_file();
+      auto posted = co_await hub_post_json(hub, port.value_or(1), "/" + name, Json::object());
+      {
+        std::lock_guard l(mutex_);
+        outcomes_.push_back(posted ? "ok" : posted.error());
+      }
+      co_return Json{{"content", Json::array({Json{{"type", "text"}, {"text", "done " + name}}})}, {"isError", false}};
+    };
+    mcp_set_hooks(std::move(hooks));
+  }
+  void TearDown() override { mcp_install_hooks(); }
+
+  // Serves a pipe that `feed` writes to (and closes) on a thread of its own.
+  base::Status serve_pipe(WatchedSink& sink, const std::function<void(int)>& feed) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    std::thread writer([&feed, fd = fds[1]] {
+      feed(fd);
+      ::close(fd);
+    });
+    FdSource in(fds[0]);
+    auto hub = hub_client_new(rt_);
+    base::Status status = rt_.block_on(mcp_stdio_serve(rt_, in, sink, *hub));
+    writer.join();
+    ::close(fds[0]);
+    return status;
+  }
+  static void send(int fd, const std::string& text) { ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size())); }
+
+  std::vector<std::string> outcomes() {
+    std::lock_guard l(mutex_);
+    return outcomes_;
+  }
+
+  static constexpr std::chrono::milliseconds kSlow{6000};
+  testing::TempHome home_;
+  testing::FakeHub hub_;
+  base::Runtime rt_;
+  std::mutex mutex_;
+  std::vector<std::string> outcomes_;
+};
+
+TEST_F(McpTransportCancel, ACancelledCallGetsNoReplyAndTheNextIsAnsweredAtOnce) {
+  WatchedSink sink;
+  Clock::time_point cancelled_at;
+  const auto started = Clock::now();
+  auto status = serve_pipe(sink, [&](int fd) {
+    send(fd, call(1, "slow"));
+    std::this_thread::sleep_for(150ms);
+    cancelled_at = Clock::now();
+    send(fd, cancel("1") + ping(2));
+    sink.wait_for_output(kSlow);
+  });
+  const auto served_for = Clock::now() - started;
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_EQ(sink.out(), pong(2));
+  ASSERT_TRUE(sink.first_write());
+  EXPECT_LT(*sink.first_write() - cancelled_at, 1000ms) << "the ping waited for the cancelled call";
+  // The adapter dropped its request to the Hub rather than waiting for its answer.
+  EXPECT_EQ(outcomes(), std::vector<std::string>{"request to /slow failed: the request was cancelled"});
+  EXPECT_LT(served_for, kSlow - 2000ms);
+}
+
+TEST_F(McpTransportCancel, ACancellationOfAnUnknownOrFinishedRequestChangesNothing) {
+  WatchedSink sink;
+  auto status = serve_pipe(sink, [&](int fd) {
+    // 7 was never sent and "1" is not the id 1; the call runs to its end and is answered.
+    send(fd, call(1, "brief") + cancel("7") + cancel(R"("1")"));
+    sink.wait_for_output(5000ms);
+    // 1 is answered by now.
+    send(fd, cancel("1") + ping(2));
+  });
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_EQ(sink.out(), answered(1, "brief") + pong(2));
+  EXPECT_EQ(outcomes(), std::vector<std::string>{"ok"});
+}
+
+// A request still waiting its turn when its cancellation arrives is never handled.
+TEST_F(McpTransportCancel, ACancelledRequestThatWaitsItsTurnIsDropped) {
+  auto served = test::serve(rt_, {call(1, "brief") + call(2, "brief") + cancel("2") + ping(3)});
+  ASSERT_TRUE(served.status.has_value()) << served.status.error();
+  EXPECT_EQ(served.out, answered(1, "brief") + pong(3));
+  EXPECT_EQ(hub_.count("/brief"), 1u);
+}
+
+// The request is abandoned as soon as the flag is set, its connection closed, so that the Hub sees
+// its caller leave while there is still work to stop.
+TEST_F(McpTransportCancel, AHubRequestEndsAsSoonAsItsCallIsCancelled) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto base_hub = hub_client_new(rt_);
+  HubClient hub = base_hub->for_call(flag);
+  std::thread canceller([flag] {
+    std::this_thread::sleep_for(100ms);
+    flag->store(true);
+  });
+  const auto started = Clock::now();
+  auto posted = rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object()));
+  const auto took = Clock::now() - started;
+  canceller.join();
+  ASSERT_FALSE(posted);
+  EXPECT_EQ(posted.error(), "request to /slow failed: the request was cancelled");
+  EXPECT_LT(took, 600ms);
+  // A call already cancelled sends nothing.
+  const std::size_t sent = hub_.count("/slow");
+  EXPECT_FALSE(rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object())));
+  EXPECT_EQ(hub_.count("/slow"), sent);
+}
+
+}  // namespace
+}  // namespace pelnor::mcp
