@@ -37,6 +37,8 @@
 #include "google/targets/commit_route.h"
 #include "google/targets/create.h"
 #include "google/targets/docs_routes.h"
+#include "pages/chart_drawing.h"
+#include "pptx_file/chart_list.h"
 #include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
@@ -444,6 +446,8 @@ void layer_hooks_install() {
     app.run_on_main_thread([app] { (void)windows::control_panel_focus_existing(app); });
   });
   templates::set_shared_chart_defaults_finder(sharing::sharing_find_remote_set);
+  // Chart summaries name the axes as the chart renderer draws them.
+  pptx_file::set_chart_axes_shown(pages::chart_axes_shown);
   app::set_hub_status_changed_handler(desktop::hub_status_refresh_in_background);
   templates::TemplateHooks template_hooks;
   template_hooks.open_with_default_app = projects::open_with_default_app;

@@ -1,13 +1,18 @@
 // pptx_describe IN: prints the description of a deck that an assistant reads before it edits
 // (slide size, layouts, slides and their shapes, with layout warnings). For trying the office
 // editor by hand and for its tests; installed with pelnor.
+#include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "base/crypto.h"
 #include "base/json.h"
 #include "office/deck_overview.h"
 #include "pptx_file/package.h"
+#include "slide-editor/pptx/read_entry.h"
 
 namespace {
 
@@ -26,7 +31,16 @@ int main(int argc, char** argv) {
   if (!package) return fail(package.error());
   // The id the Hub gives a deck it opens by path, so chart references read the same.
   const std::string file_id = base::sha256_hex(argv[1]);
-  auto answer = pelnor::office::pptx_inspect_presentation(*package, file_id, {});
+  // Text is measured as the slide renderer lays it out, as the Hub's inspection measures it; a
+  // deck the renderer cannot read is estimated.
+  std::optional<quarvelin::model::Presentation> drawn;
+  try {
+    auto read = quarvelin::pptx::pptx_read_presentation(
+        std::span(reinterpret_cast<const std::uint8_t*>(deck->data()), deck->size()));
+    if (read) drawn = std::move(*read);
+  } catch (const std::exception&) {
+  }
+  auto answer = pelnor::office::pptx_inspect_presentation(*package, file_id, {}, drawn ? &*drawn : nullptr);
   if (!answer) return fail(answer.error());
   std::fputs((base::json::write(*answer, base::json::Style::pretty) + "\n").c_str(), stdout);
   return 0;

@@ -28,7 +28,8 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
 }  // namespace
 
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
-                                             const std::vector<std::uint64_t>& slide_numbers) {
+                                             const std::vector<std::uint64_t>& slide_numbers,
+                                             const quarvelin::model::Presentation* drawn) {
   const SlideSize size = pptx_slide_size(package);
   const auto layouts = pptx_list_layouts(package);
   const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package));
@@ -69,7 +70,7 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
   Json slide_size_px = Json::object();
   slide_size_px["width"] = px_one_decimal(size.cx);
   slide_size_px["height"] = px_one_decimal(size.cy);
-  slides::slide_shapes_report(slide_objects, slide_size_px);
+  slides::slide_shapes_report(slide_objects, slide_size_px, drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup());
 
   Json layout_list = Json::array();
   for (const auto& layout : layouts) layout_list.push_back(pptx_describe_layout(layout));

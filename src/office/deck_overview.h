@@ -9,12 +9,19 @@
 #include "base/result.h"
 #include "office/package_edit.h"
 
+namespace quarvelin::model {
+struct Presentation;
+}
+
 namespace pelnor::office {
 
 // Only reads the package: slides are opened into private copies. An empty filter describes
 // every slide, else the listed numbers in deck order. A slide that does not open carries
 // `error` and does not fail the call. Errors: those of the picture scan and the slide list.
+// `drawn`, the same deck as the slide renderer reads it, lets the layout warnings measure text
+// as it is drawn; without it they estimate.
 base::Result<base::json::Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
-                                                         const std::vector<std::uint64_t>& slide_numbers);
+                                                         const std::vector<std::uint64_t>& slide_numbers,
+                                                         const quarvelin::model::Presentation* drawn = nullptr);
 
 }  // namespace pelnor::office

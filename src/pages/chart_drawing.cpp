@@ -534,6 +534,35 @@ base::Result<std::string> chart_draw_svg(const Json& json, const DrawRequest& re
   } catch (const std::exception& e) { return base::fail(std::string("the chart renderer failed: ") + e.what()); }
 }
 
+std::vector<std::string> chart_axes_shown(const Json& document) {
+  // Where things lie does not depend on the device scale: a small drawing is laid out as the
+  // picture is, at a fraction of the pixels.
+  const auto drawn = chart_draw(document, DrawRequest{.scale = 0.125});
+  if (!drawn) return {};
+  const auto& boxes = drawn->layout.boxes;
+  const auto plot = std::find_if(boxes.begin(), boxes.end(), [](const render::ChartLayoutBox& b) {
+    return b.kind == render::ChartBoxKind::plot_area;
+  });
+  if (plot == boxes.end()) return {};
+  const render::ChartRect& p = plot->box;
+  bool left = false, bottom = false, right = false, top = false;
+  constexpr double kSlack = 0.5;  // canvas pixels
+  for (const render::ChartLayoutBox& b : boxes) {
+    if (b.kind != render::ChartBoxKind::axis) continue;
+    const render::ChartRect& r = b.box;
+    if (r.x1 <= p.x0 + kSlack) left = true;
+    else if (r.x0 >= p.x1 - kSlack) right = true;
+    else if (r.y0 >= p.y1 - kSlack) bottom = true;
+    else if (r.y1 <= p.y0 + kSlack) top = true;
+  }
+  std::vector<std::string> sides;
+  if (left) sides.emplace_back("left");
+  if (bottom) sides.emplace_back("bottom");
+  if (right) sides.emplace_back("right");
+  if (top) sides.emplace_back("top");
+  return sides;
+}
+
 base::Result<std::string> chart_picture_png(const Drawing& drawing, const Json& document) {
   auto png = documents::chart_png_write(drawing.width, drawing.height, drawing.rgba,
                                         documents::PixelAlpha::premultiplied, document);

@@ -56,6 +56,12 @@ base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawReq
 // The same drawing written as an SVG document (its text as glyph outlines); the errors of chart_draw.
 base::Result<std::string> chart_draw_svg(const base::json::Json& document, const DrawRequest& request);
 
+// The sides on which the document's picture shows an axis, in the order "left", "bottom",
+// "right", "top": the axis bands the renderer lays out beside the plot area when it draws the
+// document (so horizontal bars show their categories on the left). None for a chart without
+// axes (a pie), and when the drawing fails.
+std::vector<std::string> chart_axes_shown(const base::json::Json& document);
+
 // The PNG of a drawing with the document in its "prIv" chunk.
 base::Result<std::string> chart_picture_png(const Drawing& drawing, const base::json::Json& document);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <mutex>
 #include <system_error>
 
 #include "base/fs.h"
@@ -36,6 +37,26 @@ bool pie_rule(const Json& chart_data) {
   if (!type || !type->is_string()) return false;
   const auto& t = type->get_ref<const std::string&>();
   return t == "pie" || t == "donut";
+}
+
+struct AxesShownSlot {
+  std::mutex mutex;
+  ChartAxesShown shown;
+};
+AxesShownSlot& axes_shown_slot() {
+  static AxesShownSlot slot;
+  return slot;
+}
+
+// The axes the chart data itself marks visible, where no renderer answers.
+std::vector<std::string> axes_marked_visible(const Json& axes) {
+  std::vector<std::string> shown;
+  for (const char* axis : {"left", "bottom", "right", "top"}) {
+    const Json* entry = member(axes, axis);
+    const Json* visible = entry && entry->is_object() ? member(*entry, "visible") : nullptr;
+    if (visible && visible->is_boolean() && visible->get<bool>()) shown.emplace_back(axis);
+  }
+  return shown;
 }
 
 // A frame number in whole pixels at 96 per inch, as a floating-point JSON number.
@@ -195,6 +216,11 @@ std::optional<std::string> chart_data_title_text(const Json& chart_data) {
   return out;
 }
 
+void set_chart_axes_shown(ChartAxesShown shown) {
+  std::lock_guard lock(axes_shown_slot().mutex);
+  axes_shown_slot().shown = std::move(shown);
+}
+
 std::string chart_list_text(const std::vector<std::string>& items) {
   std::string out;
   for (std::size_t i = 0; i < items.size() && i < 6; ++i) {
@@ -221,16 +247,15 @@ std::string chart_data_summary_text(const Json& chart_data) {
     parts.push_back(fmt::format("{} series: {}", series.size(), chart_list_text(series)));
   }
   if (const Json* axes = member(chart_data, "axes"); axes && axes->is_object()) {
-    std::string shown;
-    for (const char* axis : {"left", "bottom", "right", "top"}) {
-      const Json* entry = member(*axes, axis);
-      const Json* visible = entry && entry->is_object() ? member(*entry, "visible") : nullptr;
-      if (visible && visible->is_boolean() && visible->get<bool>()) {
-        if (!shown.empty()) shown += ", ";
-        shown += axis;
-      }
+    // What the picture shows: an axis the data leaves unsaid is drawn all the same (a recipe's
+    // secondary axis is an empty entry), so the data's own flags alone would contradict it.
+    ChartAxesShown renderer;
+    {
+      std::lock_guard lock(axes_shown_slot().mutex);
+      renderer = axes_shown_slot().shown;
     }
-    parts.push_back("axes shown: " + (shown.empty() ? std::string("none") : shown));
+    const std::vector<std::string> sides = renderer ? renderer(chart_data) : axes_marked_visible(*axes);
+    parts.push_back("axes shown: " + (sides.empty() ? std::string("none") : chart_list_text(sides)));
   }
   if (const Json* annotations = member(chart_data, "annotations"); annotations && annotations->is_object()) {
     static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {

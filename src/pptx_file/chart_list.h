@@ -4,6 +4,7 @@
 // (title, one-line summary, small table, series values) that every target shows the same way.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,9 +54,17 @@ std::optional<std::filesystem::path> pptx_find_source_png(const std::filesystem:
 // [{"chart_ref", "file_path", "unwritten_changes"}] per session.
 nlohmann::json pptx_chart_session_list(const std::vector<PptxChartSession>& sessions);
 
+// The sides on which a chart's picture shows an axis ("left", "bottom", "right", "top", in that
+// order) for its chart data. The chart renderer reads chart data above this layer, so the
+// composition root installs its answer; until then the summary lists the axes that the chart
+// data marks visible.
+using ChartAxesShown = std::function<std::vector<std::string>(const nlohmann::json& chart_data)>;
+void set_chart_axes_shown(ChartAxesShown shown);
+
 // The title without markup, "&amp;" and "&nbsp;" decoded and white space collapsed.
 std::optional<std::string> chart_data_title_text(const nlohmann::json& chart_data);
-// "bar | categories: ... | 2 series: ... | axes shown: ... | annotations: ...".
+// "bar | categories: ... | 2 series: ... | axes shown: ... | annotations: ...", the axes part
+// for chart data with an `axes` object, naming the sides its picture shows them on.
 std::string chart_data_summary_text(const nlohmann::json& chart_data);
 // The first six joined by ", ", then ", …" when there are more.
 std::string chart_list_text(const std::vector<std::string>& items);

@@ -1,6 +1,9 @@
 #include "slides/slide_layout_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <fmt/core.h>
@@ -8,6 +11,8 @@
 #include "base/json_member.h"
 #include "base/num.h"
 #include "base/text.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/render/text/text_fit.h"
 
 namespace pelnor::slides {
 
@@ -90,6 +95,7 @@ struct TextEstimate {
   double largest = 0;
   bool inherited = false;
   bool has_text = false;
+  double inner = 0;  // the height the text has room for
 };
 
 TextEstimate estimate_text(const Json& shape, double width) {
@@ -127,6 +133,20 @@ TextEstimate estimate_text(const Json& shape, double width) {
   return estimate;
 }
 
+// The estimate, with the renderer's heights and size in place of the guessed ones where the
+// caller measured the shape; the inherited flag still says whether the description gave sizes.
+TextEstimate text_in_frame(const Json& slide, const Json& shape, const Frame& frame, const TextFitLookup& measured) {
+  TextEstimate text = estimate_text(shape, frame.width);
+  text.inner = frame.height - kTextInsetPx;
+  if (!text.has_text || !measured) return text;
+  const std::optional<TextFit> fit = measured(slide, shape);
+  if (!fit || !std::isfinite(fit->text_px) || !std::isfinite(fit->room_px)) return text;
+  text.total = fit->text_px;
+  text.inner = fit->room_px;
+  if (fit->largest_pt > 0) text.largest = fit->largest_pt;
+  return text;
+}
+
 bool takes_part_without_text(const Json& shape) {
   const Json* kind = member(shape, "kind");
   if (!kind || !kind->is_string()) return false;
@@ -135,7 +155,7 @@ bool takes_part_without_text(const Json& shape) {
          k == "halvestrom_chart";
 }
 
-void check_slide(Json& slide, double slide_w, double slide_h) {
+void check_slide(Json& slide, double slide_w, double slide_h, const TextFitLookup& measured) {
   std::vector<std::string> warnings;
   std::vector<Box> boxes;
   if (const Json* shapes = member(slide, "shapes"); shapes && shapes->is_array()) {
@@ -147,9 +167,9 @@ void check_slide(Json& slide, double slide_w, double slide_h) {
           frame->x + frame->width > slide_w + kEdgeTolerancePx || frame->y + frame->height > slide_h + kEdgeTolerancePx) {
         warnings.push_back(fmt::format("{} extends past the slide edge.", label));
       }
-      const TextEstimate text = estimate_text(shape, frame->width);
+      const TextEstimate text = text_in_frame(slide, shape, *frame, measured);
       if (text.has_text) {
-        const double inner = frame->height - kTextInsetPx;
+        const double inner = text.inner;
         if (text.total > inner * kOverflowTolerance) {
           const double suggested =
               base::nan_max(std::floor(std::sqrt(inner / text.total) * text.largest), kSmallestSuggestedPt);
@@ -163,7 +183,8 @@ void check_slide(Json& slide, double slide_w, double slide_h) {
         }
       }
       if (text.has_text || takes_part_without_text(shape)) {
-        const double height = text.has_text ? base::nan_max(frame->height, text.total + kTextInsetPx) : frame->height;
+        const double insets = frame->height - text.inner;
+        const double height = text.has_text ? base::nan_max(frame->height, text.total + insets) : frame->height;
         boxes.push_back(Box{label, frame->x, frame->y, frame->width, height, text.has_text, false});
       }
     }
@@ -210,11 +231,44 @@ std::vector<const Json*> paragraphs_with_text(const Json& paragraphs) {
   return out;
 }
 
-void slide_layout_warnings(Json& slides, const Json& slide_size_px) {
+void slide_layout_warnings(Json& slides, const Json& slide_size_px, const TextFitLookup& measured) {
   if (!slides.is_array()) return;
   const double slide_w = number_member(slide_size_px, "width").value_or(960);
   const double slide_h = number_member(slide_size_px, "height").value_or(540);
-  for (Json& slide : slides) check_slide(slide, slide_w, slide_h);
+  for (Json& slide : slides) check_slide(slide, slide_w, slide_h, measured);
+}
+
+TextFitLookup deck_text_fits(const quarvelin::model::Presentation& deck) {
+  // Slide ids to positions, made on the first question.
+  auto positions = std::make_shared<std::optional<std::map<std::uint32_t, std::uint64_t>>>();
+  return [&deck, positions](const Json& slide, const Json& shape) -> std::optional<TextFit> {
+    const Json* slide_id = member(slide, "slide_id");
+    const Json* shape_id = member(shape, "shape_id");
+    if (!slide_id || !slide_id->is_number_unsigned() || !shape_id || !shape_id->is_number_unsigned()) return std::nullopt;
+    if (!*positions) {
+      auto& map = positions->emplace();
+      for (std::uint64_t i = 0; i < deck.slides.size(); ++i)
+        if (deck.slides[i]) map.try_emplace(deck.slides[i]->number, i);
+    }
+    const std::uint64_t number = slide_id->get<std::uint64_t>();
+    const auto at = number > UINT32_MAX ? (*positions)->end() : (*positions)->find(static_cast<std::uint32_t>(number));
+    if (at == (*positions)->end()) return std::nullopt;
+    const std::uint64_t id = shape_id->get<std::uint64_t>();
+    if (id > UINT32_MAX) return std::nullopt;
+    // The reader renumbers a shape whose id it cannot keep: a shape whose name differs is
+    // another one, and is estimated instead.
+    const quarvelin::model::Slide& model_slide = *deck.slides[at->second];
+    const auto same = std::find_if(model_slide.shapes.begin(), model_slide.shapes.end(),
+                                   [&](const quarvelin::model::Shape& s) { return s.id == id; });
+    const Json* name = member(shape, "name");
+    if (same == model_slide.shapes.end() || (name && name->is_string() && same->name != name->get_ref<const std::string&>()))
+      return std::nullopt;
+    const auto fit = quarvelin::render::slide_shape_text_fit(deck, at->second, static_cast<std::uint32_t>(id));
+    if (!fit) return std::nullopt;
+    const double top = base::nan_min(fit->text_top, fit->box_top);
+    const double bottom = base::nan_max(fit->text_bottom, fit->box_bottom);
+    return TextFit{(bottom - top) * kPxPerPoint, (fit->box_bottom - fit->box_top) * kPxPerPoint, fit->largest_size};
+  };
 }
 
 }  // namespace pelnor::slides

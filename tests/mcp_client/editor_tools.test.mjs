@@ -287,3 +287,40 @@ test('the tool list, the instructions and the guides describe this build, and sl
     assert.ok(full.images.length === 10 || /not attached, as one result carries at most 4 MiB/.test(full.text), full.text);
   });
 });
+
+test('an inspection reports what the slides show: overflow where text leaves its frame, and the axes a chart draws', async (t) => {
+  if (!ready(t)) return;
+  await withHub('pelnor-reports-', async ({ home, client }) => {
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 120000 });
+      return { ...result, text: textOf(result) };
+    };
+    // A chart from a recipe whose secondary axis the chart data leaves unsaid: its picture shows
+    // the values on the left, the periods along the bottom and the margin on the right.
+    const deck = join(home, 'work', 'recipe.pptx');
+    assert.equal((await call('create_presentation', { file_path: deck })).isError, false);
+    const inserted = await call('update_presentation', {
+      file_path: deck, show: false, thumbnails: false,
+      edits: [{ slide: 1, ops: [{ op: 'insert_chart', chart: { recipe: 'margin-trend' } }] }],
+    });
+    assert.equal(inserted.isError, false, inserted.text);
+    const inspected = await call('inspect_presentation', { file_path: deck, thumbnails: true });
+    assert.equal(inspected.isError, false, inspected.text);
+    assert.match(inspected.text, /^ {6}chart: combo \| .* \| axes shown: left, bottom, right$/m);
+    assert.equal(inspected.content.filter((c) => c.type === 'image').length, 1);
+
+    if (!existsSync(publicDeck)) {
+      t.diagnostic('the shared corpus (../shared/corpus/pptx-public) is not here: the overflow half is skipped');
+      return;
+    }
+    // Every slide of the public deck has a one-digit or two-digit number in a frame that holds
+    // it; slide 13's title wraps to two lines in a frame of one.
+    const copy = join(home, 'work', 'Performance.pptx');
+    copyFileSync(publicDeck, copy);
+    const whole = await call('inspect_presentation', { file_path: copy });
+    assert.equal(whole.isError, false, whole.text);
+    const overflows = whole.text.split('\n').filter((l) => l.includes('text likely overflows its frame'));
+    assert.deepEqual(overflows.filter((l) => /Slide Number/.test(l)), []);
+    assert.match(slideSection(whole.text, 13), /! shape \d+ \(Rectangle 2\): text likely overflows its frame at 44pt/);
+  });
+});

@@ -1,3 +1,4 @@
+#include <exception>
 #include <utility>
 
 #include "api/handlers/file_routes.h"
@@ -5,6 +6,7 @@
 #include "api/handlers/handler_frame.h"
 #include "api/document_records.h"
 #include "api/replies.h"
+#include "app/hub_runtime.h"
 #include "base/fs.h"
 #include "base/image.h"
 #include "base/text.h"
@@ -13,6 +15,7 @@
 #include "office/deck_overview.h"
 #include "pptx_file/chart_read.h"
 #include "pptx_file/package.h"
+#include "slides/slide_render.h"
 #include "templates/thumb_cache.h"
 
 namespace pelnor::api::handlers {
@@ -236,7 +239,22 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   auto deck = co_await std::move(reading);
   if (!deck) co_return std::unexpected(std::move(deck).error());
   const PptxTarget& target = deck->target;
-  auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides);
+  // The layout warnings measure text as the slide renderer lays it out, on the deck it draws
+  // the thumbnails from (loaded once for both); a deck it cannot read is estimated.
+  auto loading = app::hub_runtime().async().run_blocking([path = target.path]() -> slides::DeckRevisionPtr {
+    auto bytes = pptx_file::read_deck_file(path);
+    if (!bytes) return nullptr;
+    auto loaded = slides::slide_store().load(*bytes);
+    return loaded ? std::move(*loaded) : nullptr;
+  });
+  slides::DeckRevisionPtr drawn;
+  try {
+    drawn = co_await std::move(loading);
+  } catch (const std::exception&) {
+    drawn = nullptr;
+  }
+  auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides,
+                                                     drawn ? &drawn->presentation : nullptr);
   if (!described) co_return api_failure(400, std::move(described).error());
   Json reply = std::move(*described);
   // Without a page of the Hub's editor an assistant has no other way to see a local deck: the

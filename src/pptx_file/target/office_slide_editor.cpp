@@ -4,6 +4,8 @@
 
 #include "office/deck_overview.h"
 #include "office/slide_edits.h"
+#include "pptx_file/package.h"
+#include "slides/slide_render.h"
 
 namespace pelnor::pptx_file::target {
 
@@ -21,7 +23,16 @@ SlideEditor office_slide_editor() {
     applied.touched_slide_ids = std::move(outcome.touched_slide_ids);
     return applied;
   };
-  editor.inspect = office::pptx_inspect_presentation;
+  editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers) {
+    // The layout warnings measure text as the slide renderer lays it out: the deck as written is
+    // read by it (and stays loaded for the pictures an assistant asks for next). A deck it cannot
+    // read is estimated.
+    slides::DeckRevisionPtr drawn;
+    if (auto bytes = pptx_package_write(package)) {
+      if (auto loaded = slides::slide_store().load(*bytes)) drawn = std::move(*loaded);
+    }
+    return office::pptx_inspect_presentation(package, file_id, numbers, drawn ? &drawn->presentation : nullptr);
+  };
   return editor;
 }
 

@@ -1,10 +1,15 @@
 // How a deck is described to an assistant: one shape's JSON, a layout's, and the inspection of
-// a whole deck with its filter, unopenable slides, chart pictures, notes flags and warnings.
+// a whole deck with its filter, unopenable slides, chart pictures, notes flags and warnings,
+// text measured as the slide renderer lays it out.
 #include <gtest/gtest.h>
+
+#include <span>
 
 #include "base/json.h"
 #include "office/deck_overview.h"
 #include "office/shape_describe.h"
+#include "slide-editor/pptx/read_entry.h"
+#include "testing/zip_fixtures.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
 namespace pelnor::office {
@@ -110,6 +115,71 @@ TEST(EditorInspect, DescribesTheDeckSlideBySlide) {
   EXPECT_EQ(filtered["slides"][0]["slide"], 1);
   EXPECT_EQ(filtered["slides"][1]["slide"], 3);
   EXPECT_TRUE(pptx_inspect_presentation(package, "f1", {9}).value()["slides"].empty());
+}
+
+// A text box 300 × 40 px at (40, y) holding four 18pt lines, with the body properties given.
+std::string four_line_box(std::uint32_t id, std::string_view name, std::int64_t y, std::string_view body_pr) {
+  std::string paragraphs;
+  for (int i = 1; i <= 4; ++i)
+    paragraphs += fmt::format("<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Line {}</a:t></a:r></a:p>", i);
+  return fmt::format(
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>{}"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody>{}<a:lstStyle/>{}</p:txBody></p:sp>",
+      id, name, xfrm(381000, y * 9525, 2857500, 381000), body_pr, paragraphs);
+}
+
+TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
+  // The master's slide number sits in the usual 38 px frame at 12pt, while its body text is
+  // 32pt: the description gives the number 32pt, which an estimate takes for an overflow.
+  auto spec = editor_fixture::spec(1);
+  const std::string number_frame = placeholder(
+      3, "Slide Number Placeholder", "sldNum", "12", xfrm(8610600, 6356350, 2743200, 365125),
+      "<p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr algn=\"r\"><a:defRPr sz=\"1200\"/></a:lvl1pPr></a:lstStyle>"
+      "<a:p><a:fld id=\"{A1}\" type=\"slidenum\"><a:t>‹#›</a:t></a:fld></a:p></p:txBody>");
+  const std::string master = fmt::format(
+      "{}<p:sldMaster {}><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+      "<p:grpSpPr/>{}</p:spTree></p:cSld><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483701\" r:id=\"rId1\"/></p:sldLayoutIdLst>"
+      "<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz=\"4400\"/></a:lvl1pPr></p:titleStyle><p:bodyStyle><a:lvl1pPr>"
+      "<a:defRPr sz=\"3200\"/></a:lvl1pPr></p:bodyStyle><p:otherStyle/></p:txStyles></p:sldMaster>",
+      editor_fixture::kDecl, editor_fixture::kNs, number_frame);
+  const std::string number = placeholder(
+      4, "Slide Number Placeholder 3", "sldNum", "12", "",
+      "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:fld id=\"{A1}\" type=\"slidenum\"><a:t>‹#›</a:t></a:fld></a:p>"
+      "</p:txBody>");
+  const pptx_fixture::Parts extra = {
+      {"ppt/slideMasters/slideMaster1.xml", master},
+      {"ppt/slides/slide1.xml",
+       pptx_fixture::slide(number + four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
+                           four_line_box(6, "Shrunk box", 300,
+                                         "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>"))},
+  };
+  const auto parts = editor_fixture::deck(spec, extra);
+  const std::string bytes = testing::zip_from_parts(parts);
+  const auto drawn =
+      quarvelin::pptx::pptx_read_presentation(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(drawn.has_value());
+  const auto package = package_of(parts);
+
+  const auto overflowing = [&](const quarvelin::model::Presentation* model) {
+    std::vector<std::string> labels;
+    const Json slide = pptx_inspect_presentation(package, "f1", {}, model).value()["slides"][0];
+    for (const Json& warning : slide.value("layout_warnings", Json::array())) {
+      const std::string text = warning.get<std::string>();
+      if (const auto end = text.find(": text likely overflows its frame"); end != std::string::npos)
+        labels.push_back(text.substr(0, end));
+    }
+    return labels;
+  };
+  // Measured: the one-digit number fits, the four lines spill out of their 40 px, and the body
+  // that shrinks its text to a quarter fits.
+  EXPECT_EQ(overflowing(&*drawn), std::vector<std::string>{"shape 5 (Spilling box)"});
+  // Estimated (no deck as the renderer reads it, as for a Google deck): all three.
+  EXPECT_EQ(overflowing(nullptr), (std::vector<std::string>{"shape 4 (Slide Number Placeholder 3)", "shape 5 (Spilling box)",
+                                                            "shape 6 (Shrunk box)"}));
+  const Json measured = pptx_inspect_presentation(package, "f1", {}, &*drawn).value()["slides"][0];
+  EXPECT_TRUE(measured["layout_warnings"][0].get<std::string>().starts_with(
+      "shape 5 (Spilling box): text likely overflows its frame at 18pt: about "))
+      << measured["layout_warnings"];
 }
 
 }  // namespace

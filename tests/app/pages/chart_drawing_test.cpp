@@ -11,6 +11,7 @@
 #include "documents/chart_png.h"
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
+#include "pptx_file/chart_list.h"
 #include "slide-editor/render/chart/chart_text.h"
 
 namespace pelnor::pages {
@@ -159,6 +160,51 @@ TEST(ChartPageDrawing, TheDomainAxisFitsItsLabelsAsItsOverflowStrategySays) {
   const Json back = with_op(with_op(chart("line"), "configure_axes", R"({"target":"x","overflowStrategy":"none"})"),
                             "configure_axes", R"({"target":"x","overflowStrategy":null})");
   EXPECT_EQ(chart_model_of(back).chart.category_label_fit, Fit::automatic);
+}
+
+TEST(ChartPageDrawing, TheAxesShownAreTheSidesThePictureDrawsThemOn) {
+  using Sides = std::vector<std::string>;
+  const Json two_series = Json::parse(R"({"categories":["A","B","C"],"series":[{"name":"S1","values":[1,3,2]},
+    {"name":"S2","values":[20,10,40]}]})");
+  const auto of = [&](std::string type, std::string extra) {
+    Json spec = two_series;
+    spec["type"] = std::move(type);
+    spec.update(Json::parse(extra));
+    Json doc = nullptr;
+    EXPECT_TRUE(chart_document_apply(doc, "create", spec).ok);
+    return doc;
+  };
+  // A recipe's combo keeps an "axes" entry for its secondary axis that says nothing of being
+  // visible: the picture shows three axes all the same.
+  Json recipe_combo = with_op(of("combo", "{}"), "setup_chart_type", R"({"combo":{"rightAxisSeries":[1]}})");
+  recipe_combo["axes"] = Json::parse(R"({"right":{}})");
+  const struct {
+    const char* what;
+    Json document;
+    Sides expected;
+  } cases[] = {
+      {"combo with a right-axis series", recipe_combo, {"left", "bottom", "right"}},
+      {"combo without one", of("combo", "{}"), {"left", "bottom"}},
+      {"column", of("clusteredBar", "{}"), {"left", "bottom"}},
+      {"horizontal bars", with_op(of("clusteredBar", "{}"), "set_layout", R"({"orientation":"horizontal"})"), {"left", "bottom"}},
+      {"value axis hidden", with_op(of("clusteredBar", "{}"), "configure_axes", R"({"target":"primaryRange","visible":false})"),
+       {"bottom"}},
+      {"horizontal bars, values hidden",
+       with_op(with_op(of("clusteredBar", "{}"), "set_layout", R"({"orientation":"horizontal"})"), "configure_axes",
+               R"({"target":"primaryRange","visible":false})"),
+       {"left"}},
+      {"scatter", of("scatter", "{}"), {"left", "bottom"}},
+      {"pie", of("pie", R"({"series":[{"name":"S1","values":[1,3,2]}]})"), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chart_axes_shown(c.document), c.expected) << c.what;
+
+  // The deck listings' summary says the same once the Hub installs the renderer's answer; the
+  // chart data's own flags alone say none.
+  EXPECT_TRUE(pptx_file::chart_data_summary_text(recipe_combo).ends_with("| axes shown: none"));
+  pptx_file::set_chart_axes_shown(chart_axes_shown);
+  const std::string summary = pptx_file::chart_data_summary_text(recipe_combo);
+  pptx_file::set_chart_axes_shown({});
+  EXPECT_TRUE(summary.ends_with("| axes shown: left, bottom, right")) << summary;
 }
 
 TEST(ChartPageDrawing, APieOfSeveralSeriesSaysWhichItDoesNotDraw) {

@@ -1,5 +1,6 @@
-// Layout warnings estimated from a described slide: shapes past the edge, text likely to
-// overflow its frame, and overlaps between shapes and with master elements.
+// Layout warnings made from a described slide: shapes past the edge, text likely to overflow its
+// frame (estimated, or measured by the caller), and overlaps between shapes and with master
+// elements.
 #include <gtest/gtest.h>
 
 #include "base/json.h"
@@ -59,6 +60,44 @@ TEST(SlideLayoutWarnings, BoxHeightCountsSpilledText) {
   const auto found = warnings(slide);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[1], "shape 2 and shape 3 overlap (400\u00D78px).");
+}
+
+TEST(SlideLayoutWarnings, MeasuredTextTakesThePlaceOfTheEstimate) {
+  // The long title estimates to 134px of text in 36px; a picture lies 90 px below its top.
+  const std::string slide = fmt::format(
+      R"({{"slide_id":256,"shapes":[{{"shape_id":2,"name":"Title 1","placeholder":{{"type":"title"}},"frame_px":{{"x":10,"y":10,"width":400,"height":50}},"paragraphs":[{{"text":"{}"}}]}},)"
+      R"({{"shape_id":3,"kind":"picture","frame_px":{{"x":10,"y":100,"width":400,"height":50}}}}]}})",
+      kLongTitle);
+  const std::string estimated =
+      "shape 2 (Title 1): text likely overflows its frame at the inherited size (about 28pt): about 134px of text in 36px. "
+      "Shorten it, set size \u2264 14pt, or enlarge the frame.";
+  const struct {
+    std::optional<TextFit> fit;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // As drawn the title fits its frame: no overflow, and its box is the frame.
+      {TextFit{50, 50, 28}, {}},
+      // As drawn it spills to 120 px at 20pt: the measure's figures, and the spill meets the picture.
+      {TextFit{120, 50, 20},
+       {"shape 2 (Title 1): text likely overflows its frame at the inherited size (about 20pt): about 120px of text in "
+        "50px. Shorten it, set size \u2264 12pt, or enlarge the frame.",
+        "shape 2 (Title 1) and shape 3 overlap (400\u00D730px)."}},
+      // Not measured: the estimate stands.
+      {std::nullopt, {estimated, "shape 2 (Title 1) and shape 3 overlap (400\u00D750px)."}},
+  };
+  for (const auto& c : cases) {
+    std::size_t asked = 0;
+    const TextFitLookup lookup = [&](const Json& s, const Json& shape) -> std::optional<TextFit> {
+      ++asked;
+      EXPECT_EQ(s["slide_id"], 256);
+      EXPECT_EQ(shape["shape_id"], 2);
+      return c.fit;
+    };
+    Json slides = Json::array({parse(slide)});
+    slide_layout_warnings(slides, parse(R"({"width":960,"height":540})"), lookup);
+    EXPECT_EQ(slides[0].value("layout_warnings", std::vector<std::string>{}), c.expected);
+    EXPECT_EQ(asked, 1u) << "only shapes with text are measured";
+  }
 }
 
 TEST(SlideLayoutWarnings, Overlaps) {
