@@ -88,17 +88,24 @@ int paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
-// Undoes the filter of one row of `n` bytes in place (`up` the row above, already undone, or
-// zeros), with `bpp` bytes a pixel. Rows of four-byte pixels take the left neighbour of a whole
-// pixel at once; the others go byte by byte. False for an unknown filter type.
-bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, std::size_t n, std::size_t bpp) {
+// Undoes the filter of one row of `n` bytes: `src` the filtered bytes, `dst` where the row goes
+// (it may lie before `src` in the same buffer, by at most the rows above it: each byte is read
+// before its place is written), `up` the row above, already undone, or zeros; `bpp` bytes a
+// pixel. Rows of four-byte pixels take the left neighbour of a whole pixel at once; the others go
+// byte by byte. False for an unknown filter type.
+bool unfilter_row(std::uint8_t filter, const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* up,
+                  std::size_t n, std::size_t bpp) {
+  const std::size_t head = std::min(bpp, n);
   switch (filter) {
-    case 0: return true;
+    case 0:
+      std::memmove(dst, src, n);
+      return true;
     case 2:
-      for (std::size_t x = 0; x < n; ++x) row[x] = static_cast<std::uint8_t>(row[x] + up[x]);
+      for (std::size_t x = 0; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + up[x]);
       return true;
     case 1:
-      for (std::size_t x = bpp; x < n; ++x) row[x] = static_cast<std::uint8_t>(row[x] + row[x - bpp]);
+      for (std::size_t x = 0; x < head; ++x) dst[x] = src[x];
+      for (std::size_t x = bpp; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + dst[x - bpp]);
       return true;
     case 3:
 #if defined(__SSE2__)
@@ -107,14 +114,14 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up
         for (std::size_t x = 0; x < n; x += 4) {
           const __m128i b = load_pixel(up + x);
           const __m128i sum = _mm_srli_epi16(_mm_add_epi16(left, b), 1);
-          left = _mm_and_si128(_mm_add_epi16(load_pixel(row + x), sum), _mm_set1_epi16(0xff));
-          store_pixel(row + x, left);
+          left = _mm_and_si128(_mm_add_epi16(load_pixel(src + x), sum), _mm_set1_epi16(0xff));
+          store_pixel(dst + x, left);
         }
         return true;
       }
 #endif
-      for (std::size_t x = 0; x < bpp && x < n; ++x) row[x] = static_cast<std::uint8_t>(row[x] + (up[x] >> 1));
-      for (std::size_t x = bpp; x < n; ++x) row[x] = static_cast<std::uint8_t>(row[x] + ((row[x - bpp] + up[x]) >> 1));
+      for (std::size_t x = 0; x < head; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + (up[x] >> 1));
+      for (std::size_t x = bpp; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + ((dst[x - bpp] + up[x]) >> 1));
       return true;
     case 4:
 #if defined(__SSE2__)
@@ -126,16 +133,16 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up
           const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
           const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
           const __m128i guess = pick(_mm_cmpeq_epi16(pa, least), a, pick(_mm_cmpeq_epi16(pb, least), b, c));
-          a = _mm_and_si128(_mm_add_epi16(load_pixel(row + x), guess), _mm_set1_epi16(0xff));
-          store_pixel(row + x, a);
+          a = _mm_and_si128(_mm_add_epi16(load_pixel(src + x), guess), _mm_set1_epi16(0xff));
+          store_pixel(dst + x, a);
           c = b;
         }
         return true;
       }
 #endif
-      for (std::size_t x = 0; x < bpp && x < n; ++x) row[x] = static_cast<std::uint8_t>(row[x] + up[x]);
+      for (std::size_t x = 0; x < head; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + up[x]);
       for (std::size_t x = bpp; x < n; ++x) {
-        row[x] = static_cast<std::uint8_t>(row[x] + paeth(row[x - bpp], up[x], up[x - bpp]));
+        dst[x] = static_cast<std::uint8_t>(src[x] + paeth(dst[x - bpp], up[x], up[x - bpp]));
       }
       return true;
     default: return false;
@@ -195,27 +202,32 @@ std::optional<Image> decode_png_plain(std::span<const std::uint8_t> bytes, const
   libdeflate_free_decompressor(inflater);
   if (inflated != LIBDEFLATE_SUCCESS || got != raw.size()) return std::nullopt;
 
+  // Each row is undone into its place in the picture, one byte before the place of the row
+  // above's filtered bytes for every row above it (their filter bytes dropped), so that the same
+  // buffer ends as the rows of pixels.
+  const std::vector<std::uint8_t> zeros(stride, 0);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = raw.data() + (stride + 1) * y + 1;
+    std::uint8_t* dst = raw.data() + stride * y;
+    const std::uint8_t* up = y == 0 ? zeros.data() : dst - stride;
+    if (!unfilter_row(src[-1], src, dst, up, stride, bpp)) return std::nullopt;
+  }
+  raw.resize(stride * height);
   Image out;
   out.width = width;
   out.height = height;
+  if (bpp == 4) {
+    out.rgba = std::move(raw);
+    return out;
+  }
   out.rgba.resize(std::size_t{width} * height * 4);
-  const std::vector<std::uint8_t> zeros(stride, 0);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = raw.data() + (stride + 1) * y;
-    const std::uint8_t* up = y == 0 ? zeros.data() : row - stride;
-    if (!unfilter_row(row[0], row + 1, up, stride, bpp)) return std::nullopt;
-    std::uint8_t* dst = out.rgba.data() + std::size_t{width} * 4 * y;
-    if (bpp == 4) {
-      std::memcpy(dst, row + 1, stride);
-    } else {
-      const std::uint8_t* src = row + 1;
-      for (std::uint32_t x = 0; x < width; ++x, src += 3, dst += 4) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        dst[3] = 255;
-      }
-    }
+  const std::uint8_t* src = raw.data();
+  std::uint8_t* dst = out.rgba.data();
+  for (std::size_t i = 0, pixels = std::size_t{width} * height; i < pixels; ++i, src += 3, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = 255;
   }
   return out;
 }
