@@ -97,8 +97,9 @@ TEST_F(BuildTexts, TheTextsThatChanged) {
     EXPECT_EQ((*edge)["minimum"], 128);
     EXPECT_EQ((*edge)["maximum"], 2048);
     const std::string said = (*edge)["description"];
-    EXPECT_NE(said.find("(default 640; pictures are never enlarged). A local deck's slides are drawn 1280 px wide"),
-              std::string::npos) << said;
+    EXPECT_NE(said.find("(default 640; pictures are never enlarged)."), std::string::npos) << said;
+    EXPECT_NE(said.find("slides are drawn 1280 px wide"), std::string::npos) << said;
+    EXPECT_NE(said.find(", so a larger max_edge attaches"), std::string::npos) << said;
   }
   EXPECT_TRUE((*tool_in(list, "inspect_presentation"))["description"].get<std::string>().starts_with(
       "With file_path, Hub reads a local .pptx itself, and update_presentation edits it. Reads what is on the slides"));
