@@ -6,6 +6,10 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <tiffio.h>
+#include <libdeflate.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +22,8 @@
 #include <new>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -53,7 +59,183 @@ ImageFormat sniff_image_format(std::span<const std::uint8_t> bytes) {
   return ImageFormat::unknown;
 }
 
+namespace {
+
+std::uint32_t png_u32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+#if defined(__SSE2__)
+// The four bytes at `p` as the low bytes of eight 16-bit lanes (four used), and back.
+__m128i load_pixel(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+void store_pixel(std::uint8_t* p, __m128i v) {
+  const std::int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+  std::memcpy(p, &out, 4);
+}
+__m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+__m128i pick(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+#endif
+
+int paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// Undoes the filter of one row of `n` bytes: `src` the filtered bytes, `dst` where the row goes
+// (it may lie before `src` in the same buffer, by at most the rows above it: each byte is read
+// before its place is written), `up` the row above, already undone, or zeros; `bpp` bytes a
+// pixel. Rows of four-byte pixels take the left neighbour of a whole pixel at once; the others go
+// byte by byte. False for an unknown filter type.
+bool unfilter_row(std::uint8_t filter, const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* up,
+                  std::size_t n, std::size_t bpp) {
+  const std::size_t head = std::min(bpp, n);
+  switch (filter) {
+    case 0:
+      std::memmove(dst, src, n);
+      return true;
+    case 2:
+      for (std::size_t x = 0; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + up[x]);
+      return true;
+    case 1:
+      for (std::size_t x = 0; x < head; ++x) dst[x] = src[x];
+      for (std::size_t x = bpp; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + dst[x - bpp]);
+      return true;
+    case 3:
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        __m128i left = _mm_setzero_si128();
+        for (std::size_t x = 0; x < n; x += 4) {
+          const __m128i b = load_pixel(up + x);
+          const __m128i sum = _mm_srli_epi16(_mm_add_epi16(left, b), 1);
+          left = _mm_and_si128(_mm_add_epi16(load_pixel(src + x), sum), _mm_set1_epi16(0xff));
+          store_pixel(dst + x, left);
+        }
+        return true;
+      }
+#endif
+      for (std::size_t x = 0; x < head; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + (up[x] >> 1));
+      for (std::size_t x = bpp; x < n; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + ((dst[x - bpp] + up[x]) >> 1));
+      return true;
+    case 4:
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+        for (std::size_t x = 0; x < n; x += 4) {
+          const __m128i b = load_pixel(up + x);
+          const __m128i pa = abs16(_mm_sub_epi16(b, c)), pb = abs16(_mm_sub_epi16(a, c));
+          const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+          const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+          const __m128i guess = pick(_mm_cmpeq_epi16(pa, least), a, pick(_mm_cmpeq_epi16(pb, least), b, c));
+          a = _mm_and_si128(_mm_add_epi16(load_pixel(src + x), guess), _mm_set1_epi16(0xff));
+          store_pixel(dst + x, a);
+          c = b;
+        }
+        return true;
+      }
+#endif
+      for (std::size_t x = 0; x < head; ++x) dst[x] = static_cast<std::uint8_t>(src[x] + up[x]);
+      for (std::size_t x = bpp; x < n; ++x) {
+        dst[x] = static_cast<std::uint8_t>(src[x] + paeth(dst[x - bpp], up[x], up[x - bpp]));
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// The common PNG read without libpng's general machinery: 8-bit RGB or RGBA, not interlaced,
+// with no chunk that changes colours (gAMA, cHRM, iCCP, sBIT, tRNS), every chunk's CRC right.
+// Its IDAT data is inflated in one go and the rows unfiltered in place. Nothing for any other
+// file, which the general reader then takes (and gives its own error for a broken one).
+std::optional<Image> decode_png_plain(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  constexpr std::size_t kSignature = 8;
+  if (bytes.size() < kSignature + 25) return std::nullopt;
+  const std::uint8_t* ihdr = bytes.data() + kSignature;
+  if (png_u32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return std::nullopt;
+  const std::uint32_t width = png_u32(ihdr + 8), height = png_u32(ihdr + 12);
+  const std::uint8_t depth = ihdr[16], colour = ihdr[17];
+  if (depth != 8 || (colour != 2 && colour != 6) || ihdr[18] != 0 || ihdr[19] != 0 || ihdr[20] != 0) return std::nullopt;
+  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return std::nullopt;
+  if (!decoded_bytes(width, height, limits)) return std::nullopt;
+  const std::size_t bpp = colour == 6 ? 4 : 3;
+  const std::size_t stride = std::size_t{width} * bpp;
+
+  std::vector<std::uint8_t> idat;
+  bool ended = false;
+  for (std::size_t at = kSignature; at + 12 <= bytes.size();) {
+    const std::uint32_t length = png_u32(bytes.data() + at);
+    if (length > 0x7fffffffu || length > bytes.size() - at - 12) return std::nullopt;
+    const std::uint8_t* type = bytes.data() + at + 4;
+    const std::uint8_t* data = type + 4;
+    if (libdeflate_crc32(0, type, std::size_t{length} + 4) != png_u32(data + length)) return std::nullopt;
+    const std::string_view name(reinterpret_cast<const char*>(type), 4);
+    if (name == "IDAT") {
+      idat.insert(idat.end(), data, data + length);
+    } else if (name == "IEND") {
+      ended = true;
+      break;
+    } else if (name == "gAMA" || name == "cHRM" || name == "iCCP" || name == "sBIT" || name == "tRNS" ||
+               name == "PLTE") {
+      return std::nullopt;
+    }
+    at += std::size_t{length} + 12;
+  }
+  if (!ended || idat.empty()) return std::nullopt;
+
+  std::vector<std::uint8_t> raw;
+  try {
+    raw.resize((stride + 1) * height);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (inflater == nullptr) return std::nullopt;
+  std::size_t got = 0;
+  const libdeflate_result inflated =
+      libdeflate_zlib_decompress(inflater, idat.data(), idat.size(), raw.data(), raw.size(), &got);
+  libdeflate_free_decompressor(inflater);
+  if (inflated != LIBDEFLATE_SUCCESS || got != raw.size()) return std::nullopt;
+
+  // Each row is undone into its place in the picture, one byte before the place of the row
+  // above's filtered bytes for every row above it (their filter bytes dropped), so that the same
+  // buffer ends as the rows of pixels.
+  const std::vector<std::uint8_t> zeros(stride, 0);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = raw.data() + (stride + 1) * y + 1;
+    std::uint8_t* dst = raw.data() + stride * y;
+    const std::uint8_t* up = y == 0 ? zeros.data() : dst - stride;
+    if (!unfilter_row(src[-1], src, dst, up, stride, bpp)) return std::nullopt;
+  }
+  raw.resize(stride * height);
+  Image out;
+  out.width = width;
+  out.height = height;
+  if (bpp == 4) {
+    out.rgba = std::move(raw);
+    return out;
+  }
+  out.rgba.resize(std::size_t{width} * height * 4);
+  const std::uint8_t* src = raw.data();
+  std::uint8_t* dst = out.rgba.data();
+  for (std::size_t i = 0, pixels = std::size_t{width} * height; i < pixels; ++i, src += 3, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = 255;
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  if (auto plain = decode_png_plain(bytes, limits)) return std::move(*plain);
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

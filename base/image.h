@@ -138,6 +138,14 @@ inline Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
   return encode_png(image.width, image.height, image.rgba);
 }
 
+// A PNG made small rather than fast, for pictures sent over a wire (an assistant reads them byte
+// for byte): RGB without the alpha channel when every pixel is opaque, else RGBA; each row
+// filtered by whichever of None, Sub, Up, Average or Paeth leaves the least sum of its bytes
+// read as signed; one deflate stream at a middle level of compression; no chunk besides IHDR,
+// IDAT and IEND. A few times slower than encode_png for files a third or more smaller. Errors as
+// encode_png's.
+Result<std::vector<std::uint8_t>> encode_png_compact(const Image& image);
+
 // For tests and fuzzing: the writer's loops in their plain form from now on (`on`) even where
 // the processor has the optional instructions (AVX2, BMI2) that faster copies of them use, or
 // again the fastest copies. Either way the bytes written are the same.

@@ -64,7 +64,7 @@ TEST(Image, EncodeThenDecodeGivesTheSamePixelsAndOnlyTheThreeChunks) {
 }
 
 // The filter type byte of every row, from the inflated IDAT data of a PNG the writer made.
-std::vector<int> row_filters(const Bytes& png, std::uint32_t width, std::uint32_t height) {
+std::vector<int> row_filters(const Bytes& png, std::uint32_t width, std::uint32_t height, std::size_t bpp = 4) {
   Bytes idat;
   for (std::size_t at = 8; at + 12 <= png.size();) {
     const auto length = read_be32(png, at);
@@ -74,7 +74,7 @@ std::vector<int> row_filters(const Bytes& png, std::uint32_t width, std::uint32_
     }
     at += 12 + length;
   }
-  const std::size_t stride = std::size_t{width} * 4 + 1;
+  const std::size_t stride = std::size_t{width} * bpp + 1;
   Bytes raw(stride * height);
   uLongf size = raw.size();
   if (uncompress(raw.data(), &size, idat.data(), idat.size()) != Z_OK || size != raw.size()) return {};
@@ -285,6 +285,61 @@ TEST(Image, AHeaderClaimingTenBillionPixelsIsRefusedBeforeDecoding) {
   // The limit is the caller's: 3 x 2 x 4 = 24 bytes.
   EXPECT_TRUE(base::decode_png(png, {.max_bytes = 24}));
   EXPECT_EQ(base::decode_png(png, {.max_bytes = 23}).error(), "PNG: picture of 3 x 2 pixels is too large");
+}
+
+// The compact writer: RGB where every pixel is opaque, each row's filter of its own choice, and
+// what it writes the decoder reads back as it was (both its own row reading and libpng's,
+// which takes the file with a colour-changing chunk in it).
+TEST(Image, CompactPicturesDecodeToTheSamePixelsAndComeSmaller) {
+  struct Case {
+    const char* name;
+    base::Image image;
+    int colour;  // the colour type written
+  };
+  const Case cases[] = {
+      {"1 x 1 white", made_picture(1, 1, 0), 2},
+      {"1 x 1 transparent", made_picture(1, 1, 1), 6},
+      {"gradients", made_picture(640, 300, 2), 2},
+      {"noise, odd width", made_picture(17, 40, 3), 2},
+      {"transparent areas", made_picture(251, 64, 4), 6},
+      {"runs of every length", made_picture(1000, 60, 5), 2},
+      {"every filter, RGBA", filter_picture(300, 200), 6},
+  };
+  std::vector<int> filters_seen;
+  for (const Case& c : cases) {
+    const auto png = base::encode_png_compact(c.image);
+    ASSERT_TRUE(png) << c.name << ": " << png.error();
+    EXPECT_EQ(chunk_types(*png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"})) << c.name;
+    EXPECT_EQ((*png)[25], c.colour) << c.name;
+    const auto decoded = base::decode_png(*png);
+    ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+    EXPECT_TRUE(*decoded == c.image) << c.name;
+    const auto filters = row_filters(*png, c.image.width, c.image.height, c.colour == 2 ? 3 : 4);
+    ASSERT_EQ(filters.size(), c.image.height) << c.name;
+    filters_seen.insert(filters_seen.end(), filters.begin(), filters.end());
+    // With a gAMA chunk (gamma 1/2.2, which changes nothing) the file takes libpng's road.
+    Bytes gama{0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 0, 0xB1, 0x8F, 0, 0, 0, 0};
+    write_be32(gama, 12, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), gama.data() + 4, 8)));
+    Bytes with_gamma(png->begin(), png->begin() + 33);
+    with_gamma.insert(with_gamma.end(), gama.begin(), gama.end());
+    with_gamma.insert(with_gamma.end(), png->begin() + 33, png->end());
+    const auto through_libpng = base::decode_png(with_gamma);
+    ASSERT_TRUE(through_libpng) << c.name << ": " << through_libpng.error();
+    EXPECT_TRUE(*through_libpng == c.image) << c.name;
+  }
+  for (const int type : {0, 1, 2, 3, 4}) EXPECT_NE(std::count(filters_seen.begin(), filters_seen.end(), type), 0) << type;
+  // Smaller than the fast writer's file: a third or more for gradients and half-transparent
+  // areas, where its deflate finds little, and no larger for noise or runs of one colour.
+  struct Size {
+    int kind;
+    double at_most;  // of the fast writer's size
+  };
+  for (const Size& c : {Size{2, 0.67}, Size{4, 0.67}, Size{3, 1.0}, Size{5, 1.0}}) {
+    const base::Image picture = made_picture(640, 360, c.kind);
+    const double compact = static_cast<double>(base::encode_png_compact(picture)->size());
+    EXPECT_LE(compact, c.at_most * static_cast<double>(base::encode_png(picture)->size())) << c.kind;
+  }
+  EXPECT_EQ(base::encode_png_compact(base::Image{0, 1, {}}).error(), "picture of 0 x 1 pixels cannot be a PNG");
 }
 
 TEST(Image, BrokenFilesGiveAnErrorNotAPicture) {

@@ -261,17 +261,30 @@ void apply_change(Json& list, const BuildTextChange& change) {
   text.replace(at, change.part.size(), change.build);
 }
 
+// "max_edge" in the schema of each tool that attaches slide pictures, saying how large they can
+// come: none is enlarged, a local deck's slides are drawn kSlidePictureWidth px wide and a Google
+// Slides deck's come as Google's large thumbnails, 1600 px wide (open_presentation_preview
+// attaches a picture for a local deck only).
 void add_max_edge(Json& list) {
-  Json* entry = tool_entry(list, "inspect_presentation");
-  if (entry == nullptr) return;
-  const Json::json_pointer pointer("/inputSchema/properties");
-  if (!entry->contains(pointer) || !entry->at(pointer).is_object()) return;
-  entry->at(pointer)["max_edge"] =
-      Json{{"type", "integer"},
-           {"minimum", kInlinePictureEdgeMin},
-           {"maximum", kInlinePictureEdgeMax},
-           {"description", "Longest edge in px of each attached picture (default 640; pictures are never enlarged). "
-                           "The files on disk keep their full size."}};
+  const std::string width = std::to_string(kSlidePictureWidth);
+  const auto add = [&](std::string_view tool, std::string description) {
+    Json* entry = tool_entry(list, tool);
+    if (entry == nullptr) return;
+    const Json::json_pointer pointer("/inputSchema/properties");
+    if (!entry->contains(pointer) || !entry->at(pointer).is_object()) return;
+    entry->at(pointer)["max_edge"] = Json{{"type", "integer"},
+                                          {"minimum", kInlinePictureEdgeMin},
+                                          {"maximum", kInlinePictureEdgeMax},
+                                          {"description", std::move(description)}};
+  };
+  const std::string never = " (default " + std::to_string(kInlinePictureEdge) + "; pictures are never enlarged). ";
+  add("inspect_presentation", "Longest edge in px of each attached picture" + never + "A local deck's slides are drawn " +
+                                  width + " px wide and a Google Slides deck's 1600 px, so a larger max_edge "
+                                  "attaches them at that size. The files on disk keep their full size.");
+  add("open_presentation_preview", "Longest edge in px of the attached slide picture" + never +
+                                       "A local deck's slides are drawn " + width + " px wide, so a larger max_edge "
+                                       "attaches the picture at that size. The file png_path names keeps its full "
+                                       "size.");
 }
 
 // The paragraphs of a text: the pieces between blank lines ("\n\n").

@@ -41,8 +41,8 @@ std::span<const BuildParagraphChange> build_instruction_changes();
 std::string_view build_refusal_lead(std::string_view tool);
 
 // The full tool list (catalogue, project, office and workspace tools) with this build's texts,
-// in place, and inspect_presentation's "max_edge". A change whose piece is not found changes
-// nothing (the tests name it).
+// in place, and the "max_edge" of inspect_presentation and open_presentation_preview. A change
+// whose piece is not found changes nothing (the tests name it).
 void build_texts_apply(base::json::Json& list);
 
 // The instructions (built-in text and the project tools' paragraph, before the brand rewrite)
@@ -55,5 +55,7 @@ std::string build_instructions_apply(std::string text);
 inline constexpr std::uint32_t kInlinePictureEdge = 640;
 inline constexpr std::uint32_t kInlinePictureEdgeMin = 128;
 inline constexpr std::uint32_t kInlinePictureEdgeMax = 2048;
+// The width the Hub draws a local deck's slide pictures at (its thumbnail cache's).
+inline constexpr std::uint32_t kSlidePictureWidth = 1280;
 
 }  // namespace pelnor::mcp

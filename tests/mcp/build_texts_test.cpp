@@ -93,8 +93,16 @@ TEST_F(BuildTexts, TheTextsThatChanged) {
   EXPECT_EQ(inspect["thumbnails"]["description"],
             "Attach a rendered image of each listed slide, of a local deck or a Google Slides deck.");
   EXPECT_NE(inspect["image_shape"]["description"].get<std::string>().find("on a local deck"), std::string::npos);
-  EXPECT_EQ(inspect["max_edge"]["minimum"], 128);
-  EXPECT_EQ(inspect["max_edge"]["maximum"], 2048);
+  // Both tools that attach slide pictures bound their edge alike and say how large a slide can come.
+  const Json& preview = (*tool_in(list, "open_presentation_preview"))["inputSchema"]["properties"];
+  for (const Json* edge : {&inspect["max_edge"], &preview["max_edge"]}) {
+    EXPECT_EQ((*edge)["minimum"], 128);
+    EXPECT_EQ((*edge)["maximum"], 2048);
+    const std::string said = (*edge)["description"];
+    EXPECT_NE(said.find("(default 640; pictures are never enlarged)."), std::string::npos) << said;
+    EXPECT_NE(said.find("slides are drawn 1280 px wide"), std::string::npos) << said;
+    EXPECT_NE(said.find(", so a larger max_edge attaches"), std::string::npos) << said;
+  }
   EXPECT_TRUE((*tool_in(list, "inspect_presentation"))["description"].get<std::string>().starts_with(
       "With file_path, Hub reads a local .pptx itself, and update_presentation edits it. Reads what is on the slides"));
   // Refused tools say so first; the rest of their text is the catalogue's.
@@ -305,6 +313,9 @@ TEST(PictureFit, SizesAndAveraging) {
   // Two pixels into one: a transparent red lends no colour, only its share of coverage.
   base::Image pair{2, 1, {255, 0, 0, 0, 0, 0, 255, 255}};
   EXPECT_EQ(image_fit_edge(pair, 1).rgba, (std::vector<std::uint8_t>{0, 0, 255, 128}));
+  // Four into one, a whole block: the transparent red again lends nothing.
+  base::Image block{2, 2, {255, 0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255}};
+  EXPECT_EQ(image_fit_edge(block, 1).rgba, (std::vector<std::uint8_t>{0, 85, 170, 191}));
   // Three into two: the middle pixel is split between both.
   base::Image three{3, 1, {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255}};
   EXPECT_EQ(image_fit_edge(three, 2).rgba, (std::vector<std::uint8_t>{30, 30, 30, 255, 150, 150, 150, 255}));
@@ -344,7 +355,7 @@ TEST_F(ResultPictures, ReducedToTheEdgeWithinTheTotal) {
   EXPECT_EQ(size_of(reduced["content"][4]), (base::ImageSize{200, 100}));
   EXPECT_EQ(reduced["content"][5]["text"],
             "pictures: attached at most 640 px on their longer edge; the full-size files are at the paths above "
-            "(max_edge up to 2048 attaches them larger).");
+            "(1280 px on their longer edge; a max_edge up to that attaches them larger).");
   EXPECT_EQ(size_of(mcp_result_with_thumbnails(text, listed, 1280)["content"][2]), (base::ImageSize{1280, 720}));
   EXPECT_EQ(mcp_result_with_thumbnails(text, listed, 1280)["content"].size(), 5u);  // nothing reduced, no note
 

@@ -1,6 +1,7 @@
 // The tools/call router: what it refuses, what it stamps, where it sends a call and which
 // pictures it attaches, against the fake Hub.
 #include "base/encode.h"
+#include "base/image.h"
 #include "mcp/tools/dev_tool_forward.h"
 #include "mcp/tools/dev_tool_names.h"
 #include "mcp/tools/editor_tools.h"
@@ -199,6 +200,55 @@ TEST_F(ToolRouting, APreviewWithoutAnEditorPageShowsTheSlideInline) {
   // A refused preview is the call's error.
   hub_.answer("/mcp/presentation_preview", 401, "sign in first");
   EXPECT_EQ(route("open_presentation_preview", R"({"file_path":"/d/q.pptx"})")["isError"], true);
+}
+
+// The slide's picture comes at max_edge on its longer edge, 640 unless asked, and never larger
+// than the file the Hub drew; the schema bounds the edge as inspect_presentation's.
+TEST_F(ToolRouting, APreviewAttachesItsSlideAtMaxEdge) {
+  hub_.answer("/mcp/file/sessions", 200, R"({"editor_page":false})");
+  hub_.answer("/mcp/presentation_preview", 200, R"({"preview_ref":"pptx-file:f1","file_path":"/d/q.pptx","slides":3})");
+  // A slide-like picture: flat areas and an edge, drawn as the Hub's thumbnails are.
+  base::Image slide{1280, 720, std::vector<std::uint8_t>(std::size_t{1280} * 720 * 4, 255)};
+  for (std::size_t i = 0; i < slide.rgba.size(); i += 4) {
+    if ((i / 4) % 1280 < 400) slide.rgba[i] = slide.rgba[i + 1] = 40;
+  }
+  const std::vector<std::uint8_t> encoded = base::encode_png(slide).value();
+  const std::string file = (home_.home() / "slide-2.png").string();
+  testing::write_bytes(file, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+  hub_.answer("/mcp/file/inspect", 200, Json{{"slides", Json::array({Json{{"slide", 2}, {"thumbnail_png", file}}})}}.dump());
+
+  struct Case {
+    const char* arguments;
+    std::uint32_t width, height;
+    const char* size_line;
+  };
+  const Case cases[] = {
+      {R"({"file_path":"/d/q.pptx","slide":2})", 640, 360,
+       "size: 640x360 px attached (max_edge 640); the file at png_path is 1280x720 px"},
+      {R"({"file_path":"/d/q.pptx","slide":2,"max_edge":300})", 300, 169,
+       "size: 300x169 px attached (max_edge 300); the file at png_path is 1280x720 px"},
+      {R"({"file_path":"/d/q.pptx","slide":2,"max_edge":1281})", 1280, 720,
+       "size: 1280x720 px, the file's own (a picture is never enlarged)"},
+  };
+  for (const Case& c : cases) {
+    const Json shown = route("open_presentation_preview", c.arguments);
+    ASSERT_EQ(shown["isError"], false) << shown.dump();
+    ASSERT_EQ(shown["content"][0]["type"], "image") << c.arguments;
+    const std::string png = base::base64_decode(shown["content"][0]["data"].get<std::string>()).value();
+    const base::Image got = base::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size())).value();
+    EXPECT_EQ(got.width, c.width) << c.arguments;
+    EXPECT_EQ(got.height, c.height) << c.arguments;
+    // Reduced by averaging: the dark band keeps its colour and its share of the width.
+    EXPECT_EQ(got.rgba[0], 40) << c.arguments;
+    EXPECT_EQ(got.rgba[(c.width - 1) * 4], 255) << c.arguments;
+    const std::string caption = text(shown);
+    EXPECT_NE(caption.find("\npng_path: " + file + "\n" + c.size_line + "\n"), std::string::npos) << caption;
+    if (c.width == 1280) {
+      EXPECT_EQ(png, std::string(encoded.begin(), encoded.end()));
+    }
+  }
+  EXPECT_EQ(route("open_presentation_preview", R"({"file_path":"/d/q.pptx","max_edge":100})")["isError"], true);
+  EXPECT_EQ(route("open_presentation_preview", R"({"file_path":"/d/q.pptx","max_edge":4096})")["isError"], true);
 }
 
 TEST_F(ToolRouting, DispatcherAnswersAreStamped) {

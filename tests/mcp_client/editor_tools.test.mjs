@@ -150,11 +150,20 @@ test('an assistant sees and edits a local deck without an editor page', async (t
     }
     assert.ok(!pictures[0].equals(pictures[1]), 'two slides, two pictures');
 
-    // The preview: its reference and the slide's picture inline.
+    // The preview: its reference and the slide's picture inline, at max_edge (640 unless asked)
+    // and never past the file's own size.
     const preview = await call('open_presentation_preview', { file_path: deck, slide: 2 });
     assert.equal(preview.isError, false, preview.text);
     assert.equal(preview.content[0].type, 'image');
-    assert.ok(Buffer.from(preview.content[0].data, 'base64').equals(pictures[1]));
+    assert.equal(pngWidth(Buffer.from(preview.content[0].data, 'base64')), 640);
+    assert.match(preview.text, /^size: 640x\d+ px attached \(max_edge 640\); the file at png_path is 1280x\d+ px$/m);
+    for (const [edge, width] of [[300, 300], [1281, 1280], [2048, 1280]]) {
+      const sized = await call('open_presentation_preview', { file_path: deck, slide: 2, max_edge: edge });
+      assert.equal(sized.isError, false, sized.text);
+      const bytes = Buffer.from(sized.content[0].data, 'base64');
+      assert.equal(pngWidth(bytes), width, `max_edge ${edge}`);
+      if (width === 1280) assert.ok(bytes.equals(pictures[1]), 'the file as it is');
+    }
     assert.match(preview.text, /^preview_ref: pptx-file:\S+$/m);
     assert.match(preview.text, /^slides: 48$/m);
     assert.match(preview.text, /no preview window is shown in this build/);

@@ -9,6 +9,7 @@
 #include "mcp/catalogue/chart_listing.h"
 #include "mcp/catalogue/tool_list.h"
 #include "mcp/editor_limits.h"
+#include "mcp/tools/picture_fit.h"
 #include "mcp/tools/project_tool_args.h"
 #include "mcp/tools/tool_result.h"
 
@@ -172,9 +173,25 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
     text += "\npicture: unavailable (" + picture.error() + ")";
     co_return mcp_text_result(std::move(text), false);
   }
-  text += "\npicture: slide " + std::to_string(slide) + " above, as Hub draws it\npng_path: " + base::escape_control_chars(picture->path) +
-          "\nnote: inspect_presentation with thumbnails: true draws the other slides.";
-  co_return mcp_image_result(base::base64_encode(picture->png), std::move(text));
+  text += "\npicture: slide " + std::to_string(slide) + " above, as Hub draws it\npng_path: " +
+          base::escape_control_chars(picture->path);
+  // A picture that cannot be read for reducing goes as it is.
+  const std::uint32_t edge = tool_picture_edge(arguments);
+  std::string png = std::move(picture->png);
+  if (auto fitted = png_fit_edge(png, edge)) {
+    const auto size_text = [](base::ImageSize size) {
+      return std::to_string(size.width) + "x" + std::to_string(size.height) + " px";
+    };
+    if (fitted->reduced()) {
+      text += "\nsize: " + size_text(fitted->attached) + " attached (max_edge " + std::to_string(edge) +
+              "); the file at png_path is " + size_text(fitted->full);
+    } else {
+      text += "\nsize: " + size_text(fitted->full) + ", the file's own (a picture is never enlarged)";
+    }
+    png = std::move(fitted->png);
+  }
+  text += "\nnote: inspect_presentation with thumbnails: true draws the other slides.";
+  co_return mcp_image_result(base::base64_encode(png), std::move(text));
 }
 
 base::Task<Outcome> tool_editor_call(HubClient& hub, std::string name, Json arguments) {

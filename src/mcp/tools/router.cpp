@@ -111,15 +111,6 @@ base::Task<ChartToolOutcome> written_slide_pictures(HubClient& hub, std::string 
   co_return ChartToolOutcome{collect_string_pieces(inspected.text), false, std::move(inspected.pictures)};
 }
 
-// The longer edge of the pictures an inspection attaches: its "max_edge" (the schema bounds it),
-// else the default.
-std::uint32_t inline_picture_edge(const Json& arguments) {
-  const Json* edge = member(arguments, "max_edge");
-  if (!edge || !edge->is_number_integer()) return kInlinePictureEdge;
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(edge->get<std::int64_t>(), kInlinePictureEdgeMin,
-                                                              kInlinePictureEdgeMax));
-}
-
 }  // namespace
 
 bool router_attaches_thumbnails(std::string_view name, const Json& arguments) {
@@ -206,7 +197,7 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   }
 
   const bool attach_thumbnails = router_attaches_thumbnails(name, arguments);
-  const std::uint32_t picture_edge = inline_picture_edge(arguments);
+  const std::uint32_t picture_edge = tool_picture_edge(arguments);
   const bool show_written_slides = router_shows_written_slides(name, arguments);
   auto dispatch = mcp_dispatch_chart_tool(hub, name, std::move(arguments));
   ChartToolOutcome outcome = co_await std::move(dispatch);

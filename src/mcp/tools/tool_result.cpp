@@ -1,9 +1,13 @@
 #include "mcp/tools/tool_result.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <thread>
 
 #include "base/encode.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "base/text.h"
 #include "base/text_join.h"
 #include "mcp/build_texts.h"
@@ -14,6 +18,9 @@ namespace pelnor::mcp::tools {
 namespace {
 
 using base::json::Json;
+
+// How many pictures of one result are made to fit at once.
+constexpr std::size_t kPictureFitThreads = 4;
 
 constexpr std::string_view kToolResultPngSignature = "\x89PNG\r\n\x1a\n";
 
@@ -63,38 +70,80 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
   std::size_t attached = 0;
   std::uint64_t total = 0;
   std::size_t reduced = 0;
+  std::uint32_t full_edge = 0;  // the longest edge of the reduced pictures' files
   std::vector<std::string> left_out;
   std::size_t start = 0;
+  // The next pictures to attach, read as many at a time as there are places left, and made to
+  // fit side by side (each on its own bytes).
+  struct Candidate {
+    std::string_view name;
+    std::string_view path;
+    std::string png;
+    bool was_reduced = false;
+    std::uint32_t full_edge = 0;
+  };
+  std::vector<Candidate> batch;
   while (start < text.size() && attached < kMaxResultPictures) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const auto name = picture_name(line);
-    if (!name) continue;
-    const std::string_view path = base::trim(*name);
-    if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
-    auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
-    if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) continue;
-    // A picture that cannot be read for reducing goes as it is, within the total.
-    auto fitted = png_fit_edge(*bytes, max_edge);
-    if (fitted && *fitted != *bytes) ++reduced;
-    if (!fitted) fitted = std::move(*bytes);
-    if (total + fitted->size() > kMaxResultPicturesTotalBytes) {
-      left_out.emplace_back(path);
-      continue;
+    batch.clear();
+    while (start < text.size() && batch.size() < kMaxResultPictures - attached) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(start, end - start);
+      start = end + 1;
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      const auto name = picture_name(line);
+      if (!name) continue;
+      const std::string_view path = base::trim(*name);
+      if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
+      auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
+      if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) continue;
+      batch.push_back(Candidate{*name, path, std::move(*bytes)});
     }
-    total += fitted->size();
-    content.push_back(text_part("thumbnail " + std::string(*name) + ":"));
-    content.push_back(image_part(base::base64_encode(*fitted)));
-    ++attached;
+    // A picture that cannot be read (or memory not found) for reducing goes as it is, within
+    // the total.
+    const auto fit = [max_edge](Candidate& c) noexcept {
+      try {
+        auto fitted = png_fit_edge(c.png, max_edge);
+        if (!fitted || !fitted->reduced()) return;
+        c.was_reduced = true;
+        c.full_edge = std::max(fitted->full.width, fitted->full.height);
+        c.png = std::move(fitted->png);
+      } catch (const std::bad_alloc&) {
+      }
+    };
+    const bool reduces = max_edge > 0 && batch.size() > 1;
+    const std::size_t workers = reduces ? std::min<std::size_t>(batch.size(), kPictureFitThreads) : 0;
+    if (workers > 1) {
+      std::atomic<std::size_t> next{0};
+      std::vector<std::jthread> threads;
+      for (std::size_t i = 0; i < workers; ++i) {
+        threads.emplace_back([&] {
+          for (std::size_t k = next++; k < batch.size(); k = next++) fit(batch[k]);
+        });
+      }
+    } else {
+      for (Candidate& c : batch) fit(c);
+    }
+    for (Candidate& c : batch) {
+      if (total + c.png.size() > kMaxResultPicturesTotalBytes) {
+        left_out.emplace_back(c.path);
+        continue;
+      }
+      if (c.was_reduced) {
+        ++reduced;
+        full_edge = std::max(full_edge, c.full_edge);
+      }
+      total += c.png.size();
+      content.push_back(text_part("thumbnail " + std::string(c.name) + ":"));
+      content.push_back(image_part(base::base64_encode(c.png)));
+      ++attached;
+    }
   }
   std::string note;
   if (reduced > 0) {
     note = "pictures: attached at most " + std::to_string(max_edge) +
-           " px on their longer edge; the full-size files are at the paths above (max_edge up to " +
-           std::to_string(kInlinePictureEdgeMax) + " attaches them larger).";
+           " px on their longer edge; the full-size files are at the paths above (" + std::to_string(full_edge) +
+           " px on their longer edge; a max_edge up to that attaches them larger).";
   }
   if (!left_out.empty()) {
     if (!note.empty()) note += '\n';
@@ -104,6 +153,14 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
   }
   if (!note.empty()) content.push_back(text_part(std::move(note)));
   return result_of(std::move(content), false);
+}
+
+std::uint32_t tool_picture_edge(const Json& arguments) {
+  const Json* edge = base::json::member(arguments, "max_edge");
+  if (!edge || !edge->is_number_integer()) return kInlinePictureEdge;
+  if (edge->is_number_unsigned() && edge->get<std::uint64_t>() > kInlinePictureEdgeMax) return kInlinePictureEdgeMax;
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(edge->get<std::int64_t>(), kInlinePictureEdgeMin,
+                                                              kInlinePictureEdgeMax));
 }
 
 Json mcp_outcome_result(const ChartToolOutcome& outcome) {

@@ -51,6 +51,10 @@ base::json::Json mcp_image_result(std::string data, std::string caption);
 base::json::Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures,
                                             std::uint32_t max_edge = 0);
 
+// The longer edge of the pictures a call attaches: its "max_edge" (the schema bounds it, and it
+// is held to kInlinePictureEdgeMin..kInlinePictureEdgeMax here too), else kInlinePictureEdge.
+std::uint32_t tool_picture_edge(const base::json::Json& arguments);
+
 // The outcome as a result: with its pictures when it has any, else as one text part.
 base::json::Json mcp_outcome_result(const ChartToolOutcome& outcome);
 
