@@ -1,7 +1,9 @@
 #include "pages/chart_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -241,8 +243,102 @@ bool takes_part(const ChartLayoutBox& b) { return is_text(b) || is_overlay_area(
 
 // What a box covers when collisions and the canvas's edges are judged: a text's ink where it
 // was measured (the gaps between its lines and the space around its glyphs touch nothing),
-// else its box.
+// else its box. For a turned text this is the upright box around its turned ink: the canvas's
+// edges are met first by a corner of the ink, so its cuts are exact, and it is where to look
+// for collisions, which are then judged on the turned ink itself (ink_overlap).
 const ChartRect& judged(const ChartLayoutBox& b) { return is_text(b) && !b.ink.empty() ? b.ink : b.box; }
+
+// What a box covers as a convex outline, in order around it: a turned text's ink as drawn,
+// else the corners of its judged box.
+using Outline = std::array<render::ChartPoint, 4>;
+Outline outline_of(const ChartLayoutBox& b) {
+  if (is_text(b) && !b.ink.empty() && b.turned_ink) return *b.turned_ink;
+  const ChartRect& r = judged(b);
+  return {{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}};
+}
+
+// Whether two outlines share more than the slack across each of their edges' directions: the
+// separating-axis test, which for two upright boxes is overlap_area's test in x and in y. An
+// outline is a box mapped by its text's transform, so its opposite edges are parallel and its
+// first two edges give both of its directions.
+bool outlines_meet(const Outline& a, const Outline& b) {
+  const auto meet_across_edges_of = [&](const Outline& o) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const render::ChartPoint& p = o[i];
+      const render::ChartPoint& q = o[i + 1];
+      const double len = std::hypot(q.x - p.x, q.y - p.y);
+      if (!(len > 0)) continue;
+      const double nx = (p.y - q.y) / len, ny = (q.x - p.x) / len;
+      const auto project = [&](const Outline& s) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const render::ChartPoint& c : s) {
+          const double t = c.x * nx + c.y * ny;
+          lo = std::min(lo, t), hi = std::max(hi, t);
+        }
+        return std::pair{lo, hi};
+      };
+      const auto [alo, ahi] = project(a);
+      const auto [blo, bhi] = project(b);
+      if (!(std::min(ahi, bhi) - std::max(alo, blo) > kOverlapSlack)) return false;
+    }
+    return true;
+  };
+  return meet_across_edges_of(a) && meet_across_edges_of(b);
+}
+
+// The area two convex outlines share: the one clipped by each edge of the other in turn.
+double shared_area(const Outline& a, const Outline& b) {
+  // The side of the line p -> q a point lies on, signed the same for every edge of b.
+  double turn = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const render::ChartPoint& p = b[i];
+    const render::ChartPoint& q = b[(i + 1) % b.size()];
+    turn += p.x * q.y - q.x * p.y;
+  }
+  const double sign = turn < 0 ? -1.0 : 1.0;
+  std::vector<render::ChartPoint> poly(a.begin(), a.end()), next;
+  for (std::size_t i = 0; i < b.size() && !poly.empty(); ++i) {
+    const render::ChartPoint& p = b[i];
+    const render::ChartPoint& q = b[(i + 1) % b.size()];
+    const auto side = [&](const render::ChartPoint& c) {
+      return sign * ((q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x));
+    };
+    next.clear();
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+      const render::ChartPoint& u = poly[k];
+      const render::ChartPoint& v = poly[(k + 1) % poly.size()];
+      const double su = side(u), sv = side(v);
+      if (su >= 0) next.push_back(u);
+      if ((su >= 0) != (sv >= 0)) {
+        const double t = su / (su - sv);
+        next.push_back({u.x + t * (v.x - u.x), u.y + t * (v.y - u.y)});
+      }
+    }
+    std::swap(poly, next);
+  }
+  double twice = 0;
+  for (std::size_t k = 0; k < poly.size(); ++k) {
+    const render::ChartPoint& u = poly[k];
+    const render::ChartPoint& v = poly[(k + 1) % poly.size()];
+    twice += u.x * v.y - v.x * u.y;
+  }
+  return std::abs(twice) / 2;
+}
+
+// What two boxes share when collisions are judged: the overlap of their judged boxes, and where
+// a text is turned, of what its ink covers as drawn, the upright boxes serving as the quick
+// first test. The upright boxes around two turned labels side by side overlap widely where
+// their ink lies clear.
+double ink_overlap(const ChartLayoutBox& a, const ChartLayoutBox& b) {
+  const double upright = overlap_area(judged(a), judged(b));
+  if (!(upright > 0)) return 0;
+  const bool turned = (is_text(a) && !a.ink.empty() && a.turned_ink) || (is_text(b) && !b.ink.empty() && b.turned_ink);
+  if (!turned) return upright;
+  const Outline oa = outline_of(a), ob = outline_of(b);
+  if (!outlines_meet(oa, ob)) return 0;
+  const double area = shared_area(oa, ob);
+  return area > 0 ? area : 0;
+}
 
 // The two nouns of a collision in the order its group names them.
 std::pair<Noun, Noun> noun_pair(Noun a, Noun b) {
@@ -323,7 +419,7 @@ Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCo
         const ChartLayoutBox& ba = layout.boxes[a];
         const ChartLayoutBox& bb = layout.boxes[b];
         if (!may_collide(ba, bb)) return true;
-        const double area = overlap_area(judged(ba), judged(bb));
+        const double area = ink_overlap(ba, bb);
         if (!(area > 0)) return true;
         if (counted == limit) return !(stopped = true);
         ++counted;
@@ -1334,7 +1430,9 @@ base::Result<Json> chart_label_report(const ChartRecord& document, const Drawing
            {"reading",
             "box is the space the text took, room the space the chart renderer gave it; overflows "
             "marks a text larger than its room, wrapped one the renderer broke onto more lines; ink is "
-            "what its glyphs cover, on which overlaps and the canvas's edges are judged"}};
+            "what its glyphs cover, on which overlaps and the canvas's edges are judged; of a turned text, "
+            "box, room and ink are the upright boxes around them as drawn, and overlaps are judged on its "
+            "turned ink itself"}};
   if (asked) {
     const ChartLayoutBox& b = layout.boxes[*asked];
     // A data label stands at the one place its label position gives beside its own mark.

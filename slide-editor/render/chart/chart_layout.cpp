@@ -36,6 +36,14 @@ void finish_text(ChartLayoutBox& out, const ChartRect& extent, const ChartRect& 
   out.clipped = outside_canvas(ink.ink ? *ink.ink : extent, layout);
 }
 
+// Whether a transform turns its frame's axes off the canvas's: under a scale and a move, or a
+// quarter turn, a box maps onto a box, and the upright box around it is exact.
+bool turns_off_the_axes(const Affine& m) {
+  const double scale = std::max({std::abs(m.a), std::abs(m.b), std::abs(m.c), std::abs(m.d)});
+  const double off = std::min(std::abs(m.a), std::abs(m.b)) + std::min(std::abs(m.c), std::abs(m.d));
+  return scale > 0 && off > 1e-9 * scale;
+}
+
 }  // namespace
 
 ChartLayout* chart_layout_sink() { return t_layout; }
@@ -79,7 +87,17 @@ void chart_layout_add_text(std::string_view text, const Affine& transform, const
   out.ref = t_role.ref;
   out.text = std::string(text);
   ChartTextInk canvas_ink{std::nullopt, ink.unmapped};
-  if (ink.ink) canvas_ink.ink = chart_canvas_rect(transform, Box{ink.ink->x0, ink.ink->y0, ink.ink->x1, ink.ink->y1});
+  if (ink.ink) {
+    const Box local{ink.ink->x0, ink.ink->y0, ink.ink->x1, ink.ink->y1};
+    canvas_ink.ink = chart_canvas_rect(transform, local);
+    if (turns_off_the_axes(transform)) {
+      const Point corners[4] = {transform.apply({local.x0, local.y0}), transform.apply({local.x1, local.y0}),
+                                transform.apply({local.x1, local.y1}), transform.apply({local.x0, local.y1})};
+      std::array<ChartPoint, 4> turned;
+      for (std::size_t i = 0; i < 4; ++i) turned[i] = {corners[i].x, corners[i].y};
+      out.turned_ink = turned;
+    }
+  }
   finish_text(out, chart_canvas_rect(transform, extent), chart_canvas_rect(transform, room), canvas_ink, *t_layout);
   t_layout->boxes.push_back(std::move(out));
 }

@@ -11,9 +11,11 @@
 // Everything is in canvas pixels: the chart's frame coordinates mapped through the frame
 // transform. The frame transforms callers use only scale and move; under one that also turns,
 // a box is the canvas box around what was mapped, and an axis maps along the canvas axis
-// nearest to its own direction.
+// nearest to its own direction. A text drawn turned (a category label at 45°) keeps the corners
+// of its ink as drawn beside the upright box around them.
 //
 // Nothing is measured unless a layout is asked for: the plain entry point never builds one.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +66,11 @@ struct ChartRect {
   bool operator==(const ChartRect&) const = default;
 };
 
+struct ChartPoint {
+  double x = 0, y = 0;
+  bool operator==(const ChartPoint&) const = default;
+};
+
 struct ChartLayoutBox {
   ChartBoxKind kind = ChartBoxKind::plot_area;
   ChartAxisId axis = ChartAxisId::none;  // axes, tick labels and axis titles
@@ -74,6 +81,10 @@ struct ChartLayoutBox {
   // A text's ink: the extent its glyphs cover, without the gaps between lines; empty where the
   // text was not measured, and for other kinds.
   ChartRect ink;
+  // A text drawn turned by other than a quarter turn: the corners of its ink as drawn, in order
+  // around it, of which ink is the upright box. Nothing for a text drawn upright or by quarter
+  // turns, whose ink is exactly its upright box, and for a text whose ink was not measured.
+  std::optional<std::array<ChartPoint, 4>> turned_ink;
   // The room the renderer gave a text; equal to box for other kinds.
   ChartRect room;
   std::optional<std::size_t> series;  // data labels and legend entries of series

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/chart_marks.h"
+#include "slide-editor/render/chart/chart.h"
 
 namespace pelnor::pages {
 namespace checks_test {
@@ -453,6 +455,105 @@ TEST(ChartPageChecks, LabelsWhoseInkIsClearDoNotCollide) {
     if (label->axis != render::ChartAxisId::category) continue;
     ASSERT_FALSE(label->ink.empty()) << label->text;
     EXPECT_LT(label->ink.height(), label->box.height()) << label->text << ": the ink leaves out the line gap";
+  }
+}
+
+// Turned texts are judged on their ink as drawn, not on the upright box around it: two long
+// labels turned side by side collide only where their glyphs would meet.
+TEST(ChartPageChecks, TurnedLabelsCollideOnlyWhereTheirTurnedInkMeets) {
+  const std::string name = "Department of Health and Human Services";
+  const Json doc = chart("line", R"({"dimensions":{"width":1200,"height":900}})");
+  const Drawing base = drawn(doc);
+  ASSERT_EQ(chart_check_report(doc, base)["counts"]["collisions"], 0);
+  // Two labels drawn as the renderer draws category labels: turned about their end at an anchor
+  // (ending there when turned upwards), the second's anchor `gap` pixels to the right.
+  const auto two_labels = [&](double degrees, double gap) {
+    Drawing d = base;
+    render::RenderCanvas canvas(d.canvas_width, d.canvas_height);
+    const quarvelin::model::ColorContext colors;
+    render::ChartLayoutRecorder recorder(d.layout);
+    recorder.texts_as(render::ChartBoxKind::data_label);
+    const double t = degrees * M_PI / 180;
+    for (const double x : {500.0, 500.0 + gap}) {
+      const render::Affine turn{std::cos(t), std::sin(t), -std::sin(t), std::cos(t), x, 600};
+      render::render_chart_text(canvas, colors, turn, name, {-400, -10, 0, 10}, 11, render::ChartAlign::right,
+                                render::ChartAnchor::middle, 0x000000ff, false);
+    }
+    return d;
+  };
+  // The ink's height across the label, from one drawn upright.
+  const Drawing upright = two_labels(0, 450);
+  const auto* level = text_box(upright, name);
+  ASSERT_NE(level, nullptr);
+  ASSERT_FALSE(level->ink.empty());
+  const double ink = level->ink.height();
+  ASSERT_GT(ink, 6);
+  const double at45 = std::sqrt(2.0);  // anchors this far apart part turned labels by one pixel
+  struct Case {
+    std::string_view what;
+    double degrees, gap;
+    bool collide;
+  } cases[] = {
+      {"45°, clear by half a line", -45, (ink + 6) * at45, false},
+      {"45°, a near miss (2 px clear)", -45, (ink + 2) * at45, false},
+      {"45°, overlapping by 3 px", -45, (ink - 3) * at45, true},
+      {"45°, over one another", -45, 4, true},
+      {"30° downwards, clear", 30, (ink + 3) / std::sin(M_PI / 6), false},
+      {"90°, a near miss (2 px clear)", -90, ink + 2, false},
+      {"90°, overlapping by 3 px", -90, ink - 3, true},
+  };
+  for (const Case& c : cases) {
+    const Drawing d = two_labels(c.degrees, c.gap);
+    const Json report = chart_check_report(doc, d);
+    EXPECT_EQ(report["counts"]["collisions"], c.collide ? 1 : 0) << c.what << "\n" << report.dump(2);
+    const Json layout = chart_layout_report(doc, d, layout_request_of(Json::object()));
+    EXPECT_EQ(layout["overlaps"].size(), c.collide ? 1u : 0u) << c.what << "\n" << layout["overlaps"].dump();
+  }
+}
+
+// A chart's long category names turned by 45° clear of each other are not said to collide;
+// crowded onto a narrow chart, where the picture shows them over one another, they are.
+TEST(ChartPageChecks, TurnedCategoryLabelsAreJudgedAsTheyAreDrawn) {
+  const Json agencies = Json::array({"Department of Health and Human Services", "Environmental Protection Agency",
+                                     "Department of Homeland Security", "Department of Veterans Affairs",
+                                     "National Aeronautics and Space Administration", "Department of Transportation",
+                                     "Department of Agriculture", "Small Business Administration",
+                                     "Department of Housing and Urban Development", "Office of Personnel Management",
+                                     "Social Security Administration", "Department of the Interior"});
+  const auto turned = [&](const Json& categories, int width) {
+    Json doc = chart("clusteredBar", Json{{"categories", categories},
+                                             {"series", {{{"name", "Budget"}, {"values", values_of(categories.size())}}}},
+                                             {"dimensions", {{"width", width}, {"height", 600}}}}
+                                            .dump());
+    return with_op(doc, "configure_axes",
+                   Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"rotation"}]})"));
+  };
+  {
+    const Json doc = turned(agencies, 800);
+    const Drawing d = drawn(doc);
+    ASSERT_EQ(d.layout.category_labels_drawn, render::ChartLabelFitDrawn::turned);
+    ASSERT_DOUBLE_EQ(std::abs(d.layout.category_label_angle), 45);
+    const Json report = chart_check_report(doc, d);
+    EXPECT_EQ(report["counts"]["collisions"], 0) << report.dump(2);
+    for (const auto* label : d.layout.all(render::ChartBoxKind::tick_label)) {
+      if (label->axis != render::ChartAxisId::category) continue;
+      ASSERT_TRUE(label->turned_ink.has_value()) << label->text;
+      for (const render::ChartPoint& p : *label->turned_ink) {
+        EXPECT_TRUE(p.x >= label->ink.x0 - 1e-6 && p.x <= label->ink.x1 + 1e-6 && p.y >= label->ink.y0 - 1e-6 &&
+                    p.y <= label->ink.y1 + 1e-6)
+            << label->text << ": the ink box is the upright box around the turned ink";
+      }
+    }
+  }
+  {
+    // Forty long names on a narrow chart: turned by 45°, every one drawn over its neighbours.
+    Json many = Json::array();
+    for (std::size_t i = 0; i < 40; ++i) many.push_back(agencies[i % agencies.size()].get<std::string>());
+    const Json doc = turned(many, 500);
+    const Drawing d = drawn(doc);
+    ASSERT_EQ(d.layout.category_labels_drawn, render::ChartLabelFitDrawn::turned);
+    const Json report = chart_check_report(doc, d);
+    EXPECT_NE(issue_with(report, "collision", {"category labels collide"}), nullptr) << report.dump(2);
   }
 }
 
