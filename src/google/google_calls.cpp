@@ -47,9 +47,12 @@ class UnavailableGoogleCalls final : public UnboundCreations {
 
 class GoogleClientCalls final : public UnboundCreations {
  public:
+  // A new application starts with nothing bound: what an earlier one bound was its own.
   void attach(const platform::AppHandle& app) {
     std::lock_guard lock(mutex_);
     app_ = app.weak();
+    creation_ = {};
+    documents_ = {};
   }
 
   GoogleResult<base::json::Json> presentation_get(std::string_view presentation_id, bool wait_for_grant) override {

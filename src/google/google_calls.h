@@ -53,7 +53,8 @@ inline constexpr std::string_view kGoogleUnavailable = "Hub cannot create Google
 GoogleCalls& google_calls();
 
 // Makes the Google client, reaching the application through `app` (held weakly), the
-// process-wide instance.
+// process-wide instance, with no creation bound yet (those an earlier application bound are
+// dropped; bind them again after installing).
 void google_calls_install(const platform::AppHandle& app);
 
 // Deck creation and template copies are made by the Google Slides target, above this folder;

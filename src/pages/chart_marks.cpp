@@ -104,7 +104,7 @@ std::string number_text(double v) {
 
 std::string signed_text(double v) { return (v > 0 ? "+" : v < 0 ? "\u2212" : "") + number_text(std::abs(v)); }
 
-std::optional<model::Rgba> color_of(const ChartAnnotation& a, model::Rgba fallback) {
+model::Rgba color_of(const ChartAnnotation& a, model::Rgba fallback) {
   if (a.color) {
     if (auto rgba = css_color_rgba(*a.color)) return *rgba;
   }
@@ -237,7 +237,7 @@ void draw_annotation(Marker& m, const ChartRecord& document, const ChartAnnotati
                      double scale, double text_size) {
   const ChartLayout& layout = drawn.layout;
   const std::string& kind = a.kind;
-  const model::Rgba ink = *color_of(a, render::kChartDarkGrey);
+  const model::Rgba ink = color_of(a, render::kChartDarkGrey);
   const std::string label = annotation_label(document, a, &drawn);
   m.ref = a.id;
   if (kind == "horizontalLine") {

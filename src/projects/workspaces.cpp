@@ -128,12 +128,16 @@ void WorkspaceStore::poison_for_tests() {
 }
 
 void WorkspaceStore::ensure_loaded(WorkspaceData& data) {
-  if (data.loaded) return;
-  data.loaded = true;
-  data.index = Index{};
   auto dir = app::app_data_dir();
-  if (!dir) return;
-  const auto path = *dir / kStoreFile;
+  std::optional<std::filesystem::path> folder;
+  if (dir) folder = std::move(*dir);
+  if (data.loaded && data.loaded_from == folder) return;
+  if (data.loaded) data.project_opened_files.clear();  // another folder's files
+  data.loaded = true;
+  data.loaded_from = folder;
+  data.index = Index{};
+  if (!folder) return;
+  const auto path = *folder / kStoreFile;
   auto text = base::read_file_if_exists(path, kMaxStoreBytes);
   if (!text) {
     // A store that cannot be read at all (no access, an I/O error, too large) is kept too.

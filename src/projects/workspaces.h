@@ -64,6 +64,9 @@ base::json::Json conversation_summary_json(const ConversationSummary& summary);
 // What the store's lock guards.
 struct WorkspaceData {
   bool loaded = false;
+  // The app data folder the index was read from (none when there is none): a store asked for
+  // under another folder (a Hub of another home in the same process) reads that folder's file.
+  std::optional<std::filesystem::path> loaded_from;
   Index index;
   // File id -> path of project documents opened in the Hub; memory only, never shrinks.
   std::map<std::string, std::string> project_opened_files;
@@ -77,7 +80,8 @@ class WorkspaceStore {
 
   explicit WorkspaceStore(base::Clock& clock = base::real_clock()) : clock_(clock) {}
 
-  // The lock with the store loaded (`workspaces_ensure_loaded`), or "workspace store lock poisoned".
+  // The lock with the store loaded from the app data folder (`workspaces_ensure_loaded`), read
+  // again when that folder has changed since, or "workspace store lock poisoned".
   base::Result<Guard> lock();
   // Writes the whole index to `workspaces.json` (`workspaces_save`); the caller holds the lock.
   base::Status save(const Index& index);

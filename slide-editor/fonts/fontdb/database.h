@@ -82,9 +82,11 @@ struct FontDatabase {
   std::mutex requested_lock;
   std::unordered_set<std::string> requested_families;
 
+  // Characters that no catalogue file may map, and the catalogue family that a character without
+  // a fallback family of its own was found in: each at most kFallbackMissLimit, then forgotten
+  // all at once (a text of many distinct characters searches again, and finds the same).
   std::mutex misses_lock;
   std::unordered_set<char32_t> fallback_misses;
-  // The catalogue family that a character without a fallback family of its own was found in.
   std::unordered_map<char32_t, std::string> fallback_char_families;
   // Characters for which no face was found although catalogue files looked as if they might
   // map them (a symbol character map may map anything): key character | face << 32, the face

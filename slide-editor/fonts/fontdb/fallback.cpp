@@ -298,6 +298,13 @@ void ensure_family_loaded(FontDatabase& db, std::string_view family) {
   font_family_load(db, family);
 }
 
+// A character that no catalogue file may map (bounded like the other remembered searches).
+void remember_fallback_miss(FontDatabase& db, char32_t c) {
+  std::lock_guard lock(db.misses_lock);
+  if (db.fallback_misses.size() >= kFallbackMissLimit) db.fallback_misses.clear();
+  db.fallback_misses.insert(c);
+}
+
 // With the load lock held, reads the catalogue files in path order until one of them maps the
 // character and a loaded face then maps it; each such file's families are loaded whole, the file
 // in its place among theirs, so that the faces are those a fresh database would hold, not the
@@ -329,10 +336,7 @@ bool load_catalog_file_for_char(FontDatabase& db, char32_t c) {
     }
     if (loaded_face_maps(db, c)) return true;
   }
-  if (!matched) {
-    std::lock_guard lock(db.misses_lock);
-    db.fallback_misses.insert(c);
-  }
+  if (!matched) remember_fallback_miss(db, c);
   return false;
 }
 
@@ -400,14 +404,14 @@ std::optional<FaceHandle> fallback_face_for_char(FontDatabase& db, char32_t c, s
       ensure_family_loaded(db, family);
       if (auto face = family_face_with_char(db, family, c, excluded)) {
         std::lock_guard lock(db.misses_lock);
+        if (db.fallback_char_families.size() >= kFallbackMissLimit) db.fallback_char_families.clear();
         db.fallback_char_families.try_emplace(c, family);
         return face;
       }
     }
   }
   if (!any) {
-    std::lock_guard lock(db.misses_lock);
-    db.fallback_misses.insert(c);
+    remember_fallback_miss(db, c);
     return std::nullopt;
   }
   const std::uint64_t key = scan_miss_key(c, face_maps(db, excluded, c) ? excluded : kNoFace);

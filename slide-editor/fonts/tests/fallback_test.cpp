@@ -214,6 +214,34 @@ TEST(FallbackFaces, AnUnmappableCharacterWalksTheCatalogueOnce) {
   EXPECT_EQ(db->fallback_scan_misses.size(), 1u);
 }
 
+// A text of more distinct characters than the searches remember, found in a family no fallback
+// list names and then in no file at all: what is remembered stays within the bound, and every
+// character still takes the face that maps it.
+TEST(FallbackFaces, ATextOfManyDistinctCharactersKeepsTheRememberedSearchesBounded) {
+  TempDir dir;
+  pelnor::testing::write_bytes(dir.path() / "wide_range.ttf", made_font_bytes("wide_range.ttf"));
+  auto db = font_database_new({dir.path()});
+  const char32_t first = 0x100000, mapped = 0x1100;  // the font maps [first, first + mapped)
+  static_assert(mapped > kFallbackMissLimit);
+  const auto remembered = [&] {
+    std::lock_guard lock(db->misses_lock);
+    return std::pair{db->fallback_char_families.size(), db->fallback_misses.size()};
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (char32_t c = first; c < first + mapped; ++c) {
+      const FaceHandle face = fallback(*db, {c}, {font_builtin_face()});
+      ASSERT_EQ(face->family, "Wide Range") << std::hex << static_cast<std::uint32_t>(c);
+      ASSERT_LE(remembered().first, kFallbackMissLimit);
+    }
+  }
+  for (char32_t c = first + mapped; c <= first + mapped + kFallbackMissLimit; ++c) {
+    ASSERT_EQ(fallback(*db, {c}, {font_builtin_face()}).get(), font_builtin_face().get());
+    ASSERT_LE(remembered().second, kFallbackMissLimit);
+  }
+  EXPECT_GT(remembered().first, 0u);
+  EXPECT_GT(remembered().second, 0u);
+}
+
 TEST(FallbackFaces, LaterScansReadOnlyTheFilesThatMapTheCharacter) {
   auto db = fixture_database();
   FaceHandle carlito = font_resolve_family(*db, "Calibri", "Regular");

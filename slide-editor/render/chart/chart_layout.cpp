@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "slide-editor/render/chart/chart.h"
@@ -121,13 +122,12 @@ void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& tr
 }
 
 ChartLayoutRecorder::ChartLayoutRecorder(ChartLayout& layout)
-    : layout_(layout), previous_(std::exchange(t_layout, &layout)) {
-  t_role = {};
-}
+    : layout_(layout), previous_(std::exchange(t_layout, &layout)),
+      previous_role_(std::make_unique<ChartTextRole>(std::exchange(t_role, {}))) {}
 
 ChartLayoutRecorder::~ChartLayoutRecorder() {
   t_layout = previous_;
-  t_role = {};
+  t_role = std::move(*previous_role_);
 }
 
 void ChartLayoutRecorder::texts_as(ChartBoxKind kind, std::string ref) {

@@ -17,6 +17,7 @@
 // Nothing is measured unless a layout is asked for: the plain entry point never builds one.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,8 +189,10 @@ struct ChartTextInk {
 // render_chart_text (chart_text.h) is added to `layout` as a box of the kind last given to
 // texts_as, its extent taken from the text layout's own lines; areas and texts laid out by the
 // caller are added in canvas pixels. A box is clipped when it reaches past the layout's width
-// and height. One recorder at a time per thread; render_chart_frame inside one reports into its
-// own layout, as always.
+// and height. A recorder made inside another (or inside a text role) reports into its own layout
+// while it lives and then gives back the layout and the text role it found; render_chart_frame
+// inside one reports into its own layout, as always.
+struct ChartTextRole;
 class ChartLayoutRecorder {
  public:
   explicit ChartLayoutRecorder(ChartLayout& layout);
@@ -206,6 +209,7 @@ class ChartLayoutRecorder {
  private:
   ChartLayout& layout_;
   ChartLayout* previous_;
+  std::unique_ptr<ChartTextRole> previous_role_;  // chart_layout_sink.h
 };
 
 }  // namespace quarvelin::render

@@ -172,6 +172,35 @@ TEST(WorkspacesStore, FailedSaveKeepsChangeAndOldFile) {
   EXPECT_EQ(read_all(home.app_data() / "workspaces.json"), before);
 }
 
+// One store serves each Hub of the process in turn: under another home it holds that home's
+// projects, and a save there writes no project of the home before.
+TEST(WorkspacesStore, AStoreAskedForUnderAnotherHomeReadsThatHomesFile) {
+  WorkspaceStore store;
+  {
+    testing::TempHome first;
+    auto guard = store.lock();
+    ASSERT_TRUE(guard);
+    (*guard)->index.workspaces.push_back(Workspace{"a", "A", "/a", 1, {}, std::nullopt});
+    (*guard)->project_opened_files["f1"] = "/a/deck.pptx";
+    ASSERT_TRUE(store.save((*guard)->index));
+  }
+  testing::TempHome second;
+  {
+    auto guard = store.lock();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE((*guard)->index.workspaces.empty());
+    EXPECT_TRUE((*guard)->project_opened_files.empty());
+    (*guard)->index.workspaces.push_back(Workspace{"b", "B", "/b", 2, {}, std::nullopt});
+    ASSERT_TRUE(store.save((*guard)->index));
+  }
+  const std::string saved = read_all(second.app_data() / "workspaces.json");
+  EXPECT_EQ(saved.find("\"name\": \"A\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"name\": \"B\""), std::string::npos) << saved;
+  // Under the same home it keeps what it holds.
+  (*store.lock())->index.workspaces.clear();
+  EXPECT_TRUE((*store.lock())->index.workspaces.empty());
+}
+
 TEST(WorkspacesStore, PoisonedLockIsAnErrorAndListsGiveNothing) {
   testing::TempHome home;
   WorkspaceStore store;

@@ -7,6 +7,7 @@
 #include "chart_support.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
+#include "slide-editor/render/chart/chart_layout_sink.h"
 
 namespace quarvelin::render {
 namespace marks_report {
@@ -145,6 +146,46 @@ TEST(ChartLayoutRecorder, TextsDrawnBesideTheChartAreMeasuredFromTheirLines) {
   render_chart_text(canvas, theme_colors(), Affine{}, "later", {0, 0, 100, 20}, 10, ChartAlign::left,
                     ChartAnchor::top, 0xFF000000u, false);
   EXPECT_EQ(layout.boxes.size(), 2u);
+}
+
+TEST(ChartLayoutRecorder, ARecorderInsideAnotherGivesBackTheLayoutAndTheTextRoleItFound) {
+  RenderCanvas canvas(300, 100);
+  const auto draw = [&](std::string_view text) {
+    render_chart_text(canvas, theme_colors(), Affine{}, text, {10, 10, 200, 40}, 12, ChartAlign::left,
+                      ChartAnchor::middle, 0xFF000000u, false);
+  };
+  ChartLayout outer, inner;
+  outer.width = inner.width = 300;
+  outer.height = inner.height = 100;
+  {
+    ChartLayoutRecorder recorder(outer);
+    recorder.texts_as(ChartBoxKind::footnote, "note");
+    {
+      ChartLayoutRecorder nested(inner);
+      draw("nested, of no role yet");
+      nested.texts_as(ChartBoxKind::subtitle, "sub");
+      draw("nested subtitle");
+    }
+    draw("the outer footnote");
+  }
+  ASSERT_EQ(inner.boxes.size(), 2u);
+  EXPECT_EQ(inner.boxes[0].kind, ChartBoxKind::data_label) << "a new recorder starts with no role of the outer one";
+  EXPECT_EQ(inner.boxes[0].ref, "");
+  EXPECT_EQ(inner.boxes[1].kind, ChartBoxKind::subtitle);
+  ASSERT_EQ(outer.boxes.size(), 1u);
+  EXPECT_EQ(outer.boxes[0].text, "the outer footnote");
+  EXPECT_EQ(outer.boxes[0].kind, ChartBoxKind::footnote);
+  EXPECT_EQ(outer.boxes[0].ref, "note");
+
+  // Inside one of the renderer's own text roles.
+  {
+    ChartTextRoleScope role(ChartBoxKind::axis_title, ChartAxisId::value, 1);
+    { ChartLayoutRecorder nested(inner); }
+    EXPECT_EQ(chart_text_role().kind, ChartBoxKind::axis_title);
+    EXPECT_EQ(chart_text_role().axis, ChartAxisId::value);
+    EXPECT_EQ(chart_text_role().series, 1u);
+  }
+  EXPECT_EQ(chart_layout_sink(), nullptr);
 }
 
 }  // namespace marks_report

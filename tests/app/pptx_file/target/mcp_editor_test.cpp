@@ -130,12 +130,29 @@ TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) 
   // every resend is counted however busy the machine is. The call's next wait is known in
   // advance (now + its step), so the test waits for one more wait with exactly that deadline
   // than other code had there before the call could arm it.
+  // The Hub's other timers (its background loops wait 1 to 5 s at a time, some on a fixed
+  // schedule) must not arm a wait of that deadline once the others there have been counted, as
+  // they would by waking when the call does and waiting a multiple of its step. So time moves
+  // first to just before the call's deadline, where the timers that fall due wake and wait anew;
+  // the waits at the call's next deadline are counted then, and only then does time reach the
+  // deadline itself, where the call alone wakes.
   clock_.set_auto_advance(false);
+  const auto move_to = [&](base::SteadyTime deadline, base::SteadyTime next) {
+    constexpr base::Duration kJustBefore = 7ms;
+    const int waiting = clock_.waiters();
+    clock_.advance(deadline - kJustBefore - clock_.now());
+    // A loop that ends instead of waiting again leaves nothing to wait for: no failure.
+    (void)pump_until([&] { return clock_.wait_for_rearm(waiting, 0ms); });
+    const int others_at_next = clock_.waiters_until(next);
+    clock_.advance(deadline - clock_.now());
+    return others_at_next;
+  };
   static_assert(mcp::editor_call_limit("save") == 55s);
   constexpr int kSends = 38;  // at 0 s and every 1.5 s up to 54 s, then once more at the 55 s limit
   const auto step = [](int sent) { return sent < kSends - 1 ? base::Duration(1500ms) : base::Duration(1000ms); };
   base::SteadyTime wake = clock_.now() + step(1);
   int others_at_wake = clock_.waiters_until(wake);
+  const std::string first_panel = panel_label();
   auto pending = launch(mcp_editor_call(app(), body("save", path_)));
   ASSERT_TRUE(pump_until([&] { return panel_->requests().size() == 1; }));
   const std::string id = panel_->requests().at(0).at("requestId");
@@ -143,9 +160,17 @@ TEST_F(FileTargetEditor, UnansweredRequestsAreResentThenThePanelIsReplacedOnce) 
     ASSERT_TRUE(pump_until([&] { return panel_->deliveries(id) == sent; })) << "send " << sent;
     ASSERT_TRUE(clock_.wait_for_waiters_until(wake, others_at_wake + 1, 10s)) << "send " << sent;
     ASSERT_FALSE(pending.done->load());
+    // The send that replaces the panel hands the replacement to the loop's thread before the call
+    // waits again; the next send is looked for once the new panel stands (sent before then, it
+    // would find the old panel going or none at all, and be lost).
+    if (log.contains("; replacing")) {
+      ASSERT_TRUE(pump_until([&] {
+        const std::string now = panel_label();
+        return !now.empty() && now != first_panel;
+      })) << "send " << sent;
+    }
     const base::SteadyTime next = sent + 1 < kSends ? wake + step(sent + 1) : wake;
-    others_at_wake = clock_.waiters_until(next);
-    clock_.advance(wake - clock_.now());
+    others_at_wake = move_to(wake, next);
     wake = next;
   }
   ASSERT_TRUE(pump_until([&] { return pending.done->load(); }));
