@@ -47,12 +47,6 @@ std::optional<std::string> layout_master(const PptxPackage& package, std::string
   return std::nullopt;
 }
 
-std::string master_type(std::string_view type) {
-  if (type == "obj" || type == "subTitle") return "body";
-  if (type == "ctrTitle") return "title";
-  return std::string(type);
-}
-
 // How the slide renderer sorts placeholder types when it looks up the text a placeholder
 // inherits: titles, the body-like types (every unknown name counts as a body), and the rest,
 // each of which stands for itself.
@@ -287,10 +281,19 @@ ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package
   if (xfrm) facts.frame = pptx_read_xfrm_frame(*xfrm);
 
   if (!facts.frame && facts.placeholder) {
-    if (const auto* layout = parts->layout())
-      facts.frame = pptx_layout_frame(*layout, facts.placeholder->type, facts.placeholder->idx, true);
-    if (!facts.frame && parts->master())
-      facts.frame = pptx_layout_frame(*parts->master(), master_type(facts.placeholder->type), std::nullopt, false);
+    // The frame the renderer places the shape in: its layout placeholder's, else its master
+    // placeholder's, each found as for the text.
+    const auto frame_of = [](const EditorXmlElement* holder) -> std::optional<ShapeFrame> {
+      const auto* holder_xfrm = holder ? pptx_shape_xfrm(*holder) : nullptr;
+      return holder_xfrm ? pptx_read_xfrm_frame(*holder_xfrm) : std::nullopt;
+    };
+    std::string_view own = facts.placeholder->type;
+    const PlaceholderList layout_listed = placeholders_of(parts->layout());
+    if (const auto* layout = inherited_layout_placeholder(layout_listed, *facts.placeholder)) {
+      facts.frame = frame_of(layout->first);
+      own = layout->second.type;
+    }
+    if (!facts.frame) facts.frame = frame_of(inherited_master_placeholder(placeholders_of(parts->master()), own));
     facts.frame_from_layout = facts.frame.has_value();
   }
 

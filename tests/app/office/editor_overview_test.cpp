@@ -208,7 +208,8 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
       editor_fixture::kDecl, editor_fixture::kNs, master_tree, level1(4400), level1(3200), level1(1400));
   spec.masters = {{{"Title and Content", "obj",
                     placeholder(2, "Title 1", "title", "", "", body_with(level1(4000), "<a:p/>")) +
-                        placeholder(3, "Content 2", "", "1", "", body_with("", "<a:p/>")) +
+                        placeholder(3, "Content 2", "", "1", xfrm(457200, 1500000, 8229600, 4000000),
+                                    body_with("", "<a:p/>")) +
                         placeholder(4, "Date 3", "dt", "10") + placeholder(5, "Footer 4", "ftr", "11") +
                         placeholder(6, "Number 5", "sldNum", "12")}}};
   const std::string slide =
@@ -223,7 +224,8 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
                   body_with("", "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"2000\"/><a:t>Sized</a:t></a:r></a:p>")) +
       fmt::format("<p:sp><p:nvSpPr><p:cNvPr id=\"8\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
                   "<p:spPr>{}<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>{}</p:sp>",
-                  xfrm(457200, 4500000, 8229600, 600000), body_with("", text("Plain")));
+                  xfrm(457200, 4500000, 8229600, 600000), body_with("", text("Plain"))) +
+      placeholder(9, "Subtitle", "subTitle", "", "", body_with("", text("A subtitle")));
   const auto parts = editor_fixture::deck(
       spec, {{"ppt/slideMasters/slideMaster1.xml", master}, {"ppt/slides/slide1.xml", pptx_fixture::slide(slide)}});
   const std::string bytes = testing::zip_from_parts(parts);
@@ -244,6 +246,7 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
       {6, {12}},      // the master's slide number
       {7, {20}},      // its own run size
       {8, {16}},      // no placeholder: the deck's default text style
+      {9, {32}},      // a subtitle on a layout without one: the layout's content placeholder
   };
   ASSERT_EQ(shapes.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -256,6 +259,8 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
     ASSERT_TRUE(fit.has_value()) << shape;
     EXPECT_EQ(fit->largest_size, *std::max_element(described.begin(), described.end())) << shape;
   }
+  // It is placed, as drawn, in that placeholder's frame, not in the master's body frame.
+  EXPECT_EQ(base::json::write(shapes[7]["frame_px"]), R"({"height":419.9,"width":864.0,"x":48.0,"y":157.5})");
 }
 
 }  // namespace
