@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include <fmt/core.h>
@@ -46,20 +47,135 @@ std::optional<std::string> layout_master(const PptxPackage& package, std::string
   return std::nullopt;
 }
 
-std::string master_type(std::string_view type) {
-  if (type == "obj" || type == "subTitle") return "body";
-  if (type == "ctrTitle") return "title";
-  return std::string(type);
+// How the slide renderer sorts placeholder types when it looks up the text a placeholder
+// inherits: titles, the body-like types (every unknown name counts as a body), and the rest,
+// each of which stands for itself.
+enum class TextCategory { title, body, other };
+
+TextCategory text_category(std::string_view type) {
+  if (type == "title" || type == "ctrTitle") return TextCategory::title;
+  if (type == "dt" || type == "ftr" || type == "sldNum" || type == "hdr" || type == "sldImg") return TextCategory::other;
+  return TextCategory::body;
 }
 
-std::optional<double> master_text_style_size(const EditorXmlDocument& doc, bool title) {
-  const auto* styles = doc.root.child("txStyles");
-  const auto* style = styles ? styles->child(title ? "titleStyle" : "bodyStyle") : nullptr;
-  const auto* lvl1 = style ? style->child("lvl1pPr") : nullptr;
-  const auto* def_r_pr = lvl1 ? lvl1->child("defRPr") : nullptr;
-  const auto sz = def_r_pr ? def_r_pr->attr_int("sz") : std::nullopt;
+// The type the renderer reads a placeholder as: unknown names are bodies.
+std::string_view drawn_type(std::string_view type) {
+  static constexpr std::array<std::string_view, 16> kKnown = {
+      "title", "ctrTitle", "subTitle", "body", "obj", "chart", "tbl", "clipArt",
+      "dgm",   "media",    "pic",      "dt",   "ftr", "sldNum", "hdr", "sldImg"};
+  return std::find(kKnown.begin(), kKnown.end(), type) != kKnown.end() ? type : std::string_view("body");
+}
+
+// Whether a layout placeholder of type `candidate` may stand for a slide placeholder of type `type`.
+bool same_category(std::string_view type, std::string_view candidate) {
+  const TextCategory category = text_category(type);
+  if (category == TextCategory::title) return text_category(candidate) == TextCategory::title;
+  if (category == TextCategory::body) return text_category(candidate) == TextCategory::body || candidate == "sldImg";
+  return candidate == type;
+}
+
+using PlaceholderList = std::vector<std::pair<const EditorXmlElement*, ShapePlaceholder>>;
+
+template <typename Pred>
+const std::pair<const EditorXmlElement*, ShapePlaceholder>* first_listed(const PlaceholderList& listed, Pred pred) {
+  for (const auto& entry : listed) {
+    if (pred(drawn_type(entry.second.type), entry.second.idx.value_or(0))) return &entry;
+  }
+  return nullptr;
+}
+
+PlaceholderList placeholders_of(const EditorXmlDocument* doc) {
+  const auto* tree = doc ? xml_sp_tree(doc->root) : nullptr;
+  return tree ? layout_placeholders(*tree) : PlaceholderList{};
+}
+
+// The layout placeholder a slide placeholder takes its text from, found as the renderer finds
+// it: by idx within the same category, else by type (and idx), else by category.
+const std::pair<const EditorXmlElement*, ShapePlaceholder>* inherited_layout_placeholder(const PlaceholderList& listed,
+                                                                                         const ShapePlaceholder& ph) {
+  const std::string_view t = drawn_type(ph.type);
+  const std::uint32_t i = ph.idx.value_or(0);
+  const std::pair<const EditorXmlElement*, ShapePlaceholder>* found = nullptr;
+  if (i != 0) found = first_listed(listed, [&](std::string_view c, std::uint32_t idx) { return idx == i && same_category(t, c); });
+  if (!found && i != 0 && text_category(t) != TextCategory::title)
+    found = first_listed(listed, [&](std::string_view c, std::uint32_t idx) { return c == t && idx == i; });
+  if (!found) found = first_listed(listed, [&](std::string_view c, std::uint32_t) { return c == t; });
+  if (!found) found = first_listed(listed, [&](std::string_view c, std::uint32_t) { return same_category(t, c); });
+  return found;
+}
+
+// The master placeholder of the type the renderer asks the master for.
+const EditorXmlElement* inherited_master_placeholder(const PlaceholderList& listed, std::string_view type) {
+  const std::string_view t = drawn_type(type);
+  const TextCategory category = text_category(t);
+  const std::string_view wanted =
+      category == TextCategory::title ? "title" : (category == TextCategory::body || t == "sldImg") ? "body" : t;
+  const auto* found = first_listed(listed, [&](std::string_view c, std::uint32_t) { return c == wanted; });
+  return found ? found->first : nullptr;
+}
+
+std::optional<double> size_of_run_props(const EditorXmlElement* r_pr) {
+  const auto sz = r_pr ? r_pr->attr_int("sz") : std::nullopt;
   if (!sz) return std::nullopt;
   return static_cast<double>(*sz) / 100;
+}
+
+// defRPr sz of outline level `level` (0-based) of a list style: lstStyle, a master text style
+// or the presentation's default text style.
+std::optional<double> list_style_size(const EditorXmlElement* list_style, std::uint32_t level) {
+  if (!list_style) return std::nullopt;
+  const auto* lvl = list_style->child(fmt::format("lvl{}pPr", std::min<std::uint32_t>(level, 8) + 1));
+  return size_of_run_props(lvl ? lvl->child("defRPr") : nullptr);
+}
+
+const EditorXmlElement* shape_list_style(const EditorXmlElement* element) {
+  const auto* shape = element ? pptx_unwrap_alternate_content(*element) : nullptr;
+  const auto* tx_body = shape ? shape->child("txBody") : nullptr;
+  return tx_body ? tx_body->child("lstStyle") : nullptr;
+}
+
+// Where the text of one shape inherits its size from, nearest first, as the renderer walks it:
+// the shape's own list style, its layout and master placeholders', the master's text style of
+// the placeholder's kind (title, body or other; the presentation's default text style for a
+// shape that is no placeholder), then the presentation's default text style.
+struct SizeChain {
+  std::vector<const EditorXmlElement*> styles;
+
+  std::optional<double> at(std::uint32_t level) const {
+    for (const auto* style : styles) {
+      if (const auto size = list_style_size(style, level)) return size;
+    }
+    return std::nullopt;
+  }
+};
+
+// Drawn when nothing in the chain gives a size.
+constexpr double kBuiltInSizePt = 18;
+
+SizeChain size_chain(const EditorXmlElement* tx_body, const std::optional<ShapePlaceholder>& placeholder,
+                     SlideLayoutParts& parts) {
+  SizeChain chain;
+  chain.styles.push_back(tx_body ? tx_body->child("lstStyle") : nullptr);
+  const auto* master = parts.master();
+  if (placeholder) {
+    std::string_view own = placeholder->type;
+    const PlaceholderList layout_listed = placeholders_of(parts.layout());
+    if (const auto* layout = inherited_layout_placeholder(layout_listed, *placeholder)) {
+      chain.styles.push_back(shape_list_style(layout->first));
+      own = layout->second.type;
+    }
+    const PlaceholderList master_listed = placeholders_of(master);
+    chain.styles.push_back(shape_list_style(inherited_master_placeholder(master_listed, own)));
+    const auto* styles = master ? master->root.child("txStyles") : nullptr;
+    if (styles) {
+      const TextCategory category = text_category(drawn_type(placeholder->type));
+      chain.styles.push_back(styles->child(category == TextCategory::title  ? "titleStyle"
+                                           : category == TextCategory::body ? "bodyStyle"
+                                                                            : "otherStyle"));
+    }
+  }
+  if (const auto* presentation = parts.presentation()) chain.styles.push_back(presentation->root.child("defaultTextStyle"));
+  return chain;
 }
 
 // The shape's spPr xfrm, made when missing.
@@ -132,6 +248,13 @@ const EditorXmlDocument* SlideLayoutParts::layout() {
   return layout_ ? &*layout_ : nullptr;
 }
 
+const EditorXmlDocument* SlideLayoutParts::presentation() {
+  if (!std::exchange(presentation_read_, true)) {
+    if (auto doc = pptx_read_xml_part(package_, "ppt/presentation.xml")) presentation_ = std::move(*doc);
+  }
+  return presentation_ ? &*presentation_ : nullptr;
+}
+
 const EditorXmlDocument* SlideLayoutParts::master() {
   find_parts();
   if (!std::exchange(master_read_, true) && master_part_) {
@@ -158,28 +281,53 @@ ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package
   if (xfrm) facts.frame = pptx_read_xfrm_frame(*xfrm);
 
   if (!facts.frame && facts.placeholder) {
-    if (const auto* layout = parts->layout())
-      facts.frame = pptx_layout_frame(*layout, facts.placeholder->type, facts.placeholder->idx, true);
-    if (!facts.frame && parts->master())
-      facts.frame = pptx_layout_frame(*parts->master(), master_type(facts.placeholder->type), std::nullopt, false);
+    // The frame the renderer places the shape in: its layout placeholder's, else its master
+    // placeholder's, each found as for the text.
+    const auto frame_of = [](const EditorXmlElement* holder) -> std::optional<ShapeFrame> {
+      const auto* holder_xfrm = holder ? pptx_shape_xfrm(*holder) : nullptr;
+      return holder_xfrm ? pptx_read_xfrm_frame(*holder_xfrm) : std::nullopt;
+    };
+    std::string_view own = facts.placeholder->type;
+    const PlaceholderList layout_listed = placeholders_of(parts->layout());
+    if (const auto* layout = inherited_layout_placeholder(layout_listed, *facts.placeholder)) {
+      facts.frame = frame_of(layout->first);
+      own = layout->second.type;
+    }
+    if (!facts.frame) facts.frame = frame_of(inherited_master_placeholder(placeholders_of(parts->master()), own));
     facts.frame_from_layout = facts.frame.has_value();
   }
 
   const auto* shape = pptx_unwrap_alternate_content(element);
   const auto* tx_body = shape ? shape->child("txBody") : nullptr;
-  if (tx_body) {
-    facts.paragraphs = pptx_paragraph_summaries(*tx_body);
-    facts.default_size_pt = txbody_level1_size_pt(*tx_body);
-  }
-  if (!facts.default_size_pt && facts.placeholder) {
-    const std::string& type = facts.placeholder->type;
-    const bool title = type == "title" || type == "ctrTitle";
-    if (const auto* layout = parts->layout())
-      facts.default_size_pt = placeholder_default_size(*layout, type, facts.placeholder->idx, true);
-    if (!facts.default_size_pt && parts->master())
-      facts.default_size_pt = placeholder_default_size(*parts->master(), title ? "title" : "body", std::nullopt, false);
-    if (!facts.default_size_pt && parts->master())
-      facts.default_size_pt = master_text_style_size(*parts->master(), title);
+  if (tx_body) facts.paragraphs = pptx_paragraph_summaries(*tx_body);
+  if (tx_body || facts.placeholder) {
+    const SizeChain chain = size_chain(tx_body, facts.placeholder, *parts);
+    facts.default_size_pt = chain.at(0).value_or(kBuiltInSizePt);
+    // Each paragraph's size as drawn: the largest of its runs holding more than blanks, each at
+    // its own size, else the paragraph's default run size, else what its outline level inherits
+    // (a paragraph without such runs has the size it would give its text).
+    std::span<const EditorXmlNode> nodes;
+    if (tx_body) nodes = tx_body->children;
+    std::size_t i = 0;
+    for (const auto& node : nodes) {
+      const auto* p = node.element();
+      if (!p || xml_local_name(p->name) != "p" || i >= facts.paragraphs.size()) continue;
+      ParagraphSummary& summary = facts.paragraphs[i++];
+      const auto* p_pr = p->child("pPr");
+      const double inherited = size_of_run_props(p_pr ? p_pr->child("defRPr") : nullptr)
+                                   .value_or(chain.at(summary.level).value_or(kBuiltInSizePt));
+      std::optional<double> largest;
+      for (const auto& part : p->children) {
+        const auto* run = part.element();
+        if (!run) continue;
+        const std::string_view local = xml_local_name(run->name);
+        const auto* t = local == "r" || local == "fld" ? run->child("t") : nullptr;
+        if (!t || base::trim(t->text()).empty()) continue;
+        const double size = size_of_run_props(run->child("rPr")).value_or(inherited);
+        if (!largest || size > *largest) largest = size;
+      }
+      summary.size = largest.value_or(inherited);
+    }
   }
   if (xfrm) {
     if (const auto rot = xfrm->attr_int("rot")) facts.rotation = static_cast<double>(*rot) / 60000.0;

@@ -32,6 +32,9 @@ struct ShapeFacts {
   std::optional<ShapePlaceholder> placeholder;
   std::optional<ShapeFrame> frame;
   bool frame_from_layout = false;
+  // Sizes as the slide renderer draws them: a paragraph without a sized run of its own has the
+  // size its outline level inherits (from the shape, its layout and master placeholders, the
+  // master's text styles, the deck's default text style); default_size_pt is the first level's.
   std::vector<ParagraphSummary> paragraphs;
   std::optional<double> default_size_pt;
   double rotation = 0;  // degrees
@@ -45,7 +48,7 @@ std::string pptx_shape_name(const EditorXmlElement& element);
 // then by role word. Error: "this slide has no top-level shape with <id N | name "t">;
 // inspect_presentation lists them.".
 base::Result<std::size_t> pptx_find_shape(EditedSlide& slide, const ShapeRef& ref);
-// The layout and master of one slide, each looked up and parsed at most once, so that the
+// The layout, master and presentation part of one slide, each looked up and parsed at most once, so that the
 // shapes of one pass over the slide share them. The package must not change meanwhile.
 class SlideLayoutParts {
  public:
@@ -53,14 +56,15 @@ class SlideLayoutParts {
   // Null without a layout (or its master), or when the part cannot be read.
   const EditorXmlDocument* layout();
   const EditorXmlDocument* master();
+  const EditorXmlDocument* presentation();  // the deck's ppt/presentation.xml
 
  private:
   void find_parts();
   const PptxPackage& package_;
   std::string slide_part_;
-  bool found_ = false, layout_read_ = false, master_read_ = false;
+  bool found_ = false, layout_read_ = false, master_read_ = false, presentation_read_ = false;
   std::optional<std::string> layout_part_, master_part_;
-  std::optional<EditorXmlDocument> layout_, master_;
+  std::optional<EditorXmlDocument> layout_, master_, presentation_;
 };
 
 // `parts` (of the slide) may be shared by the shapes of one pass; without it each call reads its own.

@@ -9,6 +9,7 @@
 #include "office/deck_overview.h"
 #include "office/shape_describe.h"
 #include "slide-editor/pptx/read_entry.h"
+#include "slide-editor/render/text/text_fit.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
@@ -100,7 +101,7 @@ TEST(EditorInspect, DescribesTheDeckSlideBySlide) {
   EXPECT_EQ(base::json::write(first["layout_warnings"]), R"(["shape 2 (Title 1) and shape 3 (Chart) overlap (96×48px)."])");
   EXPECT_EQ(base::json::write(first["shapes"][0]),
             fmt::format(R"({{"frame_from_layout":true,"frame_px":{{"height":100.0,"width":1000.0,"x":0.0,"y":0.0}},"kind":"placeholder",)"
-                        R"("name":"Title 1","paragraphs":[{{"text":"{}"}}],"placeholder":{{"idx":null,"type":"title"}},"shape_id":2}})",
+                        R"("name":"Title 1","paragraphs":[{{"size_pt":18.0,"text":"{}"}}],"placeholder":{{"idx":null,"type":"title"}},"shape_id":2}})",
                         long_title));
   EXPECT_EQ(first["shapes"][1]["kind"], "halvestrom_chart");
   EXPECT_EQ(first["shapes"][1]["chart"]["chart_ref"], "pptx-file:f1/256/3");
@@ -130,7 +131,7 @@ std::string four_line_box(std::uint32_t id, std::string_view name, std::int64_t 
 
 TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
   // The master's slide number sits in the usual 38 px frame at 12pt, while its body text is
-  // 32pt: the description gives the number 32pt, which an estimate takes for an overflow.
+  // 32pt: the number is drawn, and described, at 12pt.
   auto spec = editor_fixture::spec(1);
   const std::string number_frame = placeholder(
       3, "Slide Number Placeholder", "sldNum", "12", xfrm(8610600, 6356350, 2743200, 365125),
@@ -173,13 +174,93 @@ TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
   // Measured: the one-digit number fits, the four lines spill out of their 40 px, and the body
   // that shrinks its text to a quarter fits.
   EXPECT_EQ(overflowing(&*drawn), std::vector<std::string>{"shape 5 (Spilling box)"});
-  // Estimated (no deck as the renderer reads it, as for a Google deck): all three.
-  EXPECT_EQ(overflowing(nullptr), (std::vector<std::string>{"shape 4 (Slide Number Placeholder 3)", "shape 5 (Spilling box)",
-                                                            "shape 6 (Shrunk box)"}));
+  // Estimated (no deck as the renderer reads it) from the described sizes: the number fits, and
+  // the body that shrinks its text is taken at its full size.
+  EXPECT_EQ(overflowing(nullptr), (std::vector<std::string>{"shape 5 (Spilling box)", "shape 6 (Shrunk box)"}));
   const Json measured = pptx_inspect_presentation(package, "f1", {}, &*drawn).value()["slides"][0];
   EXPECT_TRUE(measured["layout_warnings"][0].get<std::string>().starts_with(
       "shape 5 (Spilling box): text likely overflows its frame at 18pt: about "))
       << measured["layout_warnings"];
+}
+
+TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
+  // The master's footers carry their own sizes (or take the other-text style), its title and
+  // body take the title and body styles; the layout gives its title a size of its own.
+  auto spec = editor_fixture::spec(1, "<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"1600\"/></a:lvl1pPr></p:defaultTextStyle>");
+  const auto body_with = [](std::string_view list_style, std::string_view paragraphs) {
+    return fmt::format("<p:txBody><a:bodyPr/><a:lstStyle>{}</a:lstStyle>{}</p:txBody>", list_style, paragraphs);
+  };
+  const auto level1 = [](int sz) { return fmt::format("<a:lvl1pPr><a:defRPr sz=\"{}\"/></a:lvl1pPr>", sz); };
+  const auto text = [](std::string_view t) { return fmt::format("<a:p><a:r><a:t>{}</a:t></a:r></a:p>", t); };
+  const std::string master_tree =
+      placeholder(2, "Title Placeholder", "title", "", xfrm(457200, 274638, 8229600, 1143000), body_with("", "<a:p/>")) +
+      placeholder(3, "Text Placeholder", "body", "1", xfrm(457200, 1600200, 8229600, 4525963), body_with("", "<a:p/>")) +
+      placeholder(4, "Date Placeholder", "dt", "10", xfrm(457200, 6356350, 2133600, 365125),
+                  body_with(level1(1000), "<a:p/>")) +
+      placeholder(5, "Footer Placeholder", "ftr", "11", xfrm(3124200, 6356350, 2895600, 365125), body_with("", "<a:p/>")) +
+      placeholder(6, "Slide Number Placeholder", "sldNum", "12", xfrm(6553200, 6356350, 2133600, 365125),
+                  body_with(level1(1200), "<a:p/>"));
+  const std::string master = fmt::format(
+      "{}<p:sldMaster {}><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+      "<p:grpSpPr/>{}</p:spTree></p:cSld><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483701\" r:id=\"rId1\"/></p:sldLayoutIdLst>"
+      "<p:txStyles><p:titleStyle>{}</p:titleStyle><p:bodyStyle>{}<a:lvl2pPr><a:defRPr sz=\"2800\"/></a:lvl2pPr>"
+      "</p:bodyStyle><p:otherStyle>{}</p:otherStyle></p:txStyles></p:sldMaster>",
+      editor_fixture::kDecl, editor_fixture::kNs, master_tree, level1(4400), level1(3200), level1(1400));
+  spec.masters = {{{"Title and Content", "obj",
+                    placeholder(2, "Title 1", "title", "", "", body_with(level1(4000), "<a:p/>")) +
+                        placeholder(3, "Content 2", "", "1", xfrm(457200, 1500000, 8229600, 4000000),
+                                    body_with("", "<a:p/>")) +
+                        placeholder(4, "Date 3", "dt", "10") + placeholder(5, "Footer 4", "ftr", "11") +
+                        placeholder(6, "Number 5", "sldNum", "12")}}};
+  const std::string slide =
+      placeholder(2, "Title", "title", "", "", body_with("", text("A title"))) +
+      placeholder(3, "Content", "", "1", "",
+                  body_with("", text("First level") + "<a:p><a:pPr lvl=\"1\"/><a:r><a:t>Second level</a:t></a:r></a:p>")) +
+      placeholder(4, "Date", "dt", "10", "", body_with("", text("28.12.2026"))) +
+      placeholder(5, "Footer", "ftr", "11", "", body_with("", text("Company"))) +
+      placeholder(6, "Number", "sldNum", "12", "",
+                  body_with("", "<a:p><a:fld id=\"{A1}\" type=\"slidenum\"><a:t>‹#›</a:t></a:fld></a:p>")) +
+      placeholder(7, "Own size", "body", "1", xfrm(457200, 3000000, 8229600, 1000000),
+                  body_with("", "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"2000\"/><a:t>Sized</a:t></a:r></a:p>")) +
+      fmt::format("<p:sp><p:nvSpPr><p:cNvPr id=\"8\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
+                  "<p:spPr>{}<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>{}</p:sp>",
+                  xfrm(457200, 4500000, 8229600, 600000), body_with("", text("Plain"))) +
+      placeholder(9, "Subtitle", "subTitle", "", "", body_with("", text("A subtitle")));
+  const auto parts = editor_fixture::deck(
+      spec, {{"ppt/slideMasters/slideMaster1.xml", master}, {"ppt/slides/slide1.xml", pptx_fixture::slide(slide)}});
+  const std::string bytes = testing::zip_from_parts(parts);
+  const auto drawn =
+      quarvelin::pptx::pptx_read_presentation(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(drawn.has_value());
+  const Json shapes = pptx_inspect_presentation(package_of(parts), "f1", {}, &*drawn).value()["slides"][0]["shapes"];
+
+  struct Case {
+    std::uint32_t shape_id;
+    std::vector<double> sizes;  // per paragraph
+  };
+  const std::vector<Case> cases = {
+      {2, {40}},      // the layout's own title size over the master's title style
+      {3, {32, 28}},  // a placeholder without type: body style, by outline level
+      {4, {10}},      // the master's date placeholder
+      {5, {14}},      // the master's footer has no size: the other-text style
+      {6, {12}},      // the master's slide number
+      {7, {20}},      // its own run size
+      {8, {16}},      // no placeholder: the deck's default text style
+      {9, {32}},      // a subtitle on a layout without one: the layout's content placeholder
+  };
+  ASSERT_EQ(shapes.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Json& shape = shapes[i];
+    ASSERT_EQ(shape["shape_id"], cases[i].shape_id);
+    std::vector<double> described;
+    for (const Json& p : shape["paragraphs"]) described.push_back(p.value("size_pt", 0.0));
+    EXPECT_EQ(described, cases[i].sizes) << shape;
+    const auto fit = quarvelin::render::slide_shape_text_fit(*drawn, 0, cases[i].shape_id);
+    ASSERT_TRUE(fit.has_value()) << shape;
+    EXPECT_EQ(fit->largest_size, *std::max_element(described.begin(), described.end())) << shape;
+  }
+  // It is placed, as drawn, in that placeholder's frame, not in the master's body frame.
+  EXPECT_EQ(base::json::write(shapes[7]["frame_px"]), R"({"height":419.9,"width":864.0,"x":48.0,"y":157.5})");
 }
 
 }  // namespace

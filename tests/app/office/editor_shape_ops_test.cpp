@@ -131,16 +131,18 @@ TEST(EditorShapeWorkers, FactsInheritFramesAndSizes) {
   EXPECT_FALSE(facts(3).frame_from_layout);
   EXPECT_EQ(facts(3).kind, "shape");
 
-  // Nothing on slide, layout or master placeholder: the master's bodyStyle decides.
   SlideUnderEdit styled(placeholder(2, "B", "body", "7"), "", "",
                         "<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz=\"4400\"/></a:lvl1pPr></p:titleStyle>"
                         "<p:bodyStyle><a:lvl1pPr><a:defRPr sz=\"2800\"/></a:lvl1pPr></p:bodyStyle></p:txStyles>");
   // The layout's body placeholder has idx 1, so idx 7 matches it only by type.
   EXPECT_EQ(pptx_shape_facts_at(styled.slide, styled.package, 0).default_size_pt, 20.0);
-  SlideUnderEdit by_master(placeholder(2, "S", "subTitle", "7"), "", "",
+  // A subtitle whose layout has none takes the layout's body, as the slide is drawn; a date
+  // whose layout and master have none takes the master's other-text style.
+  SlideUnderEdit by_master(placeholder(2, "S", "subTitle", "7") + placeholder(3, "D", "dt", "10"), "", "",
                            "<p:txStyles><p:bodyStyle><a:lvl1pPr><a:defRPr sz=\"2800\"/></a:lvl1pPr></p:bodyStyle>"
-                           "</p:txStyles>");
-  EXPECT_EQ(pptx_shape_facts_at(by_master.slide, by_master.package, 0).default_size_pt, 28.0);
+                           "<p:otherStyle><a:lvl1pPr><a:defRPr sz=\"1200\"/></a:lvl1pPr></p:otherStyle></p:txStyles>");
+  EXPECT_EQ(pptx_shape_facts_at(by_master.slide, by_master.package, 0).default_size_pt, 20.0);
+  EXPECT_EQ(pptx_shape_facts_at(by_master.slide, by_master.package, 1).default_size_pt, 12.0);
 }
 
 TEST(EditorShapeWorkers, RotatesByWholeTurns) {
