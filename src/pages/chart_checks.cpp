@@ -726,9 +726,10 @@ constexpr IssueKindInfo kIssueKinds[] = {
 const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<std::size_t>(kind)]; }
 
 // How a box is clipped: cut by the canvas's edge, larger than its room (running over the plot),
-// or left out (legend entries that found no room). How a text is unreadable: too small, or
-// drawn with empty boxes for characters no installed font maps.
-enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped };
+// left out (legend entries that found no room), or, for a bar, cut by the plot area's edge where
+// its value lies past the value axis's range. How a text is unreadable: too small, or drawn with
+// empty boxes for characters no installed font maps.
+enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped, plot_edge };
 
 // What the issues of one group share: their kind, the nouns of the boxes involved (one, or the
 // two of a collision, in order), the variant, and for degenerate series the case itself.
@@ -800,6 +801,10 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout, boo
       switch (k.variant) {
         case Variant::left_out: return counted(g.count, k.a) + " left out for want of room; first left out: " + g.first;
         case Variant::cut: return counted(g.count, k.a) + " cut by the canvas edge; first: " + g.first;
+        case Variant::plot_edge:
+          return counted(g.count, k.a) +
+                 " cut by the plot area's edge (a value lies past the value axis's range, so the bar is not drawn to "
+                 "scale); first: " + g.first;
         default: return counted(g.count, k.a) + " larger than their room; first: " + g.first;
       }
     case IssueKind::unreadable:
@@ -983,6 +988,15 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   std::size_t clipped = 0, unreadable_count = 0;
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
     const ChartLayoutBox& b = layout.boxes[i];
+    if (b.cut_by_plot) {
+      ++clipped;
+      Group& g = issues.group({IssueKind::clipped, noun_of(b), {}, Variant::plot_edge}, true);
+      if (g.count++ == 0) {
+        g.first = ids[i] + (b.value ? ", standing at " + base::format_f64_shortest_fixed(*b.value) : std::string());
+        g.regions = {ids[i]};
+      }
+      g.members.push_back(i);
+    }
     if (!is_text(b)) continue;
     const Noun noun = noun_of(b);
     const bool prominent = info_of(b.kind).prominent;
@@ -1185,6 +1199,7 @@ Json region_json(const ChartLayoutBox& b, const std::string& id, double w, doubl
   if (b.level) out["level"] = tenth(*b.level);
   if (b.overflows) out["overflows"] = true;
   if (b.clipped) out["clipped"] = true;
+  if (b.cut_by_plot) out["cutByPlot"] = true;
   if (b.wrapped) out["wrapped"] = true;
   if (unreadable(b)) out["unreadable"] = true;
   if (b.unmapped > 0) out["unmappedChars"] = b.unmapped;

@@ -10,6 +10,7 @@
 #include "pages/chart_document.h"
 #include "pages/chart_marks.h"
 #include "pages/chart_record.h"
+#include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
@@ -147,6 +148,41 @@ void axes_settings(const ChartRecord& doc, model::Chart& chart) {
   chart.secondary_axis_deleted = right.visible == false;
   if (bottom.title_visible != false) chart.category_axis_title = bottom.title;
   if (left.title_visible != false) chart.value_axis_title = left.title;
+}
+
+// A fixed end of a value axis that would cut off a value the chart draws (a bar's top, a
+// waterfall step, a point) gives way to the automatic end, so that every bar and point is
+// drawn whole and to scale; the note says which setting was set aside. Percent stacks, whose
+// axis is a share, and scatter charts, whose points are placed on two value axes, keep their
+// settings as given.
+std::optional<std::string> keep_values_on_scale(model::Chart& chart) {
+  if (model::chart_kind_is_percent_stacked(chart.kind) || chart.kind == ck::kScatter || chart.kind == ck::kBubble ||
+      chart.kind == ck::kPie || chart.kind == ck::kDoughnut || chart.log_base)
+    return std::nullopt;
+  std::vector<std::string> set_aside;
+  for (const bool secondary : {false, true}) {
+    const model::ValueRange range = model::chart_value_range(chart, secondary);
+    if (!range || !std::isfinite(range->first) || !std::isfinite(range->second)) continue;
+    model::ValueAxisSettings& axis = secondary ? chart.secondary_axis : chart.primary_axis;
+    const std::string which = secondary ? "secondary value axis" : "value axis";
+    const auto said = [](double v) { return base::format_f64_shortest_fixed(v); };
+    // Sums that only rounding puts past an end (shares adding up to 100.000000000001) stay on it.
+    const double slack = 1e-9 * std::max({1.0, std::fabs(range->first), std::fabs(range->second)});
+    if (axis.max && std::isfinite(*axis.max) && *axis.max < range->second - slack) {
+      set_aside.push_back("the " + which + "'s max " + said(*axis.max) + " lies below the highest value drawn (" +
+                          said(range->second) + ")");
+      axis.max.reset();
+    }
+    if (axis.min && std::isfinite(*axis.min) && *axis.min > range->first + slack) {
+      set_aside.push_back("the " + which + "'s min " + said(*axis.min) + " lies above the lowest value drawn (" +
+                          said(range->first) + ")");
+      axis.min.reset();
+    }
+  }
+  if (set_aside.empty()) return std::nullopt;
+  std::string note;
+  for (const std::string& s : set_aside) note += (note.empty() ? "" : "; ") + s;
+  return note + "; the axis takes its automatic end there instead, so every bar and point is drawn whole";
 }
 
 void furniture_settings(const ChartRecord& doc, model::Chart& chart) {
@@ -358,6 +394,7 @@ ModelChart chart_model_of(const ChartRecord& doc) {
     chart.primary_axis.max = 100.0;
   }
   furniture_settings(doc, chart);
+  if (auto kept = keep_values_on_scale(chart)) out.note = out.note ? *out.note + "; " + *kept : *kept;
   // The axis reads in percent unless the chart has a format of its own for it.
   if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {

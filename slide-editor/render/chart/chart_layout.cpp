@@ -104,7 +104,8 @@ void chart_layout_add_text(std::string_view text, const Affine& transform, const
 }
 
 void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box,
-                           std::size_t series, std::size_t point, Point at, bool value_across, double value) {
+                           std::size_t series, std::size_t point, Point at, bool value_across, double value,
+                           bool cut) {
   if (t_layout == nullptr) return;
   ChartLayoutBox out;
   out.kind = kind;
@@ -118,6 +119,7 @@ void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& tr
   out.level = std::abs(b.x - a.x) >= std::abs(b.y - a.y) ? a.x : a.y;
   out.value = value;
   out.clipped = outside_canvas(out.box, *t_layout);
+  out.cut_by_plot = cut;
   t_layout->boxes.push_back(std::move(out));
 }
 

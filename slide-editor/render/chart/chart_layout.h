@@ -92,6 +92,9 @@ struct ChartLayoutBox {
   std::optional<std::size_t> point;   // data labels and category tick labels: the point or category
   bool overflows = false;  // the text is wider or taller than its room, so it may run into its neighbours
   bool clipped = false;    // part of the box lies outside the canvas and is cut off
+  // A bar with a value past the value axis's range, drawn only up to the plot area's edge (or
+  // not at all), so it does not stand at its value.
+  bool cut_by_plot = false;
   bool wrapped = false;    // the renderer broke the text onto more lines than it was given
   // Characters of a text that no installed font maps, drawn as empty boxes.
   std::uint32_t unmapped = 0;

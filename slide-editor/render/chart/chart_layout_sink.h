@@ -45,8 +45,10 @@ void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& tr
 void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room,
                            const ChartTextInk& ink = {});
 // Adds a bar or a point of a series at a category: its frame box, and the frame point at which
-// its value stands (`value_across`: the value axis runs left to right).
+// its value stands (`value_across`: the value axis runs left to right); `cut`: a value of the
+// mark lies past the value axis's range, so the mark is drawn only up to the plot area's edge.
 void chart_layout_add_mark(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box,
-                           std::size_t series, std::size_t point, Point at, bool value_across, double value);
+                           std::size_t series, std::size_t point, Point at, bool value_across, double value,
+                           bool cut = false);
 
 }  // namespace quarvelin::render

@@ -896,9 +896,16 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         // The value the bar stands at: its end away from the base (a waterfall step's end).
         const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : v >= 0 ? high : low;
         const double along = lead + barW / 2, at = f.map(end, on_secondary);
+        // Cut when a value the bar shows lies past the scale: its end away from the base, and
+        // on a waterfall both ends of its step. A base outside a scale that leaves out zero is
+        // not a cut: such bars start at the axis.
+        const auto past_scale = [&](double value) {
+          return std::abs(f.unclamped_position(value, on_secondary) - f.map(value, on_secondary)) > 0.5;
+        };
+        const bool cut = past_scale(end) || (waterfall && past_scale(low == end ? high : low));
         chart_layout_add_mark(ChartBoxKind::bar, on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
                               {x0, y0, x1, y1}, index, c, f.horizontal ? Point{at, along} : Point{along, at},
-                              f.horizontal, end);
+                              f.horizontal, end, cut);
       }
 
       if (waterfall && !f.horizontal && c + 1 < f.n) {

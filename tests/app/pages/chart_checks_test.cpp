@@ -98,6 +98,22 @@ TEST(ChartPageChecks, AnAnnotationLabelCutAtTheCanvasEdgeIsClipped) {
       << report.dump(2);
 }
 
+TEST(ChartPageChecks, ABarCutByThePlotsEdgeIsClipped) {
+  // The page keeps every bar on its scale; a bar the renderer reports cut (a value past the
+  // axis's range) is still counted, and named, where it reaches the check.
+  const Json doc = chart("clusteredBar");
+  Drawing d = drawn(doc);
+  EXPECT_EQ(chart_check_report(doc, d)["ok"], true);
+  auto bar = std::find_if(d.layout.boxes.begin(), d.layout.boxes.end(),
+                          [](const render::ChartLayoutBox& b) { return b.kind == render::ChartBoxKind::bar; });
+  ASSERT_NE(bar, d.layout.boxes.end());
+  bar->cut_by_plot = true;
+  const Json report = chart_check_report(doc, d);
+  EXPECT_EQ(report["ok"], false);
+  EXPECT_EQ(report["counts"]["clipped"], 1) << report.dump(2);
+  ASSERT_NE(issue_with(report, "clipped", {"1 bar cut by the plot area's edge", "seg:"}), nullptr) << report.dump(2);
+}
+
 TEST(ChartPageChecks, ATitleTooWideForOneLineIsBrokenAboveASubtitleAsItIsAlone) {
   const std::string title(140, 'W');
   for (const Json& extra : {Json{{"title", title}, {"subtitle", "EUR millions"}}, Json{{"title", title}}}) {

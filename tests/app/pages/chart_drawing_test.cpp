@@ -8,10 +8,13 @@
 #include <span>
 
 #include "base/image.h"
+#include "documents/builtin_docs.h"
 #include "documents/chart_png.h"
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pptx_file/chart_list.h"
+#include "slide-editor/model/chart_axis.h"
+#include "slide-editor/model/chart_extended.h"
 #include "slide-editor/render/chart/chart_text.h"
 
 namespace pelnor::pages {
@@ -205,6 +208,79 @@ TEST(ChartPageDrawing, TheAxesShownAreTheSidesThePictureDrawsThemOn) {
   const std::string summary = pptx_file::chart_data_summary_text(recipe_combo);
   pptx_file::set_chart_axes_shown({});
   EXPECT_TRUE(summary.ends_with("| axes shown: left, bottom, right")) << summary;
+}
+
+// Every mark of a drawing stands whole inside the plot area and at its value on the axis that
+// draws it; a waterfall step also spans from its start to its end. `what` names the case.
+void expect_marks_whole_and_to_scale(const Json& doc, const std::string& what) {
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << what << ": " << drawn.error();
+  const auto& layout = drawn->layout;
+  const auto* plot = layout.find(quarvelin::render::ChartBoxKind::plot_area);
+  ASSERT_NE(plot, nullptr) << what;
+  const ModelChart built = chart_model_of(doc);
+  const auto steps = built.chart.kind == ck::kWaterfall ? quarvelin::model::chart_waterfall_steps(built.chart)
+                                                        : std::vector<quarvelin::model::WaterfallStep>{};
+  constexpr double e = 0.6;
+  std::size_t marks = 0;
+  for (const auto& b : layout.boxes) {
+    const bool bar = b.kind == quarvelin::render::ChartBoxKind::bar;
+    if (!bar && b.kind != quarvelin::render::ChartBoxKind::point) continue;
+    ++marks;
+    const std::string mark = what + ", " + (bar ? "bar" : "point") + " " + std::to_string(b.series.value_or(0)) +
+                             ":" + std::to_string(b.point.value_or(0)) + " at " + std::to_string(b.value.value_or(0));
+    EXPECT_FALSE(b.cut_by_plot) << mark;
+    const auto* axis = layout.value_axis(b.axis);
+    ASSERT_NE(axis, nullptr) << mark;
+    ASSERT_TRUE(b.value && b.level) << mark;
+    const auto at = axis->pixel(*b.value);
+    ASSERT_TRUE(at) << mark;
+    EXPECT_NEAR(*b.level, *at, e) << mark << ": drawn at a pixel that is not its value's";
+    const double lo = axis->horizontal ? plot->box.x0 : plot->box.y0, hi = axis->horizontal ? plot->box.x1 : plot->box.y1;
+    EXPECT_GE(*b.level, lo - e) << mark << " lies past the plot area";
+    EXPECT_LE(*b.level, hi + e) << mark << " lies past the plot area";
+    if (!bar) continue;
+    const double b0 = axis->horizontal ? b.box.x0 : b.box.y0, b1 = axis->horizontal ? b.box.x1 : b.box.y1;
+    EXPECT_GE(b0, lo - e) << mark;
+    EXPECT_LE(b1, hi + e) << mark;
+    if (b.point && *b.point < steps.size()) {
+      const auto from = axis->pixel(steps[*b.point].start), to = axis->pixel(steps[*b.point].end);
+      ASSERT_TRUE(from && to) << mark;
+      EXPECT_NEAR(b1 - b0, std::abs(*to - *from), e) << mark << ": the step is not drawn to scale";
+    }
+  }
+  const bool slices = built.chart.kind == ck::kPie || built.chart.kind == ck::kDoughnut;
+  EXPECT_EQ(marks > 0, !slices) << what;
+}
+
+TEST(ChartPageDrawing, EveryRecipeDrawsEachBarAndPointWholeAndToScaleWhateverItsAxisEnds) {
+  // Each recipe's worked example as it comes, then with a value axis max below its highest
+  // value and a min above its lowest: fixed ends that would cut bars off (pl-cascade's
+  // Revenue of 640 was drawn to 520) give way, and the chart says so.
+  for (const Json& recipe : documents::builtin_recipes()) {
+    const std::string id = recipe["id"];
+    Json doc = nullptr;
+    const OpOutcome created = chart_document_apply(doc, "create", Json{{"recipe", id}});
+    ASSERT_TRUE(created.ok) << id << ": " << created.error;
+    expect_marks_whole_and_to_scale(doc, id);
+    const ModelChart plain = chart_model_of(doc);
+    const auto kind = plain.chart.kind;
+    // Shares keep their 0-100 axis, and scatter points stand on two value axes.
+    if (quarvelin::model::chart_kind_is_percent_stacked(kind) || kind == ck::kScatter || kind == ck::kBubble ||
+        kind == ck::kPie || kind == ck::kDoughnut || doc["chartType"] == "stackedArea100")
+      continue;
+    const auto range = quarvelin::model::chart_value_range(plain.chart, false);
+    ASSERT_TRUE(range && range->second > range->first) << id;
+    const double span = range->second - range->first;
+    for (const auto& [end, value] : {std::pair{"max", range->first + 0.8 * span}, {"min", range->first + 0.2 * span}}) {
+      const Json cut = with_op(doc, "configure_axes", Json{{"axes", {{{"target", "primaryRange"}, {end, value}}}}}.dump());
+      expect_marks_whole_and_to_scale(cut, id + " with a " + end + " of " + std::to_string(value));
+      const ModelChart model = chart_model_of(cut);
+      ASSERT_TRUE(model.note.has_value()) << id << " " << end;
+      EXPECT_NE(model.note->find(std::string("value axis's ") + end), std::string::npos) << *model.note;
+      EXPECT_NE(model.note->find("drawn whole"), std::string::npos) << *model.note;
+    }
+  }
 }
 
 TEST(ChartPageDrawing, APieOfSeveralSeriesSaysWhichItDoesNotDraw) {

@@ -95,6 +95,28 @@ TEST(ChartMarksReport, WaterfallStepsReportTheRunningTotalAfterThem) {
   EXPECT_EQ(mark_at(layout, ChartBoxKind::bar, 0, 3)->value, 12.0);
 }
 
+TEST(ChartMarksReport, ABarWhoseValueLiesPastTheScaleIsReportedCutByThePlot) {
+  // A deck may fix an axis end inside its data; the bar is drawn to the plot's edge and no
+  // further, and the report says so, while a scale that merely leaves zero out cuts nothing.
+  auto cascade = bare_chart(ck::kWaterfall, {Values{640, -371, 269, -96}}, {"Revenue", "Cost", "Gross", "Opex"});
+  cascade.subtotal_points = {2};
+  cascade.primary_axis.max = 520.0;
+  const ChartLayout cut = drawn_layout(cascade);
+  EXPECT_TRUE(mark_at(cut, ChartBoxKind::bar, 0, 0)->cut_by_plot) << "640 past a max of 520";
+  EXPECT_TRUE(mark_at(cut, ChartBoxKind::bar, 0, 1)->cut_by_plot) << "the step from 640 down to 269";
+  EXPECT_FALSE(mark_at(cut, ChartBoxKind::bar, 0, 2)->cut_by_plot);
+  EXPECT_FALSE(mark_at(cut, ChartBoxKind::bar, 0, 3)->cut_by_plot);
+  cascade.primary_axis.max.reset();
+  for (const auto& b : drawn_layout(cascade).all(ChartBoxKind::bar)) EXPECT_FALSE(b->cut_by_plot);
+
+  auto high = bare_chart(ck::kClusteredColumn, {Values{100, 110, 104}}, {"A", "B", "C"});
+  for (const auto& b : drawn_layout(high).all(ChartBoxKind::bar)) EXPECT_FALSE(b->cut_by_plot) << "the axis starts near 100";
+  high.primary_axis.min = 105.0;
+  const ChartLayout floor = drawn_layout(high);
+  EXPECT_TRUE(mark_at(floor, ChartBoxKind::bar, 0, 0)->cut_by_plot) << "100 under a min of 105";
+  EXPECT_FALSE(mark_at(floor, ChartBoxKind::bar, 0, 1)->cut_by_plot);
+}
+
 TEST(ChartMarksReport, LinesReportTheirPointsAndHorizontalBarsTheirEnds) {
   const auto line = bare_chart(ck::kLine, {Values{1, 3, 2}}, {"A", "B", "C"});
   const ChartLayout lines = drawn_layout(line);
