@@ -135,8 +135,10 @@ option(PELNOR_UNITY "Compile the files of each target in batches (CMake unity bu
 # goes to what its files share: the templates of the standard library, the JSON library, GoogleTest
 # and the project's headers are instantiated and compiled again in every batch that uses them, and
 # even more so in test code, compiled without optimisation, where every batch emits its own copy of
-# each of them. Measured on whole targets against batches of half a minute: a third less CPU time
-# for the product's libraries, half for the test binaries, the clean build a third less overall.
+# each of them. Measured against the batches of about half a minute used before: the clean build's
+# CPU time fell by 30 % (user+sys 3,260 s to 2,290 s), a library's by up to 40 % (the package
+# reader's five batches, 88 s, compile whole in 53 s) and a test binary's by half (the local API's
+# four, 89 s, in 45 s).
 # The price: one changed file compiles its whole target again (at most a minute), and the largest
 # compiles take up to 2 GB. For quicker rebuilds of one file on a machine of many cores, configure
 # with smaller batches (-DPELNOR_UNITY_BATCH=12 -DPELNOR_TEST_UNITY_BATCH=16, the sizes before).
