@@ -130,25 +130,25 @@ endfunction()
 # the same cheap way, so that every build keeps them compiling; their figures count only from a
 # build with PELNOR_BENCH_OPTIMIZED (the `bench` preset), whose benchmarks get the product's flags.
 option(PELNOR_UNITY "Compile the files of each target in batches (CMake unity builds)" ON)
-set(PELNOR_UNITY_BATCH 12 CACHE STRING "Source files per unity batch of a library")
-set(PELNOR_TEST_UNITY_BATCH 16 CACHE STRING "Source files per unity batch of a test binary")
+# A target's files compile as one translation unit (up to 64 files; no target has more). On the
+# 2-core machine CI runs on, the build's total CPU time is what counts, and most of a batch's time
+# goes to what its files share: the templates of the standard library, the JSON library, GoogleTest
+# and the project's headers are instantiated and compiled again in every batch that uses them, and
+# even more so in test code, compiled without optimisation, where every batch emits its own copy of
+# each of them. Measured against the batches of about half a minute used before: the clean build's
+# CPU time fell by 30 % (user+sys 3,260 s to 2,290 s), a library's by up to 40 % (the package
+# reader's five batches, 88 s, compile whole in 53 s) and a test binary's by half (the local API's
+# four, 89 s, in 45 s).
+# The price: one changed file compiles its whole target again (at most a minute), and the largest
+# compiles take up to 2 GB. For quicker rebuilds of one file on a machine of many cores, configure
+# with smaller batches (-DPELNOR_UNITY_BATCH=12 -DPELNOR_TEST_UNITY_BATCH=16, the sizes before).
+set(PELNOR_UNITY_BATCH 64 CACHE STRING "Source files per unity batch of a library")
+set(PELNOR_TEST_UNITY_BATCH 64 CACHE STRING "Source files per unity batch of a test binary")
 set(PELNOR_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile flags of test code, after the build type's")
 option(PELNOR_TEST_DEBUG_INFO "Keep the product's debug information in test binaries" OFF)
 option(PELNOR_BENCH_OPTIMIZED "Compile the benchmarks with the product's flags, for figures" OFF)
-# Batch sizes of their own, chosen by measured cost so that one batch stays near half a minute:
-# targets whose files cost much more than most (coroutines over the HTTP, WebSocket and TLS
-# streams; the Hub's fixtures in the application tests) take smaller batches, and light ones one
-# or two batches, since every batch pays the precompiled header's fixed cost and compiles again the
-# templates its files share with the other batches (merging two batches of one target saves 5-25 %
-# of their time): <target> <files> ...
-set(PELNOR_UNITY_TARGET_BATCHES
-  pelnor_api 7  pelnor_api_handlers 7  pelnor_bridge 6  pelnor_connectors 3  pelnor_google_targets 7
-  pelnor_mcp_catalogue 5  pelnor_platform 8  pelnor_pptx_file_target 8  quarvelin_pptx 8
-  pelnor_testing 8  app_api_tests 8  app_office_tests 9  app_pages_tests 8  app_google_tests 8
-  app_commands_tests 8  app_connectors_tests 10  app_bridge_tests 10  mcp_tests 12  app_templates_tests 12
-  model_tests 12  pptx_tests 12  base_tests 13  hub_fakes_benchmarks 8
-  quarvelin_render 13  pelnor_commands 14  pelnor_google_deck 14  pelnor_templates 16
-  pelnor_app 24  pelnor_google 26  pelnor_mcp_tools 20  quarvelin_geom 24)
+# Batch sizes of their own for targets that must not compile whole: <target> <files> ... (none now).
+set(PELNOR_UNITY_TARGET_BATCHES)
 find_program(PELNOR_LLD ld.lld)
 # GCC collects its own garbage whenever its heap has grown by a share of its size; template-heavy
 # files spend a tenth of their time there. Collecting later trades some memory (about 15 % more at

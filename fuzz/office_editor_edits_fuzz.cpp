@@ -138,7 +138,7 @@ FUZZ_TARGET(office_editor_edits_fuzz) {
     edits.push_back(std::move(*parsed));
   }
   if (edits.size() > 16) edits.resize(16);
-  PptxPackage package = fixture();
+  pelnor::pptx_file::PptxPackage package = fixture();  // other targets' files bring a PptxPackage too
   for (const auto& edit : edits) {
     const PartBytes before = bytes_of(package);
     const auto outcome = pelnor::office::pptx_apply_slide_edits(package, {edit});
