@@ -232,10 +232,26 @@ std::optional<Image> decode_png_plain(std::span<const std::uint8_t> bytes, const
   return out;
 }
 
+// Whether a chunk ahead of the picture's data claims more bytes than the file has left. The
+// general reader refuses such a file too, but only after allocating what the length claims
+// (up to 2 GiB for a few bytes of input).
+bool chunk_runs_past_end_before_data(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) return false;
+  for (std::size_t at = sizeof kSignature; at + 8 <= bytes.size();) {
+    const std::uint32_t length = png_u32(bytes.data() + at);
+    if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) return false;
+    if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return true;
+    at += std::size_t{length} + 12;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   if (auto plain = decode_png_plain(bytes, limits)) return std::move(*plain);
+  if (chunk_runs_past_end_before_data(bytes)) return fail("PNG: read beyond end of data");
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
