@@ -99,8 +99,8 @@ constexpr std::array<BuildTextChange, 35> kTextChanges = {{
     {"manage_axis_breaks", "", "",
      "Add/update/remove/clear a broken y-axis (a skipped range on the primary range axis). Refused in this build: "
      "its chart renderer draws every value axis as one unbroken scale, so a break cannot be drawn (clear on a chart "
-     "without breaks answers cleared 0). Set the axis range with configure_axes (min/max), or show the large value "
-     "as a data label, instead."},
+     "without breaks answers cleared 0). Show the large value as a data label instead: every bar is drawn whole and "
+     "to scale, and an axis min or max that would cut one gives way to the automatic end."},
     {"create_chart", "",
      "(house_style, style_series, axes, axis_breaks, furniture, number_formats, annotations, text_boxes, layout, "
      "setup)",
@@ -108,13 +108,13 @@ constexpr std::array<BuildTextChange, 35> kTextChanges = {{
     {"create_chart", "",
      "A waterfall that needs a broken axis passes axis_breaks here; manage_axis_breaks is only for revising one "
      "later.",
-     "This build draws no broken axes, so axis_breaks is refused: a waterfall with one large value sets its range "
-     "with axes or labels that value instead."},
+     "This build draws no broken axes, so axis_breaks is refused: a waterfall with one large value is drawn to "
+     "scale, whole; label that value instead."},
     {"create_chart", "/properties/axes", "use axis_breaks for that.",
      "this build draws no axis breaks, so label the large value instead."},
     {"create_chart", "/properties/axis_breaks", "",
-     "Refused in this build, which draws no axis breaks (every value axis is one unbroken scale); set the range with "
-     "axes, or label the large value, instead."},
+     "Refused in this build, which draws no axis breaks (every value axis is one unbroken scale, and every bar is "
+     "drawn whole); label the large value instead."},
     {"create_chart", "/properties/show",
      "open the chart as a window for the user. Default false renders it out of sight and lists it in Hub under Live "
      "apps, where the user opens it with one click;",
