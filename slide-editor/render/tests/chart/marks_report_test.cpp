@@ -107,10 +107,12 @@ TEST(ChartMarksReport, ABarWhoseValueLiesPastTheScaleIsReportedCutByThePlot) {
   EXPECT_FALSE(mark_at(cut, ChartBoxKind::bar, 0, 2)->cut_by_plot);
   EXPECT_FALSE(mark_at(cut, ChartBoxKind::bar, 0, 3)->cut_by_plot);
   cascade.primary_axis.max.reset();
-  for (const auto& b : drawn_layout(cascade).all(ChartBoxKind::bar)) EXPECT_FALSE(b->cut_by_plot);
+  const ChartLayout whole = drawn_layout(cascade);
+  for (const auto& b : whole.all(ChartBoxKind::bar)) EXPECT_FALSE(b->cut_by_plot);
 
   auto high = bare_chart(ck::kClusteredColumn, {Values{100, 110, 104}}, {"A", "B", "C"});
-  for (const auto& b : drawn_layout(high).all(ChartBoxKind::bar)) EXPECT_FALSE(b->cut_by_plot) << "the axis starts near 100";
+  const ChartLayout zero_left_out = drawn_layout(high);
+  for (const auto& b : zero_left_out.all(ChartBoxKind::bar)) EXPECT_FALSE(b->cut_by_plot) << "the axis starts near 100";
   high.primary_axis.min = 105.0;
   const ChartLayout floor = drawn_layout(high);
   EXPECT_TRUE(mark_at(floor, ChartBoxKind::bar, 0, 0)->cut_by_plot) << "100 under a min of 105";
