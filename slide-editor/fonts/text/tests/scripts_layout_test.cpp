@@ -2,7 +2,9 @@
 // break rules, symbol faces and bullet fallbacks, items and continuation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "base/text.h"
 #include "slide-editor/fonts/fontdb/database.h"
@@ -143,16 +145,26 @@ TEST(ArabicText, ContinuationKeepsTheFaceOnlyWithinARun) {
 }
 
 TEST(Clusters, OneLetterUnderAHundredThousandMarksLaysOutInLinearTime) {
+  // Ten times the marks must cost about ten times as long, not a hundred: the time of each size
+  // is the best of two runs, so that a loaded machine (or a sanitizer build) slows both alike.
   Deck deck;
-  std::string text = "a";
-  for (int i = 0; i < 100000; ++i) text += "\u0301";
-  const auto shape = shape_with({paragraph_of({text_run(text, sized(20, "Carlito"))})}, no_insets());
-  const auto start = std::chrono::steady_clock::now();
-  const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.5);
-  ASSERT_FALSE(layout.lines.empty());
-  EXPECT_FALSE(layout.runs.empty());
+  const auto seconds_for = [&deck](int marks) {
+    std::string text = "a";
+    for (int i = 0; i < marks; ++i) text += "\u0301";
+    const auto shape = shape_with({paragraph_of({text_run(text, sized(20, "Carlito"))})}, no_insets());
+    double best = 1e9;
+    for (int run = 0; run < 2; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_FALSE(layout.lines.empty());
+      EXPECT_FALSE(layout.runs.empty());
+    }
+    return best;
+  };
+  const double small = seconds_for(10000), large = seconds_for(100000);
+  EXPECT_LT(large, 30 * std::max(small, 0.002)) << small << " s for 10,000 marks, " << large << " s for 100,000";
+  EXPECT_LT(large, 5.0);
 }
 
 TEST(HebrewText, RightToLeftCaretOrder) {
