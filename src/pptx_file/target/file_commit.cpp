@@ -322,11 +322,13 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     }
   }
 
-  // 10. One write, then the read-back.
+  // 10. One write, then the read-back. The bytes written stay for the report's inspection.
+  std::string written_bytes;
   if (!request.dry_run && (!written.empty() || applied > 0)) {
     auto archive = pptx_package_write(package);
     if (!archive) co_return api::api_failure(500, archive.error());
-    auto job = [deck_path, stamp, bytes = std::move(*archive)]() -> WriteOutcome {
+    written_bytes = std::move(*archive);
+    auto job = [deck_path, stamp, &bytes = written_bytes]() -> WriteOutcome {
       // A save made by the embedded editors after step 3 would be lost under this write.
       if (file_stamp(deck_path) != stamp) {
         return {409, base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again."};
@@ -399,11 +401,21 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     reply["slide_edits"] = outcome->results;
     const SlideEditor editor = slide_editor();
     if (!slides_changed.empty() && editor.inspect) {
-      auto inspected = editor.inspect(package, target.file_id,
-                                      std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()));
-      if (inspected && inspected->is_object()) {
-        reply["slides_after"] = inspected->contains("slides") ? (*inspected)["slides"] : Json(nullptr);
-        reply["slide_count"] = inspected->contains("slide_count") ? (*inspected)["slide_count"] : Json(nullptr);
+      // Off the loop thread: the inspection reads the whole written deck to measure its text.
+      const std::vector<std::uint64_t> numbers(slides_changed.begin(), slides_changed.end());
+      std::optional<base::Result<Json>> inspected;
+      try {
+        inspected.emplace(co_await app::hub_runtime().async().run_blocking(
+            [&editor, &package, &target, &written_bytes, &numbers] {
+              return editor.inspect(package, target.file_id, numbers, written_bytes);
+            }));
+      } catch (const std::exception& e) {
+        inspected.emplace(base::fail(std::string("the inspection stopped: ") + e.what()));
+      }
+      if (*inspected && (*inspected)->is_object()) {
+        Json& answer = **inspected;
+        reply["slides_after"] = answer.contains("slides") ? answer["slides"] : Json(nullptr);
+        reply["slide_count"] = answer.contains("slide_count") ? answer["slide_count"] : Json(nullptr);
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "pptx_file/target/office_slide_editor.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "office/deck_overview.h"
@@ -23,13 +25,18 @@ SlideEditor office_slide_editor() {
     applied.touched_slide_ids = std::move(outcome.touched_slide_ids);
     return applied;
   };
-  editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers) {
+  editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers,
+                      std::string_view written) {
     // The layout warnings measure text as the slide renderer lays it out: the deck as written is
     // read by it (and stays loaded for the pictures an assistant asks for next). A deck it cannot
-    // read is estimated.
+    // read is estimated. A dry run wrote nothing, so its package is written here.
+    std::optional<std::string> unwritten;
+    if (written.empty()) {
+      if (auto bytes = pptx_package_write(package)) written = *(unwritten = std::move(*bytes));
+    }
     slides::DeckRevisionPtr drawn;
-    if (auto bytes = pptx_package_write(package)) {
-      if (auto loaded = slides::slide_store().load(*bytes)) drawn = std::move(*loaded);
+    if (!written.empty()) {
+      if (auto loaded = slides::slide_store().load(written)) drawn = std::move(*loaded);
     }
     return office::pptx_inspect_presentation(package, file_id, numbers, drawn ? &drawn->presentation : nullptr);
   };
