@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <new>
 #include <thread>
 
@@ -136,7 +135,8 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     }
     fit_batch();
     // Over the answer's size: all the pictures of the batch again from their files, alike at a
-    // shorter edge that the bytes they came to suggest, a few times at most.
+    // shorter edge that the bytes they came to suggest, a few times at most. Slide pictures,
+    // mostly edges and text, shrink in bytes about as their edge does, not as their area.
     for (int round = 0; answer_bytes > 0 && edge > kInlinePictureEdgeMin && round < 3; ++round) {
       // The answer so far as written, with room for the envelope and the notes.
       const std::uint64_t size = base::json::write(content).size() + 1024;
@@ -144,7 +144,7 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
       for (const Candidate& c : batch) pictures_size += (c.png.size() + 2) / 3 * 4 + c.name.size() + 128;
       if (size + pictures_size <= answer_bytes) break;
       const double room = size < answer_bytes ? static_cast<double>(answer_bytes - size) : 0.0;
-      const double shrink = std::sqrt(room / static_cast<double>(pictures_size)) * 0.95;
+      const double shrink = room / static_cast<double>(pictures_size) * 0.97;
       edge = std::max<std::uint32_t>(kInlinePictureEdgeMin, static_cast<std::uint32_t>(edge * shrink));
       for (Candidate& c : batch) {
         c.png = c.file;
