@@ -3,7 +3,10 @@
 // the slides it edits: each slide is drawn by the slide store and written as
 // decks/<deck key>/slide-<slide id>-<revision>.png, so that a picture already drawn for the same
 // bytes of the deck is reused without loading the deck again, and an edit of the deck makes new
-// ones (the older ones of each slide are pruned).
+// ones (the older ones of each slide are pruned). Each file carries, in a text chunk after its
+// header, the revision and the slide id it shows; a file is reused only when it still has them,
+// the width the pictures are drawn at and its end chunk (it is not decoded for this), and is drawn
+// again otherwise, so a truncated, emptied or foreign file in the folder never reaches a caller.
 #include <cstdint>
 #include <span>
 #include <stop_token>

@@ -369,5 +369,32 @@ TEST_F(ResultPictures, ReducedToTheEdgeWithinTheTotal) {
                                         "them here.");
 }
 
+// An answer whose pictures at the edge would pass its size: all of them come alike smaller, so
+// that the answer as written fits, and the note says why.
+TEST_F(ResultPictures, MadeSmallerAlikeToKeepTheAnswerWithinItsSize) {
+  std::vector<std::string> listed;
+  std::string text = "inspection";
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    listed.push_back(png_file(name, 1280, 720));
+    text += "\nthumbnail_png: " + listed.back();
+  }
+  const Json fitted = mcp_result_with_thumbnails(text, listed, 640, 1'000'000);
+  EXPECT_LE(base::json::write(fitted).size(), 1'000'000u);
+  const Json& content = fitted["content"];
+  ASSERT_EQ(content.size(), 8u) << content.back();
+  const base::ImageSize first = size_of(content[2]);
+  EXPECT_LT(first.width, 640u);
+  EXPECT_GE(first.width, kInlinePictureEdgeMin);
+  EXPECT_EQ(size_of(content[4]), first);
+  EXPECT_EQ(size_of(content[6]), first);
+  EXPECT_EQ(content[7]["text"], "pictures: attached at most " + std::to_string(first.width) +
+                                    " px on their longer edge; the full-size files are at the paths above (1280 px on "
+                                    "their longer edge; a max_edge up to that attaches them larger). They were made "
+                                    "smaller than 640 px so that this answer stays under 1000 KB; fewer slides a "
+                                    "call, or a max_edge, attach them larger.");
+  // Without a size to keep, the edge holds.
+  EXPECT_EQ(size_of(mcp_result_with_thumbnails(text, listed, 640)["content"][2]), (base::ImageSize{640, 360}));
+}
+
 }  // namespace picture_fit_test
 }  // namespace pelnor::mcp::tools

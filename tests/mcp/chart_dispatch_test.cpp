@@ -95,7 +95,7 @@ TEST_F(ChartToolsDispatch, RouterHandsCallsOver) {
   EXPECT_TRUE(text.starts_with(std::string(describe_chart_types_text()) + "\nduration_ms: ")) << text;
   reply("POST", "/mcp/export_png", R"({"png_path":"/p.png"})");
   const Json preview = rt_.block_on(mcp_call_tool(*client_, "render_chart_preview", parse(R"({"chart_ref":"chart-1","inline":false})")));
-  EXPECT_EQ(preview, mcp_text_result("chart_ref: chart-1\npreview: 640x360px (max_edge=640; inline=false)\npng_path: /p.png", false));
+  EXPECT_EQ(preview, mcp_text_result("chart_ref: chart-1\npreview: 640x480px (max_edge=640; inline=false)\npng_path: /p.png", false));
   const Json failed = rt_.block_on(mcp_call_tool(*client_, "render_chart_preview", parse(R"({"chart_ref":"chart-1"})")));
   EXPECT_EQ(failed["isError"], true);
   EXPECT_TRUE(failed["content"][0]["text"].get<std::string>().starts_with("export of chart-1 failed: HTTP 404 "));

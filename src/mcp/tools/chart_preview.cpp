@@ -21,8 +21,9 @@ using base::json::Json;
 constexpr std::uint64_t kDefaultMaxEdge = 640;
 constexpr std::uint64_t kMinMaxEdge = 128;
 constexpr std::uint64_t kMaxMaxEdge = 2048;
-constexpr double kDefaultCanvasWidth = 1280;
-constexpr double kDefaultCanvasHeight = 720;
+// The canvas a chart page gives a chart that sets none, for a chart whose own cannot be read.
+constexpr double kDefaultCanvasWidth = 800;
+constexpr double kDefaultCanvasHeight = 600;
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 using base::json::member;

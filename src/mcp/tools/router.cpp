@@ -129,7 +129,7 @@ base::Task<Json> written_update_result(HubClient& hub, std::string text, std::ui
   auto fetch = written_slide_pictures(hub, text);
   ChartToolOutcome extra = co_await std::move(fetch);
   co_return mcp_result_with_thumbnails(result_text_add_duration(text + extra.text, elapsed_ms), extra.pictures,
-                                       kInlinePictureEdge);
+                                       kInlinePictureEdge, kDefaultAnswerBytes);
 }
 
 base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments) {
@@ -198,6 +198,10 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
 
   const bool attach_thumbnails = router_attaches_thumbnails(name, arguments);
   const std::uint32_t picture_edge = tool_picture_edge(arguments);
+  // Pictures of the default size keep the answer within the default answer's size; a call that
+  // sets max_edge gets that size.
+  const Json* asked_edge = member(arguments, "max_edge");
+  const std::uint64_t answer_bytes = asked_edge && asked_edge->is_number_integer() ? 0 : kDefaultAnswerBytes;
   const bool show_written_slides = router_shows_written_slides(name, arguments);
   auto dispatch = mcp_dispatch_chart_tool(hub, name, std::move(arguments));
   ChartToolOutcome outcome = co_await std::move(dispatch);
@@ -208,7 +212,7 @@ base::Task<Json> mcp_call_tool(HubClient& hub, std::string name, Json arguments)
   if (outcome.is_error) co_return mcp_text_result(result_text_add_duration(outcome.text, elapsed), true);
   if (attach_thumbnails) {
     co_return mcp_result_with_thumbnails(result_text_add_duration(outcome.text, elapsed), outcome.pictures,
-                                         picture_edge);
+                                         picture_edge, answer_bytes);
   }
   auto finish = written_update_result(hub, std::move(outcome.text), elapsed, show_written_slides);
   co_return co_await std::move(finish);

@@ -65,8 +65,11 @@ Json mcp_image_result(std::string data, std::string caption) {
   return result_of(Json::array({image_part(std::move(data)), text_part(std::move(caption))}), false);
 }
 
-Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures, std::uint32_t max_edge) {
+Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures, std::uint32_t max_edge,
+                                std::uint64_t answer_bytes) {
   Json content = Json::array({text_part(std::string(text))});
+  // The edge the pictures are attached at: max_edge, or less where the answer must fit.
+  std::uint32_t edge = max_edge;
   std::size_t attached = 0;
   std::uint64_t total = 0;
   std::size_t reduced = 0;
@@ -79,6 +82,7 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     std::string_view name;
     std::string_view path;
     std::string png;
+    std::string file;  // the file's bytes while the answer's size may call for a smaller edge
     bool was_reduced = false;
     std::uint32_t full_edge = 0;
   };
@@ -101,9 +105,9 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     }
     // A picture that cannot be read (or memory not found) for reducing goes as it is, within
     // the total.
-    const auto fit = [max_edge](Candidate& c) noexcept {
+    const auto fit = [&edge](Candidate& c) noexcept {
       try {
-        auto fitted = png_fit_edge(c.png, max_edge);
+        auto fitted = png_fit_edge(c.png, edge);
         if (!fitted || !fitted->reduced()) return;
         c.was_reduced = true;
         c.full_edge = std::max(fitted->full.width, fitted->full.height);
@@ -111,18 +115,42 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
       } catch (const std::bad_alloc&) {
       }
     };
-    const bool reduces = max_edge > 0 && batch.size() > 1;
-    const std::size_t workers = reduces ? std::min<std::size_t>(batch.size(), kPictureFitThreads) : 0;
-    if (workers > 1) {
-      std::atomic<std::size_t> next{0};
-      std::vector<std::jthread> threads;
-      for (std::size_t i = 0; i < workers; ++i) {
-        threads.emplace_back([&] {
-          for (std::size_t k = next++; k < batch.size(); k = next++) fit(batch[k]);
-        });
+    const auto fit_batch = [&] {
+      const bool reduces = edge > 0 && batch.size() > 1;
+      const std::size_t workers = reduces ? std::min<std::size_t>(batch.size(), kPictureFitThreads) : 0;
+      if (workers > 1) {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < workers; ++i) {
+          threads.emplace_back([&] {
+            for (std::size_t k = next++; k < batch.size(); k = next++) fit(batch[k]);
+          });
+        }
+      } else {
+        for (Candidate& c : batch) fit(c);
       }
-    } else {
-      for (Candidate& c : batch) fit(c);
+    };
+    if (answer_bytes > 0 && edge > 0) {
+      for (Candidate& c : batch) c.file = c.png;
+    }
+    fit_batch();
+    // Over the answer's size: all the pictures of the batch again from their files, alike at a
+    // shorter edge that the bytes they came to suggest, a few times at most. Slide pictures,
+    // mostly edges and text, shrink in bytes about as their edge does, not as their area.
+    for (int round = 0; answer_bytes > 0 && edge > kInlinePictureEdgeMin && round < 3; ++round) {
+      // The answer so far as written, with room for the envelope and the notes.
+      const std::uint64_t size = base::json::write(content).size() + 1024;
+      std::uint64_t pictures_size = 0;
+      for (const Candidate& c : batch) pictures_size += (c.png.size() + 2) / 3 * 4 + c.name.size() + 128;
+      if (size + pictures_size <= answer_bytes) break;
+      const double room = size < answer_bytes ? static_cast<double>(answer_bytes - size) : 0.0;
+      const double shrink = room / static_cast<double>(pictures_size) * 0.97;
+      edge = std::max<std::uint32_t>(kInlinePictureEdgeMin, static_cast<std::uint32_t>(edge * shrink));
+      for (Candidate& c : batch) {
+        c.png = c.file;
+        c.was_reduced = false;
+      }
+      fit_batch();
     }
     for (Candidate& c : batch) {
       if (total + c.png.size() > kMaxResultPicturesTotalBytes) {
@@ -141,9 +169,14 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
   }
   std::string note;
   if (reduced > 0) {
-    note = "pictures: attached at most " + std::to_string(max_edge) +
+    note = "pictures: attached at most " + std::to_string(edge) +
            " px on their longer edge; the full-size files are at the paths above (" + std::to_string(full_edge) +
            " px on their longer edge; a max_edge up to that attaches them larger).";
+    if (edge < max_edge) {
+      note += " They were made smaller than " + std::to_string(max_edge) + " px so that this answer stays under " +
+              std::to_string(answer_bytes / 1000) +
+              " KB; fewer slides a call, or a max_edge, attach them larger.";
+    }
   }
   if (!left_out.empty()) {
     if (!note.empty()) note += '\n';

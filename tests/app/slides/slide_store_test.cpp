@@ -14,6 +14,7 @@
 #include "slide-editor/render/state.h"
 #include "slides/deck_thumbnails.h"
 #include "slides/slide_render.h"
+#include "templates/thumb_cache.h"
 #include "testing/files.h"
 #include "testing/temp_home.h"
 #include "tests/app/slides/preview_decks.h"
@@ -418,6 +419,71 @@ TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdi
   EXPECT_EQ(c.renders, 3);
 
   EXPECT_EQ(deck_slide_thumbnails("not a zip", "pptx-f1", ids, c.store).error().rfind("not a PowerPoint package", 0), 0u);
+}
+
+// A deck of one slide per colour, each filled with a rectangle of its colour, so that every
+// slide's picture differs from the others'.
+std::string coloured_deck_bytes(const std::vector<std::string>& colours) {
+  fx::Deck deck;
+  for (const std::string& colour : colours) {
+    deck.slides.push_back(fx::tree(fx::sp(2,
+                                          "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"6000000\" cy=\"4000000\"/></a:xfrm>"
+                                          "<a:prstGeom prst=\"rect\"/><a:solidFill><a:srgbClr val=\"" +
+                                              colour + "\"/></a:solidFill>")));
+  }
+  return fx::zip(deck.parts());
+}
+
+// Pictures in the thumbnail cache that something else changed on disk (cut short, emptied,
+// overwritten, or another slide's picture or an earlier revision's put under the name) are drawn
+// again in a new process, and a whole one is reused: each name gives its own slide's picture.
+TEST(PreviewSlideStore, DamagedDeckThumbnailsAreDrawnAgain) {
+  testing::TempHome home;
+  const std::vector<std::string> colours = {"FF0000", "00A000", "0000FF", "FFC000", "00C0C0", "800080"};
+  const std::string bytes = coloured_deck_bytes(colours);
+  std::vector<std::uint32_t> ids;
+  std::vector<std::string> whole;
+  {
+    CountingStore c;
+    for (const auto& slide : c.store.load(bytes).value()->summary.slides) ids.push_back(slide.id);
+    auto drawn = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store);
+    ASSERT_TRUE(drawn) << drawn.error();
+    for (const auto& file : *drawn) whole.push_back(testing::read_bytes(file.value()));
+  }
+  ASSERT_EQ(whole.size(), colours.size());
+  for (std::size_t i = 1; i < whole.size(); ++i) ASSERT_NE(whole[i], whole[0]) << "slide " << i + 1;
+  // The same slide of an earlier revision of the deck.
+  std::string earlier;
+  {
+    CountingStore c;
+    std::vector<std::string> before = colours;
+    before[4] = "000000";
+    const std::string earlier_bytes = coloured_deck_bytes(before);
+    auto drawn = deck_slide_thumbnails(earlier_bytes, "pptx-f0", std::vector<std::uint32_t>{ids[4]}, c.store);
+    ASSERT_TRUE(drawn) << drawn.error();
+    earlier = testing::read_bytes((*drawn)[0].value());
+  }
+
+  const auto path_of = [&](std::size_t i) {
+    return templates::deck_thumb_path("pptx-f1", "slide-" + std::to_string(ids[i]), revision_id(bytes)).value();
+  };
+  testing::write_bytes(path_of(0), whole[0].substr(0, whole[0].size() / 2));  // cut short
+  testing::write_bytes(path_of(1), "");                                       // emptied
+  testing::write_bytes(path_of(2), std::string(whole[2].size(), 'x'));         // overwritten
+  testing::write_bytes(path_of(3), whole[0]);                                 // another slide's
+  testing::write_bytes(path_of(4), earlier);                                  // an earlier revision's
+  // path_of(5) is left whole.
+
+  CountingStore fresh;
+  auto again = deck_slide_thumbnails(bytes, "pptx-f1", ids, fresh.store);
+  ASSERT_TRUE(again) << again.error();
+  ASSERT_EQ(again->size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_TRUE((*again)[i]) << (*again)[i].error();
+    EXPECT_EQ((*again)[i].value(), path_of(i).string());
+    EXPECT_TRUE(testing::read_bytes((*again)[i].value()) == whole[i]) << "slide " << i + 1;
+  }
+  EXPECT_EQ(fresh.renders, 5);
 }
 
 // A caller that goes away while the pictures are drawn: the slide being drawn is finished, the
