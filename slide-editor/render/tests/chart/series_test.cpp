@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "chart_support.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
@@ -168,6 +169,39 @@ TEST(ChartBars, DataLabelsShowRawValuesInStackedSegmentsAndPastOtherBars) {
   chart.kind = ck::kClusteredBar;
   d = draw(chart, 220, 220);
   EXPECT_EQ(d.text("5.5")->call.align, ChartAlign::left);
+}
+
+// A label stands past its bar's end, away from the base: below a negative column and left of a
+// negative bar, so that labels of negative bars neither sit on the zero line nor run together.
+TEST(ChartBars, DataLabelsOfNegativeBarsStandPastTheirEnds) {
+  const std::vector<double> values = {-1.4, 0.6, -0.1, -2.1, -0.2};
+  std::vector<std::vector<std::optional<double>>> series;
+  for (double v : values) series.push_back(one(v));
+  auto chart = fixed(bare_chart(ck::kClusteredColumn, series), -3, 4, 1);
+  chart.data_labels = true;
+  auto d = draw(chart, 220, 220);
+  auto r = bars(d);
+  ASSERT_EQ(r.size(), values.size());
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    const ChartTextCall& label = d.text(base::format_f64(values[j]))->call;
+    if (values[j] < 0) {
+      EXPECT_NEAR(label.box.y0, r[j].y1, 1e-9) << values[j];
+      EXPECT_GT(label.box.y0, y_of(0, -3, 4)) << values[j];
+      EXPECT_EQ(label.anchor, ChartAnchor::top) << values[j];
+    } else {
+      EXPECT_NEAR(label.box.y1, r[j].y0, 1e-9) << values[j];
+      EXPECT_EQ(label.anchor, ChartAnchor::bottom) << values[j];
+    }
+  }
+  chart = bare_chart(ck::kClusteredBar, {one(-2), one(3)});
+  chart.data_labels = true;
+  d = draw(chart, 220, 220);
+  r = bars(d);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_NEAR(d.text("-2")->call.box.x1, r[0].x0 - 2, 1e-9);
+  EXPECT_EQ(d.text("-2")->call.align, ChartAlign::right);
+  EXPECT_NEAR(d.text("3")->call.box.x0, r[1].x1 + 2, 1e-9);
+  EXPECT_EQ(d.text("3")->call.align, ChartAlign::left);
 }
 
 TEST(ChartBars, ASeriesOwnShowValuesSettingWinsOverTheCharts) {
