@@ -514,11 +514,18 @@ TEST(ChartPies, SectorsFromTwelveOClockClockwise) {
     EXPECT_EQ(f[2].color, accent(2));
   }
   {
-    const auto d = draw(bare_chart(ck::kPie, {{5, -3, std::nullopt, 5}}), 220, 220);
+    // A negative value takes a slice of its size and keeps its sign in its label, as office
+    // programs draw it; an absent one takes none.
+    auto chart = bare_chart(ck::kPie, {{5, -3, std::nullopt, 2}});
+    chart.data_labels = true;
+    const auto d = draw(chart, 220, 220);
     const auto f = d.fills();
     ASSERT_EQ(f.size(), 4u);
-    EXPECT_NEAR(end_of(f[0].path).y, c + r, 1e-6);
-    EXPECT_EQ(f[1].path.size(), 3u);  // the radius line only
+    EXPECT_NEAR(end_of(f[0].path).y, c + r, 1e-6);  // 5 of 10: the right half
+    EXPECT_NEAR(end_of(f[1].path).x, c - r * std::sin(0.6 * M_PI), 1e-6);  // 3 of 10 more
+    EXPECT_EQ(f[2].path.size(), 3u);  // the radius line only
+    ASSERT_NE(d.text("-3"), nullptr);
+    EXPECT_EQ(d.text("3"), nullptr);
     for (const auto& s : d.strokes()) {
       EXPECT_EQ(s.color, kChartWhite);
       EXPECT_EQ(s.width, 1.0);
