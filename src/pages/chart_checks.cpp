@@ -1388,7 +1388,12 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
   return out;
 }
 
-LabelRequest label_request_of(const Json& args) {
+base::Result<LabelRequest> label_request_of(const Json& args) {
+  const bool has_x = args.is_object() && args.contains("probe_x"), has_y = args.is_object() && args.contains("probe_y");
+  if (has_x != has_y) {
+    return base::fail(std::string(has_x ? "probe_x needs probe_y" : "probe_y needs probe_x") +
+                      ": a probe is one canvas point, give both (or neither to list the labels)");
+  }
   LabelRequest out;
   if (auto id = base::json::string_member(args, "label_id"); id && !base::trim(*id).empty()) {
     out.label_id = std::string(base::trim(*id));
