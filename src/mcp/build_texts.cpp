@@ -14,7 +14,7 @@ using base::json::Json;
 
 // Every text of the tool list that differs from the catalogue's, read as "where the catalogue
 // says `part`, this build says `build`".
-constexpr std::array<BuildTextChange, 35> kTextChanges = {{
+constexpr std::array<BuildTextChange, 43> kTextChanges = {{
     // Local decks are read and written by Hub itself: there is no editor page to open them in.
     {"list_charts", "",
      "With file_path, a local .pptx is read through Hub's slide editor; change its charts with file_call "
@@ -90,7 +90,26 @@ constexpr std::array<BuildTextChange, 35> kTextChanges = {{
     {"explain_label_placement", "/properties/top_n", "",
      "Not used: this renderer weighs no candidate places, so there are none to return."},
     {"explain_label_placement", "/properties/probe_x", "",
-     "Optional canvas x of a point (with probe_y): the answer names the labels whose box holds it."},
+     "Optional canvas x of a point, given with probe_y (one without the other is refused): the answer names the "
+     "labels whose box holds it."},
+    // Charts are drawn by the chart page at its canvas size: no window resizes.
+    {"edit_chart", "", "(dimensions/aspect_ratio resize the Hub window so the live chart content matches)",
+     "(dimensions/aspect_ratio set the chart page's canvas, the size the live chart is drawn and exported at)"},
+    {"wait_for_chart_ready", "", "after a canvas or aspect-ratio change while the window resizes.",
+     "after a canvas or aspect-ratio change while the chart page draws the chart at its new canvas size."},
+    {"set_chart_data", "", "If its canvas differs, the Hub window resizes (wait_for_chart_ready",
+     "If its canvas differs, the chart page draws it at the new canvas size (wait_for_chart_ready"},
+    {"set_layout", "", "(chart CONTENT pixels; the Hub window grows to fit its chrome)",
+     "(chart CONTENT pixels: the chart page's canvas)"},
+    {"set_layout", "/properties/aspectPreset", "Sets canvas content size from a preset; Hub window resizes (chrome-aware).",
+     "Sets the chart page's canvas size from a preset."},
+    {"create_chart", "/properties/layout/properties/aspectPreset",
+     "Sets canvas content size from a preset; Hub window resizes (chrome-aware).",
+     "Sets the chart page's canvas size from a preset."},
+    {"export_chart_png", "", "does not persist on the Hub window.", "does not change the chart page's canvas."},
+    // A batch is bounded: each step is a round trip to the Hub and a line of the reply.
+    {"apply_chart_ops", "", "Returns a per-step status line,",
+     "At most 200 ops a call (send more in batches). Returns a per-step status line,"},
     // No native dialogs.
     {"save_chart_as", "", "",
      "Trigger Save As for a chart. Refused in this build, which shows no save dialog: save_chart with file_path "

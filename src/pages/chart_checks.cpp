@@ -494,7 +494,7 @@ std::vector<std::string> degenerate_series(const ChartRecord& document, const Mo
     double positive = 0;
     for (const auto& v : s.values) {
       values += v.has_value();
-      if (v && *v > 0) positive += *v;
+      if (v && std::isfinite(*v)) positive += std::abs(*v);  // a pie draws a negative value by its size
     }
     if (values == 0) {
       out.push_back("series \"" + s.name + "\" has no values");
@@ -1073,6 +1073,8 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   if (!found.capped.empty()) report["countsNote"] = "collisions " + counting_stopped(found);
   if (auto note = category_labels_note(document, layout)) report["categoryLabels"] = *note;
   const std::vector<Group> groups = std::move(issues).sorted();
+  // What the drawing does with data it cannot show as given (as get_chart_state says).
+  if (built.note) report["drawnAs"] = *built.note;
   std::size_t total = 0;
   for (const Group& g : groups) total += g.count;
   // The worst groups first, as many as the answer's size allows.
@@ -1386,7 +1388,12 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
   return out;
 }
 
-LabelRequest label_request_of(const Json& args) {
+base::Result<LabelRequest> label_request_of(const Json& args) {
+  const bool has_x = args.is_object() && args.contains("probe_x"), has_y = args.is_object() && args.contains("probe_y");
+  if (has_x != has_y) {
+    return base::fail(std::string(has_x ? "probe_x needs probe_y" : "probe_y needs probe_x") +
+                      ": a probe is one canvas point, give both (or neither to list the labels)");
+  }
   LabelRequest out;
   if (auto id = base::json::string_member(args, "label_id"); id && !base::trim(*id).empty()) {
     out.label_id = std::string(base::trim(*id));

@@ -73,8 +73,9 @@ struct LabelRequest {
   std::optional<std::pair<double, double>> probe;  // a canvas point: which labels' boxes hold it
 };
 // explain_label_placement's arguments: "label_id" (a data label's id also without its "label:"),
-// "probe_x" and "probe_y" (both finite numbers, else no probe); others are ignored.
-LabelRequest label_request_of(const base::json::Json& args);
+// "probe_x" and "probe_y" (both finite numbers, else no probe); others are ignored. One of the
+// two without the other is refused, naming the one missing.
+base::Result<LabelRequest> label_request_of(const base::json::Json& args);
 
 // explain_label_placement: every label (data labels, tick labels, legend entries), or the one
 // asked for, with the box its text took and the room it was given, whether it ran out of it, and

@@ -581,6 +581,7 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
   if (!series || !series->is_array() || series->empty()) return OpOutcome::failed("style_series requires at least one series");
   ChartTable table = chart_table_of(doc);
   Unapplied unapplied;
+  std::vector<std::string> styled_together;
   bool renamed = false;
   const std::string type = base::json::string_member(doc, "chartType").value_or("");
   for (const Json& entry : *series) {
@@ -613,6 +614,19 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
       name = *rename;
       renamed = true;
     }
+    // Styles are kept by series name: one given to a name that several series share styles
+    // them all, and the answer says so.
+    std::string namesakes;
+    std::size_t shared = 0;
+    for (std::size_t i = 0; i < table.series.size(); ++i) {
+      if (table.series[i].name != name) continue;
+      namesakes += (shared++ > 0 ? ", " : "") + std::to_string(i);
+    }
+    if (shared > 1 && entry.size() > static_cast<std::size_t>(entry.contains("name") + entry.contains("index") +
+                                                          entry.contains("rename")))
+      styled_together.push_back("style_series: " + std::to_string(shared) + " series are named \"" + name +
+                                "\" (index " + namesakes + "): the style applies to all of them; to style one alone, "
+                                "give it another name first (its index with rename)");
     Json& style = series_style(doc, name);
     for (const auto& [key, value] : entry.items()) {
       if (key == "name" || key == "index" || key == "rename") continue;
@@ -633,7 +647,13 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
     }
   }
   if (renamed) chart_table_store(doc, table);
-  return unapplied.outcome();
+  OpOutcome out = unapplied.outcome();
+  for (std::string& said : styled_together) {
+    Json& warnings = out.details["warnings"];
+    if (!warnings.is_array()) warnings = Json::array();
+    warnings.push_back(std::move(said));
+  }
+  return out;
 }
 
 OpOutcome op_house_style(Json& doc, const Json& args) {

@@ -219,6 +219,26 @@ void add_value_series(const ChartTable& table, const std::vector<std::size_t>& d
   }
 }
 
+// A pie draws a negative value as a slice of its size, labelled with the value itself: say
+// which values are drawn so (the first few, and how many in all).
+std::optional<std::string> pie_negative_note(const std::string& type, const std::vector<std::string>& categories,
+                                             const std::vector<model::ChartSeries>& series) {
+  if (series.empty()) return std::nullopt;
+  constexpr std::size_t kNamed = 5;
+  std::string names;
+  std::size_t count = 0;
+  const auto& values = series.front().values;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i] || !(*values[i] < 0)) continue;
+    if (++count > kNamed) continue;
+    const std::string category = i < categories.size() ? categories[i] : "category " + std::to_string(i + 1);
+    names += (count > 1 ? ", " : "") + ("\"" + category + "\" (" + base::format_f64(*values[i]) + ")");
+  }
+  if (count == 0) return std::nullopt;
+  if (count > kNamed) names += " and " + std::to_string(count - kNamed) + " more";
+  return "a " + type + " chart draws a negative value as a slice of its size, labelled with the value: " + names;
+}
+
 // The grey of the chart's texts, and of footnotes (a source line under the chart).
 constexpr model::Rgba kTextColor = 0xFF595959u;
 constexpr model::Rgba kFootnoteColor = 0xFF595959u;
@@ -288,6 +308,8 @@ ModelChart chart_model_of(const ChartRecord& doc) {
       drawn.resize(1);
     }
     add_value_series(table, drawn, chart);
+    if (auto negative = pie_negative_note(type, table.categories, chart.series))
+      out.note = out.note ? *out.note + "; " + *negative : *negative;
   } else if (type == "scatter" || type == "bubble") {
     // One point per category: series[0] on x, series[1] on y, series[2] the bubble sizes.
     chart.kind = type == "bubble" && table.series.size() >= 3 ? ck::kBubble : ck::kScatter;

@@ -425,7 +425,9 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
           outcome.details = chart_check_report(record, **drawn);
         } else if (op == "get_chart_layout") {
           outcome.details = chart_layout_report(record, **drawn, layout_request_of(args));
-        } else if (auto labels = chart_label_report(record, **drawn, label_request_of(args)); labels) {
+        } else if (auto request = label_request_of(args); !request) {
+          outcome = OpOutcome::failed(op + ": " + request.error());
+        } else if (auto labels = chart_label_report(record, **drawn, *request); labels) {
           outcome.details = std::move(*labels);
         } else {
           outcome = OpOutcome::failed(labels.error());

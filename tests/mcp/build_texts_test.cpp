@@ -197,6 +197,34 @@ TEST_F(BuildTexts, NoTextOffersARoadThisBuildLacks) {
             "A deck goes through `file_call`.\n- item\n| row |\n\n1. step\n```json\n");
 }
 
+// Charts here are drawn by the chart page at its canvas size: no listed text has a window resize
+// or grow, and the limits this build sets are said where an assistant reads the tool.
+TEST_F(BuildTexts, ChartSizesAreTheChartPagesCanvasAndLimitsAreSaid) {
+  const std::regex window(R"(Hub window\b|window (resizes|grows))", std::regex::icase);
+  const std::function<void(const std::string&, const Json&)> walk = [&](const std::string& where, const Json& value) {
+    if (value.is_object()) {
+      for (const auto& [key, item] : value.items()) {
+        if (key == "description" && item.is_string())
+          EXPECT_FALSE(std::regex_search(item.get<std::string>(), window)) << where << ": " << item.get<std::string>();
+        else
+          walk(where + "/" + key, item);
+      }
+    } else if (value.is_array()) {
+      for (const Json& item : value) walk(where, item);
+    }
+  };
+  for (const char* env : {"production", "acceptance"}) {
+    env_.set("HALVESTROM_ENV", env);
+    for (const Json& tool : mcp_tools_list()) walk(tool["name"].get<std::string>(), tool);
+  }
+  const Json list = mcp_all_tools();
+  const std::string ops = (*tool_in(list, "apply_chart_ops"))["description"];
+  EXPECT_NE(ops.find("At most 200 ops a call"), std::string::npos) << ops;
+  const std::string probe =
+      (*tool_in(list, "explain_label_placement"))["inputSchema"]["properties"]["probe_x"]["description"];
+  EXPECT_NE(probe.find("one without the other is refused"), std::string::npos) << probe;
+}
+
 // Every tool this build refuses, by name: the file and project tools (their lead says so) and
 // the tools whose own text says they are refused here.
 std::vector<std::string> refused_tools(const Json& list) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "mcp/tools/chart_dispatch.h"
+#include "mcp/tools/chart_ops.h"
 #include "mcp/tools/router.h"
 #include "mcp/tools/tool_bodies.h"
 #include "tests/mcp/chart_tools_fixture.h"
@@ -289,6 +290,25 @@ TEST_F(ChartToolsOps, BatchNeedsOperations) {
   const ChartToolOutcome refused = call("apply_chart_ops", R"({"chart_ref":"chart-1","ops":[{"tool":"save_chart","args":{}}]})");
   EXPECT_TRUE(refused.is_error);
   EXPECT_TRUE(log().empty());
+}
+
+// A batch past the limit is refused whole, naming the limit, before any step reaches the Hub;
+// one at the limit runs.
+TEST_F(ChartToolsOps, BatchOfMoreStepsThanTheLimitIsRefused) {
+  const auto batch = [](std::size_t n) {
+    Json ops = Json::array();
+    for (std::size_t i = 0; i < n; ++i) ops.push_back(Json{{"tool", "edit_chart"}, {"args", {{"title", "A"}}}});
+    return Json{{"chart_ref", "chart-1"}, {"ops", std::move(ops)}};
+  };
+  const ChartToolOutcome out = call("apply_chart_ops", batch(kMaxChartOpsSteps + 1));
+  EXPECT_TRUE(out.is_error);
+  EXPECT_EQ(out.text, "apply_chart_ops takes at most 200 ops in one call; this call has 201. Send them in batches of "
+                      "up to 200.");
+  EXPECT_TRUE(log().empty());
+  for (std::size_t i = 0; i < kMaxChartOpsSteps; ++i) reply("POST", "/mcp/op", R"({"ok":true,"details":{"ready":true}})");
+  const ChartToolOutcome all = call("apply_chart_ops", batch(kMaxChartOpsSteps));
+  EXPECT_FALSE(all.is_error) << all.text.substr(0, 200);
+  EXPECT_NE(all.text.find("steps: 200/200 applied"), std::string::npos);
 }
 
 TEST_F(ChartToolsOps, BatchStopsAtTheFirstFailure) {

@@ -140,14 +140,26 @@ std::vector<std::uint8_t> bidi_levels(std::string_view text, std::span<const cha
     previous = d;
     i = j;
   }
-  // 4.7 Remaining neutrals.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (type[i] != Type::Neutral) continue;
-    if (i == 0) {
-      type[i] = Type::L;
-    } else {
-      type[i] = type[i - 1] == Type::Number ? Type::R : type[i - 1];
+  // 4.7 Remaining neutrals (white space outside flagged runs), a run at a time. Between two
+  // positions of one direction (numbers count as right to left) the run takes it; between the
+  // two directions it takes the paragraph's, so that a number or a Latin word inside
+  // right-to-left text keeps one space on each side. A run at the start is L; one at the end
+  // takes the type before it.
+  const auto as_strong = [](Type t) { return t == Type::Number ? Type::R : t; };
+  for (std::size_t i = 0; i < n;) {
+    if (type[i] != Type::Neutral) {
+      ++i;
+      continue;
     }
+    std::size_t j = i;
+    while (j < n && type[j] == Type::Neutral) ++j;
+    Type t = Type::L;
+    if (i > 0) {
+      const Type before = as_strong(type[i - 1]);
+      t = j == n || before == as_strong(type[j]) ? before : base_rtl ? Type::R : Type::L;
+    }
+    for (std::size_t k = i; k < j; ++k) type[k] = t;
+    i = j;
   }
   // 4.8 Levels.
   std::vector<std::uint8_t> out(n);

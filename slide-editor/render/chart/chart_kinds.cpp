@@ -32,10 +32,14 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
                       const Affine& T, const Box& plot, double s) {
   if (chart.series.empty() || chart.series[0].values.empty()) return;
   const auto& first = chart.series[0];
-  std::vector<double> values;
+  // A negative value takes a slice of its size, labelled with its own value, as office
+  // programs draw it; absent and non-finite values take none.
+  std::vector<double> values, shown;
   double total = 0;
   for (const auto& v : first.values) {
-    values.push_back(v && *v > 0 ? *v : 0);
+    const bool usable = v && std::isfinite(*v);
+    values.push_back(usable ? std::abs(*v) : 0);
+    shown.push_back(usable ? *v : 0);
     total += values.back();
   }
   if (!(total > 0)) return;
@@ -59,7 +63,7 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
       const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, 0, i);
       const std::string label = i < first.label_texts.size() && first.label_texts[i] ? *first.label_texts[i]
-                                                                                    : chart_label_text(chart, first, values[i]);
+                                                                                    : chart_label_text(chart, first, shown[i]);
       render_chart_text(canvas, colors, T, label, {p.x - 30, p.y - 10, p.x + 30, p.y + 10}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite,
                         first.labels_bold.value_or(chart.data_labels_bold));
     }

@@ -839,6 +839,9 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
     std::string text;
     Box bar;
     Rgba fill = 0;
+    // The bar's end lies below its base (vertical) or left of it (horizontal): a negative
+    // value, or a positive one on a reversed axis.
+    bool end_below_or_left = false;
   };
   std::vector<BarLabel> labels;
 
@@ -920,8 +923,10 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
         }
       }
       if (point_labels_shown(chart, ser)) {
+        const double end_at = v < 0 ? pl : ph, base_at = v < 0 ? ph : pl;
+        const bool flipped = !waterfall && (f.horizontal ? end_at < base_at : end_at > base_at);
         labels.push_back({index, c, point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0)),
-                          {x0, y0, x1, y1}, color});
+                          {x0, y0, x1, y1}, color, flipped});
       }
     }
   }
@@ -934,9 +939,15 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
     if (stacked && !waterfall) {
       render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
                         chart_text_color_on(l.fill, sc.text), bold);
+    } else if (f.horizontal && l.end_below_or_left) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 40, b.y0, b.x0 - 2, b.y1}, 0.9 * s,
+                        ChartAlign::right, ChartAnchor::middle, sc.text, bold);
     } else if (f.horizontal) {
       render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
                         ChartAlign::left, ChartAnchor::middle, sc.text, bold);
+    } else if (l.end_below_or_left) {
+      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}, 0.9 * s,
+                        ChartAlign::centre, ChartAnchor::top, sc.text, bold);
     } else {
       render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
                         ChartAlign::centre, ChartAnchor::bottom, sc.text, bold);

@@ -257,6 +257,24 @@ std::vector<fonts::ShapedGlyph> shape_text_runs(const fonts::FontFace& face, std
   return out;
 }
 
+namespace {
+
+// The middle height of the box round an outline's points (control points included, which for
+// a round mark lie symmetric about it).
+double outline_ink_middle_y(const Path& outline) {
+  double y0 = 1e300, y1 = -1e300;
+  for (const auto& seg : outline) {
+    const int used = seg.kind == geom::SegmentKind::close ? 0
+                     : seg.kind == geom::SegmentKind::cubic ? 3
+                     : seg.kind == geom::SegmentKind::quadratic ? 2
+                                                                  : 1;
+    for (int i = 0; i < used; ++i) y0 = std::min(y0, seg.p[i].y), y1 = std::max(y1, seg.p[i].y);
+  }
+  return y0 <= y1 ? (y0 + y1) / 2 : 0.0;
+}
+
+}  // namespace
+
 void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text, const Affine& T) {
   fonts::FontDatabase& db = fonts::font_database();
   // 1. The primary face.
@@ -380,12 +398,21 @@ void draw_metafile_text(RenderCanvas& canvas, const metafile::MetafileText& text
     if (!outline || outline->empty()) continue;
     const double G = J / std::max(gl.face->units_per_em, 1.0) * char_scale[gl.char_index];
     const double sigma = text.italic && !gl.face->italic ? -0.2 : 0.0;
-    const Affine M{G * hs * T.a,
-                   G * hs * T.b,
-                   G * (sigma * hs * T.a + T.c),
-                   G * (sigma * hs * T.b + T.d),
-                   gl.x * T.a + gl.y * T.c + O.x,
-                   gl.x * T.b + gl.y * T.d + O.y};
+    Affine M{G * hs * T.a,
+             G * hs * T.b,
+             G * (sigma * hs * T.a + T.c),
+             G * (sigma * hs * T.b + T.d),
+             gl.x * T.a + gl.y * T.c + O.x,
+             gl.x * T.b + gl.y * T.d + O.y};
+    if (const double f = char_scale[gl.char_index]; f != 1.0) {
+      // A look-alike drawn at the mark's size stands where the glyph it replaces would: its
+      // advance grows with it, so across it stays centred in its cell, and up and down it grows
+      // about its ink's middle, not from the baseline.
+      const double cy = outline_ink_middle_y(*outline);
+      const double k = 1.0 - 1.0 / f;
+      M.e -= k * M.c * cy;
+      M.f -= k * M.d * cy;
+    }
     const Path mapped = path_mapped(*outline, M);
     canvas_set_transform(canvas, Affine{});
     canvas_fill_path(canvas, mapped);

@@ -34,6 +34,11 @@ base::Task<ChartToolOutcome> tool_apply_chart_ops(HubClient& hub, Json arguments
     co_return tool_failure("apply_chart_ops requires a non-empty ops array. Each entry is { tool, args } where tool is one of: " +
                       batchable_list() + ".");
   }
+  if (ops->size() > kMaxChartOpsSteps) {
+    co_return tool_failure("apply_chart_ops takes at most " + std::to_string(kMaxChartOpsSteps) +
+                           " ops in one call; this call has " + std::to_string(ops->size()) +
+                           ". Send them in batches of up to " + std::to_string(kMaxChartOpsSteps) + ".");
+  }
   const std::vector<Json> operations(ops->begin(), ops->end());
   base::Result<std::vector<ChartOpStep>> steps = catalogue::chart_ops_validate_batch(operations, "ops");
   if (!steps) co_return tool_failure(steps.error());

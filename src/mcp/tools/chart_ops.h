@@ -18,6 +18,10 @@
 
 namespace pelnor::mcp::tools {
 
+// The most steps one apply_chart_ops call runs: each is a round trip to the Hub, and the reply
+// carries a line for each, so a larger batch would answer late and long.
+inline constexpr std::size_t kMaxChartOpsSteps = 200;
+
 // One operation: {"args", "defer_place", "op", "window_label"} to /mcp/op, then its report.
 // A failed request gives hub_post_json's text as an error.
 base::Task<ChartOpReply> tool_apply_ops(HubClient& hub, std::string op, std::string chart_ref, base::json::Json args,

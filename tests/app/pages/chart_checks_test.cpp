@@ -200,7 +200,7 @@ TEST(ChartPageLabels, OneLabelItsMarkAndAProbePoint) {
   EXPECT_TRUE(has_id(ids, "tick:bottom:0")) << Json(ids).dump();
 
   for (const char* asked : {"label:dataLabel-3-1", "dataLabel-3-1", " dataLabel-3-1 "}) {
-    const Json one = chart_label_report(doc, d, label_request_of(Json{{"label_id", asked}})).value();
+    const Json one = chart_label_report(doc, d, label_request_of(Json{{"label_id", asked}}).value()).value();
     ASSERT_EQ(one["labels"].size(), 1u) << asked;
     EXPECT_EQ(one["labels"][0]["id"], "label:dataLabel-3-1");
     EXPECT_EQ(one["mark"]["id"], "seg:3:1") << one.dump(2);
@@ -212,14 +212,17 @@ TEST(ChartPageLabels, OneLabelItsMarkAndAProbePoint) {
   const Json& box = all["labels"][0]["box"];
   const double cx = box["x"].get<double>() + box["width"].get<double>() / 2;
   const double cy = box["y"].get<double>() + box["height"].get<double>() / 2;
-  const Json probed = chart_label_report(doc, d, label_request_of(Json{{"probe_x", cx}, {"probe_y", cy}})).value();
+  const Json probed = chart_label_report(doc, d, label_request_of(Json{{"probe_x", cx}, {"probe_y", cy}}).value()).value();
   EXPECT_EQ(probed["probe"]["inLabels"], Json::array({all["labels"][0]["id"]})) << probed["probe"].dump();
   EXPECT_EQ(probed["labels"].size(), all["labels"].size());
-  const Json corner = chart_label_report(doc, d, label_request_of(Json{{"probe_x", 0.5}, {"probe_y", 0.5}})).value();
+  const Json corner = chart_label_report(doc, d, label_request_of(Json{{"probe_x", 0.5}, {"probe_y", 0.5}}).value()).value();
   EXPECT_EQ(corner["probe"]["inLabels"], Json::array());
-  EXPECT_FALSE(chart_label_report(doc, d, label_request_of(Json{{"probe_x", 3}})).value().contains("probe"));
+  // Half a point is refused, naming what is missing, not answered as if no probe were asked.
+  EXPECT_EQ(label_request_of(Json{{"probe_x", 3}}).error(),
+            "probe_x needs probe_y: a probe is one canvas point, give both (or neither to list the labels)");
+  EXPECT_TRUE(label_request_of(Json{{"probe_y", 3}}).error().starts_with("probe_y needs probe_x"));
 
-  const auto missing = chart_label_report(doc, d, label_request_of(Json{{"label_id", "dataLabel-9-9"}}));
+  const auto missing = chart_label_report(doc, d, label_request_of(Json{{"label_id", "dataLabel-9-9"}}).value());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "explain_label_placement: no label dataLabel-9-9 on this chart; call it without label_id "
                              "to list the labels and their ids");

@@ -236,6 +236,29 @@ const OpCase kOps[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ChartPageOps, ::testing::ValuesIn(kOps),
                          [](const ::testing::TestParamInfo<OpCase>& info) { return info.param.name; });
 
+// Styles are kept by name: a colour given to a name two series share colours both, and the
+// answer says which series took it and how to style one alone; a unique name says nothing.
+TEST(ChartPageDocument, StylingANameThatSeveralSeriesShareSaysItStylesThemAll) {
+  Json doc = nullptr;
+  ASSERT_TRUE(chart_document_apply(doc, "create", Json::parse(R"({"type":"clusteredBar","categories":["a","b"],
+    "series":[{"name":"s","values":[1,2]},{"name":"t","values":[3,4]},{"name":"s","values":[5,6]}]})")).ok);
+  for (const char* args : {R"({"series":[{"name":"s","color":"#00ff00"}]})", R"({"series":[{"index":2,"color":"#00ff00"}]})"}) {
+    Json styled = doc;
+    const OpOutcome out = chart_document_apply(styled, "style_series", Json::parse(args));
+    ASSERT_TRUE(out.ok) << out.error;
+    ASSERT_TRUE(out.details.contains("warnings")) << args;
+    EXPECT_EQ(out.details["warnings"], Json::array({"style_series: 2 series are named \"s\" (index 0, 2): the style "
+                                                    "applies to all of them; to style one alone, give it another name "
+                                                    "first (its index with rename)"}));
+    EXPECT_FALSE(out.details.contains("not_applied"));
+  }
+  const OpOutcome alone = chart_document_apply(doc, "style_series",
+                                               Json::parse(R"({"series":[{"index":2,"rename":"s2","color":"#00ff00"}]})"));
+  ASSERT_TRUE(alone.ok);
+  EXPECT_FALSE(alone.details.contains("warnings")) << alone.details.dump();
+  EXPECT_EQ(chart_table_of(doc).series[2].name, "s2");
+}
+
 TEST(ChartPageDocument, TheTopOfAHorizontalChartIsRefusedNotSaidToBeApplied) {
   Json doc = created();
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);

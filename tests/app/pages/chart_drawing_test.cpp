@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <span>
 
 #include "base/image.h"
@@ -289,6 +290,51 @@ TEST(ChartPageDrawing, APieOfSeveralSeriesSaysWhichItDoesNotDraw) {
   EXPECT_EQ(pie.note.value_or(""),
             "a pie chart draws one series (\"S1\"); \"S2\", \"S3\" are kept in the chart data but not drawn");
   EXPECT_FALSE(chart_model_of(chart("pie", R"({"series":[{"name":"S1","values":[1,3,2]}]})")).note.has_value());
+}
+
+// A negative value is drawn as a slice of its size, labelled with its sign; the drawing, the
+// reply and check_chart say so, and no slice goes undrawn while the legend lists it.
+TEST(ChartPageDrawing, APieDrawsANegativeValueBySizeAndSaysSo) {
+  const Json doc = with_op(chart("pie", R"({"categories":["a","b","c"],"series":[{"name":"s","values":[10,-5,20]}]})"),
+                           "set_chart_furniture", R"({"dataLabels":true})");
+  const ModelChart pie = chart_model_of(doc);
+  EXPECT_EQ(pie.note.value_or(""),
+            "a pie chart draws a negative value as a slice of its size, labelled with the value: \"b\" (-5)");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  std::vector<std::string> labels;
+  for (const auto& b : drawn->layout.boxes)
+    if (b.kind == quarvelin::render::ChartBoxKind::data_label) labels.push_back(b.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"10", "-5", "20"}));
+  const Json report = chart_check_report(doc, *drawn);
+  EXPECT_EQ(report["drawnAs"], *pie.note) << report.dump();
+  EXPECT_EQ(report["counts"]["degenerate"], 0) << report.dump();
+  // A series of negative values only is drawn, not reported as drawing nothing.
+  const Json negative = chart("donut", R"({"categories":["a","b"],"series":[{"name":"s","values":[-1,-3]}]})");
+  auto all_negative = chart_draw(negative, {});
+  ASSERT_TRUE(all_negative.has_value());
+  EXPECT_EQ(chart_check_report(negative, *all_negative)["counts"]["degenerate"], 0);
+  EXPECT_EQ(chart_check_report(negative, *all_negative)["drawnAs"],
+            "a donut chart draws a negative value as a slice of its size, labelled with the value: \"a\" (-1), "
+            "\"b\" (-3)");
+}
+
+// A negative column's label stands under its end, clear of the zero line; a positive one's above.
+TEST(ChartPageDrawing, ANegativeColumnsLabelStandsUnderItsEnd) {
+  const Json doc = with_op(chart("clusteredBar", R"({"categories":["a","b","c"],"series":[{"name":"s","values":[2,-3,1]}]})"),
+                           "set_chart_furniture", R"({"dataLabels":true})");
+  auto drawn = chart_draw(doc, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  std::map<std::size_t, quarvelin::render::ChartRect> bar, label;
+  for (const auto& b : drawn->layout.boxes) {
+    if (b.kind == quarvelin::render::ChartBoxKind::bar && b.point) bar[*b.point] = b.box;
+    if (b.kind == quarvelin::render::ChartBoxKind::data_label && b.point) label[*b.point] = b.box;
+  }
+  ASSERT_EQ(bar.size(), 3u);
+  ASSERT_EQ(label.size(), 3u);
+  EXPECT_GE(label[1].y0, bar[1].y1 - 0.5);
+  EXPECT_LE(label[1].y0, bar[1].y1 + 5);
+  for (std::size_t c : {0u, 2u}) EXPECT_LE(label[c].y1, bar[c].y0 + 0.5) << c;
 }
 
 TEST(ChartPageDrawing, SeriesColoursAndHiddenSeriesShowInThePixels) {

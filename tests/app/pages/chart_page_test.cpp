@@ -256,6 +256,20 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
 // A label fit the drawing could not keep is named, with what was drawn instead, in the reply of
 // the change that asked for it and in the check: two rows too crowded to alternate are turned,
 // and bar names beside the plot are not turned.
+// A pie given a negative value says in the creating reply and in check_chart how it drew it.
+TEST_F(BuiltInChartPage, APieWithANegativeValueSaysHowItIsDrawn) {
+  const std::string label = open();
+  const auto created = op(label, "create",
+                          Json{{"type", "pie"}, {"categories", {"a", "b", "c"}}, {"series", {{{"name", "s"}, {"values", {10, -5, 20}}}}}});
+  ASSERT_TRUE(created.ok && created.details) << created.error.value_or("");
+  const std::string rule = "a pie chart draws a negative value as a slice of its size, labelled with the value: \"b\" (-5)";
+  EXPECT_EQ(created.details->value("warnings", Json::array()), Json::array({rule})) << created.details->dump();
+  const auto check = op(label, "check_chart", Json::object());
+  ASSERT_TRUE(check.ok && check.details) << check.error.value_or("");
+  EXPECT_EQ(check.details->value("drawnAs", ""), rule);
+  EXPECT_EQ((*check.details)["counts"]["degenerate"], 0);
+}
+
 TEST_F(BuiltInChartPage, ALabelFitThatFallsBackIsNamedInTheReplyAndTheCheck) {
   Json dates = Json::array(), visits = Json::array();
   for (int i = 0; i < 60; ++i) {

@@ -186,6 +186,21 @@ TEST(HebrewText, RightToLeftCaretOrder) {
   EXPECT_TRUE(line.rtl);
 }
 
+// A year inside a right-to-left title keeps one space on each side: both spaces take the
+// paragraph's direction, neither joins the number's run.
+TEST(HebrewText, ANumberInsideRightToLeftTextKeepsASpaceOnEachSide) {
+  Deck deck;
+  model::ParagraphProps props;
+  props.rtl = true;
+  model::RunProps hebrew = sized(20, "Carlito");
+  hebrew.complex_script = "Noto Sans Hebrew";
+  const auto shape =
+      shape_with({paragraph_of({text_run("\u05D0\u05D1 2025 \u05D2\u05D3", hebrew)}, props)}, no_insets());
+  const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
+  ASSERT_EQ(layout.lines.size(), 1U);
+  EXPECT_EQ(layout.lines[0].levels, (std::vector<std::uint8_t>{1, 1, 1, 2, 2, 2, 2, 1, 1, 1}));
+}
+
 TEST(HebrewText, TabsTakeTheBaseLevelInRightToLeftLines) {
   Deck deck;
   model::ParagraphProps props;

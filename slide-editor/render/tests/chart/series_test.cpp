@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "chart_support.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
@@ -168,6 +169,39 @@ TEST(ChartBars, DataLabelsShowRawValuesInStackedSegmentsAndPastOtherBars) {
   chart.kind = ck::kClusteredBar;
   d = draw(chart, 220, 220);
   EXPECT_EQ(d.text("5.5")->call.align, ChartAlign::left);
+}
+
+// A label stands past its bar's end, away from the base: below a negative column and left of a
+// negative bar, so that labels of negative bars neither sit on the zero line nor run together.
+TEST(ChartBars, DataLabelsOfNegativeBarsStandPastTheirEnds) {
+  const std::vector<double> values = {-1.4, 0.6, -0.1, -2.1, -0.2};
+  std::vector<std::vector<std::optional<double>>> series;
+  for (double v : values) series.push_back(one(v));
+  auto chart = fixed(bare_chart(ck::kClusteredColumn, series), -3, 4, 1);
+  chart.data_labels = true;
+  auto d = draw(chart, 220, 220);
+  auto r = bars(d);
+  ASSERT_EQ(r.size(), values.size());
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    const ChartTextCall& label = d.text(base::format_f64(values[j]))->call;
+    if (values[j] < 0) {
+      EXPECT_NEAR(label.box.y0, r[j].y1, 1e-9) << values[j];
+      EXPECT_GT(label.box.y0, y_of(0, -3, 4)) << values[j];
+      EXPECT_EQ(label.anchor, ChartAnchor::top) << values[j];
+    } else {
+      EXPECT_NEAR(label.box.y1, r[j].y0, 1e-9) << values[j];
+      EXPECT_EQ(label.anchor, ChartAnchor::bottom) << values[j];
+    }
+  }
+  chart = bare_chart(ck::kClusteredBar, {one(-2), one(3)});
+  chart.data_labels = true;
+  d = draw(chart, 220, 220);
+  r = bars(d);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_NEAR(d.text("-2")->call.box.x1, r[0].x0 - 2, 1e-9);
+  EXPECT_EQ(d.text("-2")->call.align, ChartAlign::right);
+  EXPECT_NEAR(d.text("3")->call.box.x0, r[1].x1 + 2, 1e-9);
+  EXPECT_EQ(d.text("3")->call.align, ChartAlign::left);
 }
 
 TEST(ChartBars, ASeriesOwnShowValuesSettingWinsOverTheCharts) {
@@ -480,11 +514,18 @@ TEST(ChartPies, SectorsFromTwelveOClockClockwise) {
     EXPECT_EQ(f[2].color, accent(2));
   }
   {
-    const auto d = draw(bare_chart(ck::kPie, {{5, -3, std::nullopt, 5}}), 220, 220);
+    // A negative value takes a slice of its size and keeps its sign in its label, as office
+    // programs draw it; an absent one takes none.
+    auto chart = bare_chart(ck::kPie, {{5, -3, std::nullopt, 2}});
+    chart.data_labels = true;
+    const auto d = draw(chart, 220, 220);
     const auto f = d.fills();
     ASSERT_EQ(f.size(), 4u);
-    EXPECT_NEAR(end_of(f[0].path).y, c + r, 1e-6);
-    EXPECT_EQ(f[1].path.size(), 3u);  // the radius line only
+    EXPECT_NEAR(end_of(f[0].path).y, c + r, 1e-6);  // 5 of 10: the right half
+    EXPECT_NEAR(end_of(f[1].path).x, c - r * std::sin(0.6 * M_PI), 1e-6);  // 3 of 10 more
+    EXPECT_EQ(f[2].path.size(), 3u);  // the radius line only
+    ASSERT_NE(d.text("-3"), nullptr);
+    EXPECT_EQ(d.text("3"), nullptr);
     for (const auto& s : d.strokes()) {
       EXPECT_EQ(s.color, kChartWhite);
       EXPECT_EQ(s.width, 1.0);

@@ -302,6 +302,29 @@ TEST(MetafileText, SymbolFontMarksDrawnByALookAlikeTakeTheMarksSize) {
   EXPECT_NEAR(ink_height(draw_text(mark, Affine{1, 0, 0, 1, 0, 32})), 0.875 * 20, 0.25);
 }
 
+// The mark grows about the middle of the look-alike's ink, not from the baseline: it stands
+// where the look-alike at its own size would, at the height of the text around it.
+TEST(MetafileText, ALookAlikeDrawnLargerKeepsItsMiddle) {
+  const auto ink_middle = [](const TextDraw& d) {
+    const auto fills = ops_of(d.log, Kind::fill_path);
+    EXPECT_EQ(fills.size(), 1u);
+    double top = 1e300, bottom = -1e300;
+    for (const auto* f : fills) {
+      for (const auto& seg : f->path) {
+        if (seg.kind == geom::SegmentKind::close) continue;
+        top = std::min(top, seg.end().y), bottom = std::max(bottom, seg.end().y);
+      }
+    }
+    return (top + bottom) / 2;
+  };
+  metafile::MetafileText mark = record("n");  // Webdings' circle, drawn larger than its look-alike
+  mark.face = "Webdings";
+  metafile::MetafileText own = record("\u25CF");  // the look-alike itself, at the text's size
+  own.face = "Webdings";
+  const Affine at{1, 0, 0, 1, 0, 32};
+  EXPECT_NEAR(ink_middle(draw_text(mark, at)), ink_middle(draw_text(own, at)), 0.25);
+}
+
 // The end points of the first glyph's outline: which face drew it.
 std::vector<std::pair<double, double>> first_outline(const TextDraw& d) {
   std::vector<std::pair<double, double>> out;
