@@ -283,9 +283,11 @@ test('the tool list, the instructions and the guides describe this build, and sl
     };
     const sane = await look({});
     assert.equal(sane.images.length, 10);
-    assert.ok(sane.bytes < 1.5e6, `${sane.bytes} bytes`);
+    // The default keeps the answer under 1 MB: this deck's ten pictures come a little smaller than 640 px, and say so.
+    assert.ok(sane.bytes < 1e6, `${sane.bytes} bytes`);
     for (const bytes of sane.images) assert.ok(isPng(bytes) && pngWidth(bytes) <= 640, `width ${pngWidth(bytes)}`);
-    assert.match(sane.text, /attached at most 640 px on their longer edge; the full-size files are at the paths above/);
+    assert.match(sane.text, /attached at most \d+ px on their longer edge; the full-size files are at the paths above/);
+    assert.match(sane.text, /They were made smaller than 640 px so that this answer stays under 1000 KB/);
     const files = [...sane.text.matchAll(/^ {2}thumbnail_png: (.+)$/gm)].map((m) => m[1]);
     assert.equal(files.length, 10);
     for (const file of files) assert.equal(pngWidth(readFileSync(file)), 1280);
