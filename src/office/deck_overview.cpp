@@ -30,6 +30,13 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
                                              const std::vector<std::uint64_t>& slide_numbers,
                                              const quarvelin::model::Presentation* drawn) {
+  return pptx_inspect_presentation(package, file_id, slide_numbers,
+                                   drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup());
+}
+
+base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
+                                             const std::vector<std::uint64_t>& slide_numbers,
+                                             const slides::TextFitLookup& measured) {
   const SlideSize size = pptx_slide_size(package);
   const auto layouts = pptx_list_layouts(package);
   const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package));
@@ -70,7 +77,7 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
   Json slide_size_px = Json::object();
   slide_size_px["width"] = px_one_decimal(size.cx);
   slide_size_px["height"] = px_one_decimal(size.cy);
-  slides::slide_shapes_report(slide_objects, slide_size_px, drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup());
+  slides::slide_shapes_report(slide_objects, slide_size_px, measured);
 
   Json layout_list = Json::array();
   for (const auto& layout : layouts) layout_list.push_back(pptx_describe_layout(layout));
