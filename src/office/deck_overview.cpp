@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "office/shape_describe.h"
 #include "office/slide_context.h"
@@ -39,16 +40,18 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
                                              const slides::TextFitLookup& measured) {
   const SlideSize size = pptx_slide_size(package);
   const auto layouts = pptx_list_layouts(package);
-  const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package));
-  const ChartIndex charts = pptx_file::pptx_inspect_chart_infos(pictures, file_id);
   const auto slides = BASE_TRY(pptx_file::pptx_slide_id_list(package));
+  // Only the described slides' pictures are looked at.
+  const std::unordered_set<std::uint64_t> wanted(slide_numbers.begin(), slide_numbers.end());
+  std::vector<SlideEntry> described;
+  for (const auto& entry : slides) {
+    if (wanted.empty() || wanted.contains(entry.number)) described.push_back(entry);
+  }
+  const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package, described));
+  const ChartIndex charts = pptx_file::pptx_inspect_chart_infos(pictures, file_id);
 
   Json slide_objects = Json::array();
-  for (const auto& entry : slides) {
-    if (!slide_numbers.empty() &&
-        std::find(slide_numbers.begin(), slide_numbers.end(), entry.number) == slide_numbers.end()) {
-      continue;
-    }
+  for (const auto& entry : described) {
     Json slide = Json::object();
     slide["slide"] = entry.number;
     slide["slide_id"] = entry.id;

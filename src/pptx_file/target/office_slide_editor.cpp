@@ -1,9 +1,10 @@
 #include "pptx_file/target/office_slide_editor.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "office/deck_overview.h"
@@ -49,11 +50,15 @@ slides::TextFitLookup changed_slides_text_fits(const PptxPackage& package, const
                                                               const base::json::Json& shape) { return fits(slide, shape); };
   }
   // The reader counts a slide among the listed ones whose parts exist.
+  std::unordered_set<std::string_view> parts;
+  parts.reserve(package.parts.size());
+  for (const PptxPart& part : package.parts) parts.insert(part.name);
+  const std::unordered_set<std::uint64_t> wanted(numbers.begin(), numbers.end());
   std::vector<slides::SlideRead> reads;
   std::uint64_t index = 0;
   for (const SlideEntry& entry : *listed) {
-    if (!pptx_package_bytes(package, entry.part)) continue;
-    if (std::find(numbers.begin(), numbers.end(), entry.number) != numbers.end()) {
+    if (!parts.contains(entry.part)) continue;
+    if (wanted.contains(entry.number)) {
       if (auto read = store.read_slide(written, index)) {
         reads.push_back({std::make_shared<const quarvelin::model::Presentation>(std::move(*read)), index});
       }

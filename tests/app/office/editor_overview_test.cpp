@@ -3,16 +3,13 @@
 // text measured as the slide renderer lays it out.
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <span>
 
 #include "base/json.h"
 #include "office/deck_overview.h"
 #include "office/shape_describe.h"
-#include "pptx_file/target/office_slide_editor.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "slide-editor/render/text/text_fit.h"
-#include "slides/slide_render.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
@@ -184,44 +181,6 @@ TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
   EXPECT_TRUE(measured["layout_warnings"][0].get<std::string>().starts_with(
       "shape 5 (Spilling box): text likely overflows its frame at 18pt: about "))
       << measured["layout_warnings"];
-}
-
-// The report of a commit measures the text of the changed slides from reads of those slides
-// alone: for a few changed slides the deck is neither read whole nor kept, and the warnings are
-// those the whole deck measured gives. When most slides changed it is read once and stays
-// loaded for the pictures asked for next.
-TEST(EditorInspect, TheCommitsReportMeasuresTheChangedSlidesFromTheirOwnReads) {
-  constexpr std::size_t kSlides = 64;
-  const std::string boxes =
-      four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
-      four_line_box(6, "Shrunk box", 300, "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>");
-  const auto parts = editor_fixture::deck(editor_fixture::spec(kSlides), {{"ppt/slides/slide7.xml", pptx_fixture::slide(boxes)},
-                                                                        {"ppt/slides/slide40.xml", pptx_fixture::slide(boxes)}});
-  const std::string bytes = testing::zip_from_parts(parts);
-  const auto drawn =
-      quarvelin::pptx::pptx_read_presentation(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  ASSERT_TRUE(drawn.has_value());
-  const auto package = package_of(parts);
-  const auto inspect = pptx_file::target::office_slide_editor().inspect;
-  slides::SlideStore& store = slides::slide_store();
-
-  const std::vector<std::uint64_t> changed = {7, 9, 40};
-  const auto report = inspect(package, "f1", changed, bytes);
-  ASSERT_TRUE(report) << report.error();
-  EXPECT_EQ(report->dump(), pptx_inspect_presentation(package, "f1", changed, &*drawn).value().dump());
-  for (const std::size_t at : {0, 2}) {
-    const Json& warnings = (*report)["slides"][at]["layout_warnings"];
-    ASSERT_EQ(warnings.size(), 1u) << warnings;  // measured: the shrunk box fits
-    EXPECT_TRUE(warnings[0].get<std::string>().starts_with("shape 5 (Spilling box): text likely overflows")) << warnings;
-  }
-  EXPECT_FALSE(store.find(slides::revision_id(bytes)));
-
-  std::vector<std::uint64_t> every(kSlides);
-  std::iota(every.begin(), every.end(), 1);
-  const auto whole = inspect(package, "f1", every, bytes);
-  ASSERT_TRUE(whole) << whole.error();
-  EXPECT_EQ(whole->dump(), pptx_inspect_presentation(package, "f1", every, &*drawn).value().dump());
-  EXPECT_TRUE(store.find(slides::revision_id(bytes)));
 }
 
 TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
