@@ -1,10 +1,11 @@
 #include "pptx_file/target/office_slide_editor.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "office/deck_overview.h"
@@ -21,6 +22,18 @@ namespace {
 // presentation part, the slide's master and layout).
 constexpr std::uint64_t kSlidesPerOneSlideRead = 16;
 
+// The slide parts of the package (ppt/slides/slide<digits>.xml), counted from its part names.
+std::uint64_t slide_parts(const PptxPackage& package) {
+  std::uint64_t count = 0;
+  for (const PptxPart& part : package.parts) {
+    std::string_view name = part.name;
+    if (!name.starts_with("ppt/slides/slide") || !name.ends_with(".xml")) continue;
+    name = name.substr(16, name.size() - 20);
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) ++count;
+  }
+  return count;
+}
+
 // The layout warnings measure text as the slide renderer lays it out, on the deck as written: a
 // revision of it that is already loaded; else each changed slide read alone with what it needs
 // (nothing is kept), so that the report costs what the changed slides cost whatever the deck's
@@ -30,9 +43,7 @@ slides::TextFitLookup changed_slides_text_fits(const PptxPackage& package, const
                                                std::string_view written) {
   if (written.empty()) return {};
   slides::SlideStore& store = slides::slide_store();
-  const auto listed = pptx_slide_id_list(package);
-  if (!listed) return {};
-  const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= listed->size();
+  const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
   if (!one_by_one) {
     auto loaded = store.load(written);
     if (!loaded) return {};
@@ -49,21 +60,14 @@ slides::TextFitLookup changed_slides_text_fits(const PptxPackage& package, const
     return [deck, fits = slides::deck_text_fits(presentation)](const base::json::Json& slide,
                                                               const base::json::Json& shape) { return fits(slide, shape); };
   }
-  // The reader counts a slide among the listed ones whose parts exist.
-  std::unordered_set<std::string_view> parts;
-  parts.reserve(package.parts.size());
-  for (const PptxPart& part : package.parts) parts.insert(part.name);
-  const std::unordered_set<std::uint64_t> wanted(numbers.begin(), numbers.end());
+  // Slide n is the reader's slide n - 1 when every listed slide's part is there; where it is
+  // not, the slide read is another one, whose id the lookup does not take for this slide's.
   std::vector<slides::SlideRead> reads;
-  std::uint64_t index = 0;
-  for (const SlideEntry& entry : *listed) {
-    if (!parts.contains(entry.part)) continue;
-    if (wanted.contains(entry.number)) {
-      if (auto read = store.read_slide(written, index)) {
-        reads.push_back({std::make_shared<const quarvelin::model::Presentation>(std::move(*read)), index});
-      }
+  for (const std::uint64_t number : std::set<std::uint64_t>(numbers.begin(), numbers.end())) {
+    if (number == 0) continue;
+    if (auto read = store.read_slide(written, number - 1)) {
+      reads.push_back({std::make_shared<const quarvelin::model::Presentation>(std::move(*read)), number - 1});
     }
-    ++index;
   }
   return slides::slides_text_fits(std::move(reads));
 }
