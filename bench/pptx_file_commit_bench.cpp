@@ -1,8 +1,13 @@
 // The file commit of 20 charts into a 100-slide deck, whole and by phase: reading the deck,
 // rendering each chart through its hidden renderer window (a fake chart page on the headless
 // shell answers), putting the renderings into their pictures, writing the deck, and reading it
-// back. Each phase is timed as the commit runs it.
+// back. Each phase is timed as the commit runs it. Then one text box added to slide 1 of decks of
+// 1 to 3,000 slides, with the resident memory after ten such edits (run one size per process,
+// --benchmark_filter=OneTextBoxOnSlide1/1000, for that figure to be the size's own), and the
+// report of that one changed slide alone.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,7 @@
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
 #include "pptx_file/target/file_ids.h"
+#include "pptx_file/target/office_slide_editor.h"
 #include "run_pumping.h"
 #include "testing/shell/fake_chart_page.h"
 #include "testing/temp_home.h"
@@ -172,6 +178,82 @@ void BM_CommitPhaseReadBack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommitPhaseReadBack)->Unit(benchmark::kMillisecond);
+
+// One text box added to slide 1 of a deck of state.range(0) slides with the office editor, as
+// update_presentation has the Hub do it: the read, the edit, the write and the report of the
+// changed slide. Its counter `resident_mib_after_10` is the process's resident memory after ten
+// such edits (the first iterations), in MiB.
+std::string text_deck(int slides) {
+  using namespace pptx_fixture;
+  std::vector<std::string> trees, slide_rels;
+  for (int i = 0; i < slides; ++i) {
+    std::string shapes;
+    for (int s = 0; s < 3; ++s) {
+      shapes += fmt::format(
+          "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"Text {}\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+          "<a:xfrm><a:off x=\"381000\" y=\"{}\"/><a:ext cx=\"5715000\" cy=\"762000\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+          "<a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\" sz=\"2400\"/>"
+          "<a:t>Slide {} point {}</a:t></a:r></a:p></p:txBody></p:sp>",
+          s + 2, s, 381000 + 952500 * s, i + 1, s + 1);
+    }
+    trees.push_back(shapes);
+    slide_rels.push_back("");
+  }
+  return *pptx_package_write(package_of(deck(trees, slide_rels)));
+}
+
+std::uint64_t resident_mib() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) >> 20;
+}
+
+void BM_OneTextBoxOnSlide1(benchmark::State& state) {
+  Bench& b = bench();
+  const std::string deck = text_deck(static_cast<int>(state.range(0)));
+  const std::string path = (b.home.home() / ("text" + std::to_string(state.range(0)) + ".pptx")).string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << deck;
+  int edits = 0;
+  double after_ten = 0;
+  for (auto _ : state) {
+    FileCommitRequest request;
+    request.file_path = path;
+    request.slide_edits = {Json{{"slide", 1}, {"ops", {{{"op", "add_text_box"}, {"text", "Edit " + std::to_string(edits)}}}}}};
+    auto reply = b.run(pptx_file_commit(b.app->handle(), std::move(request)));
+    if (!reply || reply->at("written") != true || !reply->contains("slides_after")) {
+      state.SkipWithError("the commit failed");
+      break;
+    }
+    if (++edits == 10) after_ten = static_cast<double>(resident_mib());
+  }
+  state.counters["resident_mib_after_10"] = after_ten;
+}
+BENCHMARK(BM_OneTextBoxOnSlide1)->Arg(1)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The report alone: the inspection of slide 1 just changed, with its text measured, in a deck
+// of state.range(0) slides written anew for each iteration (untimed), as each commit writes one.
+void BM_ReportOfOneChangedSlide(benchmark::State& state) {
+  PptxPackage package = *pptx_package_open(text_deck(static_cast<int>(state.range(0))));
+  const SlideEditor editor = office_slide_editor();
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pptx_package_put(package, "ppt/slides/slide1.xml",
+                     pptx_fixture::slide("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Text 0\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/>"
+                                         "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Round " +
+                                         std::to_string(++round) + "</a:t></a:r></a:p></p:txBody></p:sp>"));
+    const std::string written = *pptx_package_write(package);
+    state.ResumeTiming();
+    auto report = editor.inspect(package, "f1", {1}, written);
+    if (!report) {
+      state.SkipWithError(report.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_ReportOfOneChangedSlide)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "office/shape_describe.h"
 #include "office/slide_context.h"
@@ -30,18 +31,27 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
                                              const std::vector<std::uint64_t>& slide_numbers,
                                              const quarvelin::model::Presentation* drawn) {
+  return pptx_inspect_presentation(package, file_id, slide_numbers,
+                                   drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup());
+}
+
+base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
+                                             const std::vector<std::uint64_t>& slide_numbers,
+                                             const slides::TextFitLookup& measured) {
   const SlideSize size = pptx_slide_size(package);
   const auto layouts = pptx_list_layouts(package);
-  const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package));
-  const ChartIndex charts = pptx_file::pptx_inspect_chart_infos(pictures, file_id);
   const auto slides = BASE_TRY(pptx_file::pptx_slide_id_list(package));
+  // Only the described slides' pictures are looked at.
+  const std::unordered_set<std::uint64_t> wanted(slide_numbers.begin(), slide_numbers.end());
+  std::vector<SlideEntry> described;
+  for (const auto& entry : slides) {
+    if (wanted.empty() || wanted.contains(entry.number)) described.push_back(entry);
+  }
+  const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package, described));
+  const ChartIndex charts = pptx_file::pptx_inspect_chart_infos(pictures, file_id);
 
   Json slide_objects = Json::array();
-  for (const auto& entry : slides) {
-    if (!slide_numbers.empty() &&
-        std::find(slide_numbers.begin(), slide_numbers.end(), entry.number) == slide_numbers.end()) {
-      continue;
-    }
+  for (const auto& entry : described) {
     Json slide = Json::object();
     slide["slide"] = entry.number;
     slide["slide_id"] = entry.id;
@@ -70,7 +80,7 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
   Json slide_size_px = Json::object();
   slide_size_px["width"] = px_one_decimal(size.cx);
   slide_size_px["height"] = px_one_decimal(size.cy);
-  slides::slide_shapes_report(slide_objects, slide_size_px, drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup());
+  slides::slide_shapes_report(slide_objects, slide_size_px, measured);
 
   Json layout_list = Json::array();
   for (const auto& layout : layouts) layout_list.push_back(pptx_describe_layout(layout));

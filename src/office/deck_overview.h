@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "office/package_edit.h"
+#include "slides/slide_layout_check.h"
 
 namespace quarvelin::model {
 struct Presentation;
@@ -23,5 +24,9 @@ namespace pelnor::office {
 base::Result<base::json::Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
                                                          const std::vector<std::uint64_t>& slide_numbers,
                                                          const quarvelin::model::Presentation* drawn = nullptr);
+// The same with the text measured by `measured` where it answers (estimated elsewhere).
+base::Result<base::json::Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
+                                                         const std::vector<std::uint64_t>& slide_numbers,
+                                                         const slides::TextFitLookup& measured);
 
 }  // namespace pelnor::office

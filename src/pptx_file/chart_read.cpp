@@ -205,7 +205,11 @@ base::Result<ChartPictureData> pptx_find_picture(const PptxPackage& package, std
 }
 
 base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package) {
-  auto slides = BASE_TRY(pptx_slide_id_list(package));
+  return pptx_scan_slides(package, BASE_TRY(pptx_slide_id_list(package)));
+}
+
+base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package,
+                                                             const std::vector<SlideEntry>& slides) {
   std::vector<SlideChartPicture> found;
   for (const auto& slide : slides) {
     auto rels = BASE_TRY(pptx_part_rels(package, slide.part));

@@ -90,6 +90,9 @@ base::Result<ChartPictureData> pptx_find_picture(const PptxPackage& package, std
                                                  std::uint32_t shape_id);
 // Every picture of every slide, in deck order.
 base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package);
+// Every picture of the slides given (entries of pptx_slide_id_list), in their order.
+base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package,
+                                                             const std::vector<SlideEntry>& slides);
 // A base64 payload (white space around it allowed) to chart data. Errors: "payload is not
 // base64: <why>" and the payload decoder's texts.
 base::Result<nlohmann::json> chart_payload_decode_base64(std::string_view payload);

@@ -238,36 +238,71 @@ void slide_layout_warnings(Json& slides, const Json& slide_size_px, const TextFi
   for (Json& slide : slides) check_slide(slide, slide_w, slide_h, measured);
 }
 
+namespace {
+
+// The measure of a shape of slide `position` of the deck; none when the shape is another one.
+std::optional<TextFit> shape_fit_at(const quarvelin::model::Presentation& deck, std::uint64_t position,
+                                    const Json& shape) {
+  const Json* shape_id = member(shape, "shape_id");
+  if (!shape_id || !shape_id->is_number_unsigned()) return std::nullopt;
+  const std::uint64_t id = shape_id->get<std::uint64_t>();
+  if (id > UINT32_MAX) return std::nullopt;
+  // The reader renumbers a shape whose id it cannot keep: a shape whose name differs is
+  // another one, and is estimated instead.
+  const quarvelin::model::Slide& model_slide = *deck.slides[position];
+  const auto same = std::find_if(model_slide.shapes.begin(), model_slide.shapes.end(),
+                                 [&](const quarvelin::model::Shape& s) { return s.id == id; });
+  const Json* name = member(shape, "name");
+  if (same == model_slide.shapes.end() || (name && name->is_string() && same->name != name->get_ref<const std::string&>()))
+    return std::nullopt;
+  const auto fit = quarvelin::render::slide_shape_text_fit(deck, position, static_cast<std::uint32_t>(id));
+  if (!fit) return std::nullopt;
+  const double top = base::nan_min(fit->text_top, fit->box_top);
+  const double bottom = base::nan_max(fit->text_bottom, fit->box_bottom);
+  return TextFit{(bottom - top) * kPxPerPoint, (fit->box_bottom - fit->box_top) * kPxPerPoint, fit->largest_size};
+}
+
+// The described slide's `slide_id` as a slide id, if it is one.
+std::optional<std::uint32_t> described_slide_id(const Json& slide) {
+  const Json* slide_id = member(slide, "slide_id");
+  if (!slide_id || !slide_id->is_number_unsigned()) return std::nullopt;
+  const std::uint64_t number = slide_id->get<std::uint64_t>();
+  if (number > UINT32_MAX) return std::nullopt;
+  return static_cast<std::uint32_t>(number);
+}
+
+}  // namespace
+
 TextFitLookup deck_text_fits(const quarvelin::model::Presentation& deck) {
   // Slide ids to positions, made on the first question.
   auto positions = std::make_shared<std::optional<std::map<std::uint32_t, std::uint64_t>>>();
   return [&deck, positions](const Json& slide, const Json& shape) -> std::optional<TextFit> {
-    const Json* slide_id = member(slide, "slide_id");
-    const Json* shape_id = member(shape, "shape_id");
-    if (!slide_id || !slide_id->is_number_unsigned() || !shape_id || !shape_id->is_number_unsigned()) return std::nullopt;
+    const auto number = described_slide_id(slide);
+    if (!number) return std::nullopt;
     if (!*positions) {
       auto& map = positions->emplace();
       for (std::uint64_t i = 0; i < deck.slides.size(); ++i)
         if (deck.slides[i]) map.try_emplace(deck.slides[i]->number, i);
     }
-    const std::uint64_t number = slide_id->get<std::uint64_t>();
-    const auto at = number > UINT32_MAX ? (*positions)->end() : (*positions)->find(static_cast<std::uint32_t>(number));
+    const auto at = (*positions)->find(*number);
     if (at == (*positions)->end()) return std::nullopt;
-    const std::uint64_t id = shape_id->get<std::uint64_t>();
-    if (id > UINT32_MAX) return std::nullopt;
-    // The reader renumbers a shape whose id it cannot keep: a shape whose name differs is
-    // another one, and is estimated instead.
-    const quarvelin::model::Slide& model_slide = *deck.slides[at->second];
-    const auto same = std::find_if(model_slide.shapes.begin(), model_slide.shapes.end(),
-                                   [&](const quarvelin::model::Shape& s) { return s.id == id; });
-    const Json* name = member(shape, "name");
-    if (same == model_slide.shapes.end() || (name && name->is_string() && same->name != name->get_ref<const std::string&>()))
-      return std::nullopt;
-    const auto fit = quarvelin::render::slide_shape_text_fit(deck, at->second, static_cast<std::uint32_t>(id));
-    if (!fit) return std::nullopt;
-    const double top = base::nan_min(fit->text_top, fit->box_top);
-    const double bottom = base::nan_max(fit->text_bottom, fit->box_bottom);
-    return TextFit{(bottom - top) * kPxPerPoint, (fit->box_bottom - fit->box_top) * kPxPerPoint, fit->largest_size};
+    return shape_fit_at(deck, at->second, shape);
+  };
+}
+
+TextFitLookup slides_text_fits(std::vector<SlideRead> reads) {
+  auto by_id = std::make_shared<std::map<std::uint32_t, SlideRead>>();
+  for (SlideRead& read : reads) {
+    if (!read.deck || read.index >= read.deck->slides.size() || !read.deck->slides[read.index]) continue;
+    const std::uint32_t id = read.deck->slides[read.index]->number;
+    by_id->try_emplace(id, std::move(read));
+  }
+  return [by_id](const Json& slide, const Json& shape) -> std::optional<TextFit> {
+    const auto number = described_slide_id(slide);
+    if (!number) return std::nullopt;
+    const auto at = by_id->find(*number);
+    if (at == by_id->end()) return std::nullopt;
+    return shape_fit_at(*at->second.deck, at->second.index, shape);
   };
 }
 

@@ -4,7 +4,9 @@
 // each other. Whether text fits is taken from the slide renderer's own text layout where the
 // caller has the deck as the renderer reads it, and estimated from the JSON otherwise (a Google
 // deck). Nothing is drawn.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,16 @@ std::vector<const base::json::Json*> paragraphs_with_text(const base::json::Json
 // shape among the slide's top-level shapes by its `shape_id` and `name`. The presentation must
 // outlive the lookup.
 TextFitLookup deck_text_fits(const quarvelin::model::Presentation& deck);
+
+// A read of what one slide needs: the presentation and the position of that slide in it.
+struct SlideRead {
+  std::shared_ptr<const quarvelin::model::Presentation> deck;
+  std::uint64_t index = 0;
+};
+// The renderer's measure of the described shapes of the slides read, each from its own read (a
+// slide found by its `slide_id`, a shape as above); other slides get no answer. The lookup holds
+// the reads.
+TextFitLookup slides_text_fits(std::vector<SlideRead> reads);
 
 // The layout hints an inspection answer's slides get before they are returned.
 inline void slide_shapes_report(base::json::Json& slides, const base::json::Json& slide_size_px,

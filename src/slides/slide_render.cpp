@@ -8,6 +8,7 @@
 #include "base/encode.h"
 #include "base/json.h"
 #include "pptx_file/package.h"
+#include "slides/deck_memory.h"
 #include "slide-editor/pptx/read_entry.h"
 
 namespace pelnor::slides {
@@ -25,7 +26,7 @@ SlideStoreSeams SlideStoreSeams::standard() {
   return seams;
 }
 
-SlideStore::SlideStore(SlideStoreSeams seams) : seams_(std::move(seams)) {}
+SlideStore::SlideStore(SlideStoreSeams seams, std::uint64_t budget) : seams_(std::move(seams)), budget_(budget) {}
 
 SlideStore& slide_store() {
   static SlideStore store;
@@ -103,16 +104,17 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   revision->presentation = std::move(*presentation);
   revision->summary.width_pt = revision->presentation.slide_width;
   revision->summary.height_pt = revision->presentation.slide_height;
-  revision->source_bytes = bytes.size();
+  revision->held_bytes = sizeof(DeckRevision) + presentation_held_bytes(revision->presentation) +
+                        revision->summary.slides.capacity() * (sizeof(documents::SlideRevision::Slide) + 33);  // 33: a signature's block
 
   DeckRevisionPtr shared = std::move(revision);
   std::lock_guard store_lock(store_mutex_);
   revisions_.push_front(shared);
-  revision_bytes_ += shared->source_bytes;
-  while (revisions_.size() > kMaxRevisions || (revision_bytes_ > kRevisionBudget && revisions_.size() > 1)) {
+  revision_bytes_ += shared->held_bytes;
+  while (revisions_.size() > kMaxRevisions || (revision_bytes_ > budget_ && revisions_.size() > 1)) {
     const DeckRevisionPtr gone = std::move(revisions_.back());
     revisions_.pop_back();
-    revision_bytes_ -= gone->source_bytes;
+    revision_bytes_ -= gone->held_bytes;
     release_locked(gone->summary.id);
   }
   return shared;
@@ -219,6 +221,12 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
   if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
   const model::Presentation presentation = BASE_TRY(read_guarded(seams_, bytes, index));
   return draw(presentation, id, index, clamped, true);
+}
+
+base::Result<model::Presentation> SlideStore::read_slide(std::string_view bytes, std::uint64_t index) {
+  auto presentation = read_guarded(seams_, bytes, index);
+  work_done();
+  return presentation;
 }
 
 std::size_t SlideStore::revision_count() {

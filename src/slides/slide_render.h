@@ -37,9 +37,9 @@ namespace pelnor::slides {
 struct DeckRevision {
   documents::SlideRevision summary;
   quarvelin::model::Presentation presentation;
-  // Length of the bytes it was read from: what the model holds is about as large (its pictures
-  // and other media are the package's own bytes).
-  std::uint64_t source_bytes = 0;
+  // What the revision holds in memory, estimated from its model (presentation_held_bytes) and
+  // its slide list: many times the length of the file it was read from.
+  std::uint64_t held_bytes = 0;
 };
 using DeckRevisionPtr = std::shared_ptr<const DeckRevision>;
 
@@ -51,8 +51,8 @@ struct SlidePicture {
 };
 
 inline constexpr std::size_t kMaxRevisions = 4;
-// The revisions loaded together hold at most this many source bytes; the most recent one is kept
-// whatever its size.
+// The revisions loaded together hold at most this many bytes in memory (DeckRevision::held_bytes);
+// the most recent one is kept whatever its size.
 inline constexpr std::uint64_t kRevisionBudget = 256ull << 20;
 inline constexpr std::uint64_t kPictureCacheBudget = 64ull << 20;
 inline constexpr std::uint32_t kMinPictureWidth = 16;
@@ -75,7 +75,8 @@ struct SlideStoreSeams {
 
 class SlideStore {
  public:
-  explicit SlideStore(SlideStoreSeams seams = SlideStoreSeams::standard());
+  // `budget`: what the loaded revisions may hold together (tests give a smaller one).
+  explicit SlideStore(SlideStoreSeams seams = SlideStoreSeams::standard(), std::uint64_t budget = kRevisionBudget);
   SlideStore(const SlideStore&) = delete;
   SlideStore& operator=(const SlideStore&) = delete;
 
@@ -96,6 +97,10 @@ class SlideStore {
   // revision id like any other). Errors as load and render.
   base::Result<SlidePicture> render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width);
 
+  // What drawing slide `index` (0-based) of the deck in `bytes` needs, read on the calling thread
+  // and handed to the caller: nothing is loaded or kept. Errors as load.
+  base::Result<quarvelin::model::Presentation> read_slide(std::string_view bytes, std::uint64_t index);
+
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
 
@@ -104,7 +109,7 @@ class SlideStore {
   // system. Empty by default.
   void set_after_work(std::function<void()> hook);
 
-  // For tests and benchmarks.
+  // For tests and benchmarks. revision_bytes: the held bytes of the loaded revisions.
   std::size_t revision_count();
   std::uint64_t revision_bytes();
   std::size_t cached_pictures();
@@ -134,6 +139,7 @@ class SlideStore {
   void release_locked(std::string_view revision);
 
   SlideStoreSeams seams_;
+  std::uint64_t budget_;
   std::mutex load_mutex_;
   std::mutex store_mutex_;  // guards the members below
   std::list<DeckRevisionPtr> revisions_;

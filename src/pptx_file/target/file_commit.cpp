@@ -401,7 +401,8 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     reply["slide_edits"] = outcome->results;
     const SlideEditor editor = slide_editor();
     if (!slides_changed.empty() && editor.inspect) {
-      // Off the loop thread: the inspection reads the whole written deck to measure its text.
+      // Off the loop thread: the inspection reads the changed slides of the written deck (the
+      // whole deck when most changed) to measure their text.
       const std::vector<std::uint64_t> numbers(slides_changed.begin(), slides_changed.end());
       std::optional<base::Result<Json>> inspected;
       try {

@@ -1,7 +1,11 @@
 #include "pptx_file/target/office_slide_editor.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "office/deck_overview.h"
@@ -10,6 +14,65 @@
 #include "slides/slide_render.h"
 
 namespace pelnor::pptx_file::target {
+
+namespace {
+
+// Up to one slide in this many changed, the changed slides are read one by one; beyond, the
+// whole deck is read once (a one-slide read costs some ten slides of a whole read: the
+// presentation part, the slide's master and layout).
+constexpr std::uint64_t kSlidesPerOneSlideRead = 16;
+
+// The slide parts of the package (ppt/slides/slide<digits>.xml), counted from its part names.
+std::uint64_t slide_parts(const PptxPackage& package) {
+  std::uint64_t count = 0;
+  for (const PptxPart& part : package.parts) {
+    std::string_view name = part.name;
+    if (!name.starts_with("ppt/slides/slide") || !name.ends_with(".xml")) continue;
+    name = name.substr(16, name.size() - 20);
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) ++count;
+  }
+  return count;
+}
+
+// The layout warnings measure text as the slide renderer lays it out, on the deck as written: a
+// revision of it that is already loaded; else each changed slide read alone with what it needs
+// (nothing is kept), so that the report costs what the changed slides cost whatever the deck's
+// size; else, when most slides changed, the whole deck, which then stays loaded for the pictures
+// an assistant asks for next. A slide that cannot be read is estimated.
+slides::TextFitLookup changed_slides_text_fits(const PptxPackage& package, const std::vector<std::uint64_t>& numbers,
+                                               std::string_view written) {
+  if (written.empty()) return {};
+  slides::SlideStore& store = slides::slide_store();
+  const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
+  if (!one_by_one) {
+    auto loaded = store.load(written);
+    if (!loaded) return {};
+    slides::DeckRevisionPtr deck = std::move(*loaded);
+    const quarvelin::model::Presentation& presentation = deck->presentation;
+    // The lookup keeps the revision it measures on alive.
+    return [deck = std::move(deck), fits = slides::deck_text_fits(presentation)](const base::json::Json& slide,
+                                                                                 const base::json::Json& shape) {
+      return fits(slide, shape);
+    };
+  }
+  if (const slides::DeckRevisionPtr deck = store.find(slides::revision_id(written))) {
+    const quarvelin::model::Presentation& presentation = deck->presentation;
+    return [deck, fits = slides::deck_text_fits(presentation)](const base::json::Json& slide,
+                                                              const base::json::Json& shape) { return fits(slide, shape); };
+  }
+  // Slide n is the reader's slide n - 1 when every listed slide's part is there; where it is
+  // not, the slide read is another one, whose id the lookup does not take for this slide's.
+  std::vector<slides::SlideRead> reads;
+  for (const std::uint64_t number : std::set<std::uint64_t>(numbers.begin(), numbers.end())) {
+    if (number == 0) continue;
+    if (auto read = store.read_slide(written, number - 1)) {
+      reads.push_back({std::make_shared<const quarvelin::model::Presentation>(std::move(*read)), number - 1});
+    }
+  }
+  return slides::slides_text_fits(std::move(reads));
+}
+
+}  // namespace
 
 SlideEditor office_slide_editor() {
   SlideEditor editor;
@@ -27,18 +90,12 @@ SlideEditor office_slide_editor() {
   };
   editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers,
                       std::string_view written) {
-    // The layout warnings measure text as the slide renderer lays it out: the deck as written is
-    // read by it (and stays loaded for the pictures an assistant asks for next). A deck it cannot
-    // read is estimated. A dry run wrote nothing, so its package is written here.
+    // A dry run wrote nothing, so its package is written here.
     std::optional<std::string> unwritten;
     if (written.empty()) {
       if (auto bytes = pptx_package_write(package)) written = *(unwritten = std::move(*bytes));
     }
-    slides::DeckRevisionPtr drawn;
-    if (!written.empty()) {
-      if (auto loaded = slides::slide_store().load(written)) drawn = std::move(*loaded);
-    }
-    return office::pptx_inspect_presentation(package, file_id, numbers, drawn ? &drawn->presentation : nullptr);
+    return office::pptx_inspect_presentation(package, file_id, numbers, changed_slides_text_fits(package, numbers, written));
   };
   return editor;
 }

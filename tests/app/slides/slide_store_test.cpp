@@ -1,8 +1,11 @@
 // Deck revisions and slide pictures: one read per distinct content, the picture cache and its
 // budget, the errors of drawing, and containment of a reader or renderer that stops.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -195,7 +198,9 @@ TEST(PreviewSlideStore, ADeckEditedAndLookedAtAgainAndAgainKeepsOnlyItsCurrentRe
     std::uint64_t loaded = 0;
     if (!k.one_slide) {
       for (int round = 40 - static_cast<int>(kMaxRevisions); round < 40; ++round) {
-        loaded += deck_bytes(2, "round" + std::to_string(round)).size();
+        const DeckRevisionPtr kept = c.store.find(revision_id(deck_bytes(2, "round" + std::to_string(round))));
+        ASSERT_TRUE(kept) << round;
+        loaded += kept->held_bytes;
       }
     }
     EXPECT_EQ(c.store.revision_bytes(), loaded) << k.name;
@@ -504,6 +509,76 @@ TEST(PreviewSlideStore, DeckThumbnailsStopBetweenSlidesOnceTheCallerIsGone) {
   EXPECT_EQ((*drawn)[1].error(), kThumbnailsStoppedText);
   EXPECT_EQ((*drawn)[2].error(), kThumbnailsStoppedText);
   EXPECT_EQ(c.renders, 1);
+}
+
+
+// This process's resident memory, in bytes, once the allocator has handed back what it can.
+std::uint64_t resident_bytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A deck of many slides with a few lines of text each, its first slide's title changed by
+// `edit`: what an assistant's edits leave on disk, one revision after another.
+std::string wordy_deck(int slides, int edit) {
+  fx::Deck deck;
+  for (int i = 0; i < slides; ++i) {
+    std::string shapes;
+    for (int s = 0; s < 4; ++s) {
+      std::string paragraphs;
+      for (int p = 0; p < 3; ++p) {
+        paragraphs += "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Point " + std::to_string(p) + " of box " +
+                      std::to_string(s) + (i == 0 ? " edit " + std::to_string(edit) : "") + "</a:t></a:r></a:p>";
+      }
+      shapes += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(s + 2) + "\" name=\"Box " + std::to_string(s) +
+                "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"381000\" y=\"" +
+                std::to_string(381000 * (s + 1)) + "\"/><a:ext cx=\"2857500\" cy=\"381000\"/></a:xfrm>"
+                "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/>" +
+                paragraphs + "</p:txBody></p:sp>";
+    }
+    deck.slides.push_back(fx::tree(shapes));
+  }
+  return fx::zip(deck.parts());
+}
+
+// A loaded revision is charged what it holds in memory, so a deck edited and looked at again
+// and again keeps only as many revisions as the budget has room for, and the process grows by
+// about what the store accounts for.
+TEST(PreviewSlideStore, RevisionsAreChargedWhatTheyHoldInMemoryNotTheirFilesLength) {
+  constexpr int kSlides = 600;
+  std::uint64_t one = 0;
+  {
+    SlideStore probe;
+    const std::string bytes = wordy_deck(kSlides, 0);
+    one = probe.load(bytes).value()->held_bytes;
+    // Many times the file: the budget counts the model, not the bytes it came from.
+    EXPECT_GT(one, 10 * bytes.size()) << bytes.size() << " bytes of file";
+  }
+  const std::uint64_t before = resident_bytes();
+  // Room for two revisions and a half.
+  SlideStore store(SlideStoreSeams::standard(), one * 5 / 2);
+  for (int edit = 1; edit <= 6; ++edit) {
+    ASSERT_TRUE(store.load(wordy_deck(kSlides, edit))) << edit;
+    EXPECT_LE(store.revision_bytes(), one * 5 / 2 + one / 8) << edit;
+  }
+  EXPECT_EQ(store.revision_count(), 2u);
+  std::uint64_t kept = 0;
+  for (int edit = 5; edit <= 6; ++edit) kept += store.find(revision_id(wordy_deck(kSlides, edit)))->held_bytes;
+  EXPECT_EQ(store.revision_bytes(), kept);
+  const std::uint64_t grown = resident_bytes() - std::min(before, resident_bytes());
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator holds freed memory back and pads every block, so its resident
+  // memory says nothing of what the revisions hold; there the accounting alone is checked.
+  (void)grown;
+#else
+  // What the process holds for the store is about what it accounts for: not less than three
+  // quarters of it, not more than half as much again (the allocator's slack) and a few MiB.
+  EXPECT_GE(grown, kept / 4 * 3) << grown << " bytes grown, " << kept << " accounted";
+  EXPECT_LE(grown, kept / 2 * 3 + (8ull << 20)) << grown << " bytes grown, " << kept << " accounted";
+#endif
 }
 
 }  // namespace
