@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "base/num.h"
@@ -355,7 +356,7 @@ void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every,
 void render_category_labels(const ChartScene& sc, const AxisFrame& f, const CategoryLabelPlan& plan) {
   const auto& chart = sc.chart;
   const bool bold = chart.category_labels_bold;
-  const double s = sc.s, line = kLabelLine * s;
+  const double s = plan.size > 0 ? plan.size : sc.s, line = kLabelLine * s;
   const double k = plan.split_labels ? 2.8 : 1.6;
   const double t = plan.angle * 3.14159265358979323846 / 180;
   const double cos = std::cos(t), sin = std::sin(t);
@@ -455,6 +456,29 @@ struct AxisLayout {
   double label_width(std::string_view text) const {
     return chart_text_size(sc.colors, text, s, chart.category_labels_bold).width;
   }
+  // The category labels' widths and ink from one layout of each text, kept while labels are
+  // planned.
+  struct LabelMeasures {
+    const AxisLayout& axes;
+    double size;
+    std::unordered_map<std::string, ChartTextMeasure> seen;
+    const ChartTextMeasure& of(std::string_view text) {
+      auto at = seen.find(std::string(text));
+      if (at == seen.end())
+        at = seen.emplace(std::string(text), chart_text_measure(axes.sc.colors, text, size,
+                                                                axes.chart.category_labels_bold)).first;
+      return at->second;
+    }
+    LabelMeasure width() {
+      return [this](std::string_view text) { return of(text).width; };
+    }
+    LabelInkMeasure ink() {
+      return [this](std::string_view text) {
+        const ChartTextMeasure& m = of(text);
+        return LabelInk{m.ink_top, m.ink_bottom};
+      };
+    }
+  };
   bool has_category_labels() const { return !(scatter_type(chart) && chart_x_value_range(chart.series, {}).found); }
 
   // Bar kind and direction.
@@ -551,7 +575,7 @@ struct AxisLayout {
     AxisFrame probe = f;
     if (inner) probe.x0 = inner->x0, probe.x1 = inner->x1;
     const auto slots = probe_slots(probe);
-    const auto measure = [&](std::string_view text) { return label_width(text); };
+    LabelMeasures measures{*this, s, {}};
     // Turned labels take at most 40 % of the box's height; under a plot placed by the chart part,
     // the room down to the frame's foot, to the axis title drawn below them, or to the text
     // the chart part placed there.
@@ -559,7 +583,32 @@ struct AxisLayout {
     double foot = bottom_title_drawn ? bottom : 0.99 * sc.h;
     if (inner && floor && *floor > inner->y1) foot = std::min(foot, *floor - 0.3 * s);
     const double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
-    below = plan_category_labels(chart, chart.categories, slots, s, room, measure);
+    below = plan_category_labels(chart, chart.categories, slots, s, room, measures.width(), measures.ink());
+    // A deck chart that states no text size has its labels at a size guessed from its frame:
+    // turned labels that would be cut short at it are drawn smaller, down to the office
+    // programs' own size for such charts, where that holds them whole: the largest size that
+    // holds them at 45 degrees, else the largest that holds them at all.
+    if (chart.category_label_fit == model::CategoryLabelFit::deck && !chart.axis_text_size &&
+        below->form == CategoryLabelForm::turned && below->length > 0 && s > kUnstatedChartTextSize) {
+      std::optional<CategoryLabelPlan> whole;
+      for (const double k : {0.9, 0.8, 0.7, 0.6, 0.0}) {
+        const double size = std::max(k * s, kUnstatedChartTextSize);
+        LabelMeasures smaller{*this, size, {}};
+        CategoryLabelPlan plan =
+            plan_category_labels(chart, chart.categories, slots, size, room, smaller.width(), smaller.ink());
+        if (plan.form == CategoryLabelForm::turned && plan.length <= 0 && plan.every <= below->every) {
+          plan.size = size;
+          const bool at_45 = std::abs(plan.angle) < 46;
+          if (!whole) whole = plan;
+          if (at_45) {
+            whole = std::move(plan);
+            break;
+          }
+        }
+        if (size <= kUnstatedChartTextSize) break;
+      }
+      if (whole) below = std::move(*whole);
+    }
     if (below->depth > bottom_band + 1e-9) {
       bottom_band = below->depth;
       if (!inner) {
@@ -576,11 +625,12 @@ struct AxisLayout {
     probe.y0 = inner ? inner->y0 : top;
     probe.y1 = inner ? inner->y1 : bottom - bottom_band;
     const auto slots = probe_slots(probe);
-    const auto measure = [&](std::string_view text) { return label_width(text); };
+    LabelMeasures measures{*this, s, {}};
     const double line = chart_text_size(sc.colors, "Ag", s, chart.category_labels_bold).height;
     double room = std::min(0.4 * sc.w, 0.6 * (right - left));
     if (inner) room = std::min(room, inner->x0 - (left_title_drawn ? left : 0.01 * sc.w));
-    beside = plan_side_labels(chart, chart.categories, slots, s, std::max(line, 1.2 * s), room - 0.9 * s, measure);
+    beside = plan_side_labels(chart, chart.categories, slots, s, std::max(line, 1.2 * s), room - 0.9 * s, measures.width(),
+                              measures.ink());
     const std::uint32_t N = tick_target(0);
     // At least half the first value label's width, which is centred on the plot's left edge.
     value_band = std::max({1.5 * s, beside->width + 0.9 * s, 0.5 * chart_axis_label_width(false, {}, ticks, chart, s)});
