@@ -296,6 +296,7 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
       text = shorten_label(text, max_width, measure);
       width = text.empty() ? 0 : std::max(measure(text), 0.0);
       plan.shortened = true;
+      ++plan.cut;
     }
     plan.width = std::max(plan.width, width);
     plan.widths[i] = width;

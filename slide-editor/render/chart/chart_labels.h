@@ -77,6 +77,7 @@ struct SideLabelPlan {
   std::size_t every = 1;           // only every n-th label is drawn, from the first
   bool wrapped = false;            // some label was broken onto two lines
   bool shortened = false;          // some label was cut short
+  std::size_t cut = 0;             // labels cut short
   bool shown(std::size_t i) const { return i % every == 0; }
 };
 

@@ -343,7 +343,16 @@ bool scatter_type(const model::Chart& chart) {
 }
 
 // How the category labels were fitted as drawn, for a layout report.
-void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every, bool shortened) {
+// `labels` of them, `drawn` drawn and `cut` of those shortened.
+void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every, bool shortened, std::size_t labels,
+                      std::size_t shown, std::size_t cut) {
+  if (ChartLeftOut* left_out = chart_left_out_sink()) {
+    const auto count = [](std::size_t n) { return static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX)); };
+    left_out->labels = count(labels);
+    left_out->labels_drawn = count(shown);
+    left_out->every = count(every);
+    left_out->labels_shortened = count(cut);
+  }
   ChartLayout* layout = chart_layout_sink();
   if (layout == nullptr) return;
   layout->category_labels_drawn = drawn;
@@ -361,7 +370,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
   const double t = plan.angle * 3.14159265358979323846 / 180;
   const double cos = std::cos(t), sin = std::sin(t);
   const auto measure = [&](std::string_view label) { return chart_text_size(sc.colors, label, s, bold).width; };
-  std::size_t drawn = 0;
+  std::size_t drawn = 0, cut = 0;
   bool shortened = false;
   for (std::size_t i = 0; i < chart.categories.size(); ++i) {
     if (!plan.shown(i)) continue;
@@ -401,6 +410,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         }
         const std::string label = width > length ? shorten_label(whole, length, measure) : whole;
         shortened = shortened || label != whole;
+        if (label != whole) ++cut;
         const double room = (label == whole ? width : length) + 0.5 * s;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                       plan.split_labels && label.find('\n') != std::string::npos);
@@ -420,7 +430,8 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
   } else if (plan.form == CategoryLabelForm::split && plan.split_labels) {
     form = ChartLabelFitDrawn::wrapped;
   }
-  report_label_fit(form, plan.form == CategoryLabelForm::turned ? plan.angle : 0, plan.every, shortened);
+  report_label_fit(form, plan.form == CategoryLabelForm::turned ? plan.angle : 0, plan.every, shortened,
+                   chart.categories.size(), drawn, cut);
 }
 
 // The layout of one chart's axes, step by step, over what the steps share: the axis titles,
@@ -744,8 +755,10 @@ struct AxisLayout {
   // The category labels beside a horizontal chart's plot, as planned.
   void draw_labels_beside() const {
     const double line = kLabelLine * s;
+    std::size_t shown = 0;
     for (std::size_t i = 0; i < chart.categories.size() && i < beside->texts.size(); ++i) {
       if (!beside->shown(i)) continue;
+      ++shown;
       const std::string& text = beside->texts[i];
       const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
       const double c = f.category_centre(i), half = std::max(s, 0.5 * lines * line + 0.1 * s);
@@ -755,7 +768,7 @@ struct AxisLayout {
                         ChartAlign::right, ChartAnchor::middle, sc.text, chart.category_labels_bold);
     }
     report_label_fit(beside->wrapped ? ChartLabelFitDrawn::wrapped : ChartLabelFitDrawn::flat, 0, beside->every,
-                     beside->shortened);
+                     beside->shortened, chart.categories.size(), shown, beside->cut);
   }
 
   void draw_labels() const {
@@ -1525,6 +1538,8 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   drawn = {x, y, x + W, y + H};
   chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
   if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - kept;
+  if (ChartLeftOut* left_out = chart_left_out_sink())
+    left_out->legend_entries = static_cast<std::uint32_t>(std::min<std::size_t>(entries.size() - kept, UINT32_MAX));
   // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
   const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
                          chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
