@@ -317,7 +317,9 @@ void render_shape_tree(RenderState& state, RenderCanvas& canvas, const FieldCont
     }
   } else if (const auto* chart = std::get_if<model::ChartShape>(&shape.kind)) {
     render_state_note_bounds(state, T, 0, 0, w, h);
-    render_chart_frame(canvas, colors, *chart->chart, T, w, h);
+    ChartLeftOut left_out;
+    render_chart_frame(canvas, colors, *chart->chart, T, w, h, left_out);
+    if (left_out.any()) render_state_note_chart_left_out(state, chart_left_out_text(left_out));
     render_chart_user_shapes(state, canvas, fields, colors, chart->user_shapes, T, w, h, depth);
   } else if (const auto* ink = std::get_if<model::InkShape>(&shape.kind)) {
     render_ink(state, canvas, *ink, P, depth);

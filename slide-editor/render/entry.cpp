@@ -117,6 +117,17 @@ bool render_state_note_chart_series_hidden(RenderState& state, std::uint32_t ser
   return note_not_drawn(state, std::move(entry), [&] { return why; });
 }
 
+bool render_state_note_chart_left_out(RenderState& state, const std::string& why) {
+  NotDrawn entry;
+  entry.what = NotDrawn::What::chart_left_out;
+  entry.tree = state.drawing_tree;
+  if (const model::Shape* shape = state.drawing_shape) {
+    entry.shape_id = shape->id;
+    entry.shape_name = shape->name;
+  }
+  return note_not_drawn(state, std::move(entry), [&] { return why; });
+}
+
 void render_state_count_visit(RenderState& state) {
   if (state.visits >= state.max_visits) {
     throw RenderLimitExceeded(fmt::format("more than {} shape visits", state.max_visits));

@@ -78,7 +78,9 @@ struct SlideRenderOptions {
 // not be read or decoded (the grey box with diagonals is drawn instead) or an object frame
 // without a preview picture (drawn empty).
 struct NotDrawn {
-  enum class What : std::uint8_t { picture, background_picture, object_frame, chart_series };
+  // chart_left_out: a chart drew only some of its category labels or legend entries, or cut
+  // labels short, for want of room.
+  enum class What : std::uint8_t { picture, background_picture, object_frame, chart_series, chart_left_out };
   // The shape tree the shape belongs to (the background counts as the slide's).
   enum class Tree : std::uint8_t { slide, layout, master };
   What what = What::picture;
@@ -88,7 +90,9 @@ struct NotDrawn {
   std::uint32_t media = 0;  // the picture's media id (an object frame: 0; a chart series: its index)
   // A picture: what kept it out, naming its file ("image3.png is empty"); an object frame: what
   // it holds (its label), or "no kind"; a chart series drawn in the colour of what lies behind
-  // it (the chart's graphic frame is the shape): which series, in which colour.
+  // it (the chart's graphic frame is the shape): which series, in which colour; what a chart
+  // left out: what, and how many of how many ("only every 2nd category label is drawn for want
+  // of room (13 of 25)").
   std::string why;
   bool operator==(const NotDrawn&) const = default;
 };

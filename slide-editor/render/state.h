@@ -67,6 +67,8 @@ bool render_state_note_object_not_drawn(RenderState& state, const model::Shape& 
 // Notes that series `series` of the chart being drawn cannot be told from what lies behind it;
 // once per shape and series: true the first time.
 bool render_state_note_chart_series_hidden(RenderState& state, std::uint32_t series, const std::string& why);
+// Notes what the chart being drawn left out for want of room (`why` says it); once per shape.
+bool render_state_note_chart_left_out(RenderState& state, const std::string& why);
 
 // Marks what a drawing belongs to, and puts back what was marked before when it ends.
 class DrawingScope {

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <unordered_set>
+#include <variant>
+
+#include <fmt/format.h>
 
 #include "office/shape_describe.h"
 #include "office/slide_context.h"
 #include "office/slide_lookup.h"
 #include "pptx_file/chart_list.h"
 #include "pptx_file/chart_read.h"
+#include "slide-editor/model/presentation.h"
+#include "slide-editor/render/chart/chart.h"
 #include "slides/slide_layout_check.h"
 
 namespace pelnor::office {
@@ -26,13 +33,49 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
                      [](const auto& rel) { return !rel.external && rel_short_type(rel.rel_type) == "notesSlide"; });
 }
 
+// Adds to each described slide's layout warnings what its charts leave out for want of room,
+// as the slide renderer draws them (a chart is a top-level shape of the drawn slide with the
+// described id and name).
+void chart_left_out_warnings(Json& slides, const quarvelin::model::Presentation& drawn) {
+  std::map<std::uint32_t, std::uint64_t> positions;
+  for (std::uint64_t i = 0; i < drawn.slides.size(); ++i)
+    if (drawn.slides[i]) positions.try_emplace(drawn.slides[i]->number, i);
+  for (Json& slide : slides) {
+    const Json* id = slide.is_object() && slide.contains("slide_id") ? &slide["slide_id"] : nullptr;
+    if (!id || !id->is_number_unsigned() || !slide.contains("shapes") || !slide["shapes"].is_array()) continue;
+    const std::uint64_t number = id->get<std::uint64_t>();
+    const auto at = number > UINT32_MAX ? positions.end() : positions.find(static_cast<std::uint32_t>(number));
+    if (at == positions.end()) continue;
+    const quarvelin::model::Slide& model_slide = *drawn.slides[at->second];
+    for (const Json& shape : slide["shapes"]) {
+      if (!shape.is_object() || !shape.contains("shape_id") || !shape["shape_id"].is_number_unsigned()) continue;
+      const std::uint64_t shape_id = shape["shape_id"].get<std::uint64_t>();
+      if (shape_id > UINT32_MAX) continue;
+      const auto same = std::find_if(model_slide.shapes.begin(), model_slide.shapes.end(),
+                                     [&](const quarvelin::model::Shape& s) { return s.id == shape_id; });
+      if (same == model_slide.shapes.end() || !std::holds_alternative<quarvelin::model::ChartShape>(same->kind)) continue;
+      const std::string name = shape.contains("name") && shape["name"].is_string() ? shape["name"].get<std::string>() : "";
+      if (!name.empty() && name != same->name) continue;
+      const auto left_out =
+          quarvelin::render::slide_chart_left_out(drawn, at->second, static_cast<std::uint32_t>(shape_id));
+      if (!left_out || !left_out->any()) continue;
+      Json& warnings = slide["layout_warnings"];
+      if (!warnings.is_array()) warnings = Json::array();
+      const std::string label = name.empty() ? fmt::format("shape {}", shape_id) : fmt::format("shape {} ({})", shape_id, name);
+      warnings.push_back(fmt::format("{}: {}.", label, quarvelin::render::chart_left_out_text(*left_out)));
+    }
+  }
+}
+
 }  // namespace
 
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
                                              const std::vector<std::uint64_t>& slide_numbers,
                                              const quarvelin::model::Presentation* drawn) {
-  return pptx_inspect_presentation(package, file_id, slide_numbers,
-                                   drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup());
+  auto answer = BASE_TRY(pptx_inspect_presentation(package, file_id, slide_numbers,
+                                                   drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup()));
+  if (drawn) chart_left_out_warnings(answer["slides"], *drawn);
+  return answer;
 }
 
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,

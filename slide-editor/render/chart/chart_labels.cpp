@@ -27,8 +27,16 @@ struct Fitting {
   std::vector<double> widths;  // one line, measured
   double s = 0;
   double lines = 1;  // lines of each label
+  std::vector<LabelInk> inks;  // one line, measured: empty when the labels' lines stand for it
   double line() const { return kLabelLine * s; }
   double gap() const { return kLabelGap * s; }
+  // How much room two labels side by side need across their lines for their ink (on each of
+  // their lines) to keep a small gap, whichever of them faces the other.
+  double across(std::size_t a, std::size_t b) const {
+    if (inks.empty()) return lines * line() + gap();
+    const double more = (lines - 1) * line();
+    return std::max(inks[a].bottom - inks[b].top, inks[b].bottom - inks[a].top) + more + kLabelInkGap * s;
+  }
 
   // Calls fn(left, right) for each pair of neighbouring labels drawn when every n-th is.
   template <class F>
@@ -61,16 +69,16 @@ struct Fitting {
     const double t = std::abs(degrees) * kPi / 180, sin = std::sin(t), cos = std::cos(t);
     return all_pairs(every, [&](std::size_t a, std::size_t b) {
       const double pitch = slots[b].centre - slots[a].centre;
-      if (by_boxes) return pitch >= widths[b] * cos + lines * line() * sin + gap();
-      return pitch * sin >= lines * line() + gap();
+      if (by_boxes) return pitch >= widths[b] * cos + across(a, b) * sin;
+      return pitch * sin >= across(a, b);
     });
   }
-  // Turned lines of text whose glyphs do not reach into each other: an em apart per line (the
-  // gap between lines is left to the line height).
+  // Turned lines of text whose glyphs do not reach into each other: by their ink where it was
+  // measured, else an em apart per line (the gap between lines is left to the line height).
   bool lines_clear(double degrees, std::size_t every) const {
     const double sin = std::sin(std::abs(degrees) * kPi / 180);
     return all_pairs(every, [&](std::size_t a, std::size_t b) {
-      return (slots[b].centre - slots[a].centre) * sin >= lines * s;
+      return (slots[b].centre - slots[a].centre) * sin >= (inks.empty() ? lines * s : across(a, b));
     });
   }
   // The depth turned labels take, within max_depth, and the longest a label may run to stay in
@@ -237,7 +245,7 @@ std::string wrap_two_lines(const std::string& label, double max_width, const Lab
 
 SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::string> labels,
                                std::span<const CategoryLabelSlot> slots, double s, double line, double max_width,
-                               const LabelMeasure& measure) {
+                               const LabelMeasure& measure, const LabelInkMeasure& ink) {
   SideLabelPlan plan;
   const std::size_t m = std::min(labels.size(), slots.size());
   const bool whole = chart.category_label_fit == model::CategoryLabelFit::whole;
@@ -248,9 +256,27 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
       closest = std::min(closest, std::abs(slots[i].centre - slots[i - every].centre));
     return closest;
   };
+  // Each label's ink across its line, measured when a pair first needs it: a pair a line or
+  // more apart is clear whatever its ink.
+  std::vector<std::optional<LabelInk>> inks(m);
+  const auto ink_of = [&](std::size_t i) {
+    if (!inks[i]) inks[i] = ink ? ink(labels[i]) : LabelInk{-line / 2, line / 2};
+    return *inks[i];
+  };
+  // Whether the ink of the labels drawn when every n-th is keeps a small gap from its drawn
+  // neighbours' (labels centred on their categories).
+  const auto clear = [&](std::size_t every) {
+    for (std::size_t i = every; i < m; i += every) {
+      const std::size_t a = slots[i - every].centre <= slots[i].centre ? i - every : i, b = a == i ? i - every : i;
+      const double apart = slots[b].centre - slots[a].centre, gap = kLabelInkGap * s;
+      if (apart >= line + gap) continue;
+      if (apart < ink_of(a).bottom - ink_of(b).top + gap) return false;
+    }
+    return true;
+  };
   plan.every = std::max<std::size_t>(chart.category_label_skip, 1);
   if (!whole) {
-    while (plan.every < m && pitch(plan.every) < line) ++plan.every;
+    while (plan.every < m && !clear(plan.every)) ++plan.every;
   }
   const bool two_lines = !whole && pitch(plan.every) >= 2 * line + kLabelGap * s;
   max_width = std::max(max_width, 0.0);
@@ -270,6 +296,7 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
       text = shorten_label(text, max_width, measure);
       width = text.empty() ? 0 : std::max(measure(text), 0.0);
       plan.shortened = true;
+      ++plan.cut;
     }
     plan.width = std::max(plan.width, width);
     plan.widths[i] = width;
@@ -281,7 +308,7 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
 
 CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                        std::span<const CategoryLabelSlot> slots, double s, double max_depth,
-                                       const LabelMeasure& measure) {
+                                       const LabelMeasure& measure, const LabelInkMeasure& ink) {
   using Fit = model::CategoryLabelFit;
   CategoryLabelPlan plan;
   plan.depth = kRowBand * s;
@@ -308,9 +335,13 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     return plan;
   }
 
-  Fitting f{slots.first(m), {}, s};
+  Fitting f{slots.first(m), {}, s, 1, {}};
   f.widths.reserve(m);
   for (std::size_t i = 0; i < m; ++i) f.widths.push_back(std::max(measure(labels[i]), 0.0));
+  if (ink) {
+    f.inks.reserve(m);
+    for (std::size_t i = 0; i < m; ++i) f.inks.push_back(ink(labels[i]));
+  }
   plan.widths = f.widths;
   std::vector<double> split_widths;  // of the labels split once, measured when first needed
   // by_lines: labels on two lines are clear of each other when their lines are (else when

@@ -38,26 +38,38 @@ struct CategoryLabelPlan {
   double depth = 0;           // how far below the plot the labels reach
   double length = 0;          // turned: the longest a label may run along its line (0: unbounded)
   std::vector<double> widths;  // the labels' one-line widths, where the plan measured them
+  double size = 0;             // the labels' size where smaller than the chart's (0: the chart's)
   bool shown(std::size_t i) const { return i >= first && (i - first) % every == 0; }
 };
 
 // Line height of a label in multiples of its size, and the clear space kept between labels.
 inline constexpr double kLabelLine = 1.2;
 inline constexpr double kLabelGap = 0.3;
+// The size the office programs draw chart text at where the chart part states none.
+inline constexpr double kUnstatedChartTextSize = 10;
+// The clear space kept between the ink of labels side by side across their lines: enough that
+// the glyphs do not touch.
+inline constexpr double kLabelInkGap = 0.03;
 
 // Width of label text at the labels' size (of its widest line), in chart-frame units.
 using LabelMeasure = std::function<double(std::string_view)>;
+// How far a one-line label's glyphs reach above (negative) and below the middle of its line.
+struct LabelInk {
+  double top = 0, bottom = 0;
+};
+using LabelInkMeasure = std::function<LabelInk(std::string_view)>;
 
 // The plan for the labels (one per slot) at size s. max_depth bounds the room turned labels
 // take below the plot; labels longer than that are to be shortened to the plan's length.
+// Turned labels are kept apart by their ink (`ink`; without it, by their lines' height).
 CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                        std::span<const CategoryLabelSlot> slots, double s, double max_depth,
-                                       const LabelMeasure& measure);
+                                       const LabelMeasure& measure, const LabelInkMeasure& ink = {});
 
 // How the category labels beside a horizontal chart's plot are fitted: one line each where the
 // room beside the plot holds them; broken onto two lines where a label is wider than that room
 // and its category is tall enough; cut short with an ellipsis where neither holds it; and only
-// every n-th drawn where the categories are too close for one line each.
+// every n-th drawn where the ink of neighbouring labels would come closer than a small gap.
 struct SideLabelPlan {
   std::vector<std::string> texts;  // the labels as drawn (lines joined by "\n"), one per slot
   std::vector<double> widths;      // their widths, measured (0 for labels not drawn)
@@ -65,14 +77,16 @@ struct SideLabelPlan {
   std::size_t every = 1;           // only every n-th label is drawn, from the first
   bool wrapped = false;            // some label was broken onto two lines
   bool shortened = false;          // some label was cut short
+  std::size_t cut = 0;             // labels cut short
   bool shown(std::size_t i) const { return i % every == 0; }
 };
 
 // The plan for the labels (one per slot, its width the category's extent along the axis) at
-// size s, each at most max_width wide, one line being line high.
+// size s, each at most max_width wide, one line being line high (the labels' ink taken as the
+// whole line without `ink`).
 SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::string> labels,
                                std::span<const CategoryLabelSlot> slots, double s, double line, double max_width,
-                               const LabelMeasure& measure);
+                               const LabelMeasure& measure, const LabelInkMeasure& ink = {});
 
 // The label cut at a character and ended with an ellipsis so that it is at most room wide (the
 // label itself when it fits; empty when not even the ellipsis does).

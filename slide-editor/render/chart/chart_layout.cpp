@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
+#include <variant>
 
+#include "slide-editor/model/inheritance.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 
@@ -13,6 +16,7 @@ namespace quarvelin::render {
 namespace {
 
 thread_local ChartLayout* t_layout = nullptr;
+thread_local ChartLeftOut* t_left_out = nullptr;
 thread_local ChartTextRole t_role;
 
 // A text may reach a hair past its room through rounding in the layout.
@@ -48,6 +52,7 @@ bool turns_off_the_axes(const Affine& m) {
 }  // namespace
 
 ChartLayout* chart_layout_sink() { return t_layout; }
+ChartLeftOut* chart_left_out_sink() { return t_left_out; }
 
 ChartTextRoleScope::ChartTextRoleScope(ChartBoxKind kind, ChartAxisId axis, std::optional<std::size_t> series,
                                        std::optional<std::size_t> point, bool wrapped)
@@ -221,6 +226,79 @@ void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors,
     }
   } sink(&layout);
   render_chart_frame(canvas, colors, chart, transform, w, h);
+}
+
+void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                        const Affine& transform, double w, double h, ChartLeftOut& left_out) {
+  left_out = ChartLeftOut{};
+  ChartLeftOut* const previous = std::exchange(t_left_out, &left_out);
+  struct Restore {
+    ChartLeftOut* previous;
+    ~Restore() { t_left_out = previous; }
+  } restore{previous};
+  render_chart_frame(canvas, colors, chart, transform, w, h);
+}
+
+namespace {
+
+std::string ordinal(std::uint32_t n) {
+  const char* suffix = n % 100 >= 11 && n % 100 <= 13 ? "th"
+                       : n % 10 == 1                  ? "st"
+                       : n % 10 == 2                  ? "nd"
+                       : n % 10 == 3                  ? "rd"
+                                                      : "th";
+  return std::to_string(n) + suffix;
+}
+
+}  // namespace
+
+std::string chart_left_out_text(const ChartLeftOut& left_out) {
+  std::string out;
+  const auto add = [&](const std::string& part) { out += (out.empty() ? "" : "; ") + part; };
+  const bool thinned = left_out.labels_drawn < left_out.labels;
+  if (thinned) {
+    std::string part = left_out.every > 1 ? "only every " + ordinal(left_out.every) + " category label is drawn"
+                                          : "some category labels are not drawn";
+    part += " for want of room (" + std::to_string(left_out.labels_drawn) + " of " + std::to_string(left_out.labels) +
+            ")";
+    add(part);
+  }
+  if (left_out.labels_shortened > 0) {
+    const std::uint32_t n = left_out.labels_shortened;
+    add(std::to_string(n) + (thinned ? " of them" : n == 1 ? " category label is" : " category labels are") +
+        " shortened with \u201c\u2026\u201d");
+  }
+  if (left_out.legend_entries > 0) {
+    const std::uint32_t n = left_out.legend_entries;
+    add(std::to_string(n) + (n == 1 ? " legend entry is" : " legend entries are") + " left out for want of room");
+  }
+  return out;
+}
+
+std::optional<ChartLeftOut> slide_chart_left_out(const model::Presentation& presentation, std::uint64_t index,
+                                                 std::uint32_t shape_id) {
+  if (index >= presentation.slides.size() || !presentation.slides[index]) return std::nullopt;
+  const model::Slide& slide = *presentation.slides[index];
+  const auto shape = std::find_if(slide.shapes.begin(), slide.shapes.end(),
+                                  [&](const model::Shape& s) { return s.id == shape_id; });
+  if (shape == slide.shapes.end()) return std::nullopt;
+  const auto* chart = std::get_if<model::ChartShape>(&shape->kind);
+  if (chart == nullptr || chart->chart.get() == nullptr) return std::nullopt;
+  const auto colors = model::color_context_for_slide(presentation, slide);
+  if (!colors) return std::nullopt;
+  const model::Xfrm frame = model::shape_effective_xfrm(*colors, *shape);
+  if (!(std::isfinite(frame.cx) && std::isfinite(frame.cy) && frame.cx > 0 && frame.cy > 0)) return std::nullopt;
+  // What is left out depends on the frame's size alone: drawn into one pixel.
+  RenderCanvas canvas(1, 1);
+  const double scale = 1 / std::max(frame.cx, frame.cy);
+  ChartLeftOut left_out;
+  try {
+    render_chart_frame(canvas, *colors, *chart->chart, Affine{scale, 0, 0, scale, 0, 0}, frame.cx, frame.cy, left_out);
+  } catch (...) {
+    // A chart that fails to draw fails its slide's drawing, which says so; here it tells nothing.
+    return std::nullopt;
+  }
+  return left_out;
 }
 
 }  // namespace quarvelin::render

@@ -13,6 +13,9 @@ namespace quarvelin::render {
 
 // The layout being filled on this thread, or none.
 ChartLayout* chart_layout_sink();
+// The count of what the drawing leaves out being filled on this thread, or none.
+struct ChartLeftOut;
+ChartLeftOut* chart_left_out_sink();
 
 // What the texts drawn while it lives stand for (texts outside any scope count as data labels).
 struct ChartTextRole {

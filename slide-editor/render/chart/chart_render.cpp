@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "base/num.h"
@@ -342,7 +343,16 @@ bool scatter_type(const model::Chart& chart) {
 }
 
 // How the category labels were fitted as drawn, for a layout report.
-void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every, bool shortened) {
+// `labels` of them, `drawn` drawn and `cut` of those shortened.
+void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every, bool shortened, std::size_t labels,
+                      std::size_t shown, std::size_t cut) {
+  if (ChartLeftOut* left_out = chart_left_out_sink()) {
+    const auto count = [](std::size_t n) { return static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX)); };
+    left_out->labels = count(labels);
+    left_out->labels_drawn = count(shown);
+    left_out->every = count(every);
+    left_out->labels_shortened = count(cut);
+  }
   ChartLayout* layout = chart_layout_sink();
   if (layout == nullptr) return;
   layout->category_labels_drawn = drawn;
@@ -355,12 +365,12 @@ void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every,
 void render_category_labels(const ChartScene& sc, const AxisFrame& f, const CategoryLabelPlan& plan) {
   const auto& chart = sc.chart;
   const bool bold = chart.category_labels_bold;
-  const double s = sc.s, line = kLabelLine * s;
+  const double s = plan.size > 0 ? plan.size : sc.s, line = kLabelLine * s;
   const double k = plan.split_labels ? 2.8 : 1.6;
   const double t = plan.angle * 3.14159265358979323846 / 180;
   const double cos = std::cos(t), sin = std::sin(t);
   const auto measure = [&](std::string_view label) { return chart_text_size(sc.colors, label, s, bold).width; };
-  std::size_t drawn = 0;
+  std::size_t drawn = 0, cut = 0;
   bool shortened = false;
   for (std::size_t i = 0; i < chart.categories.size(); ++i) {
     if (!plan.shown(i)) continue;
@@ -400,6 +410,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         }
         const std::string label = width > length ? shorten_label(whole, length, measure) : whole;
         shortened = shortened || label != whole;
+        if (label != whole) ++cut;
         const double room = (label == whole ? width : length) + 0.5 * s;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                       plan.split_labels && label.find('\n') != std::string::npos);
@@ -419,7 +430,8 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
   } else if (plan.form == CategoryLabelForm::split && plan.split_labels) {
     form = ChartLabelFitDrawn::wrapped;
   }
-  report_label_fit(form, plan.form == CategoryLabelForm::turned ? plan.angle : 0, plan.every, shortened);
+  report_label_fit(form, plan.form == CategoryLabelForm::turned ? plan.angle : 0, plan.every, shortened,
+                   chart.categories.size(), drawn, cut);
 }
 
 // The layout of one chart's axes, step by step, over what the steps share: the axis titles,
@@ -455,6 +467,29 @@ struct AxisLayout {
   double label_width(std::string_view text) const {
     return chart_text_size(sc.colors, text, s, chart.category_labels_bold).width;
   }
+  // The category labels' widths and ink from one layout of each text, kept while labels are
+  // planned.
+  struct LabelMeasures {
+    const AxisLayout& axes;
+    double size;
+    std::unordered_map<std::string, ChartTextMeasure> seen;
+    const ChartTextMeasure& of(std::string_view text) {
+      auto at = seen.find(std::string(text));
+      if (at == seen.end())
+        at = seen.emplace(std::string(text), chart_text_measure(axes.sc.colors, text, size,
+                                                                axes.chart.category_labels_bold)).first;
+      return at->second;
+    }
+    LabelMeasure width() {
+      return [this](std::string_view text) { return of(text).width; };
+    }
+    LabelInkMeasure ink() {
+      return [this](std::string_view text) {
+        const ChartTextMeasure& m = of(text);
+        return LabelInk{m.ink_top, m.ink_bottom};
+      };
+    }
+  };
   bool has_category_labels() const { return !(scatter_type(chart) && chart_x_value_range(chart.series, {}).found); }
 
   // Bar kind and direction.
@@ -551,7 +586,7 @@ struct AxisLayout {
     AxisFrame probe = f;
     if (inner) probe.x0 = inner->x0, probe.x1 = inner->x1;
     const auto slots = probe_slots(probe);
-    const auto measure = [&](std::string_view text) { return label_width(text); };
+    LabelMeasures measures{*this, s, {}};
     // Turned labels take at most 40 % of the box's height; under a plot placed by the chart part,
     // the room down to the frame's foot, to the axis title drawn below them, or to the text
     // the chart part placed there.
@@ -559,7 +594,32 @@ struct AxisLayout {
     double foot = bottom_title_drawn ? bottom : 0.99 * sc.h;
     if (inner && floor && *floor > inner->y1) foot = std::min(foot, *floor - 0.3 * s);
     const double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
-    below = plan_category_labels(chart, chart.categories, slots, s, room, measure);
+    below = plan_category_labels(chart, chart.categories, slots, s, room, measures.width(), measures.ink());
+    // A deck chart that states no text size has its labels at a size guessed from its frame:
+    // turned labels that would be cut short at it are drawn smaller, down to the office
+    // programs' own size for such charts, where that holds them whole: the largest size that
+    // holds them at 45 degrees, else the largest that holds them at all.
+    if (chart.category_label_fit == model::CategoryLabelFit::deck && !chart.axis_text_size &&
+        below->form == CategoryLabelForm::turned && below->length > 0 && s > kUnstatedChartTextSize) {
+      std::optional<CategoryLabelPlan> whole;
+      for (const double k : {0.9, 0.8, 0.7, 0.6, 0.0}) {
+        const double size = std::max(k * s, kUnstatedChartTextSize);
+        LabelMeasures smaller{*this, size, {}};
+        CategoryLabelPlan plan =
+            plan_category_labels(chart, chart.categories, slots, size, room, smaller.width(), smaller.ink());
+        if (plan.form == CategoryLabelForm::turned && plan.length <= 0 && plan.every <= below->every) {
+          plan.size = size;
+          const bool at_45 = std::abs(plan.angle) < 46;
+          if (!whole) whole = plan;
+          if (at_45) {
+            whole = std::move(plan);
+            break;
+          }
+        }
+        if (size <= kUnstatedChartTextSize) break;
+      }
+      if (whole) below = std::move(*whole);
+    }
     if (below->depth > bottom_band + 1e-9) {
       bottom_band = below->depth;
       if (!inner) {
@@ -576,11 +636,12 @@ struct AxisLayout {
     probe.y0 = inner ? inner->y0 : top;
     probe.y1 = inner ? inner->y1 : bottom - bottom_band;
     const auto slots = probe_slots(probe);
-    const auto measure = [&](std::string_view text) { return label_width(text); };
+    LabelMeasures measures{*this, s, {}};
     const double line = chart_text_size(sc.colors, "Ag", s, chart.category_labels_bold).height;
     double room = std::min(0.4 * sc.w, 0.6 * (right - left));
     if (inner) room = std::min(room, inner->x0 - (left_title_drawn ? left : 0.01 * sc.w));
-    beside = plan_side_labels(chart, chart.categories, slots, s, std::max(line, 1.2 * s), room - 0.9 * s, measure);
+    beside = plan_side_labels(chart, chart.categories, slots, s, std::max(line, 1.2 * s), room - 0.9 * s, measures.width(),
+                              measures.ink());
     const std::uint32_t N = tick_target(0);
     // At least half the first value label's width, which is centred on the plot's left edge.
     value_band = std::max({1.5 * s, beside->width + 0.9 * s, 0.5 * chart_axis_label_width(false, {}, ticks, chart, s)});
@@ -694,8 +755,10 @@ struct AxisLayout {
   // The category labels beside a horizontal chart's plot, as planned.
   void draw_labels_beside() const {
     const double line = kLabelLine * s;
+    std::size_t shown = 0;
     for (std::size_t i = 0; i < chart.categories.size() && i < beside->texts.size(); ++i) {
       if (!beside->shown(i)) continue;
+      ++shown;
       const std::string& text = beside->texts[i];
       const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
       const double c = f.category_centre(i), half = std::max(s, 0.5 * lines * line + 0.1 * s);
@@ -705,7 +768,7 @@ struct AxisLayout {
                         ChartAlign::right, ChartAnchor::middle, sc.text, chart.category_labels_bold);
     }
     report_label_fit(beside->wrapped ? ChartLabelFitDrawn::wrapped : ChartLabelFitDrawn::flat, 0, beside->every,
-                     beside->shortened);
+                     beside->shortened, chart.categories.size(), shown, beside->cut);
   }
 
   void draw_labels() const {
@@ -1486,6 +1549,8 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   drawn = {x, y, x + W, y + H};
   chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
   if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - kept;
+  if (ChartLeftOut* left_out = chart_left_out_sink())
+    left_out->legend_entries = static_cast<std::uint32_t>(std::min<std::size_t>(entries.size() - kept, UINT32_MAX));
   // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
   const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
                          chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;

@@ -225,6 +225,27 @@ ChartTextSize chart_text_size(const model::ColorContext& colors, std::string_vie
   return {std::max(e.x1 - e.x0, 0.0), std::max(e.y1 - e.y0, 0.0)};
 }
 
+ChartTextMeasure chart_text_measure(const model::ColorContext& colors, std::string_view text, double size,
+                                    bool bold) {
+  const Box room{0, 0, 1e7, 1e7};
+  if (t_recorder) {
+    const Box e = estimated_extent(text, room, size, std::nullopt);
+    const double height = std::max(e.y1 - e.y0, 0.0);
+    const double reach = std::max(height / 2 - 0.1 * size, 0.0);
+    return {std::max(e.x1 - e.x0, 0.0), height, -reach, reach};
+  }
+  const fonts::TextLayout layout =
+      layout_chart_text(colors, text, room, size, ChartAlign::left, ChartAnchor::top, 0, bold, false);
+  const Box e = layout_extent(layout, room);
+  ChartTextMeasure out{std::max(e.x1 - e.x0, 0.0), std::max(e.y1 - e.y0, 0.0)};
+  if (const auto ink = chart_text_ink(layout).ink) {
+    const double middle = (e.y0 + e.y1) / 2;
+    out.ink_top = ink->y0 - middle;
+    out.ink_bottom = ink->y1 - middle;
+  }
+  return out;
+}
+
 std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill) {
   if (!fill) return std::nullopt;
   if (const auto* solid = std::get_if<model::SolidFill>(&*fill)) return model::color_resolve(colors, solid->color);

@@ -76,6 +76,15 @@ struct ChartTextSize {
 ChartTextSize chart_text_size(const model::ColorContext& colors, std::string_view text, double size, bool bold,
                               std::optional<double> wrap_width = std::nullopt);
 
+// A text on its own lines as chart_text_size measures it, and how far its glyphs reach above
+// (negative) and below the middle of its lines, as drawn centred on that middle: nothing where
+// it has no ink. While a text recorder is set the ink is taken as an em about each line's middle.
+struct ChartTextMeasure {
+  double width = 0, height = 0;
+  double ink_top = 0, ink_bottom = 0;
+};
+ChartTextMeasure chart_text_measure(const model::ColorContext& colors, std::string_view text, double size, bool bold);
+
 // The colour of a solid fill, resolved; nothing for any other fill.
 std::optional<model::Rgba> chart_solid_color(const model::ColorContext& colors, const std::optional<model::Fill>& fill);
 // A series outline's solid colour, else its fill's solid colour, else the automatic colour.

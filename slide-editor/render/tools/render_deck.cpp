@@ -97,6 +97,7 @@ std::string not_drawn_line(std::uint64_t slide_number, const NotDrawn& item) {
       return fmt::format("slide {}: chart {} \"{}\"{}: {}\n", slide_number, item.shape_id, item.shape_name, of,
                          item.why);
     case NotDrawn::What::object_frame:
+    case NotDrawn::What::chart_left_out:  // said with --stats: drawn as meant, only not all of it
       break;
   }
   return {};
@@ -191,7 +192,8 @@ std::string render_deck_usage() {
       "  --show-hidden  also draw shapes marked hidden\n"
       "  --stats        print the read time and each slide's render and encode times, the\n"
       "                 pictures the reader dropped and those a slide did not draw, and the\n"
-      "                 embedded objects drawn empty for want of a preview picture\n"
+      "                 embedded objects drawn empty for want of a preview picture, and the\n"
+      "                 charts that left category labels or legend entries out for want of room\n"
       "  --help, -h     print this text\n"
       "Exit status: 0 every slide drawn, 1 usage error, 2 the deck cannot be read, 3 a slide failed.\n",
       kUsage);
@@ -269,8 +271,17 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     RenderedSlide slide = render_slide_rgba(*presentation, i, options);
     const double render_ms = ms_since(render_start);
     std::size_t pictures_not_drawn = 0;
+    std::vector<std::string> charts_left_out;
     for (const NotDrawn& item : slide.not_drawn) {
       if (item.what == NotDrawn::What::object_frame) continue;
+      if (item.what == NotDrawn::What::chart_left_out) {
+        charts_left_out.push_back(fmt::format("slide {}: chart {} \"{}\"{}: {}\n", i + 1, item.shape_id, item.shape_name,
+                                              item.tree == NotDrawn::Tree::layout   ? " of the layout"
+                                              : item.tree == NotDrawn::Tree::master ? " of the master"
+                                                                                    : "",
+                                              item.why));
+        continue;
+      }
       if (item.what != NotDrawn::What::chart_series) ++pictures_not_drawn;
       err << not_drawn_line(i + 1, item);
     }
@@ -314,6 +325,8 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
           drawn_size_cache_stats().resize_ms - reduce_before);
       // A line only for a slide that left pictures out.
       if (pictures_not_drawn > 0) out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, pictures_not_drawn);
+      // A line for each chart that left labels or legend entries out for want of room.
+      for (const std::string& line : charts_left_out) out << line;
       // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
       if (objects_without_preview > 0) {
         out << fmt::format("slide {}: {} object frame{} without a preview picture\n", i + 1, objects_without_preview,

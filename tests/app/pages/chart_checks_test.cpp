@@ -670,6 +670,59 @@ TEST(ChartPageChecks, CategoryLabelsLeftOutForWantOfRoomAreSaid) {
       << layout["categoryLabels"].dump();
 }
 
+// Names beside horizontal bars are thinned only where their ink would come near their
+// neighbours': every name that has room is drawn, and where some are not, drawing them all would
+// bring neighbouring names' ink closer than a small gap.
+TEST(ChartPageChecks, NamesBesideBarsAreThinnedOnlyWhereTheirInkWouldMeet) {
+  struct Case {
+    std::size_t names;
+    int width, height;
+    bool all_drawn;  // must be drawn whole (else the rule decides, and is checked)
+  };
+  const std::vector<Case> cases = {
+      {20, 800, 600, true},  {25, 800, 600, true},  {30, 800, 600, true},  {25, 1400, 700, true},
+      {30, 1400, 700, true}, {35, 800, 600, false}, {40, 800, 600, false}, {50, 800, 600, false},
+      {25, 600, 400, false}, {40, 1400, 700, false},
+  };
+  // The narrowest gap between the ink of neighbouring category labels as drawn, and the size.
+  const auto closest_ink = [](const Drawing& d) {
+    std::vector<render::ChartRect> inks;
+    for (const auto& b : d.layout.boxes)
+      if (b.kind == render::ChartBoxKind::tick_label && b.axis == render::ChartAxisId::category && !b.text.empty())
+        inks.push_back(b.ink.empty() ? b.box : b.ink);
+    std::sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.y0 < b.y0; });
+    double closest = 1e9;
+    for (std::size_t i = 1; i < inks.size(); ++i) closest = std::min(closest, inks[i].y0 - inks[i - 1].y1);
+    return closest;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.names) + " names at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    Json names = Json::array();
+    for (std::size_t i = 0; i < c.names; ++i) names.push_back("Region number " + std::to_string(i));
+    Json doc = chart("clusteredBar", Json{{"categories", names},
+                                          {"series", {{{"name", "Sales"}, {"values", values_of(c.names)}}}},
+                                          {"dimensions", {{"width", c.width}, {"height", c.height}}}}
+                                         .dump());
+    doc = with_op(doc, "set_layout", Json{{"orientation", "horizontal"}});
+    const Drawing d = drawn(doc);
+    const Json report = chart_check_report(doc, d);
+    EXPECT_EQ(issue_with(report, "collision", {"category labels collide"}), nullptr) << report.dump(2);
+    const Drawing all = drawn(with_op(doc, "configure_axes",
+                                      Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})")));
+    ASSERT_EQ(all.layout.category_labels_every, 1u);
+    if (c.all_drawn) {
+      EXPECT_EQ(d.layout.category_labels_every, 1u);
+    }
+    if (d.layout.category_labels_every == 1) {
+      EXPECT_FALSE(report.contains("categoryLabels")) << report.dump(2);
+    } else {
+      // Left out only for want of room, and said so.
+      EXPECT_LT(closest_ink(all), 1.0) << "all names drawn would have kept clear of each other";
+      EXPECT_NE(report.value("categoryLabels", "").find("for want of room"), std::string::npos) << report.dump(2);
+    }
+  }
+}
+
 // null and "automatic" return the labels to the default fit.
 TEST(ChartPageChecks, NoStrategyReturnsToTheDefaultFit) {
   const Json plain = long_line(120);

@@ -47,10 +47,13 @@ std::vector<const ChartLayoutBox*> category_labels(const ChartLayout& layout) {
 bool overlap(const ChartRect& a, const ChartRect& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
+// Labels collide where their ink meets (where it was measured; else their boxes), as the
+// chart check judges them.
 std::size_t colliding_pairs(const std::vector<const ChartLayoutBox*>& boxes) {
+  const auto judged = [](const ChartLayoutBox* b) -> const ChartRect& { return b->ink.empty() ? b->box : b->ink; };
   std::size_t n = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) n += overlap(boxes[i]->box, boxes[j]->box);
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) n += overlap(judged(boxes[i]), judged(boxes[j]));
   return n;
 }
 
@@ -249,12 +252,17 @@ TEST(CategoryLabelFit, PublicDeckChartsLabelsDoNotPileUp) {
     const auto drawn = category_labels(layout);
     ASSERT_GE(drawn.size(), 4u);
     if (number == 5) {
-      // Too close to lie flat and too long for the room under the plot the chart part placed:
-      // every label turned by 45 degrees, shortened where it must be, none left out.
+      // Too close to lie flat and, at the size guessed from the frame, too long for the room
+      // under the plot the chart part placed; the chart states no size: every label turned by
+      // 45 degrees in smaller type, whole, none left out.
       EXPECT_EQ(layout.category_labels_drawn, ChartLabelFitDrawn::turned);
       EXPECT_EQ(layout.category_label_angle, -45);
       EXPECT_EQ(drawn.size(), chart.categories.size());
-      for (const auto* b : drawn) EXPECT_FALSE(b->clipped) << b->text;
+      EXPECT_FALSE(layout.category_labels_shortened);
+      for (const auto* b : drawn) {
+        EXPECT_FALSE(b->clipped) << b->text;
+        EXPECT_EQ(b->text.find("\u2026"), std::string::npos) << b->text;
+      }
       continue;
     }
     EXPECT_EQ(colliding_pairs(drawn), 0u);
@@ -390,19 +398,20 @@ TEST(CategoryLabelFit, TurnedLabelsKeepOffATitlePlacedBelowThePlot) {
   }
 }
 
-// A deck chart that leaves its labels' turn unsaid, whose labels are too close to lie flat,
-// has them all turned by 45 degrees where their turned lines clear each other, shortened to
-// the room under a plot the chart part placed, before any is left out.
-TEST(CategoryLabelFit, DeckLabelsTurnBy45DegreesBeforeAnyIsLeftOut) {
+// A deck chart that leaves its labels' turn unsaid, whose labels are too close to lie flat and
+// too long for the room under a plot the chart part placed at 45 degrees, has them all turned
+// by 90 degrees where their ink clears each other's, whole, before any is left out.
+TEST(CategoryLabelFit, DeckLabelsTurnWholeBeforeAnyIsLeftOut) {
   auto chart = series_chart(ck::kClusteredColumn, age_bands(), Fit::deck);
   chart.axis_text_size = 18;
   chart.plot_area_layout = model::ChartManualLayout{true, true, true, 0.1, 0.03, 0.88, 0.76};
   const auto layout = laid_out(chart, 900, 520);
   const auto drawn = category_labels(layout);
   EXPECT_EQ(layout.category_labels_drawn, ChartLabelFitDrawn::turned);
-  EXPECT_EQ(layout.category_label_angle, -45);
+  EXPECT_EQ(layout.category_label_angle, -90);
   EXPECT_EQ(layout.category_labels_every, 1u);
-  EXPECT_TRUE(layout.category_labels_shortened);
+  EXPECT_FALSE(layout.category_labels_shortened);
+  EXPECT_EQ(colliding_pairs(drawn), 0u);
   ASSERT_EQ(drawn.size(), age_bands().size());
   for (const auto* b : drawn) {
     EXPECT_FALSE(b->clipped) << b->text;

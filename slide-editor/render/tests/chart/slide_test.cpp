@@ -2,6 +2,8 @@
 // slide, pixel probes confirm the canvas path; and the legend-entry and measure helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/test/log_capture.h"
 #include "chart_support.h"
 #include "slide-editor/render/chart/chart.h"
@@ -96,6 +98,54 @@ TEST(ChartSlide, ASeriesInTheColourBehindItIsRecordedAndALegacyStyleKeepsItInSig
   };
   EXPECT_EQ(columns_along(colourful), 2u) << "the white column is not seen";
   EXPECT_EQ(columns_along(shaded), 3u);
+}
+
+// A chart that draws only some of its category labels, or of its legend entries, says so in
+// its slide's render record, in the same words as the count taken without drawing the slide.
+TEST(ChartSlide, WhatAChartLeavesOutIsRecordedWithItsSlide) {
+  struct Case {
+    const char* name;
+    model::ChartKind kind;
+    std::size_t categories, series;
+    std::string_view says;  // empty: nothing left out
+  };
+  const std::vector<Case> cases = {
+      {"a few names", ck::kClusteredBar, 6, 1, ""},
+      {"names beside bars", ck::kClusteredBar, 80, 1, "category label is drawn for want of room ("},
+      {"names under columns", ck::kClusteredColumn, 150, 1, "category label is drawn for want of room ("},
+      {"a tall legend", ck::kLineMarkers, 4, 40, "legend entries are left out for want of room"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < c.categories; ++i) names.push_back("Region number " + std::to_string(i));
+    auto chart = bare_chart(c.kind, std::vector<std::vector<std::optional<double>>>(
+                                        c.series, std::vector<std::optional<double>>(c.categories, 3.0)),
+                            names);
+    for (std::size_t j = 0; j < c.series; ++j) chart.series[j].name = "Series " + std::to_string(j);
+    chart.legend_position = "r";
+    const auto deck = testing::deck_with({chart_shape(2, chart)});
+    const auto slide = render_slide_rgba(deck, 0, at_scale(1));
+    ASSERT_FALSE(slide.failed);
+    const auto counted = slide_chart_left_out(deck, 0, 2);
+    ASSERT_TRUE(counted.has_value());
+    const auto noted = std::find_if(slide.not_drawn.begin(), slide.not_drawn.end(),
+                                    [](const NotDrawn& n) { return n.what == NotDrawn::What::chart_left_out; });
+    if (c.says.empty()) {
+      EXPECT_FALSE(counted->any());
+      EXPECT_EQ(noted, slide.not_drawn.end());
+      continue;
+    }
+    ASSERT_NE(noted, slide.not_drawn.end());
+    EXPECT_EQ(noted->shape_id, 2u);
+    EXPECT_NE(noted->why.find(c.says), std::string::npos) << noted->why;
+    EXPECT_EQ(noted->why, chart_left_out_text(*counted));
+    if (c.categories > 50) {
+      EXPECT_GT(counted->every, 1u);
+      EXPECT_LT(counted->labels_drawn, counted->labels);
+      EXPECT_EQ(counted->labels, c.categories);
+    }
+  }
 }
 
 TEST(ChartText, RightToLeftTitlesPutTheirLatinPartOnTheLeft) {

@@ -303,5 +303,45 @@ TEST(RenderDeck, WhatTheRendererGaveUpIsPrintedForEveryTree) {
       << r.out;
 }
 
+// A chart that left category labels out for want of room is named by --stats, with what it
+// drew of them; without --stats nothing is said of it.
+TEST(RenderDeck, StatsSayWhatAChartLeftOut) {
+  pelnor::testing::TempDir dir;
+  RenderDeckArgs args;
+  args.deck = dir.path() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(args.deck, std::string("read by the reader below")));
+  args.outdir = dir.path() / "out";
+  args.width = 320;
+  const auto reader = [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    model::Chart chart = model::chart_new_default();
+    chart.kind = model::chart_kind::kClusteredBar;
+    chart.title.reset();
+    chart.legend_position.reset();
+    model::ChartSeries series;
+    series.name = "Sales";
+    for (std::size_t i = 0; i < 80; ++i) {
+      chart.categories.push_back("Region number " + std::to_string(i));
+      series.values.push_back(3.0);
+    }
+    chart.series.push_back(std::move(series));
+    model::Shape shape;
+    shape.id = 7;
+    shape.name = "Regions";
+    shape.frame = model::Xfrm{80, 40, 400, 300};
+    shape.kind = model::ChartShape{std::move(chart), {}};
+    return testing::deck_with({std::move(shape)});
+  };
+  const auto quiet = run(args, reader);
+  EXPECT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.out.find("Regions"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.err.find("Regions"), std::string::npos) << quiet.err;
+  args.stats = true;
+  const auto r = run(args, reader);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("slide 1: chart 7 \"Regions\": only every "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" category label is drawn for want of room ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" of 80)\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace quarvelin::render
