@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "base/fs.h"
+#include "base/text.h"
 
 namespace base {
 
@@ -69,6 +71,26 @@ Status checked_count(const ArchiveState& state) {
   return {};
 }
 
+// Two entries of one part name make readers disagree: the archive library finds the first,
+// other programs take the last. Names compare as package part names do: without a leading
+// '/', ignoring ASCII case. Directory entries name no part and are left alone.
+Status checked_names(const ArchiveState& state) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  const zip_flags_t flags = state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0;
+  std::unordered_set<std::string> seen;
+  seen.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(state.archive, static_cast<zip_uint64_t>(i), flags);
+    if (!raw) continue;
+    std::string_view name(raw);
+    if (name.empty() || name.ends_with('/') || name.ends_with('\\')) continue;
+    std::string_view key = name;
+    while (key.starts_with('/')) key.remove_prefix(1);
+    if (!seen.insert(ascii_lower(key)).second) return fail(fmt::format("duplicate entry ({})", name));
+  }
+  return {};
+}
+
 // 1980-01-01 00:00:00 in MS-DOS form: the earliest time an entry can carry. Set as DOS fields
 // directly so the local time zone cannot shift it.
 constexpr zip_uint16_t kDosTime = 0;
@@ -108,6 +130,7 @@ Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, c
   state->limits = limits;
   set_budget(*state, bytes.size());
   BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
   return ZipArchive(std::move(state));
 }
 
@@ -137,6 +160,7 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
   state->limits = limits;
   set_budget(*state, size);
   BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
   return ZipArchive(std::move(state));
 }
 

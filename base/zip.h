@@ -27,6 +27,8 @@
 // "Compression method not supported", "No password provided", ...) are passed on unchanged,
 // as "the ZIP reader's message". Texts of this module:
 //   "too many entries (<count>)"                                   open, over max_entries
+//   "duplicate entry (<name>)"                                     open, a second entry of one
+//        part name (a leading '/' and ASCII case aside; directory entries are not counted)
 //   "cannot open <path>: <message>"                                open_file
 //   "no entry <name>"                                              read(name)
 // and of a read that a limit ended (ZipRead::error, after "<name>: " in read()):
@@ -145,10 +147,11 @@ class ZipEntry {
 class ZipArchive {
  public:
   // Opens the archive over `bytes`, which are not copied and must outlive the archive.
-  // Errors: the ZIP reader's message; "too many entries (<count>)".
+  // Errors: the ZIP reader's message; "too many entries (<count>)"; "duplicate entry (<name>)".
   static Result<ZipArchive> open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits = {});
   static Result<ZipArchive> open_bytes(std::string_view bytes, const ZipLimits& limits = {});
-  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)".
+  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)";
+  // "duplicate entry (<name>)".
   static Result<ZipArchive> open_file(const std::filesystem::path& path, const ZipLimits& limits = {});
 
   ZipArchive(ZipArchive&&) noexcept;

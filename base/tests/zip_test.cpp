@@ -363,6 +363,46 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
   }
 }
 
+// The archive with every `from` in its names (local and central headers alike) turned into
+// `to`, of the same length: a way to two entries of one name that the writer would refuse.
+std::string renamed(std::string zip, std::string_view from, std::string_view to) {
+  for (size_t at = zip.find(from); at != std::string::npos; at = zip.find(from, at + to.size())) {
+    zip.replace(at, from.size(), to);
+  }
+  return zip;
+}
+
+// Two entries of one part name are read differently by different programs (the first here,
+// the last elsewhere), so the archive is refused; names compare as part names do.
+TEST(Zip, TwoEntriesOfOnePartNameAreRefused) {
+  const struct {
+    const char* name;
+    std::string first, second;
+    std::string error;  // empty: the archive opens
+  } cases[] = {
+      {"the same name", "ppt/slides/slide1.xml", "ppt/slides/slide1.xml", "duplicate entry (ppt/slides/slide1.xml)"},
+      {"names that differ in ASCII case", "ppt/slides/slide1.xml", "PPT/Slides/Slide1.xml",
+       "duplicate entry (PPT/Slides/Slide1.xml)"},
+      {"a leading slash", "ppt/a.xml", "/ppt/a.xml", "duplicate entry (/ppt/a.xml)"},
+      {"other names", "ppt/slides/slide1.xml", "ppt/slides/slide2.xml", ""},
+      {"a folder entry twice", "ppt/slides/", "ppt/slides/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The writer refuses a name twice: the second is written under a stand-in of its length.
+    const std::string stand_in = std::string(c.second.size() - 1, 'Q') + c.second.back();
+    const std::string zip = renamed(write({{c.first, "first"}, {stand_in, "second"}}), stand_in, c.second);
+    auto archive = ZipArchive::open_bytes(zip);
+    if (c.error.empty()) {
+      ASSERT_TRUE(archive) << archive.error();
+      EXPECT_EQ(archive->entry_count(), 2u);
+    } else {
+      ASSERT_FALSE(archive);
+      EXPECT_EQ(archive.error(), c.error);
+    }
+  }
+}
+
 TEST(Zip, OpensFiles) {
   pelnor::testing::TempDir dir;
   const auto path = dir.path() / "a.zip";

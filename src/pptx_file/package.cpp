@@ -60,7 +60,15 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
   limits.strict_names = true;
   limits.stop = std::move(stop);
   auto zip = base::ZipArchive::open_bytes(bytes, limits);
-  if (!zip) return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
+  if (!zip) {
+    // Two entries of one part name: this reader would take the first, other programs the last.
+    if (zip.error().starts_with("duplicate entry (") && zip.error().ends_with(')')) {
+      const std::string_view name = std::string_view(zip.error()).substr(17, zip.error().size() - 18);
+      return base::fail(fmt::format("the package has two entries named {}; such a package is not a presentation Hub opens.",
+                                    name));
+    }
+    return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
+  }
   const std::uint64_t count = zip->entry_count();
   if (count > kMaxEntries)
     return base::fail(

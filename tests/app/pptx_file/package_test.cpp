@@ -80,6 +80,9 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
       {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: "},
       {zip_fixture_bytes({presentation_entry(), bad_crc}), "could not read ppt/slides/slide1.xml: "},
       {zip_fixture_bytes({presentation_entry(), broken}), "could not read ppt/slides/slide1.xml: "},
+      // Other programs read the last of two entries of one name, this reader the first.
+      {zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml", "one"), entry("ppt/slides/Slide1.xml", "two")}),
+       "the package has two entries named ppt/slides/Slide1.xml; such a package is not a presentation Hub opens."},
   };
   for (const auto& c : cases) {
     const auto package = pptx_package_open(c.bytes);
@@ -94,14 +97,18 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
 }
 
 TEST(PptxPackageOpen, NamesFollowTheUtf8FlagElseCodePage437) {
-  ZipFixtureEntry utf8 = entry("ppt/caf\xc3\xa9.xml");
+  ZipFixtureEntry utf8 = entry("ppt/a/caf\xc3\xa9.xml");
   utf8.flags = 1 << 11;
-  ZipFixtureEntry cp437 = entry("ppt/caf\x82.xml");
+  ZipFixtureEntry cp437 = entry("ppt/b/caf\x82.xml");
   ZipFixtureEntry cp437_looking_utf8 = entry("ppt/x\xc3\xa9.xml");
   const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), utf8, cp437, cp437_looking_utf8}));
   ASSERT_TRUE(package) << package.error();
-  EXPECT_EQ(names_of(*package), (std::vector<std::string>{"ppt/presentation.xml", "ppt/caf\xc3\xa9.xml",
-                                                          "ppt/caf\xc3\xa9.xml", "ppt/x\u251c\u2310.xml"}));
+  EXPECT_EQ(names_of(*package), (std::vector<std::string>{"ppt/presentation.xml", "ppt/a/caf\xc3\xa9.xml",
+                                                          "ppt/b/caf\xc3\xa9.xml", "ppt/x\u251c\u2310.xml"}));
+  // Names are compared as they decode: the same name in both encodings is one name twice.
+  cp437.name = "ppt/a/caf\x82.xml";
+  EXPECT_EQ(pptx_package_open(zip_fixture_bytes({presentation_entry(), utf8, cp437})).error(),
+            "the package has two entries named ppt/a/caf\xc3\xa9.xml; such a package is not a presentation Hub opens.");
 }
 
 TEST(PptxPackageOpen, Zip64AndWrongDeclaredSizes) {

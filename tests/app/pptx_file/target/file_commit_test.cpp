@@ -15,6 +15,7 @@
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "templates/blank_presentation.h"
+#include "testing/zip_fixtures.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -257,6 +258,24 @@ TEST_F(FileTargetCommit, SlideEditFailures) {
   PptxPackage back = *pptx_package_open(deck_on_disk());
   EXPECT_FALSE(pptx_find_picture(back, 256, 10).has_value());
   EXPECT_TRUE(pptx_find_picture(back, 256, 4).has_value());
+}
+
+// A deck with two entries of one slide's name says different things to different programs: the
+// commit refuses it before any edit runs, and the file stays as it was.
+TEST_F(FileTargetCommit, ADeckWithTwoEntriesOfOneNameIsRefused) {
+  std::vector<testing::ZipFixtureEntry> entries;
+  for (auto& [name, data] : testing::zip_fixture_entries(deck_on_disk())) entries.push_back({name, data});
+  entries.push_back({"ppt/slides/slide1.xml", "<p:sld/>"});
+  const std::string doubled = testing::zip_fixture_bytes(entries);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << doubled;
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.slide_edits = {Json{{"slide", 1}, {"ops", {{{"op", "set_text"}, {"shape", "title"}, {"text", "New"}}}}}};
+  auto refused = commit(request);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().message.find("the package has two entries named ppt/slides/slide1.xml"), std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(deck_on_disk(), doubled);
 }
 
 TEST_F(FileTargetCommit, TheOfficeEditorAppliesSlideEditsEachAllOrNothing) {
