@@ -43,6 +43,7 @@
 #include "google/targets/docs_routes.h"
 #include "pages/chart_drawing.h"
 #include "pptx_file/chart_list.h"
+#include "pptx_file/target/chart_render.h"
 #include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
@@ -425,7 +426,9 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   launcher_stderr_release();
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores, and of templates it was adding.
-  runtime.spawn([app] {
+  runtime.spawn([app, &runtime] {
+    // Dry-run previews a day old, and render files a stopped Hub left.
+    (void)pptx_file::target::render_temp_sweep(runtime.clock());
     if (auto data = app::app_data_dir()) {
       base::remove_orphaned_temporaries(*data);
       base::remove_orphaned_temporaries(*data / "conversations");

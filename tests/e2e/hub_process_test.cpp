@@ -269,6 +269,25 @@ TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentF
   EXPECT_EQ(hub.wait(10s), 0);
 }
 
+TEST_F(HubProcess, AStartRemovesDryRunPreviewsADayOld) {
+  Env env = eval_env();
+  env["XDG_RUNTIME_DIR"] = (home_.path() / "run").string();
+  const fs::path folder = home_.path() / "run" / "pelnor";
+  fs::create_directories(folder);
+  const fs::path old = folder / "halvestrom-dry-run-0b8f2c1e.png";
+  const fs::path fresh = folder / "halvestrom-dry-run-1b8f2c1e.png";
+  for (const fs::path& p : {old, fresh}) testing::write_bytes(p, "png");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  fs::last_write_time(fresh, fs::file_time_type::clock::now() - std::chrono::hours(23));
+
+  Process hub({"--silent-boot"}, env, logs_.path());
+  ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
+  EXPECT_TRUE(eventually([&] { return !fs::exists(old); }, 10s));
+  EXPECT_TRUE(fs::exists(fresh));  // the reply that named it may still be read
+  hub.signal(SIGTERM);
+  EXPECT_EQ(hub.wait(10s), 0);
+}
+
 TEST_F(HubProcess, NormalStartShowsTheControlPanelAndOutlivesItsWindows) {
   Process hub({}, eval_env(), logs_.path());
   ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/crypto.h"
+#include "base/test/fake_clock.h"
 #include "file_target_fixture.h"
 #include "office/shape_markup.h"
 #include "platform/shell/script.h"
@@ -276,6 +277,46 @@ TEST_F(FileTargetCommit, ADeckWithTwoEntriesOfOneNameIsRefused) {
   EXPECT_NE(refused.error().message.find("the package has two entries named ppt/slides/slide1.xml"), std::string::npos)
       << refused.error().message;
   EXPECT_EQ(deck_on_disk(), doubled);
+}
+
+// A dry run's preview stays for a day, as the assistant may read it after the reply; then the
+// next dry run's sweep removes it, with any render file a stopped Hub left an hour ago.
+TEST_F(FileTargetCommit, DryRunPreviewsGoAfterADay) {
+  const fs::path folder = *render_temp_folder();
+  // Two minutes on from the wall clock: the sweep of an earlier dry run is a minute behind.
+  const auto now = std::chrono::system_clock::now() + std::chrono::minutes(2);
+  base::FakeClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  const auto file_now = fs::file_time_type::clock::now() + std::chrono::minutes(2);
+  const auto file_time = [&](std::chrono::system_clock::duration age) {
+    return file_now - std::chrono::duration_cast<fs::file_time_type::duration>(age);
+  };
+  const struct {
+    std::string name;
+    std::chrono::system_clock::duration age;
+    bool kept;
+  } files[] = {
+      {"halvestrom-dry-run-old.png", std::chrono::hours(25), false},
+      {"halvestrom-dry-run-fresh.png", std::chrono::hours(23), true},
+      {"halvestrom-file-left.png", std::chrono::minutes(61), false},
+      {"halvestrom-file-rendering.png", std::chrono::minutes(1), true},
+      {"someone-elses.png", std::chrono::hours(48), true},
+  };
+  for (const auto& f : files) {
+    std::ofstream(folder / f.name) << "png";
+    fs::last_write_time(folder / f.name, file_time(f.age));
+  }
+  auto preview = dry_run_preview_file(clock);
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_TRUE(preview->filename().string().starts_with("halvestrom-dry-run-"));
+  EXPECT_EQ(preview->parent_path(), folder);
+  for (const auto& f : files) EXPECT_EQ(fs::exists(folder / f.name), f.kept) << f.name;
+
+  // A day later the fresh one goes too.
+  clock.advance(std::chrono::hours(2));
+  (void)dry_run_preview_file(clock);
+  EXPECT_FALSE(fs::exists(folder / "halvestrom-dry-run-fresh.png"));
+  EXPECT_TRUE(fs::exists(folder / "someone-elses.png"));
+  fs::remove(folder / "someone-elses.png");
 }
 
 TEST_F(FileTargetCommit, TheOfficeEditorAppliesSlideEditsEachAllOrNothing) {
