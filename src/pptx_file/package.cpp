@@ -62,10 +62,15 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
   auto zip = base::ZipArchive::open_bytes(bytes, limits);
   if (!zip) {
     // Two entries of one part name: this reader would take the first, other programs the last.
-    if (zip.error().starts_with("duplicate entry (") && zip.error().ends_with(')')) {
-      const std::string_view name = std::string_view(zip.error()).substr(17, zip.error().size() - 18);
-      return base::fail(fmt::format("the package has two entries named {}; such a package is not a presentation Hub opens.",
-                                    name));
+    const std::string_view why = zip.error();
+    for (const auto& [head, text] : {std::pair<std::string_view, std::string_view>{
+                                         "duplicate entry (", "the package has two entries named {}"},
+                                     {"entry named otherwise in its local header (",
+                                      "the package's entry {} is named otherwise in its local header"}}) {
+      if (why.starts_with(head) && why.ends_with(')')) {
+        return base::fail(fmt::format(fmt::runtime(std::string(text) + "; such a package is not a presentation Hub opens."),
+                                      why.substr(head.size(), why.size() - head.size() - 1)));
+      }
     }
     return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
   }

@@ -31,6 +31,13 @@ ZipFixtureEntry entry(std::string name, std::string data = "x") {
   return e;
 }
 
+// The archive with the last `from` (a name in the central directory, which follows the local
+// headers) turned into `to`, of the same length.
+std::string renamed_in_central_directory(std::string zip, std::string_view from, std::string_view to) {
+  zip.replace(zip.rfind(from), from.size(), to);
+  return zip;
+}
+
 ZipFixtureEntry presentation_entry() { return entry("ppt/presentation.xml", fx::presentation(0)); }
 
 std::vector<std::string> names_of(const PptxPackage& p) {
@@ -83,6 +90,10 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
       // Other programs read the last of two entries of one name, this reader the first.
       {zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml", "one"), entry("ppt/slides/Slide1.xml", "two")}),
        "the package has two entries named ppt/slides/Slide1.xml; such a package is not a presentation Hub opens."},
+      {renamed_in_central_directory(zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml")}),
+                                    "slide1.xml", "slide9.xml"),
+       "the package's entry ppt/slides/slide9.xml is named otherwise in its local header; such a package is not a "
+       "presentation Hub opens."},
   };
   for (const auto& c : cases) {
     const auto package = pptx_package_open(c.bytes);
