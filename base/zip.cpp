@@ -4,13 +4,17 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "base/fs.h"
+#include "base/text.h"
 
 namespace base {
 
@@ -69,6 +73,97 @@ Status checked_count(const ArchiveState& state) {
   return {};
 }
 
+// Two entries of one part name make readers disagree: the archive library finds the first,
+// other programs take the last. Names compare as package part names do: without a leading
+// '/', ignoring ASCII case. Directory entries name no part and are left alone.
+Status checked_names(const ArchiveState& state) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  const zip_flags_t flags = state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0;
+  std::unordered_set<std::string> seen;
+  seen.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(state.archive, static_cast<zip_uint64_t>(i), flags);
+    if (!raw) continue;
+    std::string_view name(raw);
+    if (name.empty() || name.ends_with('/') || name.ends_with('\\')) continue;
+    std::string_view key = name;
+    while (key.starts_with('/')) key.remove_prefix(1);
+    if (!seen.insert(ascii_lower(key)).second) return fail(fmt::format("duplicate entry ({})", name));
+  }
+  return {};
+}
+
+// Reads `n` bytes at `offset` of the archive; false past its end or on a failed read.
+using ByteReader = std::function<bool(std::uint64_t offset, std::size_t n, std::string& out)>;
+
+std::uint16_t le16(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+std::uint32_t le32(std::string_view b, std::size_t at) { return le16(b, at) | static_cast<std::uint32_t>(le16(b, at + 2)) << 16; }
+std::uint64_t le64(std::string_view b, std::size_t at) { return le32(b, at) | static_cast<std::uint64_t>(le32(b, at + 4)) << 32; }
+
+// An entry whose local header names another file than its central directory record: the
+// archive library reads by the central directory, other programs by the local headers (or
+// refuse the archive). Only a disagreement seen is refused; a central directory this walk
+// cannot follow (prefixed data, damage the library copes with) is left to the library. One
+// pass over the central directory and one small read per entry.
+Status checked_local_names(const ArchiveState& state, std::uint64_t size, const ByteReader& read) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  if (count <= 0 || size < 22) return {};
+  // The end record: its signature in the last 64 KiB + 22 bytes.
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
+  std::string tail;
+  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return {};
+  const std::size_t eocd = tail.rfind(std::string_view("PK\x05\x06", 4));
+  if (eocd == std::string::npos || eocd + 22 > tail.size()) return {};
+  std::uint64_t cd_offset = le32(tail, eocd + 16);
+  std::uint64_t cd_size = le32(tail, eocd + 12);
+  if (cd_offset == 0xFFFFFFFFu || cd_size == 0xFFFFFFFFu || le16(tail, eocd + 10) == 0xFFFF) {
+    if (eocd < 20 || tail.compare(eocd - 20, 4, std::string_view("PK\x06\x07", 4)) != 0) return {};
+    std::string record;
+    if (!read(le64(tail, eocd - 20 + 8), 56, record) || record.compare(0, 4, std::string_view("PK\x06\x06", 4)) != 0) return {};
+    cd_size = le64(record, 40);
+    cd_offset = le64(record, 48);
+  }
+  if (cd_offset > size || cd_size > size - cd_offset) return {};
+  std::string cd;
+  if (!read(cd_offset, static_cast<std::size_t>(cd_size), cd)) return {};
+  std::size_t at = 0;
+  std::string local;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return {};
+    const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
+    if (at + 46 + name_len + extra_len + comment_len > cd.size()) return {};
+    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
+    std::uint64_t offset = le32(cd, at + 42);
+    if (offset == 0xFFFFFFFFu) {
+      // The ZIP64 field holds, in order, the sizes that are 0xFFFFFFFF here and then the offset.
+      const std::string_view extra = std::string_view(cd).substr(at + 46 + name_len, extra_len);
+      std::size_t skip = (le32(cd, at + 24) == 0xFFFFFFFFu ? 8 : 0) + (le32(cd, at + 20) == 0xFFFFFFFFu ? 8 : 0);
+      bool found = false;
+      for (std::size_t e = 0; e + 4 <= extra.size();) {
+        const std::size_t len = le16(extra, e + 2);
+        if (le16(extra, e) == 0x0001 && skip + 8 <= len && e + 4 + len <= extra.size()) {
+          offset = le64(extra, e + 4 + skip);
+          found = true;
+          break;
+        }
+        e += 4 + len;
+      }
+      if (!found) return {};
+    }
+    if (!read(offset, 30, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) return {};
+    const std::size_t local_len = le16(local, 26);
+    if (local_len != name_len || !read(offset + 30, local_len, local) || local != name) {
+      const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
+                                         state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
+      return fail(fmt::format("entry named otherwise in its local header ({})", decoded ? std::string_view(decoded) : name));
+    }
+    at += 46 + name_len + extra_len + comment_len;
+  }
+  return {};
+}
+
 // 1980-01-01 00:00:00 in MS-DOS form: the earliest time an entry can carry. Set as DOS fields
 // directly so the local time zone cannot shift it.
 constexpr zip_uint16_t kDosTime = 0;
@@ -108,6 +203,12 @@ Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, c
   state->limits = limits;
   set_budget(*state, bytes.size());
   BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
+  BASE_TRY_VOID(checked_local_names(*state, bytes.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
+    if (offset > bytes.size() || n > bytes.size() - offset) return false;
+    out.assign(reinterpret_cast<const char*>(bytes.data()) + offset, n);
+    return true;
+  }));
   return ZipArchive(std::move(state));
 }
 
@@ -129,6 +230,8 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
   }
   struct stat st {};
   const std::uint64_t size = ::fstat(opened->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  // Kept for the reads of the headers' names; the archive takes its own.
+  UniqueFd headers(::dup(opened->get()));
   zip_t* archive = zip_fdopen(opened->get(), 0, &code);
   if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
   (void)opened->release();  // the archive owns it now
@@ -137,6 +240,21 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
   state->limits = limits;
   set_budget(*state, size);
   BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
+  if (headers.get() >= 0) {
+    BASE_TRY_VOID(checked_local_names(*state, size, [&](std::uint64_t offset, std::size_t n, std::string& out) {
+      if (offset > size || n > size - offset) return false;
+      out.resize(n);
+      std::size_t done = 0;
+      while (done < n) {
+        const ssize_t got = ::pread(headers.get(), out.data() + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+      }
+      return true;
+    }));
+  }
   return ZipArchive(std::move(state));
 }
 

@@ -27,6 +27,10 @@
 // "Compression method not supported", "No password provided", ...) are passed on unchanged,
 // as "the ZIP reader's message". Texts of this module:
 //   "too many entries (<count>)"                                   open, over max_entries
+//   "duplicate entry (<name>)"                                     open, a second entry of one
+//        part name (a leading '/' and ASCII case aside; directory entries are not counted)
+//   "entry named otherwise in its local header (<name>)"           open, the central directory
+//        and an entry's local header disagree on its name
 //   "cannot open <path>: <message>"                                open_file
 //   "no entry <name>"                                              read(name)
 // and of a read that a limit ended (ZipRead::error, after "<name>: " in read()):
@@ -145,10 +149,12 @@ class ZipEntry {
 class ZipArchive {
  public:
   // Opens the archive over `bytes`, which are not copied and must outlive the archive.
-  // Errors: the ZIP reader's message; "too many entries (<count>)".
+  // Errors: the ZIP reader's message; "too many entries (<count>)"; "duplicate entry (<name>)";
+  // "entry named otherwise in its local header (<name>)".
   static Result<ZipArchive> open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits = {});
   static Result<ZipArchive> open_bytes(std::string_view bytes, const ZipLimits& limits = {});
-  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)".
+  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)";
+  // "duplicate entry (<name>)"; "entry named otherwise in its local header (<name>)".
   static Result<ZipArchive> open_file(const std::filesystem::path& path, const ZipLimits& limits = {});
 
   ZipArchive(ZipArchive&&) noexcept;

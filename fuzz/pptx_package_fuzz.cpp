@@ -2,11 +2,13 @@
 // picture reader, the relationships and tags readers, the slide-map text scan, the Word package
 // check and the chart payload decoder. The first byte chooses which one reads the rest.
 // Checks: nothing crashes or reads out of bounds; recorded byte ranges lie inside the slide text;
-// an opened package has its presentation part and keeps the limits.
+// an opened package has its presentation part, keeps the limits and holds no part name twice.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "fuzz/fuzz_target.h"
 #include "office/office_saves.h"
@@ -34,6 +36,13 @@ FUZZ_TARGET(pptx_package_fuzz) {
       if (!package) return 0;
       if (!pf::pptx_package_bytes(*package, "ppt/presentation.xml")) std::abort();
       if (package->parts.size() > pf::kMaxEntries) std::abort();
+      // No part name twice, ASCII case aside: other readers would take another of the two.
+      std::unordered_set<std::string> names;
+      for (const auto& part : package->parts) {
+        std::string name = part.name;
+        for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        if (!names.insert(std::move(name)).second) std::abort();
+      }
       (void)pf::pptx_slide_id_list(*package);
       (void)pf::pptx_scan_slides(*package);
       break;

@@ -1,5 +1,9 @@
 #include "app_setup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -39,6 +43,7 @@
 #include "google/targets/docs_routes.h"
 #include "pages/chart_drawing.h"
 #include "pptx_file/chart_list.h"
+#include "pptx_file/target/chart_render.h"
 #include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
@@ -295,6 +300,21 @@ void file_services_install() {
   api::handlers::file_services_set(std::move(s));
 }
 
+// A Hub that the MCP adapter started writes its start-up messages to a pipe the adapter reads,
+// so that a start that fails is reported with its reason. Once the Hub serves, the adapter
+// reads no more: what it logs from then on goes where a silent start's goes, and no write of
+// it can meet a pipe whose reader is gone.
+void launcher_stderr_release() {
+  const char* raw = std::getenv("HALVESTROM_STDERR_TO_LAUNCHER");
+  if (raw == nullptr || std::string_view(raw) != "1") return;
+  struct stat st {};
+  if (::fstat(STDERR_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  (void)::dup2(null, STDERR_FILENO);
+  ::close(null);
+}
+
 }  // namespace
 
 #ifdef PELNOR_DEV_TOOLS
@@ -403,9 +423,12 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   google::targets::bind_gdocs_handlers(handlers);
   dev_tools_hub_install(handlers);
   BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
+  launcher_stderr_release();
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores, and of templates it was adding.
-  runtime.spawn([app] {
+  runtime.spawn([app, &runtime] {
+    // Dry-run previews a day old, and render files a stopped Hub left.
+    (void)pptx_file::target::render_temp_sweep(runtime.clock());
     if (auto data = app::app_data_dir()) {
       base::remove_orphaned_temporaries(*data);
       base::remove_orphaned_temporaries(*data / "conversations");

@@ -363,6 +363,89 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
   }
 }
 
+// The archive with every `from` in its names (local and central headers alike) turned into
+// `to`, of the same length: a way to two entries of one name that the writer would refuse.
+std::string renamed(std::string zip, std::string_view from, std::string_view to) {
+  for (size_t at = zip.find(from); at != std::string::npos; at = zip.find(from, at + to.size())) {
+    zip.replace(at, from.size(), to);
+  }
+  return zip;
+}
+
+// Two entries of one part name are read differently by different programs (the first here,
+// the last elsewhere), so the archive is refused; names compare as part names do.
+TEST(Zip, TwoEntriesOfOnePartNameAreRefused) {
+  const struct {
+    const char* name;
+    std::string first, second;
+    std::string error;  // empty: the archive opens
+  } cases[] = {
+      {"the same name", "ppt/slides/slide1.xml", "ppt/slides/slide1.xml", "duplicate entry (ppt/slides/slide1.xml)"},
+      {"names that differ in ASCII case", "ppt/slides/slide1.xml", "PPT/Slides/Slide1.xml",
+       "duplicate entry (PPT/Slides/Slide1.xml)"},
+      {"a leading slash", "ppt/a.xml", "/ppt/a.xml", "duplicate entry (/ppt/a.xml)"},
+      {"other names", "ppt/slides/slide1.xml", "ppt/slides/slide2.xml", ""},
+      {"a folder entry twice", "ppt/slides/", "ppt/slides/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The writer refuses a name twice: the second is written under a stand-in of its length.
+    const std::string stand_in = std::string(c.second.size() - 1, 'Q') + c.second.back();
+    const std::string zip = renamed(write({{c.first, "first"}, {stand_in, "second"}}), stand_in, c.second);
+    auto archive = ZipArchive::open_bytes(zip);
+    if (c.error.empty()) {
+      ASSERT_TRUE(archive) << archive.error();
+      EXPECT_EQ(archive->entry_count(), 2u);
+    } else {
+      ASSERT_FALSE(archive);
+      EXPECT_EQ(archive.error(), c.error);
+    }
+  }
+}
+
+// An entry that its local header names otherwise is read by that name elsewhere (or refused):
+// the archive is refused, from bytes and from a file alike; an entry of a ZIP64 archive is
+// found by its ZIP64 offset.
+TEST(Zip, AnEntryNamedOtherwiseInItsLocalHeaderIsRefused) {
+  std::string zip = write({{"ppt/a.xml", "first"}, {"ppt/b.xml", "second"}});
+  EXPECT_TRUE(ZipArchive::open_bytes(zip));
+  // The central directory's name of the second entry, after both local headers.
+  const size_t central = zip.find("ppt/b.xml", central_header(zip, 1));
+  ASSERT_NE(central, std::string::npos);
+  zip.replace(central, 9, "ppt/c.xml");
+  EXPECT_EQ(ZipArchive::open_bytes(zip).error(), "entry named otherwise in its local header (ppt/c.xml)");
+  pelnor::testing::TempDir dir;
+  std::ofstream(dir.path() / "a.zip", std::ios::binary) << zip;
+  EXPECT_EQ(ZipArchive::open_file(dir.path() / "a.zip").error(), "entry named otherwise in its local header (ppt/c.xml)");
+
+  // The second entry's local header found by a ZIP64 offset: 0xFFFFFFFF in its central record
+  // and the offset in its ZIP64 extra field.
+  std::string zip64 = write({{"ppt/a.xml", "first"}, {"ppt/b.xml", "second"}});
+  const size_t record = central_header(zip64, 1);
+  const auto put = [&](size_t at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) zip64[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const auto get32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(zip64[at + i]);
+    return v;
+  };
+  ASSERT_EQ(zip64[record + 30], 0);  // no extra field yet
+  const uint32_t offset = get32(record + 42);
+  std::string extra("\x01\x00\x08\x00", 4);
+  for (int i = 0; i < 8; ++i) extra += static_cast<char>((uint64_t{offset} >> (8 * i)) & 0xFF);
+  zip64.insert(record + 46 + 9, extra);
+  put(record + 30, extra.size(), 2);
+  put(record + 42, 0xFFFFFFFFu, 4);
+  const size_t end = zip64.rfind(std::string("PK\x05\x06", 4));
+  put(end + 12, get32(end + 12) + extra.size(), 4);
+  auto opened = ZipArchive::open_bytes(zip64);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->read("ppt/b.xml").value(), "second");
+  zip64.replace(record + 46, 9, "ppt/c.xml");
+  EXPECT_EQ(ZipArchive::open_bytes(zip64).error(), "entry named otherwise in its local header (ppt/c.xml)");
+}
+
 TEST(Zip, OpensFiles) {
   pelnor::testing::TempDir dir;
   const auto path = dir.path() / "a.zip";

@@ -294,7 +294,18 @@ base::Task<std::optional<base::Result<std::uint16_t>>> wait_for_running_hub(HubC
 // Steps 6 to 8 of a start: wait for a port that answers, adopt a hand-over, or give up. A
 // launched Hub that ends while another holds this home's lock found that one running (and handed over
 // to it, or could not reach it): that one is waited for through the whole port wait.
-base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::optional<platform::ChildProcess>& child) {
+// What the exited Hub last wrote, as a sentence of the exit message; empty when it wrote nothing.
+std::string start_log_text(const HubStartLog* log) {
+  if (!log) return {};
+  const std::vector<std::string> lines = log->lines();
+  if (lines.empty()) return {};
+  std::string text = " Its last output: ";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? " / \"" : "\"") + lines[i] + "\"";
+  return text + ".";
+}
+
+base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::optional<platform::ChildProcess>& child,
+                                                     const HubStartLog* start_log) {
   base::Clock& clock = hub.clock();
   const base::SteadyTime start = clock.now();
   std::optional<std::uint16_t> seen;
@@ -340,8 +351,9 @@ base::Task<base::Result<std::uint16_t>> wait_for_hub(HubClient& hub, std::option
   for (;;) {
     if (clock.now() - exited_at >= kAdoptWait) {
       co_return base::fail("Halvestrom exited " + std::to_string(elapsed_ms(clock, start)) + "ms after launch (" +
-                           exit_status_text(*exit_code) +
-                           ") without serving the MCP bridge. Ask the user to start Halvestrom once, by running "
+                           exit_status_text(*exit_code) + ") without serving the MCP bridge." +
+                           start_log_text(start_log) +
+                           " Ask the user to start Halvestrom once, by running "
                            "`pelnor` in a terminal, then retry. " +
                            mcp_port_file_status());
     }
@@ -372,6 +384,7 @@ base::Task<base::Result<std::uint16_t>> ensure_running_locked(HubClient& hub) {
         mcp_port_file_status());
   }
   std::optional<platform::ChildProcess> child;
+  std::shared_ptr<const HubStartLog> start_log;
   const bool took_lock = mcp_launch_lock_try_acquire(hub.clock().unix_ms());
   if (took_lock) {
     if (auto path = mcp_port_file_path()) {
@@ -383,12 +396,13 @@ base::Task<base::Result<std::uint16_t>> ensure_running_locked(HubClient& hub) {
       mcp_launch_lock_release();
       co_return base::fail(launched.error() + mcp_port_file_status());
     }
-    child.emplace(std::move(*launched));
+    child.emplace(std::move(launched->child));
+    start_log = std::move(launched->start_log);
   } else {
     mcp_debug_log("another process is launching Hub — waiting for it");
   }
   const base::SteadyTime start = hub.clock().now();
-  auto outcome = co_await wait_for_hub(hub, child);
+  auto outcome = co_await wait_for_hub(hub, child, start_log.get());
   if (child) child->detach();  // the Hub runs on by itself
   if (took_lock) mcp_launch_lock_release();
   const std::string ms = std::to_string(elapsed_ms(hub.clock(), start));

@@ -60,7 +60,20 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
   limits.strict_names = true;
   limits.stop = std::move(stop);
   auto zip = base::ZipArchive::open_bytes(bytes, limits);
-  if (!zip) return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
+  if (!zip) {
+    // Two entries of one part name: this reader would take the first, other programs the last.
+    const std::string_view why = zip.error();
+    for (const auto& [head, text] : {std::pair<std::string_view, std::string_view>{
+                                         "duplicate entry (", "the package has two entries named {}"},
+                                     {"entry named otherwise in its local header (",
+                                      "the package's entry {} is named otherwise in its local header"}}) {
+      if (why.starts_with(head) && why.ends_with(')')) {
+        return base::fail(fmt::format(fmt::runtime(std::string(text) + "; such a package is not a presentation Hub opens."),
+                                      why.substr(head.size(), why.size() - head.size() - 1)));
+      }
+    }
+    return base::fail("not a PowerPoint package (.pptx files are zip archives): " + zip.error());
+  }
   const std::uint64_t count = zip->entry_count();
   if (count > kMaxEntries)
     return base::fail(

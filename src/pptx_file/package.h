@@ -72,7 +72,10 @@ struct SlideEntry {
 
 // Opens the bytes of a whole .pptx. Errors: "not a PowerPoint package (.pptx files are zip
 // archives): <why>", "the package has <n> entries; more than 20000 is not a presentation Hub
-// opens.", "unreadable zip entry: <why>", "could not read <part>: <why>" (a part that inflates
+// opens.", "the package has two entries named <name>; such a package is not a presentation Hub
+// opens." (part names compare without ASCII case), "the package's entry <name> is named
+// otherwise in its local header; such a package is not a presentation Hub opens.",
+// "unreadable zip entry: <why>", "could not read <part>: <why>" (a part that inflates
 // past the size it declares among them), "<part> unpacks to more than Hub opens (512 MB per
 // part).", "<part> unpacks to more than Hub opens (<budget> MB in all for this <size> MB
 // file).", "the package has no ppt/presentation.xml, so it is not a presentation.", and "the

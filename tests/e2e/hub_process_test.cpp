@@ -131,6 +131,37 @@ TEST_F(HubProcess, SigtermEndsTheHubWhileDeckReadsRun) {
   for (auto& r : reads) r.wait();
 }
 
+// A deck holding two entries of one slide's name reads differently in different programs:
+// inspection and update refuse it alike, naming the entry, and the file is left as it was.
+TEST_F(HubProcess, ADeckWithTwoEntriesOfOneNameIsRefusedByInspectAndUpdate) {
+  std::vector<testing::ZipFixtureEntry> entries;
+  for (auto& [name, data] : testing::zip_fixture_entries(testing::pptx_fixture({.slides = 2}))) {
+    entries.push_back({name, data});
+  }
+  entries.push_back({"ppt/slides/slide1.xml", "<p:sld/>"});
+  const fs::path deck = home_.path() / "doubled.pptx";
+  const std::string doubled = testing::zip_fixture_bytes(entries);
+  testing::write_bytes(deck, doubled);
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, eval_env(), home_.path(), logs_.path() / "err.txt");
+  ASSERT_TRUE(api) << read_bytes(logs_.path() / "err.txt");
+  const std::string path = deck.string();
+  const std::string edit = R"("slide_edits":[{"slide":1,"ops":[{"op":"set_text","shape":"title","text":"New"}]}])";
+  const std::pair<const char*, std::string> calls[] = {
+      {"/mcp/file/inspect", R"({"file_path":")" + path + R"("})"},
+      {"/mcp/file/commit", R"({"file_path":")" + path + R"(","dry_run":true,)" + edit + "}"},
+  };
+  for (const auto& [route, body] : calls) {
+    const auto answer = api->call_when_ready("POST", route, body);
+    EXPECT_GE(answer.status, 400) << route << ": " << answer.body;
+    EXPECT_NE(answer.body.find("the package has two entries named ppt/slides/slide1.xml"), std::string::npos)
+        << route << ": " << answer.body;
+  }
+  EXPECT_EQ(read_bytes(deck), doubled);
+  hub->signal(SIGTERM);
+  EXPECT_EQ(hub->wait(10s), 0);
+}
+
 // A deck with one slide that edits can add to and a large picture (stored, so its bytes take
 // their time to write).
 std::string large_deck(std::size_t picture_bytes) {
@@ -234,6 +265,25 @@ TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentF
   EXPECT_TRUE(fs::exists(writing));  // perhaps another Hub's write under way
   EXPECT_TRUE(fs::exists(unknown));
   EXPECT_EQ(read_bytes(decks / "deck.pptx"), "deck");
+  hub.signal(SIGTERM);
+  EXPECT_EQ(hub.wait(10s), 0);
+}
+
+TEST_F(HubProcess, AStartRemovesDryRunPreviewsADayOld) {
+  Env env = eval_env();
+  env["XDG_RUNTIME_DIR"] = (home_.path() / "run").string();
+  const fs::path folder = home_.path() / "run" / "pelnor";
+  fs::create_directories(folder);
+  const fs::path old = folder / "halvestrom-dry-run-0b8f2c1e.png";
+  const fs::path fresh = folder / "halvestrom-dry-run-1b8f2c1e.png";
+  for (const fs::path& p : {old, fresh}) testing::write_bytes(p, "png");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  fs::last_write_time(fresh, fs::file_time_type::clock::now() - std::chrono::hours(23));
+
+  Process hub({"--silent-boot"}, env, logs_.path());
+  ASSERT_TRUE(eventually([&] { return port_file_written(); }, 10s)) << hub.stderr_text();
+  EXPECT_TRUE(eventually([&] { return !fs::exists(old); }, 10s));
+  EXPECT_TRUE(fs::exists(fresh));  // the reply that named it may still be read
   hub.signal(SIGTERM);
   EXPECT_EQ(hub.wait(10s), 0);
 }

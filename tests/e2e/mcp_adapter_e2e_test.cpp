@@ -128,6 +128,27 @@ TEST_F(McpAdapterE2eStart, TwoCallersStartOneHub) {
   EXPECT_EQ(ensure().value(), *a);
 }
 
+// A Hub that cannot start tells the adapter why, and the adapter says it; a Hub that serves
+// lets go of the pipe it told that on, so nothing it logs later can meet a reader that is gone.
+TEST_F(McpAdapterE2eStart, AHubThatCannotStartIsReportedWithItsReason) {
+  fs::create_directories(home_.path() / "mcp-port");  // the port file cannot be written
+  auto failed = ensure();
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find(" without serving the MCP bridge. Its last output: "), std::string::npos) << failed.error();
+  EXPECT_NE(failed.error().find("failed to write mcp-port file: "), std::string::npos) << failed.error();
+
+  fs::remove(home_.path() / "mcp-port");
+  auto served = ensure();
+  ASSERT_TRUE(served) << served.error();
+  const std::vector<pid_t> hubs = hubs_of(home_.path());
+  ASSERT_EQ(hubs.size(), 1u);
+  // It lets go right after it published its port, which the adapter may have read just before.
+  const fs::path stderr_link = "/proc/" + std::to_string(hubs[0]) + "/fd/2";
+  std::error_code ec;
+  for (int i = 0; i < 50 && fs::read_symlink(stderr_link, ec) != fs::path("/dev/null"); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(fs::read_symlink(stderr_link, ec), fs::path("/dev/null"));
+}
+
 TEST_F(McpAdapterE2eStart, TwoCallersBesideABusyHubWaitForItAndStartNoOther) {
   const auto started = ensure();
   ASSERT_TRUE(started) << started.error();

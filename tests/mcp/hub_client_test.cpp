@@ -304,6 +304,27 @@ TEST_F(HubClientStart, ExitWithoutAHub) {
   EXPECT_FALSE(std::filesystem::exists(file("mcp-launch.lock")));
 }
 
+// A Hub that cannot start says why on its standard error: its last lines are in the message.
+TEST_F(HubClientStart, AHubThatCannotStartIsReportedWithItsReason) {
+  std::string noise;
+  for (int i = 0; i < 200; ++i) noise += "echo 'starting step " + std::to_string(i) + " of many' >&2\n";
+  fake_app(noise + "printf '\\n[app] failed to write mcp-port file: " + file("mcp-port").string() +
+           ": No space left on device\\n' >&2\nexit 101");
+  auto out = ensure(true);
+  ASSERT_FALSE(out);
+  const std::string& text = out.error();
+  EXPECT_NE(text.find("ms after launch (exit code: 101) without serving the MCP bridge. Its last output: \"starting "
+                      "step 196 of many\" / \"starting step 197 of many\" / \"starting step 198 of many\" / \"starting "
+                      "step 199 of many\" / \"[app] failed to write mcp-port file: " +
+                      file("mcp-port").string() +
+                      ": No space left on device\". Ask the user to start Halvestrom once, by running `pelnor` in a "
+                      "terminal, then retry. \ndiagnostics:"),
+            std::string::npos)
+      << text;
+  // A few lines only, however much the Hub wrote.
+  EXPECT_EQ(text.find("step 195 "), std::string::npos);
+}
+
 TEST_F(HubClientStart, AdoptsTheHubAHandOverPublished) {
   testing::FakeHub hub;
   fake_app("printf '%s\\n' " + std::to_string(hub.port()) + " > '" + file("mcp-port").string() + "'\nexit 0");
@@ -313,15 +334,18 @@ TEST_F(HubClientStart, AdoptsTheHubAHandOverPublished) {
 TEST_F(HubClientStart, StartedAppGetsSilentBootAndNullStreams) {
   testing::FakeHub hub;
   const auto record = file("record");
-  fake_app("{ echo \"$@\"; echo \"mode=${HALVESTROM_MCP_MODE-unset} silent=$HALVESTROM_SILENT_BOOT\"; ls -l /proc/$$/fd; } > '" +
+  fake_app("{ echo \"$@\"; echo \"mode=${HALVESTROM_MCP_MODE-unset} silent=$HALVESTROM_SILENT_BOOT "
+           "release=$HALVESTROM_STDERR_TO_LAUNCHER\"; ls -l /proc/$$/fd; } > '" +
            record.string() + "'\nprintf '%s\\n' " + std::to_string(hub.port()) + " > '" + file("mcp-port").string() + "'");
   home_.env().set("HALVESTROM_MCP_MODE", "1");
   EXPECT_EQ(ensure(true).value(), hub.port());
   const std::string seen = testing::read_bytes(record);
-  EXPECT_TRUE(seen.starts_with("--silent-boot\nmode=unset silent=1\n")) << seen;
-  // Only the standard streams (and the shell's own redirection) are open: none of ours.
+  EXPECT_TRUE(seen.starts_with("--silent-boot\nmode=unset silent=1 release=1\n")) << seen;
+  // Only the standard streams (and the shell's own redirection) are open: none of ours but
+  // the pipe on standard error that the adapter reads the start's messages from.
   EXPECT_EQ(seen.find("socket:"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("pipe:"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" 2 -> pipe:"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("pipe:"), seen.rfind("pipe:")) << seen;
 }
 
 TEST_F(HubClientStart, WaitsOutAnotherLauncher) {

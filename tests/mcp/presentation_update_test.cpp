@@ -130,17 +130,19 @@ TEST_F(PresentationUpdate, APartialWriteSaysWhatTheCommitDid) {
     std::string extra;
     std::string reply;
     std::string status;  // the one status line, which leads
+    bool error = false;  // a call that failed and wrote nothing changed nothing
   };
   const Case cases[] = {
       {"", R"({"written":true})", "status: PARTIAL, 1" + head + "the rest is written" + tail},
       {R"(,"dry_run":true)", R"({"written":true,"dry_run":true})", "status: PARTIAL, 1" + head + "dry run, nothing was written" + tail},
       {R"(,"dry_run":true)", R"({"written":true})", "status: PARTIAL, 1" + head + "dry run, nothing was written" + tail},
-      {"", R"({"written":false})", "status: PARTIAL, 1" + head + "nothing was written" + tail},
+      {"", R"({"written":false})", "status: not written (1" + head + "nothing was written; details under \"edits:\")",
+       true},
   };
   for (const Case& c : cases) {
     reply("POST", "/mcp/file/commit", c.reply);
     const ChartToolOutcome out = update("{" + kDeck + c.extra + edits);
-    ASSERT_FALSE(out.is_error) << out.text;
+    EXPECT_EQ(out.is_error, c.error) << out.text;
     EXPECT_EQ(out.text, c.status + "\nedits:\nedits[0] " + kC1 +
                             ":\n  FAILED: chart_ref must be a gslides:* ref from list_charts with presentation_url." +
                             kLeft + "\nnote: 1 edit(s) failed and were not written; fix and send only those again.");

@@ -84,7 +84,8 @@ class OpcPackage {
   mutable std::unordered_map<std::string, std::vector<Relationship>> rels_;
 };
 
-// Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)"; "the
+// Opens the bytes of a .pptx. Errors: the ZIP reader's message; "too many entries (<n>)"; "duplicate
+// entry (<name>)" (two entries of one part name, ASCII case aside); "the
 // package read was stopped". Entries that cannot be read, or that a limit ends, are skipped with
 // a warning; once the package's budget is spent, so are all that follow.
 base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const OpcBudgets& budgets = {});

@@ -28,6 +28,17 @@ TEST(OpcPackage, EntryCountLimit) {
   EXPECT_EQ(opc_open_package(bytes(over)).error(), "too many entries (50001)");
 }
 
+// Two entries of one part name: other programs read the second, so neither is taken.
+TEST(OpcPackage, TwoEntriesOfOnePartNameAreRefused) {
+  std::string archive = zip({{"ppt/presentation.xml", "<p/>"}, {"ppt/slides/slide1.xml", "<one/>"},
+                             {"ppt/slides/slideX.xml", "<two/>"}});
+  for (auto at = archive.find("slideX.xml"); at != std::string::npos; at = archive.find("slideX.xml", at)) {
+    archive.replace(at, 10, "slide1.xml");
+  }
+  EXPECT_EQ(opc_open_package(bytes(archive)).error(), "duplicate entry (ppt/slides/slide1.xml)");
+  EXPECT_EQ(opc_open_package_on_demand(bytes(archive)).error(), "duplicate entry (ppt/slides/slide1.xml)");
+}
+
 TEST(OpcPackage, OnDemandInflatesEachPartWhenFirstAskedFor) {
   const std::string archive = zip({{"ppt/a.xml", "<a/>"}, {"ppt/B.xml", "bee"}, {"ppt/dir/", ""}});
   const auto data = bytes(archive);  // the package reads from it as long as it lives
@@ -138,18 +149,22 @@ TEST(OpcPackage, NamesAndKeys) {
   base::LogCapture log;
   auto package = opc_open_package(bytes(zip({{"PPT/Slides/Slide1.xml", "1"},
                                              {"ppt/a.xml", "first"},
-                                             {"/PPT/A.xml", "second"},
+                                             {"/PPT/B.xml", "second"},
                                              {"ppt/", ""},
                                              {"ppt\\", ""},
                                              {"ppt\\media\\image1.png", "png"}})));
   ASSERT_TRUE(package);
   EXPECT_EQ(opc_part_find(*package, "/ppt/slides/slide1.xml"), "PPT/Slides/Slide1.xml");
   EXPECT_EQ(opc_part_find(*package, "ppt\\slides\\slide1.xml"), "PPT/Slides/Slide1.xml");
-  EXPECT_EQ(text_of(*package, "ppt/a.xml"), "second");
-  EXPECT_EQ(opc_part_find(*package, "ppt/a.xml"), "PPT/A.xml");
+  EXPECT_EQ(text_of(*package, "ppt/a.xml"), "first");
+  EXPECT_EQ(text_of(*package, "ppt/b.xml"), "second");
+  EXPECT_EQ(opc_part_find(*package, "ppt/b.xml"), "PPT/B.xml");
   // Directories are not stored; a stored backslash name keeps its backslashes, which
   // lookups never produce.
-  EXPECT_EQ(package->size(), 3u);
+  EXPECT_EQ(package->size(), 4u);
+  // One part under two spellings of its name is two entries of one name.
+  EXPECT_EQ(opc_open_package(bytes(zip({{"ppt/a.xml", "first"}, {"/PPT/A.xml", "second"}}))).error(),
+            "duplicate entry (/PPT/A.xml)");
   EXPECT_FALSE(opc_part_find(*package, "ppt\\media\\image1.png"));
   EXPECT_EQ(opc_part_key("/ppt/Slides/Slide1.xml"), "ppt/slides/slide1.xml");
   EXPECT_EQ(opc_part_key("ppt\\media\\image1.PNG"), "ppt/media/image1.png");

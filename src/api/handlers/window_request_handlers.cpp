@@ -180,11 +180,12 @@ base::Task<ApiResult<Json>> op(platform::AppHandle app, OpBody body) {
 // ---- /mcp/export_png and /mcp/export_svg ----
 
 // The checks of a picture's target path, in order; the canonical parent joined with the name.
-ApiResult<std::string> export_path_checked(const std::string& as_sent) {
+// The name must end in `extension` (".png", ".svg"), so the file written is the one named.
+ApiResult<std::string> export_path_checked(const std::string& as_sent, std::string_view extension = ".png") {
   const auto refuse = [&](std::string_view reason) { return api_failure(400, "file_path " + as_sent + ": " + std::string(reason)); };
   const fs::path path(as_sent);
   if (!path.is_absolute()) return refuse("must be absolute");
-  if (!base::equals_ignore_ascii_case(path.extension().string(), ".png")) return refuse("must end in .png");
+  if (!base::equals_ignore_ascii_case(path.extension().string(), extension)) return refuse("must end in " + std::string(extension));
   if (!path.has_parent_path() || !path.has_filename() || path.parent_path() == path) return refuse("has no directory");
   std::error_code ec;
   const fs::path parent = fs::canonical(path.parent_path(), ec);
@@ -295,12 +296,24 @@ base::Task<ApiResult<std::string>> target_resolve(platform::AppHandle app, std::
 }
 
 base::Task<ApiResult<Json>> export_svg(platform::AppHandle app, ExportSvgBody body) {
+  std::optional<std::string> target;
+  if (body.file_path && !body.file_path->empty()) {
+    auto checked = export_path_checked(*body.file_path, ".svg");
+    if (!checked) co_return std::unexpected(checked.error());
+    target = std::move(*checked);
+  }
   auto resolving = target_resolve(app, body.window_label);
   auto label = co_await std::move(resolving);
   if (!label) co_return std::unexpected(label.error());
-  auto exporting = chart_window_svg_export(app, *label, body.file_path);
+  auto exporting = chart_window_svg_export(app, *label, target);
   auto path = co_await std::move(exporting);
-  if (!path) co_return std::unexpected(path.error());
+  if (!path) {
+    if (auto refused = write_failure_refusal(path.error().message, target.value_or(""),
+                                             "choose a file_path in a folder you can write to")) {
+      co_return std::unexpected(*refused);
+    }
+    co_return std::unexpected(path.error());
+  }
   co_return Json{{"ok", true}, {"svg_path", std::move(*path)}};
 }
 
@@ -334,9 +347,14 @@ base::Task<ApiResult<Json>> save(platform::AppHandle app, WindowActionBody body)
     if (!made) co_return api_failure(500, made.error());
     target = base::utf8_lossy(*made);
   }
-  auto saving = chart_window_save_png(app, label, std::move(target));
+  auto saving = chart_window_save_png(app, label, target);
   auto saved = co_await std::move(saving);
-  if (!saved) co_return std::unexpected(saved.error());
+  if (!saved) {
+    if (auto refused = write_failure_refusal(saved.error().message, target, "choose a file_path in a folder you can write to")) {
+      co_return std::unexpected(*refused);
+    }
+    co_return std::unexpected(saved.error());
+  }
   co_return Json{{"ok", true}, {"png_path", std::move(*saved)}, {"status", "saved"}};
 }
 

@@ -13,6 +13,7 @@
 #include "google/targets/chart_discovery.h"
 #include "google/targets/outline.h"
 #include "pptx_file/chart_list.h"
+#include "app/hub_runtime.h"
 #include "pptx_file/target/chart_render.h"
 #include "projects/presentations_state.h"
 
@@ -41,7 +42,7 @@ std::uint64_t edit_key(const Json& row) {
 
 // A new preview file holding the PNG; its path, or nothing when it could not be written.
 std::optional<std::string> preview_file(const std::string& png) {
-  auto path = pptx_file::target::render_temp_file("halvestrom-dry-run-");
+  auto path = pptx_file::target::dry_run_preview_file(app::hub_runtime().clock());
   if (!path) return std::nullopt;
   if (!base::create_new_file(*path, png, 0600)) return std::nullopt;
   return base::path_text(*path);

@@ -80,7 +80,7 @@ std::expected<Assembled, GoogleFailure> assemble(const platform::AppHandle& app,
   Assembled out;
   const PictureUri<GoogleError> picture_uri = [&](const PlannedEdit& edit) -> GoogleResult<std::string> {
     if (dry_run) {
-      if (auto path = pptx_file::target::render_temp_file("halvestrom-dry-run-")) {
+      if (auto path = pptx_file::target::dry_run_preview_file(app::hub_runtime().clock())) {
         if (base::create_new_file(*path, edit.picture, 0600)) out.previews[edit.position] = base::path_text(*path);
       }
       return std::string(kDocsDryRunPictureUri);

@@ -77,13 +77,20 @@ std::vector<std::string> refusals_of(const Json& edits) {
   return refusals;
 }
 
+// A call whose edits failed and whose commit wrote nothing changed nothing: an error, not a
+// partial success.
+bool failed_unwritten(std::size_t failures, bool dry_run, const Json& reply) {
+  return failures > 0 && !dry_run && !is_true(member(reply, "written"));
+}
+
 // The first line of a report with failed edits; its tail says what the commit did.
 std::string partial_line(std::size_t failures, bool dry_run, const Json& reply) {
-  const char* tail = dry_run ? "dry run, nothing was written"
-                     : is_true(member(reply, "written")) ? "the rest is written"
-                                                         : "nothing was written";
-  return "status: PARTIAL, " + std::to_string(failures) + " edit(s) failed and were not applied; " + tail +
-         " (details under \"edits:\")";
+  const std::string failed = std::to_string(failures) + " edit(s) failed and were not applied; ";
+  if (failed_unwritten(failures, dry_run, reply)) {
+    return "status: not written (" + failed + "nothing was written; details under \"edits:\")";
+  }
+  const char* tail = dry_run ? "dry run, nothing was written" : "the rest is written";
+  return "status: PARTIAL, " + failed + tail + " (details under \"edits:\")";
 }
 
 // One line per entry of the commit reply's "slide_edits", each followed by its operation lines;
@@ -250,7 +257,7 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
       lines.push_back(shown ? std::string("shown: Hub presentation view") : "shown: no (" + shown.error() + ")");
     }
   }
-  co_return ChartToolOutcome{base::join(lines, "\n"), false, {}};
+  co_return ChartToolOutcome{base::join(lines, "\n"), failed_unwritten(run.failures, dry_run, *reply), {}};
 }
 
 }  // namespace pelnor::mcp::tools

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 #include "app/app_paths.h"
@@ -32,14 +33,15 @@ void remove_quietly(const fs::path& path) {
 
 }  // namespace
 
-base::Result<fs::path> render_temp_folder() {
-  fs::path folder;
+// Where the private temporary folder is, made or not.
+static base::Result<fs::path> render_temp_folder_path() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && *runtime != '\0' && fs::path(runtime).is_absolute()) {
-    folder = fs::path(runtime) / "pelnor";
-  } else {
-    folder = BASE_TRY(app::app_data_dir()) / "tmp";
-  }
+  if (runtime != nullptr && *runtime != '\0' && fs::path(runtime).is_absolute()) return fs::path(runtime) / "pelnor";
+  return BASE_TRY(app::app_data_dir()) / "tmp";
+}
+
+base::Result<fs::path> render_temp_folder() {
+  const fs::path folder = BASE_TRY(render_temp_folder_path());
   std::error_code ec;
   fs::create_directories(folder.parent_path(), ec);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -57,6 +59,43 @@ base::Result<fs::path> render_temp_folder() {
 base::Result<fs::path> render_temp_file(std::string_view prefix) {
   const fs::path folder = BASE_TRY(render_temp_folder());
   return folder / (std::string(prefix) + base::uuid_v4() + ".png");
+}
+
+std::size_t render_temp_sweep(base::Clock& clock) {
+  auto folder = render_temp_folder_path();
+  if (!folder) return 0;
+  const std::int64_t now_ms = clock.unix_ms();
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("halvestrom-")) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::int64_t modified_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    const auto kept = name.starts_with(kDryRunPreviewPrefix) ? std::chrono::milliseconds(kDryRunPreviewKept)
+                                                             : std::chrono::milliseconds(std::chrono::hours(1));
+    if (now_ms - modified_ms <= kept.count()) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+base::Result<fs::path> dry_run_preview_file(base::Clock& clock) {
+  // One sweep a minute at most: a dry run that previews many charts reads the folder once.
+  static std::mutex mutex;
+  static std::optional<std::int64_t> swept_ms;
+  bool sweep = false;
+  {
+    std::lock_guard lock(mutex);
+    const std::int64_t now_ms = clock.unix_ms();
+    if (!swept_ms || now_ms - *swept_ms >= 60'000 || now_ms < *swept_ms) {
+      swept_ms = now_ms;
+      sweep = true;
+    }
+  }
+  if (sweep) (void)render_temp_sweep(clock);
+  return render_temp_file(kDryRunPreviewPrefix);
 }
 
 base::Task<api::ApiResult<Json>> mcp_chart_op_run(platform::AppHandle app, std::string label, std::string op, Json args) {
@@ -120,7 +159,10 @@ base::Task<api::ApiResult<RenderedChart>> pptx_file_render_chart(platform::AppHa
   auto exporting = api::chart_window_png_export(app, label, chosen, chart_render_scale(scale_width), std::nullopt,
                                                 dimensions);
   auto report = co_await std::move(exporting);
-  if (!report) co_return std::unexpected(report.error());
+  if (!report) {
+    remove_quietly(*path);  // whatever a failed render left there
+    co_return std::unexpected(report.error());
+  }
   // Only the file the Hub named is read and deleted: a window reporting any other path is
   // refused rather than trusted with a read and a delete anywhere on disk.
   if (report->png_path && *report->png_path != chosen) {

@@ -3,6 +3,7 @@
 // after opening, a PNG render at the size the chart is placed at, and the layout check. The
 // pictures go to the Hub's private temporary folder (mode 0700, never the shared one: they hold
 // the whole chart data) under names the Hub picks, and only those files are read and deleted.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "base/async.h"
 #include "base/json_fwd.h"
 #include "base/result.h"
+#include "base/clock.h"
 #include "platform/shell/fwd.h"
 #include "pptx_file/chart_read.h"
 
@@ -30,6 +32,19 @@ inline constexpr std::uint64_t kWarmUpReadyMs = 30000;
 base::Result<std::filesystem::path> render_temp_folder();
 // <folder>/<prefix><uuid>.png in the private temporary folder.
 base::Result<std::filesystem::path> render_temp_file(std::string_view prefix);
+
+// A dry run's preview pictures are handed to the assistant, which may read them a while after
+// the reply: each is kept for a day, then removed by the sweep at the Hub's start or at a
+// later dry run. Every other temporary of the folder is removed when its use ends; one that a
+// stopped Hub left is removed by the sweep once it is an hour old (another Hub on this
+// machine may share the folder).
+inline constexpr std::chrono::hours kDryRunPreviewKept{24};
+inline constexpr std::string_view kDryRunPreviewPrefix = "halvestrom-dry-run-";
+// A new dry-run preview file's path; sweeps the folder first, at most once a minute.
+base::Result<std::filesystem::path> dry_run_preview_file(base::Clock& clock);
+// Removes the previews older than a day and the other temporaries older than an hour, by their
+// modification time against `clock`'s wall time. Gives how many files it removed.
+std::size_t render_temp_sweep(base::Clock& clock);
 
 // One chart operation in the window: the report's details (an empty object when it has none).
 // A report with ok false is (500, its error or "chart op failed"); delivery errors as they come.

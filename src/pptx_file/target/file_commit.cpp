@@ -288,7 +288,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     }
     entry["slide"] = picture->picture.slide_number;
     if (request.dry_run) {
-      if (auto preview = render_temp_file("halvestrom-dry-run-")) {
+      if (auto preview = dry_run_preview_file(app::hub_runtime().clock())) {
         if (base::create_new_file(*preview, record.png, 0600)) entry["preview_png"] = base::path_text(*preview);
       }
     } else {

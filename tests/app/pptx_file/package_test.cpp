@@ -31,6 +31,13 @@ ZipFixtureEntry entry(std::string name, std::string data = "x") {
   return e;
 }
 
+// The archive with the last `from` (a name in the central directory, which follows the local
+// headers) turned into `to`, of the same length.
+std::string renamed_in_central_directory(std::string zip, std::string_view from, std::string_view to) {
+  zip.replace(zip.rfind(from), from.size(), to);
+  return zip;
+}
+
 ZipFixtureEntry presentation_entry() { return entry("ppt/presentation.xml", fx::presentation(0)); }
 
 std::vector<std::string> names_of(const PptxPackage& p) {
@@ -80,6 +87,13 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
       {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: "},
       {zip_fixture_bytes({presentation_entry(), bad_crc}), "could not read ppt/slides/slide1.xml: "},
       {zip_fixture_bytes({presentation_entry(), broken}), "could not read ppt/slides/slide1.xml: "},
+      // Other programs read the last of two entries of one name, this reader the first.
+      {zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml", "one"), entry("ppt/slides/Slide1.xml", "two")}),
+       "the package has two entries named ppt/slides/Slide1.xml; such a package is not a presentation Hub opens."},
+      {renamed_in_central_directory(zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml")}),
+                                    "slide1.xml", "slide9.xml"),
+       "the package's entry ppt/slides/slide9.xml is named otherwise in its local header; such a package is not a "
+       "presentation Hub opens."},
   };
   for (const auto& c : cases) {
     const auto package = pptx_package_open(c.bytes);
@@ -94,14 +108,18 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
 }
 
 TEST(PptxPackageOpen, NamesFollowTheUtf8FlagElseCodePage437) {
-  ZipFixtureEntry utf8 = entry("ppt/caf\xc3\xa9.xml");
+  ZipFixtureEntry utf8 = entry("ppt/a/caf\xc3\xa9.xml");
   utf8.flags = 1 << 11;
-  ZipFixtureEntry cp437 = entry("ppt/caf\x82.xml");
+  ZipFixtureEntry cp437 = entry("ppt/b/caf\x82.xml");
   ZipFixtureEntry cp437_looking_utf8 = entry("ppt/x\xc3\xa9.xml");
   const auto package = pptx_package_open(zip_fixture_bytes({presentation_entry(), utf8, cp437, cp437_looking_utf8}));
   ASSERT_TRUE(package) << package.error();
-  EXPECT_EQ(names_of(*package), (std::vector<std::string>{"ppt/presentation.xml", "ppt/caf\xc3\xa9.xml",
-                                                          "ppt/caf\xc3\xa9.xml", "ppt/x\u251c\u2310.xml"}));
+  EXPECT_EQ(names_of(*package), (std::vector<std::string>{"ppt/presentation.xml", "ppt/a/caf\xc3\xa9.xml",
+                                                          "ppt/b/caf\xc3\xa9.xml", "ppt/x\u251c\u2310.xml"}));
+  // Names are compared as they decode: the same name in both encodings is one name twice.
+  cp437.name = "ppt/a/caf\x82.xml";
+  EXPECT_EQ(pptx_package_open(zip_fixture_bytes({presentation_entry(), utf8, cp437})).error(),
+            "the package has two entries named ppt/a/caf\xc3\xa9.xml; such a package is not a presentation Hub opens.");
 }
 
 TEST(PptxPackageOpen, Zip64AndWrongDeclaredSizes) {

@@ -296,6 +296,46 @@ TEST_F(ChartHandlersRequests, SvgExportAndSaveWaitForThePage) {
   EXPECT_TRUE(pending_empty());
 }
 
+// An SVG is written exactly where it was asked for, or refused as a PNG path is; a page that
+// could not write the file on a full disk or in a folder it may not write in is a refusal that
+// says so, for the SVG export and the save alike.
+TEST_F(ChartHandlersRequests, SvgPathsAndWriteFailuresAreRefusals) {
+  const auto dir = home_.home();
+  auto page = chart_page(kChart);
+  const std::pair<std::string, std::string> refused[] = {
+      {"/dev/full", "must end in .svg"},
+      {(dir / "chart.png").string(), "must end in .svg"},
+      {"chart.svg", "must be absolute"},
+      {(dir / "nowhere" / "c.svg").string(), "its directory does not exist"},
+  };
+  for (const auto& [path, reason] : refused) {
+    const Answer a = post("/mcp/export_svg", Json{{"window_label", kChart}, {"file_path", path}}.dump());
+    EXPECT_EQ(a.status, 400) << path;
+    EXPECT_EQ(a.body, "file_path " + path + ": " + reason);
+  }
+  EXPECT_TRUE(page->events_named("halvestrom:mcp-export-svg").empty());
+
+  const std::string svg = (dir / "C.SVG").string();
+  page->react(answer("halvestrom:mcp-export-svg", "report_mcp_export_result", Json{{"pngPath", svg}}));
+  EXPECT_EQ(json_of(post("/mcp/export_svg", Json{{"window_label", kChart}, {"file_path", svg}}.dump())).at("svg_path"), svg);
+  EXPECT_EQ(page->events_named("halvestrom:mcp-export-svg").at(0).payload.at("filePath"), svg);
+
+  const std::string full = "the SVG file could not be written: failed to write svg export: No space left on device";
+  page->react(answer("halvestrom:mcp-export-svg", "report_mcp_export_result", Json{{"error", full}}));
+  const Answer no_room = post("/mcp/export_svg", Json{{"window_label", kChart}, {"file_path", svg}}.dump());
+  EXPECT_EQ(no_room.status, 422);
+  EXPECT_EQ(json_of(no_room).at("refused"), svg + " cannot be written: the disk is full; nothing was written. Free some "
+                                                  "space there, or choose a file_path in a folder you can write to.");
+  page->react(answer("halvestrom:mcp-save-png", "report_mcp_export_result",
+                     Json{{"error", "failed to write png: Permission denied"}}));
+  const Answer denied = post("/mcp/save", Json{{"window_label", kChart}, {"file_path", "/root/c.png"}}.dump());
+  EXPECT_EQ(denied.status, 422);
+  EXPECT_EQ(json_of(denied).at("refused"),
+            "/root/c.png cannot be written: Hub may not write in its folder (permission denied); nothing was written. "
+            "Choose a file_path in a folder you can write to.");
+  EXPECT_TRUE(pending_empty());
+}
+
 TEST_F(ChartHandlersRequests, PagesThatNeverAnswerTimeOutAndLeaveNothingPending) {
   auto page = chart_page(kChart);
   for (const char* e : {"halvestrom:mcp-op", "halvestrom:mcp-export-png", "halvestrom:mcp-export-svg",

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/crypto.h"
+#include "base/test/fake_clock.h"
 #include "file_target_fixture.h"
 #include "office/shape_markup.h"
 #include "platform/shell/script.h"
@@ -15,6 +16,7 @@
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "templates/blank_presentation.h"
+#include "testing/zip_fixtures.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -257,6 +259,64 @@ TEST_F(FileTargetCommit, SlideEditFailures) {
   PptxPackage back = *pptx_package_open(deck_on_disk());
   EXPECT_FALSE(pptx_find_picture(back, 256, 10).has_value());
   EXPECT_TRUE(pptx_find_picture(back, 256, 4).has_value());
+}
+
+// A deck with two entries of one slide's name says different things to different programs: the
+// commit refuses it before any edit runs, and the file stays as it was.
+TEST_F(FileTargetCommit, ADeckWithTwoEntriesOfOneNameIsRefused) {
+  std::vector<testing::ZipFixtureEntry> entries;
+  for (auto& [name, data] : testing::zip_fixture_entries(deck_on_disk())) entries.push_back({name, data});
+  entries.push_back({"ppt/slides/slide1.xml", "<p:sld/>"});
+  const std::string doubled = testing::zip_fixture_bytes(entries);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << doubled;
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.slide_edits = {Json{{"slide", 1}, {"ops", {{{"op", "set_text"}, {"shape", "title"}, {"text", "New"}}}}}};
+  auto refused = commit(request);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().message.find("the package has two entries named ppt/slides/slide1.xml"), std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(deck_on_disk(), doubled);
+}
+
+// A dry run's preview stays for a day, as the assistant may read it after the reply; then the
+// next dry run's sweep removes it, with any render file a stopped Hub left an hour ago.
+TEST_F(FileTargetCommit, DryRunPreviewsGoAfterADay) {
+  const fs::path folder = *render_temp_folder();
+  // Two minutes on from the wall clock: the sweep of an earlier dry run is a minute behind.
+  const auto now = std::chrono::system_clock::now() + std::chrono::minutes(2);
+  base::FakeClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+  const auto file_now = fs::file_time_type::clock::now() + std::chrono::minutes(2);
+  const auto file_time = [&](std::chrono::system_clock::duration age) {
+    return file_now - std::chrono::duration_cast<fs::file_time_type::duration>(age);
+  };
+  const struct {
+    std::string name;
+    std::chrono::system_clock::duration age;
+    bool kept;
+  } files[] = {
+      {"halvestrom-dry-run-old.png", std::chrono::hours(25), false},
+      {"halvestrom-dry-run-fresh.png", std::chrono::hours(23), true},
+      {"halvestrom-file-left.png", std::chrono::minutes(61), false},
+      {"halvestrom-file-rendering.png", std::chrono::minutes(1), true},
+      {"someone-elses.png", std::chrono::hours(48), true},
+  };
+  for (const auto& f : files) {
+    std::ofstream(folder / f.name) << "png";
+    fs::last_write_time(folder / f.name, file_time(f.age));
+  }
+  auto preview = dry_run_preview_file(clock);
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_TRUE(preview->filename().string().starts_with("halvestrom-dry-run-"));
+  EXPECT_EQ(preview->parent_path(), folder);
+  for (const auto& f : files) EXPECT_EQ(fs::exists(folder / f.name), f.kept) << f.name;
+
+  // A day later the fresh one goes too.
+  clock.advance(std::chrono::hours(2));
+  (void)dry_run_preview_file(clock);
+  EXPECT_FALSE(fs::exists(folder / "halvestrom-dry-run-fresh.png"));
+  EXPECT_TRUE(fs::exists(folder / "someone-elses.png"));
+  fs::remove(folder / "someone-elses.png");
 }
 
 TEST_F(FileTargetCommit, TheOfficeEditorAppliesSlideEditsEachAllOrNothing) {
