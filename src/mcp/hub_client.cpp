@@ -81,6 +81,15 @@ std::string hub_body_too_large_text(std::size_t bytes) {
          "(chart_data_path) or split it over several calls";
 }
 
+std::string hub_write_failure_text(std::string_view path, std::string error) {
+  // Only the transport's failures begin so; a listener of another user is refused unasked.
+  const std::string lost = "request to " + std::string(path) + " failed: ";
+  if (!error.starts_with(lost) || error.find("is served by another user's process") != std::string::npos) return error;
+  return error +
+         "\nstatus: unknown (the request reached the Hub and its answer was lost: the Hub may have written it; "
+         "inspect the result, for a deck with inspect_presentation, before sending these edits again)";
+}
+
 namespace {
 
 base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
@@ -106,7 +115,29 @@ HubClient::HubClient(base::Runtime& runtime) : runtime_(&runtime), shared_(std::
 HubClient HubClient::for_call(CancelFlag cancel) const {
   HubClient copy = *this;
   copy.cancel_ = std::move(cancel);
+  copy.call_.reset();
   return copy;
+}
+
+HubClient HubClient::for_call(std::shared_ptr<CallCancel> call) const {
+  HubClient copy = *this;
+  copy.cancel_ = call->flag();
+  copy.call_ = std::move(call);
+  return copy;
+}
+
+bool CallCancel::cancel() {
+  std::lock_guard lock(mutex_);
+  if (writing_) return false;
+  flag_->store(true);
+  return true;
+}
+
+bool CallCancel::begin_write() {
+  std::lock_guard lock(mutex_);
+  if (flag_->load()) return false;
+  writing_ = true;
+  return true;
 }
 
 std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime) { return std::make_unique<HubClient>(runtime); }
