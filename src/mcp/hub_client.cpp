@@ -49,7 +49,7 @@ base::Task<base::Result<app::HttpResponse>> send_request(HubClient& hub, std::sh
   return hub.runtime().run_blocking([&hub, request] { return hub.http().send(*request); });
 }
 
-std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, std::string url,
+std::shared_ptr<app::HttpRequest> make_request(const std::string& method, std::string url,
                                                     const std::optional<Json>& body,
                                                     std::chrono::milliseconds timeout = kHubRequestTimeout,
                                                     HubClient::CancelFlag cancel = nullptr) {
@@ -94,11 +94,12 @@ namespace {
 
 base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
                                         std::optional<Json> body,
-                                        std::chrono::milliseconds timeout = kHubRequestTimeout) {
+                                        std::chrono::milliseconds timeout = kHubRequestTimeout, bool once = false) {
   const base::SteadyTime start = hub.clock().now();
   if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
   if (hub.cancelled()) co_return base::fail("request to " + path + " failed: " + std::string(kCallCancelledText));
   auto request = make_request(method, url_for(port, path), body, timeout, hub.cancel_flag());
+  request->send_once = once;
   // Hub would refuse it unread: said here with the cap and what to send instead.
   if (request->body && request->body->size() > kHubBodyCap) co_return base::fail(hub_body_too_large_text(request->body->size()));
   auto reply = co_await send_request(hub, std::move(request));
@@ -452,6 +453,11 @@ base::Task<base::Result<Json>> hub_post_json(HubClient& hub, std::uint16_t port,
 base::Task<base::Result<Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path, Json body,
                                                     std::chrono::milliseconds timeout) {
   co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body), timeout);
+}
+
+base::Task<base::Result<Json>> hub_post_write(HubClient& hub, std::uint16_t port, std::string path, Json body,
+                                              std::chrono::milliseconds timeout) {
+  co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body), timeout, true);
 }
 
 namespace {

@@ -116,6 +116,10 @@ base::Task<base::Result<base::json::Json>> hub_post_json(HubClient& hub, std::ui
 // The same POST with a client time-out of its own (calls that may run longer than the default).
 base::Task<base::Result<base::json::Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path,
                                                                 base::json::Json body, std::chrono::milliseconds timeout);
+// The same POST for a request that writes (a commit): sent at most once, on a connection of its
+// own; failures read with hub_write_failure_text.
+base::Task<base::Result<base::json::Json>> hub_post_write(HubClient& hub, std::uint16_t port, std::string path,
+                                                          base::json::Json body, std::chrono::milliseconds timeout);
 // The refusal of a request body larger than the Hub takes (kHubBodyCap), naming both sizes and what
 // to send instead.
 std::string hub_body_too_large_text(std::size_t bytes);

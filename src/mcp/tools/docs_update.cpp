@@ -177,7 +177,7 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
   body["dry_run"] = dry_run;
   // A cancellation that comes after this point no longer stops the call: the commit is answered.
   if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
-  auto commit = hub_post_json(hub, *port, "/mcp/gdocs/commit", std::move(body));
+  auto commit = hub_post_write(hub, *port, "/mcp/gdocs/commit", std::move(body), kHubRequestTimeout);
   base::Result<Json> reply = co_await std::move(commit);
   if (!reply) co_return tool_failure(hub_write_failure_text("/mcp/gdocs/commit", reply.error()));
 

@@ -219,8 +219,8 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   // A cancellation that comes after this point no longer stops the call: the commit is answered.
   if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
   // Showing a written file waits for the Hub's editor within the commit.
-  auto commit = hub_post_json_within(hub, *port, "/mcp/file/commit", std::move(body),
-                                     kHubRequestTimeout + editor_reply_wait("open"));
+  auto commit = hub_post_write(hub, *port, "/mcp/file/commit", std::move(body),
+                               kHubRequestTimeout + editor_reply_wait("open"));
   base::Result<Json> reply = co_await std::move(commit);
   if (!reply) co_return tool_failure(hub_write_failure_text("/mcp/file/commit", reply.error()));
 
