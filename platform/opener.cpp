@@ -1,4 +1,5 @@
 #include "platform/opener.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -27,8 +28,17 @@ base::Status XdgOpener::spawn(std::string_view argument) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // The desktop's program gets the signals the Hub ignores back at their defaults.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  add_write_signals(defaults);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
   pid_t pid = 0;
-  const int err = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return base::fail(fmt::format("failed to start {}: {}", program_, base::errno_text(err)));
   // Reap the child without making the caller wait for the desktop's program.

@@ -40,6 +40,7 @@
 #include "mcp/tools/router.h"
 #include "pages/chart_page.h"
 #include "platform/driver.h"
+#include "platform/signals.h"
 #include "platform/single_instance.h"
 #include "slide-editor/render/images/drawn_size_cache.h"
 #include "slide-editor/render/images/picture_cache.h"
@@ -168,8 +169,6 @@ int mcp_run_stdio_adapter() {
     write_stderr_line(std::string("[mcp-adapter] failed to start runtime: ") + e.what());
     return 1;
   }
-  // A host that closes its end of the pipe gives "stdout write error: ...", not a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
   mcp_install_hooks();
   dev_tools_adapter_install();
   base::Status served = runtime->block_on(mcp::mcp_stdio_serve(*runtime));
@@ -301,6 +300,10 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
 }
 
 int app_main(int argc, char** argv) {
+  // In every mode a write that meets a closed pipe or the file size limit fails with its error
+  // (a host that closed the adapter's stdout gives "stdout write error: ...", a deck write
+  // keeps the old deck), where the signal would end the process mid-write.
+  platform::ignore_write_signals();
   std::vector<std::string> args(argv, argv + argc);
   switch (choose_run_mode(args)) {
     case RunMode::Usage:

@@ -346,6 +346,10 @@ void AppHandle::run_on_main_thread(std::function<void()> task) const { core_->po
 bool AppHandle::on_main_thread() const { return core_->on_loop(); }
 
 void AppHandle::exit(int code) const { core_->request_exit(code); }
+void AppHandle::on_stop(std::function<void()> begin, std::function<bool()> idle) const {
+  std::lock_guard lock(core_->mu);
+  core_->stop_gates.push_back({std::move(begin), std::move(idle)});
+}
 void AppHandle::restart() const {
   core_->notify({"restart", "", Json::object()});
   core_->request_exit(kRestartExitCode);
@@ -355,6 +359,10 @@ bool ShellCore::pump(std::chrono::milliseconds max_wait) {
   while (!ended.load()) {
     if (const int sig = g_signal.exchange(0); sig != 0) {
       end_loop(0);
+      if (ended.load()) break;
+    }
+    if (stopping_code && stop_settled()) {
+      finish_loop(*stopping_code);
       break;
     }
     std::function<void()> task;
@@ -363,7 +371,9 @@ bool ShellCore::pump(std::chrono::milliseconds max_wait) {
       if (queue.empty()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) break;
-        qcv.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
+        // While the loop winds down it looks every few milliseconds whether it may end.
+        const auto look = stopping_code ? std::chrono::milliseconds(5) : std::chrono::milliseconds(50);
+        qcv.wait_until(lock, std::min(deadline, now + look));
         if (queue.empty()) continue;
       }
       task = std::move(queue.front());

@@ -260,6 +260,10 @@ class AppHandle {
   void exit(int code) const;
   // Ends with the restart code; App::run returns it, and restart_process() starts the program again.
   void restart() const;
+  // A part that must wind down before the loop ends: when the loop is to end (exit, a session
+  // end, SIGTERM, SIGINT, SIGHUP), `begin` runs on the loop's thread and the loop goes on until
+  // every such part is `idle`, at most kStopDrainLimit; then the Exit event fires.
+  void on_stop(std::function<void()> begin, std::function<bool()> idle) const;
 
   WeakAppHandle weak() const;
 
@@ -286,6 +290,9 @@ class WeakAppHandle {
   std::weak_ptr<ShellCore> core_;
 };
 
+// How long an ending loop waits for the parts registered with AppHandle::on_stop.
+inline constexpr std::chrono::milliseconds kStopDrainLimit{5000};
+
 // The application after building, owned by the main thread.
 class App {
  public:
@@ -297,7 +304,8 @@ class App {
   AppHandle handle() const;
   // Runs the loop on this thread until it ends; returns the exit code. At start the declared windows
   // marked `create` open, the set-up hook runs, then Ready reaches the handler. SIGTERM, SIGINT and
-  // SIGHUP end the loop as a session end. A failing set-up hook ends it at once with the error
+  // SIGHUP end the loop as a session end (the program ignores SIGPIPE and SIGXFSZ from its
+  // start, platform/signals.h). A failing set-up hook ends it at once with the error
   // "Failed to setup app: <text>".
   base::Result<int> run(RunEventHandler handler = {});
   // Tests: starts without blocking (windows, set-up hook, Ready), then `pump` runs what is queued.

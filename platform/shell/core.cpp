@@ -342,6 +342,40 @@ void ShellCore::request_exit(std::optional<int> code) {
 }
 
 void ShellCore::end_loop(int code) {
+  if (ended.load() || stopping_code) return;
+  std::vector<StopGate> gates;
+  {
+    std::lock_guard lock(mu);
+    gates = stop_gates;
+  }
+  if (!gates.empty()) {
+    stopping_code = code;
+    stop_deadline = std::chrono::steady_clock::now() + kStopDrainLimit;
+    for (const StopGate& gate : gates) {
+      if (gate.begin) gate.begin();
+    }
+    if (!stop_settled()) {
+      qcv.notify_all();  // the loop looks again soon
+      return;
+    }
+  }
+  finish_loop(code);
+}
+
+bool ShellCore::stop_settled() const {
+  if (std::chrono::steady_clock::now() >= stop_deadline) return true;
+  std::vector<StopGate> gates;
+  {
+    std::lock_guard lock(mu);
+    gates = stop_gates;
+  }
+  for (const StopGate& gate : gates) {
+    if (gate.idle && !gate.idle()) return false;
+  }
+  return true;
+}
+
+void ShellCore::finish_loop(int code) {
   if (ended.load()) return;
   RunEvent ev;
   ev.kind = RunEventKind::Exit;

@@ -169,9 +169,20 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
   void set_focus_locked(std::optional<std::string> label, std::vector<WindowEvent>& events);
   PageLoad load_page(const std::string& url) const;
 
-  // Ending the loop.
+  // Ending the loop: end_loop begins the stop of the parts registered with on_stop and the loop
+  // ends (finish_loop) once they are idle or the drain limit passed. Loop thread only.
   void request_exit(std::optional<int> code);
   void end_loop(int code);
+  void finish_loop(int code);
+  // Whether a stop under way may finish now.
+  bool stop_settled() const;
+  struct StopGate {
+    std::function<void()> begin;
+    std::function<bool()> idle;
+  };
+  std::vector<StopGate> stop_gates;        // guarded by mu
+  std::optional<int> stopping_code;        // loop thread only
+  std::chrono::steady_clock::time_point stop_deadline{};
 
   // Page commands.
   bool is_local_origin(std::string_view origin) const;

@@ -1,5 +1,6 @@
 #include "platform/shell/app.h"
 
+#include <atomic>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -173,6 +174,36 @@ TEST(Shell, SessionEndSkipsTheExitRequest) {
   EXPECT_FALSE(h.app.pump());
   EXPECT_EQ(h.app.exit_code(), 0);
   EXPECT_EQ(kinds, (std::vector<RunEventKind>{RunEventKind::Ready, RunEventKind::Exit}));
+}
+
+TEST(Shell, AnEndingLoopGoesOnUntilWhatItStopsIsIdle) {
+  for (const bool by_exit : {false, true}) {
+    SCOPED_TRACE(by_exit ? "exit" : "session end");
+    Harness h;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(h.app.start([&](AppHandle&, const RunEvent& e) {
+      if (e.kind == RunEventKind::Exit) seen.push_back("exit");
+    }));
+    std::atomic<bool> idle{false};
+    h.handle().on_stop([&] { seen.push_back("stop"); }, [&] { return idle.load(); });
+    if (by_exit) {
+      h.handle().exit(0);
+    } else {
+      ShellScript(h.handle()).end_session();
+    }
+    // Queued work still runs while the loop winds down (a request's answer may need it).
+    bool ran = false;
+    h.handle().run_on_main_thread([&] { ran = true; });
+    EXPECT_TRUE(h.app.pump(50ms));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(seen, std::vector<std::string>{"stop"});
+    ShellScript(h.handle()).end_session();  // a second ending begins nothing again
+    EXPECT_TRUE(h.app.pump(20ms));
+    idle = true;
+    EXPECT_FALSE(h.app.pump(1s));
+    EXPECT_EQ(h.app.exit_code(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"stop", "exit"}));
+  }
 }
 
 TEST(Shell, WindowsLoadPagesKeepOrderAndFocus) {

@@ -78,6 +78,8 @@ base::Status mcp_http_serve(const platform::AppHandle& app, HandlerTable handler
   BASE_TRY_VOID(browser_bridge_token_ensure(*state));
   BASE_TRY_VOID(mcp_token_ensure());
   state->mcp_port.store(port);
+  // A stop of the Hub lets the requests being handled finish and be answered first.
+  app.on_stop([router] { router->stop().begin(); }, [router] { return router->stop().idle(); });
   pptx_tls_bridge_start(app, router);
   api_serve_plain(app::hub_runtime().async(), listener.release(), std::move(router));
   return {};

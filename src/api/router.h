@@ -14,6 +14,7 @@
 #include "api/http_types.h"
 #include "api/queries.h"
 #include "api/request_records.h"
+#include "api/serve_stop.h"
 #include "base/async.h"
 #include "base/json_fwd.h"
 #include "platform/shell/app.h"
@@ -88,12 +89,16 @@ class Router {
   // only when the route reads one.
   base::Task<Reply> handle(const Request& request, BodyReader read_body) const;
 
+  // The stop that every listener serving this router keeps to.
+  ServeStop& stop() const { return *stop_; }
+
  private:
   base::Task<Reply> route(const Request& request, const BodyReader& read_body) const;
   base::Task<Reply> run_handler(const Route& route, ApiCall call) const;
 
   platform::AppHandle app_;
   HandlerTable handlers_;
+  std::shared_ptr<ServeStop> stop_ = std::make_shared<ServeStop>();
 };
 
 }  // namespace pelnor::api

@@ -281,6 +281,17 @@ class Connection {
       co_await write_bare(refused);  // what follows the head cannot be told from a next request
       co_return false;
     }
+    // Once the Hub stops, a request that has not begun is refused unhandled; one that has is
+    // answered before the Hub ends.
+    ServeStop& stop = router_.stop();
+    if (!stop.enter()) {
+      co_await write_stopping();
+      co_return false;
+    }
+    struct InFlight {
+      ServeStop& stop;
+      ~InFlight() { stop.leave(); }  // answered, handed over or given up
+    } in_flight{stop};
     Request request;
     request.method = std::string(head.method_string());
     request.target = std::string(head.target());
@@ -431,6 +442,17 @@ class Connection {
     co_return co_await write_answer(res);
   }
 
+  base::Task<void> write_stopping() {
+    http::response<http::string_body> res;
+    res.version(11);
+    res.result(http::status::service_unavailable);
+    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    res.body() = std::string(kStoppingText);
+    res.content_length(res.body().size());
+    res.keep_alive(false);
+    co_await write_answer(res);
+  }
+
   base::Task<void> write_bare(unsigned status) {
     http::response<http::string_body> res;
     res.version(11);
@@ -547,13 +569,46 @@ std::shared_ptr<const Listener> make_listener(std::shared_ptr<const Router> rout
       Listener{std::move(router), limits, std::make_shared<ConnectionPlaces>(connection_bound(limits))});
 }
 
+// A listening socket that the Hub's stop shuts from any thread: a pending accept then fails and
+// connections are refused. The socket is shut only while its acceptor still holds it.
+class ListeningFd {
+ public:
+  explicit ListeningFd(int fd) : fd_(fd) {}
+  void shut() {
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  }
+  void released() {
+    std::lock_guard lock(mutex_);
+    fd_ = -1;
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+};
+
+// Registers `acceptor`'s socket with the stop of `router`; the returned record is released
+// before the acceptor goes.
+std::shared_ptr<ListeningFd> shut_on_stop(tcp::acceptor& acceptor, const Router& router) {
+  auto fd = std::make_shared<ListeningFd>(acceptor.native_handle());
+  router.stop().add_listener([fd] { fd->shut(); });
+  return fd;
+}
+
+struct ReleaseOnExit {
+  std::shared_ptr<ListeningFd> fd;
+  ~ReleaseOnExit() { fd->released(); }
+};
+
 base::Task<void> accept_plain(tcp::acceptor acceptor, std::shared_ptr<const Listener> listener, base::Clock* clock) {
   const auto ex = acceptor.get_executor();
+  ReleaseOnExit release{shut_on_stop(acceptor, *listener->router)};
   for (;;) {
     // Each connection on a strand of its own: its deadline timer's handler and its reads and
     // writes then never run at the same time on two workers.
     auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(ex), kTuple);
-    if (ec == asio::error::operation_aborted) co_return;
+    if (ec == asio::error::operation_aborted || listener->router->stop().stopping()) co_return;
     if (ec) {
       if (!concerns_one_connection(ec)) co_await base::sleep(*clock, 1s);
       continue;
@@ -579,11 +634,12 @@ base::Task<std::optional<std::string>> api_serve_tls(int fd, std::shared_ptr<Tls
   const auto listener = make_listener(std::move(router), limits);
   const auto ex = co_await asio::this_coro::executor;
   tcp::acceptor acceptor(ex, tcp::v4(), fd);
+  ReleaseOnExit release{shut_on_stop(acceptor, *listener->router)};
   for (;;) {
     // Each connection on a strand of its own: a TLS stream cannot move to another executor, so
     // a WebSocket route hands it over on the strand its reader and writer then share.
     auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(ex), kTuple);
-    if (ec == asio::error::operation_aborted) co_return std::nullopt;
+    if (ec == asio::error::operation_aborted || listener->router->stop().stopping()) co_return std::nullopt;
     if (ec) {
       if (concerns_one_connection(ec)) continue;
       co_return ec.message();

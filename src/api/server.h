@@ -22,6 +22,9 @@
 // closes.
 // While a handler runs (its request read whole), a client that closes its side of the
 // connection or resets it counts as gone: the request's `client_gone` token is stopped.
+// Once the router's stop begins (Router::stop), the listeners take no further connection, a
+// request whose head arrives is answered 503 with kStoppingText unhandled, and the requests
+// being handled run on and are answered; the stop is idle when none is left.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

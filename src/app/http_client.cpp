@@ -184,6 +184,10 @@ base::Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   }
   if (request.timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   if (shared_) curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
+  if (request.send_once) {
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  }
 
   CURLcode code = perform(curl, request);
   if (code != CURLE_OK) {

@@ -30,6 +30,9 @@ struct HttpRequest {
   std::optional<std::uint64_t> max_body;
   // Set from any thread to abandon the request; it then fails with "the request was cancelled".
   std::shared_ptr<const std::atomic<bool>> cancel;
+  // A request that must go out at most once (a write): on a connection of its own, so that a
+  // kept connection found closed is never a reason to send it a second time.
+  bool send_once = false;
   // When the status and headers arrived but the body could not be read in full, answer them
   // with `body_error` set instead of failing the whole request.
   bool split_body_failure = false;

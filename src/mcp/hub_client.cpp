@@ -49,7 +49,7 @@ base::Task<base::Result<app::HttpResponse>> send_request(HubClient& hub, std::sh
   return hub.runtime().run_blocking([&hub, request] { return hub.http().send(*request); });
 }
 
-std::shared_ptr<const app::HttpRequest> make_request(const std::string& method, std::string url,
+std::shared_ptr<app::HttpRequest> make_request(const std::string& method, std::string url,
                                                     const std::optional<Json>& body,
                                                     std::chrono::milliseconds timeout = kHubRequestTimeout,
                                                     HubClient::CancelFlag cancel = nullptr) {
@@ -81,15 +81,25 @@ std::string hub_body_too_large_text(std::size_t bytes) {
          "(chart_data_path) or split it over several calls";
 }
 
+std::string hub_write_failure_text(std::string_view path, std::string error) {
+  // Only the transport's failures begin so; a listener of another user is refused unasked.
+  const std::string lost = "request to " + std::string(path) + " failed: ";
+  if (!error.starts_with(lost) || error.find("is served by another user's process") != std::string::npos) return error;
+  return error +
+         "\nstatus: unknown (the request reached the Hub and its answer was lost: the Hub may have written it; "
+         "inspect the result, for a deck with inspect_presentation, before sending these edits again)";
+}
+
 namespace {
 
 base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
                                         std::optional<Json> body,
-                                        std::chrono::milliseconds timeout = kHubRequestTimeout) {
+                                        std::chrono::milliseconds timeout = kHubRequestTimeout, bool once = false) {
   const base::SteadyTime start = hub.clock().now();
   if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
   if (hub.cancelled()) co_return base::fail("request to " + path + " failed: " + std::string(kCallCancelledText));
   auto request = make_request(method, url_for(port, path), body, timeout, hub.cancel_flag());
+  request->send_once = once;
   // Hub would refuse it unread: said here with the cap and what to send instead.
   if (request->body && request->body->size() > kHubBodyCap) co_return base::fail(hub_body_too_large_text(request->body->size()));
   auto reply = co_await send_request(hub, std::move(request));
@@ -106,7 +116,29 @@ HubClient::HubClient(base::Runtime& runtime) : runtime_(&runtime), shared_(std::
 HubClient HubClient::for_call(CancelFlag cancel) const {
   HubClient copy = *this;
   copy.cancel_ = std::move(cancel);
+  copy.call_.reset();
   return copy;
+}
+
+HubClient HubClient::for_call(std::shared_ptr<CallCancel> call) const {
+  HubClient copy = *this;
+  copy.cancel_ = call->flag();
+  copy.call_ = std::move(call);
+  return copy;
+}
+
+bool CallCancel::cancel() {
+  std::lock_guard lock(mutex_);
+  if (writing_) return false;
+  flag_->store(true);
+  return true;
+}
+
+bool CallCancel::begin_write() {
+  std::lock_guard lock(mutex_);
+  if (flag_->load()) return false;
+  writing_ = true;
+  return true;
 }
 
 std::unique_ptr<HubClient> hub_client_new(base::Runtime& runtime) { return std::make_unique<HubClient>(runtime); }
@@ -435,6 +467,11 @@ base::Task<base::Result<Json>> hub_post_json(HubClient& hub, std::uint16_t port,
 base::Task<base::Result<Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path, Json body,
                                                     std::chrono::milliseconds timeout) {
   co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body), timeout);
+}
+
+base::Task<base::Result<Json>> hub_post_write(HubClient& hub, std::uint16_t port, std::string path, Json body,
+                                              std::chrono::milliseconds timeout) {
+  co_return co_await hub_call(hub, port, "POST", std::move(path), std::move(body), timeout, true);
 }
 
 namespace {

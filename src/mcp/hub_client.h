@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,25 @@
 #include "mcp/listener_owner.h"
 
 namespace pelnor::mcp {
+
+// The cancellation of one call, which reaches the call only until it begins a write that the
+// Hub carries out whatever becomes of the connection (a commit): from then on the call runs to
+// its end and is answered, so that a deck is never changed without a word.
+class CallCancel {
+ public:
+  // Cancels the call: true, and its Hub requests are abandoned; false once its write began.
+  bool cancel();
+  // The write may begin: true, and cancel() no longer reaches the call; false when it was
+  // cancelled first (the write is then not sent).
+  bool begin_write();
+  // Set by cancel(): what the call's requests watch.
+  std::shared_ptr<const std::atomic<bool>> flag() const { return flag_; }
+
+ private:
+  std::mutex mutex_;
+  bool writing_ = false;
+  std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 // The context of every call from the MCP side to the Hub: one HTTP client (requests run on
 // the runtime's blocking pool) and the launch lock that lets one call at a time start the Hub.
@@ -34,6 +54,10 @@ class HubClient {
   connectors::AsyncLock& launch_lock() { return shared_->launch_lock; }
 
   HubClient for_call(CancelFlag cancel) const;
+  HubClient for_call(std::shared_ptr<CallCancel> call) const;
+  // Before a request that writes: false when the call was cancelled (send nothing then); true,
+  // and the call can no longer be cancelled, otherwise (also for a client of no call).
+  bool begin_write() const { return !call_ || call_->begin_write(); }
   // Null for a client of no call in particular.
   const CancelFlag& cancel_flag() const { return cancel_; }
   bool cancelled() const { return cancel_ && cancel_->load(); }
@@ -46,6 +70,7 @@ class HubClient {
   base::Runtime* runtime_;
   std::shared_ptr<Shared> shared_;
   CancelFlag cancel_;
+  std::shared_ptr<CallCancel> call_;
 };
 
 // The text a call's Hub steps end with once the call was cancelled (nobody reads it: the
@@ -91,9 +116,18 @@ base::Task<base::Result<base::json::Json>> hub_post_json(HubClient& hub, std::ui
 // The same POST with a client time-out of its own (calls that may run longer than the default).
 base::Task<base::Result<base::json::Json>> hub_post_json_within(HubClient& hub, std::uint16_t port, std::string path,
                                                                 base::json::Json body, std::chrono::milliseconds timeout);
+// The same POST for a request that writes (a commit): sent at most once, on a connection of its
+// own; failures read with hub_write_failure_text.
+base::Task<base::Result<base::json::Json>> hub_post_write(HubClient& hub, std::uint16_t port, std::string path,
+                                                          base::json::Json body, std::chrono::milliseconds timeout);
 // The refusal of a request body larger than the Hub takes (kHubBodyCap), naming both sizes and what
 // to send instead.
 std::string hub_body_too_large_text(std::size_t bytes);
+
+// The failure text of a request to `path` that writes (a commit): when the request went out and
+// its answer was lost (the connection closed or timed out), the Hub may have carried it out, so
+// the text says so and asks for an inspection before any retry; other failures stand as they are.
+std::string hub_write_failure_text(std::string_view path, std::string error);
 // A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...", or for a
 // refusal the Hub typed as one (kRefusalStatus with {"refused": text}) "refused: <text>". A body
 // past kHubBodyCap is never sent: its call fails with hub_body_too_large_text.

@@ -137,7 +137,7 @@ base::Task<void> read_ahead(base::Runtime& runtime, std::shared_ptr<ServeState> 
 
 // The handling of one message, run as a task of its own so that the loop can stop waiting for it.
 struct Call {
-  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<CallCancel> cancel = std::make_shared<CallCancel>();
   std::unique_ptr<HubClient> hub;
   std::optional<Json> reply;
   std::exception_ptr error;
@@ -246,15 +246,14 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
           if (call->done) break;
           seen = s->arrivals;
         }
-        if (take_cancellations(*s, id)) {
+        // A call whose write has begun runs to its end and is answered: the cancellation
+        // reaches it no more.
+        if (take_cancellations(*s, id) && call->cancel->cancel()) {
           cancelled = true;
           break;
         }
       }
-      if (cancelled) {
-        call->cancel->store(true);
-        continue;
-      }
+      if (cancelled) continue;
       if (call->error) std::rethrow_exception(call->error);
       reply = std::move(call->reply);
     }

@@ -4,8 +4,10 @@
 // on while a message is handled (up to 32 messages or 64 MiB ahead), so that a
 // "notifications/cancelled" naming the request in flight (any but "initialize") is acted on at
 // once: the request's Hub calls are abandoned, it gets no reply, and the next message is handled
-// without waiting for it to wind down. A cancellation naming a request still waiting its turn
-// takes it out unhandled; one naming an unknown or finished request does nothing.
+// without waiting for it to wind down; a request whose write to a deck has begun (its commit
+// sent) is no longer cancelled: it runs to its end and is answered. A cancellation naming a
+// request still waiting its turn takes it out unhandled; one naming an unknown or finished
+// request does nothing.
 #include "base/async.h"
 #include "base/result.h"
 #include "mcp/hub_client.h"

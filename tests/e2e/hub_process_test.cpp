@@ -1,8 +1,11 @@
 // The real executable: modes, exit codes, the port file, the control panel, the hand-over of a
-// second launch and the end on SIGTERM, also while deck reads are under way, and on SIGHUP while
-// a deck is written.
+// second launch and the end on SIGTERM, also while deck reads are under way, and on SIGTERM,
+// SIGHUP and the tray's Quit while a deck is written (the commit is answered first); SIGPIPE,
+// a closed stderr and the file size limit during a commit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,7 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "base/fs.h"
 #include "hub_process.h"
+#include "platform/child_process.h"
 #include "testing/eventually.h"
 #include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
@@ -239,6 +244,223 @@ TEST_F(HubProcess, SighupDuringADeckWriteLetsTheWriteFinishAndEndsTheHubWithZero
     if (name == "ppt/slides/slide1.xml") slide = bytes;
   }
   EXPECT_NE(slide.find("Written whole"), std::string::npos) << slide;
+}
+
+// What ends a Hub in the middle of a commit, and how it is given.
+enum class StopKind { sigterm, sighup, tray_quit };
+
+struct StopCase {
+  const char* name;
+  StopKind kind;
+};
+
+class HubStopDuringCommit : public HubProcess, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  // Evaluation mode with the trying-out session (deck writes need one), each commit's write held
+  // `hold` so that what the test does lands provably in the middle of it.
+  Env held_env(std::chrono::milliseconds hold) const {
+    Env env = eval_env();
+    env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+    env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+    env["HALVESTROM_TEST_COMMIT_HOLD_MS"] = std::to_string(hold.count());
+    return env;
+  }
+  static std::string text_box_commit(const fs::path& deck, std::string_view text) {
+    return Json{{"file_path", deck.string()},
+                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                            {"text", std::string(text)}}})}}})}}
+        .dump();
+  }
+  static std::string slide_xml(const fs::path& deck) {
+    for (const auto& [name, bytes] : testing::zip_fixture_entries(read_bytes(deck))) {
+      if (name == "ppt/slides/slide1.xml") return bytes;
+    }
+    return "";
+  }
+  static bool holding(const fs::path& err) { return read_bytes(err).find("commit: holding the write") != std::string::npos; }
+};
+
+TEST_P(HubStopDuringCommit, TheCommitIsAnsweredWrittenAndTheHubEndsWithZero) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path err = logs_.path() / "err.txt";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, held_env(1500ms), home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  std::unique_ptr<platform::ShellDriverClient> d;
+  if (GetParam().kind == StopKind::tray_quit) {
+    d = driver(home_.path() / "shell-driver.sock");
+    ASSERT_TRUE(d) << read_bytes(err);
+  }
+  auto commit = std::async(std::launch::async,
+                           [&] { return api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Written whole")); });
+  ASSERT_TRUE(eventually([&] { return holding(err); }, 30s)) << read_bytes(err);
+  switch (GetParam().kind) {
+    case StopKind::sigterm: hub->signal(SIGTERM); break;
+    case StopKind::sighup: hub->signal(SIGHUP); break;
+    case StopKind::tray_quit: ASSERT_TRUE(d->request(Json{{"op", "menu_click"}, {"id", "quit_app"}})); break;
+  }
+  // Once the stop began, a request is not carried out: refused with its reason, or not taken.
+  std::this_thread::sleep_for(200ms);
+  const e2e::HttpAnswer late = api->call("POST", "/mcp/file/commit", text_box_commit(deck, "Sent too late"));
+  EXPECT_TRUE(late.status == 0 || late.status == 503) << late.status << " " << late.body;
+
+  const e2e::HttpAnswer answer = commit.get();
+  EXPECT_EQ(answer.status, 200) << answer.body << "\n" << read_bytes(err);
+  const auto reply = base::json::parse(answer.body);
+  ASSERT_TRUE(reply && reply->is_object()) << answer.body;
+  EXPECT_EQ(reply->value("written", false), true) << answer.body;
+  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  const std::string slide = slide_xml(deck);
+  EXPECT_NE(slide.find("Written whole"), std::string::npos) << slide;
+  EXPECT_EQ(slide.find("Sent too late"), std::string::npos) << slide;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, HubStopDuringCommit,
+                         ::testing::Values(StopCase{"Sigterm", StopKind::sigterm}, StopCase{"Sighup", StopKind::sighup},
+                                           StopCase{"TrayQuit", StopKind::tray_quit}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HubWriteSignals = HubStopDuringCommit;
+
+TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  testing::write_bytes(deck, large_deck(64u << 10));
+  // The Hub's stderr is a pipe whose reader goes away (as `pelnor 2>&1 | tee hub.log` with tee ended).
+  const fs::path fifo = logs_.path() / "stderr.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  base::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader);
+  e2e::HubRun hub(held_env(800ms), fifo);
+  const auto api = e2e::wait_for_local_api(home_.path(), 15s);
+  ASSERT_TRUE(api);
+  reader.reset();
+  auto commit = std::async(std::launch::async,
+                           [&] { return api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Written whole")); });
+  std::this_thread::sleep_for(300ms);
+  hub.signal(SIGPIPE);
+  const e2e::HttpAnswer answer = commit.get();
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_TRUE(hub.running());
+  EXPECT_EQ(api->call("GET", "/mcp/port").status, 200);
+  EXPECT_NE(slide_xml(deck).find("Written whole"), std::string::npos);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  EXPECT_EQ(hub.stop(30s), 0);
+}
+
+TEST_F(HubWriteSignals, AWritePastTheFileSizeLimitFailsAndLeavesTheDeckWhole) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(8u << 20);
+  testing::write_bytes(deck, old);
+  const fs::path err = logs_.path() / "err.txt";
+  // At most 4096 blocks (2 or 4 MiB, as the shell counts them) a file: the deck's new bytes exceed it.
+  e2e::Child hub("/bin/sh", {"-c", "ulimit -f 4096 && exec \"$0\"", PELNOR_BINARY}, held_env(0ms), {.stderr_file = err});
+  const auto api = e2e::wait_for_local_api(home_.path(), 15s);
+  ASSERT_TRUE(api) << read_bytes(err);
+  const e2e::HttpAnswer answer = api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Too large"));
+  EXPECT_NE(answer.status, 200) << answer.body;
+  EXPECT_NE(answer.body.find("File too large"), std::string::npos) << answer.body;
+  EXPECT_TRUE(hub.running()) << read_bytes(err);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  EXPECT_EQ(hub.stop(30s), 0) << read_bytes(err);
+}
+
+// The adapter on pipes of the test's: messages go in one by one, replies land in a file.
+class AdapterOnPipes {
+ public:
+  AdapterOnPipes(const fs::path& home, const fs::path& out) : out_(out) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    base::UniqueFd read_end(fds[0]);
+    in_ = base::UniqueFd(fds[1]);
+    base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    std::vector<std::string> env;
+    for (auto& e : platform::current_environment()) {
+      if (!e.starts_with("HALVESTROM_")) env.push_back(std::move(e));
+    }
+    env.push_back("HALVESTROM_EVAL=1");
+    env.push_back("HALVESTROM_HOME=" + home.string());
+    env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
+    platform::SpawnOptions options;
+    options.argv = {PELNOR_BINARY, "--mcp"};
+    options.env = env;
+    options.stdin_fd = read_end.get();
+    options.stdout_fd = out_fd.get();
+    if (auto child = platform::spawn_process(options)) child_.emplace(std::move(*child));
+  }
+  bool started() const { return child_.has_value() && in_; }
+  void send(const Json& message) {
+    const std::string line = message.dump() + "\n";
+    (void)base::write_all(in_.get(), line);
+  }
+  // The reply to request `id`, once it is there within `limit`; null otherwise.
+  Json reply_to(int id, std::chrono::milliseconds limit) const {
+    Json found;
+    eventually(
+        [&] {
+          const std::string text = read_bytes(out_);
+          std::size_t at = 0;
+          while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) break;
+            auto parsed = base::json::parse(text.substr(at, end - at));
+            if (parsed && parsed->is_object() && parsed->value("id", -1) == id) found = *parsed;
+            at = end + 1;
+          }
+          return !found.is_null();
+        },
+        limit);
+    return found;
+  }
+  // Ends the input and gives the exit code.
+  int finish() {
+    in_.reset();
+    return child_ ? child_->wait() : -1;
+  }
+
+ private:
+  fs::path out_;
+  base::UniqueFd in_;
+  std::optional<platform::ChildProcess> child_;
+};
+
+TEST_F(HubWriteSignals, ACancelAfterTheCommitWentOutGetsTheCommitsAnswer) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path err = logs_.path() / "err.txt";
+  std::optional<e2e::HubRun> hub;
+  ASSERT_TRUE(e2e::start_hub(hub, held_env(1500ms), home_.path(), err)) << read_bytes(err);
+  AdapterOnPipes adapter(home_.path(), logs_.path() / "adapter-out.txt");
+  ASSERT_TRUE(adapter.started());
+  const Json edit{{"slide", 1}, {"ops", Json::array({Json{{"op", "add_text_box"}, {"text", "Stopped too late"}}})}};
+  adapter.send(Json{{"jsonrpc", "2.0"},
+                    {"id", 2},
+                    {"method", "tools/call"},
+                    {"params", Json{{"name", "update_presentation"},
+                                    {"arguments", Json{{"file_path", deck.string()}, {"edits", Json::array({edit})}}}}}});
+  ASSERT_TRUE(eventually([&] { return holding(err); }, 30s)) << read_bytes(err);
+  adapter.send(Json{{"jsonrpc", "2.0"},
+                    {"method", "notifications/cancelled"},
+                    {"params", Json{{"requestId", 2}, {"reason", "the user pressed stop"}}}});
+  adapter.send(Json{{"jsonrpc", "2.0"}, {"id", 3}, {"method", "ping"}});
+  const Json answer = adapter.reply_to(2, 30s);
+  ASSERT_FALSE(answer.is_null()) << "the cancelled call wrote the deck and said nothing: " << slide_xml(deck);
+  const std::string text = answer["result"]["content"][0].value("text", "");
+  EXPECT_NE(text.find("status: written"), std::string::npos) << answer.dump();
+  EXPECT_FALSE(adapter.reply_to(3, 10s).is_null());
+  EXPECT_NE(slide_xml(deck).find("Stopped too late"), std::string::npos);
+  EXPECT_EQ(adapter.finish(), 0);
 }
 
 TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentFiles) {

@@ -473,5 +473,26 @@ TEST_F(PresentationUpdate, WhatAFailedChartEditLeavesBehind) {
   EXPECT_EQ(files_.current(ref), chart_document("Costs"));
 }
 
+TEST_F(PresentationUpdate, ACommitWhoseAnswerWasLostMayHaveBeenWritten) {
+  const std::string args = "{" + kFile + R"(,"edits":[{"op":"add_slide"}]})";
+  // The connection closed after the commit went out: the Hub may have written the deck.
+  hub_.enqueue("POST", "/mcp/file/commit", pelnor::testing::FakeAccountService::Script{.drop = true});
+  const ChartToolOutcome lost = update(args);
+  ASSERT_TRUE(lost.is_error) << lost.text;
+  EXPECT_TRUE(lost.text.starts_with("request to /mcp/file/commit failed: ")) << lost.text;
+  EXPECT_NE(lost.text.find("\nstatus: unknown (the request reached the Hub and its answer was lost: the Hub may have "
+                           "written it; inspect the result, for a deck with inspect_presentation, before sending "
+                           "these edits again)"),
+            std::string::npos)
+      << lost.text;
+  // Sent once: a connection that closed unanswered is no reason to send the commit again.
+  EXPECT_EQ(hub_.count("/mcp/file/commit"), 1u);
+  // A Hub that answered with a failure did not write: its text stands alone.
+  hub_.enqueue("POST", "/mcp/file/commit", 500, "the deck is locked");
+  const ChartToolOutcome refused = update(args);
+  ASSERT_TRUE(refused.is_error) << refused.text;
+  EXPECT_EQ(refused.text.find("status: unknown"), std::string::npos) << refused.text;
+}
+
 }  // namespace presentation_update_test
 }  // namespace pelnor::mcp::tools::test

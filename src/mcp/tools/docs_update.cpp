@@ -175,9 +175,11 @@ base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json argum
   Json body = tool_target_gdocs_args(arguments);
   body["edits"] = std::move(rewritten);
   body["dry_run"] = dry_run;
-  auto commit = hub_post_json(hub, *port, "/mcp/gdocs/commit", std::move(body));
+  // A cancellation that comes after this point no longer stops the call: the commit is answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
+  auto commit = hub_post_write(hub, *port, "/mcp/gdocs/commit", std::move(body), kHubRequestTimeout);
   base::Result<Json> reply = co_await std::move(commit);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) co_return tool_failure(hub_write_failure_text("/mcp/gdocs/commit", reply.error()));
 
   const Json* url = member(*reply, "document_url");
   const std::string document_url = url && url->is_string() ? url->get<std::string>() : std::string();

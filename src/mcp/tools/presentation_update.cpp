@@ -223,11 +223,13 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   body["dry_run"] = dry_run;
   // "show": false asks that the written file is not shown in the Hub afterwards.
   if (const Json* show = member(arguments, "show"); show && show->is_boolean()) body["show"] = *show;
+  // A cancellation that comes after this point no longer stops the call: the commit is answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
   // Showing a written file waits for the Hub's editor within the commit.
-  auto commit = hub_post_json_within(hub, *port, "/mcp/file/commit", std::move(body),
-                                     kHubRequestTimeout + editor_reply_wait("open"));
+  auto commit = hub_post_write(hub, *port, "/mcp/file/commit", std::move(body),
+                               kHubRequestTimeout + editor_reply_wait("open"));
   base::Result<Json> reply = co_await std::move(commit);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) co_return tool_failure(hub_write_failure_text("/mcp/file/commit", reply.error()));
 
   std::vector<std::string> edit_lines;
   run.failures += slide_edit_lines(*reply, positions, edit_lines);

@@ -6,14 +6,20 @@
 #include <cerrno>
 #include <exception>
 #include <mutex>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "app/chart_ref.h"
+#include "app/app_paths.h"
 #include "app/hub_runtime.h"
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
 #include "base/json.h"
+#include "base/log.h"
 #include "documents/chart_png.h"
 #include "pptx_file/chart_list.h"
 #include "pptx_file/chart_picture.h"
@@ -29,6 +35,20 @@ namespace {
 
 using base::json::Json;
 namespace fs = std::filesystem;
+
+// Evaluation mode only: HALVESTROM_TEST_COMMIT_HOLD_MS (milliseconds, at most a minute) holds
+// each commit's write that long just before the deck is written, after one "[mcp-editor]" line,
+// so that a test stops or cancels the Hub provably in the middle of a commit.
+std::chrono::milliseconds commit_hold() {
+  if (!app::eval_home_override()) return {};
+  const char* raw = std::getenv("HALVESTROM_TEST_COMMIT_HOLD_MS");
+  if (raw == nullptr) return {};
+  const std::string_view text(raw);
+  unsigned ms = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size()) return {};
+  return std::chrono::milliseconds(std::min(ms, 60'000u));
+}
 
 std::mutex& editor_mutex() {
   static std::mutex m;
@@ -328,7 +348,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     auto archive = pptx_package_write(package);
     if (!archive) co_return api::api_failure(500, archive.error());
     written_bytes = std::move(*archive);
-    auto job = [deck_path, stamp, &bytes = written_bytes]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &bytes = written_bytes, hold = commit_hold()]() -> WriteOutcome {
+      if (hold.count() > 0) {
+        base::log("mcp-editor", "commit: holding the write for " + std::to_string(hold.count()) + " ms");
+        std::this_thread::sleep_for(hold);
+      }
       // A save made by the embedded editors after step 3 would be lost under this write.
       if (file_stamp(deck_path) != stamp) {
         return {409, base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again."};

@@ -483,5 +483,41 @@ TEST_F(ApiHostileClients, AClientThatGoesAwayStopsTheJobDoneForIt) {
   EXPECT_TRUE(result.get()) << "the job ran on after its client went away";
 }
 
+TEST_F(ApiHostileClients, AStopAnswersTheRequestsInFlightAndTakesNoOthers) {
+  auto entered = std::make_shared<std::promise<void>>();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  api::HandlerTable handlers = echo_handlers();
+  handlers["handle_mcp_file_inspect"] = [entered, released](api::ApiCall) -> base::Task<api::Reply> {
+    entered->set_value();
+    co_await app::hub_runtime().async().run_blocking([released] { released.wait(); });
+    api::Reply reply;
+    reply.body = R"({"written":true})";
+    co_return reply;
+  };
+  auto router = std::make_shared<const api::Router>(app(), std::move(handlers));
+  const std::uint16_t port = listen_with_router(router, {});
+  const std::string token = "x-halvestrom-token: " + token_ + "\r\n";
+  RawClient idle(port);  // connected, its request not yet sent
+  RawClient busy(port);
+  ASSERT_TRUE(idle.connected() && busy.connected());
+  const std::string body = R"({"file_path":"/tmp/deck.pptx"})";
+  ASSERT_TRUE(busy.send("POST /mcp/file/inspect HTTP/1.1\r\nHost: 127.0.0.1\r\n" + token +
+                        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body));
+  ASSERT_EQ(entered->get_future().wait_for(10s), std::future_status::ready);
+
+  router->stop().begin();
+  EXPECT_FALSE(router->stop().idle());
+  // No new connection is taken, and a request that arrives now is refused unhandled.
+  EXPECT_TRUE(testing::eventually([&] { return !RawClient(port).connected(); }, 5s));
+  ASSERT_TRUE(idle.send("GET /mcp/windows HTTP/1.1\r\nHost: 127.0.0.1\r\n" + token + "\r\n"));
+  EXPECT_TRUE(idle.answered_with(503));
+  // The request in flight finishes and is answered.
+  release->set_value();
+  EXPECT_TRUE(busy.answered_with(200));
+  EXPECT_TRUE(testing::eventually([&] { return router->stop().idle(); }, 5s));
+}
+
 }  // namespace
 }  // namespace pelnor::api_test
