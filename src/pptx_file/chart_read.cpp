@@ -205,6 +205,7 @@ base::Result<ChartPictureData> pptx_find_picture(const PptxPackage& package, std
 }
 
 base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package) {
+  const PptxPartIndexScope index(package);
   auto slides = BASE_TRY(pptx_slide_id_list(package));
   std::vector<SlideChartPicture> found;
   for (const auto& slide : slides) {
