@@ -51,7 +51,7 @@ std::string pptx_shape_name(const EditorXmlElement& element);
 base::Result<std::size_t> pptx_find_shape(EditedSlide& slide, const ShapeRef& ref);
 // The parts that the slides of a deck share: ppt/presentation.xml and each layout and master,
 // each looked up and parsed at most once, so that one pass over many slides reads each once
-// however many slides it describes. The package must not change meanwhile.
+// however many slides it describes. Those parts of the package must not change meanwhile.
 class DeckSharedParts {
  public:
   explicit DeckSharedParts(const PptxPackage& package) : package_(package) {}
