@@ -40,12 +40,11 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
 
   // The presentation part, layouts and masters that the slides' shapes inherit from, read once.
   DeckSharedParts shared(package);
+  std::vector<std::uint64_t> wanted = slide_numbers;
+  std::sort(wanted.begin(), wanted.end());
   Json slide_objects = Json::array();
   for (const auto& entry : slides) {
-    if (!slide_numbers.empty() &&
-        std::find(slide_numbers.begin(), slide_numbers.end(), entry.number) == slide_numbers.end()) {
-      continue;
-    }
+    if (!wanted.empty() && !std::binary_search(wanted.begin(), wanted.end(), entry.number)) continue;
     Json slide = Json::object();
     slide["slide"] = entry.number;
     slide["slide_id"] = entry.id;
