@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/crypto.h"
 #include "base/encode.h"
@@ -50,14 +53,18 @@ const Json* page_by_id(const Json& presentation, std::string_view key, const std
   return nullptr;
 }
 
-std::vector<GslidesInheritedElement> inherited_elements(const Json& presentation, const Json& slide,
-                                                        const LayoutIndexes& indexes) {
+// The elements each layout and master page gives the slides drawn on it, read once per pair.
+using InheritedByPages = std::map<std::pair<const Json*, const Json*>, std::vector<GslidesInheritedElement>>;
+
+const std::vector<GslidesInheritedElement>& inherited_elements(const Json& presentation, const Json& slide,
+                                                               const LayoutIndexes& indexes, InheritedByPages& by_pages) {
   const Json* layout = page_by_id(presentation, "layouts", json_text_at(slide, {"slideProperties", "layoutObjectId"}));
   const std::string* master_id = layout != nullptr ? json_text_at(*layout, {"layoutProperties", "masterObjectId"}) : nullptr;
   if (master_id == nullptr) master_id = json_text_at(slide, {"slideProperties", "masterObjectId"});
   const Json* master = page_by_id(presentation, "masters", master_id);
-
-  std::vector<GslidesInheritedElement> out;
+  auto [at, added] = by_pages.try_emplace({layout, master});
+  if (!added) return at->second;
+  std::vector<GslidesInheritedElement>& out = at->second;
   const std::pair<const Json*, const char*> pages[] = {{layout, "layout"}, {master, "master"}};
   for (const auto& [page, origin] : pages) {
     if (page == nullptr) continue;
@@ -146,7 +153,8 @@ void write_without_content_urls(const Json& value, std::string& out) {
   }
 }
 
-GslidesSlide read_slide(const Json& presentation, const Json& slide, std::size_t number, const LayoutIndexes& indexes) {
+GslidesSlide read_slide(const Json& presentation, const Json& slide, std::size_t number, const LayoutIndexes& indexes,
+                        InheritedByPages& inherited) {
   GslidesSlide out;
   out.object_id = base::json::text_or_empty(slide, {"objectId"});
   out.number = number;
@@ -160,7 +168,7 @@ GslidesSlide read_slide(const Json& presentation, const Json& slide, std::size_t
   out.notes = notes_text(slide);
   out.speaker_notes_object_id =
       json_optional_text(slide, {"slideProperties", "notesPage", "notesProperties", "speakerNotesObjectId"});
-  out.inherited = inherited_elements(presentation, slide, indexes);
+  out.inherited = inherited_elements(presentation, slide, indexes, inherited);
   out.signature = gslides_slide_signature(slide);
   return out;
 }
@@ -203,7 +211,8 @@ GslidesDeck gslides_parse_presentation(const Json& presentation) {
   if (const Json* slides = json_array_at(presentation, {"slides"})) {
     deck.slides.reserve(slides->size());
     std::size_t number = 0;
-    for (const Json& slide : *slides) deck.slides.push_back(read_slide(presentation, slide, ++number, indexes));
+    InheritedByPages inherited;
+    for (const Json& slide : *slides) deck.slides.push_back(read_slide(presentation, slide, ++number, indexes, inherited));
   }
   if (const Json* layouts = json_array_at(presentation, {"layouts"})) {
     deck.layouts.reserve(layouts->size());

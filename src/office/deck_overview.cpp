@@ -81,6 +81,8 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
                                              const std::vector<std::uint64_t>& slide_numbers,
                                              const slides::TextFitLookup& measured) {
+  // Every slide's parts are found by name, many times over: through an index of the names.
+  const pptx_file::PptxPartIndexScope index(package);
   const SlideSize size = pptx_slide_size(package);
   const auto layouts = pptx_list_layouts(package);
   const auto slides = BASE_TRY(pptx_file::pptx_slide_id_list(package));
@@ -93,6 +95,8 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
   const auto pictures = BASE_TRY(pptx_file::pptx_scan_slides(package, described));
   const ChartIndex charts = pptx_file::pptx_inspect_chart_infos(pictures, file_id);
 
+  // The presentation part, layouts and masters that the slides' shapes inherit from, read once.
+  DeckSharedParts shared(package);
   Json slide_objects = Json::array();
   for (const auto& entry : described) {
     Json slide = Json::object();
@@ -115,7 +119,7 @@ base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::st
     }
     std::vector<std::size_t> indices;
     for (const auto& shape : pptx_top_level_shapes(*edited)) indices.push_back(shape.index);
-    slide["shapes"] = pptx_describe_slide_shapes(pptx_collect_shape_facts(*edited, package, indices), entry.id, charts);
+    slide["shapes"] = pptx_describe_slide_shapes(pptx_collect_shape_facts(*edited, package, indices, &shared), entry.id, charts);
     if (has_notes_slide(package, entry.part)) slide["has_notes"] = true;
     slide_objects.push_back(std::move(slide));
   }

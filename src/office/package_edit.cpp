@@ -44,8 +44,12 @@ void pptx_write_xml_part(PptxPackage& package, std::string_view part, const Edit
 
 SlideSize pptx_slide_size(const PptxPackage& package) {
   const auto doc = pptx_read_xml_part(package, "ppt/presentation.xml");
-  if (!doc) return {};
-  const auto* size = doc->root.child("sldSz");
+  return pptx_slide_size_of(doc ? &*doc : nullptr);
+}
+
+SlideSize pptx_slide_size_of(const EditorXmlDocument* presentation) {
+  if (!presentation) return {};
+  const auto* size = presentation->root.child("sldSz");
   if (!size) return {};
   const auto cx = size->attr_int("cx");
   const auto cy = size->attr_int("cy");

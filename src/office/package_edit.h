@@ -29,6 +29,8 @@ base::Result<EditorXmlDocument> pptx_read_xml_part(const PptxPackage& package, s
 void pptx_write_xml_part(PptxPackage& package, std::string_view part, const EditorXmlDocument& document);
 // The presentation's sldSz, or 12192000 x 6858000 when it cannot be read.
 SlideSize pptx_slide_size(const PptxPackage& package);
+// The same from ppt/presentation.xml as read (null when it cannot be).
+SlideSize pptx_slide_size_of(const EditorXmlDocument* presentation);
 // Removes the part, its relationships part and its Override; never fails.
 void pptx_remove_part(PptxPackage& package, std::string_view part);
 // A copy under the next free numbered name, with a copy of its relationships part and an

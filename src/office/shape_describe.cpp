@@ -65,10 +65,10 @@ Json pptx_describe_layout(const LayoutEntry& layout) {
 }
 
 std::vector<ShapeFacts> pptx_collect_shape_facts(EditedSlide& slide, const PptxPackage& package,
-                                                 const std::vector<std::size_t>& indices) {
+                                                 const std::vector<std::size_t>& indices, DeckSharedParts* shared) {
   std::vector<ShapeFacts> facts;
   facts.reserve(indices.size());
-  SlideLayoutParts parts(package, slide.part);
+  SlideLayoutParts parts(package, slide.part, shared);
   for (const std::size_t index : indices) facts.push_back(pptx_shape_facts_at(slide, package, index, &parts));
   return facts;
 }

@@ -24,8 +24,10 @@ base::json::Json pptx_describe_slide_shapes(const std::vector<ShapeFacts>& shape
 base::json::Json pptx_describe_paragraphs(const std::vector<ParagraphSummary>& paragraphs,
                                           std::optional<double> default_size_pt);
 base::json::Json pptx_describe_layout(const LayoutEntry& layout);
-// The facts of the spTree children at the indices, in their order.
+// The facts of the spTree children at the indices, in their order. `shared` (of the package)
+// may be kept over the slides of one pass; without it the slide reads its own.
 std::vector<ShapeFacts> pptx_collect_shape_facts(EditedSlide& slide, const PptxPackage& package,
-                                                 const std::vector<std::size_t>& indices);
+                                                 const std::vector<std::size_t>& indices,
+                                                 DeckSharedParts* shared = nullptr);
 
 }  // namespace pelnor::office

@@ -29,6 +29,7 @@ struct OpContext {
   PptxPackage& package;
   EditedSlide& slide;
   const SlideEntry& entry;
+  SlideLayoutParts& parts;  // of the slide, for the frames and facts its shapes inherit
   SlideSize size;
   std::vector<InsertedChart>& inserted_charts;
   std::vector<ResizedPicture>& resized_pictures;
@@ -84,7 +85,7 @@ base::Result<Json> set_text(OpContext& c, const SetText& op) {
 
 base::Result<Json> move(OpContext& c, const Move& op) {
   const std::size_t index = BASE_TRY(pptx_find_shape(c.slide, op.shape));
-  const ShapeFacts facts = pptx_shape_facts_at(c.slide, c.package, index);
+  const ShapeFacts facts = pptx_shape_facts_at(c.slide, c.package, index, &c.parts);
   if (!facts.frame && !all_lengths_given(op.geometry)) {
     return base::fail("the shape has no position to start from; give x, y, width and height.");
   }
@@ -104,7 +105,7 @@ base::Result<Json> align(OpContext& c, const Align& op) {
   ShapeFrame box{0, 0, c.size.cx, c.size.cy};
   if (op.relative_to) {
     const std::size_t index = BASE_TRY(pptx_find_shape(c.slide, *op.relative_to));
-    const auto facts = pptx_shape_facts_at(c.slide, c.package, index);
+    const auto facts = pptx_shape_facts_at(c.slide, c.package, index, &c.parts);
     if (!facts.frame) return base::fail("the shape to align to has no position.");
     box = *facts.frame;
   }
@@ -113,7 +114,7 @@ base::Result<Json> align(OpContext& c, const Align& op) {
   std::vector<std::string> names;
   for (const auto& ref : op.shapes) {
     const std::size_t index = BASE_TRY(pptx_find_shape(c.slide, ref));
-    const auto facts = pptx_shape_facts_at(c.slide, c.package, index);
+    const auto facts = pptx_shape_facts_at(c.slide, c.package, index, &c.parts);
     if (!facts.frame) return base::fail(fmt::format("\"{}\" has no position.", facts.name));
     ShapeFrame frame = *facts.frame;
     if (op.horizontal) {
@@ -217,7 +218,7 @@ base::Result<Json> insert_chart(OpContext& c, const InsertChart& op) {
   std::string replaced_name;
   if (op.replace) {
     const std::size_t index = BASE_TRY(pptx_find_shape(c.slide, *op.replace));
-    const auto facts = pptx_shape_facts_at(c.slide, c.package, index);
+    const auto facts = pptx_shape_facts_at(c.slide, c.package, index, &c.parts);
     taken = facts.frame;  // its own, else the one it inherits from its layout or master
     replaced_index = index;
     replaced_name = facts.name;
@@ -249,7 +250,7 @@ base::Result<Json> insert_chart(OpContext& c, const InsertChart& op) {
 
 base::Result<Json> delete_shape(OpContext& c, const Delete& op) {
   const std::size_t index = BASE_TRY(pptx_find_shape(c.slide, op.shape));
-  const auto facts = pptx_shape_facts_at(c.slide, c.package, index);
+  const auto facts = pptx_shape_facts_at(c.slide, c.package, index, &c.parts);
   c.slide.remove_shape_at(index);
   return Json(fmt::format("deleted \"{}\" (shape {})", facts.name, facts.shape_id));
 }
@@ -286,8 +287,9 @@ base::Result<Json> rotate(OpContext& c, const Rotate& op) {
 
 base::Result<Json> pptx_apply_shape_ops(PptxPackage& package, EditedSlide& slide, const SlideEntry& entry,
                                         const ShapeOp& op, std::vector<InsertedChart>& inserted_charts,
-                                        std::vector<ResizedPicture>& resized_pictures) {
-  OpContext c{package, slide, entry, pptx_slide_size(package), inserted_charts, resized_pictures};
+                                        std::vector<ResizedPicture>& resized_pictures, DeckSharedParts* shared) {
+  SlideLayoutParts parts(package, slide.part, shared);
+  OpContext c{package, slide, entry, parts, pptx_slide_size_of(parts.presentation()), inserted_charts, resized_pictures};
   return std::visit(
       [&](const auto& o) -> base::Result<Json> {
         using T = std::decay_t<decltype(o)>;

@@ -38,7 +38,7 @@ const EditorXmlElement* shape_c_nv_pr(const EditorXmlElement& element) {
   return nv ? nv->child("cNvPr") : nullptr;
 }
 
-std::optional<std::string> layout_master(const PptxPackage& package, std::string_view layout_part) {
+std::optional<std::string> master_of_layout(const PptxPackage& package, std::string_view layout_part) {
   const auto rels = pptx_file::pptx_part_rels(package, layout_part);
   if (!rels) return std::nullopt;
   for (const auto& rel : *rels) {
@@ -230,37 +230,49 @@ base::Result<std::size_t> pptx_find_shape(EditedSlide& slide, const ShapeRef& re
       fmt::format("this slide has no top-level shape with name \"{}\"; inspect_presentation lists them.", text));
 }
 
-SlideLayoutParts::SlideLayoutParts(const PptxPackage& package, std::string_view slide_part)
-    : package_(package), slide_part_(slide_part) {}
-
-void SlideLayoutParts::find_parts() {
-  if (found_) return;
-  found_ = true;
-  layout_part_ = pptx_slide_layout(package_, slide_part_);
-  if (layout_part_) master_part_ = layout_master(package_, *layout_part_);
-}
-
-const EditorXmlDocument* SlideLayoutParts::layout() {
-  find_parts();
-  if (!std::exchange(layout_read_, true) && layout_part_) {
-    if (auto doc = pptx_read_xml_part(package_, *layout_part_)) layout_ = std::move(*doc);
-  }
-  return layout_ ? &*layout_ : nullptr;
-}
-
-const EditorXmlDocument* SlideLayoutParts::presentation() {
+const EditorXmlDocument* DeckSharedParts::presentation() {
   if (!std::exchange(presentation_read_, true)) {
     if (auto doc = pptx_read_xml_part(package_, "ppt/presentation.xml")) presentation_ = std::move(*doc);
   }
   return presentation_ ? &*presentation_ : nullptr;
 }
 
+const EditorXmlDocument* DeckSharedParts::part(const std::string& name) {
+  auto [at, added] = parts_.try_emplace(name);
+  if (added) {
+    if (auto doc = pptx_read_xml_part(package_, name)) at->second = std::move(*doc);
+  }
+  return at->second ? &*at->second : nullptr;
+}
+
+const std::optional<std::string>& DeckSharedParts::layout_master(const std::string& layout_part) {
+  auto [at, added] = masters_.try_emplace(layout_part);
+  if (added) at->second = master_of_layout(package_, layout_part);
+  return at->second;
+}
+
+SlideLayoutParts::SlideLayoutParts(const PptxPackage& package, std::string_view slide_part, DeckSharedParts* shared)
+    : shared_(shared), slide_part_(slide_part) {
+  if (!shared_) shared_ = &own_.emplace(package);
+}
+
+void SlideLayoutParts::find_parts() {
+  if (found_) return;
+  found_ = true;
+  layout_part_ = pptx_slide_layout(shared_->package(), slide_part_);
+  if (layout_part_) master_part_ = shared_->layout_master(*layout_part_);
+}
+
+const EditorXmlDocument* SlideLayoutParts::layout() {
+  find_parts();
+  return layout_part_ ? shared_->part(*layout_part_) : nullptr;
+}
+
+const EditorXmlDocument* SlideLayoutParts::presentation() { return shared_->presentation(); }
+
 const EditorXmlDocument* SlideLayoutParts::master() {
   find_parts();
-  if (!std::exchange(master_read_, true) && master_part_) {
-    if (auto doc = pptx_read_xml_part(package_, *master_part_)) master_ = std::move(*doc);
-  }
-  return master_ ? &*master_ : nullptr;
+  return master_part_ ? shared_->part(*master_part_) : nullptr;
 }
 
 ShapeFacts pptx_shape_facts(const EditedSlide& slide, const PptxPackage& package, const EditorXmlElement& element,

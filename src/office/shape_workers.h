@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json_fwd.h"
@@ -48,11 +49,37 @@ std::string pptx_shape_name(const EditorXmlElement& element);
 // then by role word. Error: "this slide has no top-level shape with <id N | name "t">;
 // inspect_presentation lists them.".
 base::Result<std::size_t> pptx_find_shape(EditedSlide& slide, const ShapeRef& ref);
+// The parts that the slides of a deck share: ppt/presentation.xml and each layout and master,
+// each looked up and parsed at most once, so that one pass over many slides reads each once
+// however many slides it describes. Those parts of the package must not change meanwhile.
+class DeckSharedParts {
+ public:
+  explicit DeckSharedParts(const PptxPackage& package) : package_(package) {}
+  DeckSharedParts(const DeckSharedParts&) = delete;
+  DeckSharedParts& operator=(const DeckSharedParts&) = delete;
+  const PptxPackage& package() const { return package_; }
+  // Null when the part cannot be read.
+  const EditorXmlDocument* presentation();
+  const EditorXmlDocument* part(const std::string& name);  // a layout or a master
+  // The master of a layout: the target of its first internal slideMaster relationship.
+  const std::optional<std::string>& layout_master(const std::string& layout_part);
+
+ private:
+  const PptxPackage& package_;
+  bool presentation_read_ = false;
+  std::optional<EditorXmlDocument> presentation_;
+  std::unordered_map<std::string, std::optional<EditorXmlDocument>> parts_;
+  std::unordered_map<std::string, std::optional<std::string>> masters_;
+};
+
 // The layout, master and presentation part of one slide, each looked up and parsed at most once, so that the
-// shapes of one pass over the slide share them. The package must not change meanwhile.
+// shapes of one pass over the slide share them; given `shared`, those of every slide of the pass are. The
+// package must not change meanwhile.
 class SlideLayoutParts {
  public:
-  SlideLayoutParts(const PptxPackage& package, std::string_view slide_part);
+  SlideLayoutParts(const PptxPackage& package, std::string_view slide_part, DeckSharedParts* shared = nullptr);
+  SlideLayoutParts(const SlideLayoutParts&) = delete;
+  SlideLayoutParts& operator=(const SlideLayoutParts&) = delete;
   // Null without a layout (or its master), or when the part cannot be read.
   const EditorXmlDocument* layout();
   const EditorXmlDocument* master();
@@ -60,11 +87,11 @@ class SlideLayoutParts {
 
  private:
   void find_parts();
-  const PptxPackage& package_;
+  std::optional<DeckSharedParts> own_;
+  DeckSharedParts* shared_;
   std::string slide_part_;
-  bool found_ = false, layout_read_ = false, master_read_ = false, presentation_read_ = false;
+  bool found_ = false;
   std::optional<std::string> layout_part_, master_part_;
-  std::optional<EditorXmlDocument> layout_, master_, presentation_;
 };
 
 // `parts` (of the slide) may be shared by the shapes of one pass; without it each call reads its own.

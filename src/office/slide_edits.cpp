@@ -47,9 +47,11 @@ base::Result<SlideEntry> find_slide(const PptxPackage& package, std::optional<st
 base::Status run_ops(EditRun& run, const SlideEntry& entry, const std::vector<ShapeOp>& ops) {
   if (ops.empty()) return {};
   EditedSlide slide = BASE_TRY(pptx_load_slide_for_edit(run.package, entry.part));
+  // Shape ops change no presentation part, layout or master: the ops of the edit share them.
+  DeckSharedParts shared(run.package);
   for (std::size_t i = 0; i < ops.size(); ++i) {
     auto message = pptx_apply_shape_ops(run.package, slide, entry, ops[i], run.outcome.inserted_charts,
-                                        run.outcome.resized_pictures);
+                                        run.outcome.resized_pictures, &shared);
     if (!message) return base::fail(fmt::format("op {} ({}): {}", i + 1, shape_op_name(ops[i]), message.error()));
     run.messages.push_back(std::move(*message));
   }
@@ -158,9 +160,16 @@ bool markup_names_rel_id(std::string_view xml, std::string_view id) {
 // a master, notes, a chart) stays.
 void drop_media_the_edits_released(PptxPackage& package, const std::vector<std::uint32_t>& touched_slide_ids,
                                    const std::map<std::string, std::size_t, std::less<>>& named_before) {
+  // Dropping relationships of slides changes no slide list: it is read once for all of them.
+  const auto slides = pptx_file::pptx_slide_id_list(package);
+  std::map<std::uint32_t, const SlideEntry*> by_id;
+  if (slides) {
+    for (const auto& slide : *slides) by_id.try_emplace(slide.id, &slide);
+  }
   for (const std::uint32_t id : touched_slide_ids) {
-    const auto entry = pptx_find_slide(package, std::nullopt, id);
-    if (!entry) continue;
+    const auto found = by_id.find(id);
+    if (found == by_id.end()) continue;
+    const SlideEntry* entry = found->second;
     const auto rels = pptx_file::pptx_part_rels(package, entry->part);
     const auto xml = pptx_file::pptx_package_text(package, entry->part);
     if (!rels || !xml) continue;
@@ -181,10 +190,33 @@ void drop_media_the_edits_released(PptxPackage& package, const std::vector<std::
 // picture at their shape id no longer showing their placeholder) are not drawn, and their
 // placeholder leaves the file once nothing names it.
 void drop_charts_taken_away(PptxPackage& package, std::vector<InsertedChart>& charts) {
+  if (charts.empty()) return;
+  // The slide list is read once, and each slide's pictures once, for all the charts.
+  const auto slides = pptx_file::pptx_slide_id_list(package);
+  std::map<std::uint32_t, const SlideEntry*> by_id;
+  if (slides) {
+    for (const auto& slide : *slides) by_id.try_emplace(slide.id, &slide);
+  }
+  std::map<std::uint32_t, std::map<std::uint32_t, std::optional<std::string>>> media_of_slide;  // by shape id
+  const auto media_at = [&](std::uint32_t slide_id, std::uint32_t shape_id) -> std::optional<std::string> {
+    const auto slide = by_id.find(slide_id);
+    if (slide == by_id.end()) return std::nullopt;
+    auto [media, added] = media_of_slide.try_emplace(slide_id);
+    if (added) {
+      const auto rels = pptx_file::pptx_part_rels(package, slide->second->part);
+      const auto text = pptx_file::pptx_package_text(package, slide->second->part);
+      const auto pictures = rels && text ? pptx_file::pptx_slide_pictures(*text) : base::fail("unreadable slide");
+      if (pictures) {
+        for (const auto& pic : *pictures)
+          media->second.try_emplace(pic.id, pptx_file::slide_chart_picture_build(*slide->second, *rels, pic).media);
+      }
+    }
+    const auto at = media->second.find(shape_id);
+    return at == media->second.end() ? std::nullopt : at->second;
+  };
   std::vector<std::string> released;
   std::erase_if(charts, [&](const InsertedChart& chart) {
-    const auto picture = pptx_file::pptx_find_picture(package, chart.slide_id, chart.shape_id);
-    if (picture && picture->picture.media == chart.placeholder) return false;
+    if (media_at(chart.slide_id, chart.shape_id) == chart.placeholder) return false;
     released.push_back(chart.placeholder);
     return true;
   });

@@ -172,6 +172,7 @@ Json slide_map_entries(const pf::PptxPackage& package, const std::vector<pf::Sli
 
 base::Result<Json> slide_map_read(std::string_view bytes, std::string_view title) {
   auto package = BASE_TRY(pf::pptx_package_open(bytes));
+  const pf::PptxPartIndexScope index(package);  // each slide's parts are found by name
   auto slides = BASE_TRY(pf::pptx_slide_id_list(package));
   return Json{{"title", std::string(title)}, {"slides", slide_map_entries(package, slides)}};
 }

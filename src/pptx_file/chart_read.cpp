@@ -205,11 +205,13 @@ base::Result<ChartPictureData> pptx_find_picture(const PptxPackage& package, std
 }
 
 base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package) {
+  const PptxPartIndexScope index(package);
   return pptx_scan_slides(package, BASE_TRY(pptx_slide_id_list(package)));
 }
 
 base::Result<std::vector<ChartPictureData>> pptx_scan_slides(const PptxPackage& package,
                                                              const std::vector<SlideEntry>& slides) {
+  const PptxPartIndexScope index(package);
   std::vector<SlideChartPicture> found;
   for (const auto& slide : slides) {
     auto rels = BASE_TRY(pptx_part_rels(package, slide.part));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/fs.h"
@@ -44,13 +45,40 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
   }
 }
 
+thread_local const PptxPartIndexScope* t_part_index = nullptr;
+
 const PptxPart* find_part(const PptxPackage& package, std::string_view name) {
+  if (t_part_index && &t_part_index->package() == &package) return t_part_index->find(name);
   for (const auto& part : package.parts)
     if (part.name == name) return &part;
   return nullptr;
 }
 
 }  // namespace
+
+PptxPartIndexScope::PptxPartIndexScope(const PptxPackage& package)
+    : package_(package), outer_(t_part_index), used_(this) {
+  for (const auto* outer = outer_; outer; outer = outer->outer_) {
+    if (&outer->package_ == &package) {
+      used_ = outer->used_;
+      break;
+    }
+  }
+  if (used_ == this) {
+    by_name_.reserve(package.parts.size());
+    for (std::size_t i = 0; i < package.parts.size(); ++i) by_name_.try_emplace(package.parts[i].name, i);
+  }
+  t_part_index = this;
+}
+
+PptxPartIndexScope::~PptxPartIndexScope() { t_part_index = outer_; }
+
+const PptxPart* PptxPartIndexScope::find(std::string_view name) const {
+  if (used_ != this) return used_->find(name);
+  const auto at = by_name_.find(name);
+  if (at == by_name_.end()) return nullptr;
+  return &package_.parts[at->second];
+}
 
 base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop) {
   base::ZipLimits limits;
@@ -227,6 +255,12 @@ base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& pack
   if (!rels) return std::unexpected(std::move(rels.error()));
   auto text = pptx_package_text(package, kPresentation);
   if (!text) return std::unexpected(std::move(text.error()));
+  // Each id's first internal relationship, looked up once per slide of the list.
+  std::unordered_map<std::string_view, const EditorRelationship*> by_id;
+  by_id.reserve(rels->size());
+  for (const auto& r : *rels) {
+    if (!r.external) by_id.try_emplace(r.id, &r);
+  }
   std::vector<SlideEntry> slides;
   XmlEventReader reader(*text, package_xml_options());
   for (;;) {
@@ -240,9 +274,9 @@ base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& pack
     const auto id = id_text ? parse_u32(*id_text) : std::nullopt;
     const auto rid = xml_event_attribute_suffix(token, ":id");
     if (!id || !rid) continue;
-    const auto rel = std::ranges::find_if(*rels, [&](const EditorRelationship& r) { return r.id == *rid && !r.external; });
-    if (rel == rels->end()) continue;
-    slides.push_back({rel->target, slides.size() + 1, *id});
+    const auto rel = by_id.find(*rid);
+    if (rel == by_id.end()) continue;
+    slides.push_back({rel->second->target, slides.size() + 1, *id});
   }
   return slides;
 }

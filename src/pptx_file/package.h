@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,28 @@ struct SlideEntry {
 // package read was stopped" once `stop` is requested (checked before each part and in each
 // part's read). A part may pack at any ratio: the two limits bound what a deck can cost.
 base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop = {});
+
+// While one lives on a thread, the lookups by name of that thread's readers below (text, bytes,
+// relationships, slide list) find the parts of `package` through an index of its part names,
+// made once, where they walk the part list: for a pass that reads many parts of one package.
+// The package must not change while it lives. One made while another for the same package
+// lives on the thread uses that one's index.
+class PptxPartIndexScope {
+ public:
+  explicit PptxPartIndexScope(const PptxPackage& package);
+  ~PptxPartIndexScope();
+  PptxPartIndexScope(const PptxPartIndexScope&) = delete;
+  PptxPartIndexScope& operator=(const PptxPartIndexScope&) = delete;
+  // The first part named exactly `name`; null when none. Only for the scope's own package.
+  const PptxPart* find(std::string_view name) const;
+  const PptxPackage& package() const { return package_; }
+
+ private:
+  const PptxPackage& package_;
+  const PptxPartIndexScope* outer_;
+  const PptxPartIndexScope* used_;  // this one, or the outer one of the same package
+  std::unordered_map<std::string_view, std::size_t> by_name_;
+};
 
 // The first part named exactly `name`, as UTF-8 text. Errors: "the package has no <name>",
 // "<name> is not UTF-8".

@@ -111,9 +111,11 @@ std::string joined_text(const GslidesElement& element) {
 Json gslides_deck_outline(const GslidesDeck& deck, const std::vector<std::size_t>& slide_numbers,
                           const std::map<std::string, ImageChartResult>& charts) {
   const Json size = deck::gslides_page_size_px_json(deck);
+  std::vector<std::size_t> wanted = slide_numbers;
+  std::ranges::sort(wanted);
   Json slides = Json::array();
   for (const GslidesSlide& slide : deck.slides) {
-    if (!slide_numbers.empty() && std::ranges::find(slide_numbers, slide.number) == slide_numbers.end()) continue;
+    if (!wanted.empty() && !std::ranges::binary_search(wanted, slide.number)) continue;
     slides.push_back(slide_outline(deck, slide, charts));
   }
   slides::slide_shapes_report(slides, size);

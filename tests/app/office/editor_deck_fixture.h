@@ -56,6 +56,7 @@ struct DeckSpec {
   std::vector<std::vector<Layout>> masters = {{{"Title Slide", "title", ""}, {"Title and Content", "obj", ""}}};
   std::string presentation_extra;  // markup after sldIdLst (sldSz, custShowLst, extLst ...)
   bool master_order_reversed = false;
+  std::string slide_tree;  // the shapes of every slide; empty gives each one shape named after it
 };
 
 inline DeckSpec spec(std::size_t slides, std::string presentation_extra = "") {
@@ -115,10 +116,12 @@ inline Parts deck(const DeckSpec& spec, Parts extra = {}) {
   }
   for (std::size_t i = 0; i < spec.slides; ++i) {
     const std::string name = fmt::format("ppt/slides/slide{}.xml", i + 1);
-    parts.emplace_back(name, pptx_fixture::slide(fmt::format(
-                                 "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Slide {}\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
-                                 "<p:spPr/></p:sp>",
-                                 i + 1)));
+    parts.emplace_back(name, pptx_fixture::slide(
+                                 !spec.slide_tree.empty()
+                                     ? spec.slide_tree
+                                     : fmt::format("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Slide {}\"/><p:cNvSpPr/><p:nvPr/>"
+                                                   "</p:nvSpPr><p:spPr/></p:sp>",
+                                                   i + 1)));
     parts.emplace_back(fmt::format("ppt/slides/_rels/slide{}.xml.rels", i + 1),
                        rels(rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml")));
   }

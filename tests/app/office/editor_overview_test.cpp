@@ -3,6 +3,8 @@
 // text measured as the slide renderer lays it out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <span>
 
 #include <fmt/format.h>
@@ -317,6 +319,63 @@ TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
   EXPECT_TRUE(thinned[0].starts_with("shape 4 (Regions): only every ")) << thinned[0];
   EXPECT_NE(thinned[0].find(" category label is drawn for want of room ("), std::string::npos) << thinned[0];
   EXPECT_TRUE(thinned[0].ends_with(" of 80).")) << thinned[0];
+}
+
+TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
+  // One slide of a title and a body that take their frames and sizes from the layout, the master
+  // and the deck's text style, repeated: the parts the slides share must be read once per call,
+  // not once per slide. Each timed sample inspects as many slides as the large deck holds (the
+  // small deck of 100 that many times over) and each size's time is the best of two samples, so
+  // that a loaded machine slows both alike. (A sanitizer build, about forty times slower, takes a
+  // large deck of 1,000 slides, where one slide's reads of the shared parts still cost it four
+  // times as much as in the small deck.)
+  const auto body = [](std::string_view text) {
+    return fmt::format("<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>{}</a:t></a:r></a:p></p:txBody>", text);
+  };
+  const auto deck_of = [&](std::size_t slides) {
+    auto spec = editor_fixture::spec(
+        slides, "<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"1600\"/></a:lvl1pPr></p:defaultTextStyle>");
+    spec.masters = {{{"Title and Content", "obj",
+                      placeholder(2, "Title 1", "title", "", xfrm(457200, 274638, 8229600, 1143000)) +
+                          placeholder(3, "Content 2", "", "1", xfrm(457200, 1600200, 8229600, 4525963))}}};
+    spec.slide_tree = placeholder(2, "Title", "title", "", "", body("A title"));
+    const std::string master = fmt::format(
+        "{}<p:sldMaster {}><p:cSld><p:spTree>{}</p:spTree></p:cSld><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483701\" "
+        "r:id=\"rId1\"/></p:sldLayoutIdLst><p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz=\"4400\"/></a:lvl1pPr>"
+        "</p:titleStyle><p:bodyStyle><a:lvl1pPr><a:defRPr sz=\"3200\"/></a:lvl1pPr></p:bodyStyle></p:txStyles></p:sldMaster>",
+        editor_fixture::kDecl, editor_fixture::kNs, placeholder(2, "Title Placeholder", "title", "") +
+                                                        placeholder(3, "Text Placeholder", "body", "1"));
+    return package_of(editor_fixture::deck(spec, {{"ppt/slideMasters/slideMaster1.xml", master}}));
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::size_t kSampleSlides = 1000;
+#else
+  constexpr std::size_t kSampleSlides = 2000;
+#endif
+  const auto seconds_per_slide = [&](std::size_t slides) {
+    const auto package = deck_of(slides);
+    double best = 1e9;
+    for (int sample = 0; sample < 2; ++sample) {
+      const auto start = std::chrono::steady_clock::now();
+      for (std::size_t done = 0; done < kSampleSlides; done += slides) {
+        const auto answer = pptx_inspect_presentation(package, "f1", {});
+        if (!answer) {
+          ADD_FAILURE() << answer.error();
+          return 1.0;
+        }
+        if (sample > 0 || done > 0) continue;
+        const Json& last = (*answer)["slides"].back();
+        EXPECT_EQ(last["slide"], slides);
+        EXPECT_EQ(last["shapes"][0]["paragraphs"][0]["size_pt"], 44.0) << last;
+        EXPECT_EQ(last["shapes"][0]["frame_px"]["y"], 28.8) << last;
+      }
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best / static_cast<double>(kSampleSlides);
+  };
+  const double small = seconds_per_slide(100), large = seconds_per_slide(kSampleSlides);
+  EXPECT_LT(large, 1.5 * small) << fmt::format("{:.1f} µs a slide of 100, {:.1f} µs a slide of {}", small * 1e6,
+                                               large * 1e6, kSampleSlides);
 }
 
 }  // namespace

@@ -286,6 +286,21 @@ TEST(PptxPackageParts, LookupsAreExactAndFirstMatchAndPutReplacesOrAppends) {
   EXPECT_EQ(p.parts[2].view(), "second");
   EXPECT_EQ(fx::part_text(snapshot, "a.xml"), "first");
   EXPECT_EQ(snapshot.parts[0].bytes, p.parts[0].bytes);
+
+  // Through an index of the names, the same answers; other packages are still walked.
+  const PptxPartIndexScope index(p);
+  const PptxPartIndexScope again(p);  // takes the outer one's index
+  EXPECT_EQ(pptx_package_text(p, "a.xml").value(), "third");
+  EXPECT_EQ(pptx_package_text(p, "A.xml").error(), "the package has no A.xml");
+  EXPECT_EQ(pptx_package_text(p, "bad.xml").error(), "bad.xml is not UTF-8");
+  EXPECT_EQ(pptx_package_bytes(p, "missing"), std::nullopt);
+  EXPECT_EQ(fx::part_text(snapshot, "a.xml"), "first");
+  {
+    const PptxPartIndexScope inner(snapshot);
+    EXPECT_EQ(fx::part_text(snapshot, "a.xml"), "first");
+    EXPECT_EQ(fx::part_text(p, "new.xml"), "fresh");
+  }
+  EXPECT_EQ(fx::part_text(p, "new.xml"), "fresh");
 }
 
 TEST(PptxPackageWrite, OrderMethodsDatesAndModesAsZipinfoReadsThem) {
