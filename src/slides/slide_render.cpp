@@ -94,6 +94,8 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   revision->summary.id = id;
   {
     const pptx_file::PptxPackage package = BASE_TRY(pptx_file::pptx_package_open(bytes));
+    // Each slide's signature looks up its own parts by name: through an index, not a walk of every part.
+    const pptx_file::PptxPartIndexScope index(package);
     const auto listed = BASE_TRY(pptx_file::pptx_slide_id_list(package));
     revision->summary.slides.reserve(listed.size());
     for (const auto& slide : listed) revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part)});
