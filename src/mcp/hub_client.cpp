@@ -85,6 +85,11 @@ std::string hub_write_failure_text(std::string_view path, std::string error) {
   // Only the transport's failures begin so; a listener of another user is refused unasked.
   const std::string lost = "request to " + std::string(path) + " failed: ";
   if (!error.starts_with(lost) || error.find("is served by another user's process") != std::string::npos) return error;
+  // A connection that was never made carried nothing: the Hub cannot have written it.
+  if (error.find("Couldn't connect to server") != std::string::npos) {
+    return error + "\nstatus: not written (the Hub could not be reached, so nothing was sent; the edits can be sent "
+                   "again once it answers)";
+  }
   return error +
          "\nstatus: unknown (the request reached the Hub and its answer was lost: the Hub may have written it; "
          "inspect the result, for a deck with inspect_presentation, before sending these edits again)";

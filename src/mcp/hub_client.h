@@ -126,7 +126,8 @@ std::string hub_body_too_large_text(std::size_t bytes);
 
 // The failure text of a request to `path` that writes (a commit): when the request went out and
 // its answer was lost (the connection closed or timed out), the Hub may have carried it out, so
-// the text says so and asks for an inspection before any retry; other failures stand as they are.
+// the text says so and asks for an inspection before any retry; a connection that could not be
+// made says nothing was sent; other failures stand as they are.
 std::string hub_write_failure_text(std::string_view path, std::string error);
 // A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...", or for a
 // refusal the Hub typed as one (kRefusalStatus with {"refused": text}) "refused: <text>". A body

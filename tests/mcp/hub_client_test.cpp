@@ -204,6 +204,13 @@ TEST_F(HubClientTest, CallsCarryTheTokenOnlyWhenThereIsOne) {
   auto refused = rt.block_on(hub_get_json(*client, dead, "/mcp/x"));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("request to /mcp/x failed: ")) << refused.error();
+  // A commit that found nobody to connect to was never sent: it says so, not that it may be written.
+  auto unsent = rt.block_on(hub_post_write(*client, dead, "/mcp/file/commit", Json{{"a", 1}}, std::chrono::seconds(5)));
+  ASSERT_FALSE(unsent);
+  const std::string text = hub_write_failure_text("/mcp/file/commit", unsent.error());
+  EXPECT_NE(text.find("\nstatus: not written (the Hub could not be reached, so nothing was sent"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("status: unknown"), std::string::npos) << text;
 }
 
 TEST_F(HubClientTest, ABodyPastTheHubsCapIsRefusedUnsentWithTheCap) {
