@@ -142,10 +142,20 @@ TEST_F(GslidesReadE2e, SlideMapsAndCachedSlidePicturesThroughThePages) {
   EXPECT_EQ(local_map.value().at("title"), "Plan.final");
   EXPECT_EQ(local_map.value().at("slides").size(), 2u);
 
-  // The slide's picture is fetched once and stored in the cache, where a page reads it by path.
+  // The slide's picture is fetched once and stored in the cache, where a page reads it by path:
+  // Google's bytes with the text chunk that names the slide after their header.
+  // Its name chunk said apart: the deck's name after "slide", cut out, leaves Google's picture.
+  const auto without_key = [](std::string png) {
+    constexpr std::size_t head = 8 + 25;  // signature and header
+    if (png.size() < head + 12 || png.compare(head + 4, 19, std::string("tEXtslide\0deck-e2e ", 19)) != 0) return png;
+    const std::size_t length = (std::size_t{static_cast<unsigned char>(png[head + 2])} << 8) |
+                               static_cast<unsigned char>(png[head + 3]);
+    return png.erase(head, length + 12);
+  };
   const platform::Reply slide_png = page->call("gslides_slide_png", Json{{"previewRef", "gslides:deck-e2e"}, {"slideId", "s1"}});
   ASSERT_TRUE(slide_png.ok) << slide_png.json << hub_->stderr_text();
-  EXPECT_EQ(reply_bytes(slide_png), thumb);
+  EXPECT_EQ(without_key(reply_bytes(slide_png)), thumb);
+  EXPECT_NE(reply_bytes(slide_png), thumb);
   std::vector<fs::path> cached;
   for (const auto& entry : fs::recursive_directory_iterator(home_.path()))
     if (entry.path().extension() == ".png" && entry.path().parent_path().filename() == "deck-e2e") cached.push_back(entry.path());
@@ -153,7 +163,7 @@ TEST_F(GslidesReadE2e, SlideMapsAndCachedSlidePicturesThroughThePages) {
   EXPECT_TRUE(cached[0].parent_path().parent_path().parent_path().filename() == "google-thumbs") << cached[0];
   const platform::Reply read_back = page->call("gslides_cached_png", Json{{"path", cached[0].string()}});
   ASSERT_TRUE(read_back.ok) << read_back.json;
-  EXPECT_EQ(reply_bytes(read_back), thumb);
+  EXPECT_EQ(reply_bytes(read_back), reply_bytes(slide_png));
 
   // Outside the cache: a file elsewhere, a link in the cache to it, a sibling folder's picture;
   // then the cached file once gone.

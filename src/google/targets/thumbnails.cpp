@@ -16,19 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool file_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-std::optional<fs::path> table_lookup(const std::string& key) {
+std::optional<fs::path> table_lookup(const std::string& key, std::string_view key_chunk) {
   std::optional<fs::path> found;
   {
     auto table = gslides_target_state().thumbnails.lock_ignoring_poison();
     auto it = table->find(key);
     if (it != table->end()) found = it->second;
   }
-  if (found && !file_exists(*found)) return std::nullopt;
+  if (found && !templates::thumb_file_fits(*found, key_chunk)) return std::nullopt;
   return found;
 }
 
@@ -47,8 +42,15 @@ GoogleResult<fs::path> gslides_thumbnail_png(const GoogleCall& call, std::string
   std::string key;
   key.append(presentation_id).append("/").append(slide_id).append("#").append(fingerprint);
 
-  if (auto known = table_lookup(key)) return *known;
-  if (auto stored = templates::deck_thumb_path(presentation_id, slide_id, fingerprint); stored && file_exists(*stored)) {
+  // What the stored file names inside: the deck, the slide's version and the slide, as its path
+  // does (a file of another slide or deck moved under the name fails the check).
+  const std::string key_chunk = templates::thumb_key_chunk(templates::thumb_name_part(presentation_id) + " " +
+                                                           templates::thumb_name_part(fingerprint) + " " +
+                                                           templates::thumb_name_part(slide_id));
+
+  if (auto known = table_lookup(key, key_chunk)) return *known;
+  if (auto stored = templates::deck_thumb_path(presentation_id, slide_id, fingerprint);
+      stored && templates::thumb_file_fits(*stored, key_chunk)) {
     table_store(std::move(key), *stored);
     return *stored;
   }
@@ -63,8 +65,10 @@ GoogleResult<fs::path> gslides_thumbnail_png(const GoogleCall& call, std::string
   if (!path) return std::unexpected(GoogleError::network(path.error()));
   templates::deck_thumbs_prune(path->parent_path(), slide_id, *path);
   // Written whole or not at all: two downloads of one slide, or a reader, never see half a file.
+  // Bytes that are no PNG are stored as they came, and fetched again at the next ask.
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto written = base::write_file_atomic(*path, view); !written)
+  const std::string stored = templates::thumb_keyed_png(view, key_chunk).value_or(std::string(view));
+  if (auto written = base::write_file_atomic(*path, stored); !written)
     return std::unexpected(GoogleError::network(written.error()));
   table_store(std::move(key), *path);
   return *path;

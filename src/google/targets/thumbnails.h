@@ -1,8 +1,9 @@
 #pragma once
 // Pictures of single slides of a Google deck, downloaded once per version of the slide's content
 // (its signature): from the thumbnail table, else from the file left by an earlier run, else
-// from Google (always the large size). A new version replaces the slide's older files. Blocking:
-// run on a worker.
+// from Google (always the large size). A new version replaces the slide's older files. A stored
+// file is reused only while it is whole and names the deck, the version and the slide inside
+// (templates/thumb_cache.h); a damaged or foreign one is fetched again. Blocking: run on a worker.
 #include <filesystem>
 #include <string_view>
 

@@ -82,7 +82,10 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     std::string_view name;
     std::string_view path;
     std::string png;
-    std::string file;  // the file's bytes while the answer's size may call for a smaller edge
+    // While the answer's size may call for a smaller edge: the file's bytes, and once reduced the
+    // pixels of the reduced copy, from which a smaller one is made without reading the file again.
+    std::string file;
+    base::Image pixels;
     bool was_reduced = false;
     std::uint32_t full_edge = 0;
   };
@@ -105,13 +108,23 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     }
     // A picture that cannot be read (or memory not found) for reducing goes as it is, within
     // the total.
-    const auto fit = [&edge](Candidate& c) noexcept {
+    const bool may_refit = answer_bytes > 0 && edge > 0;
+    const auto fit = [&edge, may_refit](Candidate& c) noexcept {
       try {
-        auto fitted = png_fit_edge(c.png, edge);
+        if (c.was_reduced && !c.pixels.rgba.empty()) {
+          // Again at a shorter edge: from the pixels of the first copy, the file not decoded again.
+          const base::Image smaller = image_fit_edge(c.pixels, edge);
+          auto out = base::encode_png_compact(smaller);
+          if (out) c.png.assign(out->begin(), out->end());
+          return;
+        }
+        if (may_refit && c.was_reduced) c.png = c.file;
+        auto fitted = png_fit_edge(c.png, edge, may_refit);
         if (!fitted || !fitted->reduced()) return;
         c.was_reduced = true;
         c.full_edge = std::max(fitted->full.width, fitted->full.height);
         c.png = std::move(fitted->png);
+        c.pixels = std::move(fitted->pixels);
       } catch (const std::bad_alloc&) {
       }
     };
@@ -130,13 +143,14 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
         for (Candidate& c : batch) fit(c);
       }
     };
-    if (answer_bytes > 0 && edge > 0) {
+    if (may_refit) {
       for (Candidate& c : batch) c.file = c.png;
     }
     fit_batch();
-    // Over the answer's size: all the pictures of the batch again from their files, alike at a
-    // shorter edge that the bytes they came to suggest, a few times at most. Slide pictures,
-    // mostly edges and text, shrink in bytes about as their edge does, not as their area.
+    // Over the answer's size: all the pictures of the batch again, alike at a shorter edge that
+    // the bytes they came to suggest, a few times at most, each from the pixels of its first copy
+    // (a picture that was not reduced, from its file). Slide pictures, mostly edges and text,
+    // shrink in bytes about as their edge does, not as their area.
     for (int round = 0; answer_bytes > 0 && edge > kInlinePictureEdgeMin && round < 3; ++round) {
       // The answer so far as written, with room for the envelope and the notes.
       const std::uint64_t size = base::json::write(content).size() + 1024;
@@ -146,10 +160,6 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
       const double room = size < answer_bytes ? static_cast<double>(answer_bytes - size) : 0.0;
       const double shrink = room / static_cast<double>(pictures_size) * 0.97;
       edge = std::max<std::uint32_t>(kInlinePictureEdgeMin, static_cast<std::uint32_t>(edge * shrink));
-      for (Candidate& c : batch) {
-        c.png = c.file;
-        c.was_reduced = false;
-      }
       fit_batch();
     }
     for (Candidate& c : batch) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "base/fs.h"
+#include "base/image.h"
 #include "commands/table.h"
 #include "google/google_calls.h"
 #include "google/google_file_ids.h"
@@ -158,11 +159,12 @@ TEST_F(GoogleCommands, DeckPreviewReadsThroughTheDeckCache) {
 TEST_F(GoogleCommands, SlidePictureFromTheCachesAndGoogle) {
   google_.grant("deck-pictures");
   google_.add_deck("deck-pictures", "Deck", {"s1"});
-  google_.put_picture("thumb-s1.png", {0x89, 'P', 'N', 'G', 7});
+  const base::Image served{2, 1, {10, 20, 30, 255, 40, 50, 60, 255}};
+  google_.put_picture("thumb-s1.png", base::encode_png(served).value());
   const auto first = call("gslides_slide_png", Json{{"previewRef", "gslides:deck-pictures"}, {"slideId", "s1"}});
   ASSERT_TRUE(first.ok) << first.json;
   ASSERT_TRUE(first.raw.has_value());
-  EXPECT_EQ(*first.raw, (platform::Bytes{0x89, 'P', 'N', 'G', 7}));
+  EXPECT_EQ(base::decode_png(*first.raw).value().rgba, served.rgba);
 
   // Cached deck and picture: answered while Google is unreachable.
   google_.clear_log();

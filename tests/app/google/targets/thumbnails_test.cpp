@@ -2,7 +2,9 @@
 #include <filesystem>
 
 #include "base/fs.h"
+#include "base/image.h"
 #include "google/gslides_deck_cache.h"
+#include "google/targets/target_state.h"
 #include "google/targets/thumbnails.h"
 #include "tests/app/command_call.h"
 #include "tests/app/google/google_fixture.h"
@@ -12,6 +14,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using Script = testing::FakeAccountService::Script;
+
+// A small PNG of one colour, as Google's thumbnails are PNGs.
+std::vector<std::uint8_t> png_of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  base::Image image{4, 3, {}};
+  for (int i = 0; i < 12; ++i) image.rgba.insert(image.rgba.end(), {red, green, blue, 255});
+  return base::encode_png(image).value();
+}
+
+// The pixels of a stored picture, or nothing when it does not decode.
+std::optional<std::vector<std::uint8_t>> pixels_of(const fs::path& path) {
+  const std::string bytes = base::read_file(path, 1 << 20).value_or("");
+  auto image = base::decode_png({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!image) return std::nullopt;
+  return image->rgba;
+}
+
+std::vector<std::uint8_t> pixels_of(const std::vector<std::uint8_t>& png) { return base::decode_png(png).value().rgba; }
 
 class GslidesReadThumbnails : public GoogleFixture {
  protected:
@@ -26,14 +45,14 @@ class GslidesReadThumbnails : public GoogleFixture {
 TEST_F(GslidesReadThumbnails, OneDownloadPerSlideVersion) {
   google_.grant("thumbs");
   google_.add_deck("thumbs", "Deck", {"s1", "s1-2"});
-  google_.put_picture("thumb-s1.png", {0x89, 'P', 'N', 'G', 1});
-  google_.put_picture("thumb-s1-2.png", {0x89, 'P', 'N', 'G', 2});
+  google_.put_picture("thumb-s1.png", png_of(200, 0, 0));
+  google_.put_picture("thumb-s1-2.png", png_of(0, 200, 0));
   const auto v1 = deck_with("thumbs", Json::array({Json{{"objectId", "s1"}}, Json{{"objectId", "s1-2"}}}));
 
   const auto first = google::targets::gslides_thumbnail_png(plain(), "thumbs", v1, "s1");
   ASSERT_TRUE(first.has_value()) << google::google_error_message(first.error());
   EXPECT_EQ(first->filename(), "s1-" + v1.slides[0].signature + ".png");
-  EXPECT_EQ(*base::read_file(*first, 100), std::string("\x89PNG\x01", 5));
+  EXPECT_EQ(pixels_of(*first), pixels_of(png_of(200, 0, 0)));
   EXPECT_EQ(google::targets::gslides_thumbnail_png(plain(), "thumbs", v1, "s1"), first);
   EXPECT_EQ(thumbnail_requests("thumbs", "s1"), 1u);
   EXPECT_EQ(requests_to("/v1/presentations/thumbs/pages/s1/thumbnail")[0].target,
@@ -64,11 +83,65 @@ TEST_F(GslidesReadThumbnails, OneDownloadPerSlideVersion) {
   const auto read = testing::call_command(table, app(), "gslides_cached_png", Json{{"path", second->string()}});
   ASSERT_TRUE(read.ok) << read.json;
   ASSERT_TRUE(read.raw.has_value());
-  EXPECT_EQ(*read.raw, (platform::Bytes{0x89, 'P', 'N', 'G', 1}));
+  const std::string stored = base::read_file(*second, 1 << 20).value();
+  EXPECT_EQ(*read.raw, platform::Bytes(stored.begin(), stored.end()));
   const auto refused = testing::call_command(table, app(), "gslides_cached_png",
                                              Json{{"path", (home_.home() / "secret.png").string()}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.json, Json("That image is no longer cached.").dump());
+}
+
+// Stored pictures that something else changed on disk (cut short, emptied, overwritten, another
+// slide's or another deck's put under the name) are fetched again, in this run and the next, and
+// each name gives its own slide's picture; a whole one is reused.
+TEST_F(GslidesReadThumbnails, DamagedStoredPicturesAreFetchedAgain) {
+  const std::vector<std::string> pages = {"p1", "p2", "p3", "p4", "p5", "p6"};
+  google_.grant("thumbs-3");
+  google_.add_deck("thumbs-3", "Deck", pages);
+  google_.grant("thumbs-4");
+  google_.add_deck("thumbs-4", "Deck", {"p5"});
+  Json slides = Json::array();
+  std::vector<std::vector<std::uint8_t>> served;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    served.push_back(png_of(static_cast<std::uint8_t>(40 * i), 100, static_cast<std::uint8_t>(250 - 40 * i)));
+    google_.put_picture("thumb-" + pages[i] + ".png", served.back());
+    slides.push_back(Json{{"objectId", pages[i]}});
+  }
+  const auto deck = deck_with("thumbs-3", slides);
+  std::vector<fs::path> files;
+  std::vector<std::string> whole;
+  for (const std::string& page : pages) {
+    const auto file = google::targets::gslides_thumbnail_png(plain(), "thumbs-3", deck, page);
+    ASSERT_TRUE(file.has_value()) << google::google_error_message(file.error());
+    files.push_back(*file);
+    whole.push_back(base::read_file(*file, 1 << 20).value());
+  }
+  // The same slide id of another deck, with the same content.
+  google_.put_picture("thumb-p5.png", png_of(1, 2, 3));
+  const auto foreign = google::targets::gslides_thumbnail_png(plain(), "thumbs-4", deck_with("thumbs-4", slides), "p5");
+  ASSERT_TRUE(foreign.has_value());
+  google_.put_picture("thumb-p5.png", served[4]);
+
+  const auto damage = [&] {
+    base::write_file_atomic(files[0], whole[0].substr(0, whole[0].size() / 2)).value();  // cut short
+    base::write_file_atomic(files[1], "").value();                                       // emptied
+    base::write_file_atomic(files[2], std::string(whole[2].size(), 'x')).value();        // overwritten
+    base::write_file_atomic(files[3], whole[0]).value();                                 // another slide's
+    base::write_file_atomic(files[4], base::read_file(*foreign, 1 << 20).value()).value();  // another deck's
+    // files[5] is left whole.
+  };
+  for (int run = 0; run < 2; ++run) {
+    damage();
+    // The second time as in a new run, which knows only the folder.
+    if (run == 1) google::targets::gslides_target_state().thumbnails.lock_ignoring_poison()->clear();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const auto again = google::targets::gslides_thumbnail_png(plain(), "thumbs-3", deck, pages[i]);
+      ASSERT_TRUE(again.has_value()) << google::google_error_message(again.error());
+      EXPECT_EQ(*again, files[i]);
+      EXPECT_EQ(pixels_of(*again), pixels_of(served[i])) << pages[i] << " run " << run;
+      EXPECT_EQ(thumbnail_requests("thumbs-3", pages[i]), i == 5 ? 1u : 2u + run) << pages[i] << " run " << run;
+    }
+  }
 }
 
 TEST_F(GslidesReadThumbnails, RefusalsAndAnswersWithoutAddress) {
