@@ -1,5 +1,7 @@
 #include "slide-editor/model/presentation.h"
 
+#include <algorithm>
+
 namespace quarvelin::model {
 
 const SlideLayout* presentation_find_layout(const Presentation& presentation, std::uint32_t layout_id,
@@ -25,6 +27,13 @@ const SlideMaster* slide_master_for(const Presentation& presentation, const Slid
     if (m) return m.get();
   }
   return nullptr;
+}
+
+const Shape* presentation_slide_shape(const Presentation& presentation, std::uint64_t index, std::uint32_t shape_id) {
+  if (index >= presentation.slides.size() || !presentation.slides[index]) return nullptr;
+  const Slide& slide = *presentation.slides[index];
+  const auto shape = std::find_if(slide.shapes.begin(), slide.shapes.end(), [&](const Shape& s) { return s.id == shape_id; });
+  return shape == slide.shapes.end() ? nullptr : &*shape;
 }
 
 }  // namespace quarvelin::model

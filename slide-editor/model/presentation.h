@@ -239,4 +239,8 @@ const SlideMaster* slide_master_for(const Presentation& presentation, const Slid
 const SlideLayout* presentation_find_layout(const Presentation& presentation, std::uint32_t layout_id,
                                             const SlideMaster** master = nullptr);
 
+// The top-level shape of this id on the slide at `index` (0-based); null when there is no such
+// slide or shape.
+const Shape* presentation_slide_shape(const Presentation& presentation, std::uint64_t index, std::uint32_t shape_id);
+
 }  // namespace quarvelin::model

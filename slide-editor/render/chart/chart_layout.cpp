@@ -277,11 +277,9 @@ std::string chart_left_out_text(const ChartLeftOut& left_out) {
 
 std::optional<ChartLeftOut> slide_chart_left_out(const model::Presentation& presentation, std::uint64_t index,
                                                  std::uint32_t shape_id) {
-  if (index >= presentation.slides.size() || !presentation.slides[index]) return std::nullopt;
+  const model::Shape* shape = model::presentation_slide_shape(presentation, index, shape_id);
+  if (shape == nullptr) return std::nullopt;
   const model::Slide& slide = *presentation.slides[index];
-  const auto shape = std::find_if(slide.shapes.begin(), slide.shapes.end(),
-                                  [&](const model::Shape& s) { return s.id == shape_id; });
-  if (shape == slide.shapes.end()) return std::nullopt;
   const auto* chart = std::get_if<model::ChartShape>(&shape->kind);
   if (chart == nullptr || chart->chart.get() == nullptr) return std::nullopt;
   const auto colors = model::color_context_for_slide(presentation, slide);

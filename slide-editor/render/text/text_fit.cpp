@@ -52,11 +52,9 @@ std::optional<ShapeTextFit> shape_text_fit(const FieldContext& fields, const mod
 
 std::optional<ShapeTextFit> slide_shape_text_fit(const model::Presentation& presentation, std::uint64_t index,
                                                  std::uint32_t shape_id) {
-  if (index >= presentation.slides.size() || !presentation.slides[index]) return std::nullopt;
+  const model::Shape* shape = model::presentation_slide_shape(presentation, index, shape_id);
+  if (shape == nullptr) return std::nullopt;
   const model::Slide& slide = *presentation.slides[index];
-  const auto shape = std::find_if(slide.shapes.begin(), slide.shapes.end(),
-                                  [&](const model::Shape& s) { return s.id == shape_id; });
-  if (shape == slide.shapes.end()) return std::nullopt;
   const auto colors = model::color_context_for_slide(presentation, slide);
   if (!colors) return std::nullopt;
   // Only the fields' texts are read from the options; a date field reads today's date, as
