@@ -977,19 +977,20 @@ std::optional<std::string> category_labels_note(const ChartRecord& document, con
   return note;
 }
 
-}  // namespace
+// How many boxes check_chart counts as clipped and as unreadable.
+struct BoxIssueCounts {
+  std::size_t clipped = 0, unreadable = 0;
+};
 
-Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
-  const render::ChartLayout& layout = drawing.layout;
-  const ModelChart built = chart_model_of(document);
-  const std::vector<std::string> ids = region_ids(layout, built);
-  const double w = drawing.canvas_width, h = drawing.canvas_height;
-  Issues issues;
-  std::size_t clipped = 0, unreadable_count = 0;
+// Each box's own issues: a box cut by the plot's edge, a text clipped or running over the plot,
+// a text too small or drawn as empty boxes.
+BoxIssueCounts add_box_issues(const render::ChartLayout& layout, const std::vector<std::string>& ids, double w,
+                              double h, Issues& issues) {
+  BoxIssueCounts counts;
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
     const ChartLayoutBox& b = layout.boxes[i];
     if (b.cut_by_plot) {
-      ++clipped;
+      ++counts.clipped;
       Group& g = issues.group({IssueKind::clipped, noun_of(b), {}, Variant::plot_edge}, true);
       if (g.count++ == 0) {
         g.first = ids[i] + (b.value ? ", standing at " + base::format_f64_shortest_fixed(*b.value) : std::string());
@@ -1001,7 +1002,7 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
     const Noun noun = noun_of(b);
     const bool prominent = info_of(b.kind).prominent;
     if (b.clipped || runs_over_plot(b, layout)) {
-      ++clipped;
+      ++counts.clipped;
       Group& g = issues.group({IssueKind::clipped, noun, {}, b.clipped ? Variant::cut : Variant::room}, prominent);
       if (g.count++ == 0) {
         g.first = described(b, ids[i]) + (b.clipped ? " at the " + edges_of(judged(b), w, h)
@@ -1013,7 +1014,7 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
       g.members.push_back(i);
     }
     if (unreadable(b)) {
-      ++unreadable_count;
+      ++counts.unreadable;
       const bool small = too_small(b);
       Group& g = issues.group({IssueKind::unreadable, noun, {}, small ? Variant::small : Variant::unmapped}, false);
       if (g.count++ == 0) {
@@ -1025,16 +1026,24 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
       g.members.push_back(i);
     }
   }
-  if (layout.legend_entries_left_out > 0) {
-    const BoxKindInfo& entry = info_of(ChartBoxKind::legend_entry);
-    clipped += layout.legend_entries_left_out;
-    Group& g = issues.group({IssueKind::clipped, {entry.noun, entry.plural}, {}, Variant::left_out}, entry.prominent);
-    g.count += layout.legend_entries_left_out;
-    const LegendLeftOut left = legend_left_out_names(document, built, layout, 1);
-    g.first = left.names.empty() ? "entry " + std::to_string(left.shown + 1) : quoted(left.names.front());
-    if (layout.find(ChartBoxKind::legend)) g.regions = {"legend"};
-  }
-  const Collisions found = collisions(layout);
+  return counts;
+}
+
+// The legend entries left out for want of room, as one group of clipped entries named by the
+// first of them.
+void add_legend_left_out(const ChartRecord& document, const ModelChart& built, const render::ChartLayout& layout,
+                         Issues& issues) {
+  const BoxKindInfo& entry = info_of(ChartBoxKind::legend_entry);
+  Group& g = issues.group({IssueKind::clipped, {entry.noun, entry.plural}, {}, Variant::left_out}, entry.prominent);
+  g.count += layout.legend_entries_left_out;
+  const LegendLeftOut left = legend_left_out_names(document, built, layout, 1);
+  g.first = left.names.empty() ? "entry " + std::to_string(left.shown + 1) : quoted(left.names.front());
+  if (layout.find(ChartBoxKind::legend)) g.regions = {"legend"};
+}
+
+// The overlapping pairs, grouped by their two nouns (in the order noun_pair gives them).
+void add_collisions(const render::ChartLayout& layout, const Collisions& found, const std::vector<std::string>& ids,
+                    Issues& issues) {
   for (const Overlap& o : found.pairs) {
     const ChartLayoutBox& a = layout.boxes[o.a];
     const ChartLayoutBox& b = layout.boxes[o.b];
@@ -1051,33 +1060,23 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
     g.members.push_back(o.a);
     g.members.push_back(o.b);
   }
-  const std::vector<std::string> degenerate = degenerate_series(document, built, layout);
+}
+
+// The series of which nothing is drawn, each a group of its own.
+void add_degenerate(const std::vector<std::string>& degenerate, Issues& issues) {
   for (std::size_t i = 0; i < degenerate.size(); ++i) {
     Group& g = issues.group({IssueKind::degenerate, {}, {}, Variant::none, i}, true);
     ++g.count;
     g.first = degenerate[i];
   }
-  const bool ok = clipped == 0 && found.pairs.empty() && unreadable_count == 0 && degenerate.empty();
-  const Occupancy occupancy(drawing, document);
-  Json report{{"ok", ok},
-              {"counts",
-               {{"clipped", clipped},
-                {"collisions", found.pairs.size()},
-                {"unreadable", unreadable_count},
-                {"degenerate", degenerate.size()}}},
-              {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
-              // Every check is carried out: the page draws no axis breaks, so none can be illegal.
-              {"not_measured", Json::array()},
-              {"largestFreeRect", largest_free_rect(occupancy, drawing)},
-              {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
-  if (!found.capped.empty()) report["countsNote"] = "collisions " + counting_stopped(found);
-  if (auto note = category_labels_note(document, layout)) report["categoryLabels"] = *note;
-  const std::vector<Group> groups = std::move(issues).sorted();
-  // What the drawing does with data it cannot show as given (as get_chart_state says).
-  if (built.note) report["drawnAs"] = *built.note;
+}
+
+// The report's "issues" and "more": the worst groups first, one fewer at a time until the
+// written report fits its bound.
+void list_issue_groups(Json& report, const std::vector<Group>& groups, const render::ChartLayout& layout,
+                       const Collisions& found) {
   std::size_t total = 0;
   for (const Group& g : groups) total += g.count;
-  // The worst groups first, as many as the answer's size allows.
   std::size_t listed = std::min(groups.size(), kCheckIssueGroups);
   for (;;) {
     Json list = Json::array();
@@ -1106,6 +1105,44 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
     if (listed == 0 || base::json::write(report, base::json::Style::pretty).size() <= kCheckReportBytes) break;
     --listed;
   }
+}
+
+}  // namespace
+
+Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
+  const render::ChartLayout& layout = drawing.layout;
+  const ModelChart built = chart_model_of(document);
+  const std::vector<std::string> ids = region_ids(layout, built);
+  Issues issues;
+  const BoxIssueCounts boxes = add_box_issues(layout, ids, drawing.canvas_width, drawing.canvas_height, issues);
+  std::size_t clipped = boxes.clipped;
+  if (layout.legend_entries_left_out > 0) {
+    clipped += layout.legend_entries_left_out;
+    add_legend_left_out(document, built, layout, issues);
+  }
+  const Collisions found = collisions(layout);
+  add_collisions(layout, found, ids, issues);
+  const std::vector<std::string> degenerate = degenerate_series(document, built, layout);
+  add_degenerate(degenerate, issues);
+  const bool ok = clipped == 0 && found.pairs.empty() && boxes.unreadable == 0 && degenerate.empty();
+  const Occupancy occupancy(drawing, document);
+  Json report{{"ok", ok},
+              {"counts",
+               {{"clipped", clipped},
+                {"collisions", found.pairs.size()},
+                {"unreadable", boxes.unreadable},
+                {"degenerate", degenerate.size()}}},
+              {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
+              // Every check is carried out: the page draws no axis breaks, so none can be illegal.
+              {"not_measured", Json::array()},
+              {"largestFreeRect", largest_free_rect(occupancy, drawing)},
+              {"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
+  if (!found.capped.empty()) report["countsNote"] = "collisions " + counting_stopped(found);
+  if (auto note = category_labels_note(document, layout)) report["categoryLabels"] = *note;
+  const std::vector<Group> groups = std::move(issues).sorted();
+  // What the drawing does with data it cannot show as given (as get_chart_state says).
+  if (built.note) report["drawnAs"] = *built.note;
+  list_issue_groups(report, groups, layout, found);
   return report;
 }
 
@@ -1274,18 +1311,12 @@ Json legend_left_out(const ChartRecord& document, const ModelChart& built, const
   return out;
 }
 
-}  // namespace
-
-Json chart_layout_report(const Json& document, const Drawing& drawing, const LayoutRequest& request) {
-  return chart_layout_report(chart_record_of(document), drawing, request);
-}
-
-Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, const LayoutRequest& request) {
+// The answer's canvas, plot area and margins, free space, legend entries left out and category
+// labels: the part that is given whole, before the lists share what room is left.
+Json layout_overview(const ChartRecord& document, const ModelChart& built, const Drawing& drawing,
+                     const LayoutRequest& request) {
   const render::ChartLayout& layout = drawing.layout;
-  const ModelChart built = chart_model_of(document);
-  const std::vector<std::string> ids = region_ids(layout, built);
   const double w = drawing.canvas_width, h = drawing.canvas_height;
-  const std::size_t budget = request.byte_budget;
   Json out{{"canvas", {{"width", drawing.canvas_width}, {"height", drawing.canvas_height}}}};
   if (const auto* plot = layout.find(ChartBoxKind::plot_area)) {
     out["plotArea"] = rect_json(plot->box);
@@ -1304,30 +1335,32 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
     out["categoryLabels"] =
         Json{{"drawn", n->drawn}, {"total", n->total}, {"every", n->every}, {"shortened", n->shortened}};
   }
-  // What the lists of bands, regions and overlaps share.
-  const std::size_t fixed = wire_bytes(out) + kLayoutReserveBytes;
-  const std::size_t room = budget > fixed ? budget - fixed : 0;
-  Budgeted bands{.budget = room / 5};
-  out["axisMapping"] = axis_mapping(layout, bands);
+  return out;
+}
 
-  // Regions, the chart's frame and callouts first, then tick labels, then what was asked for.
-  std::size_t segments = 0, data_labels = 0;
-  for (const ChartLayoutBox& b : layout.boxes) {
-    segments += is_mark(b);
-    data_labels += b.kind == ChartBoxKind::data_label;
-  }
-  Budgeted regions{.budget = room * 11 / 20};
-  struct Cut {
-    std::size_t count = 0;
-    ChartRect box;
-    std::string id;
-  };
-  std::map<std::string, Cut> summarised;  // by kind name
+// The regions of a kind that did not fit the budget, as one summary region of their union box.
+struct RegionsCut {
+  std::size_t count = 0;
+  ChartRect box;
+  std::string id;
+};
+
+struct RegionList {
+  Json items;
+  std::map<std::string, RegionsCut> summarised;  // by kind name
+};
+
+// The regions within their budget: the chart's frame and callouts first, then tick labels, then
+// the marks and data labels the request asks for; each kind's regions past the budget summarised.
+RegionList region_list(const render::ChartLayout& layout, const std::vector<std::string>& ids, double w, double h,
+                       const LayoutRequest& request, std::size_t budget) {
+  Budgeted regions{.budget = budget};
+  std::map<std::string, RegionsCut> summarised;
   const auto pass = [&](auto wanted) {
     for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
       const ChartLayoutBox& b = layout.boxes[i];
       if (!wanted(b) || regions.add(region_json(b, ids[i], w, h))) continue;
-      Cut& cut = summarised[std::string(kind_name(b.kind))];
+      RegionsCut& cut = summarised[std::string(kind_name(b.kind))];
       cut.box = cut.count++ == 0 ? b.box
                                  : ChartRect{std::min(cut.box.x0, b.box.x0), std::min(cut.box.y0, b.box.y0),
                                              std::max(cut.box.x1, b.box.x1), std::max(cut.box.y1, b.box.y1)};
@@ -1349,6 +1382,63 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
                                  {"box", rect_json(cut.box)},
                                  {"normalized", normalized_json(cut.box, w, h)}});
   }
+  return {std::move(regions.items), std::move(summarised)};
+}
+
+// The answer's "omitted": the marks and data labels the request did not ask for.
+std::optional<std::string> omitted_note(const LayoutRequest& request, std::size_t segments, std::size_t data_labels) {
+  std::vector<std::string> omitted;
+  if (!request.include_segments && segments > 0)
+    omitted.push_back(std::to_string(segments) + " bars and points (include_segments adds them as seg:<col>:<series>)");
+  if (!request.include_labels && data_labels > 0)
+    omitted.push_back(std::to_string(data_labels) + " data labels (include_labels adds them as label:<key>)");
+  if (omitted.empty()) return std::nullopt;
+  std::string text = "left out: ";
+  for (std::size_t i = 0; i < omitted.size(); ++i) text += (i ? "; " : "") + omitted[i];
+  return text;
+}
+
+// The answer's "summarised": what the lists left out to keep within the budget.
+std::optional<std::string> summarised_note(const std::map<std::string, RegionsCut>& summarised,
+                                           std::size_t bands_left_out, std::size_t overlaps_cut,
+                                           std::size_t overlaps, std::size_t budget) {
+  std::vector<std::string> cut;
+  for (const auto& [kind, c] : summarised)
+    cut.push_back(std::to_string(c.count) + " " + kind + " regions as one summary region " + c.id + " (their union box)");
+  if (bands_left_out > 0) cut.push_back(std::to_string(bands_left_out) + " category bands (bandsLeftOut)");
+  if (overlaps_cut > 0)
+    cut.push_back(std::to_string(overlaps_cut) + " overlaps beyond the first " + std::to_string(overlaps - overlaps_cut) +
+                  " (counts.overlaps has their number)");
+  if (cut.empty()) return std::nullopt;
+  std::string text = "the answer is kept under " + std::to_string(budget / 1024) + " KB, so it summarises ";
+  for (std::size_t i = 0; i < cut.size(); ++i) text += (i ? "; " : "") + cut[i];
+  return text;
+}
+
+}  // namespace
+
+Json chart_layout_report(const Json& document, const Drawing& drawing, const LayoutRequest& request) {
+  return chart_layout_report(chart_record_of(document), drawing, request);
+}
+
+Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, const LayoutRequest& request) {
+  const render::ChartLayout& layout = drawing.layout;
+  const ModelChart built = chart_model_of(document);
+  const std::vector<std::string> ids = region_ids(layout, built);
+  const std::size_t budget = request.byte_budget;
+  Json out = layout_overview(document, built, drawing, request);
+  // What the lists of bands, regions and overlaps share.
+  const std::size_t fixed = wire_bytes(out) + kLayoutReserveBytes;
+  const std::size_t room = budget > fixed ? budget - fixed : 0;
+  Budgeted bands{.budget = room / 5};
+  out["axisMapping"] = axis_mapping(layout, bands);
+
+  std::size_t segments = 0, data_labels = 0;
+  for (const ChartLayoutBox& b : layout.boxes) {
+    segments += is_mark(b);
+    data_labels += b.kind == ChartBoxKind::data_label;
+  }
+  RegionList regions = region_list(layout, ids, drawing.canvas_width, drawing.canvas_height, request, room * 11 / 20);
   out["regions"] = std::move(regions.items);
 
   Budgeted overlaps{.budget = room / 4};
@@ -1362,29 +1452,9 @@ Json chart_layout_report(const ChartRecord& document, const Drawing& drawing, co
                        {"dataLabels", data_labels},
                        {"overlaps", found.pairs.size()}};
   if (!found.capped.empty()) out["countsNote"] = "overlaps " + counting_stopped(found);
-
-  std::vector<std::string> omitted;
-  if (!request.include_segments && segments > 0)
-    omitted.push_back(std::to_string(segments) + " bars and points (include_segments adds them as seg:<col>:<series>)");
-  if (!request.include_labels && data_labels > 0)
-    omitted.push_back(std::to_string(data_labels) + " data labels (include_labels adds them as label:<key>)");
-  if (!omitted.empty()) {
-    std::string text = "left out: ";
-    for (std::size_t i = 0; i < omitted.size(); ++i) text += (i ? "; " : "") + omitted[i];
-    out["omitted"] = text;
-  }
-  std::vector<std::string> cut;
-  for (const auto& [kind, c] : summarised)
-    cut.push_back(std::to_string(c.count) + " " + kind + " regions as one summary region " + c.id + " (their union box)");
-  if (bands.left_out > 0) cut.push_back(std::to_string(bands.left_out) + " category bands (bandsLeftOut)");
-  if (overlaps_cut > 0)
-    cut.push_back(std::to_string(overlaps_cut) + " overlaps beyond the first " +
-                  std::to_string(found.pairs.size() - overlaps_cut) + " (counts.overlaps has their number)");
-  if (!cut.empty()) {
-    std::string text = "the answer is kept under " + std::to_string(budget / 1024) + " KB, so it summarises ";
-    for (std::size_t i = 0; i < cut.size(); ++i) text += (i ? "; " : "") + cut[i];
-    out["summarised"] = text;
-  }
+  if (auto note = omitted_note(request, segments, data_labels)) out["omitted"] = *note;
+  if (auto note = summarised_note(regions.summarised, bands.left_out, overlaps_cut, found.pairs.size(), budget))
+    out["summarised"] = *note;
   return out;
 }
 

@@ -1020,15 +1020,200 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
 
 // ---- Lines, areas and scatter ---------------------------------------------------------------
 
+// The points of one line, area or scatter series in the plot's pixels, with what each stands for.
+struct SeriesPoints {
+  std::vector<Point> pts;
+  std::vector<std::size_t> at;  // the point index of each of pts
+  std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
+  std::vector<double> levels;   // the value each of pts stands at (a stack's running total)
+};
+
+// Where a series' values land: stacked kinds add to `sums`, scatter series stand at their x
+// values (or their order) on the x scale; each point's error bar goes to `marks`.
+SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, model::ChartKind k,
+                           bool on_secondary, bool has_x, std::vector<double>& sums, std::vector<ErrorBarMark>& marks) {
+  const bool scatter = k == 13 || k == 14;
+  SeriesPoints out;
+  for (std::size_t i = 0; i < f.n; ++i) {
+    const auto value = chart_render_value_at(ser, i);
+    if (!value) continue;
+    double v = *value;
+    const double below = sums[i];
+    if (k == 8 || k == 10) {
+      v += sums[i];
+      sums[i] = v;
+    }
+    double x = 0;
+    if (scatter && f.xscale) {
+      const double xspan = std::max(f.xscale->max - f.xscale->min, 1e-9);
+      if (has_x) {
+        const auto xv = i < ser.x_values.size() ? ser.x_values[i] : std::nullopt;
+        if (!xv) continue;
+        x = f.x0 + (f.x1 - f.x0) * (*xv - f.xscale->min) / xspan;
+      } else {
+        x = f.x0 + (f.x1 - f.x0) * (static_cast<double>(i + 1) - f.xscale->min) / xspan;
+      }
+    } else {
+      x = f.category_centre(i);
+    }
+    const double y = f.map(v, on_secondary);
+    if (ser.error_bars) {
+      if (const auto e = model::error_bars_for_series(*ser.error_bars, ser.values, i, v)) {
+        marks.push_back({x, f.map(e->first, on_secondary), f.map(e->second, on_secondary), 0.4 * sc.s,
+                         ser.error_bars->end_cap});
+      }
+    }
+    out.pts.push_back({x, y});
+    out.at.push_back(i);
+    out.levels.push_back(v);
+    if (k == 10) out.floor.push_back({x, f.map(below, on_secondary)});
+  }
+  return out;
+}
+
+// The line through the points: straight segments, or curves through each when smoothed (and
+// there are more than two).
+Path series_path(const std::vector<Point>& pts, bool smooth) {
+  Path path{geom::PathSegment::move_to(pts[0])};
+  const std::size_t m = pts.size();
+  if (smooth && m > 2) {
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+      const Point prev = pts[i == 0 ? 0 : i - 1], a = pts[i], b = pts[i + 1], next = pts[std::min(i + 2, m - 1)];
+      const Point c1{a.x + (b.x - prev.x) / 6, a.y + (b.y - prev.y) / 6};
+      const Point c2{b.x - (next.x - a.x) / 6, b.y - (next.y - a.y) / 6};
+      path.push_back(geom::PathSegment::cubic_to(c1, c2, b));
+    }
+  } else {
+    for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
+  }
+  return path;
+}
+
+struct AreaMarker {
+  Path path;
+  Rgba color = 0;
+};
+
+// A marker at each point in the colour `color_of` gives its point index. An area's markers wait in
+// `area_markers` for every area, so that the area stacked on it does not cover them.
+template <typename ColorOf>
+void draw_series_markers(const ChartScene& sc, std::string_view symbol, const SeriesPoints& p, const ColorOf& color_of,
+                         std::vector<AreaMarker>* area_markers) {
+  for (std::size_t i = 0; i < p.pts.size(); ++i) {
+    Path marker = chart_marker_path(symbol, p.pts[i], 3.5);
+    if (marker.empty()) continue;
+    if (area_markers != nullptr) area_markers->push_back({std::move(marker), color_of(p.at[i])});
+    else chart_fill_path(sc.canvas, sc.T, marker, color_of(p.at[i]));
+  }
+}
+
+// The points as reported: a marker's (or a bubble's) box, at the value it stands at.
+void report_series_points(const ChartScene& sc, const SeriesPoints& p, const std::vector<double>& radii,
+                          std::size_t index, bool on_secondary, bool bubbles) {
+  if (chart_layout_sink() == nullptr) return;
+  for (std::size_t i = 0; i < p.pts.size(); ++i) {
+    if (bubbles && !(radii[i] > 0)) continue;
+    const double r = std::max(radii[i], 1.0);
+    const Point& pt = p.pts[i];
+    chart_layout_add_mark(ChartBoxKind::point, on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
+                          {pt.x - r, pt.y - r, pt.x + r, pt.y + r}, index, p.at[i], pt, false, p.levels[i]);
+  }
+}
+
+// An area down to the axis, or on a stacked area down to the series below, so that none hides another.
+void fill_area_series(const ChartScene& sc, const AxisFrame& f, const Path& line, const SeriesPoints& p, bool stacked,
+                      Rgba color) {
+  Path fill = line;
+  if (stacked) {
+    for (auto it = p.floor.rbegin(); it != p.floor.rend(); ++it) fill.push_back(geom::PathSegment::line_to(*it));
+  } else {
+    fill.push_back(geom::PathSegment::line_to({p.pts.back().x, f.base_position}));
+    fill.push_back(geom::PathSegment::line_to({p.pts.front().x, f.base_position}));
+  }
+  fill.push_back(geom::PathSegment::close());
+  chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
+}
+
+// A point's own fill, which wins over the series colour.
+Rgba point_fill_or(const ChartScene& sc, const model::ChartSeries& ser, std::size_t i, Rgba fallback) {
+  for (const auto& dp : ser.data_points) {
+    if (dp.index != i) continue;
+    if (const auto own = chart_solid_color(sc.colors, dp.fill)) return *own;
+  }
+  return fallback;
+}
+
+// The series' line, unless its outline has no fill (a line series of markers only); whether it was drawn.
+bool stroke_series_line(const ChartScene& sc, const model::ChartSeries& ser, const Path& path, Rgba color) {
+  const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
+  if (no_line) return false;
+  double width = 2.25;
+  if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
+  chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
+  return true;
+}
+
+// A bubble series, larger bubbles first so that none hides a smaller one; each point's radius
+// is set in `radii`.
+void draw_bubbles(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, std::size_t index,
+                  const SeriesPoints& p, std::vector<double>& radii) {
+  const double largest = bubble_radius_largest(f);
+  const double biggest_size = largest_bubble_size(sc.chart);
+  if (auto* layout = chart_layout_sink(); layout != nullptr && !layout->bubble_scale) {
+    // The frame's scale along x (the frame transforms only scale and move).
+    const Point o = sc.T.apply({0, 0}), e = sc.T.apply({1, 0});
+    layout->bubble_scale = ChartBubbleScale{biggest_size, largest * std::hypot(e.x - o.x, e.y - o.y)};
+  }
+  const Rgba fill = chart_fill_color(sc.colors, sc.chart, ser, index);
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < p.pts.size(); ++i) {
+    const double r = bubble_radius(ser, p.at[i], biggest_size, largest);
+    radii[i] = r;
+    if (r > 0) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return radii[a] > radii[b]; });
+  for (const std::size_t i : order) {
+    const Rgba c = point_fill_or(sc, ser, p.at[i], fill);
+    const Path circle = chart_circle_path(p.pts[i], radii[i]);
+    chart_fill_path(sc.canvas, sc.T, circle, chart_scale_alpha(c, 0.75));
+    chart_stroke_path(sc.canvas, sc.T, circle, c, chart_stroke(0.75));
+  }
+}
+
+// The series' data labels: above each point of a line, beside each marker or bubble of a scatter
+// series (to its right, or to its left where the right runs past the plot).
+void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser,
+                                std::size_t index, model::ChartKind k, const SeriesPoints& p,
+                                const std::vector<double>& radii) {
+  const auto& chart = sc.chart;
+  const bool scatter = k == 13 || k == 14;
+  for (std::size_t n = 0; n < p.pts.size(); ++n) {
+    const std::size_t i = p.at[n];
+    const Point& pt = p.pts[n];
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
+    const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
+    const double size = 0.9 * sc.s;
+    if (scatter) {
+      if (k == 14 && !(radii[n] > 0)) continue;
+      const double gap = radii[n] + 0.3 * sc.s;
+      const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
+      const bool left = pt.x + gap + width > f.x1 && pt.x - gap - width >= f.x0;
+      const double x = left ? pt.x - gap - width : pt.x + gap;
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pt.y - 0.8 * size, x + width, pt.y + 0.8 * size},
+                        size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text,
+                        point_labels_bold(chart, ser));
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y - 1.4 * sc.s, pt.x + 40, pt.y - 0.2 * sc.s},
+                        size, ChartAlign::centre, ChartAnchor::bottom, sc.text, point_labels_bold(chart, ser));
+    }
+  }
+}
+
 void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
   const auto& chart = sc.chart;
   const bool combo = chart.kind == ck::kCombo;
   std::vector<double> sums(f.n, 0.0);
-  struct Marker {
-    Path path;
-    Rgba color = 0;
-  };
-  std::vector<Marker> area_markers;
+  std::vector<AreaMarker> area_markers;
   for (std::size_t index = 0; index < chart.series.size(); ++index) {
     const auto& ser = chart.series[index];
     const model::ChartKind k = combo ? ser.kind : chart.kind;
@@ -1041,58 +1226,11 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
     // A scatter series with x values in a chart without an x scale has nowhere to go.
     if (scatter && has_x && !f.xscale) continue;
-    std::vector<Point> pts;
-    std::vector<std::size_t> at;  // the point index of each of pts
-    std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
-    std::vector<double> levels;   // the value each of pts stands at (a stack's running total)
-    for (std::size_t i = 0; i < f.n; ++i) {
-      const auto value = chart_render_value_at(ser, i);
-      if (!value) continue;
-      double v = *value;
-      const double below = sums[i];
-      if (k == 8 || k == 10) {
-        v += sums[i];
-        sums[i] = v;
-      }
-      double x = 0;
-      if (scatter && f.xscale) {
-        const double xspan = std::max(f.xscale->max - f.xscale->min, 1e-9);
-        if (has_x) {
-          const auto xv = i < ser.x_values.size() ? ser.x_values[i] : std::nullopt;
-          if (!xv) continue;
-          x = f.x0 + (f.x1 - f.x0) * (*xv - f.xscale->min) / xspan;
-        } else {
-          x = f.x0 + (f.x1 - f.x0) * (static_cast<double>(i + 1) - f.xscale->min) / xspan;
-        }
-      } else {
-        x = f.category_centre(i);
-      }
-      const double y = f.map(v, on_secondary);
-      if (ser.error_bars) {
-        if (const auto e = model::error_bars_for_series(*ser.error_bars, ser.values, i, v)) {
-          marks.push_back({x, f.map(e->first, on_secondary), f.map(e->second, on_secondary), 0.4 * sc.s,
-                           ser.error_bars->end_cap});
-        }
-      }
-      pts.push_back({x, y});
-      at.push_back(i);
-      levels.push_back(v);
-      if (k == 10) floor.push_back({x, f.map(below, on_secondary)});
-    }
-    if (pts.empty()) continue;
+    const SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, marks);
+    if (p.pts.empty()) continue;
     chart_note_if_hidden(sc.colors, chart, index, color);
-    Path path{geom::PathSegment::move_to(pts[0])};
-    const std::size_t m = pts.size();
-    if (ser.smooth && !area && m > 2) {
-      for (std::size_t i = 0; i + 1 < m; ++i) {
-        const Point prev = pts[i == 0 ? 0 : i - 1], a = pts[i], b = pts[i + 1], next = pts[std::min(i + 2, m - 1)];
-        const Point c1{a.x + (b.x - prev.x) / 6, a.y + (b.y - prev.y) / 6};
-        const Point c2{b.x - (next.x - a.x) / 6, b.y - (next.y - a.y) / 6};
-        path.push_back(geom::PathSegment::cubic_to(c1, c2, b));
-      }
-    } else {
-      for (std::size_t i = 1; i < m; ++i) path.push_back(geom::PathSegment::line_to(pts[i]));
-    }
+    const Path path = series_path(p.pts, ser.smooth && !area);
+    const std::size_t m = p.pts.size();
     // Markers: on lines with markers and scatter series, on any line or area series that names
     // its symbol, and on a lone point, which no line or area would show.
     const bool lone = m == 1 && k != 13 && k != 14;
@@ -1101,115 +1239,28 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const std::string_view symbol = named_symbol ? std::string_view(*ser.marker_symbol)
                                     : ser.marker_symbol && !lone ? std::string_view(*ser.marker_symbol)
                                                                  : std::string_view("circle");
-    const auto draw_markers = [&](const auto& color_of) {
-      if (!markers) return;
-      for (std::size_t p = 0; p < pts.size(); ++p) {
-        Path marker = chart_marker_path(symbol, pts[p], 3.5);
-        if (marker.empty()) continue;
-        // An area's markers wait for every area, so that the area stacked on it does not cover them.
-        if (area) area_markers.push_back({std::move(marker), color_of(at[p])});
-        else chart_fill_path(sc.canvas, sc.T, marker, color_of(at[p]));
-      }
-    };
-    // The points as reported: a marker's (or a bubble's) box, at the value it stands at; only
-    // points that are in the picture, as a marker or on a line or area drawn through them.
-    std::vector<double> radii(pts.size(), 3.5);
+    // Only points that are in the picture are reported: as a marker or on a line or area drawn
+    // through them.
+    std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
-    const auto report_points = [&] {
-      if (chart_layout_sink() == nullptr || !points_drawn) return;
-      for (std::size_t p = 0; p < pts.size(); ++p) {
-        if (k == 14 && !(radii[p] > 0)) continue;
-        const double r = std::max(radii[p], 1.0);
-        chart_layout_add_mark(ChartBoxKind::point, on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
-                              {pts[p].x - r, pts[p].y - r, pts[p].x + r, pts[p].y + r}, index, at[p], pts[p], false,
-                              levels[p]);
-      }
-    };
     if (area) {
-      // Down to the axis, or on a stacked area down to the series below, so that none hides another.
-      Path fill = path;
-      if (k == 10) {
-        for (auto it = floor.rbegin(); it != floor.rend(); ++it) fill.push_back(geom::PathSegment::line_to(*it));
-      } else {
-        fill.push_back(geom::PathSegment::line_to({pts.back().x, f.base_position}));
-        fill.push_back(geom::PathSegment::line_to({pts.front().x, f.base_position}));
-      }
-      fill.push_back(geom::PathSegment::close());
-      chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
+      fill_area_series(sc, f, path, p, k == 10, color);
       points_drawn = points_drawn || m > 1;
-      draw_markers([&](std::size_t) { return color; });
-      report_points();
+      if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
+      if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == 14);
       continue;
     }
-    // Each point's own fill wins over the series colour.
-    const auto point_color = [&](std::size_t i, Rgba fallback) {
-      for (const auto& dp : ser.data_points) {
-        if (dp.index != i) continue;
-        if (const auto own = chart_solid_color(sc.colors, dp.fill)) return *own;
-      }
-      return fallback;
-    };
-    // An outline of no fill draws no line (a line series of markers only); bubbles have none.
-    const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
-    if (k != 13 && k != 14 && !no_line) {
-      double width = 2.25;
-      if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
-      chart_stroke_path(sc.canvas, sc.T, path, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
-      points_drawn = points_drawn || m > 1;
-    }
+    if (k != 13 && k != 14 && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
     if (k == 14) {
-      const double largest = bubble_radius_largest(f);
-      const double biggest_size = largest_bubble_size(chart);
-      if (auto* layout = chart_layout_sink(); layout != nullptr && !layout->bubble_scale) {
-        // The frame's scale along x (the frame transforms only scale and move).
-        const Point o = sc.T.apply({0, 0}), e = sc.T.apply({1, 0});
-        layout->bubble_scale = ChartBubbleScale{biggest_size, largest * std::hypot(e.x - o.x, e.y - o.y)};
-      }
-      const Rgba fill = chart_fill_color(sc.colors, chart, ser, index);
-      // Larger bubbles first, so that none hides a smaller one.
-      std::vector<std::size_t> order;
-      for (std::size_t p = 0; p < pts.size(); ++p) {
-        const double r = bubble_radius(ser, at[p], biggest_size, largest);
-        radii[p] = r;
-        if (r > 0) order.push_back(p);
-      }
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return radii[a] > radii[b]; });
-      for (const std::size_t p : order) {
-        const Rgba c = point_color(at[p], fill);
-        const Path circle = chart_circle_path(pts[p], radii[p]);
-        chart_fill_path(sc.canvas, sc.T, circle, chart_scale_alpha(c, 0.75));
-        chart_stroke_path(sc.canvas, sc.T, circle, c, chart_stroke(0.75));
-      }
+      draw_bubbles(sc, f, ser, index, p, radii);
       points_drawn = true;
-    } else {
-      draw_markers([&](std::size_t i) { return point_color(i, color); });
+    } else if (markers) {
+      draw_series_markers(sc, symbol, p, [&](std::size_t i) { return point_fill_or(sc, ser, i, color); }, nullptr);
     }
-    report_points();
-    if (!point_labels_shown(chart, ser)) continue;
-    for (std::size_t p = 0; p < pts.size(); ++p) {
-      const std::size_t i = at[p];
-      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
-      const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
-      const double size = 0.9 * sc.s;
-      if (scatter) {
-        // Beside the marker or the bubble: to its right, or to its left where the right runs
-        // past the plot.
-        if (k == 14 && !(radii[p] > 0)) continue;
-        const double gap = radii[p] + 0.3 * sc.s;
-        const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
-        const bool left = pts[p].x + gap + width > f.x1 && pts[p].x - gap - width >= f.x0;
-        const double x = left ? pts[p].x - gap - width : pts[p].x + gap;
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pts[p].y - 0.8 * size, x + width, pts[p].y + 0.8 * size},
-                          size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text,
-                          point_labels_bold(chart, ser));
-      } else {
-        render_chart_text(sc.canvas, sc.colors, sc.T, label,
-                          {pts[p].x - 40, pts[p].y - 1.4 * sc.s, pts[p].x + 40, pts[p].y - 0.2 * sc.s}, size,
-                          ChartAlign::centre, ChartAnchor::bottom, sc.text, point_labels_bold(chart, ser));
-      }
-    }
+    if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == 14);
+    if (point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
-  for (const Marker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
+  for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
@@ -1443,6 +1494,104 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
   top += 1.7 * ts + extra;
 }
 
+// A legend entry's label room (width, height) and whether its label is broken into lines.
+struct LegendEntryRoom {
+  double room = 0, height = 0;
+  bool wrapped = false;
+};
+
+struct LegendFit {
+  std::vector<LegendEntryRoom> rooms;
+  std::size_t kept = 0;  // the entries drawn; the rest are left out
+  double height = 0;
+};
+
+// Each entry's label room, its label broken into lines where wider than `limit`, and the
+// entries that fit the legend's `room` of height: a column stacks them, rows lay them left to
+// right and continue on a new row past the legend's width. The first is always kept.
+LegendFit fit_legend_entries(const ChartScene& sc, const std::vector<ChartLegendEntry>& entries, bool vertical,
+                             double width, double limit, double room) {
+  const double s = sc.s;
+  const bool bold = sc.chart.legend_bold;
+  LegendFit fit{std::vector<LegendEntryRoom>(entries.size()), entries.size(), 0};
+  const auto fit_label = [&](std::size_t k) {
+    LegendEntryRoom e{0.55 * s * static_cast<double>(base::scalar_count(entries[k].label)) + s, 1.3 * s, false};
+    const double most = std::max(limit, 2 * s);
+    if (chart_text_size(sc.colors, entries[k].label, s, bold).width > most) {
+      e = {most, std::max(chart_text_size(sc.colors, entries[k].label, s, bold, most).height, 1.3 * s), true};
+    }
+    fit.rooms[k] = e;
+  };
+  if (vertical) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      fit_label(k);
+      const double step = std::max(1.5 * s, fit.rooms[k].height + 0.2 * s);
+      if (k > 0 && fit.height + step > room + 0.01) {
+        fit.kept = k;
+        break;
+      }
+      fit.height += step;
+    }
+    return fit;
+  }
+  double row_x = 0, row_h = 0;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    fit_label(k);
+    const double step = fit.rooms[k].room + 0.6 * s;
+    const double entry_h = std::max(1.4 * s, fit.rooms[k].height);
+    if (row_x > 0 && row_x + step > width + 0.01) {
+      if (fit.height + row_h + entry_h > room + 0.01) {
+        fit.kept = k;
+        break;
+      }
+      fit.height += row_h;
+      row_x = 0, row_h = 0;
+    }
+    row_x += step;
+    row_h = std::max(row_h, entry_h);
+  }
+  fit.height += row_h;
+  return fit;
+}
+
+// The kept entries from the legend's top left corner (x, y): each a key of its colour and its
+// label, in a column or in rows of `width`.
+void draw_legend_entries(const ChartScene& sc, const std::vector<ChartLegendEntry>& entries, const LegendFit& fit,
+                         bool vertical, double x, double y, double width) {
+  const auto& chart = sc.chart;
+  const double s = sc.s;
+  const bool bold = chart.legend_bold;
+  // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
+  const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
+                         chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
+  const double x_start = x;
+  double row_h = 0;
+  for (std::size_t k = 0; k < fit.kept; ++k) {
+    const auto& e = entries[k];
+    const LegendEntryRoom& r = fit.rooms[k];
+    if (!vertical && x > x_start && x - x_start + r.room + 0.6 * s > width + 0.01) {
+      x = x_start, y += row_h, row_h = 0;
+    }
+    chart_fill_rect(sc.canvas, sc.T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
+    const ChartTextRoleScope role(ChartBoxKind::legend_entry, ChartAxisId::none,
+                                  of_series ? std::optional<std::size_t>(k) : std::nullopt,
+                                  of_series ? std::nullopt : std::optional<std::size_t>(k), r.wrapped);
+    if (r.wrapped) {
+      render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, e.label, {x + s, y, x + s + r.room, y + r.height}, s,
+                                ChartAlign::left, ChartAnchor::top, sc.text, bold);
+    } else {
+      render_chart_text(sc.canvas, sc.colors, sc.T, e.label, {x + s, y, x + s + r.room, y + 1.3 * s}, s,
+                        ChartAlign::left, ChartAnchor::middle, sc.text, bold);
+    }
+    if (vertical) {
+      y += std::max(1.5 * s, r.height + 0.2 * s);
+    } else {
+      x += r.room + 0.6 * s;
+      row_h = std::max(row_h, std::max(1.4 * s, r.height));
+    }
+  }
+}
+
 // The legend at its position, the plot box (left, top, right, bottom) shrunk to leave it room
 // unless it overlays the plot. Labels that would run off the frame (or, on the left, into the
 // plot) are broken into lines; a row of entries wider than the chart continues on the next.
@@ -1450,82 +1599,29 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
                    double& left, double& top, double& right, double& bottom, Box& drawn) {
   const auto& chart = sc.chart;
   const double s = sc.s;
-  const Affine& T = sc.T;
   const std::string& pos = *chart.legend_position;
-  const bool bold = chart.legend_bold;
   const bool vertical = pos == "tr" || pos == "r" || pos == "l";
   const auto widths = chart_estimate_label_widths(entries, s);
-  double W = 0, H = 0;
+  double W = 0;
   if (vertical) {
     W = std::min(*std::max_element(widths.begin(), widths.end()), 0.4 * w);
-    H = static_cast<double>(entries.size()) * 1.5 * s;
   } else {
     double sum = 0;
     for (const double x : widths) sum += x;
     W = std::min(sum, 0.9 * w);
-    H = 1.4 * s;
   }
   const auto& manual = chart.legend_layout;
   const bool manual_width = manual && manual->w && std::isfinite(*manual->w) && *manual->w > 0;
   if (manual_width) W = std::min(*manual->w * w, w);
 
-  // Each entry's label room (width, height) and whether its label is broken into lines.
-  struct Entry {
-    double room = 0, height = 0;
-    bool wrapped = false;
-  };
-  std::vector<Entry> rooms(entries.size());
-  const auto fit_label = [&](std::size_t k, double limit) {
-    Entry e{0.55 * s * static_cast<double>(base::scalar_count(entries[k].label)) + s, 1.3 * s, false};
-    limit = std::max(limit, 2 * s);
-    if (chart_text_size(sc.colors, entries[k].label, s, bold).width > limit) {
-      e = {limit, std::max(chart_text_size(sc.colors, entries[k].label, s, bold, limit).height, 1.3 * s), true};
-    }
-    rooms[k] = e;
-  };
   // Where the legend's left edge lands by its position (y is found below).
-  const auto legend_x = [&] {
-    if (pos == "l") return left;
-    if (pos == "t" || pos == "b") return (left + right) / 2 - W / 2;
-    return right - W;
-  };
-  double x = legend_x();
+  double x = pos == "l" ? left : pos == "t" || pos == "b" ? (left + right) / 2 - W / 2 : right - W;
   // Entries that would run past the foot of the chart's box (a row legend: past half of it,
-  // leaving the plot the rest) are left out, the first always kept.
+  // leaving the plot the rest) are left out.
   const double room = vertical ? bottom - top : 0.5 * (bottom - top);
-  std::size_t kept = entries.size();
-  if (vertical) {
-    H = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      fit_label(k, pos == "l" || manual_width ? W - s : 0.99 * w - x - s);
-      const double step = std::max(1.5 * s, rooms[k].height + 0.2 * s);
-      if (k > 0 && H + step > room + 0.01) {
-        kept = k;
-        break;
-      }
-      H += step;
-    }
-  } else {
-    // Rows: entries are laid left to right and continue on a new row past the legend's width.
-    double row_x = 0, row_h = 0;
-    H = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      fit_label(k, std::max(W, 0.9 * w) - s);
-      const double step = rooms[k].room + 0.6 * s;
-      const double entry_h = std::max(1.4 * s, rooms[k].height);
-      if (row_x > 0 && row_x + step > W + 0.01) {
-        if (H + row_h + entry_h > room + 0.01) {
-          kept = k;
-          break;
-        }
-        H += row_h;
-        row_x = 0, row_h = 0;
-      }
-      row_x += step;
-      row_h = std::max(row_h, entry_h);
-    }
-    H += row_h;
-  }
+  const double limit = vertical ? (pos == "l" || manual_width ? W - s : 0.99 * w - x - s) : std::max(W, 0.9 * w) - s;
+  const LegendFit fit = fit_legend_entries(sc, entries, vertical, W, limit, room);
+  double H = fit.height;
   if (manual && manual->h && std::isfinite(*manual->h) && *manual->h > 0) H = std::max(H, std::min(*manual->h * h, h));
   const double gap = 0.5 * s;
   double y = std::max(top, (top + bottom) / 2 - H / 2);
@@ -1547,39 +1643,11 @@ void render_legend(const ChartScene& sc, const std::vector<ChartLegendEntry>& en
   }
   if (!chart.legend_overlay) left = nl, top = nt, right = nr, bottom = nb;
   drawn = {x, y, x + W, y + H};
-  chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, T, {x, y, x + W, y + H});
-  if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - kept;
+  chart_layout_add_area(ChartBoxKind::legend, ChartAxisId::none, sc.T, {x, y, x + W, y + H});
+  if (ChartLayout* layout = chart_layout_sink()) layout->legend_entries_left_out = entries.size() - fit.kept;
   if (ChartLeftOut* left_out = chart_left_out_sink())
-    left_out->legend_entries = static_cast<std::uint32_t>(std::min<std::size_t>(entries.size() - kept, UINT32_MAX));
-  // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
-  const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
-                         chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
-  const double x_start = x;
-  double row_h = 0;
-  for (std::size_t k = 0; k < kept; ++k) {
-    const auto& e = entries[k];
-    const Entry& r = rooms[k];
-    if (!vertical && x > x_start && x - x_start + r.room + 0.6 * s > W + 0.01) {
-      x = x_start, y += row_h, row_h = 0;
-    }
-    chart_fill_rect(sc.canvas, T, x, y + 0.3 * s, x + 0.7 * s, y + s, e.color);
-    const ChartTextRoleScope role(ChartBoxKind::legend_entry, ChartAxisId::none,
-                                  of_series ? std::optional<std::size_t>(k) : std::nullopt,
-                                  of_series ? std::nullopt : std::optional<std::size_t>(k), r.wrapped);
-    if (r.wrapped) {
-      render_chart_text_wrapped(sc.canvas, sc.colors, T, e.label, {x + s, y, x + s + r.room, y + r.height}, s,
-                                ChartAlign::left, ChartAnchor::top, sc.text, bold);
-    } else {
-      render_chart_text(sc.canvas, sc.colors, T, e.label, {x + s, y, x + s + r.room, y + 1.3 * s}, s, ChartAlign::left,
-                        ChartAnchor::middle, sc.text, bold);
-    }
-    if (vertical) {
-      y += std::max(1.5 * s, r.height + 0.2 * s);
-    } else {
-      x += r.room + 0.6 * s;
-      row_h = std::max(row_h, std::max(1.4 * s, r.height));
-    }
-  }
+    left_out->legend_entries = static_cast<std::uint32_t>(std::min<std::size_t>(entries.size() - fit.kept, UINT32_MAX));
+  draw_legend_entries(sc, entries, fit, vertical, x, y, W);
 }
 
 }  // namespace
