@@ -213,7 +213,7 @@ std::optional<Result<Image>> decode_png_direct(std::span<const std::uint8_t> byt
       return fail(fmt::format("PNG: {}: {}", name, name == "IDAT" ? "Missing IHDR before IDAT" : "missing IHDR"));
     }
     if (name == "IDAT") break;
-    if (length > size - at - 12) return fail("PNG: read beyond end of data");
+    if (size - at < 12 || length > size - at - 12) return fail("PNG: read beyond end of data");
     const bool crc_right = libdeflate_crc32(0, type, std::size_t{length} + 4) == png_u32(data + length);
     if (name == "IHDR") {
       if (at != sizeof kSignature) return fail("PNG: IHDR: out of place");
@@ -246,7 +246,7 @@ std::optional<Result<Image>> decode_png_direct(std::span<const std::uint8_t> byt
   std::vector<std::uint8_t> idat;
   while (size - at >= 8 && std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
     const std::uint32_t length = png_u32(bytes.data() + at);
-    if (length > 0x7fffffffu || length > size - at - 12) return std::nullopt;
+    if (length > 0x7fffffffu || size - at < 12 || length > size - at - 12) return std::nullopt;
     const std::uint8_t* data = bytes.data() + at + 8;
     if (libdeflate_crc32(0, data - 4, std::size_t{length} + 4) != png_u32(data + length)) return std::nullopt;
     idat.insert(idat.end(), data, data + length);

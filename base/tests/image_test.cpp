@@ -412,6 +412,8 @@ TEST(Image, TheDirectReaderRefusesWhatLibpngRefusesWithItsReason) {
   } cases[] = {
       {"plain", png_with_chunks({{"tEXt", {'a', 0, 'b'}}}), ""},
       {"anything after the data", png_with_chunks({}, {}, {0, 0, 0, 9, 'Q', '1', '?', '?'}), ""},
+      {"header cut before its CRC", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0},
+       "PNG: read beyond end of data"},
       {"signature flipped", flipped_signature, "PNG: Not a PNG file"},
       {"signature of a text transfer", ascii_signature, "PNG: PNG file corrupted by ASCII conversion"},
       {"unknown critical chunk", png_with_chunks({{"QQQQ", {1, 2}}}), "PNG: QQQQ: unhandled critical chunk"},
