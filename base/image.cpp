@@ -22,6 +22,7 @@
 #include <new>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -149,44 +150,109 @@ bool unfilter_row(std::uint8_t filter, const std::uint8_t* src, std::uint8_t* ds
   }
 }
 
-// The common PNG read without libpng's general machinery: 8-bit RGB or RGBA, not interlaced,
-// with no chunk that changes colours (gAMA, cHRM, iCCP, sBIT, tRNS), every chunk's CRC right.
-// Its IDAT data is inflated in one go and the rows unfiltered in place. Nothing for any other
-// file, which the general reader then takes (and gives its own error for a broken one).
-std::optional<Image> decode_png_plain(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-  constexpr std::size_t kSignature = 8;
-  if (bytes.size() < kSignature + 25) return std::nullopt;
-  const std::uint8_t* ihdr = bytes.data() + kSignature;
-  if (png_u32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return std::nullopt;
-  const std::uint32_t width = png_u32(ihdr + 8), height = png_u32(ihdr + 12);
-  const std::uint8_t depth = ihdr[16], colour = ihdr[17];
-  if (depth != 8 || (colour != 2 && colour != 6) || ihdr[18] != 0 || ihdr[19] != 0 || ihdr[20] != 0) return std::nullopt;
-  if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return std::nullopt;
-  if (!decoded_bytes(width, height, limits)) return std::nullopt;
-  const std::size_t bpp = colour == 6 ? 4 : 3;
-  const std::size_t stride = std::size_t{width} * bpp;
+// libpng's own limits on a file it reads: a side of the picture (its default user limit) and the
+// data of a chunk other than IDAT (its default chunk allocation limit).
+constexpr std::uint32_t kPngMaxSide = 1'000'000;
+constexpr std::uint32_t kPngMaxChunk = 8'000'000;
 
-  std::vector<std::uint8_t> idat;
-  bool ended = false;
-  for (std::size_t at = kSignature; at + 12 <= bytes.size();) {
+// A chunk type as libpng names it in a message: letters as they are, any other byte as [<hex>].
+std::string png_chunk_name(const std::uint8_t* type) {
+  std::string name;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t c = type[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      name += static_cast<char>(c);
+    } else {
+      name += fmt::format("[{:02X}]", c);
+    }
+  }
+  return name;
+}
+
+bool png_letters(const std::uint8_t* type) {
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t c = type[i] & 0xdf;
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The common PNG read without libpng's general machinery: 8-bit RGB or RGBA, not interlaced,
+// with no chunk that changes colours (gAMA, cHRM, iCCP, sBIT, tRNS) or holds a palette, every
+// chunk's CRC right up to the end of the picture's data. Its IDAT data, the first run of IDAT
+// chunks as libpng reads it, is inflated in one go and the rows unfiltered in place. libpng reads
+// nothing after that run, and so neither does this. What libpng refuses whatever follows (the
+// signature, the header, a chunk ahead of the data that is cut short, too long, misnamed, an
+// unknown critical one or a second header) is refused here with libpng's message; any other file
+// is left to libpng.
+std::optional<Result<Image>> decode_png_direct(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
+    if (bytes.size() < sizeof kSignature) return fail("PNG: read beyond end of data");
+    // The first four bytes right and the line ends changed: a file sent as text.
+    return fail(std::memcmp(bytes.data(), kSignature, 4) == 0 ? "PNG: PNG file corrupted by ASCII conversion"
+                                                              : "PNG: Not a PNG file");
+  }
+  const std::size_t size = bytes.size();
+  // The chunks ahead of the data, which libpng reads whole: the header first, then any others.
+  std::size_t at = sizeof kSignature;
+  std::uint32_t width = 0, height = 0;
+  std::size_t bpp = 0;
+  bool plain = true;
+  for (;; ) {
+    if (size - at < 8) return fail("PNG: read beyond end of data");
     const std::uint32_t length = png_u32(bytes.data() + at);
-    if (length > 0x7fffffffu || length > bytes.size() - at - 12) return std::nullopt;
     const std::uint8_t* type = bytes.data() + at + 4;
     const std::uint8_t* data = type + 4;
-    if (libdeflate_crc32(0, type, std::size_t{length} + 4) != png_u32(data + length)) return std::nullopt;
+    if (length > 0x7fffffffu) return fail("PNG: PNG unsigned integer out of range");
+    if (!png_letters(type)) return fail(fmt::format("PNG: {}: invalid chunk type", png_chunk_name(type)));
     const std::string_view name(reinterpret_cast<const char*>(type), 4);
-    if (name == "IDAT") {
-      idat.insert(idat.end(), data, data + length);
+    if (at == sizeof kSignature && name != "IHDR") {
+      return fail(fmt::format("PNG: {}: {}", name, name == "IDAT" ? "Missing IHDR before IDAT" : "missing IHDR"));
+    }
+    if (name == "IDAT") break;
+    if (size - at < 12 || length > size - at - 12) return fail("PNG: read beyond end of data");
+    const bool crc_right = libdeflate_crc32(0, type, std::size_t{length} + 4) == png_u32(data + length);
+    if (name == "IHDR") {
+      if (at != sizeof kSignature) return fail("PNG: IHDR: out of place");
+      if (length != 13) return fail("PNG: IHDR: invalid");
+      if (!crc_right) return fail("PNG: IHDR: CRC error");
+      width = png_u32(data);
+      height = png_u32(data + 4);
+      if (width == 0 || height == 0 || width > kPngMaxSide || height > kPngMaxSide) {
+        return fail("PNG: Invalid IHDR data");
+      }
+      const std::uint8_t depth = data[8], colour = data[9];
+      plain = depth == 8 && (colour == 2 || colour == 6) && data[10] == 0 && data[11] == 0 && data[12] == 0;
+      bpp = colour == 6 ? 4 : 3;
     } else if (name == "IEND") {
-      ended = true;
-      break;
-    } else if (name == "gAMA" || name == "cHRM" || name == "iCCP" || name == "sBIT" || name == "tRNS" ||
-               name == "PLTE") {
-      return std::nullopt;
+      return fail("PNG: IEND: out of place");
+    } else if ((type[0] & 0x20) == 0 && name != "PLTE") {
+      return fail(fmt::format("PNG: {}: unhandled critical chunk", name));
+    } else if (length > kPngMaxChunk || !crc_right || name == "PLTE" || name == "gAMA" || name == "cHRM" ||
+               name == "iCCP" || name == "sBIT" || name == "tRNS") {
+      // libpng skips a chunk too long for it or with a wrong CRC, with a warning; the others
+      // change the colours.
+      plain = false;
     }
     at += std::size_t{length} + 12;
   }
-  if (!ended || idat.empty()) return std::nullopt;
+  if (!plain || !decoded_bytes(width, height, limits)) return std::nullopt;
+  const std::size_t stride = std::size_t{width} * bpp;
+
+  // The run of IDAT chunks, each whole with its CRC right.
+  std::vector<std::uint8_t> idat;
+  while (size - at >= 8 && std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
+    const std::uint32_t length = png_u32(bytes.data() + at);
+    if (length > 0x7fffffffu || size - at < 12 || length > size - at - 12) return std::nullopt;
+    const std::uint8_t* data = bytes.data() + at + 8;
+    if (libdeflate_crc32(0, data - 4, std::size_t{length} + 4) != png_u32(data + length)) return std::nullopt;
+    idat.insert(idat.end(), data, data + length);
+    at += std::size_t{length} + 12;
+  }
+  if (idat.empty()) return std::nullopt;
 
   std::vector<std::uint8_t> raw;
   try {
@@ -232,6 +298,8 @@ std::optional<Image> decode_png_plain(std::span<const std::uint8_t> bytes, const
   return out;
 }
 
+namespace {
+
 // Whether a chunk ahead of the picture's data claims more bytes than the file has left. The
 // general reader refuses such a file too, but only after allocating what the length claims
 // (up to 2 GiB for a few bytes of input).
@@ -250,7 +318,7 @@ bool chunk_runs_past_end_before_data(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-  if (auto plain = decode_png_plain(bytes, limits)) return std::move(*plain);
+  if (auto direct = decode_png_direct(bytes, limits)) return std::move(*direct);
   if (chunk_runs_past_end_before_data(bytes)) return fail("PNG: read beyond end of data");
   png_image image;
   std::memset(&image, 0, sizeof image);

@@ -46,6 +46,12 @@ ImageFormat sniff_image_format(std::span<const std::uint8_t> bytes);
 //   "PNG: picture of <w> x <h> pixels is too large"     the limit refused it (no allocation)
 Result<Image> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
+// The direct reader that decode_png tries first (8-bit RGB and RGBA without colour chunks), alone,
+// for tests and fuzzing: the picture; a refusal, with libpng's message, of a file libpng refuses
+// too (signature, header, the chunks ahead of the data); or nothing for a file it leaves to libpng.
+std::optional<Result<Image>> decode_png_direct(std::span<const std::uint8_t> bytes,
+                                               const DecodeLimits& limits = {});
+
 // The width and height a picture's header gives, read without decoding any pixel.
 struct ImageSize {
   std::uint32_t width = 0;

@@ -140,8 +140,9 @@ option(PELNOR_UNITY "Compile the files of each target in batches (CMake unity bu
 # reader's five batches, 88 s, compile whole in 53 s) and a test binary's by half (the local API's
 # four, 89 s, in 45 s).
 # The price: one changed file compiles its whole target again (at most a minute), and the largest
-# compiles take up to 2 GB. For quicker rebuilds of one file on a machine of many cores, configure
-# with smaller batches (-DPELNOR_UNITY_BATCH=12 -DPELNOR_TEST_UNITY_BATCH=16, the sizes before).
+# compiles take up to 2 GB. So the `dev` preset, the one to work in, turns batches off
+# (PELNOR_UNITY=OFF): a changed file compiles alone, in seconds, and a file that lacks an include
+# fails there instead of borrowing those of the files before it in its batch.
 set(PELNOR_UNITY_BATCH 64 CACHE STRING "Source files per unity batch of a library")
 set(PELNOR_TEST_UNITY_BATCH 64 CACHE STRING "Source files per unity batch of a test binary")
 set(PELNOR_TEST_CXX_FLAGS "-O0;-g0" CACHE STRING "Compile flags of test code, after the build type's")

@@ -1,12 +1,13 @@
 // Fuzzes the PNG reader's direct path (8-bit RGB and RGBA, not interlaced) against libpng. The
 // input is not the file: it chooses a picture's size, colour type, each row's filter byte and
-// its filtered bytes, the deflate level, how the data is split over IDAT chunks and which other
-// chunks come before them; the file is then made with right CRCs, so that every input reaches
-// the row filters instead of stopping at a checksum. With the first byte's top bit set, the rest
-// of the input is handed to the reader as it stands.
-// Checks: the reader and libpng agree on whether the file decodes (an unknown filter type fails
-// both) and, where it does, on every pixel; a file with one byte flipped decodes or fails without
-// harm.
+// its filtered bytes, the deflate level, how the data is split over IDAT chunks (with a chunk
+// between two of them where asked) and which other chunks come before them, one of them named by
+// the input; the file is then made with right CRCs, so that every input reaches the row filters
+// instead of stopping at a checksum. With the first byte's top bit set, the rest of the input is
+// handed to the readers as it stands.
+// Checks, for the file made, the same file with one byte flipped and the input as it stands:
+// decode_png and libpng agree on whether the file decodes and, where it does, on every pixel; and
+// wherever the direct path decides alone, it decides as libpng does.
 #include <libdeflate.h>
 #include <png.h>
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,14 +37,23 @@ void put_chunk(std::vector<std::uint8_t>& out, std::string_view type, const std:
   put_u32(out, libdeflate_crc32(0, out.data() + at, n + 4));
 }
 
-// libpng's reading of the file as 8-bit RGBA, or nothing where it refuses it.
-bool libpng_read(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& rgba, std::uint32_t& w,
+// Pictures above this many bytes are refused by both sides, so a header may claim any size.
+constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 24;
+
+// libpng's reading of the file as 8-bit RGBA, with 16-bit samples taken as sRGB as decode_png
+// takes them, or false where it refuses the file or the picture is above kMaxBytes.
+bool libpng_read(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& rgba, std::uint32_t& w,
                  std::uint32_t& h) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+  if (std::uint64_t{image.width} * image.height * 4 > kMaxBytes) {
+    png_image_free(&image);
+    return false;
+  }
   image.format = PNG_FORMAT_RGBA;
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   w = image.width;
   h = image.height;
   rgba.assign(PNG_IMAGE_SIZE(image), 0);
@@ -51,12 +62,42 @@ bool libpng_read(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t
   return ok;
 }
 
+// Whether a chunk ahead of the data claims more bytes than the file holds. libpng reads such a
+// chunk whole and so refuses the file, but only after allocating what it claims (up to 2 GiB).
+bool claims_past_end(std::span<const std::uint8_t> file) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return false;
+  for (std::size_t at = 8; file.size() - at >= 8;) {
+    const std::uint32_t length = std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
+                                 std::uint32_t{file[at + 2]} << 8 | file[at + 3];
+    if (std::memcmp(file.data() + at + 4, "IDAT", 4) == 0) return false;
+    if (file.size() - at < 12 || length > file.size() - at - 12) return true;
+    at += std::size_t{length} + 12;
+  }
+  return false;
+}
+
+// Both readers, and the direct path where it decides, agree on the file.
+void check(std::span<const std::uint8_t> file) {
+  const base::DecodeLimits limits{kMaxBytes};
+  std::vector<std::uint8_t> theirs;
+  std::uint32_t w = 0, h = 0;
+  const bool read = !claims_past_end(file) && libpng_read(file, theirs, w, h);
+  const auto ours = base::decode_png(file, limits);
+  if (ours.has_value() != read) std::abort();
+  if (read && (ours->width != w || ours->height != h || ours->rgba != theirs)) std::abort();
+  if (const auto direct = base::decode_png_direct(file, limits)) {
+    if (direct->has_value() != read) std::abort();
+    if (read && (*direct)->rgba != theirs) std::abort();
+  }
+}
+
 FUZZ_TARGET(image_png_reader_fuzz) {
   FuzzReader in(data, size);
   const std::uint8_t mode = in.byte();
   if (mode & 0x80) {
     const std::string_view rest = in.rest();
-    (void)base::decode_png({reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()});
+    check({reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()});
     return 0;
   }
   const std::uint32_t width = 1 + in.byte() % 40, height = 1 + in.byte() % 40;
@@ -88,28 +129,30 @@ FUZZ_TARGET(image_png_reader_fuzz) {
   put_chunk(file, "IHDR", ihdr, sizeof ihdr);
   if (mode & 4) put_chunk(file, "tEXt", reinterpret_cast<const std::uint8_t*>("Title\0x"), 7);
   if (mode & 8) put_chunk(file, "sRGB", reinterpret_cast<const std::uint8_t*>("\0"), 1);
+  if (mode & 32) {
+    // A chunk of the input's naming: an unknown critical or ancillary one, or no name at all.
+    const char name[4] = {static_cast<char>(in.byte()), static_cast<char>(in.byte()), static_cast<char>(in.byte()),
+                          static_cast<char>(in.byte())};
+    put_chunk(file, std::string_view(name, 4), reinterpret_cast<const std::uint8_t*>("abc"), 3);
+  }
   // The data over one to four IDAT chunks, an empty one among them where asked.
   const std::size_t pieces = 1 + in.byte() % 4;
   std::size_t at = 0;
   for (std::size_t i = 0; i < pieces; ++i) {
     const std::size_t n = i + 1 == pieces ? packed.size() - at : (packed.size() - at) * (1 + in.byte() % 7) / 8;
+    // Another chunk between the first two pieces where asked, which ends the data for libpng.
+    if (i == 1 && (mode & 64)) put_chunk(file, "tEXt", reinterpret_cast<const std::uint8_t*>("Note\0y"), 6);
     put_chunk(file, "IDAT", packed.data() + at, n);
     at += n;
   }
   put_chunk(file, "IEND", nullptr, 0);
 
-  const auto ours = base::decode_png(file);
-  std::vector<std::uint8_t> theirs;
-  std::uint32_t w = 0, h = 0;
-  const bool read = libpng_read(file, theirs, w, h);
-  if (ours.has_value() != read) std::abort();
-  if (read && (ours->width != w || ours->height != h || ours->rgba != theirs)) std::abort();
-
+  check(file);
   if (mode & 16) {
-    // One byte flipped anywhere: the reader must neither crash nor read out of bounds.
+    // One byte flipped anywhere.
     const std::size_t where = (std::size_t{in.byte()} << 8 | in.byte()) % file.size();
     file[where] ^= static_cast<std::uint8_t>(1 + in.byte() % 255);
-    (void)base::decode_png(file);
+    check(file);
   }
   return 0;
 }

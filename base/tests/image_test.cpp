@@ -1,6 +1,7 @@
 #include "base/image.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -357,6 +358,84 @@ TEST(Image, BrokenFilesGiveAnErrorNotAPicture) {
     ASSERT_FALSE(decoded) << name;
     EXPECT_TRUE(decoded.error().starts_with("PNG: ")) << name << ": " << decoded.error();
     EXPECT_GT(decoded.error().size(), 5u) << name;
+  }
+}
+
+// libpng's verdict on a file: whether its simplified reader decodes it.
+bool libpng_decodes(const Bytes& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return false;
+  image.format = PNG_FORMAT_RGBA;
+  Bytes pixels(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+}
+
+// A PNG of the sample picture with `extra` chunks (type, data; right CRCs) after the header, its
+// data over two IDAT chunks with `between` (if any) between them, and `after` after them.
+Bytes png_with_chunks(const std::vector<std::pair<std::string, Bytes>>& extra, const std::string& between = {},
+                      const Bytes& after = {}) {
+  const auto made = base::encode_png(sample_image()).value();
+  const std::size_t ihdr_end = 8 + 25;
+  const std::uint32_t idat_length = read_be32(made, ihdr_end);
+  const Bytes data(made.begin() + ihdr_end + 8, made.begin() + ihdr_end + 8 + idat_length);
+  Bytes out(made.begin(), made.begin() + ihdr_end);
+  const auto put = [&out](const std::string& type, const Bytes& bytes) {
+    Bytes chunk(4, 0);
+    write_be32(chunk, 0, static_cast<std::uint32_t>(bytes.size()));
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+    chunk.resize(chunk.size() + 4);
+    write_be32(chunk, chunk.size() - 4, static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, bytes.size() + 4)));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  };
+  for (const auto& [type, bytes] : extra) put(type, bytes);
+  const std::size_t half = data.size() / 2;
+  put("IDAT", Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(half)));
+  if (!between.empty()) put(between, {'a', 0, 'b'});
+  put("IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(half), data.end()));
+  out.insert(out.end(), after.begin(), after.end());
+  if (after.empty()) put("IEND", {});
+  return out;
+}
+
+TEST(Image, TheDirectReaderRefusesWhatLibpngRefusesWithItsReason) {
+  Bytes flipped_signature = png_with_chunks({});
+  flipped_signature[0] ^= 0x01;
+  Bytes ascii_signature = png_with_chunks({});
+  ascii_signature[4] = '\n';
+  base::Image wide{1'000'001, 1, Bytes(4'000'004, 200)};
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* error;  // empty: the file decodes
+  } cases[] = {
+      {"plain", png_with_chunks({{"tEXt", {'a', 0, 'b'}}}), ""},
+      {"anything after the data", png_with_chunks({}, {}, {0, 0, 0, 9, 'Q', '1', '?', '?'}), ""},
+      {"header cut before its CRC", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0},
+       "PNG: read beyond end of data"},
+      {"signature flipped", flipped_signature, "PNG: Not a PNG file"},
+      {"signature of a text transfer", ascii_signature, "PNG: PNG file corrupted by ASCII conversion"},
+      {"unknown critical chunk", png_with_chunks({{"QQQQ", {1, 2}}}), "PNG: QQQQ: unhandled critical chunk"},
+      {"chunk type not letters", png_with_chunks({{"ab1d", {1}}}), "PNG: ab[31]d: invalid chunk type"},
+      {"second header", png_with_chunks({{"IHDR", Bytes(13, 1)}}), "PNG: IHDR: out of place"},
+      {"end ahead of the data", png_with_chunks({{"IEND", {}}}), "PNG: IEND: out of place"},
+      {"data split by another chunk", png_with_chunks({}, "tEXt"), "PNG: Not enough image data"},
+      {"wider than libpng reads", base::encode_png(wide).value(), "PNG: Invalid IHDR data"},
+  };
+  for (const auto& c : cases) {
+    const std::string want = c.error;
+    EXPECT_EQ(libpng_decodes(c.file), want.empty()) << c.name;
+    const auto decoded = base::decode_png(c.file);
+    EXPECT_EQ(decoded ? std::string() : decoded.error(), want) << c.name;
+    const auto direct = base::decode_png_direct(c.file);
+    if (want.empty()) {
+      ASSERT_TRUE(direct && *direct) << c.name << ": the direct reader leaves it to libpng";
+      EXPECT_EQ(**direct, sample_image()) << c.name;
+    } else if (direct) {
+      // Where the direct reader decides, it refuses with libpng's reason; else libpng gave it.
+      EXPECT_EQ(*direct ? std::string() : direct->error(), want) << c.name;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/json.h"
 #include "base/text.h"
 
 namespace pelnor::mcp {
