@@ -483,17 +483,28 @@ TEST_F(ApiHostileClients, AClientThatGoesAwayStopsTheJobDoneForIt) {
   EXPECT_TRUE(result.get()) << "the job ran on after its client went away";
 }
 
+// Says it has begun, then answers once `released` is ready.
+base::Task<api::Reply> held_until_released(std::shared_ptr<std::promise<void>> entered,
+                                           std::shared_future<void> released) {
+  entered->set_value();
+  // The job borrows the frame's future, which outlives the wait: a copy of it made inside the
+  // job was let go of once too often in the sanitizer build.
+  const std::shared_future<void>* lent = &released;
+  co_await app::hub_runtime().async().run_blocking([lent] { lent->wait(); });
+  api::Reply reply;
+  reply.body = R"({"written":true})";
+  co_return reply;
+}
+
 TEST_F(ApiHostileClients, AStopAnswersTheRequestsInFlightAndTakesNoOthers) {
   auto entered = std::make_shared<std::promise<void>>();
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
   api::HandlerTable handlers = echo_handlers();
-  handlers["handle_mcp_file_inspect"] = [entered, released](api::ApiCall) -> base::Task<api::Reply> {
-    entered->set_value();
-    co_await app::hub_runtime().async().run_blocking([released] { released.wait(); });
-    api::Reply reply;
-    reply.body = R"({"written":true})";
-    co_return reply;
+  // The coroutine takes its state as parameters, which live in its frame: not as a lambda's
+  // captures, which live in the handler table's copy of the lambda.
+  handlers["handle_mcp_file_inspect"] = [entered, released](api::ApiCall) {
+    return held_until_released(entered, released);
   };
   auto router = std::make_shared<const api::Router>(app(), std::move(handlers));
   const std::uint16_t port = listen_with_router(router, {});
