@@ -146,14 +146,16 @@ TEST(ArabicText, ContinuationKeepsTheFaceOnlyWithinARun) {
 
 TEST(Clusters, OneLetterUnderAHundredThousandMarksLaysOutInLinearTime) {
   // Ten times the marks must cost about ten times as long, not a hundred: the time of each size
-  // is the best of two runs, so that a loaded machine (or a sanitizer build) slows both alike.
+  // is the best of three runs, so that a loaded machine (or a sanitizer build) slows both alike.
+  // The larger text costs some 30 times the smaller one even on an idle core (its marks outgrow
+  // the caches), so the bound is 50 times, half way to what a quadratic layout costs.
   Deck deck;
   const auto seconds_for = [&deck](int marks) {
     std::string text = "a";
     for (int i = 0; i < marks; ++i) text += "\u0301";
     const auto shape = shape_with({paragraph_of({text_run(text, sized(20, "Carlito"))})}, no_insets());
     double best = 1e9;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
       const auto start = std::chrono::steady_clock::now();
       const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
       best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -163,7 +165,7 @@ TEST(Clusters, OneLetterUnderAHundredThousandMarksLaysOutInLinearTime) {
     return best;
   };
   const double small = seconds_for(10000), large = seconds_for(100000);
-  EXPECT_LT(large, 30 * std::max(small, 0.002)) << small << " s for 10,000 marks, " << large << " s for 100,000";
+  EXPECT_LT(large, 50 * std::max(small, 0.002)) << small << " s for 10,000 marks, " << large << " s for 100,000";
   EXPECT_LT(large, 5.0);
 }
 
