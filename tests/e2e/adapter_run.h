@@ -19,12 +19,9 @@ struct AdapterRun {
   std::string err;
 };
 
-inline AdapterRun run_adapter(const std::filesystem::path& home, const std::string& input) {
-  const std::filesystem::path in = home / "stdin.txt", out = home / "stdout.txt", err = home / "stderr.txt";
-  testing::write_bytes(in, input);
-  base::UniqueFd in_fd(::open(in.c_str(), O_RDONLY | O_CLOEXEC));
-  base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  base::UniqueFd err_fd(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+// The test's environment without its HALVESTROM_ settings, then evaluation mode in `home` with
+// auto-launch off.
+inline std::vector<std::string> adapter_environment(const std::filesystem::path& home) {
   std::vector<std::string> env;
   for (auto& e : platform::current_environment()) {
     if (!e.starts_with("HALVESTROM_")) env.push_back(std::move(e));
@@ -32,9 +29,18 @@ inline AdapterRun run_adapter(const std::filesystem::path& home, const std::stri
   env.push_back("HALVESTROM_EVAL=1");
   env.push_back("HALVESTROM_HOME=" + home.string());
   env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
+  return env;
+}
+
+inline AdapterRun run_adapter(const std::filesystem::path& home, const std::string& input) {
+  const std::filesystem::path in = home / "stdin.txt", out = home / "stdout.txt", err = home / "stderr.txt";
+  testing::write_bytes(in, input);
+  base::UniqueFd in_fd(::open(in.c_str(), O_RDONLY | O_CLOEXEC));
+  base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  base::UniqueFd err_fd(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   platform::SpawnOptions options;
   options.argv = {PELNOR_BINARY, "--mcp"};
-  options.env = env;
+  options.env = adapter_environment(home);
   options.stdin_fd = in_fd.get();
   options.stdout_fd = out_fd.get();
   options.stderr_fd = err_fd.get();

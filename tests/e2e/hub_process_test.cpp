@@ -21,6 +21,7 @@
 #include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
+#include "tests/e2e/adapter_run.h"
 
 namespace pelnor {
 namespace {
@@ -383,16 +384,9 @@ class AdapterOnPipes {
     base::UniqueFd read_end(fds[0]);
     in_ = base::UniqueFd(fds[1]);
     base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    std::vector<std::string> env;
-    for (auto& e : platform::current_environment()) {
-      if (!e.starts_with("HALVESTROM_")) env.push_back(std::move(e));
-    }
-    env.push_back("HALVESTROM_EVAL=1");
-    env.push_back("HALVESTROM_HOME=" + home.string());
-    env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
     platform::SpawnOptions options;
     options.argv = {PELNOR_BINARY, "--mcp"};
-    options.env = env;
+    options.env = e2e::adapter_environment(home);
     options.stdin_fd = read_end.get();
     options.stdout_fd = out_fd.get();
     if (auto child = platform::spawn_process(options)) child_.emplace(std::move(*child));

@@ -17,19 +17,7 @@ namespace pelnor::office {
 namespace {
 
 using base::json::Json;
-using editor_fixture::xfrm;
 using pptx_fixture::package_of;
-
-// A text box 300 × 40 px at (40, y) holding four 18pt lines, with the body properties given.
-std::string text_box_of_four_lines(std::uint32_t id, std::string_view name, std::int64_t y, std::string_view body_pr) {
-  std::string paragraphs;
-  for (int i = 1; i <= 4; ++i)
-    paragraphs += fmt::format("<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Line {}</a:t></a:r></a:p>", i);
-  return fmt::format(
-      "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>{}"
-      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody>{}<a:lstStyle/>{}</p:txBody></p:sp>",
-      id, name, xfrm(381000, y * 9525, 2857500, 381000), body_pr, paragraphs);
-}
 
 // The report of a commit measures the text of the changed slides from reads of those slides
 // alone: for a few changed slides the deck is neither read whole nor kept, and the warnings are
@@ -38,8 +26,8 @@ std::string text_box_of_four_lines(std::uint32_t id, std::string_view name, std:
 TEST(EditorInspect, TheCommitsReportMeasuresTheChangedSlidesFromTheirOwnReads) {
   constexpr std::size_t kSlides = 64;
   const std::string boxes =
-      text_box_of_four_lines(5, "Spilling box", 100, "<a:bodyPr/>") +
-      text_box_of_four_lines(6, "Shrunk box", 300, "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>");
+      editor_fixture::four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
+      editor_fixture::four_line_box(6, "Shrunk box", 300, "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>");
   const auto parts = editor_fixture::deck(editor_fixture::spec(kSlides), {{"ppt/slides/slide7.xml", pptx_fixture::slide(boxes)},
                                                                         {"ppt/slides/slide40.xml", pptx_fixture::slide(boxes)}});
   const std::string bytes = testing::zip_from_parts(parts);

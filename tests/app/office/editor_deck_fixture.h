@@ -34,6 +34,17 @@ inline std::string xfrm(std::int64_t x, std::int64_t y, std::int64_t cx, std::in
   return fmt::format("<a:xfrm><a:off x=\"{}\" y=\"{}\"/><a:ext cx=\"{}\" cy=\"{}\"/></a:xfrm>", x, y, cx, cy);
 }
 
+// A text box 300 × 40 px at (40, y) holding four 18pt lines, with the body properties given.
+inline std::string four_line_box(std::uint32_t id, std::string_view name, std::int64_t y, std::string_view body_pr) {
+  std::string paragraphs;
+  for (int i = 1; i <= 4; ++i)
+    paragraphs += fmt::format("<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Line {}</a:t></a:r></a:p>", i);
+  return fmt::format(
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>{}"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody>{}<a:lstStyle/>{}</p:txBody></p:sp>",
+      id, name, xfrm(381000, y * 9525, 2857500, 381000), body_pr, paragraphs);
+}
+
 // A text body whose first list level has the size (hundredths of a point).
 inline std::string sized_body(int sz) {
   return fmt::format("<p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:defRPr sz=\"{}\"/></a:lvl1pPr></a:lstStyle><a:p/></p:txBody>", sz);

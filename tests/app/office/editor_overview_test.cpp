@@ -122,17 +122,6 @@ TEST(EditorInspect, DescribesTheDeckSlideBySlide) {
   EXPECT_TRUE(pptx_inspect_presentation(package, "f1", {9}).value()["slides"].empty());
 }
 
-// A text box 300 × 40 px at (40, y) holding four 18pt lines, with the body properties given.
-std::string four_line_box(std::uint32_t id, std::string_view name, std::int64_t y, std::string_view body_pr) {
-  std::string paragraphs;
-  for (int i = 1; i <= 4; ++i)
-    paragraphs += fmt::format("<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Line {}</a:t></a:r></a:p>", i);
-  return fmt::format(
-      "<p:sp><p:nvSpPr><p:cNvPr id=\"{}\" name=\"{}\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>{}"
-      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody>{}<a:lstStyle/>{}</p:txBody></p:sp>",
-      id, name, xfrm(381000, y * 9525, 2857500, 381000), body_pr, paragraphs);
-}
-
 TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
   // The master's slide number sits in the usual 38 px frame at 12pt, while its body text is
   // 32pt: the number is drawn, and described, at 12pt.
@@ -154,8 +143,8 @@ TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
   const pptx_fixture::Parts extra = {
       {"ppt/slideMasters/slideMaster1.xml", master},
       {"ppt/slides/slide1.xml",
-       pptx_fixture::slide(number + four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
-                           four_line_box(6, "Shrunk box", 300,
+       pptx_fixture::slide(number + editor_fixture::four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
+                           editor_fixture::four_line_box(6, "Shrunk box", 300,
                                          "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>"))},
   };
   const auto parts = editor_fixture::deck(spec, extra);
