@@ -103,4 +103,11 @@ std::uint64_t presentation_held_bytes(const model::Presentation& presentation) {
   return sizeof(model::Presentation) + tally.total();
 }
 
+std::uint64_t revision_held_bytes(const documents::SlideRevision& summary, const model::Presentation& presentation) {
+  Tally tally;
+  tally.walk(summary);
+  tally.walk(presentation);
+  return tally.total();
+}
+
 }  // namespace pelnor::slides

@@ -106,8 +106,7 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   revision->presentation = std::move(*presentation);
   revision->summary.width_pt = revision->presentation.slide_width;
   revision->summary.height_pt = revision->presentation.slide_height;
-  revision->held_bytes = sizeof(DeckRevision) + presentation_held_bytes(revision->presentation) +
-                        revision->summary.slides.capacity() * (sizeof(documents::SlideRevision::Slide) + 33);  // 33: a signature's block
+  revision->held_bytes = sizeof(DeckRevision) + revision_held_bytes(revision->summary, revision->presentation);
 
   DeckRevisionPtr shared = std::move(revision);
   std::lock_guard store_lock(store_mutex_);

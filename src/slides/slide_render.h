@@ -37,8 +37,8 @@ namespace pelnor::slides {
 struct DeckRevision {
   documents::SlideRevision summary;
   quarvelin::model::Presentation presentation;
-  // What the revision holds in memory, estimated from its model (presentation_held_bytes) and
-  // its slide list: many times the length of the file it was read from.
+  // What the revision holds in memory, estimated from its model and its slide list, pictures
+  // included (revision_held_bytes): many times the length of the file it was read from.
   std::uint64_t held_bytes = 0;
 };
 using DeckRevisionPtr = std::shared_ptr<const DeckRevision>;
