@@ -37,7 +37,7 @@ model::Presentation one_slide_deck() {
 // The deck's first slide, to be changed before it is shared.
 model::Slide& first_slide(model::Presentation& p) { return const_cast<model::Slide&>(*p.slides[0]); }
 
-TEST(DeckMemory, EveryHolderInTheModelIsCharged) {
+TEST(PreviewDeckMemory, EveryHolderInTheModelIsCharged) {
   const std::string large(kLarge, 'x');
   const struct {
     const char* name;
@@ -83,7 +83,7 @@ TEST(DeckMemory, EveryHolderInTheModelIsCharged) {
   }
 }
 
-TEST(DeckMemory, ABufferSharedByManyHoldersIsChargedOnce) {
+TEST(PreviewDeckMemory, ABufferSharedByManyHoldersIsChargedOnce) {
   model::Presentation p = one_slide_deck();
   const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(kLarge);
   p.media.emplace_back().data = bytes;
@@ -110,7 +110,7 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 
-TEST(DeckMemory, AStructsMembersAreVisitedEachOnceInOrder) {
+TEST(PreviewDeckMemory, AStructsMembersAreVisitedEachOnceInOrder) {
   static_assert(members::count<Sample>() == 8);
   Sample sample;
   sample.id = 7;
