@@ -586,7 +586,7 @@ TEST(PreviewSlideStore, RevisionsAreChargedWhatTheyHoldInMemoryNotTheirFilesLeng
 // A deck whose first slide has no picture and each later one a picture of its own: `side` x
 // `side` pixels of noise, which the PNG writer cannot make smaller. `held` gets the pictures'
 // bytes.
-std::string picture_deck(int pictures, std::uint32_t side, std::uint64_t& held) {
+fx::Deck picture_deck(int pictures, std::uint32_t side, std::uint64_t& held) {
   fx::Deck deck;
   deck.slides.push_back(fx::tree(fx::sp(2, "<a:prstGeom prst=\"rect\"/>")));
   std::uint32_t noise = 1;
@@ -607,7 +607,7 @@ std::string picture_deck(int pictures, std::uint32_t side, std::uint64_t& held) 
                                       {"rId2", "image", "../media/image" + n + ".png"}}));
     deck.extra.emplace_back("ppt/media/image" + n + ".png", std::string(png.begin(), png.end()));
   }
-  return fx::zip(deck.parts());
+  return deck;
 }
 
 // A revision's pictures are part of what it holds: they are charged with it, and the process
@@ -615,7 +615,7 @@ std::string picture_deck(int pictures, std::uint32_t side, std::uint64_t& held) 
 // not before.
 TEST(PreviewSlideStore, ARevisionIsChargedForItsPicturesAndDecodesOnlyThoseItDraws) {
   std::uint64_t pictures = 0;
-  const std::string bytes = picture_deck(12, 512, pictures);
+  const std::string bytes = fx::zip(picture_deck(12, 512, pictures).parts());
   const auto decodes = [] { return quarvelin::render::picture_cache_stats().decodes; };
   const std::uint64_t decoded = decodes();
   const std::uint64_t before = resident_bytes();
@@ -636,6 +636,29 @@ TEST(PreviewSlideStore, ARevisionIsChargedForItsPicturesAndDecodesOnlyThoseItDra
   EXPECT_EQ(decodes(), decoded) << "a slide without pictures decoded some";
   ASSERT_TRUE(store.render(deck->summary.id, 2, 64));
   EXPECT_EQ(decodes(), decoded + 1);
+}
+
+// A slide is signed by what its pictures hold (the zip directory's checksum of each): a picture
+// changed in place changes its own slide's signature and no other.
+TEST(PreviewSlideStore, APictureChangedInPlaceChangesOnlyItsOwnSlidesSignature) {
+  std::uint64_t held = 0;
+  fx::Deck deck = picture_deck(2, 16, held);
+  SlideStore store;
+  const auto signatures = [&store](const fx::Deck& d) {
+    std::vector<std::string> out;
+    for (const auto& slide : store.load(fx::zip(d.parts())).value()->summary.slides) out.push_back(slide.signature);
+    return out;
+  };
+  const std::vector<std::string> before = signatures(deck);
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(signatures(picture_deck(2, 16, held)), before);
+  const std::vector<std::uint8_t> other = base::encode_png(16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 200)).value();
+  deck.extra.back().second.assign(other.begin(), other.end());  // the last slide's picture
+  const std::vector<std::string> after = signatures(deck);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_NE(after[2], before[2]);
 }
 
 }  // namespace
