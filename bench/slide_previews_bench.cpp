@@ -90,8 +90,10 @@ void BM_DeckSignatures(benchmark::State& state) {
   if (!package) return state.SkipWithError(package.error().c_str());
   const auto slides = pelnor::pptx_file::pptx_slide_id_list(*package);
   if (!slides) return state.SkipWithError(slides.error().c_str());
-  for (auto _ : state)
-    for (const auto& s : *slides) benchmark::DoNotOptimize(sl::slide_signature(*package, s.part));
+  for (auto _ : state) {
+    const auto checksums = sl::pptx_entry_checksums(deck_bytes());  // as a load signs its slides
+    for (const auto& s : *slides) benchmark::DoNotOptimize(sl::slide_signature(*package, s.part, checksums));
+  }
   state.counters["slides"] = static_cast<double>(slides->size());
 }
 BENCHMARK(BM_DeckSignatures)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "slides/pptx_slide_count.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace pelnor::slides {
 
@@ -23,14 +25,15 @@ bool is_slide_part(std::string_view name) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> pptx_slide_count(std::uint64_t size, const ReadAt& read_at) {
-  if (size < kEndRecordSize) return std::nullopt;
+// Calls `entry` with each central directory header (its fixed fields, then its name) in order.
+// False when the directory cannot be walked.
+bool walk_directory(std::uint64_t size, const ReadAt& read_at,
+                    const std::function<void(std::string_view header, std::string name)>& entry) {
+  if (size < kEndRecordSize) return false;
   const std::uint64_t highest = size - kEndRecordSize;
   const std::uint64_t lowest = highest > kMaxCommentSize ? highest - kMaxCommentSize : 0;
   const auto tail = read_at(lowest, static_cast<std::size_t>(size - lowest));
-  if (!tail) return std::nullopt;
+  if (!tail) return false;
   std::optional<std::uint64_t> end_at;  // offset within `tail`
   for (std::uint64_t o = highest - lowest + 1; o-- > 0;) {
     if (tail->compare(o, 4, "PK\x05\x06", 4) == 0) {
@@ -38,32 +41,51 @@ std::optional<std::uint64_t> pptx_slide_count(std::uint64_t size, const ReadAt& 
       break;
     }
   }
-  if (!end_at) return std::nullopt;
+  if (!end_at) return false;
   const std::uint32_t entries = u16_at(*tail, *end_at + 10);
   std::uint64_t at = u32_at(*tail, *end_at + 16);
-  if (entries == 0) return 0;
-  std::uint64_t count = 0;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    if (at > size || size - at < kHeaderSize) return std::nullopt;
+    if (at > size || size - at < kHeaderSize) return false;
     const auto header = read_at(at, kHeaderSize);
-    if (!header || header->compare(0, 4, "PK\x01\x02", 4) != 0) return std::nullopt;
+    if (!header || header->compare(0, 4, "PK\x01\x02", 4) != 0) return false;
     const std::uint32_t name_length = u16_at(*header, 28);
     const std::uint32_t extra_length = u16_at(*header, 30);
     const std::uint32_t comment_length = u16_at(*header, 32);
-    if (size - at - kHeaderSize < name_length) return std::nullopt;
-    const auto name = read_at(at + kHeaderSize, name_length);
-    if (!name) return std::nullopt;
-    if (is_slide_part(*name)) ++count;
+    if (size - at - kHeaderSize < name_length) return false;
+    auto name = read_at(at + kHeaderSize, name_length);
+    if (!name) return false;
+    entry(*header, std::move(*name));
     at += kHeaderSize + name_length + extra_length + comment_length;
+  }
+  return true;
+}
+
+ReadAt read_in(std::string_view bytes) {
+  return [bytes](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
+    if (offset > bytes.size() || bytes.size() - offset < count) return std::nullopt;
+    return std::string(bytes.substr(static_cast<std::size_t>(offset), count));
+  };
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> pptx_slide_count(std::uint64_t size, const ReadAt& read_at) {
+  std::uint64_t count = 0;
+  if (!walk_directory(size, read_at, [&](std::string_view, const std::string& name) { count += is_slide_part(name); })) {
+    return std::nullopt;
   }
   return count;
 }
 
-std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes) {
-  return pptx_slide_count(bytes.size(), [bytes](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
-    if (offset > bytes.size() || bytes.size() - offset < count) return std::nullopt;
-    return std::string(bytes.substr(static_cast<std::size_t>(offset), count));
+std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes) { return pptx_slide_count(bytes.size(), read_in(bytes)); }
+
+std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_view bytes) {
+  std::unordered_map<std::string, EntryChecksum> out;
+  const bool walked = walk_directory(bytes.size(), read_in(bytes), [&](std::string_view header, std::string name) {
+    out.insert_or_assign(std::move(name), EntryChecksum{u32_at(header, 16), u32_at(header, 24)});
   });
+  if (!walked) out.clear();
+  return out;
 }
 
 }  // namespace pelnor::slides

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace pelnor::slides {
 
@@ -16,5 +17,15 @@ using ReadAt = std::function<std::optional<std::string>(std::uint64_t offset, st
 std::optional<std::uint64_t> pptx_slide_count(std::uint64_t file_size, const ReadAt& read_at);
 // The same over bytes in memory.
 std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes);
+
+// What the zip directory says of an entry's contents: its checksum and its unpacked size, as
+// the directory's own fields give them.
+struct EntryChecksum {
+  std::uint32_t crc = 0;
+  std::uint32_t size = 0;
+};
+// Each entry's checksum by its name as stored, read from the directory of the bytes alone (no
+// entry is read); empty when the directory cannot be walked.
+std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_view bytes);
 
 }  // namespace pelnor::slides

@@ -38,14 +38,20 @@ std::string revision_id(std::string_view bytes) {
   return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8);
 }
 
-std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part) {
+std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
+                            const std::unordered_map<std::string, EntryChecksum>& checksums) {
   base::Sha256 digest;
   if (auto bytes = pptx_file::pptx_package_bytes(package, part)) digest.update(*bytes);
   if (auto rels = pptx_file::pptx_part_rels(package, part)) {
     for (const auto& rel : *rels) {
       if (rel.external) continue;
       digest.update(rel.target);
-      if (auto bytes = pptx_file::pptx_package_bytes(package, rel.target)) digest.update(*bytes);
+      if (const auto known = checksums.find(rel.target); known != checksums.end()) {
+        const std::uint32_t fields[] = {known->second.crc, known->second.size};
+        digest.update(std::string_view(reinterpret_cast<const char*>(fields), sizeof(fields)));
+      } else if (auto bytes = pptx_file::pptx_package_bytes(package, rel.target)) {
+        digest.update(*bytes);
+      }
     }
   }
   const base::Sha256Digest out = digest.finish();
@@ -97,8 +103,12 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
     // Each slide's signature looks up its own parts by name: through an index, not a walk of every part.
     const pptx_file::PptxPartIndexScope index(package);
     const auto listed = BASE_TRY(pptx_file::pptx_slide_id_list(package));
+    // The slides' pictures are signed by the directory's checksums: a load reads them only to draw.
+    const auto checksums = pptx_entry_checksums(bytes);
     revision->summary.slides.reserve(listed.size());
-    for (const auto& slide : listed) revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part)});
+    for (const auto& slide : listed) {
+      revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part, checksums)});
+    }
   }
   auto presentation = read_guarded(seams_, bytes);
   work_done();
@@ -106,8 +116,7 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   revision->presentation = std::move(*presentation);
   revision->summary.width_pt = revision->presentation.slide_width;
   revision->summary.height_pt = revision->presentation.slide_height;
-  revision->held_bytes = sizeof(DeckRevision) + presentation_held_bytes(revision->presentation) +
-                        revision->summary.slides.capacity() * (sizeof(documents::SlideRevision::Slide) + 33);  // 33: a signature's block
+  revision->held_bytes = sizeof(DeckRevision) + revision_held_bytes(revision->summary, revision->presentation);
 
   DeckRevisionPtr shared = std::move(revision);
   std::lock_guard store_lock(store_mutex_);

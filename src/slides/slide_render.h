@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/json_fwd.h"
 #include "base/result.h"
@@ -25,6 +26,7 @@
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/pptx/pptx_error.h"
 #include "slide-editor/render/render.h"
+#include "slides/pptx_slide_count.h"
 
 namespace pelnor::pptx_file {
 struct PptxPackage;
@@ -37,8 +39,8 @@ namespace pelnor::slides {
 struct DeckRevision {
   documents::SlideRevision summary;
   quarvelin::model::Presentation presentation;
-  // What the revision holds in memory, estimated from its model (presentation_held_bytes) and
-  // its slide list: many times the length of the file it was read from.
+  // What the revision holds in memory, estimated from its model and its slide list, pictures
+  // included (revision_held_bytes): many times the length of the file it was read from.
   std::uint64_t held_bytes = 0;
 };
 using DeckRevisionPtr = std::shared_ptr<const DeckRevision>;
@@ -157,9 +159,12 @@ SlideStore& slide_store();
 // 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the bytes.
 std::string revision_id(std::string_view bytes);
 
-// Digest of a slide part, then of each internal relationship's target name and part bytes in
-// relationship order; 16 lower-case hex digits.
-std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part);
+// Digest of a slide part, then of each internal relationship's target name and part contents in
+// relationship order; 16 lower-case hex digits. A related part that `checksums` (the zip
+// directory's, pptx_entry_checksums) names is known by its checksum and size there, so that a
+// slide is signed without reading its pictures; any other by its bytes.
+std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
+                            const std::unordered_map<std::string, EntryChecksum>& checksums = {});
 
 // The width a request is drawn at: 16..4096.
 std::uint32_t clamp_picture_width(std::uint32_t width);

@@ -11,9 +11,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/image.h"
 #include "base/json.h"
 #include "pptx_file/package.h"
 #include "slide-editor/pptx/read_entry.h"
+#include "slide-editor/render/images/picture_cache.h"
 #include "slide-editor/render/state.h"
 #include "slides/deck_thumbnails.h"
 #include "slides/slide_render.h"
@@ -579,6 +581,84 @@ TEST(PreviewSlideStore, RevisionsAreChargedWhatTheyHoldInMemoryNotTheirFilesLeng
   EXPECT_GE(grown, kept / 4 * 3) << grown << " bytes grown, " << kept << " accounted";
   EXPECT_LE(grown, kept / 2 * 3 + (8ull << 20)) << grown << " bytes grown, " << kept << " accounted";
 #endif
+}
+
+// A deck whose first slide has no picture and each later one a picture of its own: `side` x
+// `side` pixels of noise, which the PNG writer cannot make smaller. `held` gets the pictures'
+// bytes.
+fx::Deck picture_deck(int pictures, std::uint32_t side, std::uint64_t& held) {
+  fx::Deck deck;
+  deck.slides.push_back(fx::tree(fx::sp(2, "<a:prstGeom prst=\"rect\"/>")));
+  std::uint32_t noise = 1;
+  held = 0;
+  for (int i = 0; i < pictures; ++i) {
+    std::vector<std::uint8_t> rgba(std::size_t{side} * side * 4);
+    for (auto& byte : rgba) byte = static_cast<std::uint8_t>((noise = noise * 1664525 + 1013904223) >> 24);
+    const std::vector<std::uint8_t> png = base::encode_png(side, side, rgba).value();
+    held += png.size();
+    const std::string n = std::to_string(i + 2);
+    deck.slides.push_back(fx::tree(
+        "<p:pic><p:nvPicPr><p:cNvPr id=\"2\" name=\"Picture\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+        "<p:blipFill><a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>"
+        "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"3810000\" cy=\"3810000\"/></a:xfrm><a:prstGeom prst=\"rect\"/>"
+        "</p:spPr></p:pic>"));
+    deck.extra.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels",
+                            fx::rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                      {"rId2", "image", "../media/image" + n + ".png"}}));
+    deck.extra.emplace_back("ppt/media/image" + n + ".png", std::string(png.begin(), png.end()));
+  }
+  return deck;
+}
+
+// A revision's pictures are part of what it holds: they are charged with it, and the process
+// holds about that much for them. A picture is decoded when a slide showing it is drawn, and
+// not before.
+TEST(PreviewSlideStore, ARevisionIsChargedForItsPicturesAndDecodesOnlyThoseItDraws) {
+  std::uint64_t pictures = 0;
+  const std::string bytes = fx::zip(picture_deck(12, 512, pictures).parts());
+  const auto decodes = [] { return quarvelin::render::picture_cache_stats().decodes; };
+  const std::uint64_t decoded = decodes();
+  const std::uint64_t before = resident_bytes();
+  SlideStore store;
+  const DeckRevisionPtr deck = store.load(bytes).value();
+  const std::uint64_t grown = resident_bytes() - std::min(before, resident_bytes());
+  EXPECT_GE(deck->held_bytes, pictures);
+  EXPECT_LE(deck->held_bytes, pictures + (1ull << 20));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Each picture is held once, not beside a second copy (resident memory as in the test above).
+  EXPECT_GE(grown, deck->held_bytes / 4 * 3) << grown << " bytes grown";
+  EXPECT_LE(grown, deck->held_bytes / 4 * 5 + (4ull << 20)) << grown << " bytes grown";
+#else
+  (void)grown;
+#endif
+  EXPECT_EQ(decodes(), decoded) << "the load decoded pictures";
+  ASSERT_TRUE(store.render(deck->summary.id, 0, 64));
+  EXPECT_EQ(decodes(), decoded) << "a slide without pictures decoded some";
+  ASSERT_TRUE(store.render(deck->summary.id, 2, 64));
+  EXPECT_EQ(decodes(), decoded + 1);
+}
+
+// A slide is signed by what its pictures hold (the zip directory's checksum of each): a picture
+// changed in place changes its own slide's signature and no other.
+TEST(PreviewSlideStore, APictureChangedInPlaceChangesOnlyItsOwnSlidesSignature) {
+  std::uint64_t held = 0;
+  fx::Deck deck = picture_deck(2, 16, held);
+  SlideStore store;
+  const auto signatures = [&store](const fx::Deck& d) {
+    std::vector<std::string> out;
+    for (const auto& slide : store.load(fx::zip(d.parts())).value()->summary.slides) out.push_back(slide.signature);
+    return out;
+  };
+  const std::vector<std::string> before = signatures(deck);
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(signatures(picture_deck(2, 16, held)), before);
+  const std::vector<std::uint8_t> other = base::encode_png(16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 200)).value();
+  deck.extra.back().second.assign(other.begin(), other.end());  // the last slide's picture
+  const std::vector<std::string> after = signatures(deck);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_NE(after[2], before[2]);
 }
 
 }  // namespace
