@@ -130,7 +130,8 @@ std::string hub_body_too_large_text(std::size_t bytes);
 // made says nothing was sent; other failures stand as they are.
 std::string hub_write_failure_text(std::string_view path, std::string error);
 // A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...", or for a
-// refusal the Hub typed as one (kRefusalStatus with {"refused": text}) "refused: <text>". A body
+// refusal the Hub typed as one (kRefusalStatus with {"refused": text}) and for a request it turned
+// down as it stands (400, its "error" or its body) "refused: <text>". A body
 // past kHubBodyCap is never sent: its call fails with hub_body_too_large_text.
 base::Result<base::json::Json> hub_read_reply(const app::HttpResponse& reply, std::string_view path);
 void mcp_debug_log_timing(std::string_view method, std::string_view path, base::SteadyTime start,

@@ -33,10 +33,9 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
                      [](const auto& rel) { return !rel.external && rel_short_type(rel.rel_type) == "notesSlide"; });
 }
 
-// Adds to each described slide's layout warnings what its charts leave out for want of room,
-// as the slide renderer draws them (a chart is a top-level shape of the drawn slide with the
-// described id and name).
-void chart_left_out_warnings(Json& slides, const quarvelin::model::Presentation& drawn) {
+}  // namespace
+
+void pptx_chart_left_out_warnings(Json& slides, const quarvelin::model::Presentation& drawn) {
   std::map<std::uint32_t, std::uint64_t> positions;
   for (std::uint64_t i = 0; i < drawn.slides.size(); ++i)
     if (drawn.slides[i]) positions.try_emplace(drawn.slides[i]->number, i);
@@ -67,14 +66,12 @@ void chart_left_out_warnings(Json& slides, const quarvelin::model::Presentation&
   }
 }
 
-}  // namespace
-
 base::Result<Json> pptx_inspect_presentation(const PptxPackage& package, std::string_view file_id,
                                              const std::vector<std::uint64_t>& slide_numbers,
                                              const quarvelin::model::Presentation* drawn) {
   auto answer = BASE_TRY(pptx_inspect_presentation(package, file_id, slide_numbers,
                                                    drawn ? slides::deck_text_fits(*drawn) : slides::TextFitLookup()));
-  if (drawn) chart_left_out_warnings(answer["slides"], *drawn);
+  if (drawn) pptx_chart_left_out_warnings(answer["slides"], *drawn);
   return answer;
 }
 

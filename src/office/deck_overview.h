@@ -29,4 +29,10 @@ base::Result<base::json::Json> pptx_inspect_presentation(const PptxPackage& pack
                                                          const std::vector<std::uint64_t>& slide_numbers,
                                                          const slides::TextFitLookup& measured);
 
+// Adds to each described slide's layout warnings what its charts leave out for want of room,
+// as the slide renderer draws them in `drawn` (a chart is a top-level shape of a drawn slide
+// with the described slide's id and the shape's id and name); slides `drawn` does not hold are
+// left as they are.
+void pptx_chart_left_out_warnings(base::json::Json& slides, const quarvelin::model::Presentation& drawn);
+
 }  // namespace pelnor::office

@@ -424,5 +424,28 @@ TEST_F(ResultPictures, MadeSmallerAlikeToKeepTheAnswerWithinItsSize) {
   EXPECT_EQ(size_of(mcp_result_with_thumbnails(text, listed, 640)["content"][2]), (base::ImageSize{640, 360}));
 }
 
+// An answer that no edge brings within its size (its listing alone is past it, or all but) keeps
+// its pictures at the edge, and the note says what the answer is and why.
+TEST_F(ResultPictures, AnAnswerNoEdgeBringsUnderKeepsItsPicturesAndSaysSo) {
+  const std::vector<std::string> listed = {png_file("a.png", 1280, 720), png_file("b.png", 1280, 720)};
+  for (const std::size_t listing : {1'100'000u, 990'000u}) {
+    std::string text(listing, 'x');
+    for (const std::string& path : listed) text += "\nthumbnail_png: " + path;
+    const Json result = mcp_result_with_thumbnails(text, listed, 640, 1'000'000);
+    EXPECT_GT(base::json::write(result).size(), 1'000'000u) << listing;
+    const Json& content = result["content"];
+    ASSERT_EQ(content.size(), 6u) << listing;
+    EXPECT_EQ(size_of(content[2]), (base::ImageSize{640, 360})) << listing;
+    EXPECT_EQ(size_of(content[4]), (base::ImageSize{640, 360})) << listing;
+    const std::size_t listed_kb = (base::json::write(Json::array({content[0]})).size() + 999) / 1000;
+    EXPECT_EQ(content[5]["text"],
+              "pictures: attached at most 640 px on their longer edge; the full-size files are at the paths above "
+              "(1280 px on their longer edge; a max_edge up to that attaches them larger).\npictures: this answer is "
+              "over 1000 KB: its listing alone is " + std::to_string(listed_kb) + " KB, and smaller pictures would "
+              "not bring it under, so they keep 640 px. Fewer slides a call make it shorter.")
+        << listing;
+  }
+}
+
 }  // namespace picture_fit_test
 }  // namespace pelnor::mcp::tools

@@ -88,6 +88,34 @@ TEST_F(ChartToolsDispatch, HubErrorsPassUnchanged) {
   EXPECT_NE(down.text.find("auto-launch is disabled"), std::string::npos) << down.text;
 }
 
+// A request the Hub turns down as it stands reads as a refusal in every tool that meets it, with
+// the Hub's reason and neither the status line nor the route.
+TEST_F(ChartToolsDispatch, RequestsTheHubTurnsDownReadAsRefusals) {
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    const char* route;
+  };
+  const Case cases[] = {
+      {"inspect_presentation", R"({"file_path":"/a.pptx"})", "/mcp/file/inspect"},
+      {"open_presentation_preview", R"({"file_path":"/a.pptx"})", "/mcp/presentation_preview"},
+      {"list_charts", R"({"file_path":"/a.pptx"})", "/mcp/file/charts"},
+      {"update_presentation", R"({"file_path":"/a.pptx","edits":[{"slide":1,"ops":[{"op":"delete","shape":"x"}]}]})",
+       "/mcp/file/charts"},
+      {"get_chart_state", R"({"chart_ref":"chart-1"})", "/mcp/op"},
+      {"save_chart", R"({"chart_ref":"chart-1"})", "/mcp/save"},
+  };
+  for (const Case& c : cases) {
+    hub_.answer(c.route, 400, R"({"error":"file_path /a.pptx: not a presentation"})");
+    const std::size_t asked = hub_.count(c.route);
+    const ChartToolOutcome out = call(c.tool, c.arguments);
+    EXPECT_TRUE(out.is_error) << c.tool;
+    EXPECT_EQ(out.text, "refused: file_path /a.pptx: not a presentation") << c.tool;
+    EXPECT_EQ(hub_.count(c.route), asked + 1) << c.tool << " asked " << c.route << " once";
+    hub_.answer(c.route, 404, "");
+  }
+}
+
 TEST_F(ChartToolsDispatch, RouterHandsCallsOver) {
   const Json described = rt_.block_on(mcp_call_tool(*client_, "describe_chart_types", Json::object()));
   // The dispatcher's answer, stamped with the call's duration.

@@ -228,7 +228,7 @@ TEST_F(ChartOpBatches, Runs) {
       {"no changes",
        {step("a", "edit", R"({"x":1})"), step("b", "edit", R"({"x":2})")},
        {Script{.status = 400, .body = R"({"error":"edit produced no changes"})"}, ok},
-       "  a: skipped (HTTP 400 Bad Request from /mcp/op: {\"error\":\"edit produced no changes\"})\n  b: applied",
+       "  a: skipped (refused: edit produced no changes)\n  b: applied",
        std::nullopt, 2, 1},
       {"first fails",
        {step("a", "configure_axes", R"({"x":1})"), step("b", "edit", R"({"x":2})"), step("c", "edit", R"({"x":3})")},

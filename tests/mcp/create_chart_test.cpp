@@ -157,7 +157,7 @@ TEST_F(ChartToolsCreate, HubWindowRoad) {
   reply("POST", "/mcp/op", "bad spec", 400);
   const ChartToolOutcome refused = call("create_chart", pie());
   EXPECT_TRUE(refused.is_error);
-  EXPECT_TRUE(refused.text.starts_with("HTTP 400 ")) << refused.text;
+  EXPECT_EQ(refused.text, "refused: bad spec");
   EXPECT_TRUE(hub_.no_request_to("/mcp/close"));
 
   reply("POST", "/mcp/create_async", R"({"window_label":5})");

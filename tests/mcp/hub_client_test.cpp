@@ -156,6 +156,11 @@ TEST_F(HubClientTest, ReplyGuidance) {
       {422, R"({"refused":"style_series: no series named \"W\"; name one of the chart's series"})",
        "refused: style_series: no series named \"W\"; name one of the chart's series"},
       {422, "carries no chart data", "HTTP 422 Unprocessable Entity from /mcp/wait_ready?label=a&t=5: carries no chart data"},
+      // A request turned down as it stands reads as a refusal too, by its "error" where it has one.
+      {400, R"({"error":"edit produced no changes"})", "refused: edit produced no changes"},
+      {400, "chart_data must be a chartData object.\n", "refused: chart_data must be a chartData object."},
+      {400, R"({"error":7})", "refused: {\"error\":7}"},
+      {400, " ", "refused: the Hub turned this request down without a reason"},
       {500, R"({"refused":"x"})", "HTTP 500 Internal Server Error from /mcp/wait_ready?label=a&t=5: {\"refused\":\"x\"}"},
       {413, "Failed to buffer the request body: length limit exceeded",
        "HTTP 413 Payload Too Large from /mcp/wait_ready?label=a&t=5: Failed to buffer the request body: length limit "

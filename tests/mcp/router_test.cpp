@@ -295,6 +295,43 @@ TEST_F(ToolRouting, InspectionPicturesWhenAsked) {
   EXPECT_EQ(images(plain), 0u);
   EXPECT_TRUE(unstamped(plain).starts_with("presentation_url: https://docs.google.com/presentation/d/x/edit\n"));
   EXPECT_EQ(bodies("/mcp/file/inspect")[2]["thumbnails"], false);
+  // Asked as JSON, the answer stays one JSON object and carries the same pictures after it.
+  const Json as_json = route("inspect_presentation", R"({"presentation_url":"u","thumbnails":true,"format":"json"})");
+  EXPECT_EQ(images(as_json), 3u);
+  EXPECT_EQ(base::json::parse(as_json["content"][0]["text"].get<std::string>()).value()["slides"], deck["slides"]);
+  EXPECT_EQ(as_json["content"][1], (Json{{"type", "text"}, {"text", "thumbnail " + first + ":"}}));
+}
+
+// A slide filter is checked at input (a number from 1, the entry named) and against the deck:
+// slides past its end are named with its count, an error when none of the filter is in it.
+TEST_F(ToolRouting, SlideFiltersPastTheDeckAreNamed) {
+  hub_.answer("/mcp/file/sessions", 200, R"({"editor_page":false})");
+  hub_.answer("/mcp/file/inspect", 200,
+              R"({"file_path":"/d/q.pptx","slide_count":48,"slides":[{"slide":48,"slide_id":300}]})");
+  struct Case {
+    const char* slides;
+    bool is_error;
+    const char* says;  // found in the text
+  };
+  const Case cases[] = {
+      {"[0]", true, R"([inspect_presentation] argument "slides[0]" must be a slide number (1 or more), received 0.)"},
+      {"[2,-1]", true, R"([inspect_presentation] argument "slides[1]" must be a slide number (1 or more), received -1.)"},
+      {"[48,49,60,49]", false, "\nnote: the presentation has 48 slides; there are no slides 49, 60.\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string arguments = std::string(R"({"file_path":"/d/q.pptx","slides":)") + c.slides + "}";
+    const Json out = route("inspect_presentation", arguments.c_str());
+    EXPECT_EQ(out["isError"], c.is_error) << c.slides;
+    EXPECT_NE(text(out).find(c.says), std::string::npos) << text(out);
+  }
+  EXPECT_EQ(hub_.count("/mcp/file/inspect"), 1u);  // the refused filters never reach the Hub
+
+  hub_.answer("/mcp/file/inspect", 200, R"({"file_path":"/d/q.pptx","slide_count":48,"slides":[]})");
+  const Json past = route("inspect_presentation", R"({"file_path":"/d/q.pptx","slides":[49]})");
+  EXPECT_EQ(past["isError"], true);
+  EXPECT_TRUE(text(past).starts_with("refused: the presentation has 48 slides; there is no slide 49.\n")) << text(past);
+  const Json as_json = route("inspect_presentation", R"({"file_path":"/d/q.pptx","slides":[49],"format":"json"})");
+  EXPECT_EQ(as_json["isError"], true);
 }
 
 TEST_F(ToolRouting, GatingFlagsOfPictures) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 #include <thread>
 
@@ -65,117 +66,208 @@ Json mcp_image_result(std::string data, std::string caption) {
   return result_of(Json::array({image_part(std::move(data)), text_part(std::move(caption))}), false);
 }
 
+namespace {
+
+// A picture to attach: the name its line gives (the caption keeps it), its file, and the bytes
+// attached (the file's until it is reduced). Once reduced it keeps the pixels of that copy, from
+// which a smaller one is made without reading the file again.
+struct Candidate {
+  std::string name;
+  std::string path;
+  std::string png;
+  std::string file;             // while the answer's size may call for going back to it
+  std::uint32_t longer = 0;     // of the file's picture
+  std::uint64_t file_bytes = 0;
+  base::Image pixels;
+  bool was_reduced = false;
+};
+
+// The pictures the text names, at most kMaxResultPictures: the lines that name one of
+// `pictures`, in line order, or for a text that is a JSON object (whose members no line reads)
+// `pictures` themselves, in order. A file that cannot be read, or is no PNG, is passed over.
+std::vector<Candidate> named_pictures(std::string_view text, std::span<const std::string> pictures) {
+  std::vector<Candidate> out;
+  const auto take = [&](std::string_view name, std::string_view path) {
+    auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
+    if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) return;
+    const auto size = base::probe_image(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    Candidate c;
+    c.name = name;
+    c.path = path;
+    c.png = std::move(*bytes);
+    c.longer = size ? std::max(size->width, size->height) : 0;
+    c.file_bytes = c.png.size();
+    out.push_back(std::move(c));
+  };
+  if (base::trim_start(text).starts_with('{')) {
+    for (const std::string& path : pictures) {
+      if (out.size() == kMaxResultPictures) break;
+      if (std::ranges::any_of(out, [&](const Candidate& c) { return c.path == path; })) continue;
+      take(path, path);
+    }
+    return out;
+  }
+  std::size_t start = 0;
+  while (start < text.size() && out.size() < kMaxResultPictures) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const auto name = picture_name(line);
+    if (!name) continue;
+    const std::string_view path = base::trim(*name);
+    if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
+    take(*name, path);
+  }
+  return out;
+}
+
+// The bytes a picture adds to the written answer: its PNG in base64, its caption and its part.
+std::uint64_t written_bytes(std::uint64_t png_bytes, const Candidate& c) {
+  return (png_bytes + 2) / 3 * 4 + c.name.size() + 128;
+}
+
+// What the pictures are expected to add to the answer at `edge`, before any is written there:
+// a picture that fits goes as its file; a larger one as its file's bytes times
+// kCompactShare x (edge / its edge)^kEdgePower. Slide pictures, mostly flat areas, edges and
+// text, shrink in bytes a little faster than their edge and much slower than their area, and
+// the compact writer saves about half of the renderer's bytes (the slides of a public deck,
+// 1280 px files made 525 px: within 10 %). The figure errs large, so that an edge it chooses
+// fits at the first writing.
+constexpr double kCompactShare = 0.6;
+constexpr double kEdgePower = 1.2;
+std::uint64_t expected_bytes(const std::vector<Candidate>& batch, std::uint32_t edge) {
+  std::uint64_t total = 0;
+  for (const Candidate& c : batch) {
+    const bool reduced = c.longer > edge;
+    const double share = reduced ? kCompactShare * std::pow(static_cast<double>(edge) / c.longer, kEdgePower) : 1.0;
+    total += written_bytes(static_cast<std::uint64_t>(static_cast<double>(c.file_bytes) * share), c);
+  }
+  return total;
+}
+
+// `c` attached at most `edge` px on its longer side: reduced from its file, or when it was
+// reduced before, from the pixels of that copy. A picture that cannot be read (or memory not
+// found) for reducing goes as it is.
+void fit_picture(Candidate& c, std::uint32_t edge, bool keep_pixels) noexcept {
+  try {
+    if (c.was_reduced) {
+      if (c.pixels.rgba.empty()) return;
+      const base::Image smaller = image_fit_edge(c.pixels, edge);
+      auto out = base::encode_png_compact(smaller);
+      if (out) c.png.assign(out->begin(), out->end());
+      return;
+    }
+    auto fitted = png_fit_edge(c.png, edge, keep_pixels);
+    if (!fitted || !fitted->reduced()) return;
+    c.was_reduced = true;
+    c.png = std::move(fitted->png);
+    c.pixels = std::move(fitted->pixels);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Every picture of the batch made to fit `edge`, several at once.
+void fit_pictures(std::vector<Candidate>& batch, std::uint32_t edge, bool keep_pixels) {
+  const std::size_t workers = batch.size() > 1 ? std::min<std::size_t>(batch.size(), kPictureFitThreads) : 0;
+  if (workers <= 1) {
+    for (Candidate& c : batch) fit_picture(c, edge, keep_pixels);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 0; i < workers; ++i) {
+    threads.emplace_back([&] {
+      for (std::size_t k = next++; k < batch.size(); k = next++) fit_picture(batch[k], edge, keep_pixels);
+    });
+  }
+}
+
+std::string kilobytes_text(std::uint64_t bytes) { return std::to_string((bytes + 999) / 1000) + " KB"; }
+
+}  // namespace
+
 Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures, std::uint32_t max_edge,
                                 std::uint64_t answer_bytes) {
   Json content = Json::array({text_part(std::string(text))});
-  // The edge the pictures are attached at: max_edge, or less where the answer must fit.
+  std::vector<Candidate> batch = named_pictures(text, pictures);
+  // The answer without its pictures as written, with room for the envelope and the notes.
+  const std::uint64_t listing = batch.empty() ? 0 : base::json::write(content).size() + 1024;
+  const bool sized = answer_bytes > 0 && max_edge > 0 && !batch.empty();
+  const std::uint64_t room = listing < answer_bytes ? answer_bytes - listing : 0;
+  // The edge the pictures are attached at: max_edge, or less where that brings the answer within
+  // its size. The edge is chosen before any picture is written, from the files' sizes, so that
+  // each is written once; a further shorter edge only where the pictures came out larger than
+  // expected. Where the listing alone is past the answer's size, or the shortest edge still
+  // leaves the answer over it, the pictures keep max_edge: smaller ones would cost them for nothing.
   std::uint32_t edge = max_edge;
-  std::size_t attached = 0;
+  bool over_anyway = false;
+  if (sized && listing + expected_bytes(batch, max_edge) > answer_bytes) {
+    const std::uint32_t shortest = std::min(max_edge, kInlinePictureEdgeMin);
+    if (listing >= answer_bytes) {
+      over_anyway = true;
+    } else {
+      // The longest edge expected to fit, with a margin of 3 %.
+      std::uint32_t lo = shortest, hi = max_edge;
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo + 1) / 2;
+        if (static_cast<double>(expected_bytes(batch, mid)) <= room * 0.97) {
+          lo = mid;
+        } else {
+          hi = mid - 1;
+        }
+      }
+      edge = lo;
+    }
+  }
+  if (sized && !over_anyway) {
+    for (Candidate& c : batch) c.file = c.png;
+  }
+  if (edge > 0) fit_pictures(batch, edge, sized && !over_anyway);
+  const auto pictures_bytes = [&] {
+    std::uint64_t total = 0;
+    for (const Candidate& c : batch) total += written_bytes(c.png.size(), c);
+    return total;
+  };
+  // Larger than expected: all of them again, alike at a shorter edge that the bytes they came to
+  // suggest, a few times at most, each from the pixels of its first copy.
+  for (int round = 0; sized && !over_anyway && edge > kInlinePictureEdgeMin && round < 3; ++round) {
+    const std::uint64_t size = pictures_bytes();
+    if (size <= room) break;
+    const double shrink = static_cast<double>(room) / static_cast<double>(size) * 0.97;
+    edge = std::max<std::uint32_t>(kInlinePictureEdgeMin, static_cast<std::uint32_t>(edge * shrink));
+    fit_pictures(batch, edge, true);
+  }
+  if (sized && !over_anyway && edge < max_edge && listing + pictures_bytes() > answer_bytes) {
+    // Smaller pictures did not bring the answer under its size: they go at max_edge after all.
+    for (Candidate& c : batch) {
+      c.png = std::move(c.file);
+      c.was_reduced = false;
+      c.pixels = {};
+    }
+    edge = max_edge;
+    over_anyway = true;
+    fit_pictures(batch, edge, false);
+  }
+
   std::uint64_t total = 0;
   std::size_t reduced = 0;
   std::uint32_t full_edge = 0;  // the longest edge of the reduced pictures' files
   std::vector<std::string> left_out;
-  std::size_t start = 0;
-  // The next pictures to attach, read as many at a time as there are places left, and made to
-  // fit side by side (each on its own bytes).
-  struct Candidate {
-    std::string_view name;
-    std::string_view path;
-    std::string png;
-    // While the answer's size may call for a smaller edge: the file's bytes, and once reduced the
-    // pixels of the reduced copy, from which a smaller one is made without reading the file again.
-    std::string file;
-    base::Image pixels;
-    bool was_reduced = false;
-    std::uint32_t full_edge = 0;
-  };
-  std::vector<Candidate> batch;
-  while (start < text.size() && attached < kMaxResultPictures) {
-    batch.clear();
-    while (start < text.size() && batch.size() < kMaxResultPictures - attached) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      start = end + 1;
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      const auto name = picture_name(line);
-      if (!name) continue;
-      const std::string_view path = base::trim(*name);
-      if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
-      auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
-      if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) continue;
-      batch.push_back(Candidate{*name, path, std::move(*bytes)});
+  for (Candidate& c : batch) {
+    if (total + c.png.size() > kMaxResultPicturesTotalBytes) {
+      left_out.push_back(c.path);
+      continue;
     }
-    // A picture that cannot be read (or memory not found) for reducing goes as it is, within
-    // the total.
-    const bool may_refit = answer_bytes > 0 && edge > 0;
-    const auto fit = [&edge, may_refit](Candidate& c) noexcept {
-      try {
-        if (c.was_reduced && !c.pixels.rgba.empty()) {
-          // Again at a shorter edge: from the pixels of the first copy, the file not decoded again.
-          const base::Image smaller = image_fit_edge(c.pixels, edge);
-          auto out = base::encode_png_compact(smaller);
-          if (out) c.png.assign(out->begin(), out->end());
-          return;
-        }
-        if (may_refit && c.was_reduced) c.png = c.file;
-        auto fitted = png_fit_edge(c.png, edge, may_refit);
-        if (!fitted || !fitted->reduced()) return;
-        c.was_reduced = true;
-        c.full_edge = std::max(fitted->full.width, fitted->full.height);
-        c.png = std::move(fitted->png);
-        c.pixels = std::move(fitted->pixels);
-      } catch (const std::bad_alloc&) {
-      }
-    };
-    const auto fit_batch = [&] {
-      const bool reduces = edge > 0 && batch.size() > 1;
-      const std::size_t workers = reduces ? std::min<std::size_t>(batch.size(), kPictureFitThreads) : 0;
-      if (workers > 1) {
-        std::atomic<std::size_t> next{0};
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < workers; ++i) {
-          threads.emplace_back([&] {
-            for (std::size_t k = next++; k < batch.size(); k = next++) fit(batch[k]);
-          });
-        }
-      } else {
-        for (Candidate& c : batch) fit(c);
-      }
-    };
-    if (may_refit) {
-      for (Candidate& c : batch) c.file = c.png;
+    if (c.was_reduced) {
+      ++reduced;
+      full_edge = std::max(full_edge, c.longer);
     }
-    fit_batch();
-    // Over the answer's size: all the pictures of the batch again, alike at a shorter edge that
-    // the bytes they came to suggest, a few times at most, each from the pixels of its first copy
-    // (a picture that was not reduced, from its file). Slide pictures, mostly edges and text,
-    // shrink in bytes about as their edge does, not as their area.
-    for (int round = 0; answer_bytes > 0 && edge > kInlinePictureEdgeMin && round < 3; ++round) {
-      // The answer so far as written, with room for the envelope and the notes.
-      const std::uint64_t size = base::json::write(content).size() + 1024;
-      std::uint64_t pictures_size = 0;
-      for (const Candidate& c : batch) pictures_size += (c.png.size() + 2) / 3 * 4 + c.name.size() + 128;
-      if (size + pictures_size <= answer_bytes) break;
-      const double room = size < answer_bytes ? static_cast<double>(answer_bytes - size) : 0.0;
-      const double shrink = room / static_cast<double>(pictures_size) * 0.97;
-      edge = std::max<std::uint32_t>(kInlinePictureEdgeMin, static_cast<std::uint32_t>(edge * shrink));
-      fit_batch();
-    }
-    for (Candidate& c : batch) {
-      if (total + c.png.size() > kMaxResultPicturesTotalBytes) {
-        left_out.emplace_back(c.path);
-        continue;
-      }
-      if (c.was_reduced) {
-        ++reduced;
-        full_edge = std::max(full_edge, c.full_edge);
-      }
-      total += c.png.size();
-      content.push_back(text_part("thumbnail " + std::string(c.name) + ":"));
-      content.push_back(image_part(base::base64_encode(c.png)));
-      ++attached;
-    }
+    total += c.png.size();
+    content.push_back(text_part("thumbnail " + c.name + ":"));
+    content.push_back(image_part(base::base64_encode(c.png)));
   }
   std::string note;
   if (reduced > 0) {
@@ -184,9 +276,14 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
            " px on their longer edge; a max_edge up to that attaches them larger).";
     if (edge < max_edge) {
       note += " They were made smaller than " + std::to_string(max_edge) + " px so that this answer stays under " +
-              std::to_string(answer_bytes / 1000) +
-              " KB; fewer slides a call, or a max_edge, attach them larger.";
+              std::to_string(answer_bytes / 1000) + " KB; fewer slides a call, or a max_edge, attach them larger.";
     }
+  }
+  if (over_anyway) {
+    if (!note.empty()) note += '\n';
+    note += "pictures: this answer is over " + std::to_string(answer_bytes / 1000) + " KB: its listing alone is " +
+            kilobytes_text(listing - 1024) + ", and smaller pictures would not bring it under, so they keep " +
+            std::to_string(max_edge) + " px. Fewer slides a call make it shorter.";
   }
   if (!left_out.empty()) {
     if (!note.empty()) note += '\n';

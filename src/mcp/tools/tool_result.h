@@ -47,9 +47,12 @@ base::json::Json mcp_image_result(std::string data, std::string caption);
 // attached, and no more than kMaxResultPicturesTotalBytes of them. With a `max_edge`, a picture
 // whose longer side exceeds it is attached reduced to it (the file stays as it is). Every other
 // line is passed over silently. When a picture was reduced or left out for the total, a last
-// text part says so and where the full-size files are. "isError" is false. With `answer_bytes`
-// as well (and a `max_edge`), pictures that would make the written answer longer than that are
-// attached alike at a shorter edge (not below kInlinePictureEdgeMin) that fits, and the note says so.
+// text part says so and where the full-size files are. "isError" is false. A text that is a JSON
+// object names no picture by its lines: its pictures are `pictures`, in order. With
+// `answer_bytes` as well (and a `max_edge`), pictures that would make the written answer longer
+// than that are attached alike at a shorter edge (not below kInlinePictureEdgeMin) that fits, each
+// written once where the files' sizes foretell it, and the note says so; where no edge brings
+// the answer under (its listing alone is past it), they keep `max_edge` and the note says that.
 base::json::Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures,
                                             std::uint32_t max_edge = 0, std::uint64_t answer_bytes = 0);
 

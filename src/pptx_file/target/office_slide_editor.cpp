@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "office/deck_overview.h"
 #include "office/slide_edits.h"
@@ -34,42 +35,51 @@ std::uint64_t slide_parts(const PptxPackage& package) {
   return count;
 }
 
+// The changed slides as the slide renderer reads them: the lookup that measures their text, and
+// the reads it measures on, for the warnings of their charts.
+struct ChangedSlidesDrawn {
+  slides::TextFitLookup fits;
+  std::vector<std::shared_ptr<const quarvelin::model::Presentation>> reads;
+};
+
 // The layout warnings measure text as the slide renderer lays it out, on the deck as written: a
 // revision of it that is already loaded; else each changed slide read alone with what it needs
 // (nothing is kept), so that the report costs what the changed slides cost whatever the deck's
 // size; else, when most slides changed, the whole deck, which then stays loaded for the pictures
 // an assistant asks for next. A slide that cannot be read is estimated.
-slides::TextFitLookup changed_slides_text_fits(const PptxPackage& package, const std::vector<std::uint64_t>& numbers,
-                                               std::string_view written) {
+ChangedSlidesDrawn changed_slides_drawn(const PptxPackage& package, const std::vector<std::uint64_t>& numbers,
+                                        std::string_view written) {
   if (written.empty()) return {};
   slides::SlideStore& store = slides::slide_store();
+  // The lookup keeps the revision it measures on alive, and so does the read it lends.
+  const auto whole = [](slides::DeckRevisionPtr deck) {
+    const quarvelin::model::Presentation& presentation = deck->presentation;
+    std::shared_ptr<const quarvelin::model::Presentation> read(deck, &presentation);
+    return ChangedSlidesDrawn{[deck = std::move(deck), fits = slides::deck_text_fits(presentation)](
+                                  const base::json::Json& slide, const base::json::Json& shape) { return fits(slide, shape); },
+                              {std::move(read)}};
+  };
   const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
   if (!one_by_one) {
     auto loaded = store.load(written);
     if (!loaded) return {};
-    slides::DeckRevisionPtr deck = std::move(*loaded);
-    const quarvelin::model::Presentation& presentation = deck->presentation;
-    // The lookup keeps the revision it measures on alive.
-    return [deck = std::move(deck), fits = slides::deck_text_fits(presentation)](const base::json::Json& slide,
-                                                                                 const base::json::Json& shape) {
-      return fits(slide, shape);
-    };
+    return whole(std::move(*loaded));
   }
-  if (const slides::DeckRevisionPtr deck = store.find(slides::revision_id(written))) {
-    const quarvelin::model::Presentation& presentation = deck->presentation;
-    return [deck, fits = slides::deck_text_fits(presentation)](const base::json::Json& slide,
-                                                              const base::json::Json& shape) { return fits(slide, shape); };
-  }
+  if (slides::DeckRevisionPtr deck = store.find(slides::revision_id(written))) return whole(std::move(deck));
   // Slide n is the reader's slide n - 1 when every listed slide's part is there; where it is
   // not, the slide read is another one, whose id the lookup does not take for this slide's.
   std::vector<slides::SlideRead> reads;
+  ChangedSlidesDrawn out;
   for (const std::uint64_t number : std::set<std::uint64_t>(numbers.begin(), numbers.end())) {
     if (number == 0) continue;
     if (auto read = store.read_slide(written, number - 1)) {
-      reads.push_back({std::make_shared<const quarvelin::model::Presentation>(std::move(*read)), number - 1});
+      auto deck = std::make_shared<const quarvelin::model::Presentation>(std::move(*read));
+      out.reads.push_back(deck);
+      reads.push_back({std::move(deck), number - 1});
     }
   }
-  return slides::slides_text_fits(std::move(reads));
+  out.fits = slides::slides_text_fits(std::move(reads));
+  return out;
 }
 
 }  // namespace
@@ -95,7 +105,13 @@ SlideEditor office_slide_editor() {
     if (written.empty()) {
       if (auto bytes = pptx_package_write(package)) written = *(unwritten = std::move(*bytes));
     }
-    return office::pptx_inspect_presentation(package, file_id, numbers, changed_slides_text_fits(package, numbers, written));
+    const ChangedSlidesDrawn drawn = changed_slides_drawn(package, numbers, written);
+    auto answer = office::pptx_inspect_presentation(package, file_id, numbers, drawn.fits);
+    // The warnings of the changed slides' charts, as an inspection of the deck gives them.
+    if (answer && answer->contains("slides")) {
+      for (const auto& read : drawn.reads) office::pptx_chart_left_out_warnings((*answer)["slides"], *read);
+    }
+    return answer;
   };
   return editor;
 }

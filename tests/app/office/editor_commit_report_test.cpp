@@ -20,16 +20,19 @@ using base::json::Json;
 using pptx_fixture::package_of;
 
 // The report of a commit measures the text of the changed slides from reads of those slides
-// alone: for a few changed slides the deck is neither read whole nor kept, and the warnings are
-// those the whole deck measured gives. When most slides changed it is read once and stays
+// alone: for a few changed slides the deck is neither read whole nor kept, and the warnings,
+// those of its charts among them, are those the whole deck measured gives. When most slides changed it is read once and stays
 // loaded for the pictures asked for next.
 TEST(EditorInspect, TheCommitsReportMeasuresTheChangedSlidesFromTheirOwnReads) {
   constexpr std::size_t kSlides = 64;
   const std::string boxes =
       editor_fixture::four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
       editor_fixture::four_line_box(6, "Shrunk box", 300, "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>");
-  const auto parts = editor_fixture::deck(editor_fixture::spec(kSlides), {{"ppt/slides/slide7.xml", pptx_fixture::slide(boxes)},
-                                                                        {"ppt/slides/slide40.xml", pptx_fixture::slide(boxes)}});
+  // Slide 9's chart draws only some of its category labels.
+  pptx_fixture::Parts changed_parts = editor_fixture::bar_chart_slide(9, 80);
+  changed_parts.emplace_back("ppt/slides/slide7.xml", pptx_fixture::slide(boxes));
+  changed_parts.emplace_back("ppt/slides/slide40.xml", pptx_fixture::slide(boxes));
+  const auto parts = editor_fixture::deck(editor_fixture::spec(kSlides), changed_parts);
   const std::string bytes = testing::zip_from_parts(parts);
   const auto drawn =
       quarvelin::pptx::pptx_read_presentation(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -47,6 +50,10 @@ TEST(EditorInspect, TheCommitsReportMeasuresTheChangedSlidesFromTheirOwnReads) {
     ASSERT_EQ(warnings.size(), 1u) << warnings;  // measured: the shrunk box fits
     EXPECT_TRUE(warnings[0].get<std::string>().starts_with("shape 5 (Spilling box): text likely overflows")) << warnings;
   }
+  // The chart's warning too, as the inspection gives it.
+  const Json chart_warnings = (*report)["slides"][1].value("layout_warnings", Json::array());
+  ASSERT_EQ(chart_warnings.size(), 1u) << (*report)["slides"][1];
+  EXPECT_TRUE(chart_warnings[0].get<std::string>().starts_with("shape 4 (Regions): only every ")) << chart_warnings;
   EXPECT_FALSE(store.find(slides::revision_id(bytes)));
 
   std::vector<std::uint64_t> every(kSlides);

@@ -149,4 +149,38 @@ inline Parts deck(const DeckSpec& spec, Parts extra = {}) {
   return parts;
 }
 
+// The parts that put on slide `number` a bar chart "Regions" (shape 4) of `names` categories
+// ("Region number 0" ...) on a 400 × 300 px frame: 80 of them are more than its axis draws.
+inline Parts bar_chart_slide(std::size_t number, std::size_t names) {
+  std::string cats, vals;
+  for (std::size_t i = 0; i < names; ++i) {
+    cats += fmt::format("<c:pt idx=\"{}\"><c:v>Region number {}</c:v></c:pt>", i, i);
+    vals += fmt::format("<c:pt idx=\"{}\"><c:v>{}</c:v></c:pt>", i, 3 + i % 5);
+  }
+  const std::string chart = fmt::format(
+      "{}<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" {}><c:chart>"
+      "<c:autoTitleDeleted val=\"1\"/><c:plotArea><c:barChart><c:barDir val=\"bar\"/><c:grouping val=\"clustered\"/>"
+      "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:tx><c:v>Sales</c:v></c:tx>"
+      "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f><c:strCache><c:ptCount val=\"{}\"/>{}</c:strCache></c:strRef></c:cat>"
+      "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"{}\"/>{}"
+      "</c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
+      "<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:axPos val=\"l\"/>"
+      "<c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/>"
+      "</c:scaling><c:axPos val=\"b\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>",
+      kDecl, kNs, names, cats, names, vals);
+  const std::string frame =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Regions\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+      "</p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"5080000\" cy=\"3810000\"/></p:xfrm>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+      "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId2\"/></a:graphicData>"
+      "</a:graphic></p:graphicFrame>";
+  return {
+      {fmt::format("ppt/slides/slide{}.xml", number), pptx_fixture::slide(frame)},
+      {fmt::format("ppt/slides/_rels/slide{}.xml.rels", number),
+       rels(rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+            rel("rId2", "chart", fmt::format("../charts/chart{}.xml", number)))},
+      {fmt::format("ppt/charts/chart{}.xml", number), chart},
+  };
+}
+
 }  // namespace pelnor::editor_fixture

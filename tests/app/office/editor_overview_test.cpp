@@ -259,39 +259,8 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
 // A chart that draws only some of its category labels says so among its slide's warnings, as
 // the slide renderer draws it; one that draws them all says nothing.
 TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
-  const auto chart_part = [](std::size_t names) {
-    std::string cats, vals;
-    for (std::size_t i = 0; i < names; ++i) {
-      cats += fmt::format("<c:pt idx=\"{}\"><c:v>Region number {}</c:v></c:pt>", i, i);
-      vals += fmt::format("<c:pt idx=\"{}\"><c:v>{}</c:v></c:pt>", i, 3 + i % 5);
-    }
-    return fmt::format(
-        "{}<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" {}><c:chart>"
-        "<c:autoTitleDeleted val=\"1\"/><c:plotArea><c:barChart><c:barDir val=\"bar\"/><c:grouping val=\"clustered\"/>"
-        "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:tx><c:v>Sales</c:v></c:tx>"
-        "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f><c:strCache><c:ptCount val=\"{}\"/>{}</c:strCache></c:strRef></c:cat>"
-        "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"{}\"/>{}"
-        "</c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
-        "<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:axPos val=\"l\"/>"
-        "<c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/>"
-        "</c:scaling><c:axPos val=\"b\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>",
-        pptx_fixture::kDecl, pptx_fixture::kNs, names, cats, names, vals);
-  };
-  const std::string frame =
-      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Regions\"/><p:cNvGraphicFramePr/><p:nvPr/>"
-      "</p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"5080000\" cy=\"3810000\"/></p:xfrm>"
-      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
-      "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId2\"/></a:graphicData>"
-      "</a:graphic></p:graphicFrame>";
-  const auto warnings_for = [&](std::size_t names) {
-    const pptx_fixture::Parts extra = {
-        {"ppt/slides/slide1.xml", pptx_fixture::slide(frame)},
-        {"ppt/slides/_rels/slide1.xml.rels",
-         pptx_fixture::rels(pptx_fixture::rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
-                            pptx_fixture::rel("rId2", "chart", "../charts/chart1.xml"))},
-        {"ppt/charts/chart1.xml", chart_part(names)},
-    };
-    const auto parts = editor_fixture::deck(editor_fixture::spec(1), extra);
+  const auto warnings_for = [](std::size_t names) {
+    const auto parts = editor_fixture::deck(editor_fixture::spec(1), editor_fixture::bar_chart_slide(1, names));
     const std::string bytes = testing::zip_from_parts(parts);
     const auto drawn = quarvelin::pptx::pptx_read_presentation(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
