@@ -429,7 +429,20 @@ std::optional<ZipEntryPlace> ZipArchive::place(std::uint64_t index) const {
   const std::uint64_t offset = state_->data_offsets[index];
   const std::uint64_t size = state_->source->size();
   if (offset > size || st.comp_size > size - offset) return std::nullopt;
-  return ZipEntryPlace{state_->source, offset, st.comp_size, st.size, st.crc, st.comp_method == ZIP_CM_DEFLATE};
+  return ZipEntryPlace{state_->source, offset, st.comp_size, st.size, st.crc, st.comp_method == ZIP_CM_DEFLATE, std::nullopt};
+}
+
+std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place) {
+  if (!place.source) return std::nullopt;
+  std::uint32_t crc = 0;
+  char block[64 * 1024];
+  for (std::uint64_t at = 0; at < place.packed_size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, place.packed_size - at));
+    if (!place.source->read(place.offset + at, n, block)) return std::nullopt;
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, block, n));
+    at += n;
+  }
+  return crc;
 }
 
 Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max) {
@@ -757,7 +770,7 @@ struct PlacedCopy {
   bool stream_open = false;
   bool stream_end = false;
   z_stream inflater{};
-  std::vector<unsigned char> block;
+  std::vector<unsigned char>* block = nullptr;  // the inflate block every copy shares
   zip_error_t error;
   PlacedCopy() { zip_error_init(&error); }
   ~PlacedCopy() {
@@ -768,7 +781,7 @@ struct PlacedCopy {
   PlacedCopy& operator=(const PlacedCopy&) = delete;
   // Counts `n` packed bytes into the check.
   bool check(const unsigned char* data, std::size_t n) {
-    if (!place->deflated) {
+    if (place->packed_crc || !place->deflated) {
       crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, data, n));
       inflated += n;
       return true;
@@ -776,12 +789,12 @@ struct PlacedCopy {
     inflater.next_in = const_cast<unsigned char*>(data);
     inflater.avail_in = static_cast<uInt>(n);
     while (inflater.avail_in > 0 && !stream_end) {
-      inflater.next_out = block.data();
-      inflater.avail_out = static_cast<uInt>(block.size());
+      inflater.next_out = block->data();
+      inflater.avail_out = static_cast<uInt>(block->size());
       const int rc = inflate(&inflater, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END) return false;
-      const std::size_t out = block.size() - inflater.avail_out;
-      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, block.data(), out));
+      const std::size_t out = block->size() - inflater.avail_out;
+      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, block->data(), out));
       inflated += out;
       if (inflated > place->size) return false;
       if (rc == Z_STREAM_END) stream_end = true;
@@ -805,7 +818,7 @@ zip_int64_t placed_copy_source(void* state, void* data, zip_uint64_t len, zip_so
       s.inflated = 0;
       s.crc = 0;
       s.stream_end = false;
-      if (place.deflated) {
+      if (place.deflated && !place.packed_crc) {
         if (s.stream_open) inflateEnd(&s.inflater);
         s.inflater = z_stream{};
         s.stream_open = inflateInit2(&s.inflater, -MAX_WBITS) == Z_OK;
@@ -813,7 +826,7 @@ zip_int64_t placed_copy_source(void* state, void* data, zip_uint64_t len, zip_so
           zip_error_set(&s.error, ZIP_ER_MEMORY, 0);
           return -1;
         }
-        s.block.resize(256 * 1024);
+        s.block->resize(64 * 1024);
       }
       return 0;
     case ZIP_SOURCE_READ: {
@@ -824,10 +837,9 @@ zip_int64_t placed_copy_source(void* state, void* data, zip_uint64_t len, zip_so
         return failed(false);
       }
       s.at += n;
-      if (s.at == place.packed_size &&
-          (s.inflated != place.size || s.crc != place.crc || (place.deflated && !s.stream_end))) {
-        return failed(false);
-      }
+      const bool whole = place.packed_crc ? s.crc == *place.packed_crc
+                                          : s.inflated == place.size && s.crc == place.crc && (!place.deflated || s.stream_end);
+      if (s.at == place.packed_size && !whole) return failed(false);
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE:
@@ -963,6 +975,7 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
   // freed when it discards one: the streams outlive the archive.
   std::vector<std::unique_ptr<DeflatedStream>> streams;
   std::vector<std::pair<std::size_t, std::unique_ptr<PlacedCopy>>> copies;  // by entry index
+  std::vector<unsigned char> copy_block;
   std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
   zip_error_t error;
   zip_error_init(&error);
@@ -992,6 +1005,7 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
       if (!entry.place->source) return entry_failure(code_text(ZIP_ER_INVAL));
       auto made = std::make_unique<PlacedCopy>();
       made->place = entry.place;
+      made->block = &copy_block;
       copy = made.get();
       copies.emplace_back(i, std::move(made));
     } else if (entry.packed ? entry.packed->deflated : !entry.stored) {

@@ -136,7 +136,13 @@ struct ZipEntryPlace {
   std::uint64_t size = 0;         // the bytes it inflates to, as declared
   std::uint32_t crc = 0;
   bool deflated = false;          // else stored
+  // The CRC-32 of the packed bytes themselves, taken when a read had checked them: a copy then
+  // checks the packed bytes against it, without inflating them again.
+  std::optional<std::uint32_t> packed_crc;
 };
+
+// The CRC-32 of a place's packed bytes as its source holds them now; none when they cannot be read.
+std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
 
 // The inflated bytes of an entry by its place, when they are at most `max` bytes (checked
 // against the declared size before anything is read); a deflated entry that holds fewer bytes
@@ -246,7 +252,8 @@ class ZipArchive {
 // it stands, neither inflated nor deflated again; `stored` is then not read. With `place`, the
 // package writer copies the packed bytes from the place's source (`bytes`, `stored` and
 // `packed` are not read), its CRC the directory's, checked against the bytes as they are
-// copied: a place whose bytes no longer match it, or whose file changed, fails the write.
+// copied (against packed_crc when the place has one, else the bytes inflated as they pass): a
+// place whose bytes no longer match it, or whose file changed, fails the write.
 struct ZipWriteEntry {
   std::string_view name;
   std::string_view bytes;
