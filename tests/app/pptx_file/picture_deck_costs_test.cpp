@@ -18,7 +18,7 @@ namespace {
 using base::json::Json;
 using namespace std::chrono_literals;
 
-constexpr std::size_t kSlides = 40;
+constexpr std::size_t kSlides = 60;
 
 // Bytes that do not pack, as a photograph's: n bytes of a pseudo-random sequence.
 std::string unpackable(std::size_t n, std::uint32_t seed) {
@@ -70,10 +70,11 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
   };
 
   // Each MB of pictures cost an edit some 17 ms while every picture was inflated, checked,
-  // held and packed again: forty of them made the edit more than ten times the small deck's.
+  // held and packed again: sixty of them made the edit a second slower than the small deck's.
+  // Copying them from the file costs a tenth of that, which the margin leaves room for.
   const double small_edit = best_of_three("update_presentation", edit(small));
   const double large_edit = best_of_three("update_presentation", edit(large));
-  EXPECT_LT(large_edit, 3 * small_edit + 0.15) << "large " << large_edit << " s, small " << small_edit << " s";
+  EXPECT_LT(large_edit, 3 * small_edit + 0.3) << "large " << large_edit << " s, small " << small_edit << " s";
 
   // One more edit of the large deck: the Hub holds the written file once, where it held the
   // pictures several times over.
