@@ -3,10 +3,13 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <unordered_set>
 #include <utility>
@@ -29,6 +32,10 @@ struct ArchiveState {
   bool sizes_lie = false;      // an entry's declared size proved wrong: no more one-call reads
   std::vector<std::uint8_t> scratch;  // one read's inflate block, or an entry's deflated bytes
   libdeflate_decompressor* whole = nullptr;  // inflates entries of known size in one call
+  std::shared_ptr<const ZipSource> source;   // for an archive opened over one
+  // Where each entry's packed bytes begin, as the walk of the central directory found them;
+  // empty when the walk could not follow the directory.
+  std::vector<std::uint64_t> data_offsets;
 
   ~ArchiveState() {
     if (archive) zip_discard(archive);
@@ -73,22 +80,65 @@ Status checked_count(const ArchiveState& state) {
   return {};
 }
 
+// The part name an entry's name spells, when it differs from the name apart from ASCII case:
+// '\\' read as '/', no leading '/', "." segments dropped and ".." segments applied.
+std::optional<std::string> spelled_name(std::string_view name) {
+  const bool plain = name.find('\\') == std::string_view::npos && !name.starts_with('/') &&
+                     !name.starts_with("./") && !name.starts_with("../") && name.find("/.") == std::string_view::npos &&
+                     name.find("//") == std::string_view::npos;
+  if (plain) return std::nullopt;
+  std::vector<std::string_view> segments;
+  std::string slashed(name);
+  std::ranges::replace(slashed, '\\', '/');
+  std::string_view rest = slashed;
+  while (!rest.empty()) {
+    const std::size_t cut = rest.find('/');
+    const std::string_view segment = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+      continue;
+    }
+    segments.push_back(segment);
+  }
+  std::string out;
+  for (const std::string_view segment : segments) {
+    if (!out.empty()) out += '/';
+    out += segment;
+  }
+  return out;
+}
+
+struct CaselessHash {
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+struct CaselessEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return equals_ignore_ascii_case(a, b); }
+};
+
 // Two entries of one part name make readers disagree: the archive library finds the first,
-// other programs take the last. Names compare as package part names do: without a leading
-// '/', ignoring ASCII case. Directory entries name no part and are left alone.
+// other programs take the last. Names compare as the part names they spell (see spelled_name),
+// ignoring ASCII case. Directory entries name no part and are left alone. The names the
+// library hands out stay put while the archive is open, so only a spelled name is copied.
 Status checked_names(const ArchiveState& state) {
   const zip_int64_t count = zip_get_num_entries(state.archive, 0);
   const zip_flags_t flags = state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0;
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string_view, CaselessHash, CaselessEqual> seen;
   seen.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  std::deque<std::string> spelled;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(state.archive, static_cast<zip_uint64_t>(i), flags);
     if (!raw) continue;
     std::string_view name(raw);
     if (name.empty() || name.ends_with('/') || name.ends_with('\\')) continue;
     std::string_view key = name;
-    while (key.starts_with('/')) key.remove_prefix(1);
-    if (!seen.insert(ascii_lower(key)).second) return fail(fmt::format("duplicate entry ({})", name));
+    if (auto other = spelled_name(name)) key = spelled.emplace_back(std::move(*other));
+    if (!seen.insert(key).second) return fail(fmt::format("duplicate entry ({})", name));
   }
   return {};
 }
@@ -107,7 +157,9 @@ std::uint64_t le64(std::string_view b, std::size_t at) { return le32(b, at) | st
 // refuse the archive). Only a disagreement seen is refused; a central directory this walk
 // cannot follow (prefixed data, damage the library copes with) is left to the library. One
 // pass over the central directory and one small read per entry.
-Status checked_local_names(const ArchiveState& state, std::uint64_t size, const ByteReader& read) {
+// The walk also notes where each entry's packed bytes begin (into `state.data_offsets`, left
+// empty when the walk cannot follow the directory).
+Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteReader& read) {
   const zip_int64_t count = zip_get_num_entries(state.archive, 0);
   if (count <= 0 || size < 22) return {};
   // The end record: its signature in the last 64 KiB + 22 bytes.
@@ -130,6 +182,8 @@ Status checked_local_names(const ArchiveState& state, std::uint64_t size, const 
   if (!read(cd_offset, static_cast<std::size_t>(cd_size), cd)) return {};
   std::size_t at = 0;
   std::string local;
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
     if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return {};
     const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
@@ -153,7 +207,8 @@ Status checked_local_names(const ArchiveState& state, std::uint64_t size, const 
       if (!found) return {};
     }
     if (!read(offset, 30, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) return {};
-    const std::size_t local_len = le16(local, 26);
+    const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
+    offsets.push_back(offset + 30 + local_len + local_extra);
     if (local_len != name_len || !read(offset + 30, local_len, local) || local != name) {
       const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
                                          state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
@@ -161,6 +216,7 @@ Status checked_local_names(const ArchiveState& state, std::uint64_t size, const 
     }
     at += 46 + name_len + extra_len + comment_len;
   }
+  state.data_offsets = std::move(offsets);
   return {};
 }
 
@@ -256,6 +312,164 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
     }));
   }
   return ZipArchive(std::move(state));
+}
+
+// ---- sources ----
+
+std::shared_ptr<const ZipSource> ZipSource::of_bytes(std::shared_ptr<const std::string> bytes) {
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->size_ = bytes ? bytes->size() : 0;
+  source->bytes_ = std::move(bytes);
+  return source;
+}
+
+namespace {
+std::int64_t mtime_ns(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+}  // namespace
+
+std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(err);
+  }
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->fd_ = fd;
+  source->size_ = static_cast<std::uint64_t>(st.st_size);
+  source->mtime_ns_ = mtime_ns(st);
+  return std::shared_ptr<const ZipSource>(std::move(source));
+}
+
+ZipSource::~ZipSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ZipSource::read(std::uint64_t offset, std::size_t n, char* out) const {
+  if (offset > size_ || n > size_ - offset) return false;
+  if (bytes_) {
+    std::copy_n(bytes_->data() + offset, n, out);
+    return true;
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+Status ZipSource::unchanged() const {
+  if (fd_ < 0) return {};
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size_ || mtime_ns(st) != mtime_ns_) {
+    return fail("the file changed since it was read");
+  }
+  return {};
+}
+
+Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits) {
+  if (!source) return fail(code_text(ZIP_ER_INVAL));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* archive = nullptr;
+  if (source->bytes_) {
+    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), source->bytes_->size(), 0, &error);
+    if (!from) return fail(error_text(&error));
+    archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+    if (!archive) {
+      zip_source_free(from);
+      return fail(error_text(&error));
+    }
+    zip_error_fini(&error);
+  } else {
+    zip_error_fini(&error);
+    int code = 0;
+    const int fd = ::fcntl(source->fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+      const std::string why = errno_text(errno);
+      if (fd >= 0) ::close(fd);
+      return fail(why);
+    }
+    archive = zip_fdopen(fd, 0, &code);
+    if (!archive) {
+      ::close(fd);
+      return fail(code_text(code));
+    }
+  }
+  auto state = std::make_unique<ArchiveState>();
+  state->archive = archive;
+  state->limits = limits;
+  set_budget(*state, source->size());
+  BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
+  const ZipSource& from = *source;
+  BASE_TRY_VOID(checked_local_names(*state, from.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
+    out.resize(n);
+    return from.read(offset, n, out.data());
+  }));
+  state->source = std::move(source);
+  return ZipArchive(std::move(state));
+}
+
+std::optional<ZipEntryPlace> ZipArchive::place(std::uint64_t index) const {
+  if (!state_->source || index >= state_->data_offsets.size()) return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(state_->archive, index, 0, &st) != 0) return std::nullopt;
+  constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  if ((st.valid & needed) != needed) return std::nullopt;
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return std::nullopt;
+  if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
+  if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size) return std::nullopt;
+  const std::uint64_t offset = state_->data_offsets[index];
+  const std::uint64_t size = state_->source->size();
+  if (offset > size || st.comp_size > size - offset) return std::nullopt;
+  return ZipEntryPlace{state_->source, offset, st.comp_size, st.size, st.crc, st.comp_method == ZIP_CM_DEFLATE, std::nullopt};
+}
+
+std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place) {
+  if (!place.source) return std::nullopt;
+  std::uint32_t crc = 0;
+  char block[64 * 1024];
+  for (std::uint64_t at = 0; at < place.packed_size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, place.packed_size - at));
+    if (!place.source->read(place.offset + at, n, block)) return std::nullopt;
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, block, n));
+    at += n;
+  }
+  return crc;
+}
+
+Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max) {
+  if (place.size > max) return fail(fmt::format("declares {} bytes, more than the limit of {}", place.size, max));
+  if (!place.source) return fail("cannot read its packed bytes");
+  std::string out;
+  if (!place.deflated) {
+    out.resize(static_cast<std::size_t>(place.packed_size));
+    if (!place.source->read(place.offset, out.size(), out.data())) return fail("cannot read its packed bytes");
+  } else {
+    std::string packed(static_cast<std::size_t>(place.packed_size), '\0');
+    if (!place.source->read(place.offset, packed.size(), packed.data())) return fail("cannot read its packed bytes");
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!inflater) return fail(code_text(ZIP_ER_MEMORY));
+    out.resize(static_cast<std::size_t>(place.size));
+    std::size_t got = 0;
+    const auto result =
+        libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), out.data(), out.size(), &got);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+      return fail(fmt::format("inflates to more than the {} bytes it declares", place.size));
+    if (result != LIBDEFLATE_SUCCESS) return fail("its packed data is damaged");
+    out.resize(got);
+  }
+  // A deflated entry may hold less than it declares (as the archive library reads it too).
+  if (libdeflate_crc32(0, out.data(), out.size()) != place.crc) return fail(code_text(ZIP_ER_CRC));
+  return out;
 }
 
 std::uint64_t ZipArchive::entry_count() const {
@@ -488,32 +702,6 @@ Result<std::string> ZipArchive::read(std::string_view name) {
 
 namespace {
 
-// The bytes a closed buffer source holds.
-Result<std::string> source_bytes(zip_source_t* src) {
-  if (zip_source_open(src) != 0) return fail(zip_error_strerror(zip_source_error(src)));
-  std::string out;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(src, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.reserve(static_cast<std::size_t>(st.size));
-  char chunk[64 * 1024];
-  for (;;) {
-    const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
-    if (n < 0) {
-      std::string why = zip_error_strerror(zip_source_error(src));
-      zip_source_close(src);
-      return fail(why);
-    }
-    if (n == 0) break;
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  zip_source_close(src);
-  return out;
-}
-
-}  // namespace
-
-namespace {
-
 // An entry's deflate stream handed to the archive library as data it need not compress: the
 // source states the method, both sizes and the checksum, so the stream is copied as it is.
 struct DeflatedStream {
@@ -567,6 +755,212 @@ zip_int64_t deflated_stream_source(void* state, void* data, zip_uint64_t len, zi
   }
 }
 
+// An entry copied from its place in another archive's source: the packed bytes are read in
+// blocks as the archive library asks for them, and checked as they pass (a stored entry's CRC
+// over them, a deflated one inflated into a block and its CRC over that); the last block fails
+// when the bytes are not the size and CRC the directory gave them, and so does the first when
+// the source's file changed since it was read.
+struct PlacedCopy {
+  const ZipEntryPlace* place = nullptr;
+  std::uint64_t at = 0;
+  std::uint64_t inflated = 0;
+  std::uint32_t crc = 0;
+  bool mismatch = false;    // the bytes copied are not the ones the directory describes
+  bool changed = false;     // the source's file changed since it was read
+  bool stream_open = false;
+  bool stream_end = false;
+  z_stream inflater{};
+  std::vector<unsigned char>* block = nullptr;  // the inflate block every copy shares
+  zip_error_t error;
+  PlacedCopy() { zip_error_init(&error); }
+  ~PlacedCopy() {
+    if (stream_open) inflateEnd(&inflater);
+    zip_error_fini(&error);
+  }
+  PlacedCopy(const PlacedCopy&) = delete;
+  PlacedCopy& operator=(const PlacedCopy&) = delete;
+  // Counts `n` packed bytes into the check.
+  bool check(const unsigned char* data, std::size_t n) {
+    if (place->packed_crc || !place->deflated) {
+      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, data, n));
+      inflated += n;
+      return true;
+    }
+    inflater.next_in = const_cast<unsigned char*>(data);
+    inflater.avail_in = static_cast<uInt>(n);
+    while (inflater.avail_in > 0 && !stream_end) {
+      inflater.next_out = block->data();
+      inflater.avail_out = static_cast<uInt>(block->size());
+      const int rc = inflate(&inflater, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END) return false;
+      const std::size_t out = block->size() - inflater.avail_out;
+      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, block->data(), out));
+      inflated += out;
+      if (inflated > place->size) return false;
+      if (rc == Z_STREAM_END) stream_end = true;
+    }
+    return true;
+  }
+};
+
+zip_int64_t placed_copy_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& s = *static_cast<PlacedCopy*>(state);
+  const ZipEntryPlace& place = *s.place;
+  const auto failed = [&](bool changed) {
+    (changed ? s.changed : s.mismatch) = true;
+    zip_error_set(&s.error, ZIP_ER_CRC, 0);
+    return zip_int64_t{-1};
+  };
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      if (!place.source->unchanged()) return failed(true);
+      s.at = 0;
+      s.inflated = 0;
+      s.crc = 0;
+      s.stream_end = false;
+      if (place.deflated && !place.packed_crc) {
+        if (s.stream_open) inflateEnd(&s.inflater);
+        s.inflater = z_stream{};
+        s.stream_open = inflateInit2(&s.inflater, -MAX_WBITS) == Z_OK;
+        if (!s.stream_open) {
+          zip_error_set(&s.error, ZIP_ER_MEMORY, 0);
+          return -1;
+        }
+        s.block->resize(64 * 1024);
+      }
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::uint64_t n = std::min<std::uint64_t>(len, place.packed_size - s.at);
+      auto* out = static_cast<unsigned char*>(data);
+      if (n > 0 && (!place.source->read(place.offset + s.at, static_cast<std::size_t>(n), reinterpret_cast<char*>(out)) ||
+                    !s.check(out, static_cast<std::size_t>(n)))) {
+        return failed(false);
+      }
+      s.at += n;
+      const bool whole = place.packed_crc ? s.crc == *place.packed_crc
+                                          : s.inflated == place.size && s.crc == place.crc && (!place.deflated || s.stream_end);
+      if (s.at == place.packed_size && !whole) return failed(false);
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
+      if (!st) return -1;
+      st->valid |=
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = place.size;
+      st->comp_size = place.packed_size;
+      st->comp_method = place.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+      st->crc = place.crc;
+      st->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// The archive's bytes as the archive library writes them, straight into one string (reserved
+// at what the entries will take), so a package is held once while it is written.
+struct StringSink {
+  std::string out;       // what was committed
+  std::string pending;   // what is being written
+  std::uint64_t write_at = 0;
+  std::uint64_t read_at = 0;
+  std::uint64_t reserve = 0;
+  zip_error_t error;
+  StringSink() { zip_error_init(&error); }
+  ~StringSink() { zip_error_fini(&error); }
+  StringSink(const StringSink&) = delete;
+  StringSink& operator=(const StringSink&) = delete;
+};
+
+zip_int64_t string_sink_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& s = *static_cast<StringSink*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      s.read_at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::uint64_t n = std::min<std::uint64_t>(len, s.out.size() - std::min<std::uint64_t>(s.read_at, s.out.size()));
+      if (n > 0) std::copy_n(s.out.data() + s.read_at, n, static_cast<char*>(data));
+      s.read_at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t at = zip_source_seek_compute_offset(s.read_at, s.out.size(), data, len, &s.error);
+      if (at < 0) return -1;
+      s.read_at = static_cast<std::uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(s.read_at);
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
+      if (!st) return -1;
+      st->valid |= ZIP_STAT_SIZE;
+      st->size = s.out.size();
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+      s.pending.clear();
+      s.pending.reserve(static_cast<std::size_t>(s.reserve));
+      s.write_at = 0;
+      return 0;
+    case ZIP_SOURCE_WRITE: {
+      const auto* from = static_cast<const char*>(data);
+      const std::size_t n = static_cast<std::size_t>(len);
+      if (s.write_at > s.pending.size()) s.pending.resize(static_cast<std::size_t>(s.write_at));
+      const std::size_t at = static_cast<std::size_t>(s.write_at);
+      const std::size_t over = std::min(n, s.pending.size() - at);
+      std::copy_n(from, over, s.pending.data() + at);
+      s.pending.append(from + over, n - over);
+      s.write_at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+      const zip_int64_t at = zip_source_seek_compute_offset(s.write_at, s.pending.size(), data, len, &s.error);
+      if (at < 0) return -1;
+      s.write_at = static_cast<std::uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+      return static_cast<zip_int64_t>(s.write_at);
+    case ZIP_SOURCE_COMMIT_WRITE:
+      s.out.swap(s.pending);
+      std::string().swap(s.pending);
+      return 0;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      std::string().swap(s.pending);
+      return 0;
+    case ZIP_SOURCE_REMOVE:
+      std::string().swap(s.out);
+      return 0;
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default:
+      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -580,22 +974,41 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
   // The archive library reads every source when it closes the archive, and tells each it is
   // freed when it discards one: the streams outlive the archive.
   std::vector<std::unique_ptr<DeflatedStream>> streams;
+  std::vector<std::pair<std::size_t, std::unique_ptr<PlacedCopy>>> copies;  // by entry index
+  std::vector<unsigned char> copy_block;
   std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
   zip_error_t error;
   zip_error_init(&error);
-  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+  StringSink sink;
+  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_function_create(string_sink_source, &sink, &error));
   if (!buffer) return finishing(error_text(&error));
   std::unique_ptr<zip_t, ArchiveDiscard> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
   if (!archive) return finishing(error_text(&error));
   zip_error_fini(&error);
   zip_source_keep(buffer.get());
+  // Room for every entry's packed bytes and records, so the archive grows into one buffer.
+  sink.reserve = 22 + 56 + 20;
+  for (const ZipWriteEntry& entry : entries) {
+    const std::uint64_t packed = entry.place                               ? entry.place->packed_size
+                                 : entry.packed && entry.packed->deflated ? entry.packed->deflate.size()
+                                                                          : entry.bytes.size() + entry.bytes.size() / 1000 + 64;
+    sink.reserve += 30 + 46 + 2 * (entry.name.size() + 28) + packed;
+  }
 
   const zip_uint32_t attributes = (0100000u | (options.unix_mode & 07777u)) << 16;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ZipWriteEntry& entry = entries[i];
     const auto entry_failure = [&](std::string why) { return std::unexpected(ZipWriteFailure{i, std::move(why)}); };
     DeflatedStream* stream = nullptr;
-    if (entry.packed ? entry.packed->deflated : !entry.stored) {
+    PlacedCopy* copy = nullptr;
+    if (entry.place) {
+      if (!entry.place->source) return entry_failure(code_text(ZIP_ER_INVAL));
+      auto made = std::make_unique<PlacedCopy>();
+      made->place = entry.place;
+      made->block = &copy_block;
+      copy = made.get();
+      copies.emplace_back(i, std::move(made));
+    } else if (entry.packed ? entry.packed->deflated : !entry.stored) {
       auto made = std::make_unique<DeflatedStream>();
       made->size = entry.bytes.size();
       if (entry.packed) {
@@ -624,8 +1037,9 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
         streams.push_back(std::move(made));
       }
     }
-    zip_source_t* data = stream ? zip_source_function(archive.get(), deflated_stream_source, stream)
-                                : zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
+    zip_source_t* data = copy     ? zip_source_function(archive.get(), placed_copy_source, copy)
+                         : stream ? zip_source_function(archive.get(), deflated_stream_source, stream)
+                                  : zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
     if (!data) return entry_failure(zip_strerror(archive.get()));
     const std::string name(entry.name);
     const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
@@ -635,17 +1049,23 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
     }
     const auto at = static_cast<zip_uint64_t>(index);
     // A deflate stream keeps the method its source states; anything else is stored.
-    if ((!stream && zip_set_file_compression(archive.get(), at, ZIP_CM_STORE, 0) != 0) ||
+    const bool keeps_method = stream || (copy && copy->place->deflated);
+    if ((!keeps_method && zip_set_file_compression(archive.get(), at, ZIP_CM_STORE, 0) != 0) ||
         zip_file_set_dostime(archive.get(), at, kDosTime, kDosDate, 0) != 0 ||
         zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_UNIX, attributes) != 0) {
       return entry_failure(zip_strerror(archive.get()));
     }
   }
-  if (zip_close(archive.get()) != 0) return finishing(zip_strerror(archive.get()));
+  if (zip_close(archive.get()) != 0) {
+    // A copied entry that failed its check is named, with why.
+    for (const auto& [index, copy] : copies) {
+      if (copy->changed) return std::unexpected(ZipWriteFailure{index, "the file it is copied from changed since it was read"});
+      if (copy->mismatch) return std::unexpected(ZipWriteFailure{index, std::string(kZipPlaceMismatch)});
+    }
+    return finishing(zip_strerror(archive.get()));
+  }
   archive.release();
-  auto out = source_bytes(buffer.get());
-  if (!out) return finishing(std::move(out.error()));
-  return std::move(*out);
+  return std::move(sink.out);
 }
 
 Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries) {

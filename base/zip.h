@@ -28,7 +28,8 @@
 // as "the ZIP reader's message". Texts of this module:
 //   "too many entries (<count>)"                                   open, over max_entries
 //   "duplicate entry (<name>)"                                     open, a second entry of one
-//        part name (a leading '/' and ASCII case aside; directory entries are not counted)
+//        part name (a leading '/', ASCII case, '\\' for '/', and "." and ".." segments applied;
+//        directory entries are not counted)
 //   "entry named otherwise in its local header (<name>)"           open, the central directory
 //        and an entry's local header disagree on its name
 //   "cannot open <path>: <message>"                                open_file
@@ -98,6 +99,58 @@ struct ZipRead {
   bool over(std::uint64_t cap) const { return bytes.size() > cap; }
 };
 
+// The bytes an archive was opened over, shared by the archive and by whatever keeps a place in
+// it: a buffer, or a file kept open (so a file replaced under its name since stays readable as
+// it was, and one changed in place is noticed by its size and modification time).
+class ZipSource {
+ public:
+  static std::shared_ptr<const ZipSource> of_bytes(std::shared_ptr<const std::string> bytes);
+  // A file opened for reading (see open_regular_file); the source owns the descriptor. The
+  // error is the errno of its fstat.
+  static std::expected<std::shared_ptr<const ZipSource>, int> of_file(int fd);
+  ~ZipSource();
+  ZipSource(const ZipSource&) = delete;
+  ZipSource& operator=(const ZipSource&) = delete;
+  std::uint64_t size() const { return size_; }
+  // `n` bytes at `offset` into `out`; false past the end or when the read fails.
+  bool read(std::uint64_t offset, std::size_t n, char* out) const;
+  // Fails for a file whose size or modification time is no longer what it was when opened:
+  // "the file changed since it was read".
+  Status unchanged() const;
+
+ private:
+  ZipSource() = default;
+  friend class ZipArchive;
+  std::shared_ptr<const std::string> bytes_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::int64_t mtime_ns_ = 0;
+};
+
+// Where an entry's packed bytes lie in its archive's source, with what the central directory
+// says of them: enough to inflate the entry later, or to copy it into another archive as it is.
+struct ZipEntryPlace {
+  std::shared_ptr<const ZipSource> source;
+  std::uint64_t offset = 0;       // of the packed bytes, past the local header
+  std::uint64_t packed_size = 0;
+  std::uint64_t size = 0;         // the bytes it inflates to, as declared
+  std::uint32_t crc = 0;
+  bool deflated = false;          // else stored
+  // The CRC-32 of the packed bytes themselves, taken when a read had checked them: a copy then
+  // checks the packed bytes against it, without inflating them again.
+  std::optional<std::uint32_t> packed_crc;
+};
+
+// The CRC-32 of a place's packed bytes as its source holds them now; none when they cannot be read.
+std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
+
+// The inflated bytes of an entry by its place, when they are at most `max` bytes (checked
+// against the declared size before anything is read); a deflated entry that holds fewer bytes
+// than it declares gives the bytes it holds, when their CRC is the directory's. Errors: "declares <n> bytes, more than
+// the limit of <max>", "cannot read its packed bytes", "inflates to more than the <n> bytes it
+// declares", "its packed data is damaged", "CRC error".
+Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max);
+
 namespace zip_detail {
 struct ArchiveState;
 struct FileClose {
@@ -156,6 +209,9 @@ class ZipArchive {
   // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)";
   // "duplicate entry (<name>)"; "entry named otherwise in its local header (<name>)".
   static Result<ZipArchive> open_file(const std::filesystem::path& path, const ZipLimits& limits = {});
+  // Opens the archive over a shared source (errors as open_bytes), so that places() can name
+  // where its entries lie.
+  static Result<ZipArchive> open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits = {});
 
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -175,6 +231,10 @@ class ZipArchive {
   Result<std::string> read(std::uint64_t index);
   Result<std::string> read(std::string_view name);
 
+  // Where entry `index` lies, for an archive opened over a source: a stored or deflated entry,
+  // not encrypted, whose local header the open's walk of the central directory read.
+  std::optional<ZipEntryPlace> place(std::uint64_t index) const;
+
   // Bytes inflated so far by every read of this archive.
   std::uint64_t inflated() const;
   // The most every read of this archive may inflate together (see the limits above).
@@ -189,12 +249,17 @@ class ZipArchive {
 // One entry to write: its name (UTF-8) and bytes, deflated unless `stored`. With `packed`
 // (how another archive holds these same bytes, as a read with keep_packed gives it), the
 // package writer puts the entry in as it was packed: stored, or its deflate stream copied as
-// it stands, neither inflated nor deflated again; `stored` is then not read.
+// it stands, neither inflated nor deflated again; `stored` is then not read. With `place`, the
+// package writer copies the packed bytes from the place's source (`bytes`, `stored` and
+// `packed` are not read), its CRC the directory's, checked against the bytes as they are
+// copied (against packed_crc when the place has one, else the bytes inflated as they pass): a
+// place whose bytes no longer match it, or whose file changed, fails the write.
 struct ZipWriteEntry {
   std::string_view name;
   std::string_view bytes;
   bool stored = false;
   const ZipPacked* packed = nullptr;
+  const ZipEntryPlace* place = nullptr;
 };
 
 // Writes the entries, in order, as a ZIP archive. Every entry carries the DOS time
@@ -215,6 +280,10 @@ struct ZipPackageOptions {
   std::uint32_t unix_mode = 0644;
   std::uint64_t max_deflate_ratio = 100;
 };
+// The reason of a write failed by a place whose bytes are not what its directory says:
+inline constexpr std::string_view kZipPlaceMismatch =
+    "its packed bytes do not match the checksum and size its archive gives them (the file is damaged, or changed "
+    "since it was read)";
 struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
   std::string reason;                // the archive library's message

@@ -66,7 +66,16 @@ struct PictureDeck {
 // The package: [Content_Types].xml, the package and presentation relationships, a 16:9
 // presentation of one slide with its master, layout and theme, and the slide's picture
 // filling its left half.
-inline std::string picture_deck(const PictureDeck& d) {
+// Slides, each with a picture of its own (`picture(k)` for slide k, counted from 1; named
+// ppt/media/image<k> with the extension of d.part) and, with `text`, a text box "Text 2" ahead
+// of it: d.picture is then not read.
+inline std::string picture_deck_of(const PictureDeck& d, std::size_t slides, std::string (*picture)(std::size_t),
+                                   bool text);
+
+inline std::string picture_deck(const PictureDeck& d) { return picture_deck_of(d, 1, nullptr, false); }
+
+inline std::string picture_deck_of(const PictureDeck& d, std::size_t slides, std::string (*picture)(std::size_t),
+                                   bool text) {
   const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   const std::string ns = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
@@ -84,7 +93,15 @@ inline std::string picture_deck(const PictureDeck& d) {
   const std::string pml = "application/vnd.openxmlformats-officedocument.presentationml.";
   const std::string tree = "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
                            "</p:nvGrpSpPr><p:grpSpPr/>";
-  const std::string picture_target = "../" + d.part.substr(d.part.find('/') + 1);
+  std::string slide_overrides, slide_ids, slide_rels;
+  for (std::size_t k = 1; k <= slides; ++k) {
+    slide_overrides += "<Override PartName=\"/ppt/slides/slide" + std::to_string(k) + ".xml\" ContentType=\"" + pml +
+                       "slide+xml\"/>";
+    slide_ids += "<p:sldId id=\"" + std::to_string(255 + k) + "\" r:id=\"rId" + std::to_string(k + 1) + "\"/>";
+    slide_rels += "<Relationship Id=\"rId" + std::to_string(k + 1) +
+                  "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide\" Target=\"slides/slide" +
+                  std::to_string(k) + ".xml\"/>";
+  }
   std::vector<ZipFixtureEntry> entries;
   const auto add = [&](std::string name, std::string data) {
     entries.push_back({.name = std::move(name), .data = std::move(data), .deflate = true});
@@ -95,7 +112,7 @@ inline std::string picture_deck(const PictureDeck& d) {
              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
              "<Default Extension=\"" + ext + "\" ContentType=\"" + d.content_type + "\"/>"
              "<Override PartName=\"/ppt/presentation.xml\" ContentType=\"" + pml + "presentation.main+xml\"/>"
-             "<Override PartName=\"/ppt/slides/slide1.xml\" ContentType=\"" + pml + "slide+xml\"/>"
+             + slide_overrides +
              "<Override PartName=\"/ppt/slideLayouts/slideLayout1.xml\" ContentType=\"" + pml + "slideLayout+xml\"/>"
              "<Override PartName=\"/ppt/slideMasters/slideMaster1.xml\" ContentType=\"" + pml + "slideMaster+xml\"/>"
              "<Override PartName=\"/ppt/theme/theme1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>"
@@ -103,10 +120,16 @@ inline std::string picture_deck(const PictureDeck& d) {
   add("_rels/.rels", rels({{"officeDocument", "ppt/presentation.xml"}}));
   add("ppt/presentation.xml",
       decl + "<p:presentation " + ns + "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
-             "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst>"
+             "</p:sldMasterIdLst><p:sldIdLst>" + slide_ids + "</p:sldIdLst>"
              "<p:sldSz cx=\"12192000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>");
-  add("ppt/_rels/presentation.xml.rels",
-      rels({{"slideMaster", "slideMasters/slideMaster1.xml"}, {"slide", "slides/slide1.xml"}, {"theme", "theme/theme1.xml"}}));
+  {
+    std::string presentation_rels = rels({{"slideMaster", "slideMasters/slideMaster1.xml"}});
+    presentation_rels.insert(presentation_rels.rfind("</Relationships>"),
+                             slide_rels + "<Relationship Id=\"rId" + std::to_string(slides + 2) +
+                                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+                                 "Target=\"theme/theme1.xml\"/>");
+    add("ppt/_rels/presentation.xml.rels", presentation_rels);
+  }
   add("ppt/slideMasters/slideMaster1.xml",
       decl + "<p:sldMaster " + ns + ">" + tree + "</p:spTree></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" "
              "tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" "
@@ -128,15 +151,25 @@ inline std::string picture_deck(const PictureDeck& d) {
              "<a:clrScheme name=\"T\">" + scheme + "</a:clrScheme><a:fontScheme name=\"T\"><a:majorFont>"
              "<a:latin typeface=\"Arial\"/></a:majorFont><a:minorFont><a:latin typeface=\"Arial\"/></a:minorFont>"
              "</a:fontScheme><a:fmtScheme name=\"T\"/></a:themeElements></a:theme>");
-  add("ppt/slides/slide1.xml",
-      decl + "<p:sld " + ns + ">" + tree + "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"" + d.shape_name + "\"/>"
-             "<p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
-             "<p:blipFill><a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"
-             "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"6096000\" cy=\"6858000\"/></a:xfrm>"
-             "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic></p:spTree></p:cSld></p:sld>");
-  add("ppt/slides/_rels/slide1.xml.rels",
-      rels({{"slideLayout", "../slideLayouts/slideLayout1.xml"}, {"image", picture_target}}));
-  entries.push_back({.name = d.part, .data = d.picture, .deflate = !d.stored});
+  const std::string text_box =
+      text ? "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Text 2\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
+             "<p:spPr><a:xfrm><a:off x=\"6096000\" y=\"0\"/><a:ext cx=\"6096000\" cy=\"914400\"/></a:xfrm>"
+             "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
+             "<a:rPr lang=\"en-US\" sz=\"2400\"/><a:t>Caption</a:t></a:r></a:p></p:txBody></p:sp>"
+           : "";
+  for (std::size_t k = 1; k <= slides; ++k) {
+    const std::string slide = "ppt/slides/slide" + std::to_string(k) + ".xml";
+    const std::string part = slides == 1 ? d.part : "ppt/media/image" + std::to_string(k) + "." + ext;
+    add(slide,
+        decl + "<p:sld " + ns + ">" + tree + text_box + "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"" + d.shape_name +
+            "\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
+            "<p:blipFill><a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"
+            "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"6096000\" cy=\"6858000\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic></p:spTree></p:cSld></p:sld>");
+    add("ppt/slides/_rels/slide" + std::to_string(k) + ".xml.rels",
+        rels({{"slideLayout", "../slideLayouts/slideLayout1.xml"}, {"image", "../" + part.substr(part.find('/') + 1)}}));
+    entries.push_back({.name = part, .data = picture ? picture(k) : d.picture, .deflate = !d.stored});
+  }
   return zip_fixture_bytes(entries);
 }
 

@@ -384,7 +384,17 @@ TEST(Zip, TwoEntriesOfOnePartNameAreRefused) {
       {"names that differ in ASCII case", "ppt/slides/slide1.xml", "PPT/Slides/Slide1.xml",
        "duplicate entry (PPT/Slides/Slide1.xml)"},
       {"a leading slash", "ppt/a.xml", "/ppt/a.xml", "duplicate entry (/ppt/a.xml)"},
+      // Names that spell the same part: backslashes, "." and ".." segments, doubled slashes.
+      {"backslashes", "ppt/slides/slide1.xml", "ppt\\slides\\slide1.xml", "duplicate entry (ppt\\slides\\slide1.xml)"},
+      {"a \"..\" segment", "ppt/slides/slide1.xml", "ppt/slides/../slides/slide1.xml",
+       "duplicate entry (ppt/slides/../slides/slide1.xml)"},
+      {"a \"..\" segment, the twin first", "ppt/x/../Slides/slide1.xml", "ppt/slides/slide1.xml",
+       "duplicate entry (ppt/slides/slide1.xml)"},
+      {"\".\" segments and a doubled slash", "ppt/a.xml", "./ppt//./a.xml", "duplicate entry (./ppt//./a.xml)"},
+      {"a backslash and a leading slash", "ppt/a.xml", "/ppt\\a.xml", "duplicate entry (/ppt\\a.xml)"},
       {"other names", "ppt/slides/slide1.xml", "ppt/slides/slide2.xml", ""},
+      {"dots inside a name", "ppt/a..b.xml", "ppt/a.b.xml", ""},
+      {"a \"..\" that spells another part", "ppt/slides/slide1.xml", "ppt/slides/../slide1.xml", ""},
       {"a folder entry twice", "ppt/slides/", "ppt/slides/", ""},
   };
   for (const auto& c : cases) {

@@ -71,11 +71,10 @@ void pptx_remove_part(PptxPackage& package, std::string_view part) {
 }
 
 base::Result<std::string> pptx_copy_part(PptxPackage& package, std::string_view part) {
-  const auto bytes = pptx_file::pptx_package_bytes(package, part);
-  if (!bytes) return base::fail(fmt::format("the package has no {}", part));
+  if (!pptx_file::pptx_package_part(package, part)) return base::fail(fmt::format("the package has no {}", part));
   const auto [stem, extension] = part_name_split(part);
   const std::string name = pptx_file::pptx_unique_part_name(package, stem, extension);
-  pptx_file::pptx_package_put(package, name, std::string(*bytes));
+  pptx_file::pptx_package_copy(package, part, name);
   if (const auto rels = pptx_file::pptx_package_bytes(package, pptx_file::pptx_rels_part_name(part))) {
     pptx_file::pptx_package_put(package, pptx_file::pptx_rels_part_name(name), std::string(*rels));
   }

@@ -352,12 +352,12 @@ base::Result<SlideEntry> pptx_duplicate_slide(PptxPackage& package, const SlideE
   for (const auto& rel : rels ? *rels : std::vector<pptx_file::EditorRelationship>{}) {
     const std::string_view type = rel_short_type(rel.rel_type);
     if (listed(kCopiedWithSlide, type)) {
-      if (!pptx_file::pptx_package_bytes(package, rel.target)) continue;
+      if (!pptx_file::pptx_package_part(package, rel.target)) continue;
       const std::string copied = BASE_TRY(pptx_copy_part(package, rel.target));
       auto inner = pptx_file::pptx_part_rels(package, copied);
       for (const auto& inner_rel : inner ? *inner : std::vector<pptx_file::EditorRelationship>{}) {
         if (!listed(kCopiedWithPart, rel_short_type(inner_rel.rel_type))) continue;
-        if (!pptx_file::pptx_package_bytes(package, inner_rel.target)) continue;
+        if (!pptx_file::pptx_package_part(package, inner_rel.target)) continue;
         const std::string inner_copy = BASE_TRY(pptx_copy_part(package, inner_rel.target));
         BASE_TRY_VOID(pptx_retarget_relationship(package, copied, inner_rel.id, inner_copy));
       }

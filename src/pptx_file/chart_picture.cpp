@@ -315,7 +315,7 @@ base::Status pptx_replace_chart_picture(PptxPackage& package, std::string_view s
   std::optional<std::string> tags_part;
   if (pic.tags_rid) {
     auto target = rels_target_by_id(rels_text, slide_part, *pic.tags_rid);
-    if (target && pptx_package_bytes(package, *target)) tags_part = std::move(target);
+    if (target && pptx_package_part(package, *target)) tags_part = std::move(target);
   }
   const std::vector<ShapeTag> fresh = {
       {"HALVESTROM", "1"}, {"HALVESTROMPAYLOAD", std::string(payload)}, {"HALVESTROMID", std::string(chart_id)}};

@@ -61,6 +61,43 @@ const EditorRelationship* internal_rel(const std::vector<EditorRelationship>& re
 
 bool png_signature(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == "\x89PNG"; }
 
+std::uint64_t big_endian32(const char* b) {
+  const auto* u = reinterpret_cast<const unsigned char*>(b);
+  return std::uint64_t{u[0]} << 24 | std::uint64_t{u[1]} << 16 | std::uint64_t{u[2]} << 8 | u[3];
+}
+
+// The chart data chunk of a stored PNG that nothing has read yet, found in its file the way
+// documents::png_priv_payload walks a picture's bytes (every chunk's length checked, the first
+// "prIv" chunk taken) while reading only the chunks' headers and that chunk (a part that is no
+// PNG holds none). Nothing for a part that is not stored or not as read: its bytes are read.
+std::optional<base::Result<std::optional<std::string>>> stored_png_chart_chunk(const PptxPart& part) {
+  const base::ZipEntryPlace* place = part.place();
+  if (!place || place->deflated || (part.file && part.file->held_bytes() > 0)) return std::nullopt;
+  const base::ZipSource& source = *place->source;
+  const std::uint64_t size = place->packed_size;
+  const auto read = [&](std::uint64_t at, std::size_t n, char* out) { return source.read(place->offset + at, n, out); };
+  char head[8];
+  using Found = base::Result<std::optional<std::string>>;
+  if (size < 8) return Found(std::optional<std::string>());
+  if (!read(0, 8, head)) return std::nullopt;
+  // Not a PNG: no chart data, and nothing more to read.
+  if (std::string_view(head, 4) != "\x89PNG") return Found(std::optional<std::string>());
+  if (size < 20) return Found(std::optional<std::string>());
+  std::optional<std::string> first;
+  for (std::uint64_t p = 8;;) {
+    if (!read(p, 8, head)) return Found(base::fail("cannot read its packed bytes"));
+    const std::uint64_t length = big_endian32(head);
+    if (p + length + 12 > size) return Found(base::fail("png chunk length exceeds file size"));
+    if (!first && std::string_view(head + 4, 4) == "prIv") {
+      first.emplace(static_cast<std::size_t>(length), '\0');
+      if (!read(p + 8, first->size(), first->data())) return Found(base::fail("cannot read its packed bytes"));
+    }
+    if (p + length + 24 > size) break;
+    p += length + 12;
+  }
+  return Found(std::move(first));
+}
+
 }  // namespace
 
 base::Result<std::vector<SlidePicture>> pptx_slide_pictures(std::string_view slide_xml) {
@@ -172,19 +209,30 @@ ChartPictureData pptx_picture_chart_data(const PptxPackage& package, const Slide
       }
     }
   }
-  if (picture.media) {
-    const auto bytes = pptx_package_bytes(package, *picture.media);
-    if (bytes && png_signature(*bytes)) {
-      auto data = documents::png_chart_data(*bytes);
-      if (!data) {
-        if (!out.error) out.error = "picture: " + data.error();
-      } else if (data->has_value()) {
-        out.png_payload = true;
-        if (!out.data) {
-          out.data = std::move(**data);
-          out.source = "png";
-        }
-      }
+  // A picture's own chart data: a stored PNG is walked in its file, anything else read.
+  const PptxPart* media = picture.media ? pptx_package_part(package, *picture.media) : nullptr;
+  std::optional<base::Result<std::optional<nlohmann::json>>> data;
+  if (auto chunk = media ? stored_png_chart_chunk(*media) : std::nullopt) {
+    if (!*chunk) {
+      data = base::fail(chunk->error());
+    } else if (!**chunk) {
+      data = std::optional<nlohmann::json>();
+    } else if (auto decoded = documents::chart_payload_decode(***chunk)) {
+      data = std::optional<nlohmann::json>(std::move(*decoded));
+    } else {
+      data = base::fail(decoded.error());
+    }
+  } else if (media) {
+    const auto bytes = media->read();
+    if (bytes && png_signature(*bytes)) data = documents::png_chart_data(*bytes);
+  }
+  if (data && !*data) {
+    if (!out.error) out.error = "picture: " + data->error();
+  } else if (data && (*data)->has_value()) {
+    out.png_payload = true;
+    if (!out.data) {
+      out.data = std::move(***data);
+      out.source = "png";
     }
   }
   return out;

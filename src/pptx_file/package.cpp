@@ -80,14 +80,54 @@ const PptxPart* PptxPartIndexScope::find(std::string_view name) const {
   return &package_.parts[at->second];
 }
 
-base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop) {
+base::Result<std::string_view> PptxPartFile::bytes() const {
+  std::lock_guard held(mutex_);
+  if (!bytes_ && !error_) {
+    auto read = base::zip_read_place(place_, kMaxPartBytes);
+    if (read) {
+      bytes_ = std::make_shared<const std::string>(std::move(*read));
+    } else {
+      error_ = std::move(read.error());
+    }
+  }
+  if (error_) return base::fail(*error_);
+  return std::string_view(*bytes_);
+}
+
+std::uint64_t PptxPartFile::held_bytes() const {
+  std::lock_guard held(mutex_);
+  return bytes_ ? bytes_->size() : 0;
+}
+
+base::Result<std::string_view> PptxPart::read() const {
+  if (bytes) return std::string_view(*bytes);
+  if (!file) return std::string_view();
+  auto got = file->bytes();
+  if (!got) return base::fail(fmt::format("could not read {}: {}", name, got.error()));
+  return *got;
+}
+
+std::string_view PptxPart::view() const {
+  if (bytes) return *bytes;
+  if (!file) return {};
+  return file->bytes().value_or(std::string_view());
+}
+
+namespace {
+
+// Parts up to this size are read when the package opens (what any call reads: the XML); a
+// larger one is read when something asks for its bytes.
+constexpr std::uint64_t kReadAtOpen = 256 * 1024;
+
+base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> source, std::stop_token stop) {
   base::ZipLimits limits;
   limits.max_entries = UINT64_MAX;
   limits.max_entry_size = kMaxPartBytes;
   limits.max_inflated = kMaxTotalBytes;
   limits.strict_names = true;
   limits.stop = std::move(stop);
-  auto zip = base::ZipArchive::open_bytes(bytes, limits);
+  const std::uint64_t file_size = source->size();
+  auto zip = base::ZipArchive::open_source(std::move(source), limits);
   if (!zip) {
     // Two entries of one part name: this reader would take the first, other programs the last.
     const std::string_view why = zip.error();
@@ -107,63 +147,130 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
     return base::fail(
         fmt::format("the package has {} entries; more than {} is not a presentation Hub opens.", count, kMaxEntries));
 
+  const auto per_part = [](std::string_view name) {
+    return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
+  };
+  const auto in_all = [&](std::string_view name) {
+    return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB in all for this {} MB file).", name,
+                                  zip->budget() >> 20, (file_size + (1 << 19)) >> 20));
+  };
   PptxPackage package;
+  package.parts.reserve(static_cast<std::size_t>(count));
+  std::uint64_t left_packed = 0;  // what the parts not read yet declare, together
   for (std::uint64_t i = 0; i < count; ++i) {
     if (limits.stop.stop_requested()) return base::fail("the package read was stopped");
+    auto place = zip->place(i);
+    if (place && place->size > kReadAtOpen) {
+      auto name = zip->entry_name(i);
+      if (!name) return base::fail(fmt::format("unreadable zip entry: entry {} has no name", i));
+      if (name->ends_with('/') || name->ends_with('\\')) continue;
+      // What a part declares bounds what its read inflates, so the limits hold unread.
+      if (place->size > kMaxPartBytes) return per_part(*name);
+      left_packed += place->size;
+      if (left_packed > zip->budget() || zip->inflated() > zip->budget() - left_packed) return in_all(*name);
+      package.parts.push_back({std::move(*name), nullptr, std::make_shared<const PptxPartFile>(std::move(*place))});
+      continue;
+    }
     auto entry = zip->open_entry(i);
     if (!entry) return base::fail("unreadable zip entry: " + entry.error());
     if (entry->is_directory()) continue;
     std::string name = entry->name();
-    auto got = entry->read_bounded_text(kMaxPartBytes, true);
+    auto got = entry->read_bounded_text(kMaxPartBytes);
     switch (got.limit) {
       case base::ZipLimit::none:
       case base::ZipLimit::declared:
         break;
       case base::ZipLimit::entry:
-        return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
+        return per_part(name);
       case base::ZipLimit::budget:
-        return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB in all for this {} MB file).", name,
-                                      zip->budget() >> 20, (bytes.size() + (1 << 19)) >> 20));
+        return in_all(name);
       case base::ZipLimit::stopped:
         return base::fail("the package read was stopped");
     }
     if (got.error) return base::fail(fmt::format("could not read {}: {}", name, *got.error));
-    if (got.bytes.size() > kMaxPartBytes)
-      return base::fail(fmt::format("{} unpacks to more than Hub opens ({} MB per part).", name, kMaxPartBytes >> 20));
+    if (got.bytes.size() > kMaxPartBytes) return per_part(name);
+    if (zip->inflated() > zip->budget() - std::min(left_packed, zip->budget())) return in_all(name);
     auto part_bytes = std::make_shared<const std::string>(std::move(got.bytes));
-    std::shared_ptr<const PptxPartPacking> packing;
-    if (got.packed) {
-      packing = std::make_shared<const PptxPartPacking>(PptxPartPacking{std::move(*got.packed), part_bytes});
+    // The read checked the bytes: a write checks the packed bytes it copies against these.
+    if (place) place->packed_crc = base::zip_packed_crc(*place);
+    if (place) {
+      package.parts.push_back({std::move(name), nullptr, std::make_shared<const PptxPartFile>(std::move(*place), part_bytes)});
+    } else {
+      package.parts.push_back({std::move(name), std::move(part_bytes)});
     }
-    package.parts.push_back({std::move(name), std::move(part_bytes), std::move(packing)});
   }
   if (!find_part(package, kPresentation))
     return base::fail("the package has no ppt/presentation.xml, so it is not a presentation.");
   return package;
 }
 
+}  // namespace
+
+base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const std::string> bytes, std::stop_token stop) {
+  return open_source(base::ZipSource::of_bytes(std::move(bytes)), std::move(stop));
+}
+
+base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop) {
+  return pptx_package_open(std::make_shared<const std::string>(bytes), std::move(stop));
+}
+
+base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop_token stop) {
+  const auto failed = [&](std::string_view why) {
+    return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
+  };
+  auto opened = base::open_regular_file(path);
+  if (!opened) return failed(base::file_read_error_text(opened.error()));
+  auto source = base::ZipSource::of_file(opened->release());
+  if (!source) return failed(base::file_read_error_text(source.error()));
+  if ((*source)->size() > kMaxDeckFileBytes) return failed("the file is larger than any presentation Hub opens");
+  return open_source(std::move(*source), std::move(stop));
+}
+
+std::uint64_t pptx_package_held_bytes(const PptxPackage& package) {
+  std::uint64_t held = 0;
+  for (const auto& part : package.parts) held += part.bytes ? part.bytes->size() : part.file ? part.file->held_bytes() : 0;
+  return held;
+}
+
 base::Result<std::string_view> pptx_package_text(const PptxPackage& package, std::string_view name) {
+  const std::string_view text = BASE_TRY(pptx_package_read(package, name));
+  if (!base::is_valid_utf8(text)) return base::fail(fmt::format("{} is not UTF-8", name));
+  return text;
+}
+
+const PptxPart* pptx_package_part(const PptxPackage& package, std::string_view name) { return find_part(package, name); }
+
+base::Result<std::string_view> pptx_package_read(const PptxPackage& package, std::string_view name) {
   const PptxPart* part = find_part(package, name);
   if (!part) return base::fail(fmt::format("the package has no {}", name));
-  if (!base::is_valid_utf8(part->view())) return base::fail(fmt::format("{} is not UTF-8", name));
-  return part->view();
+  return part->read();
 }
 
 std::optional<std::string_view> pptx_package_bytes(const PptxPackage& package, std::string_view name) {
   const PptxPart* part = find_part(package, name);
   if (!part) return std::nullopt;
-  return part->view();
+  auto got = part->read();
+  if (!got) return std::nullopt;
+  return *got;
 }
 
 void pptx_package_put(PptxPackage& package, std::string_view name, std::shared_ptr<const std::string> bytes) {
   for (auto& part : package.parts) {
     if (part.name == name) {
       part.bytes = std::move(bytes);
-      part.packing.reset();
+      part.file.reset();
       return;
     }
   }
   package.parts.push_back({std::string(name), std::move(bytes)});
+}
+
+void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_view name) {
+  const PptxPart* source = find_part(package, from);
+  if (!source) return;
+  PptxPart copy = *source;
+  copy.name = std::string(name);
+  package.parts.push_back(std::move(copy));
 }
 
 void pptx_package_put(PptxPackage& package, std::string_view name, std::string bytes) {
@@ -177,14 +284,41 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
     if (p.name == kPackageContentTypes) order.push_back(&p);
   for (const auto& p : package.parts)
     if (p.name != kPackageContentTypes) order.push_back(&p);
-  std::vector<base::ZipWriteEntry> entries;
-  entries.reserve(order.size());
-  for (const PptxPart* p : order) entries.push_back({p->name, p->view(), stored_part(p->name), p->packed()});
-  auto zip = base::zip_write_package(entries, {.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100});
-  if (zip) return std::move(*zip);
-  const auto& failure = zip.error();
-  if (failure.entry) return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name, failure.reason));
-  return base::fail("could not finish the package: " + failure.reason);
+  // Parts as read are copied from their file: one changed in place since is refused whole.
+  const base::ZipSource* checked = nullptr;
+  for (const PptxPart* p : order) {
+    const base::ZipEntryPlace* place = p->place();
+    if (!place || place->source.get() == checked) continue;
+    if (auto same = place->source->unchanged(); !same) {
+      return base::fail(fmt::format("could not write the package: {}; nothing was written.", same.error()));
+    }
+    checked = place->source.get();
+  }
+  // A part whose copy fails its check is read instead: one that holds fewer bytes than it
+  // declares is then written anew with the bytes it holds; a damaged one is refused.
+  std::vector<std::optional<std::string_view>> read_instead(order.size());
+  for (;;) {
+    std::vector<base::ZipWriteEntry> entries;
+    entries.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const PptxPart* p = order[i];
+      const base::ZipEntryPlace* place = read_instead[i] ? nullptr : p->place();
+      const std::string_view bytes = read_instead[i] ? *read_instead[i] : place ? std::string_view() : p->view();
+      entries.push_back({p->name, bytes, stored_part(p->name), nullptr, place});
+    }
+    auto zip = base::zip_write_package(entries, {.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100});
+    if (zip) return std::move(*zip);
+    const auto& failure = zip.error();
+    if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
+    const PptxPart* part = order[*failure.entry];
+    if (failure.reason == base::kZipPlaceMismatch && !read_instead[*failure.entry]) {
+      if (auto bytes = part->read()) {
+        read_instead[*failure.entry] = *bytes;
+        continue;
+      }
+    }
+    return base::fail(fmt::format("could not write {}: {}", part->name, failure.reason));
+  }
 }
 
 std::string pptx_unique_part_name(const PptxPackage& package, std::string_view prefix, std::string_view suffix) {

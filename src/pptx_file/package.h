@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -28,25 +29,43 @@ inline constexpr std::uint64_t kMaxTotalBytes = 0x80000000;  // 2048 MB
 // limits above (their parts plus the archive's own records).
 inline constexpr std::uint64_t kMaxDeckFileBytes = kMaxTotalBytes + (64ull << 20);
 
-// How a part's bytes were packed in the archive they were read from, and which bytes those
-// are: a part that still holds them is written back packed the same way.
-struct PptxPartPacking {
-  base::ZipPacked zip;
-  std::weak_ptr<const std::string> of;
+// A part as read from a package: where its packed bytes lie in the file (or buffer) it came
+// from, and its bytes once something read them. Small parts are read when the package opens;
+// a large one (a picture, a film) is inflated the first time it is read and then held. Shared
+// by every copy of a package, and safe to read from several threads.
+class PptxPartFile {
+ public:
+  explicit PptxPartFile(base::ZipEntryPlace place, std::shared_ptr<const std::string> bytes = nullptr)
+      : place_(std::move(place)), bytes_(std::move(bytes)) {}
+  const base::ZipEntryPlace& place() const { return place_; }
+  // The bytes, inflated on first use. Errors: the reader's (see base::zip_read_place).
+  base::Result<std::string_view> bytes() const;
+  // The inflated bytes held now: 0 for a part nothing has read.
+  std::uint64_t held_bytes() const;
+
+ private:
+  base::ZipEntryPlace place_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const std::string> bytes_;
+  mutable std::optional<std::string> error_;
 };
 
-// One part: its name as stored in the archive and its bytes. The bytes are shared and never
-// changed in place, so a copy of a package copies the list, not the bytes.
+// One part: its name as stored in the archive and its bytes. A part as read keeps them in
+// `file` (its bytes read on demand) and is written back by copying its packed bytes from the
+// file it came from; a part given bytes since holds them in `bytes`. The bytes are shared and
+// never changed in place, so a copy of a package copies the list, not the bytes.
 struct PptxPart {
   std::string name;
-  std::shared_ptr<const std::string> bytes;
-  std::shared_ptr<const PptxPartPacking> packing{};  // none for bytes made since the read
-  std::string_view view() const { return bytes ? std::string_view(*bytes) : std::string_view(); }
-  // The packing of the bytes the part holds now, if they are the ones read.
-  const base::ZipPacked* packed() const {
-    if (!packing || !bytes || packing->of.owner_before(bytes) || bytes.owner_before(packing->of)) return nullptr;
-    return &packing->zip;
-  }
+  std::shared_ptr<const std::string> bytes;      // bytes made since the read; null for a part as read
+  std::shared_ptr<const PptxPartFile> file{};   // the part as read; null once it was given bytes
+  // The part's bytes (a part as read is read here the first time; empty when it cannot be).
+  std::string_view view() const;
+  // The same, with the reason a part as read cannot be read: "could not read <name>: <why>".
+  base::Result<std::string_view> read() const;
+  // The size of its bytes, without reading them.
+  std::uint64_t size() const { return bytes ? bytes->size() : file ? file->place().size : 0; }
+  // Where an untouched part lies in the file it was read from.
+  const base::ZipEntryPlace* place() const { return !bytes && file ? &file->place() : nullptr; }
 };
 
 struct PptxPackage {
@@ -82,7 +101,16 @@ struct SlideEntry {
 // file).", "the package has no ppt/presentation.xml, so it is not a presentation.", and "the
 // package read was stopped" once `stop` is requested (checked before each part and in each
 // part's read). A part may pack at any ratio: the two limits bound what a deck can cost.
+// The bytes are copied (shared by the parts that are read later); the overload taking them
+// shared does not copy them. pptx_package_open_file keeps the file open instead, so parts
+// nothing reads are neither read into memory nor inflated, and are written back by copying
+// their packed bytes from it (a write refuses a file changed in place since; one replaced under
+// its name is still read as it was). Its errors add "Could not read <path>: <why>".
 base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop = {});
+base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const std::string> bytes, std::stop_token stop = {});
+base::Result<PptxPackage> pptx_package_open_file(const std::filesystem::path& path, std::stop_token stop = {});
+// The bytes of a package's parts held in memory now (parts nothing read hold none).
+std::uint64_t pptx_package_held_bytes(const PptxPackage& package);
 
 // While one lives on a thread, the lookups by name of that thread's readers below (text, bytes,
 // relationships, slide list) find the parts of `package` through an index of its part names,
@@ -109,17 +137,28 @@ class PptxPartIndexScope {
 // The first part named exactly `name`, as UTF-8 text. Errors: "the package has no <name>",
 // "<name> is not UTF-8".
 base::Result<std::string_view> pptx_package_text(const PptxPackage& package, std::string_view name);
-// The bytes of the first part named exactly `name`, if any.
+// The bytes of the first part named exactly `name`, if any (none too for one that cannot be
+// read; pptx_package_read says why).
 std::optional<std::string_view> pptx_package_bytes(const PptxPackage& package, std::string_view name);
+// The first part named exactly `name`, if any, without reading it.
+const PptxPart* pptx_package_part(const PptxPackage& package, std::string_view name);
+// Its bytes. Errors: "the package has no <name>", "could not read <name>: <why>".
+base::Result<std::string_view> pptx_package_read(const PptxPackage& package, std::string_view name);
 // Replaces the bytes of the first part named `name`, or appends a new part.
 void pptx_package_put(PptxPackage& package, std::string_view name, std::string bytes);
 void pptx_package_put(PptxPackage& package, std::string_view name, std::shared_ptr<const std::string> bytes);
+// Appends a part named `name` with the contents of the first part named `from` (a part as read
+// is copied unread, and written from the file too); nothing when there is no such part.
+void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_view name);
 
 // The ZIP bytes: [Content_Types].xml first, every entry dated 1980-01-01 00:00:00 with mode
-// 0644. A part that holds the bytes it was read with goes in as it was packed (stored, or its
-// deflate stream copied as it stands). Other parts: media stored, the rest deflated at level 6,
+// 0644. A part as read goes in as it was packed, its packed bytes copied from the file it came
+// from (stored, or its deflate stream as it stands), checked against the file's CRC and size as
+// they are copied. Other parts: media stored, the rest deflated at level 6,
 // unless they would pack at more than 100 to one, which are stored. Errors: "could not write
-// <part>: <why>", "could not finish the package: <why>".
+// <part>: <why>" (a part as read whose bytes are damaged among them), "could not write the
+// package: the file changed since it was read; nothing was written." (the file the parts as
+// read are copied from, changed in place), "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
 
 // The first prefix + n + suffix (n = 1, 2, ...) that no part name equals, ASCII case-insensitively.

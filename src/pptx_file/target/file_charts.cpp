@@ -16,9 +16,7 @@ using base::json::Json;
 
 base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path, std::stop_token stop) {
   auto job = [path](std::stop_token token) -> std::pair<base::Result<PptxPackage>, bool> {
-    auto bytes = read_deck_file(path);
-    if (!bytes) return {std::unexpected(std::move(bytes.error())), false};
-    auto package = pptx_package_open(*bytes, token);
+    auto package = pptx_package_open_file(path, token);
     return {std::move(package), token.stop_requested()};
   };
   std::optional<std::pair<base::Result<PptxPackage>, bool>> done;

@@ -345,18 +345,21 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   // 10. One write, then the read-back. The bytes written stay for the report's inspection.
   std::string written_bytes;
   if (!request.dry_run && (!written.empty() || applied > 0)) {
+    // The parts the edits left alone are copied from the file as it was read: a save made to
+    // it since fails the copy, and is the same conflict as one seen before the rename below.
+    const std::string changed_text =
+        base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
     auto archive = pptx_package_write(package);
+    if (!archive && file_stamp(deck_path) != stamp) co_return api::api_failure(409, changed_text);
     if (!archive) co_return api::api_failure(500, archive.error());
     written_bytes = std::move(*archive);
-    auto job = [deck_path, stamp, &bytes = written_bytes, hold = commit_hold()]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &changed_text, &bytes = written_bytes, hold = commit_hold()]() -> WriteOutcome {
       if (hold.count() > 0) {
         base::log("mcp-editor", "commit: holding the write for " + std::to_string(hold.count()) + " ms");
         std::this_thread::sleep_for(hold);
       }
       // A save made by the embedded editors after step 3 would be lost under this write.
-      if (file_stamp(deck_path) != stamp) {
-        return {409, base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again."};
-      }
+      if (file_stamp(deck_path) != stamp) return {409, changed_text};
       auto done = base::write_file_atomic(deck_path, bytes, {.follow_link = true});
       if (!done) return {500, done.error()};
       return {};

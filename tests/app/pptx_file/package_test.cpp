@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "base/fs.h"
@@ -464,6 +468,81 @@ TEST(PptxPackageDisk, WritingKeepsModesFollowsLinksAndLeavesNothingBehind) {
   EXPECT_EQ(base::write_file_atomic("/", "x").error(), "the file has no parent directory");
   EXPECT_EQ(base::write_file_atomic("", "x").error(), "the file has no parent directory");
   EXPECT_EQ(entries_in(dir.path()), 4u);
+}
+
+// Bytes that do not pack, as a photograph's: n bytes of a fixed pseudo-random sequence.
+std::string unpackable_bytes(std::size_t n, std::uint32_t seed) {
+  std::string out(n, '\0');
+  for (char& c : out) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return out;
+}
+
+// A deck read from its file keeps a large picture in the file: nothing reads it until
+// something asks for it, and a write copies its packed bytes from there, checked on the way.
+// A picture damaged in the file is refused where it is read and where it is copied, naming
+// it; a file changed in place after the read is refused by the write, while one replaced
+// under its name (as the Hub's own writes do) is still copied as it was read.
+TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied) {
+  pelnor::testing::TempDir dir;
+  const std::string picture = unpackable_bytes(600 * 1024, 7);
+  const fs::path path = dir.path() / "deck.pptx";
+  const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = true});
+  pelnor::testing::write_bytes(path, deck);
+  const std::string_view name = "ppt/media/image1.bmp";
+
+  auto package = pptx_package_open_file(path);
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_LT(pptx_package_held_bytes(*package), picture.size() / 10);
+  const std::string slide(*pptx_package_bytes(*package, "ppt/slides/slide1.xml"));
+  pptx_package_put(*package, "ppt/slides/slide1.xml", slide + " ");
+  const auto written = pptx_package_write(*package);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_LT(pptx_package_held_bytes(*package), picture.size() / 10);
+  const auto before = packings(deck), after = packings(*written);
+  EXPECT_EQ(after.at(std::string(name)).deflated, false);
+  EXPECT_EQ(after.at(std::string(name)).crc, before.at(std::string(name)).crc);
+  EXPECT_EQ(pptx_package_bytes(*pptx_package_open(*written), name), picture);
+  EXPECT_EQ(pptx_package_bytes(*package, name), picture);  // read when asked, then held
+  EXPECT_GE(pptx_package_held_bytes(*package), picture.size());
+
+  // Damaged in the file before the read: refused where it is read and where it is copied.
+  std::string damaged = deck;
+  damaged[damaged.find(picture) + 1000] ^= 0x55;
+  pelnor::testing::write_bytes(path, damaged);
+  auto broken = pptx_package_open_file(path);
+  ASSERT_TRUE(broken) << broken.error();
+  const auto broken_write = pptx_package_write(*broken);
+  ASSERT_FALSE(broken_write);
+  EXPECT_EQ(broken_write.error(), fmt::format("could not write {}: {}", name, base::kZipPlaceMismatch));
+  EXPECT_EQ(pptx_package_read(*broken, name).error(), fmt::format("could not read {}: CRC error", name));
+  EXPECT_FALSE(pptx_package_bytes(*broken, name));
+
+  // Replaced under its name after the read: the write copies what was read.
+  pelnor::testing::write_bytes(path, deck);
+  auto replaced = pptx_package_open_file(path);
+  ASSERT_TRUE(replaced) << replaced.error();
+  ASSERT_TRUE(base::write_file_atomic(path, damaged));
+  const auto from_old = pptx_package_write(*replaced);
+  ASSERT_TRUE(from_old) << from_old.error();
+  EXPECT_EQ(pptx_package_bytes(*pptx_package_open(*from_old), name), picture);
+
+  // Changed in place after the read: the write refuses it.
+  pelnor::testing::write_bytes(path, deck);
+  auto changed = pptx_package_open_file(path);
+  ASSERT_TRUE(changed) << changed.error();
+  {
+    std::fstream in_place(path, std::ios::in | std::ios::out | std::ios::binary);
+    in_place.seekp(static_cast<std::streamoff>(deck.find(picture) + 1000));
+    in_place.put('x');
+  }
+  struct timespec later[2] = {{0, UTIME_OMIT}, {4'000'000'000, 0}};  // a new modification time, whatever the clock's grain
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  const auto over_changed = pptx_package_write(*changed);
+  ASSERT_FALSE(over_changed);
+  EXPECT_EQ(over_changed.error(), "could not write the package: the file changed since it was read; nothing was written.");
 }
 
 TEST(PptxPackageDisk, WholeDeckReadsAreBounded) {

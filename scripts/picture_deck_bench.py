@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""picture_deck_bench.py [--deck D] [--decks 500x1,50x2] [--reps 3] [--edits 3] [--core 3] BINARY...
+
+Times inspect_presentation and a one-text update_presentation on decks of large pictures, for
+one or more `pelnor` binaries side by side (the binaries taking turns call by call, each Hub and
+adapter pinned to one core, as in deck_scale_bench.py). For each COUNTxMB of --decks it builds,
+from the slides of a public deck, a deck of COUNT slides each with a picture of its own of MB
+megabytes (a PNG of bytes that do not pack, stored, as photographs are), and the same deck
+without the pictures; the public deck itself is measured as it is. It prints per deck and tool
+the minimum and median ms and the Hub's peak resident memory (VmHWM, counted again from the
+first call on each deck) beside the file's size. A measuring tool: standard library only."""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import struct
+import sys
+import tempfile
+import zipfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from deck_scale_bench import DEFAULT_DECK, Hub, build_deck, edit_for  # noqa: E402
+
+IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"
+
+
+def png_of(size, seed):
+    """A PNG of about `size` bytes whose one IDAT chunk holds bytes that do not pack."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    body = random.Random(seed).randbytes(max(size - 57, 0))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1024, 1024, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", body) + chunk(b"IEND", b""))
+
+
+def with_pictures(plain, count, mib, out_path):
+    """The deck `plain` with a picture of its own on each of its `count` slides."""
+    src = zipfile.ZipFile(plain)
+    names = src.namelist()
+    with zipfile.ZipFile(out_path, "w", zipfile.ZIP_DEFLATED) as out:
+        for name in names:
+            data = src.read(name)
+            if name == "[Content_Types].xml" and b'Extension="png"' not in data:
+                data = data.replace(b"</Types>", b'<Default Extension="png" ContentType="image/png"/></Types>')
+            if name.startswith("ppt/slides/slide") and name.endswith(".xml"):
+                k = name[len("ppt/slides/slide"):-4]
+                pic = (f'<p:pic><p:nvPicPr><p:cNvPr id="9{k}" name="Bench picture {k}"/><p:cNvPicPr/><p:nvPr/>'
+                       f'</p:nvPicPr><p:blipFill><a:blip r:embed="rIdBenchPic"/><a:stretch><a:fillRect/></a:stretch>'
+                       f'</p:blipFill><p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm>'
+                       f'<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr></p:pic>')
+                at = data.rfind(b"</p:spTree>")
+                data = data[:at] + pic.encode() + data[at:]
+            if name.startswith("ppt/slides/_rels/"):
+                k = name[len("ppt/slides/_rels/slide"):-len(".xml.rels")]
+                rel = f'<Relationship Id="rIdBenchPic" Type="{IMAGE}" Target="../media/benchpic{k}.png"/>'
+                data = data.replace(b"</Relationships>", rel.encode() + b"</Relationships>")
+            out.writestr(name, data)
+        for k in range(1, count + 1):
+            info = zipfile.ZipInfo(f"ppt/media/benchpic{k}.png", (1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_STORED
+            out.writestr(info, png_of(int(mib * (1 << 20)), k))
+
+
+def peak_mib(hub):
+    with open(f"/proc/{hub.hub.pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def reset_peak(hub):
+    with open(f"/proc/{hub.hub.pid}/clear_refs", "w") as refs:
+        refs.write("5")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("binaries", nargs="+")
+    parser.add_argument("--deck", default=DEFAULT_DECK)
+    parser.add_argument("--decks", default="500x1,50x2")
+    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--edits", type=int, default=3)
+    parser.add_argument("--core", type=int, default=3)
+    args = parser.parse_args()
+    for binary in args.binaries:
+        if not os.access(binary, os.X_OK):
+            sys.exit(f"no program at {binary}")
+    root = tempfile.mkdtemp(prefix="picture-deck-bench-")
+    rows = []
+    try:
+        decks = [("public deck", args.deck)]
+        for spec in args.decks.split(","):
+            count, mib = spec.split("x")
+            plain = os.path.join(root, f"plain-{spec}.pptx")
+            build_deck(args.deck, int(count), plain)
+            pictures = os.path.join(root, f"pictures-{spec}.pptx")
+            with_pictures(plain, int(count), float(mib), pictures)
+            decks += [(f"{count} slides, no pictures", plain), (f"{count} slides, {mib} MB pictures", pictures)]
+        hubs = [Hub(binary, args.core, root) for binary in args.binaries]
+        try:
+            for label, deck in decks:
+                copies = []
+                for hub in hubs:
+                    copy = os.path.join(hub.home, os.path.basename(deck))
+                    shutil.copyfile(deck, copy)
+                    copies.append(copy)
+                    reset_peak(hub)
+                times = {(i, tool): [] for i in range(len(hubs)) for tool in ("inspect", "update")}
+                edits = []
+                for rep in range(args.reps):
+                    for i, hub in enumerate(hubs):
+                        text, ms = hub.call("inspect_presentation", {"file_path": copies[i]})
+                        times[(i, "inspect")].append(ms)
+                        if rep == 0:
+                            edits.append(edit_for(text))
+                for n in range(args.edits):
+                    for i, hub in enumerate(hubs):
+                        body = {"file_path": copies[i], "show": False, "thumbnails": False,
+                                "edits": [{"slide": 1, "ops": [edits[i](n)]}]}
+                        text, ms = hub.call("update_presentation", body)
+                        if "status: written" not in text:
+                            raise RuntimeError(f"update_presentation wrote nothing: {text[:400]}")
+                        times[(i, "update")].append(ms)
+                size = os.path.getsize(deck) / (1 << 20)
+                for i, hub in enumerate(hubs):
+                    peak = peak_mib(hub)
+                    for tool in ("inspect", "update"):
+                        t = times[(i, tool)]
+                        rows.append((label, size, hub.binary, tool, min(t), statistics.median(t), peak))
+                    print(f"# {label}: {hub.binary} done, peak {peak:.0f} MiB", file=sys.stderr, flush=True)
+                for copy in copies:
+                    os.remove(copy)
+        finally:
+            for hub in hubs:
+                hub.stop()
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+    print(f"{'deck':<28} {'file MiB':>8} {'binary':<34} {'tool':<8} {'min ms':>9} {'median ms':>10} {'peak MiB':>9}")
+    for label, size, binary, tool, low, mid, peak in rows:
+        print(f"{label:<28} {size:>8.1f} {binary:<34} {tool:<8} {low:>9.1f} {mid:>10.1f} {peak:>9.0f}")
+
+
+if __name__ == "__main__":
+    main()

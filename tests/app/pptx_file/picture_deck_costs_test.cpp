@@ -1,0 +1,90 @@
+// Decks of many large pictures through the assistant's presentation tools on a running Hub: a
+// one-text edit costs what the same deck with small pictures costs, and the Hub grows by about
+// the file's size, not by a multiple of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/fs.h"
+#include "testing/picture_decks.h"
+#include "testing/zip_fixtures.h"
+#include "tests/app/api/handlers/handlers_fixture.h"
+#include "tests/app/api/handlers/tool_calls.h"
+
+namespace pelnor::pptx_file {
+namespace {
+
+using base::json::Json;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kSlides = 60;
+
+// Bytes that do not pack, as a photograph's: n bytes of a pseudo-random sequence.
+std::string unpackable(std::size_t n, std::uint32_t seed) {
+  std::string out(n, '\0');
+  for (char& c : out) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return out;
+}
+std::string large_picture(std::size_t k) { return unpackable(1 << 20, static_cast<std::uint32_t>(k)); }
+std::string small_picture(std::size_t k) { return unpackable(1 << 10, static_cast<std::uint32_t>(k)); }
+
+class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
+ protected:
+  Json call(std::string name, Json arguments) {
+    return api::handlers::call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
+  }
+  static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
+  // The best of three runs of a tool call that must succeed, in seconds.
+  double best_of_three(const std::string& tool, const std::function<Json(int)>& arguments) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const Json result = call(tool, arguments(run));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_EQ(result.at("isError"), false) << text(result);
+    }
+    return best;
+  }
+};
+
+TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
+  home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+  const std::string large = (home_.home() / "large.pptx").string(), small = (home_.home() / "small.pptx").string();
+  const testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+  const std::string large_deck = testing::picture_deck_of(pngs, kSlides, &large_picture, true);
+  ASSERT_TRUE(base::write_file_atomic(large, large_deck));
+  ASSERT_TRUE(base::write_file_atomic(small, testing::picture_deck_of(pngs, kSlides, &small_picture, true)));
+  const auto edit = [](const std::string& deck) {
+    return [deck](int run) {
+      return Json{{"file_path", deck},
+                  {"edits", Json::array({Json{{"slide", 1},
+                                              {"ops", Json::array({Json{{"op", "set_text"},
+                                                                        {"shape", "Text 2"},
+                                                                        {"text", "Edited " + std::to_string(run)}}})}}})},
+                  {"thumbnails", false}};
+    };
+  };
+
+  // Each MB of pictures cost an edit some 17 ms while every picture was inflated, checked,
+  // held and packed again: sixty of them made the edit a second slower than the small deck's.
+  // Copying them from the file costs a tenth of that, which the margin leaves room for.
+  const double small_edit = best_of_three("update_presentation", edit(small));
+  const double large_edit = best_of_three("update_presentation", edit(large));
+  EXPECT_LT(large_edit, 3 * small_edit + 0.3) << "large " << large_edit << " s, small " << small_edit << " s";
+
+  // One more edit of the large deck: the Hub holds the written file once, where it held the
+  // pictures several times over.
+  const testing::PeakMemoryGrowth memory;
+  const Json edited = call("update_presentation", edit(large)(3));
+  ASSERT_EQ(edited.at("isError"), false) << text(edited);
+  EXPECT_NE(text(edited).find("status: written"), std::string::npos) << text(edited);
+  EXPECT_LT(memory.bytes(), large_deck.size() + (24u << 20)) << memory.bytes() << " bytes for a "
+                                                              << large_deck.size() << "-byte file";
+}
+
+}  // namespace
+}  // namespace pelnor::pptx_file
