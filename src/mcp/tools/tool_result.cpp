@@ -104,7 +104,7 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
       if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
       auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
       if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) continue;
-      batch.push_back(Candidate{*name, path, std::move(*bytes)});
+      batch.push_back(Candidate{*name, path, std::move(*bytes), {}, {}});
     }
     // A picture that cannot be read (or memory not found) for reducing goes as it is, within
     // the total.
