@@ -387,10 +387,27 @@ TEST(ChartPageDrawing, PieSlicesTakeThePaletteAndTheBackgroundFollowsTheRequest)
             (std::array<int, 4>{255, 255, 255, 255}));
 }
 
-TEST(ChartPageDrawing, TooLargeADrawingIsRefused) {
-  auto drawn = chart_draw(chart("line"), {.scale = 8, .width = 4000, .height = 3000});
+TEST(ChartPageDrawing, TooLargeADrawingIsRefusedNamingTheLimit) {
+  const std::string limit =
+      " pixels is past the largest the Hub draws (16000 pixels a side and 100 million in all); ask for a smaller "
+      "scale_factor or smaller dimensions";
+  const struct {
+    DrawRequest request;
+    std::optional<std::string> refused;
+  } cases[] = {
+      {{.scale = 8, .width = 4000, .height = 3000}, "the drawing of 32000 x 24000" + limit},  // a side
+      {{.scale = 4, .width = 4000, .height = 3000}, "the drawing of 16000 x 12000" + limit},  // the pixels
+      {{.scale = 2.5, .width = 4000, .height = 4000}, std::nullopt},                         // exactly at the limit
+      {{.scale = 4, .width = 4000, .height = 1000}, std::nullopt},
+      {{.scale = 0.1, .width = 4, .height = 4}, "the drawing of 0 x 0 pixels is too small to draw"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chart_draw_too_large(kDefaultCanvasWidth, kDefaultCanvasHeight, c.request), c.refused)
+        << c.request.scale << " " << *c.request.width;
+  }
+  auto drawn = chart_draw(chart("line"), cases[0].request);
   ASSERT_FALSE(drawn.has_value());
-  EXPECT_EQ(drawn.error(), "the drawing of 32000 x 24000 pixels is too large");
+  EXPECT_EQ(drawn.error(), *cases[0].refused);
 }
 
 TEST(ChartPageDrawing, ThePictureCarriesItsDocumentAndDecodes) {
