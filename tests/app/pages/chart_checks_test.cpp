@@ -445,6 +445,36 @@ TEST(ChartPageChecks, CharactersDrawnAsEmptyBoxesAreUnreadable) {
   EXPECT_EQ(chart_check_report(plain, drawn(plain))["counts"]["unreadable"], 0);
 }
 
+// Pie slices too thin to tell apart are unreadable, counted and named by the first of them.
+TEST(ChartPageChecks, PieSlicesTooThinToTellApartAreUnreadable) {
+  const auto pie = [](std::vector<double> values) {
+    Json names = Json::array();
+    for (std::size_t i = 0; i < values.size(); ++i) names.push_back("Slice " + std::to_string(i + 1));
+    return chart("pie", Json{{"categories", names}, {"series", {{{"name", "Share"}, {"values", values}}}}}.dump());
+  };
+  const struct {
+    const char* what;
+    std::vector<double> values;
+    std::size_t thin;
+    std::string first;
+  } cases[] = {
+      {"four slices", {12, 9, 7, 11}, 0, ""},
+      {"a thousand slices", std::vector<double>(1000, 1.0), 1000, "\"Slice 1\" (0.1 %)"},
+      {"two slivers beside a large slice", {1000, 1, 0, 1}, 2, "\"Slice 2\" (0.1 %)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json doc = pie(c.values);
+    const Json report = chart_check_report(doc, drawn(doc));
+    EXPECT_EQ(report["counts"]["unreadable"], c.thin) << report.dump(2);
+    const Json* thin = issue_with(report, "unreadable", {"pie slices under 2 px along the rim", c.first});
+    EXPECT_EQ(thin != nullptr, c.thin > 0) << report.dump(2);
+    if (thin != nullptr) {
+      EXPECT_EQ((*thin)["count"], c.thin);
+    }
+  }
+}
+
 // ---- No false alarms ------------------------------------------------------------------------
 
 Json categories_of(std::size_t n, const std::string& stem) {
@@ -683,6 +713,8 @@ TEST(ChartPageChecks, NamesBesideBarsAreThinnedOnlyWhereTheirInkWouldMeet) {
       {20, 800, 600, true},  {25, 800, 600, true},  {30, 800, 600, true},  {25, 1400, 700, true},
       {30, 1400, 700, true}, {35, 800, 600, false}, {40, 800, 600, false}, {50, 800, 600, false},
       {25, 600, 400, false}, {40, 1400, 700, false},
+      // Thinned, where all drawn would keep their ink apart by less than the fit's gap.
+      {23, 800, 440, false}, {28, 800, 520, false}, {29, 800, 560, false},
   };
   // The narrowest gap between the ink of neighbouring category labels as drawn, and the size.
   const auto closest_ink = [](const Drawing& d) {
@@ -707,9 +739,16 @@ TEST(ChartPageChecks, NamesBesideBarsAreThinnedOnlyWhereTheirInkWouldMeet) {
     const Drawing d = drawn(doc);
     const Json report = chart_check_report(doc, d);
     EXPECT_EQ(issue_with(report, "collision", {"category labels collide"}), nullptr) << report.dump(2);
-    const Drawing all = drawn(with_op(doc, "configure_axes",
-                                      Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})")));
+    const Json whole = with_op(doc, "configure_axes",
+                               Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
+    const Drawing all = drawn(whole);
     ASSERT_EQ(all.layout.category_labels_every, 1u);
+    // The check judges the names drawn whole by the fit's own gap: they collide exactly where
+    // the fit would have left some out.
+    const Json all_report = chart_check_report(whole, all);
+    EXPECT_EQ(issue_with(all_report, "collision", {"category labels collide"}) != nullptr,
+              d.layout.category_labels_every > 1)
+        << all_report.dump(2);
     if (c.all_drawn) {
       EXPECT_EQ(d.layout.category_labels_every, 1u);
     }
