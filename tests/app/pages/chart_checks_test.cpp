@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/test/cost_samples.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/chart_marks.h"
@@ -285,9 +286,7 @@ TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
   const Json doc = with_op(long_line(1000), "configure_axes",
                            Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
   const Drawing d = drawn(doc);
-  const auto started = std::chrono::steady_clock::now();
   const Json report = chart_check_report(doc, d);
-  const double check_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const std::string written = base::json::write(report, base::json::Style::pretty);
   EXPECT_LT(written.size(), 4096u) << written;
   EXPECT_LE(report["issues"].size(), kCheckIssueGroups);
@@ -295,7 +294,6 @@ TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
   const Json* labels = issue_with(report, "collision", {"category labels collide", "first:"});
   ASSERT_NE(labels, nullptr) << written;
   EXPECT_NE(report.value("more", "").find("get_chart_layout has them all"), std::string::npos) << written;
-  EXPECT_LT(check_ms, 2000) << "measured without a pair of every two boxes";
 
   const Json layout = chart_layout_report(
       doc, d, layout_request_of(Json{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}}));
@@ -809,17 +807,29 @@ TEST(ChartPageChecks, EachGroupPastTheBoundIsStillNamed) {
 }
 
 
+// Ten times the labels drawn whole cost the check about ten times as long, not the hundred times
+// of a pair of every two boxes: the two are timed in turn, each the best of three runs, so that a
+// loaded machine slows both alike.
+TEST(ChartPageChecks, TenTimesTheLabelsCostTheCheckAboutTenTimesAsLong) {
+  const auto whole = [](std::size_t labels) {
+    return with_op(long_line(labels), "configure_axes",
+                   Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
+  };
+  const Json small_doc = whole(1000), large_doc = whole(10000);
+  const Drawing small_drawing = drawn(small_doc), large_drawing = drawn(large_doc);
+  const auto [small, large] = base::best_seconds_in_turn(
+      3, [&] { (void)chart_check_report(small_doc, small_drawing); },
+      [&] { (void)chart_check_report(large_doc, large_drawing); });
+  EXPECT_LT(large, 30 * small) << small << " s for 1,000 labels, " << large << " s for 10,000";
+}
+
 // Ten thousand labels drawn whole overlap in tens of millions of pairs: the check stops counting
 // them and answers quickly, and the layout's answer keeps its budget as the wire carries it.
 TEST(ChartPageChecks, TenThousandWholeLabelsAreCheckedQuicklyAndLaidOutWithinBudget) {
   const Json doc = with_op(long_line(10000), "configure_axes",
                            Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
   const Drawing d = drawn(doc);
-  const auto started = std::chrono::steady_clock::now();
   const Json report = chart_check_report(doc, d);
-  const double check_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  RecordProperty("check_ms", std::to_string(static_cast<int>(check_ms)));
-  EXPECT_LT(check_ms, 3000) << "the check answers in well under a second on a quiet machine";
   EXPECT_EQ(report["ok"], false);
   EXPECT_GT(report["counts"]["collisions"].get<int>(), 1000);
   EXPECT_TRUE(report.contains("countsNote")) << report.dump(2);
