@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/hub_runtime.h"
+#include "mcp/hub_terms.h"
 
 namespace pelnor::api {
 
@@ -208,6 +209,7 @@ base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
   const bool answered_or_closed = co_await woken->wait_for(app::hub_runtime().clock(), kAnswerLimit);
   if (auto answer = slot->try_take()) {
     if (answer->png_path) co_return std::move(*answer);
+    if (answer->refused) co_return std::unexpected(ApiFailure{mcp::kRefusalStatus, *answer->refused, true});
     // The page's reason, when it gave one, follows the Hub's words.
     if (answer->error && !answer->error->empty()) co_return failure(500, "png export failed: " + *answer->error);
     co_return failure(500, "png export failed");

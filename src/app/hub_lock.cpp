@@ -25,9 +25,16 @@ base::Result<fs::path> hub_lock_path() {
 }
 
 base::Result<base::UniqueFd> hub_lock_take(const fs::path& path) {
+  // The folder's own failure says what is wrong: the open after it would only find no folder.
+  const fs::path folder = path.parent_path();
   std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
+  fs::create_directories(folder, ec);
+  if (ec) return base::fail("cannot create the folder " + folder.string() + ": " + base::errno_text(ec.value()));
   base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd && errno == EROFS) {
+    return base::fail("cannot create " + path.string() + ": the folder " + folder.string() +
+                      " is on a read-only file system");
+  }
   if (!fd) return base::fail("cannot open " + path.string() + ": " + base::errno_text(errno));
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
   if (errno == EWOULDBLOCK) return base::UniqueFd();

@@ -108,6 +108,7 @@ void register_chart_reports(CommandTable& table) {
     result.canvas_width = BASE_TRY(call.args().optional_u32("canvasWidth"));
     result.canvas_height = BASE_TRY(call.args().optional_u32("canvasHeight"));
     result.error = BASE_TRY(call.args().optional_text("error"));
+    result.refused = BASE_TRY(call.args().optional_text("refused"));
     BASE_TRY_VOID(windows::report_mcp_export_result(*state, window.label(), request_id, std::move(result)));
     return Answer(Json(nullptr));
   });

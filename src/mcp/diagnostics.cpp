@@ -1,10 +1,14 @@
 #include "mcp/diagnostics.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "app/app_paths.h"
 #include "app/mcp_token.h"
 #include "base/text.h"
 #include "mcp/hub_client.h"
@@ -24,7 +28,48 @@ bool entry_exists(const std::string& path) {
   return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
+bool executable_file(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The first executable regular file "pelnor" in a PATH folder (absolute folders only).
+std::optional<std::string> search_path() {
+  const char* raw = std::getenv("PATH");
+  if (raw == nullptr) return std::nullopt;
+  std::string_view rest(raw);
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    const std::filesystem::path candidate = std::filesystem::path(dir) / "pelnor";
+    if (executable_file(candidate)) return candidate.string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> user_local_bin() {
+  auto home = app::user_home_dir();
+  if (!home) return std::nullopt;
+  return (*home / ".local" / "bin" / "pelnor").string();
+}
+
 }  // namespace
+
+std::vector<std::string> mcp_install_candidates() {
+  std::vector<std::string> out = mcp_install_dirs();
+  if (auto local = user_local_bin()) out.push_back(*local);
+  if (auto found = search_path()) out.push_back(*found);
+  return out;
+}
+
+std::string mcp_install_searched() {
+  std::string out;
+  for (const auto& c : mcp_install_dirs()) out += c + ", ";
+  if (auto local = user_local_bin()) out += *local + ", ";
+  return out + "\"pelnor\" in each folder of PATH";
+}
 
 std::vector<std::string> mcp_install_dirs() {
   constexpr std::string_view kFolder = "Pelnor";
@@ -72,23 +117,14 @@ std::string mcp_port_file_status() {
   out += "\n  port: " + (port ? std::to_string(*port) : std::string("absent/empty (Hub has not published a port)"));
   out += std::string("\n  mcp_token: ") + (app::mcp_token_read() ? "present" : "absent");
   out += "\n  install: ";
-  const auto candidates = mcp_install_dirs();
   std::string installed;
-  for (const auto& c : candidates) {
+  for (const auto& c : mcp_install_candidates()) {
     if (entry_exists(c)) {
       installed = c;
       break;
     }
   }
-  if (!installed.empty()) {
-    out += installed;
-  } else {
-    out += "not found — searched ";
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (i > 0) out += ", ";
-      out += candidates[i];
-    }
-  }
+  out += installed.empty() ? "not found — searched " + mcp_install_searched() : installed;
   out += "\n  autolaunch: ";
   out += mcp_autolaunch_disabled() ? "disabled (HALVESTROM_MCP_NO_AUTOLAUNCH=1)"
                                    : "enabled — the adapter starts Hub itself on the first call that needs it";

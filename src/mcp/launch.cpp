@@ -34,27 +34,6 @@ std::optional<std::string> running_executable() {
   return path.string();
 }
 
-bool executable_file(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The first executable regular file "pelnor" in a PATH folder (absolute folders only).
-std::optional<std::string> search_path() {
-  const char* raw = std::getenv("PATH");
-  if (raw == nullptr) return std::nullopt;
-  std::string_view rest(raw);
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (dir.empty() || dir.front() != '/') continue;
-    const std::filesystem::path candidate = std::filesystem::path(dir) / "pelnor";
-    if (executable_file(candidate)) return candidate.string();
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> launch_environment() {
   std::vector<std::string> env;
   for (auto& entry : platform::current_environment()) {
@@ -124,9 +103,7 @@ std::vector<std::string> hub_launch_candidates() {
   std::vector<std::string> out;
   if (auto self = running_executable()) out.push_back(*self);
   if (app::eval_home_override()) return out;
-  for (auto& c : mcp_install_dirs()) out.push_back(std::move(c));
-  if (auto home = app::user_home_dir()) out.push_back((*home / ".local" / "bin" / "pelnor").string());
-  if (auto found = search_path()) out.push_back(*found);
+  for (auto& c : mcp_install_candidates()) out.push_back(std::move(c));
   return out;
 }
 
@@ -163,10 +140,13 @@ base::Result<LaunchedHub> hub_launch_app() {
     }
     return LaunchedHub{std::move(*child), std::move(log)};
   }
+  // What was looked for: in an evaluation run the running executable alone.
   std::string list;
-  for (const auto& c : mcp_install_dirs()) {
-    if (!list.empty()) list += ", ";
-    list += c;
+  if (app::eval_home_override()) {
+    for (const auto& c : hub_launch_candidates()) list += (list.empty() ? "" : ", ") + c;
+    if (list.empty()) list = "the running executable (unknown)";
+  } else {
+    list = mcp_install_searched();
   }
   return base::fail("Halvestrom is not installed where this adapter can find it, so Hub could not be started. Searched: " +
                     list + ". Ask the user to install Halvestrom and open it once. ");

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "pages/chart_document.h"
 #include "pages/json_fields.h"
+#include "slide-editor/render/chart/chart_labels.h"
 
 namespace pelnor::pages {
 
@@ -340,6 +341,37 @@ double ink_overlap(const ChartLayoutBox& a, const ChartLayoutBox& b) {
   return area > 0 ? area : 0;
 }
 
+// Neighbouring category labels are judged as the renderer's label fit judges them: their ink
+// collides when it comes closer than the gap the fit keeps between labels' ink (kLabelInkGap of
+// their size), where other texts may share up to kOverlapSlack. So labels drawn whole that the fit
+// would have thinned for want of room count as colliding. Their size is taken from the line height
+// of their box (upright or quarter-turned); labels turned otherwise are judged as other texts.
+// The farthest apart two boxes may lie along the sweep and still be judged colliding.
+constexpr double kNearestReach = 2.0;
+
+bool neighbour_labels(const ChartLayoutBox& a, const ChartLayoutBox& b) {
+  const auto label = [](const ChartLayoutBox& x) {
+    return x.kind == ChartBoxKind::tick_label && x.axis == ChartAxisId::category && is_text(x) && !x.ink.empty() &&
+           !x.turned_ink;
+  };
+  return label(a) && label(b) && a.axis == b.axis;
+}
+
+double label_ink_gap(const ChartLayoutBox& b) {
+  const double lines = static_cast<double>(std::max<std::size_t>(std::count(b.text.begin(), b.text.end(), '\n') + 1, 1));
+  return render::kLabelInkGap * std::min(b.box.width(), b.box.height()) / (render::kLabelLine * lines);
+}
+
+// How near two neighbouring labels' ink comes where they share a band: the overlap along the band
+// (positive), or nothing when they are clear by the fit's gap.
+std::optional<double> labels_too_near(const ChartLayoutBox& a, const ChartLayoutBox& b) {
+  const double gap = std::min(std::max(label_ink_gap(a), label_ink_gap(b)), kNearestReach);
+  const double w = std::min(a.ink.x1, b.ink.x1) - std::max(a.ink.x0, b.ink.x0);
+  const double h = std::min(a.ink.y1, b.ink.y1) - std::max(a.ink.y0, b.ink.y0);
+  if ((w > kOverlapSlack && h > -gap) || (h > kOverlapSlack && w > -gap)) return std::max(w, 0.0) * std::max(h, 0.0);
+  return std::nullopt;
+}
+
 // The two nouns of a collision in the order its group names them.
 std::pair<Noun, Noun> noun_pair(Noun a, Noun b) {
   if (b.many < a.many) std::swap(a, b);
@@ -419,8 +451,14 @@ Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCo
         const ChartLayoutBox& ba = layout.boxes[a];
         const ChartLayoutBox& bb = layout.boxes[b];
         if (!may_collide(ba, bb)) return true;
-        const double area = ink_overlap(ba, bb);
-        if (!(area > 0)) return true;
+        double area = ink_overlap(ba, bb);
+        if (!(area > 0) && neighbour_labels(ba, bb)) {
+          const std::optional<double> near = labels_too_near(ba, bb);
+          if (!near) return true;
+          area = *near;
+        } else if (!(area > 0)) {
+          return true;
+        }
         if (counted == limit) return !(stopped = true);
         ++counted;
         out.pairs.push_back({std::min(a, b), std::max(a, b), area});
@@ -429,7 +467,7 @@ Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCo
       if (ga == gb) {
         for (std::size_t i = 0; i < A.boxes.size() && !stopped; ++i)
           for (std::size_t j = i + 1; j < A.boxes.size() && !stopped; ++j) {
-            if (lo(A.boxes[j]) >= hi(A.boxes[i]) - kOverlapSlack) break;
+            if (lo(A.boxes[j]) >= hi(A.boxes[i]) + kNearestReach) break;
             visit(A.boxes[i], A.boxes[j]);
           }
       } else {
@@ -442,7 +480,7 @@ Collisions collisions(const render::ChartLayout& layout, std::size_t limit = kCo
                    (ties ? lo(second.boxes[from]) < lo(a) : lo(second.boxes[from]) <= lo(a)))
               ++from;
             for (std::size_t j = from; j < second.boxes.size() && !stopped; ++j) {
-              if (lo(second.boxes[j]) >= hi(a) - kOverlapSlack) break;
+              if (lo(second.boxes[j]) >= hi(a) + kNearestReach) break;
               visit(a, second.boxes[j]);
             }
           }
@@ -728,8 +766,8 @@ const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<st
 // How a box is clipped: cut by the canvas's edge, larger than its room (running over the plot),
 // left out (legend entries that found no room), or, for a bar, cut by the plot area's edge where
 // its value lies past the value axis's range. How a text is unreadable: too small, or drawn with
-// empty boxes for characters no installed font maps.
-enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped, plot_edge };
+// empty boxes for characters no installed font maps, or (pie slices) too thin to tell apart.
+enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped, plot_edge, thin };
 
 // What the issues of one group share: their kind, the nouns of the boxes involved (one, or the
 // two of a collision, in order), the variant, and for degenerate series the case itself.
@@ -808,6 +846,9 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout, boo
         default: return counted(g.count, k.a) + " larger than their room; first: " + g.first;
       }
     case IssueKind::unreadable:
+      if (k.variant == Variant::thin)
+        return counted(g.count, k.a) + " under " + px_text(kReadableSliceArc) +
+               " px along the rim, too thin to tell apart; first: " + g.first;
       if (k.variant == Variant::unmapped)
         return counted(g.count, k.a) + " with characters no installed font has, drawn as empty boxes; first: " +
                g.first;
@@ -1071,6 +1112,33 @@ void add_degenerate(const std::vector<std::string>& degenerate, Issues& issues) 
   }
 }
 
+// The slices of a pie or donut too thin to tell apart, as one group of unreadable slices named
+// by their category and share: under kReadableSliceArc canvas pixels along the rim, the pie's
+// radius being the renderer's (0.475 of the plot area's shorter side). Gives how many.
+std::size_t add_thin_slices(const ChartRecord& document, const ModelChart& built, const render::ChartLayout& layout,
+                            Issues& issues) {
+  const model::Chart& chart = built.chart;
+  const ChartLayoutBox* plot = layout.find(ChartBoxKind::plot_area);
+  if (!chart_type_is_pie(document.type) || chart.series.empty() || plot == nullptr) return 0;
+  const std::vector<std::optional<double>>& values = chart.series[0].values;
+  double total = 0;
+  for (const auto& v : values) total += v && std::isfinite(*v) ? std::abs(*v) : 0;
+  const double rim = 2 * M_PI * 0.475 * std::min(plot->box.width(), plot->box.height());
+  if (!(total > 0) || !(rim > 0)) return 0;
+  std::size_t thin = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double share = values[i] && std::isfinite(*values[i]) ? std::abs(*values[i]) / total : 0;
+    if (!(share > 0) || share * rim >= kReadableSliceArc) continue;
+    Group& g = issues.group({IssueKind::unreadable, {"pie slice", "pie slices"}, {}, Variant::thin, 0}, false);
+    if (++g.count == 1) {
+      const std::string name = i < chart.categories.size() ? chart.categories[i] : "slice " + std::to_string(i + 1);
+      g.first = quoted(name) + " (" + base::format_f64_shortest_fixed(std::round(share * 1e5) / 1e3) + " %)";
+    }
+    ++thin;
+  }
+  return thin;
+}
+
 // The report's "issues" and "more": the worst groups first, one fewer at a time until the
 // written report fits its bound.
 void list_issue_groups(Json& report, const std::vector<Group>& groups, const render::ChartLayout& layout,
@@ -1124,13 +1192,14 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   add_collisions(layout, found, ids, issues);
   const std::vector<std::string> degenerate = degenerate_series(document, built, layout);
   add_degenerate(degenerate, issues);
-  const bool ok = clipped == 0 && found.pairs.empty() && boxes.unreadable == 0 && degenerate.empty();
+  const std::size_t unreadable = boxes.unreadable + add_thin_slices(document, built, layout, issues);
+  const bool ok = clipped == 0 && found.pairs.empty() && unreadable == 0 && degenerate.empty();
   const Occupancy occupancy(drawing, document);
   Json report{{"ok", ok},
               {"counts",
                {{"clipped", clipped},
                 {"collisions", found.pairs.size()},
-                {"unreadable", boxes.unreadable},
+                {"unreadable", unreadable},
                 {"degenerate", degenerate.size()}}},
               {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
               // Every check is carried out: the page draws no axis breaks, so none can be illegal.

@@ -28,6 +28,8 @@ namespace pelnor::pages {
 
 // Text below this height (canvas pixels per line) counts as unreadable.
 inline constexpr double kReadableLineHeight = 7;
+// A pie or donut slice narrower than this along the rim (canvas pixels) counts as unreadable.
+inline constexpr double kReadableSliceArc = 2;
 // The most issue groups check_chart lists, and the most bytes its answer takes when written
 // with indentation (as the MCP adapter writes it).
 inline constexpr std::size_t kCheckIssueGroups = 12;

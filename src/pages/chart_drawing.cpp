@@ -444,18 +444,40 @@ struct DrawSize {
   double scale = 1;
 };
 
-base::Result<DrawSize> draw_size(const ChartRecord& document, const DrawRequest& request) {
-  std::uint32_t cw = document.canvas_width, ch = document.canvas_height;
+// The canvas of the drawing, its size in device pixels (rounded, unbounded) and its scale.
+DrawSize asked_size(std::uint32_t canvas_width, std::uint32_t canvas_height, const DrawRequest& request) {
+  std::uint32_t cw = canvas_width, ch = canvas_height;
   if (request.width && *request.width >= 1) cw = std::min(*request.width, kMaxCanvasSide);
   if (request.height && *request.height >= 1) ch = std::min(*request.height, kMaxCanvasSide);
   const double scale = std::isfinite(request.scale) && request.scale > 0 ? request.scale : 1.0;
   const double dw = std::round(cw * scale), dh = std::round(ch * scale);
-  if (!(dw >= 1 && dh >= 1 && dw <= kMaxDrawingSide && dh <= kMaxDrawingSide)) {
-    return base::fail("the drawing of " + base::format_f64_shortest_fixed(dw) + " x " +
-                      base::format_f64_shortest_fixed(dh) + " pixels is too large");
-  }
-  return DrawSize{cw, ch, static_cast<std::uint32_t>(dw), static_cast<std::uint32_t>(dh), scale};
+  const auto side = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4e9)); };
+  return DrawSize{cw, ch, side(dw), side(dh), scale};
 }
+
+base::Result<DrawSize> draw_size(const ChartRecord& document, const DrawRequest& request) {
+  if (auto why = chart_draw_too_large(document.canvas_width, document.canvas_height, request)) return base::fail(*why);
+  return asked_size(document.canvas_width, document.canvas_height, request);
+}
+
+}  // namespace
+
+std::optional<std::string> chart_draw_too_large(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                const DrawRequest& request) {
+  const DrawSize size = asked_size(canvas_width, canvas_height, request);
+  const std::uint64_t pixels = std::uint64_t{size.width} * size.height;
+  const std::string drawing =
+      "the drawing of " + std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
+  if (size.width < 1 || size.height < 1) return drawing + " is too small to draw";
+  if (size.width <= kMaxDrawingSide && size.height <= kMaxDrawingSide && pixels <= kMaxDrawingPixels) {
+    return std::nullopt;
+  }
+  return drawing + " is past the largest the Hub draws (" + std::to_string(kMaxDrawingSide) + " pixels a side and " +
+         std::to_string(kMaxDrawingPixels / 1'000'000) +
+         " million in all); ask for a smaller scale_factor or smaller dimensions";
+}
+
+namespace {
 
 // The background, the chart and the page's own texts and marks over it; everything drawn goes
 // into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,

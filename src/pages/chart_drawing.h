@@ -46,10 +46,18 @@ struct Drawing {
   quarvelin::render::ChartLayout layout;
 };
 
-// The largest side of a drawing in device pixels.
+// The largest drawing in device pixels: at most kMaxDrawingSide a side and kMaxDrawingPixels in
+// all (400 MB of pixels, drawn, encoded and sent at once).
 inline constexpr std::uint32_t kMaxDrawingSide = 16000;
+inline constexpr std::uint64_t kMaxDrawingPixels = 100'000'000;
 
-// Errors: "the drawing of <w> x <h> pixels is too large", "the chart renderer failed: <why>".
+// Why a drawing of a canvas of canvas_width x canvas_height at the request is not made: "the
+// drawing of <w> x <h> pixels is past the largest the Hub draws (<the limits>); ask for ...", or
+// "... is too small to draw"; nothing when it is made. Nothing is drawn to find out.
+std::optional<std::string> chart_draw_too_large(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                const DrawRequest& request);
+
+// Errors: those of chart_draw_too_large, "the chart renderer failed: <why>".
 base::Result<Drawing> chart_draw(const ChartRecord& record, const DrawRequest& request);
 base::Result<Drawing> chart_draw(const base::json::Json& document, const DrawRequest& request);  // reads its record
 

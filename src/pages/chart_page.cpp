@@ -499,9 +499,10 @@ base::Result<std::shared_ptr<const Drawing>> ChartPage::drawing_for(const std::s
   return drawing;
 }
 
-base::Result<std::string> ChartPage::picture_base64(const std::string& label, const Json& document,
-                                                    const Json& payload, std::uint32_t* width, std::uint32_t* height) {
-  if (!document.is_object()) return base::fail("this window holds no chart");
+namespace {
+
+// The drawing an export asks for: its scale, its canvas for this drawing and its background.
+DrawRequest export_request(const Json& payload) {
   DrawRequest request;
   request.scale = base::clamp_f64(json_field_number(payload, "scaleFactor").value_or(1.0), 0.1, kMaxScale);
   if (payload.is_object()) {
@@ -515,7 +516,15 @@ base::Result<std::string> ChartPage::picture_base64(const std::string& label, co
     }
   }
   request.background = base::json::string_member(payload, "backgroundColor");
-  std::shared_ptr<const Drawing> drawing = BASE_TRY(drawing_for(label, document, request));
+  return request;
+}
+
+}  // namespace
+
+base::Result<std::string> ChartPage::picture_base64(const std::string& label, const Json& document,
+                                                    const Json& payload, std::uint32_t* width, std::uint32_t* height) {
+  if (!document.is_object()) return base::fail("this window holds no chart");
+  std::shared_ptr<const Drawing> drawing = BASE_TRY(drawing_for(label, document, export_request(payload)));
   *width = drawing->width;
   *height = drawing->height;
   std::string png = BASE_TRY(chart_picture_png(*drawing, with_canvas(document)));
@@ -527,6 +536,16 @@ ChartPage::Answer ChartPage::export_png(const std::string& label, const Json& pa
   const std::string request_id = base::json::string_member(payload, "requestId").value_or("");
   const auto held = window(label);
   if (!held) return {};
+  const auto [cw, ch] = chart_document_canvas(held->document);
+  // A picture past the largest drawn is refused before any of it is drawn.
+  if (held->document.is_object()) {
+    if (auto why = chart_draw_too_large(cw, ch, export_request(payload))) {
+      base::log(kLogTag, label + ": png export refused: " + *why);
+      return [this, label, request_id, why = std::move(*why)] {
+        (void)call(label, "report_mcp_export_result", Json{{"requestId", request_id}, {"refused", why}});
+      };
+    }
+  }
   std::uint32_t width = 0, height = 0;
   auto picture = picture_base64(label, held->document, payload, &width, &height);
   if (!picture) {
@@ -537,7 +556,6 @@ ChartPage::Answer ChartPage::export_png(const std::string& label, const Json& pa
   }
   Json args{{"pngBase64", std::move(*picture)}};
   if (auto path = base::json::string_member(payload, "filePath")) args["filePath"] = *path;
-  const auto [cw, ch] = chart_document_canvas(held->document);
   return [this, label, request_id, save, width, height, cw, ch, args = std::move(args)]() mutable {
     Json report{{"requestId", request_id}};
     const platform::Reply written = call(label, save ? "save_chart" : "export_chart_png", std::move(args));

@@ -52,6 +52,8 @@ struct WindowExportResult {
   std::optional<std::uint32_t> canvas_height;
   // Why the page wrote no picture, when it says so.
   std::optional<std::string> error;
+  // Why the page would not draw the picture asked for (a request to change, not a fault).
+  std::optional<std::string> refused;
 };
 
 // A waiting request keyed by its request id: the window it was sent to, and its reply. A report

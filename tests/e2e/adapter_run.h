@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fs.h"
+#include "base/json.h"
 #include "platform/child_process.h"
 #include "testing/files.h"
 
@@ -30,6 +32,18 @@ inline std::vector<std::string> adapter_environment(const std::filesystem::path&
   env.push_back("HALVESTROM_HOME=" + home.string());
   env.push_back("HALVESTROM_MCP_NO_AUTOLAUNCH=1");
   return env;
+}
+
+// The client's initialize request, as one input line.
+inline const std::string kInitialize =
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"e2e","version":"1"}}})"
+    "\n";
+
+// A tools/call request of `tool` with its arguments, as one input line.
+inline std::string call_line(int id, std::string_view tool, const base::json::Json& arguments) {
+  const base::json::Json message{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+                                 {"params", base::json::Json{{"name", tool}, {"arguments", arguments}}}};
+  return base::json::write(message) + "\n";
 }
 
 inline AdapterRun run_adapter(const std::filesystem::path& home, const std::string& input) {

@@ -24,11 +24,7 @@ using base::json::Json;
 using e2e::AdapterRun;
 using e2e::run_adapter;
 
-std::string call_line(int id, std::string_view tool, const Json& arguments) {
-  const Json message{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
-                     {"params", Json{{"name", tool}, {"arguments", arguments}}}};
-  return base::json::write(message) + "\n";
-}
+using e2e::call_line;
 
 // The result text of the reply with `id`, without the router's elapsed-time line.
 std::string result_text(const std::string& out, int id) {

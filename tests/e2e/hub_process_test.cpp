@@ -133,7 +133,8 @@ TEST_F(HubProcess, SigtermEndsTheHubWhileDeckReadsRun) {
   const auto start = std::chrono::steady_clock::now();
   hub->signal(SIGTERM);
   EXPECT_EQ(hub->wait(10s), 0) << read_bytes(logs_.path() / "err.txt");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // Within the stop's five seconds for the requests in flight: the reads were not waited out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
   for (auto& r : reads) r.wait();
 }
 

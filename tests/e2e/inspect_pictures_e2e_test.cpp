@@ -17,15 +17,8 @@ namespace inspect_pictures_e2e_test {
 namespace fs = std::filesystem;
 using base::json::Json;
 
-const std::string kInitialize =
-    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"e2e","version":"1"}}})"
-    "\n";
-
-std::string call_line(int id, std::string_view tool, const Json& arguments) {
-  const Json message{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
-                     {"params", Json{{"name", tool}, {"arguments", arguments}}}};
-  return base::json::write(message) + "\n";
-}
+using e2e::call_line;
+using e2e::kInitialize;
 
 // The line of the adapter's output that answers `id`, as written.
 std::string reply_line(const std::string& out, int id) {

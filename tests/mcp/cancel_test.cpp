@@ -140,7 +140,9 @@ TEST_F(McpTransportCancel, ACancelledCallGetsNoReplyAndTheNextIsAnsweredAtOnce) 
   ASSERT_TRUE(status.has_value()) << status.error();
   EXPECT_EQ(sink.out(), pong(2));
   ASSERT_TRUE(sink.first_write());
-  EXPECT_LT(*sink.first_write() - cancelled_at, 1000ms) << "the ping waited for the cancelled call";
+  // Half the slow call's time: a ping that waited for the call takes all of it, and a loaded
+  // machine is slow to answer it at once.
+  EXPECT_LT(*sink.first_write() - cancelled_at, kSlow / 2) << "the ping waited for the cancelled call";
   // The adapter dropped its request to the Hub rather than waiting for its answer.
   EXPECT_EQ(outcomes(), std::vector<std::string>{"request to /slow failed: the request was cancelled"});
   EXPECT_LT(served_for, kSlow - 2000ms);
@@ -184,7 +186,7 @@ TEST_F(McpTransportCancel, AHubRequestEndsAsSoonAsItsCallIsCancelled) {
   canceller.join();
   ASSERT_FALSE(posted);
   EXPECT_EQ(posted.error(), "request to /slow failed: the request was cancelled");
-  EXPECT_LT(took, 600ms);
+  EXPECT_LT(took, kSlow / 2) << "the request waited for the slow answer";
   // A call already cancelled sends nothing.
   const std::size_t sent = hub_.count("/slow");
   EXPECT_FALSE(rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object())));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_paths.h"
 #include "base/test/fake_clock.h"
 #include "mcp/diagnostics.h"
 #include "mcp/hub_client.h"
@@ -296,8 +297,8 @@ TEST_F(HubClientStart, NoCandidate) {
   auto out = ensure();
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error(),
-            "Halvestrom is not installed where this adapter can find it, so Hub could not be started. Searched: . Ask the "
-            "user to install Halvestrom and open it once. " +
+            "Halvestrom is not installed where this adapter can find it, so Hub could not be started. Searched: " +
+                (home_.home() / "not-there").string() + ". Ask the user to install Halvestrom and open it once. " +
                 mcp_port_file_status());
   // The launcher emptied the port file and let the lock go.
   EXPECT_EQ(testing::read_bytes(file("mcp-port")), "");
@@ -538,7 +539,10 @@ TEST_F(HubClientTest, DiagnosticsBlock) {
   EXPECT_EQ(mcp_port_file_status(),
             "\ndiagnostics:\n  port_file: " + port_file +
                 "\n  port: absent/empty (Hub has not published a port)\n  mcp_token: absent\n  install: not found — "
-                "searched \n  autolaunch: enabled — the adapter starts Hub itself on the first call that needs it\n  "
+                "searched " +
+                (*app::user_home_dir() / ".local/bin/pelnor").string() +
+                ", \"pelnor\" in each folder of PATH\n  autolaunch: enabled — the adapter starts Hub itself on the "
+                "first call that needs it\n  "
                 "note: no manual launch or file hunting needed — report this block instead.");
   testing::write_bytes(file("mcp-port"), "5847\n");
   testing::write_bytes(file("mcp-token"), "tok");

@@ -57,7 +57,10 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
       }
     }
     chart_fill_path(canvas, T, path, color.value_or(chart_auto_color(colors, chart, i)));
-    chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(1.0));
+    // The border is at most a twentieth of the slice's arc, so that a pie of many thin slices keeps
+    // its colours (borders of full width would cover it in white); one too thin to see is left out.
+    const double border = std::min(1.0, 0.05 * r * sweep);
+    if (border >= 0.1) chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(border));
     if (chart.data_labels) {
       const double mid = a + sweep / 2;
       const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};

@@ -166,7 +166,7 @@ base::Image image_fit_edge(const base::Image& image, std::uint32_t max_edge) {
 base::Result<FittedPng> png_fit_edge(std::string png, std::uint32_t max_edge, bool keep_pixels) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
   const base::ImageSize size = BASE_TRY(base::probe_image(bytes));
-  if (max_edge == 0 || std::max(size.width, size.height) <= max_edge) return FittedPng{std::move(png), size, size};
+  if (max_edge == 0 || std::max(size.width, size.height) <= max_edge) return FittedPng{std::move(png), size, size, {}};
   const base::Image image = BASE_TRY(base::decode_png(bytes));
   base::Image reduced = image_fit_edge(image, max_edge);
   const std::vector<std::uint8_t> out = BASE_TRY(base::encode_png_compact(reduced));

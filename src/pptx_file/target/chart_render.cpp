@@ -64,6 +64,10 @@ base::Result<fs::path> render_temp_file(std::string_view prefix) {
 std::size_t render_temp_sweep(base::Clock& clock) {
   auto folder = render_temp_folder_path();
   if (!folder) return 0;
+  // As where the folder is made: a link or a file in its place is no folder of ours, and a link
+  // followed would have the sweep remove the files of another folder.
+  struct stat folder_st {};
+  if (::lstat(folder->c_str(), &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) return 0;
   const std::int64_t now_ms = clock.unix_ms();
   std::size_t removed = 0;
   std::error_code ec;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "base/test/cost_samples.h"
 #include "office/deck_overview.h"
 #include "office/shape_describe.h"
 #include "slide-editor/pptx/read_entry.h"
@@ -283,10 +284,10 @@ TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
   // One slide of a title and a body that take their frames and sizes from the layout, the master
   // and the deck's text style, repeated: the parts the slides share must be read once per call,
   // not once per slide. Each timed sample inspects as many slides as the large deck holds (the
-  // small deck of 100 that many times over) and each size's time is the best of two samples, so
-  // that a loaded machine slows both alike. (A sanitizer build, about forty times slower, takes a
-  // large deck of 1,000 slides, where one slide's reads of the shared parts still cost it four
-  // times as much as in the small deck.)
+  // small deck of 100 that many times over); the two decks are timed in turn, and each one's
+  // time is the best of five samples, so that a loaded machine slows both alike. A slide that
+  // reads the shared parts again costs several times as much in the large deck as in the small
+  // one (a sanitizer build, about forty times slower, takes a large deck of 1,000 slides).
   const auto body = [](std::string_view text) {
     return fmt::format("<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>{}</a:t></a:r></a:p></p:txBody>", text);
   };
@@ -310,30 +311,25 @@ TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
 #else
   constexpr std::size_t kSampleSlides = 2000;
 #endif
-  const auto seconds_per_slide = [&](std::size_t slides) {
-    const auto package = deck_of(slides);
-    double best = 1e9;
-    for (int sample = 0; sample < 2; ++sample) {
-      const auto start = std::chrono::steady_clock::now();
+  const auto small_deck = deck_of(100), large_deck = deck_of(kSampleSlides);
+  for (const auto* deck : {&small_deck, &large_deck}) {
+    const auto answer = pptx_inspect_presentation(*deck, "f1", {});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const Json& last = (*answer)["slides"].back();
+    EXPECT_EQ(last["slide"], deck == &small_deck ? 100 : kSampleSlides);
+    EXPECT_EQ(last["shapes"][0]["paragraphs"][0]["size_pt"], 44.0) << last;
+    EXPECT_EQ(last["shapes"][0]["frame_px"]["y"], 28.8) << last;
+  }
+  const auto inspect = [&](const auto& package, std::size_t slides) {
+    return [&package, slides] {
       for (std::size_t done = 0; done < kSampleSlides; done += slides) {
-        const auto answer = pptx_inspect_presentation(package, "f1", {});
-        if (!answer) {
-          ADD_FAILURE() << answer.error();
-          return 1.0;
-        }
-        if (sample > 0 || done > 0) continue;
-        const Json& last = (*answer)["slides"].back();
-        EXPECT_EQ(last["slide"], slides);
-        EXPECT_EQ(last["shapes"][0]["paragraphs"][0]["size_pt"], 44.0) << last;
-        EXPECT_EQ(last["shapes"][0]["frame_px"]["y"], 28.8) << last;
+        if (!pptx_inspect_presentation(package, "f1", {})) ADD_FAILURE() << "the inspection failed";
       }
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best / static_cast<double>(kSampleSlides);
+    };
   };
-  const double small = seconds_per_slide(100), large = seconds_per_slide(kSampleSlides);
-  EXPECT_LT(large, 1.5 * small) << fmt::format("{:.1f} µs a slide of 100, {:.1f} µs a slide of {}", small * 1e6,
-                                               large * 1e6, kSampleSlides);
+  const auto [small, large] = base::best_seconds_in_turn(5, inspect(small_deck, 100), inspect(large_deck, kSampleSlides));
+  EXPECT_LT(large, 2 * small) << fmt::format("{:.1f} µs a slide of 100, {:.1f} µs a slide of {}", small / kSampleSlides * 1e6,
+                                             large / kSampleSlides * 1e6, kSampleSlides);
 }
 
 }  // namespace

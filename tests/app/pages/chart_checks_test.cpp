@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/test/cost_samples.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/chart_marks.h"
@@ -285,9 +286,7 @@ TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
   const Json doc = with_op(long_line(1000), "configure_axes",
                            Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
   const Drawing d = drawn(doc);
-  const auto started = std::chrono::steady_clock::now();
   const Json report = chart_check_report(doc, d);
-  const double check_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const std::string written = base::json::write(report, base::json::Style::pretty);
   EXPECT_LT(written.size(), 4096u) << written;
   EXPECT_LE(report["issues"].size(), kCheckIssueGroups);
@@ -295,7 +294,6 @@ TEST(ChartPageChecks, ALongSeriesGivesACompactCheckAndABoundedLayout) {
   const Json* labels = issue_with(report, "collision", {"category labels collide", "first:"});
   ASSERT_NE(labels, nullptr) << written;
   EXPECT_NE(report.value("more", "").find("get_chart_layout has them all"), std::string::npos) << written;
-  EXPECT_LT(check_ms, 2000) << "measured without a pair of every two boxes";
 
   const Json layout = chart_layout_report(
       doc, d, layout_request_of(Json{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}}));
@@ -443,6 +441,36 @@ TEST(ChartPageChecks, CharactersDrawnAsEmptyBoxesAreUnreadable) {
   // The same title in letters every font has reads.
   const Json plain = chart("clusteredBar", Json{{"title", "Revenue"}}.dump());
   EXPECT_EQ(chart_check_report(plain, drawn(plain))["counts"]["unreadable"], 0);
+}
+
+// Pie slices too thin to tell apart are unreadable, counted and named by the first of them.
+TEST(ChartPageChecks, PieSlicesTooThinToTellApartAreUnreadable) {
+  const auto pie = [](std::vector<double> values) {
+    Json names = Json::array();
+    for (std::size_t i = 0; i < values.size(); ++i) names.push_back("Slice " + std::to_string(i + 1));
+    return chart("pie", Json{{"categories", names}, {"series", {{{"name", "Share"}, {"values", values}}}}}.dump());
+  };
+  const struct {
+    const char* what;
+    std::vector<double> values;
+    std::size_t thin;
+    std::string first;
+  } cases[] = {
+      {"four slices", {12, 9, 7, 11}, 0, ""},
+      {"a thousand slices", std::vector<double>(1000, 1.0), 1000, "\"Slice 1\" (0.1 %)"},
+      {"two slivers beside a large slice", {1000, 1, 0, 1}, 2, "\"Slice 2\" (0.1 %)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json doc = pie(c.values);
+    const Json report = chart_check_report(doc, drawn(doc));
+    EXPECT_EQ(report["counts"]["unreadable"], c.thin) << report.dump(2);
+    const Json* thin = issue_with(report, "unreadable", {"pie slices under 2 px along the rim", c.first});
+    EXPECT_EQ(thin != nullptr, c.thin > 0) << report.dump(2);
+    if (thin != nullptr) {
+      EXPECT_EQ((*thin)["count"], c.thin);
+    }
+  }
 }
 
 // ---- No false alarms ------------------------------------------------------------------------
@@ -683,6 +711,8 @@ TEST(ChartPageChecks, NamesBesideBarsAreThinnedOnlyWhereTheirInkWouldMeet) {
       {20, 800, 600, true},  {25, 800, 600, true},  {30, 800, 600, true},  {25, 1400, 700, true},
       {30, 1400, 700, true}, {35, 800, 600, false}, {40, 800, 600, false}, {50, 800, 600, false},
       {25, 600, 400, false}, {40, 1400, 700, false},
+      // Thinned, where all drawn would keep their ink apart by less than the fit's gap.
+      {23, 800, 440, false}, {28, 800, 520, false}, {29, 800, 560, false},
   };
   // The narrowest gap between the ink of neighbouring category labels as drawn, and the size.
   const auto closest_ink = [](const Drawing& d) {
@@ -707,9 +737,16 @@ TEST(ChartPageChecks, NamesBesideBarsAreThinnedOnlyWhereTheirInkWouldMeet) {
     const Drawing d = drawn(doc);
     const Json report = chart_check_report(doc, d);
     EXPECT_EQ(issue_with(report, "collision", {"category labels collide"}), nullptr) << report.dump(2);
-    const Drawing all = drawn(with_op(doc, "configure_axes",
-                                      Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})")));
+    const Json whole = with_op(doc, "configure_axes",
+                               Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
+    const Drawing all = drawn(whole);
     ASSERT_EQ(all.layout.category_labels_every, 1u);
+    // The check judges the names drawn whole by the fit's own gap: they collide exactly where
+    // the fit would have left some out.
+    const Json all_report = chart_check_report(whole, all);
+    EXPECT_EQ(issue_with(all_report, "collision", {"category labels collide"}) != nullptr,
+              d.layout.category_labels_every > 1)
+        << all_report.dump(2);
     if (c.all_drawn) {
       EXPECT_EQ(d.layout.category_labels_every, 1u);
     }
@@ -770,17 +807,29 @@ TEST(ChartPageChecks, EachGroupPastTheBoundIsStillNamed) {
 }
 
 
+// Ten times the labels drawn whole cost the check about ten times as long, not the hundred times
+// of a pair of every two boxes: the two are timed in turn, each the best of three runs, so that a
+// loaded machine slows both alike.
+TEST(ChartPageChecks, TenTimesTheLabelsCostTheCheckAboutTenTimesAsLong) {
+  const auto whole = [](std::size_t labels) {
+    return with_op(long_line(labels), "configure_axes",
+                   Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
+  };
+  const Json small_doc = whole(1000), large_doc = whole(10000);
+  const Drawing small_drawing = drawn(small_doc), large_drawing = drawn(large_doc);
+  const auto [small, large] = base::best_seconds_in_turn(
+      3, [&] { (void)chart_check_report(small_doc, small_drawing); },
+      [&] { (void)chart_check_report(large_doc, large_drawing); });
+  EXPECT_LT(large, 30 * small) << small << " s for 1,000 labels, " << large << " s for 10,000";
+}
+
 // Ten thousand labels drawn whole overlap in tens of millions of pairs: the check stops counting
 // them and answers quickly, and the layout's answer keeps its budget as the wire carries it.
 TEST(ChartPageChecks, TenThousandWholeLabelsAreCheckedQuicklyAndLaidOutWithinBudget) {
   const Json doc = with_op(long_line(10000), "configure_axes",
                            Json::parse(R"({"axes":[{"target":"domain","overflowStrategy":"none"}]})"));
   const Drawing d = drawn(doc);
-  const auto started = std::chrono::steady_clock::now();
   const Json report = chart_check_report(doc, d);
-  const double check_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  RecordProperty("check_ms", std::to_string(static_cast<int>(check_ms)));
-  EXPECT_LT(check_ms, 3000) << "the check answers in well under a second on a quiet machine";
   EXPECT_EQ(report["ok"], false);
   EXPECT_GT(report["counts"]["collisions"].get<int>(), 1000);
   EXPECT_TRUE(report.contains("countsNote")) << report.dump(2);

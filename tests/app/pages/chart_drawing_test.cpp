@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <span>
 
@@ -387,10 +388,65 @@ TEST(ChartPageDrawing, PieSlicesTakeThePaletteAndTheBackgroundFollowsTheRequest)
             (std::array<int, 4>{255, 255, 255, 255}));
 }
 
-TEST(ChartPageDrawing, TooLargeADrawingIsRefused) {
-  auto drawn = chart_draw(chart("line"), {.scale = 8, .width = 4000, .height = 3000});
+// The share of white pixels within the disk of a pie's slices.
+double white_in_pie(const Drawing& d) {
+  const auto* plot = d.layout.find(quarvelin::render::ChartBoxKind::plot_area);
+  EXPECT_NE(plot, nullptr);
+  if (plot == nullptr) return 1;
+  const double cx = (plot->box.x0 + plot->box.x1) / 2, cy = (plot->box.y0 + plot->box.y1) / 2;
+  const double r = 0.9 * 0.475 * std::min(plot->box.width(), plot->box.height());
+  std::size_t inside = 0, white = 0;
+  for (std::uint32_t y = 0; y < d.height; ++y) {
+    for (std::uint32_t x = 0; x < d.width; ++x) {
+      if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) > r) continue;
+      ++inside;
+      const std::uint8_t* p = &d.rgba[(std::size_t{y} * d.width + x) * 4];
+      white += p[0] > 235 && p[1] > 235 && p[2] > 235;
+    }
+  }
+  return inside == 0 ? 1 : static_cast<double>(white) / static_cast<double>(inside);
+}
+
+TEST(ChartPageDrawing, APieOfManyThinSlicesKeepsItsColours) {
+  for (const std::size_t slices : {std::size_t{4}, std::size_t{100}, std::size_t{1000}}) {
+    Json names = Json::array(), values = Json::array();
+    for (std::size_t i = 0; i < slices; ++i) {
+      names.push_back("S" + std::to_string(i));
+      values.push_back(1);
+    }
+    Json doc = nullptr;
+    ASSERT_TRUE(chart_document_apply(doc, "create",
+                                     Json{{"type", "pie"},
+                                          {"categories", names},
+                                          {"series", Json::array({Json{{"name", "Share"}, {"values", values}}})}})
+                    .ok);
+    auto drawn = chart_draw(doc, {});
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    EXPECT_LT(white_in_pie(*drawn), 0.15) << slices << " slices";
+  }
+}
+
+TEST(ChartPageDrawing, TooLargeADrawingIsRefusedNamingTheLimit) {
+  const std::string limit =
+      " pixels is past the largest the Hub draws (16000 pixels a side and 100 million in all); ask for a smaller "
+      "scale_factor or smaller dimensions";
+  const struct {
+    DrawRequest request;
+    std::optional<std::string> refused;
+  } cases[] = {
+      {{.scale = 8, .width = 4000, .height = 3000}, "the drawing of 32000 x 24000" + limit},  // a side
+      {{.scale = 4, .width = 4000, .height = 3000}, "the drawing of 16000 x 12000" + limit},  // the pixels
+      {{.scale = 2.5, .width = 4000, .height = 4000}, std::nullopt},                         // exactly at the limit
+      {{.scale = 4, .width = 4000, .height = 1000}, std::nullopt},
+      {{.scale = 0.1, .width = 4, .height = 4}, "the drawing of 0 x 0 pixels is too small to draw"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chart_draw_too_large(kDefaultCanvasWidth, kDefaultCanvasHeight, c.request), c.refused)
+        << c.request.scale << " " << *c.request.width;
+  }
+  auto drawn = chart_draw(chart("line"), cases[0].request);
   ASSERT_FALSE(drawn.has_value());
-  EXPECT_EQ(drawn.error(), "the drawing of 32000 x 24000 pixels is too large");
+  EXPECT_EQ(drawn.error(), *cases[0].refused);
 }
 
 TEST(ChartPageDrawing, ThePictureCarriesItsDocumentAndDecodes) {

@@ -333,12 +333,16 @@ TEST_F(BuiltInChartPage, SvgExportsWriteTheDrawingAndLargeExportsAreNotKept) {
       api::chart_window_png_export(app(), label, (home_.home() / "big.png").string(), 2.0, std::nullopt, std::nullopt));
   ASSERT_TRUE(png.has_value()) << png.error().message;
   EXPECT_LE(chart_page_->cached_bytes(), std::size_t{kDefaultCanvasWidth} * kDefaultCanvasHeight * 4);
-  // A drawing too large to make is refused with the page's reason.
+  // A drawing past the largest drawn is refused naming the limit, as a refusal, and nothing is drawn.
   ASSERT_TRUE(op(label, "edit", Json{{"dimensions", {{"width", 4000}, {"height", 3000}}}}).ok);
   auto refused = run(api::chart_window_png_export(app(), label, (home_.home() / "huge.png").string(), 8.0, std::nullopt,
                                                   std::nullopt));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message, "png export failed: the drawing of 32000 x 24000 pixels is too large");
+  EXPECT_TRUE(refused.error().refused);
+  EXPECT_EQ(refused.error().message,
+            "the drawing of 32000 x 24000 pixels is past the largest the Hub draws (16000 pixels a side and 100 million "
+            "in all); ask for a smaller scale_factor or smaller dimensions");
+  EXPECT_FALSE(std::filesystem::exists(home_.home() / "huge.png"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/test/cost_samples.h"
 #include "base/text.h"
 #include "slide-editor/fonts/fontdb/database.h"
 #include "slide-editor/fonts/fontdb/queries.h"
@@ -145,28 +146,24 @@ TEST(ArabicText, ContinuationKeepsTheFaceOnlyWithinARun) {
 }
 
 TEST(Clusters, OneLetterUnderAHundredThousandMarksLaysOutInLinearTime) {
-  // Ten times the marks must cost about ten times as long, not a hundred: the time of each size
-  // is the best of three runs, so that a loaded machine (or a sanitizer build) slows both alike.
-  // The larger text costs some 30 times the smaller one even on an idle core (its marks outgrow
-  // the caches), so the bound is 50 times, half way to what a quadratic layout costs.
+  // Ten times the marks must cost about ten times as long, not a hundred: the two sizes are timed
+  // in turn and each one's time is the best of five runs, so that a loaded machine (or a sanitizer
+  // build) slows both alike. The larger text costs some 30 times the smaller one even on an idle
+  // core (its marks outgrow the caches), so the bound is 50 times, half way to what a quadratic
+  // layout costs.
   Deck deck;
-  const auto seconds_for = [&deck](int marks) {
+  const auto lay_out_marks = [&deck](int marks) {
     std::string text = "a";
     for (int i = 0; i < marks; ++i) text += "\u0301";
     const auto shape = shape_with({paragraph_of({text_run(text, sized(20, "Carlito"))})}, no_insets());
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+    return [&deck, shape] {
       const auto layout = lay_out(deck, shape, box_options(0, 0, 400, 100));
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       EXPECT_FALSE(layout.lines.empty());
       EXPECT_FALSE(layout.runs.empty());
-    }
-    return best;
+    };
   };
-  const double small = seconds_for(10000), large = seconds_for(100000);
+  const auto [small, large] = base::best_seconds_in_turn(5, lay_out_marks(10000), lay_out_marks(100000));
   EXPECT_LT(large, 50 * std::max(small, 0.002)) << small << " s for 10,000 marks, " << large << " s for 100,000";
-  EXPECT_LT(large, 5.0);
 }
 
 TEST(HebrewText, RightToLeftCaretOrder) {

@@ -282,19 +282,25 @@ TEST(MetafileText, BoldOfAFamilyWithoutABoldFaceInksAsPlainTextDoes) {
   }
 }
 
+// The top and bottom of the one glyph a drawing fills, by its outline's end points.
+std::pair<double, double> glyph_top_and_bottom(const TextDraw& d) {
+  const auto fills = ops_of(d.log, Kind::fill_path);
+  EXPECT_EQ(fills.size(), 1u);
+  double top = 1e300, bottom = -1e300;
+  for (const auto* f : fills) {
+    for (const auto& seg : f->path) {
+      if (seg.kind == geom::SegmentKind::close) continue;
+      top = std::min(top, seg.end().y), bottom = std::max(bottom, seg.end().y);
+    }
+  }
+  return {top, bottom};
+}
+
 // A symbol font's mark drawn by a look-alike is as tall as the symbol font draws it, as a
 // bullet's is: Webdings' circle (byte 110) is 0.875 em of ink whatever face stands in for it.
 TEST(MetafileText, SymbolFontMarksDrawnByALookAlikeTakeTheMarksSize) {
   const auto ink_height = [](const TextDraw& d) {
-    const auto fills = ops_of(d.log, Kind::fill_path);
-    EXPECT_EQ(fills.size(), 1u);
-    double top = 1e300, bottom = -1e300;
-    for (const auto* f : fills) {
-      for (const auto& seg : f->path) {
-        if (seg.kind == geom::SegmentKind::close) continue;
-        top = std::min(top, seg.end().y), bottom = std::max(bottom, seg.end().y);
-      }
-    }
+    const auto [top, bottom] = glyph_top_and_bottom(d);
     return bottom - top;
   };
   metafile::MetafileText mark = record("n");  // em 20
@@ -306,15 +312,7 @@ TEST(MetafileText, SymbolFontMarksDrawnByALookAlikeTakeTheMarksSize) {
 // where the look-alike at its own size would, at the height of the text around it.
 TEST(MetafileText, ALookAlikeDrawnLargerKeepsItsMiddle) {
   const auto ink_middle = [](const TextDraw& d) {
-    const auto fills = ops_of(d.log, Kind::fill_path);
-    EXPECT_EQ(fills.size(), 1u);
-    double top = 1e300, bottom = -1e300;
-    for (const auto* f : fills) {
-      for (const auto& seg : f->path) {
-        if (seg.kind == geom::SegmentKind::close) continue;
-        top = std::min(top, seg.end().y), bottom = std::max(bottom, seg.end().y);
-      }
-    }
+    const auto [top, bottom] = glyph_top_and_bottom(d);
     return (top + bottom) / 2;
   };
   metafile::MetafileText mark = record("n");  // Webdings' circle, drawn larger than its look-alike

@@ -16,6 +16,7 @@
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "templates/blank_presentation.h"
+#include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 
 namespace pelnor::pptx_file::target {
@@ -317,6 +318,25 @@ TEST_F(FileTargetCommit, DryRunPreviewsGoAfterADay) {
   EXPECT_FALSE(fs::exists(folder / "halvestrom-dry-run-fresh.png"));
   EXPECT_TRUE(fs::exists(folder / "someone-elses.png"));
   fs::remove(folder / "someone-elses.png");
+}
+
+// A link put in the temporary folder's place is not followed: the files it leads to stay.
+TEST_F(FileTargetCommit, TheSweepLeavesALinkInItsFoldersPlaceAlone) {
+  testing::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", (home_.home() / "run").string());
+  const fs::path folder = *render_temp_folder();
+  const fs::path elsewhere = home_.home() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "halvestrom-file-left.png") << "png";
+  fs::last_write_time(elsewhere / "halvestrom-file-left.png",
+                      fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fs::remove_all(folder);
+  fs::create_directory_symlink(elsewhere, folder);
+  base::FakeClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+  EXPECT_EQ(render_temp_sweep(clock), 0u);
+  EXPECT_TRUE(fs::exists(elsewhere / "halvestrom-file-left.png"));
 }
 
 TEST_F(FileTargetCommit, TheOfficeEditorAppliesSlideEditsEachAllOrNothing) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "api/chart_ops.h"
 #include "base/test/log_capture.h"
 #include "file_target_fixture.h"
 #include "mcp/editor_limits.h"
@@ -360,8 +361,9 @@ TEST_F(FileTargetEditor, WithoutAnEditorPageEveryCallAnswersAtOnce) {
             "Hub's editor page, which shows files, is not part of this build; the file is written, "
             "inspect_presentation (thumbnails: true) and open_presentation_preview show its slides, and "
             "update_presentation works on it as it is on disk");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-  // Nothing waited for a page, and no control panel was opened for one.
+  // Nothing waited for a page (a wait takes api::kReadyLimitForRequestMs), and no control panel
+  // was opened for one.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(api::kReadyLimitForRequestMs / 2));
   EXPECT_TRUE(panel_label().empty());
 }
 

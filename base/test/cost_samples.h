@@ -1,0 +1,27 @@
+#pragma once
+// Timing in tests: two costs measured in one process and compared, each the best of several
+// samples taken in turn (one of each, then again), so that a loaded machine slows both alike and
+// a burst of load lands on a sample of each rather than on every sample of one.
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace base {
+
+// The best time in seconds of `a` and of `b` over `rounds` rounds, each round timing a, then b.
+template <class A, class B>
+std::pair<double, double> best_seconds_in_turn(int rounds, A&& a, B&& b) {
+  const auto seconds = [](auto& job) {
+    const auto start = std::chrono::steady_clock::now();
+    job();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double best_a = 1e300, best_b = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    best_a = std::min(best_a, seconds(a));
+    best_b = std::min(best_b, seconds(b));
+  }
+  return {best_a, best_b};
+}
+
+}  // namespace base
