@@ -91,6 +91,25 @@ inline constexpr std::uint8_t kShowLabelsShown = 1;
 inline constexpr std::uint8_t kShowLabelsNotStated = 2;
 inline constexpr std::size_t kSeriesMaxTrendlines = 16;
 
+// One thing a data label shows.
+enum class DataLabelPart : std::uint8_t {
+  series_name,
+  category_name,
+  value,
+  percentage,  // the point's share of its category's or its pie's total
+  text,        // the point's own text (ChartSeries::label_texts)
+};
+
+// What data labels show: their parts in the order drawn, and the text between two parts. No
+// parts shows the point's own text where it has one, else its value. A deck's labels keep the
+// office order: series name, category name, value, percentage.
+struct DataLabelContent {
+  std::vector<DataLabelPart> parts;
+  // Unsaid: a new line on pies and doughnuts, else ", ".
+  std::optional<std::string> separator;
+  bool operator==(const DataLabelContent&) const = default;
+};
+
 struct ChartSeries {
   std::string name;
   std::vector<std::optional<double>> values;
@@ -109,6 +128,8 @@ struct ChartSeries {
   bool smooth = false;
   bool secondary = false;
   std::uint8_t show_labels = kShowLabelsNotStated;
+  // What the series' labels show; unsaid, what the chart's do.
+  std::optional<DataLabelContent> label_content;
   // Whether the series' own data labels are bold; unsaid, as the chart's data labels are.
   std::optional<bool> labels_bold;
   ChartKind kind = chart_kind::kNone;
@@ -243,6 +264,8 @@ struct Chart {
   std::optional<std::string> category_axis_title;
   std::optional<std::string> value_axis_title;
   bool data_labels = false;
+  // What data labels show where a series does not say.
+  DataLabelContent data_label_content;
   bool major_gridlines = false;
   bool minor_gridlines = false;
   bool value_axis_deleted = false;
@@ -269,6 +292,13 @@ struct Chart {
 
 // The chart every reader starts from.
 Chart chart_new_default();
+
+// What a series' data labels show: its own content where it states one, else the chart's.
+inline const DataLabelContent& series_label_content(const Chart& chart, const ChartSeries& series) {
+  return series.label_content ? *series.label_content : chart.data_label_content;
+}
+// The text between two parts of a label on a chart of this kind.
+std::string data_label_separator(const DataLabelContent& content, ChartKind kind);
 // The error bars every errBars element starts from.
 ErrorBars error_bars_default();
 
