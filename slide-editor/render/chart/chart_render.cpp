@@ -20,6 +20,7 @@
 #include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/chart/chart_point_labels.h"
 #include "slide-editor/render/fills.h"
 
 namespace quarvelin::render {
@@ -824,22 +825,10 @@ Rgba chart_text_color_on(Rgba fill, Rgba text) {
   return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
 }
 
-// A series' own show-values setting wins; without one the chart's applies.
-bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser) {
-  return ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
-                                                        : ser.show_labels == model::kShowLabelsShown;
-}
-
 // A series' own data label text properties say whether its labels are bold; without them the
 // chart's do.
 bool point_labels_bold(const model::Chart& chart, const model::ChartSeries& ser) {
   return ser.labels_bold.value_or(chart.data_labels_bold);
-}
-
-// The point's own label text where it has one, else its value formatted.
-std::string point_label_text(const model::Chart& chart, const model::ChartSeries& ser, std::size_t i, double value) {
-  if (i < ser.label_texts.size() && ser.label_texts[i]) return *ser.label_texts[i];
-  return chart_label_text(chart, ser, value);
 }
 
 // A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
@@ -970,11 +959,13 @@ class BarPass {
                            std::min(barW, 0.8 * sc.s) / 2, ser.error_bars->end_cap});
         }
       }
-      if (point_labels_shown(chart, ser)) {
+      if (chart_point_labels_shown(chart, ser)) {
         const double end_at = b.v < 0 ? pl : ph, base_at = b.v < 0 ? ph : pl;
         const bool flipped = !waterfall && (f.horizontal ? end_at < base_at : end_at > base_at);
-        labels.push_back({index, c, point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0)),
-                          {b.x0, b.y0, b.x1, b.y1}, color, flipped});
+        // The share of the category's total that a 100 % stack's segment stands for.
+        const std::optional<double> share = percent ? std::optional<double>(b.v) : std::nullopt;
+        std::string text = chart_point_label(chart, ser, c, chart_render_value_at(ser, c).value_or(0), share);
+        if (!text.empty()) labels.push_back({index, c, std::move(text), {b.x0, b.y0, b.x1, b.y1}, color, flipped});
       }
     }
   }
@@ -1232,7 +1223,8 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     const std::size_t i = p.at[n];
     const Point& pt = p.pts[n];
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
-    const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
+    const std::string label = chart_point_label(chart, ser, i, chart_render_value_at(ser, i).value_or(0), std::nullopt);
+    if (label.empty()) continue;
     const double size = 0.9 * sc.s;
     if (scatter) {
       if (k == ck::kBubble && !(radii[n] > 0)) continue;
@@ -1289,6 +1281,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
+      if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
       continue;
     }
     if (!scatter && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
@@ -1299,7 +1292,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       draw_series_markers(sc, symbol, p, [&](std::size_t i) { return point_fill_or(sc, ser, i, color); }, nullptr);
     }
     if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
-    if (point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
+    if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
   for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
 }
@@ -1782,6 +1775,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   const AxisFrame f = layout_axes(sc, plot, inner, floor);
   const ValueToPosition to_position = [&f](double v) { return f.value_to_position(v); };
   if (box_whisker) {
+    chart_count_series_labels_left_out(chart);
     render_box_whisker_series(canvas, colors, chart, *box_whisker, T, {f.x0, f.y0, f.x1, f.y1}, f.band, f.horizontal,
                               to_position);
     return;
@@ -1789,6 +1783,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   std::vector<ErrorBarMark> marks;
   render_bars(sc, f, marks);
   if (chart.kind == ck::kStock) {
+    chart_count_series_labels_left_out(chart);
     for (std::size_t c = 0; c < f.n; ++c) {
       render_stock_category_marks(canvas, colors, chart, T, f.x0 + (static_cast<double>(c) + 0.5) * f.band, f.band, c,
                                   to_position);
