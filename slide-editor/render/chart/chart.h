@@ -68,7 +68,9 @@ double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext&
                                 const std::string& title, double ts, double w, double top, model::Rgba color,
                                 bool bold = false);
 
-// The base text size: the chart's own, else min(w, h) / 22 within 7..18.
+// The base text size: the chart's own; else, on a deck chart (whose category labels are
+// fitted as the deck says), the office programs' size for chart text that states none; else
+// min(w, h) / 22 within 7..18.
 double chart_base_text_size(const model::Chart& chart, double w, double h);
 
 // A tick label of the x axis of scatter charts: the integer when v is within 1e-9 of one, else

@@ -595,31 +595,6 @@ struct AxisLayout {
     if (inner && floor && *floor > inner->y1) foot = std::min(foot, *floor - 0.3 * s);
     const double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
     below = plan_category_labels(chart, chart.categories, slots, s, room, measures.width(), measures.ink());
-    // A deck chart that states no text size has its labels at a size guessed from its frame:
-    // turned labels that would be cut short at it are drawn smaller, down to the office
-    // programs' own size for such charts, where that holds them whole: the largest size that
-    // holds them at 45 degrees, else the largest that holds them at all.
-    if (chart.category_label_fit == model::CategoryLabelFit::deck && !chart.axis_text_size &&
-        below->form == CategoryLabelForm::turned && below->length > 0 && s > kUnstatedChartTextSize) {
-      std::optional<CategoryLabelPlan> whole;
-      for (const double k : {0.9, 0.8, 0.7, 0.6, 0.0}) {
-        const double size = std::max(k * s, kUnstatedChartTextSize);
-        LabelMeasures smaller{*this, size, {}};
-        CategoryLabelPlan plan =
-            plan_category_labels(chart, chart.categories, slots, size, room, smaller.width(), smaller.ink());
-        if (plan.form == CategoryLabelForm::turned && plan.length <= 0 && plan.every <= below->every) {
-          plan.size = size;
-          const bool at_45 = std::abs(plan.angle) < 46;
-          if (!whole) whole = plan;
-          if (at_45) {
-            whole = std::move(plan);
-            break;
-          }
-        }
-        if (size <= kUnstatedChartTextSize) break;
-      }
-      if (whole) below = std::move(*whole);
-    }
     if (below->depth > bottom_band + 1e-9) {
       bottom_band = below->depth;
       if (!inner) {
@@ -732,12 +707,13 @@ struct AxisLayout {
     const XValueRange xr = chart_x_value_range(chart.series, {});
     if (!xr.found) return;
     const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
-    double lo = xr.min, hi = xr.max;
+    // The x scale starts at zero or below: the bubbles' room is reckoned on that span.
+    double lo = std::min(xr.min, 0.0), hi = xr.max;
     if (chart.kind == ck::kBubble) {
       std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
                                              0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
     }
-    f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
+    f.xscale = model::axis_nice_scale(lo, hi, {}, target, false);
   }
 
   void draw_x_labels() const {
@@ -1702,6 +1678,7 @@ double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext&
 
 double chart_base_text_size(const model::Chart& chart, double w, double h) {
   if (chart.axis_text_size) return *chart.axis_text_size;
+  if (chart.category_label_fit == model::CategoryLabelFit::deck) return kUnstatedChartTextSize;
   return base::clamp_f64(std::min(w, h) / 22, 7, 18);
 }
 
