@@ -245,6 +245,8 @@ struct Chart {
   std::optional<std::string> title;
   std::optional<double> title_text_size;
   std::optional<double> axis_text_size;
+  // The data labels' text size, where their text properties state one.
+  std::optional<double> data_label_text_size;
   std::optional<Color> text_color;
   // Text the chart says is bold: the title, the labels of the category and the value axes, the
   // legend's entries and the data labels (a series may say otherwise for its own). Axis titles

@@ -319,9 +319,11 @@ TEST(ChartParts, BoldLegendDataLabelsAndAxisTitles) {
   EXPECT_EQ(chart->series[1].labels_bold, std::nullopt);
   EXPECT_EQ(chart->category_axis_title_bold, false);
   EXPECT_EQ(chart->value_axis_title_bold, std::nullopt);
+  EXPECT_EQ(chart->data_label_text_size, 18);  // the labels' text size, the group's or a series'
   const auto plain = chart_of("<c:barChart>" + ser() + "</c:barChart>", "<c:legend><c:legendPos val=\"r\"/></c:legend>");
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->legend_bold || plain->data_labels_bold);
+  EXPECT_FALSE(plain->data_label_text_size);
 }
 
 TEST(ChartParts, SeriesFields) {

@@ -47,6 +47,8 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
   const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
   const bool labelled = chart_point_labels_shown(chart, first);
+  // Labels inside the slices are drawn at the chart's unit, or the size the chart states.
+  const double label_size = chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
   double a = -M_PI / 2;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double sweep = values[i] / total * 2 * M_PI;
@@ -70,9 +72,9 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
         // their widest line and every line.
         const double chars = static_cast<double>(text_longest_line_chars(label, 0));
         const double lines = static_cast<double>(std::count(label.begin(), label.end(), '\n') + 1);
-        const double half_w = std::max(30.0, 0.31 * s * chars + 0.5 * s);
-        const double half_h = std::max(10.0, 0.65 * s * lines);
-        render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}, s,
+        const double half_w = std::max(30.0, 0.31 * label_size * chars + 0.5 * label_size);
+        const double half_h = std::max(10.0, 0.65 * label_size * lines);
+        render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}, label_size,
                           ChartAlign::centre, ChartAnchor::middle, kChartWhite,
                           first.labels_bold.value_or(chart.data_labels_bold));
       }
@@ -206,8 +208,9 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, j, i);
         const std::string label = chart_point_label(chart, ser, i, *v, std::nullopt);
         if (label.empty()) continue;
-        render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
-                          0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text,
+        const double unit = chart_data_label_unit(chart, s);
+        render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * unit, p.x + 40, p.y - 0.2 * unit},
+                          0.9 * unit, ChartAlign::centre, ChartAnchor::bottom, text,
                           ser.labels_bold.value_or(chart.data_labels_bold));
       }
     }

@@ -66,6 +66,11 @@ std::string chart_point_label(const model::Chart& chart, const model::ChartSerie
   return out;
 }
 
+double chart_data_label_unit(const model::Chart& chart, double s) {
+  const auto& size = chart.data_label_text_size;
+  return size && std::isfinite(*size) && *size > 0 ? *size / 0.9 : s;
+}
+
 void chart_count_labels_left_out(std::size_t labels) {
   if (ChartLeftOut* left_out = chart_left_out_sink()) {
     const std::uint64_t sum = std::uint64_t{left_out->data_labels} + labels;

@@ -22,6 +22,11 @@ bool chart_point_labels_shown(const model::Chart& chart, const model::ChartSerie
 std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
                               double value, std::optional<double> share);
 
+// The text unit data labels beside bars, points and radar webs are laid out in: they are drawn
+// at 0.9 units, in boxes that scale with the unit. The chart's unit s, or where the chart
+// states its labels' size, the unit that draws them at that size.
+double chart_data_label_unit(const model::Chart& chart, double s);
+
 // Counts `labels` data labels as left out in the drawing's count (when one is being made).
 void chart_count_labels_left_out(std::size_t labels);
 

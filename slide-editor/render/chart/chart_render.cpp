@@ -985,7 +985,7 @@ class BarPass {
   // Labels after every bar, so that no later bar covers one: inside their segment on stacked
   // bars (in a colour that reads on it), past the bar's end otherwise.
   void draw_labels() const {
-    const double s = sc.s;
+    const double s = chart_data_label_unit(chart, sc.s);
     for (const auto& l : labels) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
       const Box& b = l.bar;
@@ -1201,10 +1201,11 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
     const std::string label = chart_point_label(chart, ser, i, chart_render_value_at(ser, i).value_or(0), std::nullopt);
     if (label.empty()) continue;
-    const double size = 0.9 * sc.s;
+    const double unit = chart_data_label_unit(chart, sc.s);
+    const double size = 0.9 * unit;
     if (scatter) {
       if (k == ck::kBubble && !(radii[n] > 0)) continue;
-      const double gap = radii[n] + 0.3 * sc.s;
+      const double gap = radii[n] + 0.3 * unit;
       const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
       const bool left = pt.x + gap + width > f.x1 && pt.x - gap - width >= f.x0;
       const double x = left ? pt.x - gap - width : pt.x + gap;
@@ -1212,7 +1213,7 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
                         size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text,
                         point_labels_bold(chart, ser));
     } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y - 1.4 * sc.s, pt.x + 40, pt.y - 0.2 * sc.s},
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit},
                         size, ChartAlign::centre, ChartAnchor::bottom, sc.text, point_labels_bold(chart, ser));
     }
   }

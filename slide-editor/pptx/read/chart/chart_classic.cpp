@@ -113,6 +113,12 @@ std::optional<LabelsSaid> labels_said(const PptxXmlElement& holder) {
   return said;
 }
 
+// The text size the data labels of holder (a series or a chart group) state.
+std::optional<double> labels_size_in(const PptxXmlElement& holder) {
+  const PptxXmlElement* tx_pr = pptx_xml_child_path(holder, {"dLbls", "txPr"});
+  return tx_pr ? chart_find_font_size(*tx_pr, 0) : std::nullopt;
+}
+
 // Whether the data labels of holder (a series or a chart group) are said bold.
 std::optional<bool> labels_bold_in(const PptxXmlElement& holder) {
   const PptxXmlElement* tx_pr = pptx_xml_child_path(holder, {"dLbls", "txPr"});
@@ -216,6 +222,7 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     if (said->shown) s.label_content = std::move(said->content);
   }
   s.labels_bold = labels_bold_in(ser);
+  if (!chart.data_label_text_size) chart.data_label_text_size = labels_size_in(ser);
   size_t examined = 0;
   for (const PptxXmlNode& n : ser.children) {
     const PptxXmlElement* t = n.element();
@@ -368,6 +375,7 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
       chart.data_label_content = std::move(said->content);
     }
     if (labels_bold_in(*g).value_or(false)) chart.data_labels_bold = true;
+    if (!chart.data_label_text_size) chart.data_label_text_size = labels_size_in(*g);
     if (name == "stockChart") chart.up_down_bars = pptx_xml_child(*g, "upDownBars") != nullptr;
     codes.push_back(*code);
     const std::optional<std::string> axis = chart_first_ax_id(axes, g->children);

@@ -283,6 +283,20 @@ TEST(ChartLabels, PartsInTheirOrderWithTheSeparator) {
   }
 }
 
+// Data labels are drawn at the size the chart states for them, on every kind that draws them.
+TEST(ChartLabels, DrawnAtTheSizeTheChartStates) {
+  for (const model::ChartKind kind : {ck::kClusteredColumn, ck::kStackedBar, ck::kLine, ck::kScatter, ck::kPie,
+                                      ck::kRadar}) {
+    auto chart = bare_chart(kind, {{5.5, 1, 2}});
+    chart.data_labels = true;
+    chart.data_label_text_size = 14;
+    const Drawn drawn = draw(chart, 220, 220);
+    const auto* label = drawn.text("5.5");
+    ASSERT_NE(label, nullptr) << int{kind};
+    EXPECT_NEAR(label->call.size, 14, 1e-9) << int{kind};
+  }
+}
+
 // A pie as office programs write it: the group's dLbls shows nothing and the series' own says
 // what its labels show, or the other way round.
 TEST(ChartLabels, DeckPiesDrawWhatTheirSeriesLabelsShow) {
