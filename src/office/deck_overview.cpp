@@ -34,7 +34,7 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
 }
 
 // Adds to each described slide's layout warnings what its charts leave out for want of room,
-// as the slide renderer draws them (a chart is a top-level shape of the drawn slide with the
+// and the data labels their kinds cannot show, as the slide renderer draws them (a chart is a top-level shape of the drawn slide with the
 // described id and name).
 void chart_left_out_warnings(Json& slides, const quarvelin::model::Presentation& drawn) {
   std::map<std::uint32_t, std::uint64_t> positions;

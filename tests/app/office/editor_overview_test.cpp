@@ -256,10 +256,11 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
   EXPECT_EQ(base::json::write(shapes[7]["frame_px"]), R"({"height":419.9,"width":864.0,"x":48.0,"y":157.5})");
 }
 
-// A chart that draws only some of its category labels says so among its slide's warnings, as
-// the slide renderer draws it; one that draws them all says nothing.
+// A chart that draws only some of its category labels, or asks for data labels its kind cannot
+// show, says so among its slide's warnings, as the slide renderer draws it; one that draws them
+// all says nothing.
 TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
-  const auto chart_part = [](std::size_t names) {
+  const auto chart_part = [](std::size_t names, const std::string& labels) {
     std::string cats, vals;
     for (std::size_t i = 0; i < names; ++i) {
       cats += fmt::format("<c:pt idx=\"{}\"><c:v>Region number {}</c:v></c:pt>", i, i);
@@ -271,11 +272,11 @@ TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
         "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:tx><c:v>Sales</c:v></c:tx>"
         "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f><c:strCache><c:ptCount val=\"{}\"/>{}</c:strCache></c:strRef></c:cat>"
         "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"{}\"/>{}"
-        "</c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
+        "</c:numCache></c:numRef></c:val></c:ser>{}<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
         "<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:axPos val=\"l\"/>"
         "<c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/>"
         "</c:scaling><c:axPos val=\"b\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>",
-        pptx_fixture::kDecl, pptx_fixture::kNs, names, cats, names, vals);
+        pptx_fixture::kDecl, pptx_fixture::kNs, names, cats, names, vals, labels);
   };
   const std::string frame =
       "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Regions\"/><p:cNvGraphicFramePr/><p:nvPr/>"
@@ -283,13 +284,13 @@ TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
       "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
       "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId2\"/></a:graphicData>"
       "</a:graphic></p:graphicFrame>";
-  const auto warnings_for = [&](std::size_t names) {
+  const auto warnings_for = [&](std::size_t names, const std::string& labels = "") {
     const pptx_fixture::Parts extra = {
         {"ppt/slides/slide1.xml", pptx_fixture::slide(frame)},
         {"ppt/slides/_rels/slide1.xml.rels",
          pptx_fixture::rels(pptx_fixture::rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
                             pptx_fixture::rel("rId2", "chart", "../charts/chart1.xml"))},
-        {"ppt/charts/chart1.xml", chart_part(names)},
+        {"ppt/charts/chart1.xml", chart_part(names, labels)},
     };
     const auto parts = editor_fixture::deck(editor_fixture::spec(1), extra);
     const std::string bytes = testing::zip_from_parts(parts);
@@ -308,6 +309,9 @@ TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
   EXPECT_TRUE(thinned[0].starts_with("shape 4 (Regions): only every ")) << thinned[0];
   EXPECT_NE(thinned[0].find(" category label is drawn for want of room ("), std::string::npos) << thinned[0];
   EXPECT_TRUE(thinned[0].ends_with(" of 80).")) << thinned[0];
+  const auto shares = warnings_for(5, "<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"1\"/></c:dLbls>");
+  EXPECT_EQ(shares, std::vector<std::string>{
+                        "shape 4 (Regions): 5 data labels are not drawn: the chart kind cannot show them."});
 }
 
 TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
