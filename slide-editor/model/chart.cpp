@@ -22,6 +22,11 @@ Chart chart_new_default() {
   return chart;
 }
 
+std::string data_label_separator(const DataLabelContent& content, ChartKind kind) {
+  if (content.separator) return *content.separator;
+  return kind == chart_kind::kPie || kind == chart_kind::kDoughnut ? "\n" : ", ";
+}
+
 ErrorBars error_bars_default() {
   ErrorBars bars;
   bars.bar_type = "both";

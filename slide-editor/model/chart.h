@@ -52,15 +52,35 @@ inline constexpr ChartKind kCombo = 27;
 inline constexpr ChartKind kNone = 255;
 }  // namespace chart_kind
 
-// Stacked kinds (1, 4, 8, 10).
-constexpr bool chart_kind_is_stacked(ChartKind k) { return k == 1 || k == 4 || k == 8 || k == 10; }
-// 100 % stacked kinds (2, 5).
-constexpr bool chart_kind_is_percent_stacked(ChartKind k) { return k == 2 || k == 5; }
+constexpr bool chart_kind_is_stacked(ChartKind k) {
+  using namespace chart_kind;
+  return k == kStackedColumn || k == kStackedBar || k == kStackedLine || k == kStackedArea;
+}
+constexpr bool chart_kind_is_percent_stacked(ChartKind k) {
+  return k == chart_kind::kPercentStackedColumn || k == chart_kind::kPercentStackedBar;
+}
 constexpr bool chart_kind_is_stacking(ChartKind k) {
   return chart_kind_is_stacked(k) || chart_kind_is_percent_stacked(k);
 }
-constexpr bool chart_kind_is_scatter_like(ChartKind k) { return k == 13 || k == 14; }
-constexpr bool chart_kind_is_extended(ChartKind k) { return k >= 19 && k <= 26; }
+constexpr bool chart_kind_is_scatter_like(ChartKind k) { return k == chart_kind::kScatter || k == chart_kind::kBubble; }
+constexpr bool chart_kind_is_extended(ChartKind k) {
+  return k >= chart_kind::kHistogram && k <= chart_kind::kRegionMap;
+}
+// Columns and bars of every stacking.
+constexpr bool chart_kind_is_column_or_bar(ChartKind k) { return k <= chart_kind::kPercentStackedBar; }
+// Bars that run across from the category axis on the left.
+constexpr bool chart_kind_is_horizontal_bar(ChartKind k) {
+  return k >= chart_kind::kClusteredBar && k <= chart_kind::kPercentStackedBar;
+}
+// The kinds whose marks are bars: columns and bars, histograms, Pareto charts and waterfalls.
+constexpr bool chart_kind_draws_bars(ChartKind k) {
+  using namespace chart_kind;
+  return chart_kind_is_column_or_bar(k) || k == kHistogram || k == kPareto || k == kWaterfall;
+}
+// The kinds that fill the area below their line.
+constexpr bool chart_kind_is_area(ChartKind k) {
+  return k == chart_kind::kArea || k == chart_kind::kStackedArea || k == chart_kind::kFilledRadar;
+}
 
 // Fixed settings of one value axis; each present only when finite.
 struct ValueAxisSettings {
@@ -91,6 +111,25 @@ inline constexpr std::uint8_t kShowLabelsShown = 1;
 inline constexpr std::uint8_t kShowLabelsNotStated = 2;
 inline constexpr std::size_t kSeriesMaxTrendlines = 16;
 
+// One thing a data label shows.
+enum class DataLabelPart : std::uint8_t {
+  series_name,
+  category_name,
+  value,
+  percentage,  // the point's share of its category's or its pie's total
+  text,        // the point's own text (ChartSeries::label_texts)
+};
+
+// What data labels show: their parts in the order drawn, and the text between two parts. No
+// parts shows the point's own text where it has one, else its value. A deck's labels keep the
+// office order: series name, category name, value, percentage.
+struct DataLabelContent {
+  std::vector<DataLabelPart> parts;
+  // Unsaid: a new line on pies and doughnuts, else ", ".
+  std::optional<std::string> separator;
+  bool operator==(const DataLabelContent&) const = default;
+};
+
 struct ChartSeries {
   std::string name;
   std::vector<std::optional<double>> values;
@@ -109,6 +148,8 @@ struct ChartSeries {
   bool smooth = false;
   bool secondary = false;
   std::uint8_t show_labels = kShowLabelsNotStated;
+  // What the series' labels show; unsaid, what the chart's do.
+  std::optional<DataLabelContent> label_content;
   // Whether the series' own data labels are bold; unsaid, as the chart's data labels are.
   std::optional<bool> labels_bold;
   ChartKind kind = chart_kind::kNone;
@@ -204,6 +245,8 @@ struct Chart {
   std::optional<std::string> title;
   std::optional<double> title_text_size;
   std::optional<double> axis_text_size;
+  // The data labels' text size, where their text properties state one.
+  std::optional<double> data_label_text_size;
   std::optional<Color> text_color;
   // Text the chart says is bold: the title, the labels of the category and the value axes, the
   // legend's entries and the data labels (a series may say otherwise for its own). Axis titles
@@ -243,6 +286,8 @@ struct Chart {
   std::optional<std::string> category_axis_title;
   std::optional<std::string> value_axis_title;
   bool data_labels = false;
+  // What data labels show where a series does not say.
+  DataLabelContent data_label_content;
   bool major_gridlines = false;
   bool minor_gridlines = false;
   bool value_axis_deleted = false;
@@ -269,6 +314,13 @@ struct Chart {
 
 // The chart every reader starts from.
 Chart chart_new_default();
+
+// What a series' data labels show: its own content where it states one, else the chart's.
+inline const DataLabelContent& series_label_content(const Chart& chart, const ChartSeries& series) {
+  return series.label_content ? *series.label_content : chart.data_label_content;
+}
+// The text between two parts of a label on a chart of this kind.
+std::string data_label_separator(const DataLabelContent& content, ChartKind kind);
 // The error bars every errBars element starts from.
 ErrorBars error_bars_default();
 

@@ -35,6 +35,9 @@ bool has_notes_slide(const PptxPackage& package, std::string_view part) {
 
 }  // namespace
 
+// Adds to each described slide's layout warnings what its charts leave out for want of room,
+// and the data labels their kinds cannot show, as the slide renderer draws them (a chart is a
+// top-level shape of the drawn slide with the described id and name).
 void pptx_chart_left_out_warnings(Json& slides, const quarvelin::model::Presentation& drawn) {
   std::map<std::uint32_t, std::uint64_t> positions;
   for (std::uint64_t i = 0; i < drawn.slides.size(); ++i)

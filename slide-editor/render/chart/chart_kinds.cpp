@@ -10,6 +10,7 @@
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_helpers.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/chart/chart_point_labels.h"
 
 namespace quarvelin::render {
 
@@ -45,6 +46,9 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   if (!(total > 0)) return;
   const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
   const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
+  const bool labelled = chart_point_labels_shown(chart, first);
+  // Labels inside the slices are drawn at the chart's unit, or the size the chart states.
+  const double label_size = chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
   double a = -M_PI / 2;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double sweep = values[i] / total * 2 * M_PI;
@@ -61,14 +65,22 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
     // its colours (borders of full width would cover it in white); one too thin to see is left out.
     const double border = std::min(1.0, 0.05 * r * sweep);
     if (border >= 0.1) chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(border));
-    if (chart.data_labels) {
-      const double mid = a + sweep / 2;
-      const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
+    if (labelled) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, 0, i);
-      const std::string label = i < first.label_texts.size() && first.label_texts[i] ? *first.label_texts[i]
-                                                                                    : chart_label_text(chart, first, shown[i]);
-      render_chart_text(canvas, colors, T, label, {p.x - 30, p.y - 10, p.x + 30, p.y + 10}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite,
-                        first.labels_bold.value_or(chart.data_labels_bold));
+      const std::string label = chart_point_label(chart, first, i, shown[i], values[i] / total);
+      if (!label.empty()) {
+        const double mid = a + sweep / 2;
+        const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
+        // One line of a plain value keeps the box it always had; longer labels get room for
+        // their widest line and every line.
+        const double chars = static_cast<double>(text_longest_line_chars(label, 0));
+        const double lines = static_cast<double>(std::count(label.begin(), label.end(), '\n') + 1);
+        const double half_w = std::max(30.0, 0.31 * label_size * chars + 0.5 * label_size);
+        const double half_h = std::max(10.0, 0.65 * label_size * lines);
+        render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}, label_size,
+                          ChartAlign::centre, ChartAnchor::middle, kChartWhite,
+                          first.labels_bold.value_or(chart.data_labels_bold));
+      }
     }
     a += sweep;
   }
@@ -191,14 +203,17 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         for (const Point& p : pts) chart_fill_path(canvas, T, chart_circle_path(p, 3.5), color);
       }
     }
-    if (chart.data_labels || ser.show_labels == model::kShowLabelsShown) {
+    if (chart_point_labels_shown(chart, ser)) {
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = value_at(ser, i);
         if (!v) continue;
         const Point p = pts[i];
         const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, j, i);
-        render_chart_text(canvas, colors, T, chart_label_text(chart, ser, *v), {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
-                          0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text,
+        const std::string label = chart_point_label(chart, ser, i, *v, std::nullopt);
+        if (label.empty()) continue;
+        const double unit = chart_data_label_unit(chart, s);
+        render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * unit, p.x + 40, p.y - 0.2 * unit},
+                          0.9 * unit, ChartAlign::centre, ChartAnchor::bottom, text,
                           ser.labels_bold.value_or(chart.data_labels_bold));
       }
     }

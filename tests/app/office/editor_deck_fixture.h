@@ -151,7 +151,8 @@ inline Parts deck(const DeckSpec& spec, Parts extra = {}) {
 
 // The parts that put on slide `number` a bar chart "Regions" (shape 4) of `names` categories
 // ("Region number 0" ...) on a 400 × 300 px frame: 80 of them are more than its axis draws.
-inline Parts bar_chart_slide(std::size_t number, std::size_t names) {
+// `labels` goes into the bar group after its series (a dLbls element, say).
+inline Parts bar_chart_slide(std::size_t number, std::size_t names, const std::string& labels = "") {
   std::string cats, vals;
   for (std::size_t i = 0; i < names; ++i) {
     cats += fmt::format("<c:pt idx=\"{}\"><c:v>Region number {}</c:v></c:pt>", i, i);
@@ -163,11 +164,11 @@ inline Parts bar_chart_slide(std::size_t number, std::size_t names) {
       "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:tx><c:v>Sales</c:v></c:tx>"
       "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f><c:strCache><c:ptCount val=\"{}\"/>{}</c:strCache></c:strRef></c:cat>"
       "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"{}\"/>{}"
-      "</c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
+      "</c:numCache></c:numRef></c:val></c:ser>{}<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
       "<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:axPos val=\"l\"/>"
       "<c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/>"
       "</c:scaling><c:axPos val=\"b\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>",
-      kDecl, kNs, names, cats, names, vals);
+      kDecl, kNs, names, cats, names, vals, labels);
   const std::string frame =
       "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Regions\"/><p:cNvGraphicFramePr/><p:nvPr/>"
       "</p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"5080000\" cy=\"3810000\"/></p:xfrm>"

@@ -257,11 +257,12 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
   EXPECT_EQ(base::json::write(shapes[7]["frame_px"]), R"({"height":419.9,"width":864.0,"x":48.0,"y":157.5})");
 }
 
-// A chart that draws only some of its category labels says so among its slide's warnings, as
-// the slide renderer draws it; one that draws them all says nothing.
+// A chart that draws only some of its category labels, or asks for data labels its kind cannot
+// show, says so among its slide's warnings, as the slide renderer draws it; one that draws them
+// all says nothing.
 TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
-  const auto warnings_for = [](std::size_t names) {
-    const auto parts = editor_fixture::deck(editor_fixture::spec(1), editor_fixture::bar_chart_slide(1, names));
+  const auto warnings_for = [](std::size_t names, const std::string& labels = "") {
+    const auto parts = editor_fixture::deck(editor_fixture::spec(1), editor_fixture::bar_chart_slide(1, names, labels));
     const std::string bytes = testing::zip_from_parts(parts);
     const auto drawn = quarvelin::pptx::pptx_read_presentation(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -278,6 +279,9 @@ TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
   EXPECT_TRUE(thinned[0].starts_with("shape 4 (Regions): only every ")) << thinned[0];
   EXPECT_NE(thinned[0].find(" category label is drawn for want of room ("), std::string::npos) << thinned[0];
   EXPECT_TRUE(thinned[0].ends_with(" of 80).")) << thinned[0];
+  const auto shares = warnings_for(5, "<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"1\"/></c:dLbls>");
+  EXPECT_EQ(shares, std::vector<std::string>{
+                        "shape 4 (Regions): 5 data labels are not drawn: the chart kind cannot show them."});
 }
 
 TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
