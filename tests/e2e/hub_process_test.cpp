@@ -367,8 +367,15 @@ TEST_F(HubWriteSignals, AWritePastTheFileSizeLimitFailsAndLeavesTheDeckWhole) {
   const auto api = e2e::wait_for_local_api(home_.path(), 15s);
   ASSERT_TRUE(api) << read_bytes(err);
   const e2e::HttpAnswer answer = api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Too large"));
-  EXPECT_NE(answer.status, 200) << answer.body;
-  EXPECT_NE(answer.body.find("File too large"), std::string::npos) << answer.body;
+  // Read as the other errors of a write are: a refusal that says nothing was written.
+  EXPECT_EQ(answer.status, 422) << answer.body;
+  const auto refused = base::json::parse(answer.body);
+  ASSERT_TRUE(refused && refused->is_object()) << answer.body;
+  const std::string why = refused->value("refused", "");
+  EXPECT_NE(why.find("cannot be written: the file would be larger than the Hub may write there (File too large); "
+                     "nothing was written."),
+            std::string::npos)
+      << answer.body;
   EXPECT_TRUE(hub.running()) << read_bytes(err);
   EXPECT_TRUE(read_bytes(deck) == old);
   EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
