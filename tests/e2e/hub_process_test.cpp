@@ -328,6 +328,35 @@ INSTANTIATE_TEST_SUITE_P(Stops, HubStopDuringCommit,
 
 using HubWriteSignals = HubStopDuringCommit;
 
+// A write that would outlast the stop's bound is called off before it replaces the deck, and its
+// request is answered so within the bound: the Hub ends on time and nobody is left guessing.
+TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(64u << 10);
+  testing::write_bytes(deck, old);
+  const fs::path err = logs_.path() / "err.txt";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, held_env(30s), home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  auto commit = std::async(std::launch::async,
+                           [&] { return api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Too late")); });
+  ASSERT_TRUE(eventually([&] { return holding(err); }, 30s)) << read_bytes(err);
+  const auto signalled = std::chrono::steady_clock::now();
+  hub->signal(SIGTERM);
+  const e2e::HttpAnswer answer = commit.get();
+  EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
+  EXPECT_NE(answer.body.find("the Hub is stopping; this write was called off before it replaced "), std::string::npos)
+      << answer.body;
+  EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
+  // The bound is five seconds; the held write alone would have taken thirty.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+}
+
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
   const fs::path decks = home_.path() / "decks";
   fs::create_directories(decks);
