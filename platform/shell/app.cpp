@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "platform/shell/core.h"
+#include "platform/shell/stop_hold.h"
 #include "platform/shell/invoke.h"
 
 namespace pelnor::platform {
@@ -349,6 +350,11 @@ void AppHandle::exit(int code) const { core_->request_exit(code); }
 void AppHandle::on_stop(std::function<void()> begin, std::function<bool()> idle) const {
   std::lock_guard lock(core_->mu);
   core_->stop_gates.push_back({std::move(begin), std::move(idle)});
+}
+void on_stop_holding(const AppHandle& app, std::function<bool()> holding) {
+  const auto& core = ShellAccess::core(app);
+  std::lock_guard lock(core->mu);
+  core->stop_holds.push_back(std::move(holding));
 }
 void AppHandle::restart() const {
   core_->notify({"restart", "", Json::object()});

@@ -1,5 +1,6 @@
 #include "platform/shell/core.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -363,11 +364,17 @@ void ShellCore::end_loop(int code) {
 }
 
 bool ShellCore::stop_settled() const {
-  if (std::chrono::steady_clock::now() >= stop_deadline) return true;
   std::vector<StopGate> gates;
+  std::vector<std::function<bool()>> holds;
   {
     std::lock_guard lock(mu);
     gates = stop_gates;
+    holds = stop_holds;
+  }
+  // Past the bound only a part that holds keeps the loop.
+  if (std::chrono::steady_clock::now() >= stop_deadline &&
+      std::ranges::none_of(holds, [](const auto& holding) { return holding(); })) {
+    return true;
   }
   for (const StopGate& gate : gates) {
     if (gate.idle && !gate.idle()) return false;

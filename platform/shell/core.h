@@ -181,6 +181,7 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     std::function<bool()> idle;
   };
   std::vector<StopGate> stop_gates;        // guarded by mu
+  std::vector<std::function<bool()>> stop_holds;  // guarded by mu (platform/shell/stop_hold.h)
   std::optional<int> stopping_code;        // loop thread only
   std::chrono::steady_clock::time_point stop_deadline{};
 

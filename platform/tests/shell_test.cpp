@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/test/log_capture.h"
 #include "platform/shell/script.h"
+#include "platform/shell/stop_hold.h"
 #include "platform/shell/store.h"
 #include "testing/shell/fake_page.h"
 #include "testing/temp_home.h"
@@ -203,6 +204,31 @@ TEST(Shell, AnEndingLoopGoesOnUntilWhatItStopsIsIdle) {
     EXPECT_FALSE(h.app.pump(1s));
     EXPECT_EQ(h.app.exit_code(), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"stop", "exit"}));
+  }
+}
+
+// Past the drain limit a part that is not idle no longer keeps the loop, unless a part holds it
+// (work that cannot be cut off): then the loop ends once that work is done.
+TEST(Shell, AnEndingLoopGoesPastItsBoundOnlyWhileAPartHoldsIt) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "not held");
+    Harness h;
+    ASSERT_TRUE(h.app.start());
+    std::atomic<bool> idle{false};
+    std::atomic<bool> holding{held};
+    h.handle().on_stop([] {}, [&] { return idle.load(); });
+    on_stop_holding(h.handle(), [&] { return holding.load(); });
+    const auto began = std::chrono::steady_clock::now();
+    h.handle().exit(0);
+    if (!held) {
+      EXPECT_FALSE(h.app.pump(kStopDrainLimit + 2s));
+      EXPECT_GE(std::chrono::steady_clock::now() - began, kStopDrainLimit);
+      continue;
+    }
+    EXPECT_TRUE(h.app.pump(kStopDrainLimit + 500ms));
+    holding = false;  // the held work ended: past the bound nothing keeps the loop now
+    EXPECT_FALSE(h.app.pump(1s));
+    EXPECT_EQ(h.app.exit_code(), 0);
   }
 }
 

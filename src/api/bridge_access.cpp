@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "app/app_paths.h"
 #include "app/product_hosts.h"
@@ -29,8 +34,47 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(raw);
 }
 
+// A token as last read from its file, with what the file was then: a file that is still the
+// same (same identity, size and time stamp) holds the same token, and is not read again.
+struct TokenReading {
+  fs::path file;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::string token;
+};
+
+std::int64_t mtime_ns_of(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+bool same_file(const TokenReading& r, const fs::path& file, const struct stat& st) {
+  return r.file == file && r.device == st.st_dev && r.inode == st.st_ino && r.size == st.st_size &&
+         r.mtime_ns == mtime_ns_of(st);
+}
+
+std::mutex& token_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, TokenReading, std::less<>>& token_readings() {
+  static std::map<std::string, TokenReading, std::less<>> readings;
+  return readings;
+}
+
 // The steps shared by both token files; `name` is the file's name and the word of its messages.
 base::Result<std::string> token_ensure(std::string_view name) {
+  // Every request of the local API asks: a file unchanged since its last reading costs one stat.
+  if (auto home = app::product_home_dir()) {
+    const fs::path file = *home / std::string(name);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+      std::lock_guard lock(token_mutex());
+      const auto& readings = token_readings();
+      if (auto it = readings.find(name); it != readings.end() && same_file(it->second, file, st)) return it->second.token;
+    }
+  }
   const fs::path home = BASE_TRY(product_home_ensure());
   const fs::path file = home / std::string(name);
   struct stat st {};
@@ -50,6 +94,11 @@ base::Result<std::string> token_ensure(std::string_view name) {
   if (!base::is_valid_utf8(*bytes)) return base::fail(fmt::format("failed to read {}: stream did not contain valid UTF-8", name));
   const std::string_view token = base::trim(*bytes);
   if (token.empty()) return base::fail(fmt::format("{} is empty", name));
+  // Kept with what the file was before it was read: a change made meanwhile is read next time.
+  if (st.st_ino != 0) {
+    std::lock_guard lock(token_mutex());
+    token_readings()[std::string(name)] = TokenReading{file, st.st_dev, st.st_ino, st.st_size, mtime_ns_of(st), std::string(token)};
+  }
   return std::string(token);
 }
 

@@ -28,7 +28,8 @@ namespace pelnor::api {
 base::Result<std::filesystem::path> product_home_ensure();
 
 // The local API token: creates the product home folder (0700) and the file when missing, then
-// reads the file and trims it. Read afresh on every call. Failures: the product home folder's
+// reads the file and trims it. Read again whenever the file is not the one last read (another
+// file at the name, another size or time stamp); else the last reading stands. Failures: the product home folder's
 // error, "failed to create ~/.halvestrom: <error>", "failed to write mcp-token: <error>",
 // "failed to read mcp-token: <error>", "mcp-token is empty".
 base::Result<std::string> mcp_token_ensure();

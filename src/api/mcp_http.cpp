@@ -5,22 +5,35 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 
 #include "api/bridge_access.h"
 #include "api/server.h"
 #include "api/tls_listener.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
+#include "app/write_call_off.h"
 #include "base/fs.h"
 #include "base/text.h"
+#include "platform/shell/app.h"
+#include "platform/shell/stop_hold.h"
 #include "windows/app_state.h"
 
 namespace pelnor::api {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// How long before a stop's bound the deck writes are called off: the time their requests take
+// to be answered once they gave up.
+constexpr std::chrono::milliseconds kWriteCallOffLead = 1000ms;
+// How long after a write ended the stop still waits for its answer, past its bound.
+constexpr std::chrono::milliseconds kWriteAnswerGrace = 1000ms;
 
 // A bound, listening IPv4 loopback socket (never SO_REUSEPORT), or the system's error text.
 base::Result<int> bind_loopback(std::uint16_t port) {
@@ -78,8 +91,22 @@ base::Status mcp_http_serve(const platform::AppHandle& app, HandlerTable handler
   BASE_TRY_VOID(browser_bridge_token_ensure(*state));
   BASE_TRY_VOID(mcp_token_ensure());
   state->mcp_port.store(port);
-  // A stop of the Hub lets the requests being handled finish and be answered first.
-  app.on_stop([router] { router->stop().begin(); }, [router] { return router->stop().idle(); });
+  // A stop of the Hub lets the requests being handled finish and be answered first. Near the
+  // stop's bound the deck writes not yet begun are called off, so that their requests are
+  // answered "not written" within it; one under way is waited for past the bound, and answered.
+  auto stop_began = std::make_shared<std::atomic<std::int64_t>>(0);
+  app.on_stop(
+      [router, stop_began] {
+        stop_began->store(std::chrono::steady_clock::now().time_since_epoch().count());
+        router->stop().begin();
+      },
+      [router, stop_began] {
+        const auto since = std::chrono::steady_clock::now() -
+                           std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(stop_began->load()));
+        if (since >= platform::kStopDrainLimit - kWriteCallOffLead) app::write_call_off().call_off();
+        return router->stop().idle();
+      });
+  platform::on_stop_holding(app, [] { return app::write_call_off().busy(kWriteAnswerGrace); });
   pptx_tls_bridge_start(app, router);
   api_serve_plain(app::hub_runtime().async(), listener.release(), std::move(router));
   return {};

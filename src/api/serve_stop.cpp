@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "mcp/hub_terms.h"
+
 namespace pelnor::api {
+
+static_assert(kStoppingText.starts_with(mcp::kHubStoppingText), "the adapter reads a stop's answer by its beginning");
 
 void ServeStop::add_listener(std::function<void()> close) {
   {

@@ -81,7 +81,12 @@ std::string hub_body_too_large_text(std::size_t bytes) {
          "(chart_data_path) or split it over several calls";
 }
 
-std::string hub_write_failure_text(std::string_view path, std::string error) {
+std::string hub_write_failure_text(std::string_view path, std::string error, std::string_view look_first) {
+  // A request that the Hub's stop kept from being carried out, the write called off before it
+  // replaced its file or the request refused as it arrived, wrote nothing.
+  if (error.starts_with("HTTP 503 ") && error.find(" from " + std::string(path) + ": " + std::string(kHubStoppingText)) != std::string::npos) {
+    return error + "\nstatus: not written (the Hub stopped before writing it; send it again once the Hub runs)";
+  }
   // Only the transport's failures begin so; a listener of another user is refused unasked.
   const std::string lost = "request to " + std::string(path) + " failed: ";
   if (!error.starts_with(lost) || error.find("is served by another user's process") != std::string::npos) return error;
@@ -90,9 +95,8 @@ std::string hub_write_failure_text(std::string_view path, std::string error) {
     return error + "\nstatus: not written (the Hub could not be reached, so nothing was sent; the edits can be sent "
                    "again once it answers)";
   }
-  return error +
-         "\nstatus: unknown (the request reached the Hub and its answer was lost: the Hub may have written it; "
-         "inspect the result, for a deck with inspect_presentation, before sending these edits again)";
+  return error + "\nstatus: unknown (the request reached the Hub and its answer was lost: the Hub may have written it; " +
+         std::string(look_first) + ")";
 }
 
 namespace {

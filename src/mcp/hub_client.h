@@ -124,11 +124,17 @@ base::Task<base::Result<base::json::Json>> hub_post_write(HubClient& hub, std::u
 // to send instead.
 std::string hub_body_too_large_text(std::size_t bytes);
 
-// The failure text of a request to `path` that writes (a commit): when the request went out and
-// its answer was lost (the connection closed or timed out), the Hub may have carried it out, so
-// the text says so and asks for an inspection before any retry; a connection that could not be
-// made says nothing was sent; other failures stand as they are.
-std::string hub_write_failure_text(std::string_view path, std::string error);
+// What a lost commit's answer asks the assistant to look at before sending it again.
+inline constexpr std::string_view kInspectBeforeRetry =
+    "inspect the result, for a deck with inspect_presentation, before sending these edits again";
+
+// The failure text of a request to `path` that writes (a commit, a new deck or chart, a save):
+// when the request went out and its answer was lost (the connection closed or timed out), the Hub
+// may have carried it out, so the text says so and asks for `look_first` (what to look at before
+// any retry); a connection that could not be made says nothing was sent; other failures stand as
+// they are.
+std::string hub_write_failure_text(std::string_view path, std::string error,
+                                   std::string_view look_first = kInspectBeforeRetry);
 // A reply that arrived: its JSON, or "invalid JSON from ..." / "HTTP <status> from ...", or for a
 // refusal the Hub typed as one (kRefusalStatus with {"refused": text}) and for a request it turned
 // down as it stands (400, its "error" or its body) "refused: <text>". A body

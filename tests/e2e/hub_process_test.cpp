@@ -329,6 +329,35 @@ INSTANTIATE_TEST_SUITE_P(Stops, HubStopDuringCommit,
 
 using HubWriteSignals = HubStopDuringCommit;
 
+// A write that would outlast the stop's bound is called off before it replaces the deck, and its
+// request is answered so within the bound: the Hub ends on time and nobody is left guessing.
+TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(64u << 10);
+  testing::write_bytes(deck, old);
+  const fs::path err = logs_.path() / "err.txt";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, held_env(30s), home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  auto commit = std::async(std::launch::async,
+                           [&] { return api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Too late")); });
+  ASSERT_TRUE(eventually([&] { return holding(err); }, 30s)) << read_bytes(err);
+  const auto signalled = std::chrono::steady_clock::now();
+  hub->signal(SIGTERM);
+  const e2e::HttpAnswer answer = commit.get();
+  EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
+  EXPECT_NE(answer.body.find("the Hub is stopping; this write was called off before it replaced "), std::string::npos)
+      << answer.body;
+  EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
+  // The bound is five seconds; the held write alone would have taken thirty.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+}
+
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
   const fs::path decks = home_.path() / "decks";
   fs::create_directories(decks);
@@ -368,8 +397,15 @@ TEST_F(HubWriteSignals, AWritePastTheFileSizeLimitFailsAndLeavesTheDeckWhole) {
   const auto api = e2e::wait_for_local_api(home_.path(), 15s);
   ASSERT_TRUE(api) << read_bytes(err);
   const e2e::HttpAnswer answer = api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "Too large"));
-  EXPECT_NE(answer.status, 200) << answer.body;
-  EXPECT_NE(answer.body.find("File too large"), std::string::npos) << answer.body;
+  // Read as the other errors of a write are: a refusal that says nothing was written.
+  EXPECT_EQ(answer.status, 422) << answer.body;
+  const auto refused = base::json::parse(answer.body);
+  ASSERT_TRUE(refused && refused->is_object()) << answer.body;
+  const std::string why = refused->value("refused", "");
+  EXPECT_NE(why.find("cannot be written: the file would be larger than the Hub may write there (File too large); "
+                     "nothing was written."),
+            std::string::npos)
+      << answer.body;
   EXPECT_TRUE(hub.running()) << read_bytes(err);
   EXPECT_TRUE(read_bytes(deck) == old);
   EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});

@@ -193,5 +193,34 @@ TEST_F(McpTransportCancel, AHubRequestEndsAsSoonAsItsCallIsCancelled) {
   EXPECT_EQ(hub_.count("/slow"), sent);
 }
 
+// A tool that makes something (here a new deck) cannot be cancelled once its request went out:
+// the Hub makes it whatever becomes of the connection, so the call is answered and says what was
+// made, where a cancel would leave a deck that nobody was told of.
+TEST_F(McpTransportCancel, ACreatePresentationCancelledInFlightIsAnswered) {
+  mcp_install_hooks();
+  hub_.server().script("POST", "/mcp/file/projects", {.status = 200, .body = R"({"projects":[]})"});
+  hub_.server().script("POST", "/mcp/gslides/create",
+                       {.status = 200,
+                        .body = R"({"presentation_url":"https://docs.google.com/presentation/d/p1/edit","title":"Q3",)"
+                                R"("slides":1})",
+                        .delay = 1500ms});
+  WatchedSink sink;
+  auto status = serve_pipe(sink, [&](int fd) {
+    send(fd, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_presentation",)"
+             R"("arguments":{"title":"Q3"}}})" "\n");
+    const auto until = Clock::now() + 5s;
+    while (hub_.count("/mcp/gslides/create") == 0 && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    send(fd, cancel("1") + ping(2));
+    const auto end = Clock::now() + 10s;
+    while (sink.out().find(R"("id":1,)") == std::string::npos && Clock::now() < end) std::this_thread::sleep_for(10ms);
+  });
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_EQ(hub_.count("/mcp/gslides/create"), 1u);
+  const std::string out = sink.out();
+  EXPECT_NE(out.find(R"("id":1,)"), std::string::npos) << "the deck was made and the call said nothing: " << out;
+  EXPECT_NE(out.find("presentation_url: https://docs.google.com/presentation/d/p1/edit"), std::string::npos) << out;
+  EXPECT_NE(out.find(pong(2)), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace pelnor::mcp

@@ -44,7 +44,7 @@ TEST_F(DocsUpdate, WithoutEditsNothingIsAsked) {
   for (const char* args : {R"({"document_url":"d","edits":[]})", R"({"document_url":"d","edits":{"op":"x"}})"}) {
     const ChartToolOutcome out = update(args);
     EXPECT_TRUE(out.is_error);
-    EXPECT_EQ(out.text, "update_presentation needs a non-empty edits array.");
+    EXPECT_EQ(out.text, std::string("status: not written (the call ended before its commit, so nothing was sent to be written)\n") + "update_presentation needs a non-empty edits array.");
   }
   EXPECT_TRUE(log().empty());
 }

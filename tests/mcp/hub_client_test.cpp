@@ -217,6 +217,14 @@ TEST_F(HubClientTest, CallsCarryTheTokenOnlyWhenThereIsOne) {
   EXPECT_NE(text.find("\nstatus: not written (the Hub could not be reached, so nothing was sent"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("status: unknown"), std::string::npos) << text;
+  // Nor was a commit that the Hub's stop kept from its file, answered as the stop answers.
+  hub.answer("/mcp/file/commit", 503, "the Hub is stopping; this write was called off before it replaced /d/q.pptx");
+  auto stopped = rt.block_on(hub_post_write(*client, port, "/mcp/file/commit", Json{{"a", 1}}, std::chrono::seconds(5)));
+  ASSERT_FALSE(stopped);
+  const std::string stopped_text = hub_write_failure_text("/mcp/file/commit", stopped.error());
+  EXPECT_TRUE(stopped_text.ends_with("\nstatus: not written (the Hub stopped before writing it; send it again once the "
+                                     "Hub runs)"))
+      << stopped_text;
 }
 
 TEST_F(HubClientTest, ABodyPastTheHubsCapIsRefusedUnsentWithTheCap) {

@@ -44,7 +44,7 @@ TEST_F(PresentationUpdate, WithoutEditsNothingIsAsked) {
   for (const std::string& args : {"{" + kFile + R"(,"edits":[]})", "{" + kFile + R"(,"edits":{"op":"add_slide"}})", std::string("{}")}) {
     const ChartToolOutcome out = update(args);
     EXPECT_TRUE(out.is_error);
-    EXPECT_EQ(out.text, "update_presentation needs a non-empty edits array.");
+    EXPECT_EQ(out.text, std::string("status: not written (the call ended before its commit, so nothing was sent to be written)\n") + "update_presentation needs a non-empty edits array.");
   }
   EXPECT_TRUE(log().empty());
 }
@@ -114,11 +114,17 @@ TEST_F(PresentationUpdate, AFileCallInItsOrder) {
   EXPECT_EQ(commit(), parse(R"({"chart_refs":[")" + kC1 + R"("],"dry_run":false,"file_path":"/decks/q3.pptx",
       "presentation_url":null,"preview_ref":null,"slide_edits":[{"slide":2,"ops":[{"op":"set_text","shape_id":"t1","text":"Hi"}]}]})"));
 
-  // A failed opening of the file's charts ends the call before the checks.
+  // A failed opening of the file's charts ends the call before the checks, and a Hub lost then
+  // (its connection closed unanswered) before the commit: either way nothing was sent to be written.
+  const std::string unsent = "status: not written (the call ended before its commit, so nothing was sent to be written)\n";
   hub_.answer("/mcp/file/charts", 404, "no such file");
   const ChartToolOutcome missing = update(args);
   EXPECT_TRUE(missing.is_error);
-  EXPECT_EQ(missing.text, http_error(404, "/mcp/file/charts", "no such file"));
+  EXPECT_EQ(missing.text, unsent + http_error(404, "/mcp/file/charts", "no such file"));
+  hub_.answer("/mcp/file/charts", {.drop = true});
+  const ChartToolOutcome lost = update(args);
+  EXPECT_TRUE(lost.is_error);
+  EXPECT_TRUE(lost.text.starts_with(unsent + "request to /mcp/file/charts failed: ")) << lost.text;
   EXPECT_EQ(hub_.count("/mcp/file/commit"), 1u);
 }
 
@@ -326,7 +332,8 @@ TEST_F(PresentationUpdate, AnInsertedChartWhoseFileHoldsNoDataFailsAlone) {
 TEST_F(PresentationUpdate, SlideEditsNeedAPresentation) {
   const ChartToolOutcome out = update(R"({"edits":[{"op":"add_slide"}]})");
   EXPECT_TRUE(out.is_error);
-  EXPECT_EQ(out.text, "slide edits need file_path, preview_ref or presentation_url to name the presentation.");
+  EXPECT_EQ(out.text, std::string("status: not written (the call ended before its commit, so nothing was sent to be written)\n") +
+                          "slide edits need file_path, preview_ref or presentation_url to name the presentation.");
   EXPECT_TRUE(hub_.no_request_to("/mcp/file/commit"));
 }
 

@@ -26,22 +26,42 @@ std::optional<ApiFailure> write_failure_refusal(std::string_view message, std::s
   // A file that could not be read (the deck a commit edits, say) is no folder refusing a write.
   if (base::ascii_lower(message).starts_with("could not read ")) return std::nullopt;
   const auto ends_with = [&](int err) { return message.ends_with(base::errno_text(err)); };
+  // The errors a file's creation, write, flush or rename gives; a write that meets one leaves the
+  // file as it was (the bytes go to a temporary file first).
+  // (A path that names no folder is refused before the write, in words of its own.)
+  constexpr int kWriteErrors[] = {EIO, EXDEV, EBUSY, ETXTBSY, EMLINK, ESTALE, ENAMETOOLONG, ELOOP};
   std::string why;
+  bool space = false;
+  bool size = false;
   if (ends_with(EROFS)) {
     why = "its folder is on a read-only file system";
   } else if (ends_with(ENOSPC)) {
     why = "the disk is full";
+    space = true;
   } else if (ends_with(EDQUOT)) {
     why = "the disk quota is used up";
+    space = true;
   } else if (ends_with(EACCES) || ends_with(EPERM)) {
     why = "Hub may not write in its folder (permission denied)";
+  } else if (ends_with(EFBIG)) {
+    why = "the file would be larger than the Hub may write there (" + base::errno_text(EFBIG) + ")";
+    size = true;
   } else {
-    return std::nullopt;
+    for (int err : kWriteErrors) {
+      if (ends_with(err)) why = "the system did not take the write (" + base::errno_text(err) + ")";
+    }
+    if (why.empty()) return std::nullopt;
   }
-  const bool space = ends_with(ENOSPC) || ends_with(EDQUOT);
+  std::string next(instead);
+  if (space) {
+    next = "Free some space there, or " + next;
+  } else if (size) {
+    next = "Make it smaller (fewer or smaller pictures), or " + next;
+  } else {
+    next = base::ascii_upper(next.substr(0, 1)) + next.substr(1);
+  }
   return ApiFailure{mcp::kRefusalStatus,
-                    base::escape_control_chars(path) + " cannot be written: " + why + "; nothing was written. " +
-                        (space ? "Free some space there, or " + std::string(instead) : base::ascii_upper(instead.substr(0, 1)) + std::string(instead.substr(1))) + ".",
+                    base::escape_control_chars(path) + " cannot be written: " + why + "; nothing was written. " + next + ".",
                     true};
 }
 

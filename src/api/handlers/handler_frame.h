@@ -20,10 +20,11 @@ std::unexpected<ApiFailure> api_failure(int status, std::string message);
 std::unexpected<ApiFailure> api_refusal(std::string message);
 
 // A failure to write a file that is the machine's and not the Hub's to mend (a read-only file
-// system, a folder Hub may not write in, a full disk or quota), recognised by the system's text
-// that ends `message`: the refusal that says so, names `path` and then `instead`, what to do
-// instead (lower case, no full stop: "choose a file_path in a folder you can write to"). Nothing
-// for any other failure.
+// system, a folder Hub may not write in, a full disk or quota, the file-size limit, an error of
+// the disk or any other error a write meets), recognised by the system's text that ends
+// `message`: the refusal that says so, names `path` and then `instead`, what to do instead (lower
+// case, no full stop: "choose a file_path in a folder you can write to"). Nothing for any other
+// failure.
 std::optional<ApiFailure> write_failure_refusal(std::string_view message, std::string_view path, std::string_view instead);
 
 // 200 with the value, or the failure as plain text (a refusal as its JSON body).

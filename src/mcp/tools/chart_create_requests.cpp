@@ -50,10 +50,17 @@ base::Task<base::Status> tool_resolve_chart_template(HubClient& hub, std::uint16
   co_return base::Status();
 }
 
+base::Task<base::Result<Json>> tool_post_chart_create(HubClient& hub, std::uint16_t port, Json body) {
+  auto request = hub_post_write(hub, port, "/mcp/create_async", std::move(body), kHubRequestTimeout);
+  base::Result<Json> reply = co_await std::move(request);
+  if (!reply) co_return base::fail(hub_write_failure_text("/mcp/create_async", reply.error(), kNewChartLookFirst));
+  co_return reply;
+}
+
 base::Task<base::Result<std::string>> tool_create_async(HubClient& hub, std::uint16_t port, bool show) {
   Json body = Json::object();
   body["show"] = show;
-  auto request = hub_post_json(hub, port, "/mcp/create_async", std::move(body));
+  auto request = tool_post_chart_create(hub, port, std::move(body));
   base::Result<Json> reply = co_await std::move(request);
   if (!reply) co_return base::Result<std::string>(base::fail(reply.error()));
   const Json* label = member(*reply, "window_label");

@@ -3,6 +3,7 @@
 // chart template, and opening an empty Hub chart window.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/async.h"
 #include "base/json.h"
@@ -18,6 +19,15 @@ namespace pelnor::mcp::tools {
 // else "Chart template lookup failed.".
 base::Task<base::Status> tool_resolve_chart_template(HubClient& hub, std::uint16_t port, base::json::Json& working,
                                                      bool from_spec);
+
+// What a lost answer of a chart's creation asks to look at before creating it again.
+inline constexpr std::string_view kNewChartLookFirst =
+    "call list_charts to find the new chart before creating it again: a second call makes a second chart";
+
+// POST /mcp/create_async with `body`, sent once as a write is: a lost answer says the chart may
+// have been made (hub_write_failure_text).
+base::Task<base::Result<base::json::Json>> tool_post_chart_create(HubClient& hub, std::uint16_t port,
+                                                                  base::json::Json body);
 
 // Opens an empty chart window ({"show"}) and waits up to 20 s for it to report ready (the wait's
 // outcome is ignored). Gives the window label, the Hub client's text, or "create_async did not

@@ -97,9 +97,16 @@ base::Task<ChartToolOutcome> tool_export_svg(HubClient& hub, Json arguments) {
 base::Task<ChartToolOutcome> tool_save_chart(HubClient& hub, Json arguments) {
   base::Result<Prelude> start = co_await prelude(hub, arguments, "save_chart");
   if (!start) co_return tool_failure(start.error());
-  auto request = hub_post_json(hub, start->port, "/mcp/save", window_body(start->chart_ref, arguments, true));
+  // A cancellation that comes after this point no longer stops the call: the save is answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
+  auto request = hub_post_write(hub, start->port, "/mcp/save", window_body(start->chart_ref, arguments, true),
+                                kHubRequestTimeout);
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) {
+    co_return tool_failure(hub_write_failure_text(
+        "/mcp/save", reply.error(),
+        "look at the file, or for a chart in a deck at the deck with inspect_presentation, before saving again"));
+  }
   std::string text = "chart_ref: " + start->chart_ref;
   if (reply->is_object() && reply->contains("result")) {
     for (const std::string& line : tool_write_report(reply->at("result"))) text += "\n" + line;

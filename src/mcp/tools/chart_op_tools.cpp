@@ -47,6 +47,8 @@ base::Task<ChartToolOutcome> tool_apply_chart_ops(HubClient& hub, Json arguments
   if (!port) co_return tool_failure(port.error());
 
   const std::size_t total = steps->size();
+  // A cancellation that comes after this point no longer stops the call: the steps run and are answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
   auto run = tool_format_op_result(std::move(*steps), hub, *chart_ref, *port, false);
   ChartOpSummary summary = co_await std::move(run);
   std::string text = "chart_ref: " + *chart_ref + "\nsteps: " + std::to_string(summary.applied) + "/" +

@@ -25,7 +25,13 @@ base::Task<ChartOpReply> tool_apply_ops(HubClient& hub, std::string op, std::str
   body["defer_place"] = defer_place;
   auto request = hub_post_json(hub, port, "/mcp/op", std::move(body));
   base::Result<Json> reply = co_await std::move(request);
-  if (!reply) co_return ChartOpReply{{reply.error(), true, {}}, std::nullopt};
+  if (!reply) {
+    // An operation whose answer was lost may have changed the chart.
+    co_return ChartOpReply{{hub_write_failure_text("/mcp/op", reply.error(),
+                                                   "read the chart with get_chart_state before sending this step again"),
+                            true, {}},
+                           std::nullopt};
+  }
   co_return chart_op_report(op, chart_ref, args, *reply);
 }
 

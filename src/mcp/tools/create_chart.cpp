@@ -132,7 +132,7 @@ base::Task<ChartToolOutcome> extension_road(HubClient& hub, std::uint16_t port, 
   Json body = Json::object();
   body["surface"] = "ce";
   body["semanticCreate"] = spec;
-  auto post = hub_post_json(hub, port, "/mcp/create_async", std::move(body));
+  auto post = tool_post_chart_create(hub, port, std::move(body));
   base::Result<Json> reply = co_await std::move(post);
   if (!reply) co_return tool_failure(reply.error());
   const std::optional<std::string> ref = session_ref(*reply);
@@ -154,7 +154,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
     const Json* v = member(working, key);
     body[std::string(key)] = v && v->is_string() ? *v : Json(nullptr);
   }
-  auto post = hub_post_json(hub, port, "/mcp/create_async", std::move(body));
+  auto post = tool_post_chart_create(hub, port, std::move(body));
   base::Result<Json> reply = co_await std::move(post);
   if (!reply) co_return tool_failure(reply.error());
   const std::optional<std::string> ref = session_ref(*reply);
@@ -207,6 +207,8 @@ base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
   std::vector<ChartOpStep> steps = new_chart_setup_ops(working);
 
   const Json spec = catalogue::tool_create_chart_args(working);
+  // A cancellation that comes after this point no longer stops the call: the new chart is answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
   if (surface == "ce") co_return co_await extension_road(hub, *port, spec, std::move(steps));
   if (surface == "pptx") co_return co_await powerpoint_road(hub, *port, working, spec, std::move(steps));
   co_return co_await hub_window_road(hub, *port, working, spec, std::move(*document), std::move(steps));

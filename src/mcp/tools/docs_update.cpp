@@ -10,6 +10,7 @@
 #include "mcp/tools/json_numbers.h"
 #include "mcp/tools/target_chart_defaults.h"
 #include "mcp/tools/tool_args.h"
+#include "mcp/tools/write_report.h"
 
 namespace pelnor::mcp::tools {
 
@@ -140,12 +141,12 @@ bool update_targets_document(const Json& arguments) {
 base::Task<ChartToolOutcome> tool_update_presentation(HubClient& hub, Json arguments) {
   const Json* edits = member(arguments, "edits");
   if (!edits || !edits->is_array() || edits->empty()) {
-    co_return tool_failure("update_presentation needs a non-empty edits array.");
+    co_return tool_failure(tool_unsent_failure_text("update_presentation needs a non-empty edits array."));
   }
   const bool dry_run = is_true(member(arguments, "dry_run"));
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return tool_failure(port.error());
+  if (!port) co_return tool_failure(tool_unsent_failure_text(port.error()));
 
   auto lookup = tool_chart_defaults_for_target(hub, *port, arguments);
   const TargetChartDefaults defaults = co_await std::move(lookup);

@@ -88,12 +88,14 @@ base::Task<ChartToolOutcome> tool_create_and_export_chart_png(HubClient& hub, Js
   const std::string surface = base::ascii_lower(string_member(spec, "surface").value_or(std::string(app::HUB_SURFACE)));
   const Json chart = catalogue::tool_create_chart_args(spec);
 
+  // A cancellation that comes after this point no longer stops the call: the new chart is answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
   std::string chart_ref;
   if (surface == "ce") {
     Json body = Json::object();
     body["surface"] = "ce";
     body["semanticCreate"] = chart;
-    auto post = hub_post_json(hub, *port, "/mcp/create_async", std::move(body));
+    auto post = tool_post_chart_create(hub, *port, std::move(body));
     base::Result<Json> reply = co_await std::move(post);
     if (!reply) co_return tool_failure(reply.error());
     std::optional<std::string> ref = placement_tools_session_ref(*reply);
@@ -155,9 +157,16 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
   body["folder"] = std::move(folder);
   // A file made on disk is then shown in the Hub's editor, which the route waits for.
   const auto wait = body["file_path"].is_string() ? kHubRequestTimeout + editor_reply_wait("open") : kHubRequestTimeout;
-  auto create = hub_post_json_within(hub, *port, "/mcp/gslides/create", std::move(body), wait);
+  // A cancellation that comes after this point no longer stops the call: the new deck is answered.
+  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
+  auto create = hub_post_write(hub, *port, "/mcp/gslides/create", std::move(body), wait);
   base::Result<Json> reply = co_await std::move(create);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) {
+    co_return tool_failure(hub_write_failure_text(
+        "/mcp/gslides/create", reply.error(),
+        "look for the new presentation (its file_path, or the project's files) before calling create_presentation "
+        "again: a second call makes a second one"));
+  }
 
   const Json* slides = member(*reply, "slides");
   const std::string slides_text = slides ? base::json::write(*slides) : std::string("null");

@@ -145,20 +145,20 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   if (update_targets_document(arguments)) co_return co_await tool_update_presentation(hub, std::move(arguments));
   const Json* edits = member(arguments, "edits");
   if (!edits || !edits->is_array() || edits->empty()) {
-    co_return tool_failure("update_presentation needs a non-empty edits array.");
+    co_return tool_failure(tool_unsent_failure_text("update_presentation needs a non-empty edits array."));
   }
   const bool dry_run = is_true(member(arguments, "dry_run"));
   const bool check = !is_false(member(arguments, "check"));
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return tool_failure(port.error());
+  if (!port) co_return tool_failure(tool_unsent_failure_text(port.error()));
 
   const Json target = catalogue::tool_target_args(arguments);
   const bool google_slides = targets_google_slides(arguments, *edits);
   if (!google_slides && (is_string(member(arguments, "file_path")) || is_string(member(arguments, "preview_ref")))) {
     auto open = hub_post_json(hub, *port, "/mcp/file/charts", target);
     base::Result<Json> opened = co_await std::move(open);
-    if (!opened) co_return tool_failure(opened.error());
+    if (!opened) co_return tool_failure(tool_unsent_failure_text(opened.error()));
   }
 
   const std::vector<std::string> refusals = refusals_of(*edits);
@@ -197,7 +197,8 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
     positions.push_back(i);
   }
   if (!slide_calls.empty() && !catalogue::tool_presentation_ref_arg(arguments)) {
-    co_return tool_failure("slide edits need file_path, preview_ref or presentation_url to name the presentation.");
+    co_return tool_failure(
+        tool_unsent_failure_text("slide edits need file_path, preview_ref or presentation_url to name the presentation."));
   }
 
   bool any_chart_edit = false;

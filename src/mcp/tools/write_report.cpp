@@ -78,4 +78,9 @@ std::vector<std::string> tool_write_report(const Json& result) {
   return lines;
 }
 
+std::string tool_unsent_failure_text(std::string why) {
+  if (why.starts_with("status: ")) return why;
+  return "status: not written (the call ended before its commit, so nothing was sent to be written)\n" + why;
+}
+
 }  // namespace pelnor::mcp::tools

@@ -12,4 +12,9 @@ namespace pelnor::mcp::tools {
 // "status: not written (nothing applied)" only.
 std::vector<std::string> tool_write_report(const base::json::Json& result);
 
+// The failure of an update that ended before its commit was sent: nothing can have been written,
+// so `why` follows the line "status: not written (...)" (a text that has a status line already
+// stays as it is).
+std::string tool_unsent_failure_text(std::string why);
+
 }  // namespace pelnor::mcp::tools

@@ -15,12 +15,14 @@
 #include "app/chart_ref.h"
 #include "app/app_paths.h"
 #include "app/hub_runtime.h"
+#include "app/write_call_off.h"
 #include "base/crypto.h"
 #include "base/encode.h"
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "documents/chart_png.h"
+#include "mcp/hub_terms.h"
 #include "pptx_file/chart_list.h"
 #include "pptx_file/chart_picture.h"
 #include "pptx_file/target/chart_helpers.h"
@@ -354,12 +356,25 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     if (!archive) co_return api::api_failure(500, archive.error());
     written_bytes = std::move(*archive);
     auto job = [deck_path, stamp, &changed_text, &bytes = written_bytes, hold = commit_hold()]() -> WriteOutcome {
+      // A stop of the Hub near its bound calls the write off until it begins to write the deck.
+      app::WriteCallOff& calls = app::write_call_off();
+      WriteOutcome called_off{503, std::string(mcp::kHubStoppingText)};
+      called_off.message.append("this write was called off before it replaced ")
+          .append(base::path_text(deck_path))
+          .append(", so nothing was written. Send the call again once the Hub runs.");
+      if (!calls.begin()) return called_off;
+      struct Ended {
+        app::WriteCallOff& calls;
+        ~Ended() { calls.end(); }
+      } ended{calls};
       if (hold.count() > 0) {
         base::log("mcp-editor", "commit: holding the write for " + std::to_string(hold.count()) + " ms");
-        std::this_thread::sleep_for(hold);
+        calls.wait(hold);
       }
       // A save made by the embedded editors after step 3 would be lost under this write.
       if (file_stamp(deck_path) != stamp) return {409, changed_text};
+      // From here the write runs to its end, and the stop waits for it and its answer.
+      if (calls.called_off()) return called_off;
       auto done = base::write_file_atomic(deck_path, bytes, {.follow_link = true});
       if (!done) return {500, done.error()};
       return {};

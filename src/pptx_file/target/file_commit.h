@@ -68,7 +68,10 @@ struct FileCommitRequest {
 
 // The commit's reply ({"charts", "dry_run", "file_path", "preview_ref", "slides_changed",
 // "written", ...}) or its failure. A deck that changed on disk while the commit ran is not
-// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.").
+// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.");
+// nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
+// (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
+// written. ...").
 base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
 
 }  // namespace pelnor::pptx_file::target

@@ -53,6 +53,10 @@ TEST(BridgeAccessTokens, FileContentIsTrimmedAndABlankFileIsAnError) {
   std::ofstream(home.home() / "mcp-token") << "  tok en \n";
   EXPECT_EQ(api::mcp_token_ensure(), "tok en");
   EXPECT_EQ(app::mcp_token_read(), "tok en");
+  // A file put in place of the one last read is read afresh, though it has the same size.
+  std::ofstream(home.home() / "mcp-token.new") << "  tok ex \n";
+  fs::rename(home.home() / "mcp-token.new", home.home() / "mcp-token");
+  EXPECT_EQ(api::mcp_token_ensure(), "tok ex");
   std::ofstream(home.home() / "mcp-token", std::ios::trunc) << " \n \n";
   EXPECT_EQ(api::mcp_token_ensure(), std::unexpected<std::string>("mcp-token is empty"));
   EXPECT_EQ(app::mcp_token_read(), std::nullopt);

@@ -144,8 +144,9 @@ TEST(ChartHandlersScripts, OutsideValuesStayInsideTheJsonText) {
 }
 
 // A file the machine will not take is the assistant's to place elsewhere: a refusal that says
-// why, with the path on one line; any other failure stays the Hub's own.
-TEST(WriteFailureRefusal, ReadOnlyFullAndForbiddenFoldersAreSaidInTheToolsWords) {
+// why, with the path on one line, for every error a write meets; any other failure stays the
+// Hub's own.
+TEST(WriteFailureRefusal, EveryErrorOfAWriteIsSaidInTheToolsWords) {
   const std::string instead = "choose a file_path in a folder you can write to";
   struct Case {
     int err;
@@ -160,6 +161,13 @@ TEST(WriteFailureRefusal, ReadOnlyFullAndForbiddenFoldersAreSaidInTheToolsWords)
                "or choose a file_path in a folder you can write to."},
       {EACCES, "/d/a\\nb.png cannot be written: Hub may not write in its folder (permission denied); nothing was "
                "written. Choose a file_path in a folder you can write to."},
+      {EFBIG, "/d/a\\nb.png cannot be written: the file would be larger than the Hub may write there (File too "
+              "large); nothing was written. Make it smaller (fewer or smaller pictures), or choose a file_path in a "
+              "folder you can write to."},
+      {EIO, "/d/a\\nb.png cannot be written: the system did not take the write (Input/output error); nothing was "
+            "written. Choose a file_path in a folder you can write to."},
+      {EXDEV, "/d/a\\nb.png cannot be written: the system did not take the write (Invalid cross-device link); "
+              "nothing was written. Choose a file_path in a folder you can write to."},
   };
   for (const Case& c : cases) {
     const auto refused = write_failure_refusal("could not create /d/a\nb.png: " + base::errno_text(c.err), "/d/a\nb.png", instead);
@@ -171,7 +179,6 @@ TEST(WriteFailureRefusal, ReadOnlyFullAndForbiddenFoldersAreSaidInTheToolsWords)
     EXPECT_EQ(reply.status, 422);
     EXPECT_EQ(base::json::parse(reply.body).value(), (Json{{"refused", c.text}}));
   }
-  EXPECT_FALSE(write_failure_refusal("could not create /d/x: " + base::errno_text(EIO), "/d/x", instead));
   EXPECT_FALSE(write_failure_refusal("failed to lock pending mcp exports", "/d/x", instead));
   // A file that could not be read is no folder that cannot be written.
   EXPECT_FALSE(write_failure_refusal("Could not read /d/x.pptx: " + base::errno_text(EACCES), "/d/x.pptx", instead));
