@@ -52,15 +52,35 @@ inline constexpr ChartKind kCombo = 27;
 inline constexpr ChartKind kNone = 255;
 }  // namespace chart_kind
 
-// Stacked kinds (1, 4, 8, 10).
-constexpr bool chart_kind_is_stacked(ChartKind k) { return k == 1 || k == 4 || k == 8 || k == 10; }
-// 100 % stacked kinds (2, 5).
-constexpr bool chart_kind_is_percent_stacked(ChartKind k) { return k == 2 || k == 5; }
+constexpr bool chart_kind_is_stacked(ChartKind k) {
+  using namespace chart_kind;
+  return k == kStackedColumn || k == kStackedBar || k == kStackedLine || k == kStackedArea;
+}
+constexpr bool chart_kind_is_percent_stacked(ChartKind k) {
+  return k == chart_kind::kPercentStackedColumn || k == chart_kind::kPercentStackedBar;
+}
 constexpr bool chart_kind_is_stacking(ChartKind k) {
   return chart_kind_is_stacked(k) || chart_kind_is_percent_stacked(k);
 }
-constexpr bool chart_kind_is_scatter_like(ChartKind k) { return k == 13 || k == 14; }
-constexpr bool chart_kind_is_extended(ChartKind k) { return k >= 19 && k <= 26; }
+constexpr bool chart_kind_is_scatter_like(ChartKind k) { return k == chart_kind::kScatter || k == chart_kind::kBubble; }
+constexpr bool chart_kind_is_extended(ChartKind k) {
+  return k >= chart_kind::kHistogram && k <= chart_kind::kRegionMap;
+}
+// Columns and bars of every stacking.
+constexpr bool chart_kind_is_column_or_bar(ChartKind k) { return k <= chart_kind::kPercentStackedBar; }
+// Bars that run across from the category axis on the left.
+constexpr bool chart_kind_is_horizontal_bar(ChartKind k) {
+  return k >= chart_kind::kClusteredBar && k <= chart_kind::kPercentStackedBar;
+}
+// The kinds whose marks are bars: columns and bars, histograms, Pareto charts and waterfalls.
+constexpr bool chart_kind_draws_bars(ChartKind k) {
+  using namespace chart_kind;
+  return chart_kind_is_column_or_bar(k) || k == kHistogram || k == kPareto || k == kWaterfall;
+}
+// The kinds that fill the area below their line.
+constexpr bool chart_kind_is_area(ChartKind k) {
+  return k == chart_kind::kArea || k == chart_kind::kStackedArea || k == chart_kind::kFilledRadar;
+}
 
 // Fixed settings of one value axis; each present only when finite.
 struct ValueAxisSettings {

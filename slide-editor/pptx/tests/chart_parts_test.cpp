@@ -418,6 +418,61 @@ TEST(ChartParts, SeriesFields) {
   EXPECT_FALSE(source_fmt->series[1].label_number_format);
 }
 
+// What a series' or a group's dLbls shows: the parts it turns on, in the office order whatever
+// the element order, and its separator; a series' own flags count on every kind, either way.
+TEST(ChartParts, DataLabelPartsAndSeparator) {
+  using Part = model::DataLabelPart;
+  const auto flags = [](const std::string& inner) { return "<c:dLbls>" + inner + "</c:dLbls>"; };
+  struct Case {
+    const char* name;
+    std::string group, series;  // a group's and its series' dLbls
+    std::uint8_t shown;
+    std::vector<Part> parts;  // the series' own, when it states any
+    std::optional<std::string> separator;
+  };
+  const std::vector<Case> cases = {
+      {"series values over a silent group", flags("<c:showVal val='0'/>"), flags("<c:showVal val='1'/>"),
+       model::kShowLabelsShown, {Part::value}, std::nullopt},
+      {"series percentages", "", flags("<c:showVal val='0'/><c:showPercent val='1'/>"), model::kShowLabelsShown,
+       {Part::percentage}, std::nullopt},
+      {"series turns the group's labels off", flags("<c:showVal val='1'/>"), flags("<c:showVal val='0'/>"),
+       model::kShowLabelsHidden, {}, std::nullopt},
+      {"deleted", flags("<c:showVal val='1'/>"), flags("<c:delete val='1'/>"), model::kShowLabelsHidden, {},
+       std::nullopt},
+      {"every part in the office order",
+       "", flags("<c:showPercent val='1'/><c:showVal val='1'/><c:showCatName val='1'/><c:showSerName val='1'/>"
+                 "<c:separator>; </c:separator>"),
+       model::kShowLabelsShown, {Part::series_name, Part::category_name, Part::value, Part::percentage}, "; "},
+      {"no flag stated", flags("<c:showVal val='1'/>"), flags("<c:numFmt formatCode='0' sourceLinked='0'/>"),
+       model::kShowLabelsNotStated, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string group : {"pieChart", "doughnutChart", "barChart"}) {
+      const auto chart = chart_of("<c:" + group + ">" + ser(c.series + "<c:val>" + num_lit({"59", "41"}) + "</c:val>") +
+                                  c.group + "</c:" + group + ">");
+      ASSERT_TRUE(chart);
+      const model::ChartSeries& s = chart->series[0];
+      EXPECT_EQ(s.show_labels, c.shown) << group;
+      if (c.shown == model::kShowLabelsShown) {
+        ASSERT_TRUE(s.label_content) << group;
+        EXPECT_EQ(s.label_content->parts, c.parts) << group;
+        EXPECT_EQ(s.label_content->separator, c.separator) << group;
+      } else {
+        EXPECT_FALSE(s.label_content) << group;
+      }
+    }
+  }
+  // A group's flags are the chart's; its separator may be a new line.
+  const auto chart = chart_of("<c:pieChart>" + ser() +
+                              flags("<c:showCatName val='1'/><c:showPercent val='1'/><c:separator>\n</c:separator>") +
+                              "</c:pieChart>");
+  ASSERT_TRUE(chart);
+  EXPECT_TRUE(chart->data_labels);
+  EXPECT_EQ(chart->data_label_content.parts, (std::vector<Part>{Part::category_name, Part::percentage}));
+  EXPECT_EQ(chart->data_label_content.separator, "\n");
+}
+
 TEST(ChartAxes, PrimaryAxisCategoryAxisAndFormats) {
   const std::string cache = "<c:val><c:numRef><c:numCache><c:formatCode>{}</c:formatCode></c:numCache></c:numRef></c:val>";
   auto series_with_format = [&](const std::string& code) {

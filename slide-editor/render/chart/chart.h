@@ -33,22 +33,26 @@ BoxWhiskerPrepared boxwhisker_prepare(const model::Chart& chart);
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h);
 
-// What a drawn chart left out for want of room: category labels not drawn or cut short, and
-// legend entries.
+// What a drawn chart left out: for want of room, category labels not drawn or cut short, and
+// legend entries; and the data labels asked for that its kind does not draw.
 struct ChartLeftOut {
   std::uint32_t labels = 0;        // category labels the axis has
   std::uint32_t labels_drawn = 0;  // of them drawn
   std::uint32_t every = 1;         // only every n-th label is drawn
   std::uint32_t labels_shortened = 0;
   std::uint32_t legend_entries = 0;  // legend entries left out
-  bool any() const { return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0; }
+  std::uint32_t data_labels = 0;     // data labels left out
+  bool any() const {
+    return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0;
+  }
   bool operator==(const ChartLeftOut&) const = default;
 };
 // render_chart_frame, counting in `left_out` (cleared first) what the drawing left out.
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h, ChartLeftOut& left_out);
 // What a chart left out, in words ("only every 2nd category label is drawn for want of room
-// (13 of 25)"); empty when nothing was.
+// (13 of 25)", "3 data labels are not drawn: the chart kind cannot show them"); empty when
+// nothing was.
 std::string chart_left_out_text(const ChartLeftOut& left_out);
 // What the top-level chart shape with this id on slide `index` (0-based) leaves out when drawn
 // at its frame's size; none when there is no such slide or chart.
@@ -64,7 +68,9 @@ double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext&
                                 const std::string& title, double ts, double w, double top, model::Rgba color,
                                 bool bold = false);
 
-// The base text size: the chart's own, else min(w, h) / 22 within 7..18.
+// The base text size: the chart's own; else, on a deck chart (whose category labels are
+// fitted as the deck says), the office programs' size for chart text that states none; else
+// min(w, h) / 22 within 7..18.
 double chart_base_text_size(const model::Chart& chart, double w, double h);
 
 // A tick label of the x axis of scatter charts: the integer when v is within 1e-9 of one, else

@@ -11,8 +11,6 @@ namespace quarvelin::render {
 
 namespace {
 
-bool bar_pass_kind(model::ChartKind k) { return k <= 5 || k == 19 || k == 20 || k == 22; }
-
 model::Rgba accent(const model::ColorContext& colors, std::uint64_t slot_index) {
   const auto slot = static_cast<model::SchemeSlot>(static_cast<std::uint8_t>(model::SchemeSlot::kAccent1) + slot_index);
   return model::color_resolve(colors, model::Color::scheme(slot));
@@ -79,9 +77,9 @@ std::vector<SelectedSeries> chart_collect_series_by_kind(const model::Chart& cha
   for (std::size_t i = 0; i < chart.series.size(); ++i) {
     const auto& s = chart.series[i];
     bool take = false;
-    if (bar_pass_kind(chart.kind)) take = true;
+    if (model::chart_kind_draws_bars(chart.kind)) take = true;
     else if (chart.kind == model::chart_kind::kCombo)
-      take = bar_pass_kind(s.kind) || s.kind == model::chart_kind::kCombo || s.kind == model::chart_kind::kNone;
+      take = model::chart_kind_draws_bars(s.kind) || s.kind == model::chart_kind::kCombo || s.kind == model::chart_kind::kNone;
     if (take) out.push_back({i, &s});
   }
   return out;

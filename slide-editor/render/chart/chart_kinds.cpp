@@ -10,6 +10,7 @@
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_helpers.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/chart/chart_point_labels.h"
 
 namespace quarvelin::render {
 
@@ -45,6 +46,7 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   if (!(total > 0)) return;
   const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
   const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
+  const bool labelled = chart_point_labels_shown(chart, first);
   double a = -M_PI / 2;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double sweep = values[i] / total * 2 * M_PI;
@@ -58,14 +60,22 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
     }
     chart_fill_path(canvas, T, path, color.value_or(chart_auto_color(colors, chart, i)));
     chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(1.0));
-    if (chart.data_labels) {
-      const double mid = a + sweep / 2;
-      const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
+    if (labelled) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, 0, i);
-      const std::string label = i < first.label_texts.size() && first.label_texts[i] ? *first.label_texts[i]
-                                                                                    : chart_label_text(chart, first, shown[i]);
-      render_chart_text(canvas, colors, T, label, {p.x - 30, p.y - 10, p.x + 30, p.y + 10}, s, ChartAlign::centre, ChartAnchor::middle, kChartWhite,
-                        first.labels_bold.value_or(chart.data_labels_bold));
+      const std::string label = chart_point_label(chart, first, i, shown[i], values[i] / total);
+      if (!label.empty()) {
+        const double mid = a + sweep / 2;
+        const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
+        // One line of a plain value keeps the box it always had; longer labels get room for
+        // their widest line and every line.
+        const double chars = static_cast<double>(text_longest_line_chars(label, 0));
+        const double lines = static_cast<double>(std::count(label.begin(), label.end(), '\n') + 1);
+        const double half_w = std::max(30.0, 0.31 * s * chars + 0.5 * s);
+        const double half_h = std::max(10.0, 0.65 * s * lines);
+        render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}, s,
+                          ChartAlign::centre, ChartAnchor::middle, kChartWhite,
+                          first.labels_bold.value_or(chart.data_labels_bold));
+      }
     }
     a += sweep;
   }
@@ -188,13 +198,15 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         for (const Point& p : pts) chart_fill_path(canvas, T, chart_circle_path(p, 3.5), color);
       }
     }
-    if (chart.data_labels || ser.show_labels == model::kShowLabelsShown) {
+    if (chart_point_labels_shown(chart, ser)) {
       for (std::size_t i = 0; i < n; ++i) {
         const auto v = value_at(ser, i);
         if (!v) continue;
         const Point p = pts[i];
         const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, j, i);
-        render_chart_text(canvas, colors, T, chart_label_text(chart, ser, *v), {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
+        const std::string label = chart_point_label(chart, ser, i, *v, std::nullopt);
+        if (label.empty()) continue;
+        render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * s, p.x + 40, p.y - 0.2 * s},
                           0.9 * s, ChartAlign::centre, ChartAnchor::bottom, text,
                           ser.labels_bold.value_or(chart.data_labels_bold));
       }

@@ -272,6 +272,11 @@ std::string chart_left_out_text(const ChartLeftOut& left_out) {
     const std::uint32_t n = left_out.legend_entries;
     add(std::to_string(n) + (n == 1 ? " legend entry is" : " legend entries are") + " left out for want of room");
   }
+  if (left_out.data_labels > 0) {
+    const std::uint32_t n = left_out.data_labels;
+    add(std::to_string(n) + (n == 1 ? " data label is" : " data labels are") +
+        " not drawn: the chart kind cannot show them");
+  }
   return out;
 }
 

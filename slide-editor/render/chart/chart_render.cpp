@@ -20,6 +20,7 @@
 #include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/chart/chart_point_labels.h"
 #include "slide-editor/render/fills.h"
 
 namespace quarvelin::render {
@@ -37,8 +38,6 @@ constexpr Rgba kConnector = chart_rgba(0xA6, 0xA6, 0xA6);
 constexpr Rgba kTrendColors[4] = {chart_rgba(0x22, 0x22, 0x22), chart_rgba(0xB0, 0x30, 0x30),
                                   chart_rgba(0x1A, 0x5C, 0x7A), chart_rgba(0xA0, 0x68, 0x00)};
 constexpr std::size_t kMaxTrendlines = 8;
-
-bool bar_kind_code(model::ChartKind k) { return k <= 5 || k == 19 || k == 20 || k == 22; }
 
 std::int64_t clamped_count(double raw, std::int64_t lo, std::int64_t hi) {
   return std::clamp(base::saturating_cast<std::int64_t>(raw), lo, hi);
@@ -119,9 +118,9 @@ struct AxisFrame {
 };
 
 int find_bar_kind(const model::Chart& chart) {
-  if (chart.kind != ck::kCombo) return bar_kind_code(chart.kind) && !chart.series.empty() ? chart.kind : -1;
+  if (chart.kind != ck::kCombo) return model::chart_kind_draws_bars(chart.kind) && !chart.series.empty() ? chart.kind : -1;
   for (const auto& s : chart.series) {
-    if (bar_kind_code(s.kind)) return s.kind;
+    if (model::chart_kind_draws_bars(s.kind)) return s.kind;
     if (s.kind == ck::kCombo || s.kind == ck::kNone) return 0;
   }
   return -1;
@@ -294,9 +293,9 @@ void place_categories(const model::Chart& chart, AxisFrame& f) {
   std::size_t n = chart.categories.size();
   for (const auto& ser : chart.series) n = std::max(n, ser.values.size());
   f.n = std::max<std::size_t>(n, 1);
-  if (chart.kind != ck::kScatter && chart.kind != ck::kBubble) {
+  if (!model::chart_kind_is_scatter_like(chart.kind)) {
     for (const auto& ser : chart.series) {
-      if (chart.kind == ck::kCombo && (ser.kind == ck::kScatter || ser.kind == ck::kBubble)) continue;
+      if (chart.kind == ck::kCombo && model::chart_kind_is_scatter_like(ser.kind)) continue;
       const std::size_t count_t = std::min(ser.trendlines.size(), kMaxTrendlines);
       for (std::size_t t = 0; t < count_t; ++t) {
         const auto& tl = ser.trendlines[t];
@@ -495,8 +494,9 @@ struct AxisLayout {
   // Bar kind and direction.
   void find_direction() {
     f.bar_kind = find_bar_kind(chart);
-    f.horizontal = chart.kind == 3 || chart.kind == 4 || chart.kind == 5 ||
-                   (chart.kind == ck::kCombo && f.bar_kind >= 3 && f.bar_kind <= 5);
+    f.horizontal = model::chart_kind_is_horizontal_bar(chart.kind) ||
+                   (chart.kind == ck::kCombo && f.bar_kind >= 0 &&
+                    model::chart_kind_is_horizontal_bar(static_cast<model::ChartKind>(f.bar_kind)));
     value_band = f.horizontal ? 4.5 * s : 0;
     bottom_band = f.horizontal ? 1.6 * s : 1.8 * s;
   }
@@ -595,31 +595,6 @@ struct AxisLayout {
     if (inner && floor && *floor > inner->y1) foot = std::min(foot, *floor - 0.3 * s);
     const double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
     below = plan_category_labels(chart, chart.categories, slots, s, room, measures.width(), measures.ink());
-    // A deck chart that states no text size has its labels at a size guessed from its frame:
-    // turned labels that would be cut short at it are drawn smaller, down to the office
-    // programs' own size for such charts, where that holds them whole: the largest size that
-    // holds them at 45 degrees, else the largest that holds them at all.
-    if (chart.category_label_fit == model::CategoryLabelFit::deck && !chart.axis_text_size &&
-        below->form == CategoryLabelForm::turned && below->length > 0 && s > kUnstatedChartTextSize) {
-      std::optional<CategoryLabelPlan> whole;
-      for (const double k : {0.9, 0.8, 0.7, 0.6, 0.0}) {
-        const double size = std::max(k * s, kUnstatedChartTextSize);
-        LabelMeasures smaller{*this, size, {}};
-        CategoryLabelPlan plan =
-            plan_category_labels(chart, chart.categories, slots, size, room, smaller.width(), smaller.ink());
-        if (plan.form == CategoryLabelForm::turned && plan.length <= 0 && plan.every <= below->every) {
-          plan.size = size;
-          const bool at_45 = std::abs(plan.angle) < 46;
-          if (!whole) whole = plan;
-          if (at_45) {
-            whole = std::move(plan);
-            break;
-          }
-        }
-        if (size <= kUnstatedChartTextSize) break;
-      }
-      if (whole) below = std::move(*whole);
-    }
     if (below->depth > bottom_band + 1e-9) {
       bottom_band = below->depth;
       if (!inner) {
@@ -732,12 +707,13 @@ struct AxisLayout {
     const XValueRange xr = chart_x_value_range(chart.series, {});
     if (!xr.found) return;
     const auto target = static_cast<std::uint32_t>(clamped_count(std::floor((f.x1 - f.x0) / (2.5 * s)), 2, 12));
-    double lo = xr.min, hi = xr.max;
+    // The x scale starts at zero or below: the bubbles' room is reckoned on that span.
+    double lo = std::min(xr.min, 0.0), hi = xr.max;
     if (chart.kind == ck::kBubble) {
       std::tie(lo, hi) = bubble_padded_range(chart, true, lo, hi, f.x1 - f.x0,
                                              0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
     }
-    f.xscale = model::axis_nice_scale(std::min(lo, 0.0), hi, {}, target, false);
+    f.xscale = model::axis_nice_scale(lo, hi, {}, target, false);
   }
 
   void draw_x_labels() const {
@@ -825,22 +801,10 @@ Rgba chart_text_color_on(Rgba fill, Rgba text) {
   return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
 }
 
-// A series' own show-values setting wins; without one the chart's applies.
-bool point_labels_shown(const model::Chart& chart, const model::ChartSeries& ser) {
-  return ser.show_labels == model::kShowLabelsNotStated ? chart.data_labels
-                                                        : ser.show_labels == model::kShowLabelsShown;
-}
-
 // A series' own data label text properties say whether its labels are bold; without them the
 // chart's do.
 bool point_labels_bold(const model::Chart& chart, const model::ChartSeries& ser) {
   return ser.labels_bold.value_or(chart.data_labels_bold);
-}
-
-// The point's own label text where it has one, else its value formatted.
-std::string point_label_text(const model::Chart& chart, const model::ChartSeries& ser, std::size_t i, double value) {
-  if (i < ser.label_texts.size() && ser.label_texts[i]) return *ser.label_texts[i];
-  return chart_label_text(chart, ser, value);
 }
 
 // A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
@@ -881,22 +845,28 @@ Path chart_marker_path(std::string_view symbol, Point c, double r) {
   return chart_circle_path(c, r);
 }
 
-void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
-  if (f.bar_kind < 0) return;
-  const auto& chart = sc.chart;
-  const double s = sc.s;
-  const auto selected = chart_collect_series_by_kind(chart);
-  const auto stats = chart_collect_series_stats(selected);
-  const double k = static_cast<double>(std::max<std::size_t>(selected.size(), 1));
-  const bool stacked = f.bar_kind == 1 || f.bar_kind == 2 || f.bar_kind == 4 || f.bar_kind == 5;
-  const bool percent = f.bar_kind == 2 || f.bar_kind == 5;
-  const bool waterfall = f.bar_kind == ck::kWaterfall;
-  const double overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
-  // Bars of variable-width bands are as wide as their bands.
-  const double gap = f.widths.empty() ? base::clamp_f64(chart.gap_width, 0, 5) : 0.0;
-  const std::vector<model::WaterfallStep> steps = waterfall ? model::chart_waterfall_steps(chart)
-                                                            : std::vector<model::WaterfallStep>{};
-  const bool combo = chart.kind == ck::kCombo;
+// The bars of every bar series, category by category, then their data labels.
+class BarPass {
+ public:
+  BarPass(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks)
+      : sc(sc), f(f), marks(marks), chart(sc.chart), selected(chart_collect_series_by_kind(chart)),
+        stats(chart_collect_series_stats(selected)) {
+    const auto bar_kind = static_cast<model::ChartKind>(f.bar_kind);
+    stacked = model::chart_kind_is_stacking(bar_kind);
+    percent = model::chart_kind_is_percent_stacked(bar_kind);
+    waterfall = bar_kind == ck::kWaterfall;
+    overlap = stacked ? 1.0 : base::clamp_f64(chart.overlap, -1, 1);
+    // Bars of variable-width bands are as wide as their bands.
+    gap = f.widths.empty() ? base::clamp_f64(chart.gap_width, 0, 5) : 0.0;
+    if (waterfall) steps = model::chart_waterfall_steps(chart);
+  }
+
+  void run() {
+    for (std::size_t c = 0; c < f.n; ++c) draw_category(c);
+    draw_labels();
+  }
+
+ private:
   struct BarLabel {
     std::size_t series = 0, point = 0;
     std::string text;
@@ -906,9 +876,17 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
     // value, or a positive one on a reversed axis.
     bool end_below_or_left = false;
   };
-  std::vector<BarLabel> labels;
+  // Where one bar stands: its value (a share of the category's total on 100 % stacks), the
+  // values of its two ends, and its box.
+  struct Bar {
+    double v = 0, low = 0, high = 0;
+    double lead = 0, width = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool on_secondary = false;
+  };
 
-  for (std::size_t c = 0; c < f.n; ++c) {
+  void draw_category(std::size_t c) {
+    const double k = static_cast<double>(std::max<std::size_t>(selected.size(), 1));
     const double band = f.category_width(c);
     const double barW = band / ((k - (k - 1) * overlap) + gap);
     const double step = (1 - overlap) * barW;
@@ -921,101 +899,131 @@ void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarM
     for (std::size_t j = 0; j < selected.size(); ++j) {
       const auto& ser = *selected[j].series;
       const std::size_t index = selected[j].position;
-      double v = chart_render_value_at(ser, c).value_or(0);
-      if (percent) v /= total;
-      double low = 0, high = 0;
+      Bar b;
+      b.v = chart_render_value_at(ser, c).value_or(0);
+      if (percent) b.v /= total;
       if (waterfall) {
-        if (c < steps.size()) low = steps[c].start, high = steps[c].end;
+        if (c < steps.size()) b.low = steps[c].start, b.high = steps[c].end;
       } else if (!stacked) {
-        low = std::min(v, 0.0), high = std::max(v, 0.0);
-      } else if (v >= 0) {
-        low = positive, high = positive + v, positive = high;
+        b.low = std::min(b.v, 0.0), b.high = std::max(b.v, 0.0);
+      } else if (b.v >= 0) {
+        b.low = positive, b.high = positive + b.v, positive = b.high;
       } else {
-        low = negative + v, high = negative, negative = low;
+        b.low = negative + b.v, b.high = negative, negative = b.low;
       }
-      const bool on_secondary = combo && ser.secondary && f.secondary;
-      const double lead = f.category_lead(c) + g + (stacked ? 0 : static_cast<double>(j) * step);
-      const double pl = f.map(low, on_secondary), ph = f.map(high, on_secondary);
+      b.on_secondary = chart.kind == ck::kCombo && ser.secondary && f.secondary;
+      b.lead = f.category_lead(c) + g + (stacked ? 0 : static_cast<double>(j) * step);
+      b.width = barW;
+      const double pl = f.map(b.low, b.on_secondary), ph = f.map(b.high, b.on_secondary);
       double ax, ay, bx, by;
-      if (f.horizontal) ax = pl, ay = lead, bx = ph, by = lead + barW;
-      else ax = lead, ay = ph, bx = lead + barW, by = pl;
-      const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+      if (f.horizontal) ax = pl, ay = b.lead, bx = ph, by = b.lead + barW;
+      else ax = b.lead, ay = ph, bx = b.lead + barW, by = pl;
+      b.x0 = std::min(ax, bx), b.x1 = std::max(ax, bx), b.y0 = std::min(ay, by), b.y1 = std::max(ay, by);
 
-      Rgba color = 0;
-      const auto point = std::find_if(ser.data_points.begin(), ser.data_points.end(),
-                                      [&](const model::ChartDataPoint& p) { return p.index == c; });
-      if (waterfall) {
-        const bool subtotal = std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) !=
-                              chart.subtotal_points.end();
-        color = chart_auto_color(sc.colors, chart, subtotal ? 2 : (high < low ? 1 : 0));
-      } else if (point != ser.data_points.end()) {
-        const auto own = chart_solid_color(sc.colors, point->fill);
-        color = own ? *own : chart_fill_color(sc.colors, chart, ser, index);
-      } else if (chart.vary_colors && chart.series.size() == 1 && !ser.fill) {
-        color = chart_auto_color(sc.colors, chart, c);
-      } else {
-        color = chart_fill_color(sc.colors, chart, ser, index);
-      }
-      chart_fill_rect(sc.canvas, sc.T, x0, y0, x1, y1, color);
+      const Rgba color = color_of(ser, index, c, b);
+      chart_fill_rect(sc.canvas, sc.T, b.x0, b.y0, b.x1, b.y1, color);
       if (!waterfall && chart_render_value_at(ser, c)) chart_note_if_hidden(sc.colors, chart, index, color);
-      if (chart_layout_sink() != nullptr && (waterfall || chart_render_value_at(ser, c))) {
-        // The value the bar stands at: its end away from the base (a waterfall step's end).
-        const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : v >= 0 ? high : low;
-        const double along = lead + barW / 2, at = f.map(end, on_secondary);
-        // Cut when a value the bar shows lies past the scale: its end away from the base, and
-        // on a waterfall both ends of its step. A base outside a scale that leaves out zero is
-        // not a cut: such bars start at the axis.
-        const auto past_scale = [&](double value) {
-          return std::abs(f.unclamped_position(value, on_secondary) - f.map(value, on_secondary)) > 0.5;
-        };
-        const bool cut = past_scale(end) || (waterfall && past_scale(low == end ? high : low));
-        chart_layout_add_mark(ChartBoxKind::bar, on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
-                              {x0, y0, x1, y1}, index, c, f.horizontal ? Point{at, along} : Point{along, at},
-                              f.horizontal, end, cut);
-      }
-
+      if (chart_layout_sink() != nullptr && (waterfall || chart_render_value_at(ser, c))) report(index, c, b);
       if (waterfall && !f.horizontal && c + 1 < f.n) {
-        const double p = f.value_to_position(high);
-        const Path line{geom::PathSegment::move_to({x1, p}), geom::PathSegment::line_to({x1 + band - barW, p})};
+        const double p = f.value_to_position(b.high);
+        const Path line{geom::PathSegment::move_to({b.x1, p}), geom::PathSegment::line_to({b.x1 + band - barW, p})};
         chart_stroke_path(sc.canvas, sc.T, line, kConnector, chart_stroke(0.75));
       }
       if (ser.error_bars && j < stats.size()) {
-        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, v < 0 ? low : high)) {
-          marks.push_back({lead + barW / 2, f.map(e->first, on_secondary), f.map(e->second, on_secondary),
-                           std::min(barW, 0.8 * s) / 2, ser.error_bars->end_cap});
+        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, b.v < 0 ? b.low : b.high)) {
+          marks.push_back({b.lead + barW / 2, f.map(e->first, b.on_secondary), f.map(e->second, b.on_secondary),
+                           std::min(barW, 0.8 * sc.s) / 2, ser.error_bars->end_cap});
         }
       }
-      if (point_labels_shown(chart, ser)) {
-        const double end_at = v < 0 ? pl : ph, base_at = v < 0 ? ph : pl;
+      if (chart_point_labels_shown(chart, ser)) {
+        const double end_at = b.v < 0 ? pl : ph, base_at = b.v < 0 ? ph : pl;
         const bool flipped = !waterfall && (f.horizontal ? end_at < base_at : end_at > base_at);
-        labels.push_back({index, c, point_label_text(chart, ser, c, chart_render_value_at(ser, c).value_or(0)),
-                          {x0, y0, x1, y1}, color, flipped});
+        // The share of the category's total that a 100 % stack's segment stands for.
+        const std::optional<double> share = percent ? std::optional<double>(b.v) : std::nullopt;
+        std::string text = chart_point_label(chart, ser, c, chart_render_value_at(ser, c).value_or(0), share);
+        if (!text.empty()) labels.push_back({index, c, std::move(text), {b.x0, b.y0, b.x1, b.y1}, color, flipped});
       }
     }
   }
+
+  // A waterfall step's colour says whether it rises, falls or is a subtotal; a point's own fill
+  // comes next, then one colour per category on a single series that varies them, then the
+  // series' colour.
+  Rgba color_of(const model::ChartSeries& ser, std::size_t index, std::size_t c, const Bar& b) const {
+    if (waterfall) {
+      const bool subtotal =
+          std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) != chart.subtotal_points.end();
+      return chart_auto_color(sc.colors, chart, subtotal ? 2 : (b.high < b.low ? 1 : 0));
+    }
+    const auto point = std::find_if(ser.data_points.begin(), ser.data_points.end(),
+                                    [&](const model::ChartDataPoint& p) { return p.index == c; });
+    if (point != ser.data_points.end()) {
+      const auto own = chart_solid_color(sc.colors, point->fill);
+      return own ? *own : chart_fill_color(sc.colors, chart, ser, index);
+    }
+    if (chart.vary_colors && chart.series.size() == 1 && !ser.fill) return chart_auto_color(sc.colors, chart, c);
+    return chart_fill_color(sc.colors, chart, ser, index);
+  }
+
+  // The bar as a mark of the layout, at the value it stands at: its end away from the base (a
+  // waterfall step's end).
+  void report(std::size_t index, std::size_t c, const Bar& b) const {
+    const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : b.v >= 0 ? b.high : b.low;
+    const double along = b.lead + b.width / 2, at = f.map(end, b.on_secondary);
+    // Cut when a value the bar shows lies past the scale: its end away from the base, and on a
+    // waterfall both ends of its step. A base outside a scale that leaves out zero is not a
+    // cut: such bars start at the axis.
+    const auto past_scale = [&](double value) {
+      return std::abs(f.unclamped_position(value, b.on_secondary) - f.map(value, b.on_secondary)) > 0.5;
+    };
+    const bool cut = past_scale(end) || (waterfall && past_scale(b.low == end ? b.high : b.low));
+    chart_layout_add_mark(ChartBoxKind::bar, b.on_secondary ? ChartAxisId::secondary : ChartAxisId::value, sc.T,
+                          {b.x0, b.y0, b.x1, b.y1}, index, c, f.horizontal ? Point{at, along} : Point{along, at},
+                          f.horizontal, end, cut);
+  }
+
   // Labels after every bar, so that no later bar covers one: inside their segment on stacked
   // bars (in a colour that reads on it), past the bar's end otherwise.
-  for (const auto& l : labels) {
-    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
-    const Box& b = l.bar;
-    const bool bold = l.series < chart.series.size() && point_labels_bold(chart, chart.series[l.series]);
-    if (stacked && !waterfall) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
-                        chart_text_color_on(l.fill, sc.text), bold);
-    } else if (f.horizontal && l.end_below_or_left) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 40, b.y0, b.x0 - 2, b.y1}, 0.9 * s,
-                        ChartAlign::right, ChartAnchor::middle, sc.text, bold);
-    } else if (f.horizontal) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
-                        ChartAlign::left, ChartAnchor::middle, sc.text, bold);
-    } else if (l.end_below_or_left) {
-      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}, 0.9 * s,
-                        ChartAlign::centre, ChartAnchor::top, sc.text, bold);
-    } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
-                        ChartAlign::centre, ChartAnchor::bottom, sc.text, bold);
+  void draw_labels() const {
+    const double s = sc.s;
+    for (const auto& l : labels) {
+      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
+      const Box& b = l.bar;
+      const bool bold = l.series < chart.series.size() && point_labels_bold(chart, chart.series[l.series]);
+      if (stacked && !waterfall) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
+                          chart_text_color_on(l.fill, sc.text), bold);
+      } else if (f.horizontal && l.end_below_or_left) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 40, b.y0, b.x0 - 2, b.y1}, 0.9 * s,
+                          ChartAlign::right, ChartAnchor::middle, sc.text, bold);
+      } else if (f.horizontal) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
+                          ChartAlign::left, ChartAnchor::middle, sc.text, bold);
+      } else if (l.end_below_or_left) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}, 0.9 * s,
+                          ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+      } else {
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
+                          ChartAlign::centre, ChartAnchor::bottom, sc.text, bold);
+      }
     }
   }
+
+  const ChartScene& sc;
+  const AxisFrame& f;
+  std::vector<ErrorBarMark>& marks;
+  const model::Chart& chart;
+  const std::vector<SelectedSeries> selected;
+  const std::vector<model::SeriesStats> stats;
+  bool stacked = false, percent = false, waterfall = false;
+  double overlap = 0, gap = 0;
+  std::vector<model::WaterfallStep> steps;
+  std::vector<BarLabel> labels;
+};
+
+void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
+  if (f.bar_kind < 0) return;
+  BarPass(sc, f, marks).run();
 }
 
 // ---- Lines, areas and scatter ---------------------------------------------------------------
@@ -1032,14 +1040,14 @@ struct SeriesPoints {
 // values (or their order) on the x scale; each point's error bar goes to `marks`.
 SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, model::ChartKind k,
                            bool on_secondary, bool has_x, std::vector<double>& sums, std::vector<ErrorBarMark>& marks) {
-  const bool scatter = k == 13 || k == 14;
+  const bool scatter = model::chart_kind_is_scatter_like(k);
   SeriesPoints out;
   for (std::size_t i = 0; i < f.n; ++i) {
     const auto value = chart_render_value_at(ser, i);
     if (!value) continue;
     double v = *value;
     const double below = sums[i];
-    if (k == 8 || k == 10) {
+    if (k == ck::kStackedLine || k == ck::kStackedArea) {
       v += sums[i];
       sums[i] = v;
     }
@@ -1066,7 +1074,7 @@ SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model
     out.pts.push_back({x, y});
     out.at.push_back(i);
     out.levels.push_back(v);
-    if (k == 10) out.floor.push_back({x, f.map(below, on_secondary)});
+    if (k == ck::kStackedArea) out.floor.push_back({x, f.map(below, on_secondary)});
   }
   return out;
 }
@@ -1186,15 +1194,16 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
                                 std::size_t index, model::ChartKind k, const SeriesPoints& p,
                                 const std::vector<double>& radii) {
   const auto& chart = sc.chart;
-  const bool scatter = k == 13 || k == 14;
+  const bool scatter = model::chart_kind_is_scatter_like(k);
   for (std::size_t n = 0; n < p.pts.size(); ++n) {
     const std::size_t i = p.at[n];
     const Point& pt = p.pts[n];
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
-    const std::string label = point_label_text(chart, ser, i, chart_render_value_at(ser, i).value_or(0));
+    const std::string label = chart_point_label(chart, ser, i, chart_render_value_at(ser, i).value_or(0), std::nullopt);
+    if (label.empty()) continue;
     const double size = 0.9 * sc.s;
     if (scatter) {
-      if (k == 14 && !(radii[n] > 0)) continue;
+      if (k == ck::kBubble && !(radii[n] > 0)) continue;
       const double gap = radii[n] + 0.3 * sc.s;
       const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
       const bool left = pt.x + gap + width > f.x1 && pt.x - gap - width >= f.x0;
@@ -1218,11 +1227,11 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const auto& ser = chart.series[index];
     const model::ChartKind k = combo ? ser.kind : chart.kind;
     if (combo && (k == ck::kCombo || k == ck::kNone)) continue;
-    if (k <= 5 || k == 17 || k == 19 || k == 20 || k == 22) continue;
+    if (model::chart_kind_draws_bars(k) || k == ck::kStock) continue;
     const bool on_secondary = combo && ser.secondary && f.secondary;
-    const bool area = k == 9 || k == 10 || k == 16;
+    const bool area = model::chart_kind_is_area(k);
     const Rgba color = area ? chart_fill_color(sc.colors, chart, ser, index) : chart_line_color(sc.colors, chart, ser, index);
-    const bool scatter = k == 13 || k == 14;
+    const bool scatter = model::chart_kind_is_scatter_like(k);
     const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
     // A scatter series with x values in a chart without an x scale has nowhere to go.
     if (scatter && has_x && !f.xscale) continue;
@@ -1233,9 +1242,9 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const std::size_t m = p.pts.size();
     // Markers: on lines with markers and scatter series, on any line or area series that names
     // its symbol, and on a lone point, which no line or area would show.
-    const bool lone = m == 1 && k != 13 && k != 14;
+    const bool lone = m == 1 && !scatter;
     const bool named_symbol = ser.marker_symbol && *ser.marker_symbol != "none";
-    const bool markers = k == 7 || k == 13 || named_symbol || lone;
+    const bool markers = k == ck::kLineMarkers || k == ck::kScatter || named_symbol || lone;
     const std::string_view symbol = named_symbol ? std::string_view(*ser.marker_symbol)
                                     : ser.marker_symbol && !lone ? std::string_view(*ser.marker_symbol)
                                                                  : std::string_view("circle");
@@ -1244,21 +1253,22 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
     if (area) {
-      fill_area_series(sc, f, path, p, k == 10, color);
+      fill_area_series(sc, f, path, p, k == ck::kStackedArea, color);
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
-      if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == 14);
+      if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
+      if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
       continue;
     }
-    if (k != 13 && k != 14 && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
-    if (k == 14) {
+    if (!scatter && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
+    if (k == ck::kBubble) {
       draw_bubbles(sc, f, ser, index, p, radii);
       points_drawn = true;
     } else if (markers) {
       draw_series_markers(sc, symbol, p, [&](std::size_t i) { return point_fill_or(sc, ser, i, color); }, nullptr);
     }
-    if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == 14);
-    if (point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
+    if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
+    if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
   for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
 }
@@ -1668,6 +1678,7 @@ double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext&
 
 double chart_base_text_size(const model::Chart& chart, double w, double h) {
   if (chart.axis_text_size) return *chart.axis_text_size;
+  if (chart.category_label_fit == model::CategoryLabelFit::deck) return kUnstatedChartTextSize;
   return base::clamp_f64(std::min(w, h) / 22, 7, 18);
 }
 
@@ -1741,6 +1752,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   const AxisFrame f = layout_axes(sc, plot, inner, floor);
   const ValueToPosition to_position = [&f](double v) { return f.value_to_position(v); };
   if (box_whisker) {
+    chart_count_series_labels_left_out(chart);
     render_box_whisker_series(canvas, colors, chart, *box_whisker, T, {f.x0, f.y0, f.x1, f.y1}, f.band, f.horizontal,
                               to_position);
     return;
@@ -1748,6 +1760,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   std::vector<ErrorBarMark> marks;
   render_bars(sc, f, marks);
   if (chart.kind == ck::kStock) {
+    chart_count_series_labels_left_out(chart);
     for (std::size_t c = 0; c < f.n; ++c) {
       render_stock_category_marks(canvas, colors, chart, T, f.x0 + (static_cast<double>(c) + 0.5) * f.band, f.band, c,
                                   to_position);

@@ -281,7 +281,7 @@ std::vector<ChartLegendEntry> chart_series_legend_entries(std::span<const model:
       if (s.kind == model::chart_kind::kCombo || s.kind == model::chart_kind::kNone) filled = true;
       else kind = s.kind;
     }
-    if (!filled) filled = kind <= 5 || kind == 9 || kind == 10 || kind == 16 || kind == 19 || kind == 20 || kind == 22;
+    if (!filled) filled = model::chart_kind_draws_bars(kind) || model::chart_kind_is_area(kind);
     out.push_back({s.name, filled ? chart_fill_color(colors, chart, s, k) : chart_line_color(colors, chart, s, k)});
   }
   return out;

@@ -194,6 +194,7 @@ std::string render_deck_usage() {
       "                 pictures the reader dropped and those a slide did not draw, and the\n"
       "                 embedded objects drawn empty for want of a preview picture, and the\n"
       "                 charts that left category labels or legend entries out for want of room\n"
+      "                 or data labels out that their kind cannot show\n"
       "  --help, -h     print this text\n"
       "Exit status: 0 every slide drawn, 1 usage error, 2 the deck cannot be read, 3 a slide failed.\n",
       kUsage);
@@ -325,7 +326,8 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
           drawn_size_cache_stats().resize_ms - reduce_before);
       // A line only for a slide that left pictures out.
       if (pictures_not_drawn > 0) out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, pictures_not_drawn);
-      // A line for each chart that left labels or legend entries out for want of room.
+      // A line for each chart that left labels or legend entries out for want of room, or data
+      // labels its kind cannot show.
       for (const std::string& line : charts_left_out) out << line;
       // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
       if (objects_without_preview > 0) {

@@ -80,6 +80,39 @@ std::optional<std::string> label_format_of(const PptxXmlElement& holder) {
   return std::string(*code);
 }
 
+// What the dLbls of holder (a series or a chart group) say of what its labels show: nothing
+// without one or when it states no part; hidden when it is deleted or shows no part; else the
+// parts it shows, in the office order, and the separator it names.
+struct LabelsSaid {
+  bool shown = false;
+  model::DataLabelContent content;
+};
+std::optional<LabelsSaid> labels_said(const PptxXmlElement& holder) {
+  const PptxXmlElement* labels = pptx_xml_child(holder, "dLbls");
+  if (!labels) return std::nullopt;
+  if (chart_child_is_true(*labels, "delete")) return LabelsSaid{};
+  static constexpr std::pair<std::string_view, model::DataLabelPart> kParts[] = {
+      {"showSerName", model::DataLabelPart::series_name},
+      {"showCatName", model::DataLabelPart::category_name},
+      {"showVal", model::DataLabelPart::value},
+      {"showPercent", model::DataLabelPart::percentage}};
+  LabelsSaid said;
+  bool stated = false;
+  for (const auto& [name, part] : kParts) {
+    const PptxXmlElement* flag = pptx_xml_child(*labels, name);
+    if (!flag) continue;
+    const uint8_t v = pptx_xml_attr_bool(*flag, "val");
+    stated = stated || v != kUnset;
+    if (v == kTrue) said.content.parts.push_back(part);
+  }
+  if (!stated) return std::nullopt;
+  said.shown = !said.content.parts.empty();
+  if (const PptxXmlElement* separator = pptx_xml_child(*labels, "separator")) {
+    said.content.separator = pptx_xml_text(*separator);
+  }
+  return said;
+}
+
 // Whether the data labels of holder (a series or a chart group) are said bold.
 std::optional<bool> labels_bold_in(const PptxXmlElement& holder) {
   const PptxXmlElement* tx_pr = pptx_xml_child_path(holder, {"dLbls", "txPr"});
@@ -178,10 +211,9 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     const auto val = pptx_xml_attr(*symbol, "val");
     if (val && *val != "none") s.marker_symbol = std::string(*val);
   }
-  if (const PptxXmlElement* show = pptx_xml_child_path(ser, {"dLbls", "showVal"})) {
-    const uint8_t v = pptx_xml_attr_bool(*show, "val");
-    s.show_labels = v == kTrue ? model::kShowLabelsShown : v == kFalse ? model::kShowLabelsHidden
-                                                                       : model::kShowLabelsNotStated;
+  if (auto said = labels_said(ser)) {
+    s.show_labels = said->shown ? model::kShowLabelsShown : model::kShowLabelsHidden;
+    if (said->shown) s.label_content = std::move(said->content);
   }
   s.labels_bold = labels_bold_in(ser);
   size_t examined = 0;
@@ -331,9 +363,9 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
       chart.overlap = 0;
     }
     if (const auto hole = chart_child_val_f64(*g, "holeSize")) chart.hole_size = std::clamp(*hole / 100.0, 0.0, 0.9);
-    if (const PptxXmlElement* show = pptx_xml_child_path(*g, {"dLbls", "showVal"});
-        show && pptx_xml_attr_bool(*show, "val") == kTrue) {
+    if (auto said = labels_said(*g); said && said->shown && !chart.data_labels) {
       chart.data_labels = true;
+      chart.data_label_content = std::move(said->content);
     }
     if (labels_bold_in(*g).value_or(false)) chart.data_labels_bold = true;
     if (name == "stockChart") chart.up_down_bars = pptx_xml_child(*g, "upDownBars") != nullptr;

@@ -252,9 +252,9 @@ TEST(CategoryLabelFit, PublicDeckChartsLabelsDoNotPileUp) {
     const auto drawn = category_labels(layout);
     ASSERT_GE(drawn.size(), 4u);
     if (number == 5) {
-      // Too close to lie flat and, at the size guessed from the frame, too long for the room
-      // under the plot the chart part placed; the chart states no size: every label turned by
-      // 45 degrees in smaller type, whole, none left out.
+      // Too close to lie flat and too long for the room under the plot the chart part placed;
+      // the chart states no size: every label turned by 45 degrees at 10 pt, whole, none left
+      // out.
       EXPECT_EQ(layout.category_labels_drawn, ChartLabelFitDrawn::turned);
       EXPECT_EQ(layout.category_label_angle, -45);
       EXPECT_EQ(drawn.size(), chart.categories.size());
@@ -416,6 +416,24 @@ TEST(CategoryLabelFit, DeckLabelsTurnWholeBeforeAnyIsLeftOut) {
   for (const auto* b : drawn) {
     EXPECT_FALSE(b->clipped) << b->text;
     EXPECT_LE(b->box.y1, 520.5) << b->text;
+  }
+}
+
+// Text that states no size is drawn at 10 pt on a deck chart whatever its frame, as office
+// programs draw it, and at a size that follows the frame on the chart page's own charts: the
+// same drawing as with that size stated.
+TEST(ChartTextRules, DeckTextThatStatesNoSizeIsTenPoint) {
+  for (const Fit fit : {Fit::deck, Fit::automatic}) {
+    for (const auto& [w, h] : {std::pair{800.0, 600.0}, std::pair{300.0, 200.0}}) {
+      SCOPED_TRACE(testing::Message() << (fit == Fit::deck ? "deck " : "page ") << w << " x " << h);
+      auto chart = series_chart(ck::kClusteredColumn, age_bands(), fit);
+      chart.title = "Ages";
+      chart.legend_position = "b";
+      chart.data_labels = true;
+      auto stated = chart;
+      stated.axis_text_size = fit == Fit::deck ? 10.0 : std::clamp(std::min(w, h) / 22, 7.0, 18.0);
+      EXPECT_EQ(draw(chart, w, h).display_list(), draw(stated, w, h).display_list());
+    }
   }
 }
 

@@ -31,13 +31,21 @@ Line base_line(const Drawn& d) {
   return {};
 }
 
-TEST(ChartFrame, BaseTextSizeFollowsTheFrameWithinSevenToEighteen) {
+// The chart page's charts size their text by the frame, within 7..18; a deck chart that states
+// no size draws 10 pt, whatever its frame; a stated size holds on both.
+TEST(ChartFrame, BaseTextSizeIsTenPointOnDecksAndFollowsTheFrameOnThePage) {
   model::Chart chart;
+  chart.category_label_fit = model::CategoryLabelFit::automatic;
   EXPECT_NEAR(chart_base_text_size(chart, 400, 300), 300.0 / 22, 1e-12);
   EXPECT_EQ(chart_base_text_size(chart, 100, 100), 7);
   EXPECT_EQ(chart_base_text_size(chart, 1000, 800), 18);
   chart.axis_text_size = 9;
   EXPECT_EQ(chart_base_text_size(chart, 1000, 800), 9);
+  model::Chart deck;
+  EXPECT_EQ(chart_base_text_size(deck, 100, 100), 10);
+  EXPECT_EQ(chart_base_text_size(deck, 1000, 800), 10);
+  deck.axis_text_size = 14;
+  EXPECT_EQ(chart_base_text_size(deck, 1000, 800), 14);
 }
 
 TEST(ChartFrame, TitleBandAndTheTopOfWhatFollows) {

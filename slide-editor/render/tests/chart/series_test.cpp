@@ -1,10 +1,11 @@
-// Bars, lines, areas, trendlines, error bars, pies, stock marks, radar webs and box plots.
+// Bars, lines, areas, trendlines, error bars, pies, stock marks, radar webs, box plots and data labels.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "base/num.h"
 #include "chart_support.h"
+#include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
 #include "slide-editor/render/chart/chart_paint.h"
@@ -218,13 +219,92 @@ TEST(ChartBars, ASeriesOwnShowValuesSettingWinsOverTheCharts) {
       {"both silent", false, model::kShowLabelsNotStated, false},
   };
   for (const Case& c : cases) {
-    for (const model::ChartKind kind : {ck::kClusteredColumn, ck::kClusteredBar}) {
-      auto chart = bare_chart(kind, {one(5.5)});
+    for (const model::ChartKind kind : {ck::kClusteredColumn, ck::kClusteredBar, ck::kLine, ck::kArea, ck::kPie,
+                                        ck::kDoughnut, ck::kRadar}) {
+      auto chart = bare_chart(kind, {{5.5, 1, 2}});
       chart.data_labels = c.chart_flag;
       chart.series[0].show_labels = c.series_flag;
-      EXPECT_EQ(draw(chart, 220, 220).text("5.5") != nullptr, c.labelled) << c.name;
+      EXPECT_EQ(draw(chart, 220, 220).text("5.5") != nullptr, c.labelled) << c.name << ", kind " << int{kind};
     }
   }
+}
+
+// A label shows the parts it asks for in their order, joined by its separator (a new line on
+// pies unless it names one); percentages are shares of a pie or of a 100 % stack's category, in
+// the label's percentage format, else whole percents. Where the kind has no shares, a label of
+// percentages alone is not drawn and is counted as left out.
+TEST(ChartLabels, PartsInTheirOrderWithTheSeparator) {
+  using Part = model::DataLabelPart;
+  struct Case {
+    const char* name;
+    model::ChartKind kind;
+    std::vector<std::vector<std::optional<double>>> values;
+    std::vector<Part> parts;
+    std::optional<std::string> separator, format;
+    std::vector<std::string> texts;  // drawn
+    std::uint32_t left_out = 0;
+  };
+  const std::vector<Case> cases = {
+      {"pie percentages", ck::kPie, {{59, 23, 10, 8}}, {Part::percentage}, {}, {}, {"59%", "23%", "10%", "8%"}},
+      {"pie names over percentages", ck::kPie, {{59, 41}}, {Part::category_name, Part::percentage}, {}, {},
+       {"A\n59%", "B\n41%"}},
+      {"doughnut in the label's format", ck::kDoughnut, {{1, 3}}, {Part::category_name, Part::percentage}, "; ",
+       "0.0%", {"A; 25.0%", "B; 75.0%"}},
+      {"columns: series, category, value", ck::kClusteredColumn, {{5.5, 2}}, {Part::series_name, Part::category_name,
+       Part::value}, {}, {}, {"S1, A, 5.5", "S1, B, 2"}},
+      {"100 % stack shares", ck::kPercentStackedColumn, {{1, 3}, {3, 1}}, {Part::percentage}, {}, {},
+       {"25%", "75%", "75%", "25%"}},
+      {"percentages on columns", ck::kClusteredColumn, {{5.5, 2}}, {Part::percentage}, {}, {}, {}, 2},
+      {"values and percentages on lines", ck::kLine, {{5.5, 2}}, {Part::value, Part::percentage}, {}, {},
+       {"5.5", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> names = {"A", "B", "C", "D"};
+    auto chart = bare_chart(c.kind, c.values, {names.begin(), names.begin() + c.values[0].size()});
+    for (auto& series : chart.series) {
+      series.show_labels = model::kShowLabelsShown;
+      series.label_content = model::DataLabelContent{c.parts, c.separator};
+      series.label_number_format = c.format;
+    }
+    const Drawn drawn = draw(chart, 220, 220);
+    for (const auto& text : c.texts) EXPECT_NE(drawn.text(text), nullptr) << text;
+    if (c.texts.empty()) {
+      EXPECT_EQ(drawn.text("5.5"), nullptr);
+    }
+    const auto colors = theme_colors();
+    RenderCanvas canvas(1, 1);
+    ChartLeftOut left_out;
+    render_chart_frame(canvas, colors, chart, Affine{}, 220, 220, left_out);
+    EXPECT_EQ(left_out.data_labels, c.left_out);
+    if (c.left_out > 0) {
+      EXPECT_NE(chart_left_out_text(left_out).find("2 data labels are not drawn"), std::string::npos);
+    }
+  }
+}
+
+// A pie as office programs write it: the group's dLbls shows nothing and the series' own says
+// what its labels show, or the other way round.
+TEST(ChartLabels, DeckPiesDrawWhatTheirSeriesLabelsShow) {
+  const auto pie = [](const std::string& group_flags, const std::string& series_flags) {
+    std::string values = "<c:numLit><c:ptCount val='4'/>";
+    const char* v[] = {"59", "23", "10", "8"};
+    for (int i = 0; i < 4; ++i) values += "<c:pt idx='" + std::to_string(i) + "'><c:v>" + v[i] + "</c:v></c:pt>";
+    const std::string xml = "<c:chartSpace xmlns:c='urn:c'><c:chart><c:plotArea><c:pieChart><c:varyColors val='1'/>"
+                            "<c:ser><c:dLbls>" + series_flags + "</c:dLbls><c:val>" + values +
+                            "</c:numLit></c:val></c:ser><c:dLbls>" + group_flags +
+                            "</c:dLbls></c:pieChart></c:plotArea></c:chart></c:chartSpace>";
+    auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+    EXPECT_TRUE(chart);
+    return chart ? draw(*chart, 220, 220) : Drawn{};
+  };
+  const std::string off = "<c:showVal val='0'/><c:showPercent val='0'/>";
+  const Drawn values = pie(off, "<c:showVal val='1'/><c:showPercent val='0'/>");
+  for (const char* text : {"59", "23", "10", "8"}) EXPECT_NE(values.text(text), nullptr) << text;
+  const Drawn shares = pie(off, "<c:showVal val='0'/><c:showPercent val='1'/>");
+  for (const char* text : {"59%", "23%", "10%", "8%"}) EXPECT_NE(shares.text(text), nullptr) << text;
+  const Drawn hidden = pie("<c:showVal val='1'/>", off);
+  EXPECT_EQ(hidden.text("59"), nullptr);
 }
 
 TEST(ChartLines, PointsStacksWidthsAndAlpha) {

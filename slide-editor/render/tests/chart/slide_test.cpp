@@ -100,20 +100,24 @@ TEST(ChartSlide, ASeriesInTheColourBehindItIsRecordedAndALegacyStyleKeepsItInSig
   EXPECT_EQ(columns_along(shaded), 3u);
 }
 
-// A chart that draws only some of its category labels, or of its legend entries, says so in
-// its slide's render record, in the same words as the count taken without drawing the slide.
+// A chart that draws only some of its category labels, or of its legend entries, or leaves out
+// data labels its kind cannot show, says so in its slide's render record, in the same words as
+// the count taken without drawing the slide.
 TEST(ChartSlide, WhatAChartLeavesOutIsRecordedWithItsSlide) {
   struct Case {
     const char* name;
     model::ChartKind kind;
     std::size_t categories, series;
     std::string_view says;  // empty: nothing left out
+    bool percentages = false;  // its labels ask for percentages alone
   };
   const std::vector<Case> cases = {
       {"a few names", ck::kClusteredBar, 6, 1, ""},
       {"names beside bars", ck::kClusteredBar, 80, 1, "category label is drawn for want of room ("},
       {"names under columns", ck::kClusteredColumn, 150, 1, "category label is drawn for want of room ("},
       {"a tall legend", ck::kLineMarkers, 4, 40, "legend entries are left out for want of room"},
+      {"percentages on columns", ck::kClusteredColumn, 6, 1, "6 data labels are not drawn", true},
+      {"percentages on a pie", ck::kPie, 6, 1, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +128,10 @@ TEST(ChartSlide, WhatAChartLeavesOutIsRecordedWithItsSlide) {
                             names);
     for (std::size_t j = 0; j < c.series; ++j) chart.series[j].name = "Series " + std::to_string(j);
     chart.legend_position = "r";
+    if (c.percentages) {
+      chart.data_labels = true;
+      chart.data_label_content.parts = {model::DataLabelPart::percentage};
+    }
     const auto deck = testing::deck_with({chart_shape(2, chart)});
     const auto slide = render_slide_rgba(deck, 0, at_scale(1));
     ASSERT_FALSE(slide.failed);
