@@ -257,10 +257,10 @@ std::string one_line(std::string text) {
 // type cannot show are left out (label_parts_note says which).
 void label_content_settings(const ChartRecord& doc, const std::vector<std::size_t>& drawn, model::Chart& chart) {
   const ChartFurniture& furniture = doc.furniture;
-  if (doc.type == "scatter" || doc.type == "bubble") return;
+  if (draws_no_parts(doc.type)) return;
   for (const std::string& part : furniture.data_label_parts) {
     if (part == "absolute") chart.data_label_content.parts.push_back(model::DataLabelPart::value);
-    else if (part == "percentage" && doc.type != "waterfall")
+    else if (part == "percentage" && draws_shares(doc.type))
       chart.data_label_content.parts.push_back(model::DataLabelPart::percentage);
     else if (part == "text") chart.data_label_content.parts.push_back(model::DataLabelPart::text);
   }

@@ -14,7 +14,15 @@ bool asks(const ChartFurniture& furniture, std::string_view part) {
   return std::find(parts.begin(), parts.end(), part) != parts.end();
 }
 
+}  // namespace
+
 bool draws_no_parts(const std::string& type) { return type == "scatter" || type == "bubble"; }
+
+bool draws_shares(const std::string& type) {
+  return type == "pie" || type == "donut" || type == "stackedBar100" || type == "mekko";
+}
+
+namespace {
 
 // The segment's own text the document gives for a table series and category, if any.
 const std::string* own_text(const ChartFurniture& furniture, std::size_t series, std::size_t category) {
@@ -39,8 +47,10 @@ std::optional<std::string> label_parts_note(const ChartRecord& doc) {
     return "dataLabelParts and dataLabelTexts are not drawn on a " + doc.type +
            " chart: its point labels show what labelContent names (name, x, y, size)";
   }
-  if (doc.type == "waterfall" && asks(furniture, "percentage"))
-    return "percentage labels are not drawn on a waterfall chart: its steps are no shares of a whole";
+  if (asks(furniture, "percentage") && !draws_shares(doc.type)) {
+    return "percentage labels are not drawn on a " + (doc.type.empty() ? std::string("clusteredBar") : doc.type) +
+           " chart: only pie, donut, stackedBar100 and mekko charts show each value's share of a whole";
+  }
   return std::nullopt;
 }
 

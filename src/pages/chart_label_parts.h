@@ -14,6 +14,12 @@
 
 namespace pelnor::pages {
 
+// Chart types whose labels show no parts (their point labels follow labelContent), and those
+// whose labels can show percentages: a share of a whole is drawn on pies, donuts and 100 %
+// stacks only.
+bool draws_no_parts(const std::string& type);
+bool draws_shares(const std::string& type);
+
 // What of the parts and texts asked for the document's type does not draw; nothing when it
 // draws them all (or none were asked for).
 std::optional<std::string> label_parts_note(const ChartRecord& record);

@@ -360,12 +360,13 @@ TEST(ChartPageDrawing, LabelsShowTheirPartsInTheOrderGiven) {
 // A part a chart type cannot draw is said, in the reply's warnings and in check_chart.
 TEST(ChartPageDrawing, SaysWhichLabelPartsItsTypeCannotDraw) {
   const std::string percent = R"({"dataLabels":true,"dataLabelParts":["percentage"]})";
-  const Json waterfall = with_op(chart("waterfall"), "set_chart_furniture", percent);
-  EXPECT_EQ(chart_model_of(waterfall).label_note.value_or(""),
-            "percentage labels are not drawn on a waterfall chart: its steps are no shares of a whole");
+  const Json line = with_op(chart("line"), "set_chart_furniture", percent);
+  EXPECT_EQ(chart_model_of(line).label_note.value_or(""),
+            "percentage labels are not drawn on a line chart: only pie, donut, stackedBar100 and mekko charts show "
+            "each value's share of a whole");
   const Json scatter = with_op(chart("scatter"), "set_chart_furniture", percent);
   EXPECT_NE(chart_model_of(scatter).label_note.value_or("").find("not drawn on a scatter chart"), std::string::npos);
-  for (const Json& doc : {waterfall, scatter}) {
+  for (const Json& doc : {line, scatter}) {
     auto drawn = chart_draw(doc, {});
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     const Json report = chart_check_report(doc, *drawn);
@@ -373,8 +374,14 @@ TEST(ChartPageDrawing, SaysWhichLabelPartsItsTypeCannotDraw) {
     EXPECT_GE(report["counts"]["mislabelled"].get<int>(), 1) << report.dump();
     EXPECT_EQ(report["labels"], *chart_model_of(doc).label_note) << report.dump();
   }
-  for (const char* type : {"pie", "donut", "clusteredBar", "stackedBar100", "line", "mekko", "combo"})
+  for (const char* type : {"clusteredBar", "stackedBar", "stackedArea", "stackedArea100", "waterfall", "barMekko", "combo"})
+    EXPECT_TRUE(chart_model_of(with_op(chart(type), "set_chart_furniture", percent)).label_note) << type;
+  for (const char* type : {"pie", "donut", "stackedBar100", "mekko"})
     EXPECT_FALSE(chart_model_of(with_op(chart(type), "set_chart_furniture", percent)).label_note) << type;
+  // Texts and values are drawn on every kind that has labels of parts.
+  const std::string text = R"({"dataLabelParts":["absolute","text"],"dataLabelTexts":[{"series":"S1","category":"A","text":"x"}]})";
+  for (const char* type : {"clusteredBar", "line", "waterfall", "combo"})
+    EXPECT_FALSE(chart_model_of(with_op(chart(type), "set_chart_furniture", text)).label_note) << type;
 }
 
 // A negative column's label stands under its end, clear of the zero line; a positive one's above.

@@ -258,14 +258,17 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
 // reply of the change says which, and so does check_chart.
 TEST_F(BuiltInChartPage, TheReplySaysWhichLabelPartsTheTypeCannotDraw) {
   const std::string label = open();
-  ASSERT_TRUE(op(label, "create", kSpec).ok);
+  Json stacked = kSpec;
+  stacked["type"] = "stackedBar100";
+  ASSERT_TRUE(op(label, "create", stacked).ok);
   const auto parts = op(label, "set_chart_furniture",
                         Json{{"dataLabels", true}, {"dataLabelParts", {"percentage", "absolute"}}});
   ASSERT_TRUE(parts.ok && parts.details) << parts.error.value_or("");
   EXPECT_FALSE(parts.details->contains("warnings")) << parts.details->dump();
   const auto waterfall = op(label, "edit", Json{{"type", "waterfall"}});
   ASSERT_TRUE(waterfall.ok && waterfall.details) << waterfall.error.value_or("");
-  const std::string said = "percentage labels are not drawn on a waterfall chart: its steps are no shares of a whole";
+  const std::string said = "percentage labels are not drawn on a waterfall chart: only pie, donut, stackedBar100 and "
+                           "mekko charts show each value's share of a whole";
   const Json warnings = waterfall.details->value("warnings", Json::array());
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), Json(said)), warnings.end()) << warnings.dump();
   const auto check = op(label, "check_chart", Json::object());
