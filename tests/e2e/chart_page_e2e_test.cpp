@@ -514,31 +514,38 @@ TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {
 }
 
 // A pie inserted into a deck with percentage labels carries them on its slide: the picture's
-// chart draws "60%", "30%", "10%", and the reply verifies it only because they are so.
+// chart draws "60%", "30%", "10%", and the reply verifies it only because they are so; a line
+// asked for percentages is written with its values, and its reply says so and verifies nothing.
 TEST_F(ChartPageE2e, ADeckPieAskedForPercentagesShowsThemOnItsSlide) {
   const fs::path deck = work_ / "Deck.pptx";
   std::ofstream(deck, std::ios::binary) << templates::blank_presentation_bytes();
-  const Json chart = Json::parse(R"({"type":"pie","title":"Mix","categories":["A","B","C"],
-    "series":[{"name":"Units","values":[120,60,20]}],
-    "furniture":{"dataLabels":true,"dataLabelParts":["percentage"]}})");
-  const auto a = run(Json::array({
-      step("update_presentation",
-           Json{{"file_path", deck.string()},
-                {"edits", Json::array({Json{{"slide", 1}, {"ops", Json::array({Json{{"op", "insert_chart"}, {"chart", chart}}})}}})}}),
-  }));
+  const auto insert = [&](const std::string& type) {
+    Json chart = Json::parse(R"({"title":"Mix","categories":["A","B","C"],"series":[{"name":"Units","values":[120,60,20]}],
+      "furniture":{"dataLabels":true,"dataLabelParts":["percentage"]}})");
+    chart["type"] = type;
+    return step("update_presentation",
+                Json{{"file_path", deck.string()},
+                     {"edits", Json::array({Json{{"slide", 1}, {"ops", Json::array({Json{{"op", "insert_chart"}, {"chart", chart}}})}}})}});
+  };
+  const auto a = run(Json::array({insert("pie"), insert("line")}));
   ASSERT_FALSE(a[0].is_error) << a[0].text;
-  EXPECT_NE(a[0].text.find(", verified"), std::string::npos) << a[0].text;
+  EXPECT_NE(a[0].text.find("payload tags+png, verified"), std::string::npos) << a[0].text;
   EXPECT_EQ(a[0].text.find("data labels"), std::string::npos) << a[0].text;
+  ASSERT_FALSE(a[1].is_error) << a[1].text;
+  EXPECT_NE(a[1].text.find("not verified (its data labels are not what was asked)"), std::string::npos) << a[1].text;
+  EXPECT_NE(a[1].text.find("! data labels: percentage labels are not drawn on a line chart"), std::string::npos)
+      << a[1].text;
 
   auto package = pptx_file::pptx_package_open(read_bytes(deck));
   ASSERT_TRUE(package.has_value()) << package.error();
   auto pictures = pptx_file::pptx_scan_slides(*package);
   ASSERT_TRUE(pictures.has_value()) << pictures.error();
-  ASSERT_EQ(pictures->size(), 1u) << a[0].text;
-  ASSERT_TRUE((*pictures)[0].data.has_value());
-  const Json& data = *(*pictures)[0].data;
-  EXPECT_EQ(data["furniture"]["dataLabelParts"], Json::array({"percentage"}));
-  auto drawn = pages::chart_draw(data, {});
+  std::optional<Json> pie;
+  for (const auto& p : *pictures)
+    if (p.data && (*p.data)["chartType"] == "pie") pie = *p.data;
+  ASSERT_TRUE(pie.has_value()) << a[0].text;
+  EXPECT_EQ((*pie)["furniture"]["dataLabelParts"], Json::array({"percentage"}));
+  auto drawn = pages::chart_draw(*pie, {});
   ASSERT_TRUE(drawn.has_value()) << drawn.error();
   std::vector<std::string> labels;
   for (const auto& b : drawn->layout.boxes)
