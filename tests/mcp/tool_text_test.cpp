@@ -294,6 +294,8 @@ TEST(CheckReport, Lines) {
        "check: 1 illegalBreaks" + tail},
       {R"({"counts":{"clipped":18446744073709551615,"collisions":1,"unreadable":2,"degenerate":3,"illegalBreaks":4}})",
        "check: 18446744073709551615 clipped, 1 collisions, 2 unreadable, 3 degenerate, 4 illegalBreaks" + tail},
+      {R"({"ok":false,"counts":{"mislabelled":3},"labels":"data label \"120\" shows no percentage"})",
+       "check: 3 mislabelled; data labels: data label \"120\" shows no percentage" + tail},
       {"[1]", "check: empty plot" + tail},
       {"\"s\"", "check: empty plot" + tail},
       {"7", "check: empty plot" + tail},
