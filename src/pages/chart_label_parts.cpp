@@ -14,15 +14,6 @@ bool asks(const ChartFurniture& furniture, std::string_view part) {
   return std::find(parts.begin(), parts.end(), part) != parts.end();
 }
 
-}  // namespace
-
-bool draws_no_parts(const std::string& type) { return type == "scatter" || type == "bubble"; }
-
-bool draws_shares(const std::string& type) {
-  return type == "pie" || type == "donut" || type == "stackedBar100" || type == "mekko";
-}
-
-namespace {
 
 // The segment's own text the document gives for a table series and category, if any.
 const std::string* own_text(const ChartFurniture& furniture, std::size_t series, std::size_t category) {
@@ -39,6 +30,12 @@ bool any_value(const ModelChart& built) {
 }
 
 }  // namespace
+
+bool draws_no_parts(const std::string& type) { return type == "scatter" || type == "bubble"; }
+
+bool draws_shares(const std::string& type) {
+  return type == "pie" || type == "donut" || type == "stackedBar100" || type == "mekko";
+}
 
 std::optional<std::string> label_parts_note(const ChartRecord& doc) {
   const ChartFurniture& furniture = doc.furniture;
