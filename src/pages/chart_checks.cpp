@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "pages/chart_document.h"
+#include "pages/chart_label_parts.h"
 #include "pages/json_fields.h"
 #include "slide-editor/render/chart/chart_labels.h"
 
@@ -1193,15 +1194,18 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   const std::vector<std::string> degenerate = degenerate_series(document, built, layout);
   add_degenerate(degenerate, issues);
   const std::size_t unreadable = boxes.unreadable + add_thin_slices(document, built, layout, issues);
-  const bool ok = clipped == 0 && found.pairs.empty() && unreadable == 0 && degenerate.empty();
+  const LabelPartsFinding labels = label_parts_finding(document, built, layout);
+  const bool ok = clipped == 0 && found.pairs.empty() && unreadable == 0 && degenerate.empty() &&
+                  labels.mislabelled == 0;
   const Occupancy occupancy(drawing, document);
   Json report{{"ok", ok},
               {"counts",
                {{"clipped", clipped},
                 {"collisions", found.pairs.size()},
-                {"unreadable", unreadable},
-                {"degenerate", degenerate.size()}}},
-              {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate"})},
+                 {"unreadable", unreadable},
+                 {"degenerate", degenerate.size()},
+                 {"mislabelled", labels.mislabelled}}},
+               {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate", "mislabelled"})},
               // Every check is carried out: the page draws no axis breaks, so none can be illegal.
               {"not_measured", Json::array()},
               {"largestFreeRect", largest_free_rect(occupancy, drawing)},
@@ -1211,6 +1215,8 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   const std::vector<Group> groups = std::move(issues).sorted();
   // What the drawing does with data it cannot show as given (as get_chart_state says).
   if (built.note) report["drawnAs"] = *built.note;
+  // What the data labels show where it is not what was asked.
+  if (labels.summary) report["labels"] = *labels.summary;
   list_issue_groups(report, groups, layout, found);
   return report;
 }

@@ -377,6 +377,78 @@ std::string legend_side(std::string_view position) {
   return "bottom";
 }
 
+// Why a dataLabelParts value is refused: it must list "absolute", "percentage" and "text", each
+// at most once.
+std::optional<std::string> label_parts_refusal(const Json& value) {
+  if (!value.is_array() || value.empty()) return "must be a non-empty list of \"absolute\", \"percentage\" and \"text\"";
+  std::vector<std::string> seen;
+  for (const Json& part : value) {
+    const std::string name = part.is_string() ? part.get<std::string>() : base::json::write(part);
+    if (name != "absolute" && name != "percentage" && name != "text")
+      return "has " + base::json::write(part) + ": the parts are \"absolute\", \"percentage\" and \"text\"";
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) return "names \"" + name + "\" twice";
+    seen.push_back(name);
+  }
+  return std::nullopt;
+}
+
+// The index a dataLabelTexts entry names by `name_key` (a name among `names`) or `index_key`;
+// an error text when it names none or one that does not exist.
+base::Result<std::size_t> label_text_index(const Json& entry, std::string_view name_key, std::string_view index_key,
+                                           const std::vector<std::string>& names, std::string_view noun) {
+  if (const Json* index = base::json::member(entry, index_key); index && !index->is_null()) {
+    if (!index->is_number_integer() || index->get<std::int64_t>() < 0 ||
+        static_cast<std::size_t>(index->get<std::int64_t>()) >= names.size())
+      return base::fail(std::string(index_key) + " " + base::json::write(*index) + " is not one of the chart's " +
+                        std::to_string(names.size()) + " " + std::string(noun) + " (counted from 0)");
+    return static_cast<std::size_t>(index->get<std::int64_t>());
+  }
+  if (auto name = base::json::string_member(entry, name_key)) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == *name) return i;
+    std::string known;
+    for (std::size_t i = 0; i < names.size() && i < 8; ++i) known += (i ? ", \"" : "\"") + names[i] + "\"";
+    if (names.size() > 8) known += ", ...";
+    return base::fail(std::string(noun) + " \"" + *name + "\" is not in the chart (" + known + ")");
+  }
+  if (names.size() == 1) return std::size_t{0};
+  return base::fail("an entry names no " + std::string(name_key) + " (give " + std::string(name_key) + " or " +
+                    std::string(index_key) + ")");
+}
+
+// Merges dataLabelTexts entries into the furniture's list, kept by series and category index: a
+// text replaces the segment's, an empty one clears it. An error text when an entry is refused.
+std::optional<std::string> store_label_texts(Json& furniture, const ChartTable& table, const Json& value) {
+  if (!value.is_array()) return "must be a list of { series or seriesIndex, category or categoryIndex, text }";
+  std::vector<std::string> series_names;
+  for (const auto& s : table.series) series_names.push_back(s.name);
+  Json stored = Json::array();
+  if (const Json* kept = base::json::member(furniture, "dataLabelTexts"); kept && kept->is_array()) stored = *kept;
+  for (const Json& entry : value) {
+    if (!entry.is_object()) return "entries must be objects";
+    const auto text = base::json::string_member(entry, "text");
+    if (!text) return "entries need a text";
+    auto series = label_text_index(entry, "series", "seriesIndex", series_names, "series");
+    if (!series) return series.error();
+    auto category = label_text_index(entry, "category", "categoryIndex", table.categories, "categories");
+    if (!category) return category.error();
+    const Json at{{"seriesIndex", *series}, {"categoryIndex", *category}};
+    Json others = Json::array();
+    for (Json& e : stored)
+      if (!e.is_object() || e.value("seriesIndex", Json()) != at["seriesIndex"] ||
+          e.value("categoryIndex", Json()) != at["categoryIndex"])
+        others.push_back(std::move(e));
+    stored = std::move(others);
+    if (!text->empty()) {
+      Json kept = at;
+      kept["text"] = *text;
+      stored.push_back(std::move(kept));
+    }
+  }
+  furniture["dataLabelTexts"] = std::move(stored);
+  return std::nullopt;
+}
+
 OpOutcome op_furniture(Json& doc, const Json& args) {
   Unapplied unapplied;
   Json& furniture = object_member(doc, "furniture");
@@ -390,16 +462,25 @@ OpOutcome op_furniture(Json& doc, const Json& args) {
     } else if (key == "legendPosition" && value.is_string()) {
       furniture["legendPosition"] = legend_side(value.get<std::string>());
       furniture["legend"] = true;
-    } else if (key == "dataLabelParts" && value.is_array()) {
+    } else if (key == "dataLabelParts") {
+      if (auto why = label_parts_refusal(value)) return OpOutcome::failed("set_chart_furniture: dataLabelParts " + *why);
       furniture[key] = value;
-      for (const Json& part : value)
-        if (part != "absolute") unapplied.add("set_chart_furniture", "dataLabelParts " + cell_text(part));
+    } else if (key == "dataLabelTexts") {
+      if (auto why = store_label_texts(furniture, chart_table_of(doc), value))
+        return OpOutcome::failed("set_chart_furniture: dataLabelTexts " + *why);
     } else {
       furniture[key] = value;
       unapplied.add("set_chart_furniture", key);
     }
   }
   if (!any) return OpOutcome::failed("set_chart_furniture requires at least one field");
+  // A segment with a text of its own shows it: the parts gain "text" (first) when they lack it.
+  const Json* texts = base::json::member(furniture, "dataLabelTexts");
+  if (texts && texts->is_array() && !texts->empty()) {
+    Json& parts = furniture["dataLabelParts"];
+    if (!parts.is_array() || parts.empty()) parts = Json::array({"absolute"});
+    if (std::find(parts.begin(), parts.end(), Json("text")) == parts.end()) parts.insert(parts.begin(), "text");
+  }
   return unapplied.outcome();
 }
 

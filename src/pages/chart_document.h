@@ -9,7 +9,8 @@
 //   "canvas"     {"width","height"} in pixels
 //   "colors"     the palette, "#rrggbb" texts
 //   "series"     per-series styling by name: {"name","color","visible","categoryColors","lineWidth"}
-//   "furniture"  {"dataLabels","legend","legendPosition","totals"}
+//   "furniture"  {"dataLabels","legend","legendPosition","totals","dataLabelParts" (in order),
+//                "dataLabelTexts" ([{"seriesIndex","categoryIndex","text"}], one per segment)}
 //   "axes"       {"bottom"|"left"|"right": {"visible","title","min","max","tickInterval","gridlines"}}
 //   "numberFormats" {"yAxis"|"dataLabels"|"totals": format_numbers fields}
 //   "setup"      {"waterfall","combo","pie"} as setup_chart_type gives them

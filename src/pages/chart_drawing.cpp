@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "documents/chart_png.h"
 #include "pages/chart_document.h"
+#include "pages/chart_label_parts.h"
 #include "pages/chart_marks.h"
 #include "pages/chart_record.h"
 #include "slide-editor/model/chart_axis.h"
@@ -187,7 +188,8 @@ std::optional<std::string> keep_values_on_scale(model::Chart& chart) {
 
 void furniture_settings(const ChartRecord& doc, model::Chart& chart) {
   const ChartFurniture& furniture = doc.furniture;
-  chart.data_labels = furniture.data_labels.value_or(false);
+  // Asking what labels show, and not whether, shows them.
+  chart.data_labels = furniture.data_labels.value_or(!furniture.data_label_parts.empty());
   const std::string side = furniture.legend_position.value_or("bottom");
   chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
   if (furniture.legend == false) chart.legend_position.reset();
@@ -250,6 +252,28 @@ std::string one_line(std::string text) {
   return std::string(base::trim(text));
 }
 
+// What the data labels show as the document asks (dataLabelParts, dataLabelTexts), on the
+// series `drawn` names. Scatter and bubble charts keep their point names, and parts a chart
+// type cannot show are left out (label_parts_note says which).
+void label_content_settings(const ChartRecord& doc, const std::vector<std::size_t>& drawn, model::Chart& chart) {
+  const ChartFurniture& furniture = doc.furniture;
+  if (draws_no_parts(doc.type)) return;
+  for (const std::string& part : furniture.data_label_parts) {
+    if (part == "absolute") chart.data_label_content.parts.push_back(model::DataLabelPart::value);
+    else if (part == "percentage" && draws_shares(doc.type))
+      chart.data_label_content.parts.push_back(model::DataLabelPart::percentage);
+    else if (part == "text") chart.data_label_content.parts.push_back(model::DataLabelPart::text);
+  }
+  for (const ChartLabelText& t : furniture.data_label_texts) {
+    for (std::size_t m = 0; m < drawn.size() && m < chart.series.size(); ++m) {
+      if (drawn[m] != t.series) continue;
+      auto& texts = chart.series[m].label_texts;
+      if (texts.size() <= t.category) texts.resize(t.category + 1);
+      texts[t.category] = t.text;
+    }
+  }
+}
+
 model::ColorContext default_colors() {
   model::ColorContext colors;
   colors.scheme = model::theme_default().color_scheme;
@@ -279,6 +303,7 @@ std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
 }
 
 ModelChart chart_model_of(const Json& doc) { return chart_model_of(chart_record_of(doc)); }
+
 
 ModelChart chart_model_of(const ChartRecord& doc) {
   ModelChart out;
@@ -416,6 +441,8 @@ ModelChart chart_model_of(const ChartRecord& doc) {
     chart.primary_axis.max = 100.0;
   }
   furniture_settings(doc, chart);
+  label_content_settings(doc, out.drawn, chart);
+  out.label_note = label_parts_note(doc);
   if (auto kept = keep_values_on_scale(chart)) out.note = out.note ? *out.note + "; " + *kept : *kept;
   // The axis reads in percent unless the chart has a format of its own for it.
   if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";

@@ -24,6 +24,8 @@ struct ModelChart {
   // The series of the document's table that each series of the model draws (scatter and
   // bubble charts: the y series; a waterfall of several series draws their sums as series 0).
   std::vector<std::size_t> drawn;
+  // Which data label parts asked for the chart's type does not draw (label_parts_note).
+  std::optional<std::string> label_note;
 };
 ModelChart chart_model_of(const ChartRecord& record);
 ModelChart chart_model_of(const base::json::Json& document);  // reads its record

@@ -454,7 +454,7 @@ ChartPage::Answer ChartPage::run_op(const std::string& label, const Json& payloa
         std::optional<std::string> fit_note;
         if (op == "set_layout" || names_member(args, "overflowStrategy"))
           fit_note = category_label_fit_note(record, (*drawn)->layout);
-        for (const std::optional<std::string>& note : {built.note, fit_note}) {
+        for (const std::optional<std::string>& note : {built.note, built.label_note, fit_note}) {
           if (!note) continue;
           Json& warnings = outcome.details["warnings"];
           if (!warnings.is_array()) warnings = Json::array();

@@ -182,7 +182,19 @@ ChartRecord chart_record_of(const Json& doc) {
   r.right = axis_of(object_at(axes, "right"));
   const Json& furniture = object_at(doc, "furniture");
   r.furniture = {json_field_flag(furniture, "dataLabels"), json_field_flag(furniture, "legend"),
-                 string_member(furniture, "legendPosition")};
+                 string_member(furniture, "legendPosition"), {}, {}};
+  for (const Json& part : array_at(furniture, "dataLabelParts"))
+    if (part.is_string()) r.furniture.data_label_parts.push_back(part.get<std::string>());
+  for (const Json& t : array_at(furniture, "dataLabelTexts")) {
+    const Json* series_at = member(t, "seriesIndex");
+    const Json* category_at = member(t, "categoryIndex");
+    if (!series_at || !category_at) continue;
+    const auto series = integer(*series_at), category = integer(*category_at);
+    const auto text = string_member(t, "text");
+    if (!series || !category || *series < 0 || *category < 0 || !text) continue;
+    r.furniture.data_label_texts.push_back(
+        {static_cast<std::size_t>(*series), static_cast<std::size_t>(*category), *text});
+  }
   const Json& formats = object_at(doc, "numberFormats");
   r.y_axis_format = format_at(formats, "yAxis");
   r.secondary_axis_format = format_at(formats, "secondaryAxis");

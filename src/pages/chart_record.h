@@ -50,10 +50,19 @@ struct ChartAxisRecord {
   std::optional<std::string> overflow_strategy;  // the domain axis's: rotation, alternating, wrap, none
 };
 
+// One segment's own data label text (dataLabelTexts): the series and the category by index.
+struct ChartLabelText {
+  std::size_t series = 0, category = 0;
+  std::string text;
+};
+
 struct ChartFurniture {
   std::optional<bool> data_labels;
   std::optional<bool> legend;
   std::optional<std::string> legend_position;
+  // What a data label shows, in order: "absolute", "percentage", "text"; none says the value.
+  std::vector<std::string> data_label_parts;
+  std::vector<ChartLabelText> data_label_texts;
 };
 
 struct ChartHouseStyle {

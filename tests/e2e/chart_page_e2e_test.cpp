@@ -21,8 +21,10 @@
 #include "documents/builtin_docs.h"
 #include "documents/chart_png.h"
 #include "hub_process.h"
+#include "pages/chart_drawing.h"
 #include "pptx_file/chart_read.h"
 #include "pptx_file/package.h"
+#include "templates/blank_presentation.h"
 #include "testing/fake_account_service.h"
 #include "testing/temp_home.h"
 #include "tests/app/office/office_suite.h"
@@ -509,6 +511,46 @@ TEST_F(ChartPageE2e, RecipesLinesSvgChecksAndWindowsAnswerTruly) {
   EXPECT_TRUE(a[12].is_error);
   EXPECT_NE(a[12].text.find("save_chart_as requires native_dialog on hub charts"), std::string::npos) << a[12].text;
   EXPECT_NE(a[13].text.find("status: closed"), std::string::npos) << a[13].text;
+}
+
+// A pie inserted into a deck with percentage labels carries them on its slide: the picture's
+// chart draws "60%", "30%", "10%", and the reply verifies it only because they are so; a line
+// asked for percentages is written with its values, and its reply says so and verifies nothing.
+TEST_F(ChartPageE2e, ADeckPieAskedForPercentagesShowsThemOnItsSlide) {
+  const fs::path deck = work_ / "Deck.pptx";
+  std::ofstream(deck, std::ios::binary) << templates::blank_presentation_bytes();
+  const auto insert = [&](const std::string& type) {
+    Json chart = Json::parse(R"({"title":"Mix","categories":["A","B","C"],"series":[{"name":"Units","values":[120,60,20]}],
+      "furniture":{"dataLabels":true,"dataLabelParts":["percentage"]}})");
+    chart["type"] = type;
+    return step("update_presentation",
+                Json{{"file_path", deck.string()},
+                     {"edits", Json::array({Json{{"slide", 1}, {"ops", Json::array({Json{{"op", "insert_chart"}, {"chart", chart}}})}}})}});
+  };
+  const auto a = run(Json::array({insert("pie"), insert("line")}));
+  ASSERT_FALSE(a[0].is_error) << a[0].text;
+  EXPECT_NE(a[0].text.find("payload tags+png, verified"), std::string::npos) << a[0].text;
+  EXPECT_EQ(a[0].text.find("data labels"), std::string::npos) << a[0].text;
+  ASSERT_FALSE(a[1].is_error) << a[1].text;
+  EXPECT_NE(a[1].text.find("not verified (its data labels are not what was asked)"), std::string::npos) << a[1].text;
+  EXPECT_NE(a[1].text.find("! data labels: percentage labels are not drawn on a line chart"), std::string::npos)
+      << a[1].text;
+
+  auto package = pptx_file::pptx_package_open(read_bytes(deck));
+  ASSERT_TRUE(package.has_value()) << package.error();
+  auto pictures = pptx_file::pptx_scan_slides(*package);
+  ASSERT_TRUE(pictures.has_value()) << pictures.error();
+  std::optional<Json> pie;
+  for (const auto& p : *pictures)
+    if (p.data && (*p.data)["chartType"] == "pie") pie = *p.data;
+  ASSERT_TRUE(pie.has_value()) << a[0].text;
+  EXPECT_EQ((*pie)["furniture"]["dataLabelParts"], Json::array({"percentage"}));
+  auto drawn = pages::chart_draw(*pie, {});
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  std::vector<std::string> labels;
+  for (const auto& b : drawn->layout.boxes)
+    if (b.kind == quarvelin::render::ChartBoxKind::data_label) labels.push_back(b.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"60%", "30%", "10%"}));
 }
 
 class ChartPageE2eOfficeSuite : public ChartPageE2e {};

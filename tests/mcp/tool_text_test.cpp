@@ -256,6 +256,12 @@ TEST(WriteReport, Lines) {
       {R"({"charts":[{"chart_ref":"c","status":"written","placed_check":{"found":"x","illegalBreaks":[1]}}]})",
        "status: not written (nothing applied)\n  c: written\n    ! at its placed size: x [1]. Fix it with ops on this "
        "chart_ref (check_chart has details)."},
+      // Labels other than the ones asked for are never called verified.
+      {R"({"charts":[{"chart_ref":"c","status":"written","verified":true,
+           "placed_check":{"found":"3 mislabelled","labels":"data label \"120\" shows no percentage"}}]})",
+       "status: not written (nothing applied)\n  c: written, not verified (its data labels are not what was asked)\n"
+       "    ! at its placed size: 3 mislabelled. Fix it with ops on this chart_ref (check_chart has details).\n"
+       "    ! data labels: data label \"120\" shows no percentage"},
       {R"({"notes":["n1",5,null],"note":"first"})",
        "status: not written (nothing applied)\nnote: first\nnote: n1\nnote: 5\nnote: null"},
   };
@@ -288,6 +294,8 @@ TEST(CheckReport, Lines) {
        "check: 1 illegalBreaks" + tail},
       {R"({"counts":{"clipped":18446744073709551615,"collisions":1,"unreadable":2,"degenerate":3,"illegalBreaks":4}})",
        "check: 18446744073709551615 clipped, 1 collisions, 2 unreadable, 3 degenerate, 4 illegalBreaks" + tail},
+      {R"({"ok":false,"counts":{"mislabelled":3},"labels":"data label \"120\" shows no percentage"})",
+       "check: 3 mislabelled; data labels: data label \"120\" shows no percentage" + tail},
       {"[1]", "check: empty plot" + tail},
       {"\"s\"", "check: empty plot" + tail},
       {"7", "check: empty plot" + tail},

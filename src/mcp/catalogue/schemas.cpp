@@ -403,7 +403,8 @@ Json tool_schema_set_chart_furniture() {
   parts["minItems"] = 1;
   parts["uniqueItems"] = true;
   parts["description"] =
-      "Ordered in-segment label parts. text = per-segment Label text line; absolute/percentage = metrics. Example "
+      "Ordered in-segment label parts. text = per-segment Label text line; absolute/percentage = metrics "
+      "(percentage, each value's share of its whole, on pie, donut, stackedBar100 and mekko charts). Example "
       "[\"text\",\"absolute\",\"percentage\"].";
   Json texts = array_of(closed(Json{{"series", typed("string", "Series name (e.g. Footwear).")},
                                     {"seriesIndex", Json{{"type", "integer"}, {"minimum", 0}}},

@@ -1,5 +1,7 @@
 #include "mcp/tools/check_report.h"
 
+#include "base/json_member.h"
+
 namespace pelnor::mcp::tools {
 
 namespace {
@@ -46,13 +48,14 @@ std::string tool_check_report(std::string_view report_text) {
            " (check_chart on this chart_ref has the details)";
   }
   std::string items;
-  for (std::string_view name : {"clipped", "collisions", "unreadable", "degenerate", "illegalBreaks"}) {
+  for (std::string_view name : {"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "illegalBreaks"}) {
     if (auto n = positive_count(base::json::find(*report, {"counts", name}))) {
       if (!items.empty()) items += ", ";
       items += std::to_string(*n) + " " + std::string(name);
     }
   }
   if (items.empty()) items = "empty plot";
+  if (auto labels = base::json::string_member(*report, "labels")) items += "; data labels: " + *labels;
   if (!unmeasured.empty()) items += "; not measured: " + unmeasured;
   return "check: " + items + " (check_chart on this chart_ref has the details)";
 }

@@ -11,8 +11,8 @@ namespace pelnor::mcp::tools {
 
 // "check: ok", "check: unreadable report", or
 // "check: <n> <count>, ... (check_chart on this chart_ref has the details)" with the non-zero
-// counts of clipped, collisions, unreadable, degenerate and illegalBreaks ("empty plot" when
-// there is none). What the report lists under "not_measured" is named and never passed: "check:
+// counts of clipped, collisions, unreadable, degenerate, mislabelled and illegalBreaks ("empty
+// plot" when there is none), then "; data labels: <how they differ from what was asked>". What the report lists under "not_measured" is named and never passed: "check:
 // ok for what was measured; not measured: ..." or "...; not measured: ..." after the counts.
 std::string tool_check_report(std::string_view report_text);
 

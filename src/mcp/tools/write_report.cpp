@@ -27,19 +27,24 @@ void write_report_chart_lines(const Json& entry, std::vector<std::string>& lines
   };
   if (const Json* v = present("slide")) line += " (slide " + json_value_text(*v) + ")";
   if (const Json* v = present("payload")) line += ", payload " + json_value_text(*v);
+  const Json* check = member(entry, "placed_check");
+  const std::optional<std::string> labels = check ? base::json::string_member(*check, "labels") : std::nullopt;
   if (const Json* v = present("verified"); v && v->is_boolean()) {
-    line += v->get<bool>() ? ", verified" : ", not verified (the image in the deck no longer carries chart data)";
+    if (!v->get<bool>()) line += ", not verified (the image in the deck no longer carries chart data)";
+    else if (labels) line += ", not verified (its data labels are not what was asked)";
+    else line += ", verified";
   }
   if (const Json* v = present("preview_png")) line += ", preview_png " + json_value_text(*v);
   if (const Json* v = present("error")) line += " \u2014 " + json_value_text(*v);
   lines.push_back(std::move(line));
-  if (const Json* check = member(entry, "placed_check")) {
+  if (check) {
     std::string found;
     if (auto f = base::json::string_member(*check, "found")) found = *f;
     std::string breaks;
     if (const Json* b = member(*check, "illegalBreaks")) breaks = " " + base::json::write(*b);
     lines.push_back("    ! at its placed size: " + found + breaks +
                     ". Fix it with ops on this chart_ref (check_chart has details).");
+    if (labels) lines.push_back("    ! data labels: " + *labels);
   }
 }
 

@@ -189,7 +189,7 @@ std::optional<Json> layout_check_answer(const Json& result) {
   if (ok == result.end() || !ok->is_boolean() || ok->get<bool>()) return std::nullopt;
   std::string found;
   if (auto counts = result.find("counts"); counts != result.end() && counts->is_object()) {
-    for (const char* key : {"clipped", "collisions", "unreadable", "degenerate"}) {
+    for (const char* key : {"clipped", "collisions", "unreadable", "degenerate", "mislabelled"}) {
       auto it = counts->find(key);
       if (it == counts->end() || !it->is_number_integer()) continue;
       const std::int64_t n = it->is_number_unsigned() ? base::saturating_cast<std::int64_t>(it->get<double>())
@@ -200,6 +200,7 @@ std::optional<Json> layout_check_answer(const Json& result) {
     }
   }
   Json answer{{"ok", false}, {"found", found.empty() ? std::string("empty plot") : found}};
+  if (auto labels = result.find("labels"); labels != result.end() && labels->is_string()) answer["labels"] = *labels;
   if (auto breaks = result.find("illegalBreaks"); breaks != result.end() && breaks->is_array() && !breaks->empty()) {
     answer["illegalBreaks"] = *breaks;
   }

@@ -65,7 +65,8 @@ base::Task<api::ApiResult<RenderedChart>> pptx_file_render_chart(platform::AppHa
                                                                  std::optional<EmuFrame> frame);
 
 // The layout-check answer of a check_chart result: none unless its "ok" is the boolean false;
-// else {"found": "2 clipped, 1 unreadable" or "empty plot", "ok": false, "illegalBreaks"?}.
+// else {"found": "2 clipped, 1 unreadable" or "empty plot", "ok": false, "labels"?, "illegalBreaks"?}, where
+// "labels" says how the data labels differ from what was asked.
 std::optional<base::json::Json> layout_check_answer(const base::json::Json& result);
 // Runs check_chart in the window; a failed operation gives none.
 base::Task<std::optional<base::json::Json>> chart_layout_check(platform::AppHandle app, std::string label);

@@ -13,6 +13,8 @@
 #include "base/test/cost_samples.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
+#include "pages/chart_label_parts.h"
+#include "pages/chart_record.h"
 #include "pages/chart_marks.h"
 #include "slide-editor/render/chart/chart.h"
 
@@ -140,7 +142,7 @@ TEST(ChartPageChecks, WithoutBreaksEveryCheckIsCarriedOutAndOkSpeaksForTheChart)
   EXPECT_EQ(report["not_measured"], Json::array());
   EXPECT_FALSE(report.contains("notMeasuredWhy"));
   EXPECT_FALSE(report["counts"].contains("illegalBreaks"));
-  EXPECT_EQ(report["measured"], Json::array({"clipped", "collisions", "unreadable", "degenerate"}));
+  EXPECT_EQ(report["measured"], Json::array({"clipped", "collisions", "unreadable", "degenerate", "mislabelled"}));
   EXPECT_TRUE(report["largestFreeRect"].is_object()) << report.dump(2);
 }
 
@@ -843,6 +845,43 @@ TEST(ChartPageChecks, TenThousandWholeLabelsAreCheckedQuicklyAndLaidOutWithinBud
                      {"result", {{"content", {{{"type", "text"}, {"text", base::json::write(layout)}}}}, {"isError", false}}}};
   EXPECT_LE(base::json::write(message).size(), kLayoutReportBytes);
   EXPECT_TRUE(layout.contains("summarised"));
+}
+
+// Drawn labels are judged against the parts asked for, whatever the renderer drew.
+TEST(ChartPageChecks, LabelsWithoutAPartAskedForAreMislabelled) {
+  const Json doc = with_op(chart("pie", R"({"series":[{"name":"2024","values":[12,9,7,11]}]})"), "set_chart_furniture",
+                           Json::parse(R"({"dataLabels":true,"dataLabelParts":["percentage"],
+                             "dataLabelTexts":[{"category":"South","text":"low"}]})"));
+  const ChartRecord record = chart_record_of(doc);
+  const ModelChart built = chart_model_of(record);
+  const auto label = [](std::size_t point, std::string text) {
+    render::ChartLayoutBox b;
+    b.kind = render::ChartBoxKind::data_label;
+    b.series = 0;
+    b.point = point;
+    b.text = std::move(text);
+    return b;
+  };
+  struct Case {
+    std::vector<render::ChartLayoutBox> boxes;
+    std::size_t mislabelled;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {{label(0, "31%"), label(1, "low\n23%")}, 0, ""},
+      {{label(0, "12"), label(1, "low\n9"), label(2, "7")}, 3,
+       "data label \"12\" (label:dataLabel-0-0) shows no percentage, as dataLabelParts asks (3 labels in all)"},
+      {{label(0, "31%"), label(1, "23%")}, 1, "data label \"23%\" (label:dataLabel-1-0) shows not its text \"low\""},
+      {{}, 1, "no data labels are drawn"},
+  };
+  for (const Case& c : cases) {
+    render::ChartLayout layout;
+    layout.boxes = c.boxes;
+    const LabelPartsFinding found = label_parts_finding(record, built, layout);
+    EXPECT_EQ(found.mislabelled, c.mislabelled) << c.summary;
+    EXPECT_NE(found.summary.value_or("").find(c.summary), std::string::npos) << found.summary.value_or("(none)");
+    EXPECT_EQ(found.summary.has_value(), c.mislabelled > 0);
+  }
 }
 
 }  // namespace checks_test

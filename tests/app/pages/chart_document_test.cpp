@@ -94,6 +94,37 @@ const OpCase kOps[] = {
        EXPECT_NE(details["warnings"][0].get<std::string>().find("does not draw it"), std::string::npos);
      }},
     {"FurnitureNeedsAField", "set_chart_furniture", R"({})", "requires at least one"},
+    // Label parts are drawn (chart_drawing_test), so they are kept without a warning.
+    {"FurnitureKeepsLabelPartsInTheirOrder", "set_chart_furniture", R"({"dataLabelParts":["percentage","absolute"]})",
+     "",
+     [](const Json& d, const Json& details) {
+       EXPECT_EQ(d["furniture"]["dataLabelParts"], Json::parse(R"(["percentage","absolute"])"));
+       EXPECT_FALSE(details.contains("warnings")) << details.dump();
+     }},
+    {"FurnitureRefusesAnUnknownPart", "set_chart_furniture", R"({"dataLabelParts":["absolute","share"]})",
+     "dataLabelParts has \"share\""},
+    {"FurnitureRefusesAPartTwice", "set_chart_furniture", R"({"dataLabelParts":["text","text"]})", "\"text\" twice"},
+    {"FurnitureRefusesNoParts", "set_chart_furniture", R"({"dataLabelParts":[]})", "non-empty list"},
+    // Texts are kept by segment, named or counted; a later one replaces a segment's, an empty one
+    // clears it; texts turn on the text part before the others.
+    {"FurnitureKeepsSegmentTexts", "set_chart_furniture",
+     R"({"dataLabelParts":["percentage"],"dataLabelTexts":[{"series":"South","category":"Q2","text":"peak"},
+        {"seriesIndex":0,"categoryIndex":2,"text":"new"},{"series":"South","categoryIndex":1,"text":"top"},
+        {"series":"North","category":"Q1","text":"old"},{"series":"North","category":"Q1","text":""}]})",
+     "",
+     [](const Json& d, const Json&) {
+       EXPECT_EQ(d["furniture"]["dataLabelParts"], Json::parse(R"(["text","percentage"])"));
+       EXPECT_EQ(d["furniture"]["dataLabelTexts"],
+                 Json::parse(R"([{"seriesIndex":0,"categoryIndex":2,"text":"new"},
+                                 {"seriesIndex":1,"categoryIndex":1,"text":"top"}])"));
+     }},
+    {"FurnitureRefusesATextForAnUnknownSeries", "set_chart_furniture",
+     R"({"dataLabelTexts":[{"series":"West","category":"Q1","text":"x"}]})",
+     "series \"West\" is not in the chart (\"North\", \"South\")"},
+    {"FurnitureRefusesATextPastTheCategories", "set_chart_furniture",
+     R"({"dataLabelTexts":[{"series":"North","categoryIndex":3,"text":"x"}]})", "categoryIndex 3 is not one of the chart's 3"},
+    {"FurnitureRefusesATextWithoutASeries", "set_chart_furniture", R"({"dataLabelTexts":[{"category":"Q1","text":"x"}]})",
+     "names no series"},
     {"AxesByRole", "configure_axes", R"({"axes":[{"target":"primaryRange","min":0,"max":50,"title":"EUR"},
        {"target":"domain","visible":false}]})",
      "",

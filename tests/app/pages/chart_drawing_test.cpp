@@ -320,6 +320,71 @@ TEST(ChartPageDrawing, APieDrawsANegativeValueBySizeAndSaysSo) {
             "\"b\" (-3)");
 }
 
+// The parts asked for are drawn in their order, with the segments' own texts, on pies, donuts and
+// bars alike; check_chart finds the labels as asked. Parts asked for turn the labels on.
+TEST(ChartPageDrawing, LabelsShowTheirPartsInTheOrderGiven) {
+  struct Case {
+    const char* type;
+    const char* data;
+    const char* furniture;
+    std::vector<std::string> labels;  // sorted
+  };
+  const char* pie = R"({"categories":["a","b","c"],"series":[{"name":"s","values":[120,60,20]}]})";
+  const char* stack = R"({"categories":["a","b"],"series":[{"name":"X","values":[3,1]},{"name":"Y","values":[1,3]}]})";
+  const Case cases[] = {
+      {"pie", pie, R"({"dataLabelParts":["percentage"]})", {"10%", "30%", "60%"}},
+      {"donut", pie, R"({"dataLabels":true,"dataLabelParts":["absolute","percentage"]})",
+       {"120\n60%", "20\n10%", "60\n30%"}},
+      {"pie", pie,
+       R"({"dataLabels":true,"dataLabelParts":["percentage","text"],"dataLabelTexts":[{"category":"b","text":"mid"}]})",
+       {"10%", "30%\nmid", "60%"}},
+      {"stackedBar100", stack, R"({"dataLabels":true,"dataLabelParts":["percentage"]})", {"25%", "25%", "75%", "75%"}},
+      {"clusteredBar", stack,
+       R"({"dataLabels":true,"dataLabelTexts":[{"series":"Y","category":"b","text":"peak"}]})",
+       {"1", "1", "3", "peak, 3"}},
+  };
+  for (const Case& c : cases) {
+    const Json doc = with_op(chart(c.type, c.data), "set_chart_furniture", c.furniture);
+    auto drawn = chart_draw(doc, {});
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    std::vector<std::string> labels;
+    for (const auto& b : drawn->layout.boxes)
+      if (b.kind == quarvelin::render::ChartBoxKind::data_label) labels.push_back(b.text);
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, c.labels) << c.type << " " << c.furniture;
+    const Json report = chart_check_report(doc, *drawn);
+    EXPECT_EQ(report["counts"]["mislabelled"], 0) << report.dump();
+    EXPECT_FALSE(report.contains("labels")) << report.dump();
+  }
+}
+
+// A part a chart type cannot draw is said, in the reply's warnings and in check_chart.
+TEST(ChartPageDrawing, SaysWhichLabelPartsItsTypeCannotDraw) {
+  const std::string percent = R"({"dataLabels":true,"dataLabelParts":["percentage"]})";
+  const Json line = with_op(chart("line"), "set_chart_furniture", percent);
+  EXPECT_EQ(chart_model_of(line).label_note.value_or(""),
+            "percentage labels are not drawn on a line chart: only pie, donut, stackedBar100 and mekko charts show "
+            "each value's share of a whole");
+  const Json scatter = with_op(chart("scatter"), "set_chart_furniture", percent);
+  EXPECT_NE(chart_model_of(scatter).label_note.value_or("").find("not drawn on a scatter chart"), std::string::npos);
+  for (const Json& doc : {line, scatter}) {
+    auto drawn = chart_draw(doc, {});
+    ASSERT_TRUE(drawn.has_value()) << drawn.error();
+    const Json report = chart_check_report(doc, *drawn);
+    EXPECT_EQ(report["ok"], false) << report.dump();
+    EXPECT_GE(report["counts"]["mislabelled"].get<int>(), 1) << report.dump();
+    EXPECT_EQ(report["labels"], *chart_model_of(doc).label_note) << report.dump();
+  }
+  for (const char* type : {"clusteredBar", "stackedBar", "stackedArea", "stackedArea100", "waterfall", "barMekko", "combo"})
+    EXPECT_TRUE(chart_model_of(with_op(chart(type), "set_chart_furniture", percent)).label_note) << type;
+  for (const char* type : {"pie", "donut", "stackedBar100", "mekko"})
+    EXPECT_FALSE(chart_model_of(with_op(chart(type), "set_chart_furniture", percent)).label_note) << type;
+  // Texts and values are drawn on every kind that has labels of parts.
+  const std::string text = R"({"dataLabelParts":["absolute","text"],"dataLabelTexts":[{"series":"S1","category":"A","text":"x"}]})";
+  for (const char* type : {"clusteredBar", "line", "waterfall", "combo"})
+    EXPECT_FALSE(chart_model_of(with_op(chart(type), "set_chart_furniture", text)).label_note) << type;
+}
+
 // A negative column's label stands under its end, clear of the zero line; a positive one's above.
 TEST(ChartPageDrawing, ANegativeColumnsLabelStandsUnderItsEnd) {
   const Json doc = with_op(chart("clusteredBar", R"({"categories":["a","b","c"],"series":[{"name":"s","values":[2,-3,1]}]})"),

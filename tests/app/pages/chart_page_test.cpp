@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -236,7 +237,7 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   const auto check = op(label, "check_chart", Json::object());
   ASSERT_TRUE(check.ok) << check.error.value_or("");
   EXPECT_EQ(check.details->at("ok"), true) << check.details->dump();
-  EXPECT_EQ(check.details->at("measured").size(), 4u);
+  EXPECT_EQ(check.details->at("measured").size(), 5u);
   EXPECT_EQ(check.details->at("not_measured"), Json::array());
   const auto layout = op(label, "get_chart_layout", Json{{"include_segments", true}, {"grid_cols", 4}});
   ASSERT_TRUE(layout.ok);
@@ -251,6 +252,29 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   const auto labels = op(label, "explain_label_placement", Json::object());
   ASSERT_TRUE(labels.ok) << labels.error.value_or("");
   EXPECT_GE(labels.details->at("labels").size(), 3u) << "the category names at least";
+}
+
+// Label parts are drawn without a word where the chart type draws them; where it does not, the
+// reply of the change says which, and so does check_chart.
+TEST_F(BuiltInChartPage, TheReplySaysWhichLabelPartsTheTypeCannotDraw) {
+  const std::string label = open();
+  Json stacked = kSpec;
+  stacked["type"] = "stackedBar100";
+  ASSERT_TRUE(op(label, "create", stacked).ok);
+  const auto parts = op(label, "set_chart_furniture",
+                        Json{{"dataLabels", true}, {"dataLabelParts", {"percentage", "absolute"}}});
+  ASSERT_TRUE(parts.ok && parts.details) << parts.error.value_or("");
+  EXPECT_FALSE(parts.details->contains("warnings")) << parts.details->dump();
+  const auto waterfall = op(label, "edit", Json{{"type", "waterfall"}});
+  ASSERT_TRUE(waterfall.ok && waterfall.details) << waterfall.error.value_or("");
+  const std::string said = "percentage labels are not drawn on a waterfall chart: only pie, donut, stackedBar100 and "
+                           "mekko charts show each value's share of a whole";
+  const Json warnings = waterfall.details->value("warnings", Json::array());
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), Json(said)), warnings.end()) << warnings.dump();
+  const auto check = op(label, "check_chart", Json::object());
+  ASSERT_TRUE(check.ok && check.details) << check.error.value_or("");
+  EXPECT_EQ(check.details->value("labels", ""), said);
+  EXPECT_EQ((*check.details)["ok"], false);
 }
 
 // A label fit the drawing could not keep is named, with what was drawn instead, in the reply of

@@ -73,6 +73,8 @@ TEST(FileTargetHelpers, LayoutCheckAnswers) {
        R"({"found":"1 clipped, 3 degenerate","ok":false})"},
       {Json{{"ok", false}, {"illegalBreaks", Json::array()}}, R"({"found":"empty plot","ok":false})"},
       {Json{{"ok", false}, {"illegalBreaks", {1}}}, R"({"found":"empty plot","illegalBreaks":[1],"ok":false})"},
+      {Json{{"ok", false}, {"counts", {{"mislabelled", 3}}}, {"labels", "data label \"120\" shows no percentage"}},
+       R"({"found":"3 mislabelled","labels":"data label \"120\" shows no percentage","ok":false})"},
   };
   for (const Case& c : cases) {
     auto got = layout_check_answer(c.result);
