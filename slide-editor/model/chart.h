@@ -91,6 +91,14 @@ inline constexpr std::uint8_t kShowLabelsShown = 1;
 inline constexpr std::uint8_t kShowLabelsNotStated = 2;
 inline constexpr std::size_t kSeriesMaxTrendlines = 16;
 
+// Number text a host writes itself in place of a format code (formats of its own, with
+// separators and scales no format code names). Charts read from a file have none.
+class ChartNumberWriter {
+ public:
+  virtual ~ChartNumberWriter() = default;
+  virtual std::string text(double value) const = 0;
+};
+
 struct ChartSeries {
   std::string name;
   std::vector<std::optional<double>> values;
@@ -105,6 +113,7 @@ struct ChartSeries {
   std::vector<Trendline> trendlines;  // at most kSeriesMaxTrendlines
   std::optional<std::string> marker_symbol;
   std::optional<std::string> label_number_format;
+  std::shared_ptr<const ChartNumberWriter> label_writer;  // over label_number_format
   std::optional<ErrorBars> error_bars;
   bool smooth = false;
   bool secondary = false;
@@ -237,6 +246,8 @@ struct Chart {
   ValueAxisSettings secondary_axis;
   std::optional<std::string> primary_number_format;
   std::optional<std::string> secondary_number_format;
+  // Tick texts of the value axes, over their format codes.
+  std::shared_ptr<const ChartNumberWriter> primary_number_writer, secondary_number_writer;
   std::optional<std::string> language;
   std::optional<std::string> legend_position;
   bool legend_overlay = false;

@@ -4,7 +4,8 @@
 //   check_chart: counts of clipped text (cut by the canvas, or larger than its room and running
 //   over the plot) and legend entries left out, of colliding and unreadable text (too small, or
 //   with characters drawn as empty boxes), and of degenerate series (no values, or nothing of
-//   them in the picture), at most a dozen issue groups (the worst first, each naming its first
+//   them in the picture), of misread numbers (value-axis ticks of different values written
+//   alike, data labels that read as another number than their value), at most a dozen issue groups (the worst first, each naming its first
 //   case), what was not measured, how the category labels fell back from the fit asked for and
 //   how many were left out for want of room, and the largest free rectangle of the plot; a few
 //   kilobytes whatever the chart. Texts are judged on their ink, and colliding pairs are counted
@@ -37,7 +38,7 @@ inline constexpr std::size_t kCheckReportBytes = 3800;
 // summarises.
 inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 
-// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate"}, "countsNote"?,
+// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate", "misread"}, "countsNote"?,
 //  "measured", "not_measured", "issues": [{"issue", "count", "summary", "regions"}], "more",
 //  "categoryLabels"?, "largestFreeRect", "canvas"}.
 base::json::Json chart_check_report(const ChartRecord& document, const Drawing& drawing);
