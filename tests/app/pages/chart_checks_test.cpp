@@ -433,6 +433,17 @@ TEST(ChartPageChecks, NumbersThatReadAsAnotherValueAreMisread) {
   const Json undivided = chart_check_report(billions, d);
   EXPECT_EQ(undivided["counts"]["misread"], 1) << undivided.dump(2);
   EXPECT_NE(issue_with(undivided, "misread", {"another number", "$11600000000.0B"}), nullptr) << undivided.dump(2);
+
+  // Labels as every chart type draws them, with and without a format, read as their values.
+  for (const char* type : {"clusteredBar", "stackedBar", "stackedBar100", "line", "stackedArea", "stackedArea100", "pie",
+                           "donut", "waterfall", "mekko", "barMekko", "combo", "scatter"}) {
+    const Json labelled = with_op(chart(type, R"({"series":[{"name":"A","values":[1200,-300,4500,900]},
+      {"name":"B","values":[800,600,700,1000]}]})"), "set_chart_furniture", Json{{"dataLabels", true}});
+    EXPECT_EQ(chart_check_report(labelled, drawn(labelled))["counts"]["misread"], 0) << type;
+    const Json scaled = with_op(labelled, "format_numbers", Json{{"target", "dataLabels"}, {"scale", "K"}, {"decimals", 1}});
+    const Json report = chart_check_report(scaled, drawn(scaled));
+    EXPECT_EQ(report["counts"]["misread"], 0) << type << report.dump(2);
+  }
 }
 
 // A legend taller than its room leaves its last entries out: the check says how many and
