@@ -130,6 +130,14 @@ struct DataLabelContent {
   bool operator==(const DataLabelContent&) const = default;
 };
 
+// Number text a host writes itself in place of a format code (formats of its own, with
+// separators and scales no format code names). Charts read from a file have none.
+class ChartNumberWriter {
+ public:
+  virtual ~ChartNumberWriter() = default;
+  virtual std::string text(double value) const = 0;
+};
+
 struct ChartSeries {
   std::string name;
   std::vector<std::optional<double>> values;
@@ -144,6 +152,7 @@ struct ChartSeries {
   std::vector<Trendline> trendlines;  // at most kSeriesMaxTrendlines
   std::optional<std::string> marker_symbol;
   std::optional<std::string> label_number_format;
+  std::shared_ptr<const ChartNumberWriter> label_writer;  // over label_number_format
   std::optional<ErrorBars> error_bars;
   bool smooth = false;
   bool secondary = false;
@@ -280,6 +289,8 @@ struct Chart {
   ValueAxisSettings secondary_axis;
   std::optional<std::string> primary_number_format;
   std::optional<std::string> secondary_number_format;
+  // Tick texts of the value axes, over their format codes.
+  std::shared_ptr<const ChartNumberWriter> primary_number_writer, secondary_number_writer;
   std::optional<std::string> language;
   std::optional<std::string> legend_position;
   bool legend_overlay = false;

@@ -292,6 +292,8 @@ std::optional<ChartAxisScale> axis_log_scale(const Chart& chart, std::uint32_t m
 }
 
 std::expected<std::string, std::string> chart_format_axis_value(const Chart& chart, bool secondary, double value) {
+  if (const auto& writer = secondary ? chart.secondary_number_writer : chart.primary_number_writer)
+    return writer->text(value);
   const auto& code = secondary ? chart.secondary_number_format : chart.primary_number_format;
   const bool percent_axis = !secondary && chart_kind_is_percent_stacked(chart.kind);
   // Without a format of its own, a whole number of five to eleven digits is grouped in
@@ -305,6 +307,7 @@ std::expected<std::string, std::string> chart_format_axis_value(const Chart& cha
 
 std::expected<std::string, std::string> chart_format_label_value(const Chart& chart, const ChartSeries& series,
                                                                  double value) {
+  if (series.label_writer) return series.label_writer->text(value);
   std::string code;
   if (series.label_number_format) {
     code = *series.label_number_format;

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "pages/chart_document.h"
 #include "pages/chart_label_parts.h"
+#include "pages/chart_number_text.h"
 #include "pages/json_fields.h"
 #include "slide-editor/render/chart/chart_labels.h"
 
@@ -751,7 +752,7 @@ std::string px_text(double v) { return base::format_f64_shortest_fixed(tenth(v))
 
 // The kinds of issue check_chart reports, each with its name in the answer and its weight
 // (a group's severity: its kind's, more for prominent boxes).
-enum class IssueKind : std::uint8_t { degenerate, clipped, collision, unreadable };
+enum class IssueKind : std::uint8_t { degenerate, clipped, collision, unreadable, misread };
 struct IssueKindInfo {
   std::string_view name;
   int severity, prominent_severity;
@@ -761,6 +762,7 @@ constexpr IssueKindInfo kIssueKinds[] = {
     {"clipped", 70, 90},
     {"collision", 60, 85},
     {"unreadable", 50, 50},
+    {"misread", 80, 80},
 };
 const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<std::size_t>(kind)]; }
 
@@ -768,7 +770,10 @@ const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<st
 // left out (legend entries that found no room), or, for a bar, cut by the plot area's edge where
 // its value lies past the value axis's range. How a text is unreadable: too small, or drawn with
 // empty boxes for characters no installed font maps, or (pie slices) too thin to tell apart.
-enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped, plot_edge, thin };
+// How numbers misread: ticks of different values written alike, a value that is not zero
+// written as zero, a label that reads as another number (a scale's letter on a number it did
+// not divide).
+enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped, plot_edge, thin, alike, zero, other_number };
 
 // What the issues of one group share: their kind, the nouns of the boxes involved (one, or the
 // two of a collision, in order), the variant, and for degenerate series the case itself.
@@ -846,6 +851,12 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout, boo
                  "scale); first: " + g.first;
         default: return counted(g.count, k.a) + " larger than their room; first: " + g.first;
       }
+    case IssueKind::misread:
+      if (k.variant == Variant::alike)
+        return counted(g.count, k.a) + " read like another of the same axis though their values differ; first: " +
+               g.first;
+      if (k.variant == Variant::zero) return counted(g.count, k.a) + " read as 0 for values that are not; first: " + g.first;
+      return counted(g.count, k.a) + " read as another number than their value; first: " + g.first;
     case IssueKind::unreadable:
       if (k.variant == Variant::thin)
         return counted(g.count, k.a) + " under " + px_text(kReadableSliceArc) +
@@ -1104,6 +1115,56 @@ void add_collisions(const render::ChartLayout& layout, const Collisions& found, 
   }
 }
 
+// Numbers that read wrong: tick labels of one value axis written alike (every tick stands at its
+// own value), and data labels whose number is not their value as the labels' format writes it
+// (zero for a value that is not, or more than twice or under half of it: a scale's letter on an
+// undivided number). A label with a text of its own is not a number.
+std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& built,
+                                const render::ChartLayout& layout, const std::vector<std::string>& ids,
+                                Issues& issues) {
+  std::size_t count = 0;
+  std::map<std::pair<ChartAxisId, std::string>, std::size_t> ticks;
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+    const ChartLayoutBox& b = layout.boxes[i];
+    if (!is_text(b)) continue;
+    if (b.kind == ChartBoxKind::tick_label && b.axis != ChartAxisId::category) {
+      const auto [first, fresh] = ticks.try_emplace({b.axis, b.text}, i);
+      if (fresh) continue;
+      ++count;
+      Group& g = issues.group({IssueKind::misread, noun_of(b), {}, Variant::alike}, true);
+      if (g.count++ == 0) {
+        g.first = described(layout.boxes[first->second], ids[first->second]) + " and " + described(b, ids[i]);
+        g.regions = {ids[first->second], ids[i]};
+      }
+      g.members.push_back(i);
+      continue;
+    }
+    if (b.kind != ChartBoxKind::data_label || !b.series || !b.point || *b.series >= built.chart.series.size()) continue;
+    const model::ChartSeries& series = built.chart.series[*b.series];
+    if (*b.point < series.label_texts.size() && series.label_texts[*b.point]) continue;
+    // A label of other parts than the value (a share, a name) is not read as the value.
+    const std::vector<model::DataLabelPart>& parts = model::series_label_content(built.chart, series).parts;
+    if (!parts.empty() && parts != std::vector<model::DataLabelPart>{model::DataLabelPart::value}) continue;
+    if (*b.point >= series.values.size() || !series.values[*b.point]) continue;
+    const double value = *series.values[*b.point];
+    if (value == 0 || !std::isfinite(value)) continue;
+    const std::optional<ChartNumberFormat>& format = chart_label_format(document, series);
+    const std::optional<double> read = chart_number_read(format.value_or(ChartNumberFormat{}), b.text);
+    if (!read) continue;
+    const double ratio = *read / value;
+    const Variant variant = *read == 0 ? Variant::zero : ratio > 2 || ratio < 0.5 ? Variant::other_number : Variant::none;
+    if (variant == Variant::none) continue;
+    ++count;
+    Group& g = issues.group({IssueKind::misread, noun_of(b), {}, variant}, true);
+    if (g.count++ == 0) {
+      g.first = described(b, ids[i]) + " for the value " + base::format_f64_shortest_fixed(value);
+      g.regions = {ids[i]};
+    }
+    g.members.push_back(i);
+  }
+  return count;
+}
+
 // The series of which nothing is drawn, each a group of its own.
 void add_degenerate(const std::vector<std::string>& degenerate, Issues& issues) {
   for (std::size_t i = 0; i < degenerate.size(); ++i) {
@@ -1195,8 +1256,9 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   add_degenerate(degenerate, issues);
   const std::size_t unreadable = boxes.unreadable + add_thin_slices(document, built, layout, issues);
   const LabelPartsFinding labels = label_parts_finding(document, built, layout);
+  const std::size_t misread = add_misread_numbers(document, built, layout, ids, issues);
   const bool ok = clipped == 0 && found.pairs.empty() && unreadable == 0 && degenerate.empty() &&
-                  labels.mislabelled == 0;
+                  labels.mislabelled == 0 && misread == 0;
   const Occupancy occupancy(drawing, document);
   Json report{{"ok", ok},
               {"counts",
@@ -1204,8 +1266,9 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
                 {"collisions", found.pairs.size()},
                  {"unreadable", unreadable},
                  {"degenerate", degenerate.size()},
-                 {"mislabelled", labels.mislabelled}}},
-               {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate", "mislabelled"})},
+                 {"mislabelled", labels.mislabelled},
+                 {"misread", misread}}},
+               {"measured", Json::array({"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "misread"})},
               // Every check is carried out: the page draws no axis breaks, so none can be illegal.
               {"not_measured", Json::array()},
               {"largestFreeRect", largest_free_rect(occupancy, drawing)},

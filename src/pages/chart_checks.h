@@ -5,7 +5,8 @@
 //   over the plot) and legend entries left out, of colliding and unreadable text (too small, or
 //   with characters drawn as empty boxes), and of degenerate series (no values, or nothing of
 //   them in the picture), of data labels that do not show the parts asked for (chart_label_parts.h),
-//   at most a dozen issue groups (the worst first, each naming its first
+//   of misread numbers (value-axis ticks of different values written alike, data labels that read
+//   as another number than their value), at most a dozen issue groups (the worst first, each naming its first
 //   case), what was not measured, how the category labels fell back from the fit asked for and
 //   how many were left out for want of room, and the largest free rectangle of the plot; a few
 //   kilobytes whatever the chart. Texts are judged on their ink, and colliding pairs are counted
@@ -40,7 +41,7 @@ inline constexpr std::size_t kCheckReportBytes = 3800;
 // summarises.
 inline constexpr std::size_t kLayoutReportBytes = 900 * 1024;
 
-// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate", "mislabelled"}, "countsNote"?,
+// {"ok", "counts": {"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "misread"}, "countsNote"?,
 //  "measured", "not_measured", "issues": [{"issue", "count", "summary", "regions"}], "more",
 //  "categoryLabels"?, "labels"?, "largestFreeRect", "canvas"}.
 base::json::Json chart_check_report(const ChartRecord& document, const Drawing& drawing);

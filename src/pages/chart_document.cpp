@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "documents/builtin_docs.h"
 #include "pages/chart_marks.h"
+#include "pages/chart_number_text.h"
 #include "pages/json_fields.h"
 #include "pages/chart_drawing.h"
 #include "slide-editor/model/chart_axis.h"
@@ -594,6 +595,10 @@ OpOutcome op_axes(Json& doc, const Json& args) {
   return unapplied.outcome();
 }
 
+// The format_numbers fields a "format" pattern replaces, and those a "link" replaces.
+constexpr std::string_view kPatternFields[] = {"prefix", "postfix", "decimals", "thousandSeparator",
+                                               "decimalSeparator", "scale"};
+
 OpOutcome op_numbers(Json& doc, const Json& args) {
   const std::string target = base::json::string_member(args, "target").value_or("all");
   Json format = Json::object();
@@ -603,20 +608,60 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
   if (auto decimals = json_field_number(format, "decimals"); decimals && (*decimals < 0 || *decimals > 10)) {
     return OpOutcome::failed("format_numbers: decimals must be 0 to 10");
   }
+  if (const Json* scale = base::json::member(format, "scale")) {
+    static constexpr std::string_view kScales[] = {"none", "K", "M", "B"};
+    if (!scale->is_string() ||
+        std::find(std::begin(kScales), std::end(kScales), scale->get<std::string>()) == std::end(kScales))
+      return OpOutcome::failed("format_numbers: scale must be none, K, M or B");
+  }
+  if (const Json* pattern = base::json::member(format, "format")) {
+    if (!pattern->is_string()) return OpOutcome::failed("format_numbers: format must be a text pattern such as 0,0.00");
+    if (auto read = chart_number_pattern(pattern->get<std::string>()); !read)
+      return OpOutcome::failed("format_numbers: " + read.error());
+  }
+  if (auto group = base::json::string_member(format, "thousandSeparator"); group && !group->empty() &&
+                                                                            group == base::json::string_member(format, "decimalSeparator"))
+    return OpOutcome::failed("format_numbers: thousandSeparator and decimalSeparator must differ, or the numbers "
+                             "cannot be read");
+  std::optional<std::string> link;
+  if (const Json* given = base::json::member(format, "link")) {
+    static constexpr std::string_view kLinks[] = {"primaryRangeAxis", "dataLabels", "totalLabels"};
+    if (!given->is_string() ||
+        std::find(std::begin(kLinks), std::end(kLinks), given->get<std::string>()) == std::end(kLinks))
+      return OpOutcome::failed("format_numbers: link must be primaryRangeAxis, dataLabels or totalLabels");
+    link = given->get<std::string>();
+  }
   Unapplied unapplied;
   Json& formats = object_member(doc, "numberFormats");
+  const std::string type = base::json::string_member(doc, "chartType").value_or("");
   std::vector<std::string> targets;
   if (target == "all") targets = {"yAxis", "dataLabels", "totals"};
   else if (target == "yAxis" || target == "dataLabels" || target == "totals" || target == "xAxis") targets = {target};
   else return OpOutcome::failed("format_numbers: unknown target \"" + target + "\" (yAxis, dataLabels, totals or all)");
+  // A clustered bar's labels are its totals: its data labels' format is theirs as well.
+  if (target == "dataLabels" && type == "clusteredBar") targets.push_back("totals");
   for (const std::string& t : targets) {
+    const std::string followed = link == "primaryRangeAxis" ? "yAxis" : link == "totalLabels" ? "totals" : link ? "dataLabels" : "";
+    if (followed == t) continue;  // a surface follows others, never itself
     Json merged = formats.contains(t) && formats[t].is_object() ? formats[t] : Json::object();
+    // The latest call says how the surface reads: a link, a pattern or the fields in its place.
+    if (link) merged = Json::object();
+    else merged.erase("link");
+    if (format.contains("format"))
+      for (std::string_view field : kPatternFields) merged.erase(std::string(field));
+    else if (std::any_of(std::begin(kPatternFields), std::end(kPatternFields),
+                         [&](std::string_view field) { return format.contains(std::string(field)); }))
+      merged.erase("format");
     merged.update(format);
     formats[t] = std::move(merged);
   }
-  // Totals and the category axis keep their format without drawing it.
-  if (target == "all") unapplied.add("format_numbers", "the totals format");
-  if (target == "totals" || target == "xAxis") unapplied.add("format_numbers", "the " + target + " format");
+  // Totals are drawn as the labels of clustered bars and of a combo's bars; other charts and the
+  // category axis keep their format without drawing it.
+  const bool totals_drawn = type == "clusteredBar" || type == "combo";
+  if (!totals_drawn && (target == "all" || target == "totals")) unapplied.add("format_numbers", "the totals format");
+  if (target == "xAxis") unapplied.add("format_numbers", "the xAxis format");
+  if ((type == "pie" || type == "donut") && (target == "all" || target == "yAxis"))
+    unapplied.add("format_numbers", "the yAxis format (a " + type + " chart has no value axis)");
   return unapplied.outcome();
 }
 

@@ -10,6 +10,7 @@
 #include "pages/chart_document.h"
 #include "pages/chart_label_parts.h"
 #include "pages/chart_marks.h"
+#include "pages/chart_number_text.h"
 #include "pages/chart_record.h"
 #include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/theme.h"
@@ -31,27 +32,18 @@ std::optional<model::Fill> color_fill(const std::optional<std::string>& value) {
   return model::fill_solid(model::Color::srgb(*rgba));
 }
 
-// A spreadsheet format code for the format_numbers fields.
-std::string number_format_code(const ChartNumberFormat& f) {
-  const auto quoted = [](const std::string& text) {
-    std::string out = "\"";
-    for (char c : text)
-      if (c != '"') out += c;
-    return out + "\"";
-  };
-  std::string code;
-  if (!f.prefix.empty()) code += quoted(f.prefix);
-  code += f.thousand_separator ? "#,##0" : "0";
-  const int decimals = static_cast<int>(base::clamp_f64(f.decimals.value_or(0), 0, 10));
-  if (decimals > 0) code += "." + std::string(static_cast<std::size_t>(decimals), '0');
-  const std::string& scale = f.scale;
-  if (scale == "K") code += ",";
-  if (scale == "M") code += ",,";
-  if (scale == "B") code += ",,,";
-  std::string postfix = f.postfix;
-  if (scale == "K" || scale == "M" || scale == "B") postfix = scale + postfix;
-  if (!postfix.empty()) code += quoted(postfix);
-  return code;
+// The page's own number text (chart_number_text.h) for the renderer to draw.
+class FormatWriter final : public model::ChartNumberWriter {
+ public:
+  explicit FormatWriter(ChartNumberFormat format) : format_(std::move(format)) {}
+  std::string text(double value) const override { return chart_number_text(format_, value); }
+
+ private:
+  ChartNumberFormat format_;
+};
+
+std::shared_ptr<const model::ChartNumberWriter> writer_of(const std::optional<ChartNumberFormat>& format) {
+  return format ? std::make_shared<const FormatWriter>(*format) : nullptr;
 }
 
 model::ChartKind bar_kind(std::string_view type, bool horizontal) {
@@ -193,12 +185,15 @@ void furniture_settings(const ChartRecord& doc, model::Chart& chart) {
   const std::string side = furniture.legend_position.value_or("bottom");
   chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
   if (furniture.legend == false) chart.legend_position.reset();
-  if (doc.y_axis_format) chart.primary_number_format = number_format_code(*doc.y_axis_format);
-  if (doc.secondary_axis_format) chart.secondary_number_format = number_format_code(*doc.secondary_axis_format);
-  if (doc.data_label_format) {
-    const std::string code = number_format_code(*doc.data_label_format);
-    for (auto& s : chart.series) s.label_number_format = code;
+  std::optional<ChartNumberFormat> axis = doc.y_axis_format;
+  // A 100 % stack's axis holds shares (0 to 1): its format writes them in percent.
+  if (axis && model::chart_kind_is_percent_stacked(chart.kind)) {
+    axis->factor *= 100;
+    if (axis->postfix.find('%') == std::string::npos) axis->postfix += "%";
   }
+  chart.primary_number_writer = writer_of(axis);
+  chart.secondary_number_writer = writer_of(doc.secondary_axis_format);
+  for (auto& s : chart.series) s.label_writer = writer_of(chart_label_format(doc, s));
   const ChartHouseStyle& house = doc.house;
   if (house.title_visible == false) chart.title.reset();
   if (auto size = house.title_font_size; size && *size > 0) chart.title_text_size = size;
@@ -300,6 +295,11 @@ std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
   }
   const std::uint32_t r = v >> 24, g = (v >> 16) & 0xff, b = (v >> 8) & 0xff, a = v & 0xff;
   return r | g << 8 | b << 16 | a << 24;
+}
+
+const std::optional<ChartNumberFormat>& chart_label_format(const ChartRecord& record, const model::ChartSeries& series) {
+  const bool bar = record.type == "clusteredBar" || (record.type == "combo" && series.kind != ck::kLine);
+  return bar && record.totals_format ? record.totals_format : record.data_label_format;
 }
 
 ModelChart chart_model_of(const Json& doc) { return chart_model_of(chart_record_of(doc)); }
@@ -445,7 +445,7 @@ ModelChart chart_model_of(const ChartRecord& doc) {
   out.label_note = label_parts_note(doc);
   if (auto kept = keep_values_on_scale(chart)) out.note = out.note ? *out.note + "; " + *kept : *kept;
   // The axis reads in percent unless the chart has a format of its own for it.
-  if (type == "stackedArea100" && !chart.primary_number_format) chart.primary_number_format = "0\"%\"";
+  if (type == "stackedArea100" && !chart.primary_number_writer) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {
     if (doc.furniture.legend != true) chart.legend_position.reset();
     // Each point is labelled with its name (its category) unless data labels are turned off;

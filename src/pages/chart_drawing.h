@@ -28,6 +28,10 @@ struct ModelChart {
   std::optional<std::string> label_note;
 };
 ModelChart chart_model_of(const ChartRecord& record);
+// The number format of a model series' data labels: a clustered bar's and a combo bar's are
+// labelled as totals (with the totals format when there is one), the rest as data labels.
+const std::optional<ChartNumberFormat>& chart_label_format(const ChartRecord& record,
+                                                           const quarvelin::model::ChartSeries& series);
 ModelChart chart_model_of(const base::json::Json& document);  // reads its record
 
 struct DrawRequest {

@@ -1,5 +1,6 @@
 #include "pages/chart_record.h"
 
+#include "pages/chart_number_text.h"
 #include "pages/json_fields.h"
 
 namespace pelnor::pages {
@@ -27,19 +28,17 @@ std::optional<std::int64_t> integer(const Json& v) {
   return v.is_number_integer() ? std::optional(v.get<std::int64_t>()) : std::nullopt;
 }
 
-ChartNumberFormat number_format_of(const Json& f) {
-  ChartNumberFormat out;
-  out.prefix = string_member(f, "prefix").value_or("");
-  out.thousand_separator = string_member(f, "thousandSeparator").value_or("") != "";
-  out.decimals = json_field_number(f, "decimals");
-  out.scale = string_member(f, "scale").value_or("none");
-  out.postfix = string_member(f, "postfix").value_or("");
-  return out;
-}
-
+// The format of a surface: its own, or that of the surface its "link" names (a few links deep,
+// so that a loop ends), or none when neither has one.
 std::optional<ChartNumberFormat> format_at(const Json& formats, std::string_view key) {
-  const Json* f = member(formats, key);
-  return f && f->is_object() ? std::optional(number_format_of(*f)) : std::nullopt;
+  for (int hops = 0; hops < 4; ++hops) {
+    const Json* f = member(formats, key);
+    if (!f || !f->is_object()) return std::nullopt;
+    const std::optional<std::string> link = string_member(*f, "link");
+    if (!link) return chart_number_format_of(*f);
+    key = *link == "primaryRangeAxis" ? "yAxis" : *link == "totalLabels" ? "totals" : "dataLabels";
+  }
+  return std::nullopt;
 }
 
 ChartAxisRecord axis_of(const Json& a) {
@@ -199,6 +198,7 @@ ChartRecord chart_record_of(const Json& doc) {
   r.y_axis_format = format_at(formats, "yAxis");
   r.secondary_axis_format = format_at(formats, "secondaryAxis");
   r.data_label_format = format_at(formats, "dataLabels");
+  r.totals_format = format_at(formats, "totals");
   r.setup = setup_of(object_at(doc, "setup"));
   const Json& layout = object_at(doc, "layout");
   r.horizontal = string_member(layout, "orientation") == "horizontal";

@@ -14,13 +14,16 @@
 
 namespace pelnor::pages {
 
-// format_numbers fields of one target.
+// How the numbers of one surface read: format_numbers' fields, or the toolbar pattern that
+// replaces them (chart_number_text.h writes and reads both).
 struct ChartNumberFormat {
   std::string prefix;
-  bool thousand_separator = false;  // a non-empty "thousandSeparator"
-  std::optional<double> decimals;
-  std::string scale = "none";  // "none", "K", "M", "B"
-  std::string postfix;
+  std::string thousand_separator;      // between groups of three digits; empty: none
+  std::string decimal_separator = ".";
+  std::optional<int> decimals;         // none: as many as the value needs
+  double factor = 1;                   // the value is multiplied by it (1e-6 for millions, 100 for percent)
+  std::string postfix;                 // after the number, a scale's letter first
+  bool operator==(const ChartNumberFormat&) const = default;
 };
 
 // A category colour of a series: at a category given by index or by name.
@@ -145,7 +148,8 @@ struct ChartRecord {
   std::vector<ChartSeriesStyle> series_styles;
   ChartAxisRecord bottom, left, right;
   ChartFurniture furniture;
-  std::optional<ChartNumberFormat> y_axis_format, secondary_axis_format, data_label_format;
+  // Each as given, or as the surface its "link" names; a "format" pattern in place of the fields.
+  std::optional<ChartNumberFormat> y_axis_format, secondary_axis_format, data_label_format, totals_format;
   ChartSetup setup;
   bool horizontal = false;  // layout orientation
   std::optional<std::string> background_color;

@@ -66,6 +66,29 @@ TEST_F(ChartToolsCreate, ArgumentRules) {
   EXPECT_NE(down.text.find("auto-launch is disabled"), std::string::npos) << down.text;
 }
 
+// A number_formats entry is a format_numbers call: a key that tool does not name is refused,
+// naming it and the keys accepted, before any window opens.
+TEST_F(ChartToolsCreate, ANumberFormatsEntryIsCheckedAsFormatNumbersIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"target":"dataLabels","suffix":"%"})", R"(unknown key "number_formats[1].suffix". Did you mean "postfix"?)"},
+      {R"({"decimal":1})", R"(unknown key "number_formats[1].decimal". Did you mean "decimals"?)"},
+      {R"({"prefix":"$","scael":"B"})", R"(unknown key "number_formats[1].scael". Did you mean "scale"?)"},
+      {R"({"scale":"T"})", R"(argument "number_formats[1].scale")"},
+  };
+  for (const auto& [entry, error] : cases) {
+    const ChartToolOutcome out = call("create_chart", pie(R"("number_formats":[{"target":"yAxis"},)" + entry + "]"));
+    ASSERT_TRUE(out.is_error) << entry;
+    EXPECT_NE(out.text.find(error), std::string::npos) << out.text;
+    if (error.starts_with("unknown")) {
+      EXPECT_NE(out.text.find("Accepted keys: decimalSeparator, decimals, format, link, postfix, prefix, scale, "
+                              "target, thousandSeparator."),
+                std::string::npos)
+          << out.text;
+    }
+  }
+  EXPECT_TRUE(hub_.no_request_to("/mcp/create_async"));
+}
+
 TEST_F(ChartToolsCreate, ChartTemplates) {
   struct Case {
     std::string extra;
@@ -126,7 +149,7 @@ TEST_F(ChartToolsCreate, HubWindowRoad) {
   reply("POST", "/mcp/op", kApplied);
   const ChartToolOutcome out =
       call("create_chart", R"({"recipe":"r1","type":"PIE","show":"true","file_path":"/x.png","furniture":{"title":{"text":"T"}},)"
-                           R"("number_formats":[{"target":"values","format":"0"}]})");
+                           R"("number_formats":[{"target":"yAxis","format":"0"}]})");
   EXPECT_FALSE(out.is_error) << out.text;
   EXPECT_EQ(out.text,
             "chart_ref: chart-n1\nwindow_label: chart-n1\nsurface: hub\nstatus: unsaved\nrecipe: r1\nrecipe_data: worked "

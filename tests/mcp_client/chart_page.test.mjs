@@ -176,7 +176,7 @@ test('time series fit at the default size: 24 months and a year of days draw no 
         assert.equal(created.isError, false, created.text);
         const ref = /^chart_ref: (.+)$/m.exec(created.text)[1].trim();
         const check = JSON.parse((await call('check_chart', { chart_ref: ref })).text);
-        assert.deepEqual(check.counts, { clipped: 0, collisions: 0, degenerate: 0, mislabelled: 0, unreadable: 0 },
+        assert.deepEqual(check.counts, { clipped: 0, collisions: 0, degenerate: 0, mislabelled: 0, misread: 0, unreadable: 0 },
                          `${type} of ${c.name}: ${JSON.stringify(check.issues)}`);
         const png = join(home, `${type}-${c.name}.png`);
         const exported = await call('export_chart_png', { chart_ref: ref, file_path: png });

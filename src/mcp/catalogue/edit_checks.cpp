@@ -48,6 +48,7 @@ std::optional<std::string> check_insert_chart(const Json& step) {
     const std::optional<Json> schema = mcp_tool_input_schema("create_chart");
     if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, "create_chart", spec))
       return "insert_chart chart: " + *refused;
+    if (auto refused = number_formats_validate(spec)) return "insert_chart chart: " + *refused;
     if (!spec.contains("recipe") && !(spec.contains("type") && spec.contains("categories") && spec.contains("series")))
       return "insert_chart: chart needs type, categories and series, or a recipe.";
     return std::nullopt;
@@ -62,6 +63,36 @@ std::optional<std::string> check_insert_chart(const Json& step) {
 }
 
 }  // namespace
+
+std::optional<std::string> number_formats_validate(const Json& arguments) {
+  const Json* formats = member(arguments, "number_formats");
+  if (!formats || !formats->is_array()) return std::nullopt;
+  std::optional<Json> schema = mcp_tool_input_schema("format_numbers");
+  if (!schema || !schema->contains("properties")) return std::nullopt;
+  (*schema)["properties"].erase("chart_ref");
+  (*schema)["required"] = Json::array();
+  // Names the fields go by elsewhere, that the distance of letters does not find.
+  static constexpr std::pair<std::string_view, std::string_view> kOtherNames[] = {
+      {"suffix", "postfix"}, {"decimal", "decimals"}, {"decimalPlaces", "decimals"}, {"precision", "decimals"},
+      {"pattern", "format"}, {"numberFormat", "format"}, {"separator", "thousandSeparator"}};
+  static const Json kNoKeys = Json::object();
+  for (std::size_t i = 0; i < formats->size(); ++i) {
+    const Json& entry = (*formats)[i];
+    const std::string path = fmt::format("number_formats[{}]", i);
+    for (const auto& [key, _] : entry.is_object() ? entry.items() : kNoKeys.items()) {
+      if ((*schema)["properties"].contains(key)) continue;
+      for (const auto& [other, name] : kOtherNames) {
+        if (key != other) continue;
+        std::string accepted;
+        for (const auto& [field, _] : (*schema)["properties"].items()) accepted += (accepted.empty() ? "" : ", ") + field;
+        return fmt::format("[create_chart] unknown key \"{}.{}\". Did you mean \"{}\"? Accepted keys: {}.", path, key,
+                           name, accepted);
+      }
+    }
+    if (auto refused = arg_schema_check_value("create_chart", path, *schema, entry)) return refused;
+  }
+  return std::nullopt;
+}
 
 const std::string_view INSERT_CHART_DATA_TEXT =
     "chart_data replaces the chart's whole stored document (type, title, styling and data) and must be a full "

@@ -39,6 +39,11 @@ extern const std::string_view INSERT_CHART_DATA_TEXT;
 // Anything else is left as it is.
 void presentation_edits_nest_ops(base::json::Json& arguments);
 
+// create_chart's "number_formats" entries (in `arguments`, create_chart's or an insert_chart's
+// chart) against format_numbers' fields: nothing when they pass or there are none, else the
+// message of the first that fails, naming the entry, its key and the keys accepted.
+std::optional<std::string> number_formats_validate(const base::json::Json& arguments);
+
 // The insert_chart steps of one edit: nothing when they pass (or the edit has no "ops" array),
 // else the message of the first that fails. The edit is not changed.
 std::optional<std::string> presentation_edits_validate(const base::json::Json& edit);

@@ -48,7 +48,7 @@ std::string tool_check_report(std::string_view report_text) {
            " (check_chart on this chart_ref has the details)";
   }
   std::string items;
-  for (std::string_view name : {"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "illegalBreaks"}) {
+  for (std::string_view name : {"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "misread", "illegalBreaks"}) {
     if (auto n = positive_count(base::json::find(*report, {"counts", name}))) {
       if (!items.empty()) items += ", ";
       items += std::to_string(*n) + " " + std::string(name);

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/text_join.h"
 #include "mcp/catalogue/chart_types.h"
+#include "mcp/catalogue/edit_checks.h"
 #include "mcp/catalogue/tool_args.h"
 #include "mcp/tools/chart_create_requests.h"
 #include "mcp/tools/chart_data_arg.h"
@@ -203,6 +204,7 @@ base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
       base::ascii_lower(base::json::string_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
   const std::optional<std::string> recipe = base::json::string_member(working, "recipe");
   if (auto refused = argument_rule(working, has_document, recipe.has_value(), surface)) co_return tool_failure(*refused);
+  if (auto refused = catalogue::number_formats_validate(working)) co_return tool_failure(*refused);
   // A recipe's chart gets the set-up its recipe describes, styled before the call's own sections.
   std::vector<ChartOpStep> steps = new_chart_setup_ops(working);
 

@@ -189,7 +189,7 @@ std::optional<Json> layout_check_answer(const Json& result) {
   if (ok == result.end() || !ok->is_boolean() || ok->get<bool>()) return std::nullopt;
   std::string found;
   if (auto counts = result.find("counts"); counts != result.end() && counts->is_object()) {
-    for (const char* key : {"clipped", "collisions", "unreadable", "degenerate", "mislabelled"}) {
+    for (const char* key : {"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "misread"}) {
       auto it = counts->find(key);
       if (it == counts->end() || !it->is_number_integer()) continue;
       const std::int64_t n = it->is_number_unsigned() ? base::saturating_cast<std::int64_t>(it->get<double>())

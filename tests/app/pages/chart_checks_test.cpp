@@ -142,7 +142,8 @@ TEST(ChartPageChecks, WithoutBreaksEveryCheckIsCarriedOutAndOkSpeaksForTheChart)
   EXPECT_EQ(report["not_measured"], Json::array());
   EXPECT_FALSE(report.contains("notMeasuredWhy"));
   EXPECT_FALSE(report["counts"].contains("illegalBreaks"));
-  EXPECT_EQ(report["measured"], Json::array({"clipped", "collisions", "unreadable", "degenerate", "mislabelled"}));
+  EXPECT_EQ(report["measured"],
+            Json::array({"clipped", "collisions", "unreadable", "degenerate", "mislabelled", "misread"}));
   EXPECT_TRUE(report["largestFreeRect"].is_object()) << report.dump(2);
 }
 
@@ -404,6 +405,46 @@ TEST(ChartPageChecks, ASeriesOfWhichNothingIsDrawnIsDegenerate) {
   }
   // Drawn whole, the same chart is fine.
   EXPECT_EQ(chart_check_report(doc, drawn(doc))["counts"]["degenerate"], 0);
+}
+
+// Numbers that read as another value: ticks written alike, a rate shown as 0, a scale's letter
+// on a number that was not divided.
+TEST(ChartPageChecks, NumbersThatReadAsAnotherValueAreMisread) {
+  const Json rates = with_op(chart("line", R"({"series":[{"name":"Rate","values":[0.021,0.034,0.041,0.03]}]})"),
+                             "set_chart_furniture", Json{{"dataLabels", true}});
+  const Json whole = with_op(rates, "format_numbers", Json{{"target", "all"}, {"postfix", "%"}, {"decimals", 0}});
+  const Json report = chart_check_report(whole, drawn(whole));
+  EXPECT_EQ(report["ok"], false) << report.dump(2);
+  EXPECT_NE(issue_with(report, "misread", {"value-axis labels read like another", "\"0%\" (tick:left:0)"}), nullptr)
+      << report.dump(2);
+  EXPECT_NE(issue_with(report, "misread", {"4 data labels read as 0", "\"0%\"", "value 0.021"}), nullptr)
+      << report.dump(2);
+  // With the decimals they need the same rates read right.
+  const Json fine = with_op(rates, "format_numbers", Json{{"target", "all"}, {"postfix", "%"}});
+  EXPECT_EQ(chart_check_report(fine, drawn(fine))["counts"]["misread"], 0);
+
+  const Json billions =
+      with_op(with_op(chart("stackedBar", R"({"series":[{"name":"Revenue","values":[11.6e9,8e9,9e9,7e9]}]})"),
+                      "set_chart_furniture", Json{{"dataLabels", true}}),
+              "format_numbers", Json{{"target", "dataLabels"}, {"prefix", "$"}, {"decimals", 1}, {"scale", "B"}});
+  Drawing d = drawn(billions);
+  EXPECT_EQ(chart_check_report(billions, d)["counts"]["misread"], 0);
+  for (auto& b : d.layout.boxes)
+    if (b.kind == render::ChartBoxKind::data_label && b.point == 0u) b.text = "$11600000000.0B";
+  const Json undivided = chart_check_report(billions, d);
+  EXPECT_EQ(undivided["counts"]["misread"], 1) << undivided.dump(2);
+  EXPECT_NE(issue_with(undivided, "misread", {"another number", "$11600000000.0B"}), nullptr) << undivided.dump(2);
+
+  // Labels as every chart type draws them, with and without a format, read as their values.
+  for (const char* type : {"clusteredBar", "stackedBar", "stackedBar100", "line", "stackedArea", "stackedArea100", "pie",
+                           "donut", "waterfall", "mekko", "barMekko", "combo", "scatter"}) {
+    const Json labelled = with_op(chart(type, R"({"series":[{"name":"A","values":[1200,-300,4500,900]},
+      {"name":"B","values":[800,600,700,1000]}]})"), "set_chart_furniture", Json{{"dataLabels", true}});
+    EXPECT_EQ(chart_check_report(labelled, drawn(labelled))["counts"]["misread"], 0) << type;
+    const Json scaled = with_op(labelled, "format_numbers", Json{{"target", "dataLabels"}, {"scale", "K"}, {"decimals", 1}});
+    const Json report = chart_check_report(scaled, drawn(scaled));
+    EXPECT_EQ(report["counts"]["misread"], 0) << type << report.dump(2);
+  }
 }
 
 // A legend taller than its room leaves its last entries out: the check says how many and

@@ -156,11 +156,11 @@ const OpCase kOps[] = {
      [](const Json& d, const Json&) {
        EXPECT_EQ(d["numberFormats"]["yAxis"], Json::parse(R"({"prefix":"$","scale":"K","decimals":1})"));
      }},
-    {"NumbersForAllSayTheTotalsAreNotDrawn", "format_numbers", R"({"target":"all","decimals":1})", "",
+    // A clustered bar's labels are its totals: their format is drawn, and no warning says otherwise.
+    {"NumbersForAllReachTheTotalsOfClusteredBars", "format_numbers", R"({"target":"all","decimals":1})", "",
      [](const Json& d, const Json& details) {
        EXPECT_EQ(d["numberFormats"]["totals"]["decimals"], 1);
-       ASSERT_EQ(details["not_applied"], 1);
-       EXPECT_NE(details["warnings"][0].get<std::string>().find("the totals format"), std::string::npos);
+       EXPECT_FALSE(details.contains("not_applied")) << details.dump();
      }},
     {"NumbersRefuseAnUnknownTarget", "format_numbers", R"({"target":"legend","decimals":1})", "unknown target"},
     {"StyleSeriesColoursAndRenames", "style_series", R"({"series":[{"index":1,"color":"#00ff00","rename":"Süd"}]})", "",

@@ -144,7 +144,7 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   ASSERT_TRUE(chart_document_apply(formatted, "format_numbers",
                                    Json::parse(R"({"target":"yAxis","decimals":1,"postfix":" pct"})"))
                   .ok);
-  EXPECT_EQ(chart_model_of(formatted).chart.primary_number_format, "0.0\" pct\"");
+  EXPECT_EQ(*quarvelin::model::chart_format_axis_value(chart_model_of(formatted).chart, false, 25), "25.0 pct");
   // A horizontal layout turns columns into bars.
   Json doc = chart("clusteredBar");
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);
