@@ -216,6 +216,22 @@ void add_value_series(const ChartTable& table, const std::vector<std::size_t>& d
   }
 }
 
+// A 100 % stacked area is drawn from its shares: its value labels still read the values the
+// chart holds (as the data labels' format writes them), not the shares.
+void label_shares_with_values(const ChartRecord& doc, const ChartTable& table, const std::vector<std::size_t>& drawn,
+                              model::Chart& chart) {
+  for (std::size_t i = 0; i < chart.series.size() && i < drawn.size(); ++i) {
+    model::ChartSeries& s = chart.series[i];
+    const std::vector<model::DataLabelPart>& parts = model::series_label_content(chart, s).parts;
+    if (!parts.empty() && parts != std::vector<model::DataLabelPart>{model::DataLabelPart::value}) continue;
+    const auto& values = table.series[drawn[i]].values;
+    const ChartNumberFormat format = chart_label_format(doc, s).value_or(ChartNumberFormat{});
+    s.label_texts.resize(std::max(s.label_texts.size(), values.size()));
+    for (std::size_t c = 0; c < values.size(); ++c)
+      if (values[c] && !s.label_texts[c]) s.label_texts[c] = chart_number_text(format, *values[c]);
+  }
+}
+
 // A pie draws a negative value as a slice of its size, labelled with the value itself: say
 // which values are drawn so (the first few, and how many in all).
 std::optional<std::string> pie_negative_note(const std::string& type, const std::vector<std::string>& categories,
@@ -442,6 +458,7 @@ ModelChart chart_model_of(const ChartRecord& doc) {
   }
   furniture_settings(doc, chart);
   label_content_settings(doc, out.drawn, chart);
+  if (type == "stackedArea100") label_shares_with_values(doc, table, out.drawn, chart);
   out.label_note = label_parts_note(doc);
   if (auto kept = keep_values_on_scale(chart)) out.note = out.note ? *out.note + "; " + *kept : *kept;
   // The axis reads in percent unless the chart has a format of its own for it.

@@ -67,6 +67,11 @@ class Tally {
     } else if constexpr (is_a<T, std::pair>) {
       walk(value.first);
       walk(value.second);
+    } else if constexpr (std::is_same_v<T, std::shared_ptr<const model::ChartNumberWriter>>) {
+      // A writer of number text that the chart page sets on the charts it draws; a deck read
+      // from a file has none, and one writer is shared by every series of its chart.
+      if (!value || !seen_.insert(value.get()).second) return;
+      block(kSharedControl);
     } else if constexpr (is_a<T, std::shared_ptr>) {
       // Shared by reference count: counted at its first holder only.
       if (!value || !seen_.insert(value.get()).second) return;

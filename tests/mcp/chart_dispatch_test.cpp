@@ -110,7 +110,11 @@ TEST_F(ChartToolsDispatch, RequestsTheHubTurnsDownReadAsRefusals) {
     const std::size_t asked = hub_.count(c.route);
     const ChartToolOutcome out = call(c.tool, c.arguments);
     EXPECT_TRUE(out.is_error) << c.tool;
-    EXPECT_EQ(out.text, "refused: file_path /a.pptx: not a presentation") << c.tool;
+    // An update turned down before its commit also says that nothing was written.
+    const std::string status = std::string_view(c.tool) == "update_presentation"
+                                   ? "status: not written (the call ended before its commit, so nothing was sent to be written)\n"
+                                   : "";
+    EXPECT_EQ(out.text, status + "refused: file_path /a.pptx: not a presentation") << c.tool;
     EXPECT_EQ(hub_.count(c.route), asked + 1) << c.tool << " asked " << c.route << " once";
     hub_.answer(c.route, 404, "");
   }

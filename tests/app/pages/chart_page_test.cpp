@@ -237,7 +237,7 @@ TEST_F(BuiltInChartPage, ChecksAndLayoutsMeasureTheDrawing) {
   const auto check = op(label, "check_chart", Json::object());
   ASSERT_TRUE(check.ok) << check.error.value_or("");
   EXPECT_EQ(check.details->at("ok"), true) << check.details->dump();
-  EXPECT_EQ(check.details->at("measured").size(), 5u);
+  EXPECT_EQ(check.details->at("measured").size(), 6u);
   EXPECT_EQ(check.details->at("not_measured"), Json::array());
   const auto layout = op(label, "get_chart_layout", Json{{"include_segments", true}, {"grid_cols", 4}});
   ASSERT_TRUE(layout.ok);
