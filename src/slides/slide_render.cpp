@@ -48,6 +48,14 @@ std::string revision_id(std::string_view bytes) {
   return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
 }
 
+bool text_read_suits(std::string_view bytes) {
+  std::uint64_t large = 0;
+  if (const auto spans = pptx_large_entry_data(bytes, kRevisionWholeBelow)) {
+    for (const ByteSpan& span : *spans) large += span.size;
+  }
+  return large > kRevisionBudget / 4;
+}
+
 std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
                             const std::unordered_map<std::string, EntryChecksum>& checksums) {
   base::Sha256 digest;

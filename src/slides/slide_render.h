@@ -171,6 +171,12 @@ SlideStore& slide_store();
 inline constexpr std::uint64_t kRevisionWholeBelow = 256 * 1024;
 std::string revision_id(std::string_view bytes);
 
+// Whether measuring a deck's text had better read it for its text alone (SlideStore::read_text)
+// than load it whole: its large parts (pictures, mostly) pack to more than a quarter of the
+// store's budget, so that a load would hold them, and crowd out the revisions kept for drawing,
+// only to measure text. A deck the store can well keep is loaded, for the calls that follow.
+bool text_read_suits(std::string_view bytes);
+
 // Digest of a slide part, then of each internal relationship's target name and part contents in
 // relationship order; 16 lower-case hex digits. A related part that `checksums` (the zip
 // directory's, pptx_entry_checksums) names is known by its checksum and size there, so that a
