@@ -195,7 +195,10 @@ struct AtomicFailure {
   fs::path tmp;
 };
 
-std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested, std::string_view bytes,
+// Writes the content into the temporary file open at its start; the error is the errno.
+using AtomicFill = std::function<std::expected<void, int>(int fd)>;
+
+std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested, const AtomicFill& fill,
                                                       WriteOptions options) {
   using Step = AtomicFailure::Step;
   fs::path path = requested;
@@ -235,7 +238,7 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
     return std::unexpected(AtomicFailure{step, err, tmp});
   };
   if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) return failed(Step::Write, errno);
-  if (auto w = write_all(fd.get(), bytes); !w) return failed(Step::Write, w.error());
+  if (auto w = fill(fd.get()); !w) return failed(Step::Write, w.error());
   if (options.durable && ::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
   if (!options.owner_only) {
     struct stat st {};
@@ -256,11 +259,12 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   return {};
 }
 
-}  // namespace
+AtomicFill fill_with(std::string_view bytes) {
+  return [bytes](int fd) { return write_all(fd, bytes); };
+}
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {
+Status atomic_status(const fs::path& path, const std::expected<void, AtomicFailure>& written) {
   using Step = AtomicFailure::Step;
-  auto written = write_atomic_steps(path, bytes, options);
   if (written) return {};
   const AtomicFailure& f = written.error();
   switch (f.step) {
@@ -277,9 +281,29 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOpti
   return fail("could not replace " + path_text(path));
 }
 
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {
+  return atomic_status(path, write_atomic_steps(path, fill_with(bytes), options));
+}
+
+Status write_file_atomic_with(const fs::path& path, const std::function<Status(int fd)>& fill, WriteOptions options) {
+  // A failure of the fill is its own text; -1 marks it among the errnos of the steps.
+  std::optional<std::string> filled_error;
+  auto written = write_atomic_steps(path, [&](int fd) -> std::expected<void, int> {
+    if (auto done = fill(fd); !done) {
+      filled_error = done.error();
+      return std::unexpected(-1);
+    }
+    return {};
+  }, options);
+  if (filled_error) return fail(std::move(*filled_error));
+  return atomic_status(path, written);
+}
+
 std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std::string_view bytes,
                                                  WriteOptions options) {
-  auto written = write_atomic_steps(requested, bytes, options);
+  auto written = write_atomic_steps(requested, fill_with(bytes), options);
   if (written) return {};
   const AtomicFailure& f = written.error();
   if (f.step == AtomicFailure::Step::NoParent || f.step == AtomicFailure::Step::NoName) return std::unexpected(EISDIR);

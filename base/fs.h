@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,11 @@ struct WriteOptions {
 // <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
 // replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+// The same, the content written by `fill` into the temporary file (open for writing at its
+// start), so that a large content need not be held whole: a failure of `fill` is given as its
+// own text (the temporary file removed), the other steps' as above.
+Status write_file_atomic_with(const std::filesystem::path& path, const std::function<Status(int fd)>& fill,
+                              WriteOptions options = {});
 // The same, giving the errno of the failed step, for callers with texts of their own.
 std::expected<void, int> write_file_atomic_errno(const std::filesystem::path& path, std::string_view bytes,
                                                  WriteOptions options = {});

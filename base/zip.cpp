@@ -702,372 +702,348 @@ Result<std::string> ZipArchive::read(std::string_view name) {
 
 namespace {
 
-// An entry's deflate stream handed to the archive library as data it need not compress: the
-// source states the method, both sizes and the checksum, so the stream is copied as it is.
-struct DeflatedStream {
-  std::string owned;        // a stream deflated here; empty for one that the caller holds
-  std::string_view stream;
-  std::uint64_t size = 0;   // the inflated bytes
-  std::uint32_t crc = 0;
-  std::uint64_t at = 0;
-  zip_error_t error;
-  DeflatedStream() { zip_error_init(&error); }
-  ~DeflatedStream() { zip_error_fini(&error); }
-  DeflatedStream(const DeflatedStream&) = delete;
-  DeflatedStream& operator=(const DeflatedStream&) = delete;
-};
-
-zip_int64_t deflated_stream_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto& s = *static_cast<DeflatedStream*>(state);
-  switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      s.at = 0;
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const std::uint64_t n = std::min<std::uint64_t>(len, s.stream.size() - s.at);
-      if (n > 0) std::copy_n(s.stream.data() + s.at, n, static_cast<char*>(data));
-      s.at += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
-      if (!st) return -1;
-      st->valid |=
-          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = s.size;
-      st->comp_size = s.stream.size();
-      st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = s.crc;
-      st->encryption_method = ZIP_EM_NONE;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s.error, data, len);
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-    default:
-      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
-  }
-}
-
-// An entry copied from its place in another archive's source: the packed bytes are read in
-// blocks as the archive library asks for them, and checked as they pass (a stored entry's CRC
-// over them, a deflated one inflated into a block and its CRC over that); the last block fails
-// when the bytes are not the size and CRC the directory gave them, and so does the first when
-// the source's file changed since it was read.
-struct PlacedCopy {
-  const ZipEntryPlace* place = nullptr;
-  std::uint64_t at = 0;
-  std::uint64_t inflated = 0;
-  std::uint32_t crc = 0;
-  bool mismatch = false;    // the bytes copied are not the ones the directory describes
-  bool changed = false;     // the source's file changed since it was read
-  bool stream_open = false;
-  bool stream_end = false;
-  z_stream inflater{};
-  std::vector<unsigned char>* block = nullptr;  // the inflate block every copy shares
-  zip_error_t error;
-  PlacedCopy() { zip_error_init(&error); }
-  ~PlacedCopy() {
-    if (stream_open) inflateEnd(&inflater);
-    zip_error_fini(&error);
-  }
-  PlacedCopy(const PlacedCopy&) = delete;
-  PlacedCopy& operator=(const PlacedCopy&) = delete;
-  // Counts `n` packed bytes into the check.
-  bool check(const unsigned char* data, std::size_t n) {
-    if (place->packed_crc || !place->deflated) {
-      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, data, n));
-      inflated += n;
+// The package writer's output, in order: appended to a string, or written to a file through a
+// block that gathers the small records between entries' bytes.
+class PackageOut {
+ public:
+  explicit PackageOut(std::string& text) : text_(&text) {}
+  explicit PackageOut(int fd) : fd_(fd) { block_.reserve(kBlock); }
+  std::uint64_t at() const { return at_; }
+  int error() const { return error_; }
+  bool put(std::string_view bytes) {
+    at_ += bytes.size();
+    if (text_) {
+      text_->append(bytes);
       return true;
     }
-    inflater.next_in = const_cast<unsigned char*>(data);
-    inflater.avail_in = static_cast<uInt>(n);
-    while (inflater.avail_in > 0 && !stream_end) {
-      inflater.next_out = block->data();
-      inflater.avail_out = static_cast<uInt>(block->size());
-      const int rc = inflate(&inflater, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END) return false;
-      const std::size_t out = block->size() - inflater.avail_out;
-      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, block->data(), out));
-      inflated += out;
-      if (inflated > place->size) return false;
-      if (rc == Z_STREAM_END) stream_end = true;
+    if (block_.size() + bytes.size() > kBlock && !flush()) return false;
+    if (bytes.size() >= kBlock) return written(bytes);
+    block_.append(bytes);
+    return true;
+  }
+  bool flush() {
+    if (!text_ && !block_.empty()) {
+      if (!written(block_)) return false;
+      block_.clear();
     }
     return true;
   }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  bool written(std::string_view bytes) {
+    if (auto w = write_all(fd_, bytes); !w) {
+      error_ = w.error();
+      return false;
+    }
+    return true;
+  }
+  std::string* text_ = nullptr;
+  int fd_ = -1;
+  std::string block_;
+  std::uint64_t at_ = 0;
+  int error_ = 0;
 };
 
-zip_int64_t placed_copy_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto& s = *static_cast<PlacedCopy*>(state);
-  const ZipEntryPlace& place = *s.place;
-  const auto failed = [&](bool changed) {
-    (changed ? s.changed : s.mismatch) = true;
-    zip_error_set(&s.error, ZIP_ER_CRC, 0);
-    return zip_int64_t{-1};
-  };
-  switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      if (!place.source->unchanged()) return failed(true);
-      s.at = 0;
-      s.inflated = 0;
-      s.crc = 0;
-      s.stream_end = false;
-      if (place.deflated && !place.packed_crc) {
-        if (s.stream_open) inflateEnd(&s.inflater);
-        s.inflater = z_stream{};
-        s.stream_open = inflateInit2(&s.inflater, -MAX_WBITS) == Z_OK;
-        if (!s.stream_open) {
-          zip_error_set(&s.error, ZIP_ER_MEMORY, 0);
-          return -1;
-        }
-        s.block->resize(64 * 1024);
-      }
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const std::uint64_t n = std::min<std::uint64_t>(len, place.packed_size - s.at);
-      auto* out = static_cast<unsigned char*>(data);
-      if (n > 0 && (!place.source->read(place.offset + s.at, static_cast<std::size_t>(n), reinterpret_cast<char*>(out)) ||
-                    !s.check(out, static_cast<std::size_t>(n)))) {
-        return failed(false);
-      }
-      s.at += n;
-      const bool whole = place.packed_crc ? s.crc == *place.packed_crc
-                                          : s.inflated == place.size && s.crc == place.crc && (!place.deflated || s.stream_end);
-      if (s.at == place.packed_size && !whole) return failed(false);
-      return static_cast<zip_int64_t>(n);
+void put16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(v & 0xff);
+  out += static_cast<char>(v >> 8);
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, static_cast<std::uint16_t>(v & 0xffff));
+  put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+void put64(std::string& out, std::uint64_t v) {
+  put32(out, static_cast<std::uint32_t>(v & 0xffffffffu));
+  put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+// What the central directory says of one written entry.
+struct WrittenEntry {
+  std::string_view name;
+  bool deflated = false;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint64_t packed_size = 0;
+  std::uint64_t offset = 0;
+};
+
+constexpr std::uint32_t kZip64Mark = 0xffffffffu;
+
+bool needs_zip64(const WrittenEntry& e) { return e.size >= kZip64Mark || e.packed_size >= kZip64Mark; }
+
+// Bit 11 (names in UTF-8) for a name that is not plain ASCII.
+std::uint16_t name_flags(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
+             ? 0x0800
+             : 0;
+}
+
+std::uint16_t version_needed(const WrittenEntry& e, bool zip64) { return zip64 ? 45 : e.deflated ? 20 : 10; }
+
+std::string local_header(const WrittenEntry& e) {
+  const bool zip64 = needs_zip64(e);
+  std::string out;
+  out.reserve(30 + e.name.size() + 20);
+  put32(out, 0x04034b50);
+  put16(out, version_needed(e, zip64));
+  put16(out, name_flags(e.name));
+  put16(out, e.deflated ? 8 : 0);
+  put16(out, kDosTime);
+  put16(out, kDosDate);
+  put32(out, e.crc);
+  put32(out, zip64 ? kZip64Mark : static_cast<std::uint32_t>(e.packed_size));
+  put32(out, zip64 ? kZip64Mark : static_cast<std::uint32_t>(e.size));
+  put16(out, static_cast<std::uint16_t>(e.name.size()));
+  put16(out, zip64 ? 20 : 0);
+  out += e.name;
+  if (zip64) {
+    put16(out, 0x0001);
+    put16(out, 16);
+    put64(out, e.size);
+    put64(out, e.packed_size);
+  }
+  return out;
+}
+
+void put_directory_record(std::string& out, const WrittenEntry& e, std::uint32_t attributes) {
+  const bool big_sizes = needs_zip64(e);
+  const bool big_offset = e.offset >= kZip64Mark;
+  const std::uint16_t extra = (big_sizes ? 16 : 0) + (big_offset ? 8 : 0);
+  put32(out, 0x02014b50);
+  put16(out, static_cast<std::uint16_t>((ZIP_OPSYS_UNIX << 8) | 63));
+  put16(out, version_needed(e, big_sizes || big_offset));
+  put16(out, name_flags(e.name));
+  put16(out, e.deflated ? 8 : 0);
+  put16(out, kDosTime);
+  put16(out, kDosDate);
+  put32(out, e.crc);
+  put32(out, big_sizes ? kZip64Mark : static_cast<std::uint32_t>(e.packed_size));
+  put32(out, big_sizes ? kZip64Mark : static_cast<std::uint32_t>(e.size));
+  put16(out, static_cast<std::uint16_t>(e.name.size()));
+  put16(out, extra ? static_cast<std::uint16_t>(extra + 4) : 0);
+  put16(out, 0);  // comment
+  put16(out, 0);  // disk
+  put16(out, 0);  // internal attributes
+  put32(out, attributes);
+  put32(out, big_offset ? kZip64Mark : static_cast<std::uint32_t>(e.offset));
+  out += e.name;
+  if (extra) {
+    put16(out, 0x0001);
+    put16(out, extra);
+    if (big_sizes) {
+      put64(out, e.size);
+      put64(out, e.packed_size);
     }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
-      if (!st) return -1;
-      st->valid |=
-          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = place.size;
-      st->comp_size = place.packed_size;
-      st->comp_method = place.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-      st->crc = place.crc;
-      st->encryption_method = ZIP_EM_NONE;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s.error, data, len);
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-    default:
-      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    if (big_offset) put64(out, e.offset);
   }
 }
 
-// The archive's bytes as the archive library writes them, straight into one string (reserved
-// at what the entries will take), so a package is held once while it is written.
-struct StringSink {
-  std::string out;       // what was committed
-  std::string pending;   // what is being written
-  std::uint64_t write_at = 0;
-  std::uint64_t read_at = 0;
-  std::uint64_t reserve = 0;
-  zip_error_t error;
-  StringSink() { zip_error_init(&error); }
-  ~StringSink() { zip_error_fini(&error); }
-  StringSink(const StringSink&) = delete;
-  StringSink& operator=(const StringSink&) = delete;
-};
-
-zip_int64_t string_sink_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto& s = *static_cast<StringSink*>(state);
-  switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      s.read_at = 0;
-      return 0;
-    case ZIP_SOURCE_READ: {
-      const std::uint64_t n = std::min<std::uint64_t>(len, s.out.size() - std::min<std::uint64_t>(s.read_at, s.out.size()));
-      if (n > 0) std::copy_n(s.out.data() + s.read_at, n, static_cast<char*>(data));
-      s.read_at += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_SEEK: {
-      const zip_int64_t at = zip_source_seek_compute_offset(s.read_at, s.out.size(), data, len, &s.error);
-      if (at < 0) return -1;
-      s.read_at = static_cast<std::uint64_t>(at);
-      return 0;
-    }
-    case ZIP_SOURCE_TELL:
-      return static_cast<zip_int64_t>(s.read_at);
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
-      if (!st) return -1;
-      st->valid |= ZIP_STAT_SIZE;
-      st->size = s.out.size();
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_BEGIN_WRITE:
-      s.pending.clear();
-      s.pending.reserve(static_cast<std::size_t>(s.reserve));
-      s.write_at = 0;
-      return 0;
-    case ZIP_SOURCE_WRITE: {
-      const auto* from = static_cast<const char*>(data);
-      const std::size_t n = static_cast<std::size_t>(len);
-      if (s.write_at > s.pending.size()) s.pending.resize(static_cast<std::size_t>(s.write_at));
-      const std::size_t at = static_cast<std::size_t>(s.write_at);
-      const std::size_t over = std::min(n, s.pending.size() - at);
-      std::copy_n(from, over, s.pending.data() + at);
-      s.pending.append(from + over, n - over);
-      s.write_at += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_SEEK_WRITE: {
-      const zip_int64_t at = zip_source_seek_compute_offset(s.write_at, s.pending.size(), data, len, &s.error);
-      if (at < 0) return -1;
-      s.write_at = static_cast<std::uint64_t>(at);
-      return 0;
-    }
-    case ZIP_SOURCE_TELL_WRITE:
-      return static_cast<zip_int64_t>(s.write_at);
-    case ZIP_SOURCE_COMMIT_WRITE:
-      s.out.swap(s.pending);
-      std::string().swap(s.pending);
-      return 0;
-    case ZIP_SOURCE_ROLLBACK_WRITE:
-      std::string().swap(s.pending);
-      return 0;
-    case ZIP_SOURCE_REMOVE:
-      std::string().swap(s.out);
-      return 0;
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s.error, data, len);
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
-                                            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
-    default:
-      zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+std::string directory_end(std::uint64_t count, std::uint64_t directory_at, std::uint64_t directory_size) {
+  std::string out;
+  const bool zip64 = count >= 0xffff || directory_at >= kZip64Mark || directory_size >= kZip64Mark;
+  if (zip64) {
+    const std::uint64_t record_at = directory_at + directory_size;
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, static_cast<std::uint16_t>((ZIP_OPSYS_UNIX << 8) | 63));
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, count);
+    put64(out, count);
+    put64(out, directory_size);
+    put64(out, directory_at);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record_at);
+    put32(out, 1);
   }
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, zip64 ? 0xffff : static_cast<std::uint16_t>(count));
+  put16(out, zip64 ? 0xffff : static_cast<std::uint16_t>(count));
+  put32(out, zip64 ? kZip64Mark : static_cast<std::uint32_t>(directory_size));
+  put32(out, zip64 ? kZip64Mark : static_cast<std::uint32_t>(directory_at));
+  put16(out, 0);
+  return out;
 }
+
+// Checks an entry's packed bytes as they are copied from its place: the CRC of the packed bytes
+// when a read had taken it, else the CRC of what they inflate to (a stored entry's are its bytes).
+class PlacedCheck {
+ public:
+  PlacedCheck(const ZipEntryPlace& place, std::vector<unsigned char>& block) : place_(place), block_(block) {
+    if (place.deflated && !place.packed_crc) {
+      inflating_ = inflateInit2(&inflater_, -MAX_WBITS) == Z_OK;
+      block_.resize(64 * 1024);
+    }
+  }
+  ~PlacedCheck() {
+    if (inflating_) inflateEnd(&inflater_);
+  }
+  PlacedCheck(const PlacedCheck&) = delete;
+  PlacedCheck& operator=(const PlacedCheck&) = delete;
+  bool usable() const { return !place_.deflated || place_.packed_crc || inflating_; }
+  // Counts `n` packed bytes into the check; false once they cannot be the entry's.
+  bool add(const unsigned char* data, std::size_t n) {
+    if (place_.packed_crc || !place_.deflated) {
+      crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, data, n));
+      inflated_ += n;
+      return true;
+    }
+    inflater_.next_in = const_cast<unsigned char*>(data);
+    inflater_.avail_in = static_cast<uInt>(n);
+    // A block filled to its end may leave output pending once the input is all taken.
+    while ((inflater_.avail_in > 0 || inflater_.avail_out == 0) && !stream_end_) {
+      inflater_.next_out = block_.data();
+      inflater_.avail_out = static_cast<uInt>(block_.size());
+      const int rc = inflate(&inflater_, Z_NO_FLUSH);
+      if (rc == Z_BUF_ERROR && inflater_.avail_in == 0) break;  // nothing pending: the next block's turn
+      if (rc != Z_OK && rc != Z_STREAM_END) return false;
+      const std::size_t out = block_.size() - inflater_.avail_out;
+      crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, block_.data(), out));
+      inflated_ += out;
+      if (inflated_ > place_.size) return false;
+      if (rc == Z_STREAM_END) stream_end_ = true;
+    }
+    return true;
+  }
+  // Whether every packed byte added is what the directory describes.
+  bool whole() const {
+    if (place_.packed_crc) return crc_ == *place_.packed_crc;
+    return inflated_ == place_.size && crc_ == place_.crc && (!place_.deflated || stream_end_);
+  }
+
+ private:
+  const ZipEntryPlace& place_;
+  std::vector<unsigned char>& block_;
+  z_stream inflater_{};
+  bool inflating_ = false;
+  bool stream_end_ = false;
+  std::uint32_t crc_ = 0;
+  std::uint64_t inflated_ = 0;
+};
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// The package writer over either output. A failed write leaves what it had put so far.
+std::expected<void, ZipWriteFailure> write_package(PackageOut& out, std::span<const ZipWriteEntry> entries,
+                                                   const ZipPackageOptions& options) {
+  const auto finishing = [&](std::string why) { return std::unexpected(ZipWriteFailure{std::nullopt, std::move(why)}); };
+  const auto output_failure = [&] { return finishing(fmt::format("{}: {}", code_text(ZIP_ER_WRITE), errno_text(out.error()))); };
+  std::unordered_set<std::string_view> names;
+  names.reserve(entries.size());
+  std::vector<WrittenEntry> written;
+  written.reserve(entries.size());
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+  std::string deflated;
+  std::vector<unsigned char> inflate_block;
+  std::vector<unsigned char> copy_block;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipWriteEntry& entry = entries[i];
+    const auto entry_failure = [&](std::string why) { return std::unexpected(ZipWriteFailure{i, std::move(why)}); };
+    if (entry.name.empty()) return entry_failure(code_text(ZIP_ER_INVAL));
+    if (!names.insert(entry.name).second) return entry_failure(code_text(ZIP_ER_EXISTS));
+    WrittenEntry e{entry.name, false, 0, 0, 0, out.at()};
+    std::string_view data;  // the packed bytes, for an entry not copied from a place
+    if (const ZipEntryPlace* place = entry.place) {
+      if (!place->source) return entry_failure(code_text(ZIP_ER_INVAL));
+      if (!place->source->unchanged()) return entry_failure("the file it is copied from changed since it was read");
+      e.deflated = place->deflated;
+      e.crc = place->crc;
+      e.size = place->size;
+      e.packed_size = place->packed_size;
+    } else if (entry.packed && entry.packed->deflated) {
+      e.deflated = true;
+      e.crc = entry.packed->crc;
+      e.size = entry.bytes.size();
+      data = entry.packed->deflate;
+      e.packed_size = data.size();
+    } else {
+      e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entry.bytes.data(), entry.bytes.size()));
+      e.size = entry.bytes.size();
+      data = entry.bytes;
+      if (!entry.packed && !entry.stored) {
+        if (!compressor) compressor.reset(libdeflate_alloc_compressor(std::clamp(options.deflate_level, 1, 12)));
+        if (!compressor) return entry_failure(code_text(ZIP_ER_MEMORY));
+        deflated.resize(libdeflate_deflate_compress_bound(compressor.get(), entry.bytes.size()));
+        const std::size_t n = libdeflate_deflate_compress(compressor.get(), entry.bytes.data(), entry.bytes.size(),
+                                                          deflated.data(), deflated.size());
+        if (n == 0) return entry_failure(code_text(ZIP_ER_INTERNAL));
+        // Bytes that pack too well for the bomb guards of other readers are stored.
+        if (options.max_deflate_ratio == 0 ||
+            static_cast<unsigned __int128>(n) * options.max_deflate_ratio >= entry.bytes.size()) {
+          e.deflated = true;
+          data = std::string_view(deflated.data(), n);
+        }
+      }
+      e.packed_size = data.size();
+    }
+    if (!out.put(local_header(e))) return output_failure();
+    if (const ZipEntryPlace* place = entry.place) {
+      PlacedCheck check(*place, inflate_block);
+      if (!check.usable()) return entry_failure(code_text(ZIP_ER_MEMORY));
+      copy_block.resize(1 << 20);
+      for (std::uint64_t at = 0; at < place->packed_size;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(copy_block.size(), place->packed_size - at));
+        char* block = reinterpret_cast<char*>(copy_block.data());
+        if (!place->source->read(place->offset + at, n, block) || !check.add(copy_block.data(), n)) {
+          return entry_failure(std::string(kZipPlaceMismatch));
+        }
+        if (!out.put(std::string_view(block, n))) return output_failure();
+        at += n;
+      }
+      if (!check.whole()) return entry_failure(std::string(kZipPlaceMismatch));
+    } else if (!out.put(data)) {
+      return output_failure();
+    }
+    written.push_back(e);
+  }
+  const zip_uint32_t attributes = (0100000u | (options.unix_mode & 07777u)) << 16;
+  const std::uint64_t directory_at = out.at();
+  std::string directory;
+  for (const WrittenEntry& e : written) {
+    put_directory_record(directory, e, attributes);
+    if (directory.size() >= (1 << 20)) {
+      if (!out.put(directory)) return output_failure();
+      directory.clear();
+    }
+  }
+  if (!out.put(directory)) return output_failure();
+  if (!out.put(directory_end(written.size(), directory_at, out.at() - directory_at)) || !out.flush()) {
+    return output_failure();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
                                                               const ZipPackageOptions& options) {
-  const auto finishing = [](std::string why) { return std::unexpected(ZipWriteFailure{std::nullopt, std::move(why)}); };
-  if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
-  // The archive library reads every source when it closes the archive, and tells each it is
-  // freed when it discards one: the streams outlive the archive.
-  std::vector<std::unique_ptr<DeflatedStream>> streams;
-  std::vector<std::pair<std::size_t, std::unique_ptr<PlacedCopy>>> copies;  // by entry index
-  std::vector<unsigned char> copy_block;
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
-  zip_error_t error;
-  zip_error_init(&error);
-  StringSink sink;
-  std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_function_create(string_sink_source, &sink, &error));
-  if (!buffer) return finishing(error_text(&error));
-  std::unique_ptr<zip_t, ArchiveDiscard> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-  if (!archive) return finishing(error_text(&error));
-  zip_error_fini(&error);
-  zip_source_keep(buffer.get());
+  std::string text;
   // Room for every entry's packed bytes and records, so the archive grows into one buffer.
-  sink.reserve = 22 + 56 + 20;
+  std::uint64_t reserve = 22 + 56 + 20;
   for (const ZipWriteEntry& entry : entries) {
     const std::uint64_t packed = entry.place                               ? entry.place->packed_size
                                  : entry.packed && entry.packed->deflated ? entry.packed->deflate.size()
                                                                           : entry.bytes.size() + entry.bytes.size() / 1000 + 64;
-    sink.reserve += 30 + 46 + 2 * (entry.name.size() + 28) + packed;
+    reserve += 30 + 46 + 2 * (entry.name.size() + 28) + packed;
   }
-
-  const zip_uint32_t attributes = (0100000u | (options.unix_mode & 07777u)) << 16;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ZipWriteEntry& entry = entries[i];
-    const auto entry_failure = [&](std::string why) { return std::unexpected(ZipWriteFailure{i, std::move(why)}); };
-    DeflatedStream* stream = nullptr;
-    PlacedCopy* copy = nullptr;
-    if (entry.place) {
-      if (!entry.place->source) return entry_failure(code_text(ZIP_ER_INVAL));
-      auto made = std::make_unique<PlacedCopy>();
-      made->place = entry.place;
-      made->block = &copy_block;
-      copy = made.get();
-      copies.emplace_back(i, std::move(made));
-    } else if (entry.packed ? entry.packed->deflated : !entry.stored) {
-      auto made = std::make_unique<DeflatedStream>();
-      made->size = entry.bytes.size();
-      if (entry.packed) {
-        made->stream = entry.packed->deflate;
-        made->crc = entry.packed->crc;
-      } else {
-        if (!compressor) compressor.reset(libdeflate_alloc_compressor(std::clamp(options.deflate_level, 1, 12)));
-        if (!compressor) return entry_failure(code_text(ZIP_ER_MEMORY));
-        made->owned.resize(libdeflate_deflate_compress_bound(compressor.get(), entry.bytes.size()));
-        const std::size_t n = libdeflate_deflate_compress(compressor.get(), entry.bytes.data(), entry.bytes.size(),
-                                                          made->owned.data(), made->owned.size());
-        if (n == 0) return entry_failure(code_text(ZIP_ER_INTERNAL));
-        // Bytes that pack too well for the bomb guards of other readers are stored.
-        if (options.max_deflate_ratio != 0 &&
-            static_cast<unsigned __int128>(n) * options.max_deflate_ratio < entry.bytes.size()) {
-          made.reset();
-        } else {
-          made->owned.resize(n);
-          made->owned.shrink_to_fit();
-          made->stream = made->owned;
-          made->crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entry.bytes.data(), entry.bytes.size()));
-        }
-      }
-      if (made) {
-        stream = made.get();
-        streams.push_back(std::move(made));
-      }
-    }
-    zip_source_t* data = copy     ? zip_source_function(archive.get(), placed_copy_source, copy)
-                         : stream ? zip_source_function(archive.get(), deflated_stream_source, stream)
-                                  : zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
-    if (!data) return entry_failure(zip_strerror(archive.get()));
-    const std::string name(entry.name);
-    const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(data);
-      return entry_failure(zip_strerror(archive.get()));
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    // A deflate stream keeps the method its source states; anything else is stored.
-    const bool keeps_method = stream || (copy && copy->place->deflated);
-    if ((!keeps_method && zip_set_file_compression(archive.get(), at, ZIP_CM_STORE, 0) != 0) ||
-        zip_file_set_dostime(archive.get(), at, kDosTime, kDosDate, 0) != 0 ||
-        zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_UNIX, attributes) != 0) {
-      return entry_failure(zip_strerror(archive.get()));
-    }
-  }
-  if (zip_close(archive.get()) != 0) {
-    // A copied entry that failed its check is named, with why.
-    for (const auto& [index, copy] : copies) {
-      if (copy->changed) return std::unexpected(ZipWriteFailure{index, "the file it is copied from changed since it was read"});
-      if (copy->mismatch) return std::unexpected(ZipWriteFailure{index, std::string(kZipPlaceMismatch)});
-    }
-    return finishing(zip_strerror(archive.get()));
-  }
-  archive.release();
-  return std::move(sink.out);
+  text.reserve(static_cast<std::size_t>(reserve));
+  PackageOut out(text);
+  if (auto done = write_package(out, entries, options); !done) return std::unexpected(std::move(done.error()));
+  return text;
 }
 
+std::expected<void, ZipWriteFailure> zip_write_package_to(int fd, std::span<const ZipWriteEntry> entries,
+                                                          const ZipPackageOptions& options) {
+  PackageOut out(fd);
+  return write_package(out, entries, options);
+}
 Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries) {
   // The archive library writes nothing for an empty archive; the format's answer is a lone
   // end-of-central-directory record.

@@ -267,7 +267,9 @@ struct ZipWriteEntry {
 // An empty list gives the lone end-of-central-directory record.
 Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries);
 
-// Writing a package: deflated entries at `deflate_level`, regular-file attributes with
+// Writing a package, record by record (the local headers, the central directory and its end
+// are written here, so that no pass is made over the bytes beyond the check of a copy):
+// deflated entries at `deflate_level`, regular-file attributes with
 // `unix_mode`, the DOS time 1980-01-01 00:00:00, no comments and no extra fields beyond the
 // ZIP64 sizes that an entry above 0xFFFFFFFE bytes needs. A second entry with a name already
 // written is refused. The failure names the entry (its index) or, without one, finishing.
@@ -286,9 +288,15 @@ inline constexpr std::string_view kZipPlaceMismatch =
     "since it was read)";
 struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
-  std::string reason;                // the archive library's message
+  std::string reason;                // in the archive library's words ("File already exists", ...)
 };
 std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
                                                               const ZipPackageOptions& options = {});
+// The same, written in order to `fd` (a file open for writing at its start), so that a package
+// is never held whole: a place's packed bytes pass through a block of 1 MiB, checked as they
+// pass. A failed write leaves what it had written so far; the caller discards the file. A
+// write to `fd` that fails is a failure of finishing: "Write error: <the system's reason>".
+std::expected<void, ZipWriteFailure> zip_write_package_to(int fd, std::span<const ZipWriteEntry> entries,
+                                                          const ZipPackageOptions& options = {});
 
 }  // namespace base

@@ -1,6 +1,8 @@
 #include "base/zip.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -360,6 +362,86 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
       }
     }
     EXPECT_NE(back[4].second.deflate, read[2].second.deflate);
+  }
+}
+
+// The bytes a file descriptor's file holds, read from its start.
+std::string file_bytes(int fd) {
+  std::string out;
+  char block[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, at);
+    if (n <= 0) return out;
+    out.append(block, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// Written into a file, a package is the bytes it would be in memory: entries copied from their
+// places pass through in blocks (a part of several blocks among them), checked as they pass,
+// and a place whose bytes are not the ones its directory describes fails the write, naming it.
+TEST(Zip, PackageWriterToAFileWritesWhatItWouldHoldAndChecksCopiedEntries) {
+  const std::string large = wordy_text(3 << 20);
+  const std::string text = wordy_text(64 << 10);
+  using pelnor::testing::ZipFixtureEntry;
+  const std::string original = pelnor::testing::zip_fixture_bytes({
+      ZipFixtureEntry{.name = "large.xml", .data = large, .deflate = true},
+      ZipFixtureEntry{.name = "stored.bin", .data = large, .deflate = false},
+      ZipFixtureEntry{.name = "caf\xc3\xa9.xml", .data = text, .deflate = true},
+      // Packed at a thousand to one: its few packed bytes inflate in many blocks.
+      ZipFixtureEntry{.name = "flat.bin", .data = std::string(9 << 20, '\0'), .deflate = true},
+  });
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged);
+    std::string source_bytes = original;
+    auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(original)));
+    ASSERT_TRUE(archive) << archive.error();
+    std::vector<base::ZipEntryPlace> places;
+    for (std::uint64_t i = 0; i < archive->entry_count(); ++i) places.push_back(archive->place(i).value());
+    if (damaged) {
+      // One byte of the stored entry's second block turned, in the bytes the places copy from.
+      source_bytes[places[1].offset + (1 << 20) + 7] ^= 0x20;
+      const auto source = base::ZipSource::of_bytes(std::make_shared<const std::string>(source_bytes));
+      for (auto& place : places) place.source = source;
+    }
+    const std::vector<ZipWriteEntry> entries = {
+        {"large.xml", {}, false, nullptr, &places[0]}, {"stored.bin", {}, false, nullptr, &places[1]},
+        {"caf\xc3\xa9.xml", {}, false, nullptr, &places[2]}, {"new.xml", text},
+        {"new-stored.xml", text, true}, {"flat.bin", {}, false, nullptr, &places[3]},
+    };
+    const auto in_memory = base::zip_write_package(entries);
+    const int fd = ::memfd_create("package", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto to_file = base::zip_write_package_to(fd, entries);
+    const std::string in_file = file_bytes(fd);
+    ::close(fd);
+    if (damaged) {
+      ASSERT_FALSE(in_memory);
+      ASSERT_FALSE(to_file);
+      for (const base::ZipWriteFailure& failed : {in_memory.error(), to_file.error()}) {
+        EXPECT_EQ(failed.entry, std::optional<std::size_t>(1));
+        EXPECT_EQ(failed.reason, base::kZipPlaceMismatch);
+      }
+      continue;
+    }
+    ASSERT_TRUE(in_memory) << in_memory.error().reason;
+    ASSERT_TRUE(to_file) << to_file.error().reason;
+    EXPECT_EQ(in_file, *in_memory);
+    auto back = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(in_file)));
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back->entry_count(), entries.size());
+    EXPECT_EQ(back->read(0).value_or("?"), large);
+    EXPECT_EQ(back->read(1).value_or("?"), large);
+    EXPECT_EQ(back->read("caf\xc3\xa9.xml").value_or("?"), text);
+    EXPECT_EQ(back->read(4).value_or("?"), text);
+    EXPECT_EQ(back->read(5).value_or("?"), std::string(9 << 20, '\0'));
+    // The copies keep their packing, CRC and packed size.
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const auto copied = back->place(i < 3 ? i : 5);
+      EXPECT_EQ(copied ? copied->packed_size : 0, places[i].packed_size);
+      EXPECT_EQ(copied ? copied->crc : 0, places[i].crc);
+      EXPECT_EQ(copied && copied->deflated, places[i].deflated);
+    }
   }
 }
 

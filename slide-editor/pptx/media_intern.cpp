@@ -22,14 +22,25 @@ const model::MediaBytes& empty_bytes() {
 std::optional<uint32_t> media_intern(ReadContext& ctx, std::string_view part_name) {
   std::string key = opc_part_key(part_name);
   if (const auto it = ctx.media_index.find(key); it != ctx.media_index.end()) return it->second;
-  const OpcPart* part = ctx.package ? ctx.package->find(part_name) : nullptr;
-  if (!part) return std::nullopt;
-
+  if (!ctx.package) return std::nullopt;
   model::MediaItem item;
-  item.name = std::string(last_segment(part->name));
   const auto declared = opc_content_type(*ctx.package, part_name);
-  item.content_type = declared && !declared->empty() ? *declared : std::string(media_content_type_by_ext(item.name));
-  item.data = part->bytes;
+  const auto content_type = [&] {
+    return declared && !declared->empty() ? *declared : std::string(media_content_type_by_ext(item.name));
+  };
+  if (!ctx.picture_bytes && ctx.package->has(part_name)) {
+    item.name = std::string(last_segment(part_name));
+    item.content_type = content_type();
+  }
+  if (ctx.picture_bytes || !item.content_type.starts_with("image/")) {
+    const OpcPart* part = ctx.package->find(part_name);
+    if (!part) return std::nullopt;
+    item.name = std::string(last_segment(part->name));
+    item.content_type = content_type();
+    item.data = part->bytes;
+  } else {
+    item.data = empty_bytes();
+  }
   item.id = ctx.take_id();
   const uint32_t id = item.id;
   ctx.media.push_back(std::move(item));

@@ -41,6 +41,9 @@ struct ReadContext {
   // False for reads made only to draw: a chart keeps its part's relationships but none of the
   // parts they reach (embedded workbooks are not inflated).
   bool keep_chart_parts = true;
+  // False for reads made only to measure text: a picture (a part of an "image/" content type)
+  // is registered by its name and type without its bytes, so that it is never inflated.
+  bool picture_bytes = true;
   std::unordered_map<std::string, uint32_t> media_link_index;   // link text -> media id
   // Runs that cutting text at line breaks may still add in this read, each
   // charged 1 plus the elements of its properties (bounds the copies).
@@ -83,6 +86,11 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<c
 // reads no slide. The caller guards the call as for pptx_read_presentation.
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
                                                                            std::uint64_t index);
+
+// The whole presentation as pptx_read_presentation reads it, for measuring its text: each part
+// is inflated when first asked for, and pictures are left packed (their media items carry no
+// bytes). The caller guards the call as for pptx_read_presentation.
+std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes);
 
 // The content type of a media file from its extension (the text after the last
 // '.', ASCII case ignored); "application/octet-stream" for anything else.

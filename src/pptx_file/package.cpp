@@ -1,8 +1,11 @@
 #include "pptx_file/package.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <unordered_map>
@@ -277,7 +280,15 @@ void pptx_package_put(PptxPackage& package, std::string_view name, std::string b
   pptx_package_put(package, name, std::make_shared<const std::string>(std::move(bytes)));
 }
 
-base::Result<std::string> pptx_package_write(const PptxPackage& package) {
+namespace {
+
+// Writes the package's entries with `write`, which puts them into its output from the start
+// each time it is called.
+using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(std::span<const base::ZipWriteEntry>)>;
+
+constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
+
+base::Status write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
   std::vector<const PptxPart*> order;
   order.reserve(package.parts.size());
   for (const auto& p : package.parts)
@@ -306,8 +317,8 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
       const std::string_view bytes = read_instead[i] ? *read_instead[i] : place ? std::string_view() : p->view();
       entries.push_back({p->name, bytes, stored_part(p->name), nullptr, place});
     }
-    auto zip = base::zip_write_package(entries, {.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100});
-    if (zip) return std::move(*zip);
+    auto zip = write(entries);
+    if (zip) return {};
     const auto& failure = zip.error();
     if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
     const PptxPart* part = order[*failure.entry];
@@ -319,6 +330,31 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
     }
     return base::fail(fmt::format("could not write {}: {}", part->name, failure.reason));
   }
+}
+
+}  // namespace
+
+base::Result<std::string> pptx_package_write(const PptxPackage& package) {
+  std::string out;
+  BASE_TRY(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries)
+                                              -> std::expected<void, base::ZipWriteFailure> {
+    auto zip = base::zip_write_package(entries, kPackageOptions);
+    if (!zip) return std::unexpected(std::move(zip.error()));
+    out = std::move(*zip);
+    return {};
+  }));
+  return out;
+}
+
+base::Status pptx_package_write_to(const PptxPackage& package, int fd) {
+  return write_package_entries(package, [fd](std::span<const base::ZipWriteEntry> entries)
+                                            -> std::expected<void, base::ZipWriteFailure> {
+    // A second attempt starts the file again.
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+      return std::unexpected(base::ZipWriteFailure{std::nullopt, base::errno_text(errno)});
+    }
+    return base::zip_write_package_to(fd, entries, kPackageOptions);
+  });
 }
 
 std::string pptx_unique_part_name(const PptxPackage& package, std::string_view prefix, std::string_view suffix) {
@@ -517,9 +553,8 @@ base::Result<std::string> read_deck_file(const fs::path& path) {
 }
 
 base::Status pptx_package_write_file(const PptxPackage& package, const fs::path& path) {
-  auto bytes = pptx_package_write(package);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return base::write_file_atomic(path, *bytes, {.follow_link = true});
+  return base::write_file_atomic_with(path, [&](int fd) { return pptx_package_write_to(package, fd); },
+                                      {.follow_link = true});
 }
 
 }  // namespace pelnor::pptx_file

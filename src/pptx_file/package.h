@@ -160,6 +160,9 @@ void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_
 // package: the file changed since it was read; nothing was written." (the file the parts as
 // read are copied from, changed in place), "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
+// The same, written into `fd` (a file open for writing, which it truncates first), so that the
+// package is never held whole. Errors as pptx_package_write.
+base::Status pptx_package_write_to(const PptxPackage& package, int fd);
 
 // The first prefix + n + suffix (n = 1, 2, ...) that no part name equals, ASCII case-insensitively.
 std::string pptx_unique_part_name(const PptxPackage& package, std::string_view prefix, std::string_view suffix);
@@ -210,8 +213,8 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 // <path>: <why>" ("the file is larger than any presentation Hub opens" for a larger one).
 base::Result<std::string> read_deck_file(const std::filesystem::path& path);
 // Writes the package over `path` in one atomic replacement (a symbolic link at the name is
-// followed, so the file it points to is replaced). Errors: those of pptx_package_write and of
-// the atomic writer.
+// followed, so the file it points to is replaced), streamed into the temporary file. Errors:
+// those of pptx_package_write and of the atomic writer.
 base::Status pptx_package_write_file(const PptxPackage& package, const std::filesystem::path& path);
 
 }  // namespace pelnor::pptx_file

@@ -88,4 +88,33 @@ std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_
   return out;
 }
 
+std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed) {
+  std::vector<ByteSpan> out;
+  bool readable = true;
+  const bool walked = walk_directory(bytes.size(), read_in(bytes), [&](std::string_view header, const std::string&) {
+    const std::uint64_t packed = u32_at(header, 20);
+    if (packed < min_packed || !readable) return;
+    // 0xFFFFFFFF stands for a size or offset in an extra field: such an entry is left in.
+    const std::uint64_t local = u32_at(header, 42);
+    if (packed == 0xffffffffu || local == 0xffffffffu || local > bytes.size() || bytes.size() - local < 30) return;
+    const std::string_view head = bytes.substr(static_cast<std::size_t>(local), 30);
+    if (head.compare(0, 4, "PK\x03\x04", 4) != 0) {
+      readable = false;
+      return;
+    }
+    const std::uint64_t data = local + 30 + u16_at(head, 26) + u16_at(head, 28);
+    if (data > bytes.size() || bytes.size() - data < packed) {
+      readable = false;
+      return;
+    }
+    out.push_back({data, packed});
+  });
+  if (!walked || !readable) return std::nullopt;
+  std::sort(out.begin(), out.end(), [](const ByteSpan& a, const ByteSpan& b) { return a.offset < b.offset; });
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    if (out[i].offset < out[i - 1].offset + out[i - 1].size) return std::nullopt;
+  }
+  return out;
+}
+
 }  // namespace pelnor::slides

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace pelnor::slides {
 
@@ -27,5 +28,15 @@ struct EntryChecksum {
 // Each entry's checksum by its name as stored, read from the directory of the bytes alone (no
 // entry is read); empty when the directory cannot be walked.
 std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_view bytes);
+
+// Where the packed bytes of each entry of at least `min_packed` packed bytes lie in the bytes,
+// in order of their offsets, from the directory and each such entry's local header (an entry
+// whose sizes or offset the directory gives in an extra field is not listed). Nothing when the
+// directory cannot be walked, a listed entry's local header is not one, or two spans overlap.
+struct ByteSpan {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed);
 
 }  // namespace pelnor::slides

@@ -23,6 +23,7 @@ SlideStoreSeams SlideStoreSeams::standard() {
   seams.read_slide = [](std::span<const std::uint8_t> bytes, std::uint64_t index) {
     return quarvelin::pptx::pptx_read_presentation_slide(bytes, index);
   };
+  seams.read_text = [](std::span<const std::uint8_t> bytes) { return quarvelin::pptx::pptx_read_presentation_text(bytes); };
   return seams;
 }
 
@@ -34,8 +35,25 @@ SlideStore& slide_store() {
 }
 
 std::string revision_id(std::string_view bytes) {
-  const base::Sha256Digest digest = base::sha256(bytes);
-  return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8);
+  base::Sha256 digest;
+  std::uint64_t at = 0;
+  if (const auto large = pptx_large_entry_data(bytes, kRevisionWholeBelow)) {
+    for (const ByteSpan& span : *large) {
+      digest.update(bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(span.offset - at)));
+      at = span.offset + span.size;
+    }
+  }
+  digest.update(bytes.substr(static_cast<std::size_t>(at)));
+  const base::Sha256Digest out = digest.finish();
+  return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
+}
+
+bool text_read_suits(std::string_view bytes) {
+  std::uint64_t large = 0;
+  if (const auto spans = pptx_large_entry_data(bytes, kRevisionWholeBelow)) {
+    for (const ByteSpan& span : *spans) large += span.size;
+  }
+  return large > kRevisionBudget / 4;
 }
 
 std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
@@ -77,10 +95,13 @@ namespace {
 // Step 7 of a load: the reader may stop by an exception of any kind (std::bad_alloc included);
 // that ends this load only.
 base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes,
-                                               std::optional<std::uint64_t> only_slide = std::nullopt) {
+                                               std::optional<std::uint64_t> only_slide = std::nullopt,
+                                               bool text_only = false) {
   try {
     const std::span span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    auto read = only_slide && seams.read_slide ? seams.read_slide(span, *only_slide) : seams.read(span);
+    auto read = only_slide && seams.read_slide ? seams.read_slide(span, *only_slide)
+                : text_only && seams.read_text ? seams.read_text(span)
+                                               : seams.read(span);
     if (!read) return base::fail("the presentation could not be read: " + read.error().display());
     return std::move(*read);
   } catch (...) {
@@ -236,6 +257,12 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
 
 base::Result<model::Presentation> SlideStore::read_slide(std::string_view bytes, std::uint64_t index) {
   auto presentation = read_guarded(seams_, bytes, index);
+  work_done();
+  return presentation;
+}
+
+base::Result<model::Presentation> SlideStore::read_text(std::string_view bytes) {
+  auto presentation = read_guarded(seams_, bytes, std::nullopt, true);
   work_done();
   return presentation;
 }

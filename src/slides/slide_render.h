@@ -71,6 +71,9 @@ struct SlideStoreSeams {
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>,
                                                                                         std::uint64_t)>
       read_slide;
+  // Reads the whole deck for measuring its text, pictures left packed; none: `read` serves.
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>)>
+      read_text;
   // The real reader and renderer.
   static SlideStoreSeams standard();
 };
@@ -102,6 +105,10 @@ class SlideStore {
   // What drawing slide `index` (0-based) of the deck in `bytes` needs, read on the calling thread
   // and handed to the caller: nothing is loaded or kept. Errors as load.
   base::Result<quarvelin::model::Presentation> read_slide(std::string_view bytes, std::uint64_t index);
+  // The whole deck in `bytes` as measuring its text needs it (its pictures carry no bytes, and
+  // none is inflated), read on the calling thread and handed to the caller: nothing is loaded
+  // or kept, and it cannot be drawn. Errors as load.
+  base::Result<quarvelin::model::Presentation> read_text(std::string_view bytes);
 
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
@@ -156,8 +163,19 @@ class SlideStore {
 // The process's store, created empty on first use.
 SlideStore& slide_store();
 
-// 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the bytes.
+// 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the bytes, where the packed bytes
+// of every entry of kRevisionWholeBelow packed bytes or more are left out (each such entry is
+// still known by the checksum, sizes and offset its directory record gives), so that a deck of
+// large pictures is not digested whole on every call. Bytes whose directory cannot be walked are
+// digested whole.
+inline constexpr std::uint64_t kRevisionWholeBelow = 256 * 1024;
 std::string revision_id(std::string_view bytes);
+
+// Whether measuring a deck's text had better read it for its text alone (SlideStore::read_text)
+// than load it whole: its large parts (pictures, mostly) pack to more than a quarter of the
+// store's budget, so that a load would hold them, and crowd out the revisions kept for drawing,
+// only to measure text. A deck the store can well keep is loaded, for the calls that follow.
+bool text_read_suits(std::string_view bytes);
 
 // Digest of a slide part, then of each internal relationship's target name and part contents in
 // relationship order; 16 lower-case hex digits. A related part that `checksums` (the zip

@@ -88,9 +88,12 @@ std::vector<model::Shape> read_tree(ReadContext& ctx, const PartContext& part, c
 
 class Reader {
  public:
-  // With `only_slide`, reads what that slide needs (pptx_read_presentation_slide).
-  Reader(OpcPackage package, std::optional<uint64_t> only_slide = std::nullopt)
-      : package_(std::move(package)), only_slide_(only_slide) {}
+  // With `only_slide`, reads what that slide needs (pptx_read_presentation_slide). Without
+  // `picture_bytes`, pictures are registered without their bytes (pptx_read_presentation_text).
+  Reader(OpcPackage package, std::optional<uint64_t> only_slide = std::nullopt, bool picture_bytes = true)
+      : package_(std::move(package)), only_slide_(only_slide) {
+    ctx_.picture_bytes = picture_bytes;
+  }
 
   std::expected<ReadOutcome, PptxError> run();
 
@@ -781,6 +784,15 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
   auto package = opc_open_package_on_demand(bytes);
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
   Reader reader(std::move(*package), index);
+  auto outcome = reader.run();
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return std::move(outcome->presentation);
+}
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes) {
+  auto package = opc_open_package_on_demand(bytes);
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  Reader reader(std::move(*package), std::nullopt, false);
   auto outcome = reader.run();
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return std::move(outcome->presentation);

@@ -239,22 +239,34 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   auto deck = co_await std::move(reading);
   if (!deck) co_return std::unexpected(std::move(deck).error());
   const PptxTarget& target = deck->target;
-  // The layout warnings measure text as the slide renderer lays it out, on the deck it draws
-  // the thumbnails from (loaded once for both); a deck it cannot read is estimated.
-  auto loading = app::hub_runtime().async().run_blocking([path = target.path]() -> slides::DeckRevisionPtr {
-    auto bytes = pptx_file::read_deck_file(path);
-    if (!bytes) return nullptr;
-    auto loaded = slides::slide_store().load(*bytes);
-    return loaded ? std::move(*loaded) : nullptr;
-  });
-  slides::DeckRevisionPtr drawn;
+  // The layout warnings measure text as the slide renderer lays it out: on the deck as loaded
+  // for drawing (once for the thumbnails too, and kept for the calls that follow), unless no
+  // thumbnail is asked, the deck is not loaded yet and its pictures are too large to keep for
+  // measuring text: then on a read for its text alone, which leaves the pictures packed and
+  // keeps nothing. A deck it cannot read is estimated.
+  auto loading = app::hub_runtime().async().run_blocking(
+      [path = target.path, thumbnails = body.thumbnails]() -> std::shared_ptr<const quarvelin::model::Presentation> {
+        auto bytes = pptx_file::read_deck_file(path);
+        if (!bytes) return nullptr;
+        slides::SlideStore& store = slides::slide_store();
+        const auto drawn = [](slides::DeckRevisionPtr deck) {
+          return std::shared_ptr<const quarvelin::model::Presentation>(deck, &deck->presentation);
+        };
+        if (slides::DeckRevisionPtr kept = store.find(slides::revision_id(*bytes))) return drawn(std::move(kept));
+        if (!thumbnails && slides::text_read_suits(*bytes)) {
+          auto read = store.read_text(*bytes);
+          return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
+        }
+        auto loaded = store.load(*bytes);
+        return loaded ? drawn(std::move(*loaded)) : nullptr;
+      });
+  std::shared_ptr<const quarvelin::model::Presentation> drawn;
   try {
     drawn = co_await std::move(loading);
   } catch (const std::exception&) {
     drawn = nullptr;
   }
-  auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides,
-                                                     drawn ? &drawn->presentation : nullptr);
+  auto described = office::pptx_inspect_presentation(deck->package, target.file_id, body.slides, drawn.get());
   if (!described) co_return api_failure(400, std::move(described).error());
   Json reply = std::move(*described);
   // Without a page of the Hub's editor an assistant has no other way to see a local deck: the

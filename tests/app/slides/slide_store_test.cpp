@@ -11,6 +11,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/crypto.h"
+#include "base/encode.h"
 #include "base/image.h"
 #include "base/json.h"
 #include "pptx_file/package.h"
@@ -659,6 +661,52 @@ TEST(PreviewSlideStore, APictureChangedInPlaceChangesOnlyItsOwnSlidesSignature) 
   EXPECT_EQ(after[0], before[0]);
   EXPECT_EQ(after[1], before[1]);
   EXPECT_NE(after[2], before[2]);
+}
+
+// A deck of large pictures is known by the checksums its directory gives them, with every
+// other byte digested: equal decks share an id, and a change to a picture (of the same size)
+// or to a slide's text gives another. Bytes that are no archive are digested whole.
+TEST(PreviewSlideStore, RevisionIdsFollowEveryPartOfADeckOfLargePictures) {
+  std::uint64_t held = 0;
+  const fx::Deck deck = picture_deck(2, 512, held);
+  ASSERT_GT(held, 2 * kRevisionWholeBelow);
+  const std::string id = revision_id(fx::zip(deck.parts()));
+  EXPECT_EQ(revision_id(fx::zip(picture_deck(2, 512, held).parts())), id);
+  EXPECT_EQ(id.size(), 16u);
+  fx::Deck picture_changed = deck;
+  std::string& picture = picture_changed.extra.back().second;
+  picture[picture.size() / 2] ^= 1;
+  fx::Deck text_changed = deck;
+  text_changed.slides[0] = fx::tree(fx::sp(2, "<a:prstGeom prst=\"ellipse\"/>"));
+  EXPECT_NE(revision_id(fx::zip(picture_changed.parts())), id);
+  EXPECT_NE(revision_id(fx::zip(text_changed.parts())), id);
+  const std::string not_an_archive = "not an archive";
+  const base::Sha256Digest digest = base::sha256(not_an_archive);
+  EXPECT_EQ(revision_id(not_an_archive),
+            base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8));
+}
+
+// A read for measuring text gives the deck's slides and shapes as a whole read does, with each
+// picture listed but none of its bytes read, and keeps nothing.
+TEST(PreviewSlideStore, AReadForTextLeavesPicturesUnreadAndKeepsNothing) {
+  std::uint64_t held = 0;
+  const std::string bytes = fx::zip(picture_deck(3, 64, held).parts());
+  SlideStore store;
+  const quarvelin::model::Presentation text = store.read_text(bytes).value();
+  EXPECT_EQ(store.revision_count(), 0u);
+  const quarvelin::model::Presentation whole = store.load(bytes).value()->presentation;
+  ASSERT_EQ(text.slides.size(), whole.slides.size());
+  for (std::size_t i = 0; i < whole.slides.size(); ++i) {
+    EXPECT_EQ(text.slides[i]->shapes.size(), whole.slides[i]->shapes.size()) << i;
+  }
+  ASSERT_EQ(text.media.size(), 3u);
+  ASSERT_EQ(whole.media.size(), 3u);
+  for (std::size_t i = 0; i < text.media.size(); ++i) {
+    EXPECT_EQ(text.media[i].name, whole.media[i].name);
+    EXPECT_EQ(text.media[i].content_type, "image/png");
+    EXPECT_TRUE(text.media[i].data->empty());
+    EXPECT_FALSE(whole.media[i].data->empty());
+  }
 }
 
 }  // namespace
