@@ -141,12 +141,16 @@ class Hub:
             raise RuntimeError(f"{tool} failed: {text[:400]}")
         return text, ms
 
-    def rss_mib(self):
+    def status_mib(self, field):
+        """A memory figure of the Hub's /proc status (VmRSS, VmHWM) in MiB."""
         with open(f"/proc/{self.hub.pid}/status") as status:
             for line in status:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) / 1024
         return float("nan")
+
+    def rss_mib(self):
+        return self.status_mib("VmRSS")
 
     def stop(self):
         for proc in (self.adapter, self.hub):
@@ -170,6 +174,17 @@ def edit_for(inspection):
     return lambda n: {"op": "add_text_box", "text": f"Bench edit {n}", "x": 40, "y": 40, "width": 400, "height": 60}
 
 
+def check_inputs(deck, binaries):
+    """Ends the run with a reason when the deck, taskset or a binary is missing."""
+    if not os.path.exists(deck):
+        sys.exit(f"no deck at {deck}")
+    if not shutil.which("taskset"):
+        sys.exit("taskset is not installed (util-linux)")
+    for binary in binaries:
+        if not os.access(binary, os.X_OK):
+            sys.exit(f"no program at {binary}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("binaries", nargs="+")
@@ -179,13 +194,7 @@ def main():
     parser.add_argument("--edits", type=int, default=10)
     parser.add_argument("--core", type=int, default=3)
     args = parser.parse_args()
-    if not os.path.exists(args.deck):
-        sys.exit(f"no deck at {args.deck}")
-    if not shutil.which("taskset"):
-        sys.exit("taskset is not installed (util-linux)")
-    for binary in args.binaries:
-        if not os.access(binary, os.X_OK):
-            sys.exit(f"no program at {binary}")
+    check_inputs(args.deck, args.binaries)
     sizes = [int(s) for s in args.sizes.split(",")]
     rows = []
     root = tempfile.mkdtemp(prefix="deck-scale-bench-")

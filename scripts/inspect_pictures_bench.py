@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from deck_scale_bench import DEFAULT_DECK, Hub  # noqa: E402
+from deck_scale_bench import DEFAULT_DECK, Hub, check_inputs  # noqa: E402
 
 
 def call_with_answer(hub, arguments):
@@ -42,13 +42,7 @@ def main():
     parser.add_argument("--reps", type=int, default=9)
     parser.add_argument("--core", type=int, default=3)
     args = parser.parse_args()
-    if not os.path.exists(args.deck):
-        sys.exit(f"no deck at {args.deck}")
-    if not shutil.which("taskset"):
-        sys.exit("taskset is not installed (util-linux)")
-    for binary in args.binaries:
-        if not os.access(binary, os.X_OK):
-            sys.exit(f"no program at {binary}")
+    check_inputs(args.deck, args.binaries)
     root = tempfile.mkdtemp(prefix="inspect-pictures-bench-")
     hubs = []
     try:

@@ -21,7 +21,7 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from deck_scale_bench import DEFAULT_DECK, Hub, build_deck, edit_for  # noqa: E402
+from deck_scale_bench import DEFAULT_DECK, Hub, build_deck, check_inputs, edit_for  # noqa: E402
 
 IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"
 
@@ -64,11 +64,7 @@ def with_pictures(plain, count, mib, out_path):
 
 
 def peak_mib(hub):
-    with open(f"/proc/{hub.hub.pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
+    return hub.status_mib("VmHWM")
 
 
 def reset_peak(hub):
@@ -85,9 +81,7 @@ def main():
     parser.add_argument("--edits", type=int, default=3)
     parser.add_argument("--core", type=int, default=3)
     args = parser.parse_args()
-    for binary in args.binaries:
-        if not os.access(binary, os.X_OK):
-            sys.exit(f"no program at {binary}")
+    check_inputs(args.deck, args.binaries)
     root = tempfile.mkdtemp(prefix="picture-deck-bench-")
     rows = []
     try:

@@ -74,6 +74,16 @@ inline std::string picture_deck_of(const PictureDeck& d, std::size_t slides, std
 
 inline std::string picture_deck(const PictureDeck& d) { return picture_deck_of(d, 1, nullptr, false); }
 
+// Bytes that do not pack, as a photograph's: n bytes of a fixed pseudo-random sequence.
+inline std::string unpackable_bytes(std::size_t n, std::uint32_t seed) {
+  std::string out(n, '\0');
+  for (char& c : out) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return out;
+}
+
 inline std::string picture_deck_of(const PictureDeck& d, std::size_t slides, std::string (*picture)(std::size_t),
                                    bool text) {
   const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";

@@ -470,16 +470,6 @@ TEST(PptxPackageDisk, WritingKeepsModesFollowsLinksAndLeavesNothingBehind) {
   EXPECT_EQ(entries_in(dir.path()), 4u);
 }
 
-// Bytes that do not pack, as a photograph's: n bytes of a fixed pseudo-random sequence.
-std::string unpackable_bytes(std::size_t n, std::uint32_t seed) {
-  std::string out(n, '\0');
-  for (char& c : out) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return out;
-}
-
 // A deck read from its file keeps a large picture in the file: nothing reads it until
 // something asks for it, and a write copies its packed bytes from there, checked on the way.
 // A picture damaged in the file is refused where it is read and where it is copied, naming
@@ -487,7 +477,7 @@ std::string unpackable_bytes(std::size_t n, std::uint32_t seed) {
 // under its name (as the Hub's own writes do) is still copied as it was read.
 TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied) {
   pelnor::testing::TempDir dir;
-  const std::string picture = unpackable_bytes(600 * 1024, 7);
+  const std::string picture = testing::unpackable_bytes(600 * 1024, 7);
   const fs::path path = dir.path() / "deck.pptx";
   const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = true});
   pelnor::testing::write_bytes(path, deck);

@@ -20,17 +20,9 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kSlides = 60;
 
-// Bytes that do not pack, as a photograph's: n bytes of a pseudo-random sequence.
-std::string unpackable(std::size_t n, std::uint32_t seed) {
-  std::string out(n, '\0');
-  for (char& c : out) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return out;
-}
-std::string large_picture(std::size_t k) { return unpackable(1 << 20, static_cast<std::uint32_t>(k)); }
-std::string small_picture(std::size_t k) { return unpackable(1 << 10, static_cast<std::uint32_t>(k)); }
+// A picture of 1 MiB or 1 KiB for slide k, each its own bytes.
+std::string large_picture(std::size_t k) { return testing::unpackable_bytes(1 << 20, static_cast<std::uint32_t>(k)); }
+std::string small_picture(std::size_t k) { return testing::unpackable_bytes(1 << 10, static_cast<std::uint32_t>(k)); }
 
 class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
  protected:
