@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "base/fs.h"
+#include "base/test/cost_samples.h"
 #include "testing/picture_decks.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
@@ -30,16 +31,10 @@ class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
     return api::handlers::call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
   }
   static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
-  // The best of three runs of a tool call that must succeed, in seconds.
-  double best_of_three(const std::string& tool, const std::function<Json(int)>& arguments) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      const Json result = call(tool, arguments(run));
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      EXPECT_EQ(result.at("isError"), false) << text(result);
-    }
-    return best;
+  // A tool call that must succeed.
+  void call_ok(const std::string& tool, const Json& arguments) {
+    const Json result = call(tool, arguments);
+    EXPECT_EQ(result.at("isError"), false) << text(result);
   }
 };
 
@@ -61,17 +56,21 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
     };
   };
 
-  // Each MB of pictures cost an edit some 17 ms while every picture was inflated, checked,
-  // held and packed again: sixty of them made the edit a second slower than the small deck's.
-  // Copying them from the file costs a tenth of that, which the margin leaves room for.
-  const double small_edit = best_of_three("update_presentation", edit(small));
-  const double large_edit = best_of_three("update_presentation", edit(large));
+  // Each MB of pictures cost an edit some 17 ms of processor time while every picture was
+  // inflated, checked, held and packed again: sixty of them made the edit a second slower than
+  // the small deck's. Copying them from the file costs a tenth of that, which the margin leaves
+  // room for. Processor time, not the clock's: the copy's write waits on the disk, which other
+  // tests' writes share.
+  int run = 0;
+  const auto [small_edit, large_edit] = base::best_cpu_seconds_in_turn(
+      4, [&] { call_ok("update_presentation", edit(small)(run++)); },
+      [&] { call_ok("update_presentation", edit(large)(run++)); });
   EXPECT_LT(large_edit, 3 * small_edit + 0.3) << "large " << large_edit << " s, small " << small_edit << " s";
 
   // One more edit of the large deck: the Hub holds the written file once, where it held the
   // pictures several times over.
   const testing::PeakMemoryGrowth memory;
-  const Json edited = call("update_presentation", edit(large)(3));
+  const Json edited = call("update_presentation", edit(large)(run++));
   ASSERT_EQ(edited.at("isError"), false) << text(edited);
   EXPECT_NE(text(edited).find("status: written"), std::string::npos) << text(edited);
   EXPECT_LT(memory.bytes(), large_deck.size() + (24u << 20)) << memory.bytes() << " bytes for a "
