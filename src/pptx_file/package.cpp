@@ -121,6 +121,10 @@ namespace {
 // Parts up to this size are read when the package opens (what any call reads: the XML); a
 // larger one is read when something asks for its bytes.
 constexpr std::uint64_t kReadAtOpen = 256 * 1024;
+// A file of up to this size is read whole, in one read, and held: most of its parts are read at
+// open in any case, and the archive library's reads of a file (a seek and a read for every
+// header and entry) cost an edit of a small deck more than the reading itself.
+constexpr std::uint64_t kWholeFileBytes = 8 << 20;
 
 base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> source, std::stop_token stop) {
   base::ZipLimits limits;
@@ -226,6 +230,11 @@ base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop
   auto source = base::ZipSource::of_file(opened->release());
   if (!source) return failed(base::file_read_error_text(source.error()));
   if ((*source)->size() > kMaxDeckFileBytes) return failed("the file is larger than any presentation Hub opens");
+  if ((*source)->size() <= kWholeFileBytes) {
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>((*source)->size()), '\0');
+    if (!(*source)->read(0, bytes->size(), bytes->data())) return failed("the file could not be read whole");
+    return open_source(base::ZipSource::of_bytes(std::move(bytes)), std::move(stop));
+  }
   return open_source(std::move(*source), std::move(stop));
 }
 

@@ -102,10 +102,11 @@ struct SlideEntry {
 // package read was stopped" once `stop` is requested (checked before each part and in each
 // part's read). A part may pack at any ratio: the two limits bound what a deck can cost.
 // The bytes are copied (shared by the parts that are read later); the overload taking them
-// shared does not copy them. pptx_package_open_file keeps the file open instead, so parts
-// nothing reads are neither read into memory nor inflated, and are written back by copying
-// their packed bytes from it (a write refuses a file changed in place since; one replaced under
-// its name is still read as it was). Its errors add "Could not read <path>: <why>".
+// shared does not copy them. pptx_package_open_file reads a file of up to 8 MiB whole; a larger
+// one it keeps open instead, so parts nothing reads are neither read into memory nor inflated,
+// and are written back by copying their packed bytes from it (a write refuses a file changed in
+// place since; one replaced under its name is still read as it was). Its errors add "Could not
+// read <path>: <why>".
 base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop = {});
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const std::string> bytes, std::stop_token stop = {});
 base::Result<PptxPackage> pptx_package_open_file(const std::filesystem::path& path, std::stop_token stop = {});

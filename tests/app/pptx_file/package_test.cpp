@@ -470,14 +470,15 @@ TEST(PptxPackageDisk, WritingKeepsModesFollowsLinksAndLeavesNothingBehind) {
   EXPECT_EQ(entries_in(dir.path()), 4u);
 }
 
-// A deck read from its file keeps a large picture in the file: nothing reads it until
+// A large deck read from its file keeps its large picture in the file: nothing reads it until
 // something asks for it, and a write copies its packed bytes from there, checked on the way.
 // A picture damaged in the file is refused where it is read and where it is copied, naming
 // it; a file changed in place after the read is refused by the write, while one replaced
 // under its name (as the Hub's own writes do) is still copied as it was read.
 TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied) {
   pelnor::testing::TempDir dir;
-  const std::string picture = testing::unpackable_bytes(600 * 1024, 7);
+  // Past the size of a file read whole at open.
+  const std::string picture = testing::unpackable_bytes(9 << 20, 7);
   const fs::path path = dir.path() / "deck.pptx";
   const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = true});
   pelnor::testing::write_bytes(path, deck);
