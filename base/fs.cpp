@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/crypto.h"
@@ -32,6 +36,65 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
 void UniqueFd::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+}
+
+namespace {
+
+// Below this size the close of a file without a name is made where it is asked for.
+constexpr off_t kCloseBehindBytes = 64 << 20;
+
+// The thread that makes the closes close_read_file leaves to it, at the lowest priority, in order.
+class BehindCloser {
+ public:
+  BehindCloser() {
+    std::thread([this] { run(); }).detach();
+  }
+  void add(int fd) {
+    {
+      std::lock_guard lock(mutex_);
+      fds_.push_back(fd);
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void run() {
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return !fds_.empty(); });
+      const int fd = fds_.front();
+      fds_.pop_front();
+      lock.unlock();
+      ::close(fd);
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<int> fds_;
+};
+
+// Made on first use and never destroyed: its thread ends with the process.
+BehindCloser* behind_closer() {
+  static BehindCloser* const closer = [] () -> BehindCloser* {
+    try {
+      return new BehindCloser();
+    } catch (const std::system_error&) {
+      return nullptr;  // no thread to be had: closes are made where they are asked for
+    }
+  }();
+  return closer;
+}
+
+}  // namespace
+
+void close_read_file(int fd) {
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0 && st.st_size >= kCloseBehindBytes) {
+    if (BehindCloser* closer = behind_closer()) return closer->add(fd);
+  }
+  ::close(fd);
 }
 
 int UniqueFd::close() {

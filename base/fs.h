@@ -45,6 +45,12 @@ class UniqueFd {
   int fd_;
 };
 
+// Closes a file opened for reading. Where it holds the last hold on a large file that has no
+// name any more (one replaced since it was opened), the close frees the file's cached pages and
+// its blocks, which for hundreds of MB takes a tenth of a second: that close is made on a thread
+// of its own, so that whoever lets go of the file (a reply, say) does not wait for it.
+void close_read_file(int fd);
+
 // Raises the process's soft limit on open descriptors to its hard limit (a server that holds
 // many connections must not run out below what the system grants). Gives the soft limit in
 // force afterwards.

@@ -343,9 +343,7 @@ std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file(int fd) 
   return std::shared_ptr<const ZipSource>(std::move(source));
 }
 
-ZipSource::~ZipSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ZipSource::~ZipSource() { close_read_file(fd_); }
 
 bool ZipSource::read(std::uint64_t offset, std::size_t n, char* out) const {
   if (offset > size_ || n > size_ - offset) return false;
@@ -703,7 +701,8 @@ Result<std::string> ZipArchive::read(std::string_view name) {
 namespace {
 
 // The package writer's output, in order: appended to a string, or written to a file through a
-// block that gathers the small records between entries' bytes.
+// block that gathers the small records between entries' bytes. A file's written bytes are handed
+// to the disk every few MiB, so that the flush that ends a large write waits for its tail only.
 class PackageOut {
  public:
   explicit PackageOut(std::string& text) : text_(&text) {}
@@ -731,10 +730,18 @@ class PackageOut {
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::uint64_t kWriteBehind = 8 << 20;
   bool written(std::string_view bytes) {
     if (auto w = write_all(fd_, bytes); !w) {
       error_ = w.error();
       return false;
+    }
+    in_file_ += bytes.size();
+    if (in_file_ - handed_ >= kWriteBehind) {
+      // Only a start of the write-back: a file that cannot take it (a pipe) is written all the same.
+      (void)::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(in_file_ - handed_),
+                              SYNC_FILE_RANGE_WRITE);
+      handed_ = in_file_;
     }
     return true;
   }
@@ -742,6 +749,8 @@ class PackageOut {
   int fd_ = -1;
   std::string block_;
   std::uint64_t at_ = 0;
+  std::uint64_t in_file_ = 0;  // bytes written to the file
+  std::uint64_t handed_ = 0;   // of which handed to the disk
   int error_ = 0;
 };
 

@@ -112,6 +112,8 @@ class ZipSource {
   ZipSource(const ZipSource&) = delete;
   ZipSource& operator=(const ZipSource&) = delete;
   std::uint64_t size() const { return size_; }
+  // The bytes of a source made of bytes; null for a file.
+  const std::string* bytes() const { return bytes_.get(); }
   // `n` bytes at `offset` into `out`; false past the end or when the read fails.
   bool read(std::uint64_t offset, std::size_t n, char* out) const;
   // Fails for a file whose size or modification time is no longer what it was when opened:

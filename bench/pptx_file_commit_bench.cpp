@@ -243,7 +243,7 @@ void BM_ReportOfOneChangedSlide(benchmark::State& state) {
                      pptx_fixture::slide("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Text 0\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/>"
                                          "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Round " +
                                          std::to_string(++round) + "</a:t></a:r></a:p></p:txBody></p:sp>"));
-    const std::string written = *pptx_package_write(package);
+    const auto written = base::ZipSource::of_bytes(std::make_shared<const std::string>(*pptx_package_write(package)));
     state.ResumeTiming();
     auto report = editor.inspect(package, "f1", {1}, written);
     if (!report) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/log.h"
@@ -167,6 +168,34 @@ TEST(Fs, OnlyNameableRegularFilesAreReadAndNothingWaitsOnAFifo) {
   base::UniqueFd dir_fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   EXPECT_EQ(base::create_new_copy(dir_fd.get(), "copy", fifo).error(), base::kNotARegularFile);
   EXPECT_FALSE(fs::exists(dir.path() / "copy"));
+}
+
+// Every file given to close_read_file is closed: at once where it still has a name or is small,
+// and soon on a thread of its own where it held the last hold on a large file that has none.
+TEST(Fs, ReadFilesAreClosedAtOnceOrSoonAfter) {
+  pelnor::testing::TempDir dir;
+  const auto opened = [&](const char* name, off_t size, bool unlinked) {
+    const fs::path path = dir.path() / name;
+    pelnor::testing::write_bytes(path);
+    EXPECT_EQ(::truncate(path.c_str(), size), 0);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (unlinked) fs::remove(path);
+    return fd;
+  };
+  const auto is_open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+  for (const auto& [name, size, unlinked] : {std::tuple{"named", off_t{256} << 20, false}, {"small", off_t{1} << 20, true}}) {
+    const int fd = opened(name, size, unlinked);
+    base::close_read_file(fd);
+    EXPECT_FALSE(is_open(fd)) << name;
+  }
+  const int large = opened("large", off_t{256} << 20, true);
+  base::close_read_file(large);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (is_open(large) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(is_open(large));
 }
 
 TEST(Fs, ResolveWithinConfinesPathsToTheRoot) {

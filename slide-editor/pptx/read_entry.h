@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/zip.h"
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/pptx/xml_tree.h"
 
@@ -85,6 +86,10 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation(std::span<c
 // relationships but not the parts they reach. An index past the slides
 // reads no slide. The caller guards the call as for pptx_read_presentation.
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
+                                                                           std::uint64_t index);
+// The same from a shared source, a file kept open among them: only the parts the slide needs are
+// read from it.
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::shared_ptr<const base::ZipSource> source,
                                                                            std::uint64_t index);
 
 // The whole presentation as pptx_read_presentation reads it, for measuring its text: each part

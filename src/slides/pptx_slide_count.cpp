@@ -43,19 +43,28 @@ bool walk_directory(std::uint64_t size, const ReadAt& read_at,
   }
   if (!end_at) return false;
   const std::uint32_t entries = u16_at(*tail, *end_at + 10);
-  std::uint64_t at = u32_at(*tail, *end_at + 16);
+  const std::uint64_t first = u32_at(*tail, *end_at + 16);
+  // The directory lies between its first header and the end record: read in one read.
+  const std::uint64_t end = lowest + *end_at;
+  if (first > end) return false;
+  const auto length = static_cast<std::size_t>(end - first);
+  const std::optional<std::string> read = first >= lowest ? std::nullopt : read_at(first, length);
+  if (first < lowest && !read) return false;
+  const std::string_view directory =
+      read ? std::string_view(*read) : std::string_view(*tail).substr(static_cast<std::size_t>(first - lowest), length);
+  std::size_t at = 0;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    if (at > size || size - at < kHeaderSize) return false;
-    const auto header = read_at(at, kHeaderSize);
-    if (!header || header->compare(0, 4, "PK\x01\x02", 4) != 0) return false;
-    const std::uint32_t name_length = u16_at(*header, 28);
-    const std::uint32_t extra_length = u16_at(*header, 30);
-    const std::uint32_t comment_length = u16_at(*header, 32);
-    if (size - at - kHeaderSize < name_length) return false;
-    auto name = read_at(at + kHeaderSize, name_length);
-    if (!name) return false;
-    entry(*header, std::move(*name));
-    at += kHeaderSize + name_length + extra_length + comment_length;
+    if (directory.size() - at < kHeaderSize) return false;
+    const std::string_view header = directory.substr(at, kHeaderSize);
+    if (header.compare(0, 4, "PK\x01\x02", 4) != 0) return false;
+    const std::uint32_t name_length = u16_at(header, 28);
+    const std::uint32_t extra_length = u16_at(header, 30);
+    const std::uint32_t comment_length = u16_at(header, 32);
+    if (directory.size() - at - kHeaderSize < name_length) return false;
+    entry(header, std::string(directory.substr(at + kHeaderSize, name_length)));
+    const std::size_t next = at + kHeaderSize + name_length + extra_length + comment_length;
+    if (next > directory.size() && i + 1 < entries) return false;
+    at = next;
   }
   return true;
 }
@@ -89,21 +98,26 @@ std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_
 }
 
 std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed) {
+  return pptx_large_entry_data(bytes.size(), read_in(bytes), min_packed);
+}
+
+std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::uint64_t size, const ReadAt& read_at,
+                                                           std::uint64_t min_packed) {
   std::vector<ByteSpan> out;
   bool readable = true;
-  const bool walked = walk_directory(bytes.size(), read_in(bytes), [&](std::string_view header, const std::string&) {
+  const bool walked = walk_directory(size, read_at, [&](std::string_view header, const std::string&) {
     const std::uint64_t packed = u32_at(header, 20);
     if (packed < min_packed || !readable) return;
     // 0xFFFFFFFF stands for a size or offset in an extra field: such an entry is left in.
     const std::uint64_t local = u32_at(header, 42);
-    if (packed == 0xffffffffu || local == 0xffffffffu || local > bytes.size() || bytes.size() - local < 30) return;
-    const std::string_view head = bytes.substr(static_cast<std::size_t>(local), 30);
-    if (head.compare(0, 4, "PK\x03\x04", 4) != 0) {
+    if (packed == 0xffffffffu || local == 0xffffffffu || local > size || size - local < 30) return;
+    const auto head = read_at(local, 30);
+    if (!head || head->compare(0, 4, "PK\x03\x04", 4) != 0) {
       readable = false;
       return;
     }
-    const std::uint64_t data = local + 30 + u16_at(head, 26) + u16_at(head, 28);
-    if (data > bytes.size() || bytes.size() - data < packed) {
+    const std::uint64_t data = local + 30 + u16_at(*head, 26) + u16_at(*head, 28);
+    if (data > size || size - data < packed) {
       readable = false;
       return;
     }

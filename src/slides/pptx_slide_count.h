@@ -38,5 +38,8 @@ struct ByteSpan {
   std::uint64_t size = 0;
 };
 std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed);
+// The same over a file of `size` bytes.
+std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::uint64_t size, const ReadAt& read_at,
+                                                           std::uint64_t min_packed);
 
 }  // namespace pelnor::slides

@@ -23,6 +23,9 @@ SlideStoreSeams SlideStoreSeams::standard() {
   seams.read_slide = [](std::span<const std::uint8_t> bytes, std::uint64_t index) {
     return quarvelin::pptx::pptx_read_presentation_slide(bytes, index);
   };
+  seams.read_slide_from = [](std::shared_ptr<const base::ZipSource> source, std::uint64_t index) {
+    return quarvelin::pptx::pptx_read_presentation_slide(std::move(source), index);
+  };
   seams.read_text = [](std::span<const std::uint8_t> bytes) { return quarvelin::pptx::pptx_read_presentation_text(bytes); };
   return seams;
 }
@@ -44,6 +47,39 @@ std::string revision_id(std::string_view bytes) {
     }
   }
   digest.update(bytes.substr(static_cast<std::size_t>(at)));
+  const base::Sha256Digest out = digest.finish();
+  return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
+}
+
+std::string revision_id(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
+  const ReadAt read_at = [&source](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
+    std::string out(count, '\0');
+    if (!source.read(offset, count, out.data())) return std::nullopt;
+    return out;
+  };
+  base::Sha256 digest;
+  // The bytes from `at` to `end` in blocks, so that a large stretch is never held whole.
+  std::string block;
+  const auto digest_range = [&](std::uint64_t at, std::uint64_t end) {
+    constexpr std::uint64_t kBlock = 1 << 20;
+    while (at < end) {
+      const auto n = static_cast<std::size_t>(std::min(kBlock, end - at));
+      block.resize(n);
+      if (!source.read(at, n, block.data())) return false;
+      digest.update(block);
+      at += n;
+    }
+    return true;
+  };
+  std::uint64_t at = 0;
+  if (const auto large = pptx_large_entry_data(source.size(), read_at, kRevisionWholeBelow)) {
+    for (const ByteSpan& span : *large) {
+      if (!digest_range(at, span.offset)) break;
+      at = span.offset + span.size;
+    }
+  }
+  digest_range(at, source.size());
   const base::Sha256Digest out = digest.finish();
   return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
 }
@@ -94,19 +130,27 @@ namespace {
 
 // Step 7 of a load: the reader may stop by an exception of any kind (std::bad_alloc included);
 // that ends this load only.
-base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes,
-                                               std::optional<std::uint64_t> only_slide = std::nullopt,
-                                               bool text_only = false) {
+// What `read` gives, with the reader's failure, or an abort of it, as the store's error.
+template <class Read>
+base::Result<model::Presentation> guarded(const Read& read) {
   try {
-    const std::span span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    auto read = only_slide && seams.read_slide ? seams.read_slide(span, *only_slide)
-                : text_only && seams.read_text ? seams.read_text(span)
-                                               : seams.read(span);
-    if (!read) return base::fail("the presentation could not be read: " + read.error().display());
-    return std::move(*read);
+    auto got = read();
+    if (!got) return base::fail("the presentation could not be read: " + got.error().display());
+    return std::move(*got);
   } catch (...) {
     return base::fail("the presentation could not be read (the slide renderer stopped on it).");
   }
+}
+
+base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes,
+                                               std::optional<std::uint64_t> only_slide = std::nullopt,
+                                               bool text_only = false) {
+  return guarded([&] {
+    const std::span span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return only_slide && seams.read_slide ? seams.read_slide(span, *only_slide)
+           : text_only && seams.read_text ? seams.read_text(span)
+                                          : seams.read(span);
+  });
 }
 
 }  // namespace
@@ -257,6 +301,18 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
 
 base::Result<model::Presentation> SlideStore::read_slide(std::string_view bytes, std::uint64_t index) {
   auto presentation = read_guarded(seams_, bytes, index);
+  work_done();
+  return presentation;
+}
+
+base::Result<model::Presentation> SlideStore::read_slide(std::shared_ptr<const base::ZipSource> source,
+                                                       std::uint64_t index) {
+  if (!source) return base::fail("the presentation could not be read: it has no bytes");
+  if (const std::string* bytes = source->bytes(); bytes || !seams_.read_slide_from) {
+    if (!bytes) return base::fail("the presentation could not be read: its file cannot be read here");
+    return read_slide(*bytes, index);
+  }
+  auto presentation = guarded([&] { return seams_.read_slide_from(std::move(source), index); });
   work_done();
   return presentation;
 }

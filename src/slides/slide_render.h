@@ -22,6 +22,7 @@
 
 #include "base/json_fwd.h"
 #include "base/result.h"
+#include "base/zip.h"
 #include "documents/document_jobs.h"
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/pptx/pptx_error.h"
@@ -71,6 +72,10 @@ struct SlideStoreSeams {
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>,
                                                                                         std::uint64_t)>
       read_slide;
+  // The same from a file kept open (or shared bytes), reading only what the slide needs.
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(
+      std::shared_ptr<const base::ZipSource>, std::uint64_t)>
+      read_slide_from;
   // Reads the whole deck for measuring its text, pictures left packed; none: `read` serves.
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>)>
       read_text;
@@ -105,6 +110,9 @@ class SlideStore {
   // What drawing slide `index` (0-based) of the deck in `bytes` needs, read on the calling thread
   // and handed to the caller: nothing is loaded or kept. Errors as load.
   base::Result<quarvelin::model::Presentation> read_slide(std::string_view bytes, std::uint64_t index);
+  // The same from a deck's source: a file kept open is read only where the slide needs it.
+  base::Result<quarvelin::model::Presentation> read_slide(std::shared_ptr<const base::ZipSource> source,
+                                                          std::uint64_t index);
   // The whole deck in `bytes` as measuring its text needs it (its pictures carry no bytes, and
   // none is inflated), read on the calling thread and handed to the caller: nothing is loaded
   // or kept, and it cannot be drawn. Errors as load.
@@ -170,6 +178,8 @@ SlideStore& slide_store();
 // digested whole.
 inline constexpr std::uint64_t kRevisionWholeBelow = 256 * 1024;
 std::string revision_id(std::string_view bytes);
+// The same of a deck's source, a file read only where the digest takes its bytes.
+std::string revision_id(const base::ZipSource& source);
 
 // Whether measuring a deck's text had better read it for its text alone (SlideStore::read_text)
 // than load it whole: its large parts (pictures, mostly) pack to more than a quarter of the

@@ -131,7 +131,15 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
 }
 
 base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
-  auto archive = base::ZipArchive::open_bytes(bytes, zip_limits(budgets));
+  return opc_open_package_on_demand(base::ZipArchive::open_bytes(bytes, zip_limits(budgets)), budgets);
+}
+
+base::Result<OpcPackage> opc_open_package_on_demand(std::shared_ptr<const base::ZipSource> source,
+                                                    const OpcBudgets& budgets) {
+  return opc_open_package_on_demand(base::ZipArchive::open_source(std::move(source), zip_limits(budgets)), budgets);
+}
+
+base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchive> archive, const OpcBudgets& budgets) {
   if (!archive) return base::fail(std::move(archive).error());
   OpcPackage package;
   package.set_budgets(budgets);

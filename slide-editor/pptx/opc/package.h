@@ -72,7 +72,7 @@ class OpcPackage {
  private:
   friend std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name);
   friend std::vector<Relationship> opc_read_part_rels(const OpcPackage& package, std::string_view name);
-  friend base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes,
+  friend base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchive> archive,
                                                              const OpcBudgets& budgets);
   mutable std::unordered_map<std::string, OpcPart> parts_;
   // The archive of a package opened on demand, with the entries not inflated yet.
@@ -93,6 +93,12 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
 // Opens the bytes of a .pptx without inflating any entry: each is inflated when its part is
 // first asked for. The bytes must outlive the package. Errors as opc_open_package.
 base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes, const OpcBudgets& budgets = {});
+// The same over a shared source, a file kept open among them, whose parts are read from it where
+// they are asked for.
+base::Result<OpcPackage> opc_open_package_on_demand(std::shared_ptr<const base::ZipSource> source,
+                                                    const OpcBudgets& budgets = {});
+// The same over an archive opened under the budgets' limits.
+base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchive> archive, const OpcBudgets& budgets);
 
 // The stored name of the part, or none.
 std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name);

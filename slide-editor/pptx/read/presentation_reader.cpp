@@ -779,14 +779,26 @@ std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uin
   return reader.run();
 }
 
-std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
-                                                                           uint64_t index) {
-  auto package = opc_open_package_on_demand(bytes);
+namespace {
+
+std::expected<model::Presentation, PptxError> read_one_slide(base::Result<OpcPackage> package, uint64_t index) {
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
   Reader reader(std::move(*package), index);
   auto outcome = reader.run();
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return std::move(outcome->presentation);
+}
+
+}  // namespace
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
+                                                                           uint64_t index) {
+  return read_one_slide(opc_open_package_on_demand(bytes), index);
+}
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::shared_ptr<const base::ZipSource> source,
+                                                                           uint64_t index) {
+  return read_one_slide(opc_open_package_on_demand(std::move(source)), index);
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes) {

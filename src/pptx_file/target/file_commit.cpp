@@ -344,18 +344,14 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     }
   }
 
-  // 10. One write, then the read-back. The bytes written stay for the report's inspection.
-  std::string written_bytes;
+  // 10. One write, streamed into the file, then the read-back, which the report's inspection reads.
+  std::shared_ptr<const base::ZipSource> written_deck;
   if (!request.dry_run && (!written.empty() || applied > 0)) {
     // The parts the edits left alone are copied from the file as it was read: a save made to
     // it since fails the copy, and is the same conflict as one seen before the rename below.
     const std::string changed_text =
         base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
-    auto archive = pptx_package_write(package);
-    if (!archive && file_stamp(deck_path) != stamp) co_return api::api_failure(409, changed_text);
-    if (!archive) co_return api::api_failure(500, archive.error());
-    written_bytes = std::move(*archive);
-    auto job = [deck_path, stamp, &changed_text, &bytes = written_bytes, hold = commit_hold()]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &changed_text, &package, hold = commit_hold()]() -> WriteOutcome {
       // A stop of the Hub near its bound calls the write off until it begins to write the deck.
       app::WriteCallOff& calls = app::write_call_off();
       WriteOutcome called_off{503, std::string(mcp::kHubStoppingText)};
@@ -375,7 +371,8 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       if (file_stamp(deck_path) != stamp) return {409, changed_text};
       // From here the write runs to its end, and the stop waits for it and its answer.
       if (calls.called_off()) return called_off;
-      auto done = base::write_file_atomic(deck_path, bytes, {.follow_link = true});
+      auto done = pptx_package_write_file(package, deck_path);
+      if (!done && file_stamp(deck_path) != stamp) return {409, changed_text};
       if (!done) return {500, done.error()};
       return {};
     };
@@ -393,6 +390,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
 
     auto reading_back = pptx_file_blocking(deck_path);
     auto back = co_await std::move(reading_back);
+    if (back && !back->parts.empty() && back->parts.front().file) written_deck = back->parts.front().file->place().source;
     for (Json& entry : charts) {
       if (!pptx_commit_result_written(entry)) continue;
       // The file is written: a read-back that fails is reported per chart, never as a failed
@@ -449,8 +447,8 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       std::optional<base::Result<Json>> inspected;
       try {
         inspected.emplace(co_await app::hub_runtime().async().run_blocking(
-            [&editor, &package, &target, &written_bytes, &numbers] {
-              return editor.inspect(package, target.file_id, numbers, written_bytes);
+            [&editor, &package, &target, &written_deck, &numbers] {
+              return editor.inspect(package, target.file_id, numbers, written_deck);
             }));
       } catch (const std::exception& e) {
         inspected.emplace(base::fail(std::string("the inspection stopped: ") + e.what()));

@@ -44,10 +44,11 @@ struct SlideEditor {
   // Applies the edits to the package, each edit all or nothing.
   std::function<SlideEditsApplied(PptxPackage&, const std::vector<base::json::Json>&)> apply;
   // The inspection answer ({"slide_count", "slides", ...}) for these slide numbers. `written`: the
-  // package's bytes as the commit wrote them, or empty (a dry run). Called on the blocking pool.
+  // deck as the commit wrote it, read back from its file, or null (a dry run). Called on the
+  // blocking pool.
   std::function<base::Result<base::json::Json>(const PptxPackage&, std::string_view file_id,
                                                const std::vector<std::uint64_t>& slide_numbers,
-                                               std::string_view written)>
+                                               std::shared_ptr<const base::ZipSource> written)>
       inspect;
 };
 

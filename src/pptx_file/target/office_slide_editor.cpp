@@ -44,12 +44,13 @@ struct ChangedSlidesDrawn {
 
 // The layout warnings measure text as the slide renderer lays it out, on the deck as written: a
 // revision of it that is already loaded; else each changed slide read alone with what it needs
-// (nothing is kept), so that the report costs what the changed slides cost whatever the deck's
-// size; else, when most slides changed, the whole deck, which then stays loaded for the pictures
-// an assistant asks for next. A slide that cannot be read is estimated.
+// (nothing is kept, and a deck kept in its file is read only where those slides need it), so that
+// the report costs what the changed slides cost whatever the deck's size; else, when most slides
+// changed, the whole deck, which then stays loaded for the pictures an assistant asks for next.
+// A slide that cannot be read is estimated.
 ChangedSlidesDrawn changed_slides_drawn(const PptxPackage& package, const std::vector<std::uint64_t>& numbers,
-                                        std::string_view written) {
-  if (written.empty()) return {};
+                                        const std::shared_ptr<const base::ZipSource>& written) {
+  if (!written) return {};
   slides::SlideStore& store = slides::slide_store();
   // The lookup keeps the revision it measures on alive, and so does the read it lends.
   const auto whole = [](slides::DeckRevisionPtr deck) {
@@ -61,11 +62,18 @@ ChangedSlidesDrawn changed_slides_drawn(const PptxPackage& package, const std::v
   };
   const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
   if (!one_by_one) {
-    auto loaded = store.load(written);
+    std::string read;
+    const std::string* bytes = written->bytes();
+    if (!bytes) {
+      read.resize(static_cast<std::size_t>(written->size()));
+      if (!written->read(0, read.size(), read.data())) return {};
+      bytes = &read;
+    }
+    auto loaded = store.load(*bytes);
     if (!loaded) return {};
     return whole(std::move(*loaded));
   }
-  if (slides::DeckRevisionPtr deck = store.find(slides::revision_id(written))) return whole(std::move(deck));
+  if (slides::DeckRevisionPtr deck = store.find(slides::revision_id(*written))) return whole(std::move(deck));
   // Slide n is the reader's slide n - 1 when every listed slide's part is there; where it is
   // not, the slide read is another one, whose id the lookup does not take for this slide's.
   std::vector<slides::SlideRead> reads;
@@ -99,11 +107,12 @@ SlideEditor office_slide_editor() {
     return applied;
   };
   editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers,
-                      std::string_view written) {
+                      std::shared_ptr<const base::ZipSource> written) {
     // A dry run wrote nothing, so its package is written here.
-    std::optional<std::string> unwritten;
-    if (written.empty()) {
-      if (auto bytes = pptx_package_write(package)) written = *(unwritten = std::move(*bytes));
+    if (!written) {
+      if (auto bytes = pptx_package_write(package)) {
+        written = base::ZipSource::of_bytes(std::make_shared<const std::string>(std::move(*bytes)));
+      }
     }
     const ChangedSlidesDrawn drawn = changed_slides_drawn(package, numbers, written);
     auto answer = office::pptx_inspect_presentation(package, file_id, numbers, drawn.fits);

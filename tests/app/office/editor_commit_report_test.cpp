@@ -5,11 +5,14 @@
 #include <numeric>
 #include <span>
 
+#include "base/fs.h"
 #include "base/json.h"
+#include "base/zip.h"
 #include "office/deck_overview.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "slide-editor/pptx/read_entry.h"
 #include "slides/slide_render.h"
+#include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/office/editor_deck_fixture.h"
 
@@ -41,24 +44,36 @@ TEST(EditorInspect, TheCommitsReportMeasuresTheChangedSlidesFromTheirOwnReads) {
   const auto inspect = pptx_file::target::office_slide_editor().inspect;
   slides::SlideStore& store = slides::slide_store();
 
+  // The deck as written: its bytes in memory, or its file, which is read only where the changed
+  // slides need it.
+  testing::TempDir dir;
+  const std::filesystem::path file = dir.path() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, bytes));
+  const auto in_file = *base::ZipSource::of_file(base::open_regular_file(file)->release());
+  const auto in_memory = base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes));
+  EXPECT_EQ(slides::revision_id(*in_file), slides::revision_id(bytes));
+
   const std::vector<std::uint64_t> changed = {7, 9, 40};
-  const auto report = inspect(package, "f1", changed, bytes);
-  ASSERT_TRUE(report) << report.error();
-  EXPECT_EQ(report->dump(), pptx_inspect_presentation(package, "f1", changed, &*drawn).value().dump());
-  for (const std::size_t at : {0, 2}) {
-    const Json& warnings = (*report)["slides"][at]["layout_warnings"];
-    ASSERT_EQ(warnings.size(), 1u) << warnings;  // measured: the shrunk box fits
-    EXPECT_TRUE(warnings[0].get<std::string>().starts_with("shape 5 (Spilling box): text likely overflows")) << warnings;
+  for (const auto& written : {in_memory, in_file}) {
+    SCOPED_TRACE(written->bytes() ? "in memory" : "in its file");
+    const auto report = inspect(package, "f1", changed, written);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->dump(), pptx_inspect_presentation(package, "f1", changed, &*drawn).value().dump());
+    for (const std::size_t at : {0, 2}) {
+      const Json& warnings = (*report)["slides"][at]["layout_warnings"];
+      ASSERT_EQ(warnings.size(), 1u) << warnings;  // measured: the shrunk box fits
+      EXPECT_TRUE(warnings[0].get<std::string>().starts_with("shape 5 (Spilling box): text likely overflows")) << warnings;
+    }
+    // The chart's warning too, as the inspection gives it.
+    const Json chart_warnings = (*report)["slides"][1].value("layout_warnings", Json::array());
+    ASSERT_EQ(chart_warnings.size(), 1u) << (*report)["slides"][1];
+    EXPECT_TRUE(chart_warnings[0].get<std::string>().starts_with("shape 4 (Regions): only every ")) << chart_warnings;
+    EXPECT_FALSE(store.find(slides::revision_id(bytes)));
   }
-  // The chart's warning too, as the inspection gives it.
-  const Json chart_warnings = (*report)["slides"][1].value("layout_warnings", Json::array());
-  ASSERT_EQ(chart_warnings.size(), 1u) << (*report)["slides"][1];
-  EXPECT_TRUE(chart_warnings[0].get<std::string>().starts_with("shape 4 (Regions): only every ")) << chart_warnings;
-  EXPECT_FALSE(store.find(slides::revision_id(bytes)));
 
   std::vector<std::uint64_t> every(kSlides);
   std::iota(every.begin(), every.end(), 1);
-  const auto whole = inspect(package, "f1", every, bytes);
+  const auto whole = inspect(package, "f1", every, in_file);
   ASSERT_TRUE(whole) << whole.error();
   EXPECT_EQ(whole->dump(), pptx_inspect_presentation(package, "f1", every, &*drawn).value().dump());
   EXPECT_TRUE(store.find(slides::revision_id(bytes)));

@@ -13,6 +13,7 @@
 
 #include "base/crypto.h"
 #include "base/encode.h"
+#include "base/fs.h"
 #include "base/image.h"
 #include "base/json.h"
 #include "pptx_file/package.h"
@@ -665,12 +666,19 @@ TEST(PreviewSlideStore, APictureChangedInPlaceChangesOnlyItsOwnSlidesSignature) 
 
 // A deck of large pictures is known by the checksums its directory gives them, with every
 // other byte digested: equal decks share an id, and a change to a picture (of the same size)
-// or to a slide's text gives another. Bytes that are no archive are digested whole.
+// or to a slide's text gives another. The deck's file gives the id its bytes give. Bytes that
+// are no archive are digested whole.
 TEST(PreviewSlideStore, RevisionIdsFollowEveryPartOfADeckOfLargePictures) {
   std::uint64_t held = 0;
   const fx::Deck deck = picture_deck(2, 512, held);
   ASSERT_GT(held, 2 * kRevisionWholeBelow);
   const std::string id = revision_id(fx::zip(deck.parts()));
+  testing::TempDir dir;
+  const auto id_of_file = [&dir](const std::string& bytes) {
+    testing::write_bytes(dir.path() / "deck.pptx", bytes);
+    return revision_id(**base::ZipSource::of_file(base::open_regular_file(dir.path() / "deck.pptx")->release()));
+  };
+  EXPECT_EQ(id_of_file(fx::zip(deck.parts())), id);
   EXPECT_EQ(revision_id(fx::zip(picture_deck(2, 512, held).parts())), id);
   EXPECT_EQ(id.size(), 16u);
   fx::Deck picture_changed = deck;
@@ -680,6 +688,8 @@ TEST(PreviewSlideStore, RevisionIdsFollowEveryPartOfADeckOfLargePictures) {
   text_changed.slides[0] = fx::tree(fx::sp(2, "<a:prstGeom prst=\"ellipse\"/>"));
   EXPECT_NE(revision_id(fx::zip(picture_changed.parts())), id);
   EXPECT_NE(revision_id(fx::zip(text_changed.parts())), id);
+  EXPECT_EQ(id_of_file(fx::zip(picture_changed.parts())), revision_id(fx::zip(picture_changed.parts())));
+  EXPECT_EQ(id_of_file("not an archive"), revision_id("not an archive"));
   const std::string not_an_archive = "not an archive";
   const base::Sha256Digest digest = base::sha256(not_an_archive);
   EXPECT_EQ(revision_id(not_an_archive),

@@ -72,7 +72,7 @@ struct RecordingEditor {
           return out;
         },
         [](const PptxPackage&, std::string_view, const std::vector<std::uint64_t>& numbers,
-           std::string_view) -> base::Result<Json> {
+           std::shared_ptr<const base::ZipSource>) -> base::Result<Json> {
           Json slides = Json::array();
           for (auto n : numbers) slides.push_back(Json{{"slide", n}});
           return Json{{"slide_count", 2}, {"slides", slides}};
