@@ -96,6 +96,8 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
 // is inflated when first asked for, and pictures are left packed (their media items carry no
 // bytes). The caller guards the call as for pptx_read_presentation.
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes);
+// The same from a shared source, a file kept open among them: pictures are not read from it.
+std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::shared_ptr<const base::ZipSource> source);
 
 // The content type of a media file from its extension (the text after the last
 // '.', ASCII case ignored); "application/octet-stream" for anything else.

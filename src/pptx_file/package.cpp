@@ -221,7 +221,7 @@ base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_to
   return pptx_package_open(std::make_shared<const std::string>(bytes), std::move(stop));
 }
 
-base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop_token stop) {
+base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const fs::path& path) {
   const auto failed = [&](std::string_view why) {
     return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
   };
@@ -233,9 +233,13 @@ base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop
   if ((*source)->size() <= kWholeFileBytes) {
     auto bytes = std::make_shared<std::string>(static_cast<std::size_t>((*source)->size()), '\0');
     if (!(*source)->read(0, bytes->size(), bytes->data())) return failed("the file could not be read whole");
-    return open_source(base::ZipSource::of_bytes(std::move(bytes)), std::move(stop));
+    return base::ZipSource::of_bytes(std::move(bytes));
   }
-  return open_source(std::move(*source), std::move(stop));
+  return std::move(*source);
+}
+
+base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop_token stop) {
+  return open_source(BASE_TRY(pptx_deck_source(path)), std::move(stop));
 }
 
 std::uint64_t pptx_package_held_bytes(const PptxPackage& package) {

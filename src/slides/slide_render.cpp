@@ -27,6 +27,9 @@ SlideStoreSeams SlideStoreSeams::standard() {
     return quarvelin::pptx::pptx_read_presentation_slide(std::move(source), index);
   };
   seams.read_text = [](std::span<const std::uint8_t> bytes) { return quarvelin::pptx::pptx_read_presentation_text(bytes); };
+  seams.read_text_from = [](std::shared_ptr<const base::ZipSource> source) {
+    return quarvelin::pptx::pptx_read_presentation_text(std::move(source));
+  };
   return seams;
 }
 
@@ -51,13 +54,29 @@ std::string revision_id(std::string_view bytes) {
   return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
 }
 
-std::string revision_id(const base::ZipSource& source) {
-  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
-  const ReadAt read_at = [&source](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
+namespace {
+
+ReadAt read_in(const base::ZipSource& source) {
+  return [&source](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
     std::string out(count, '\0');
     if (!source.read(offset, count, out.data())) return std::nullopt;
     return out;
   };
+}
+
+std::uint64_t large_entry_bytes(const std::optional<std::vector<ByteSpan>>& spans) {
+  std::uint64_t large = 0;
+  if (spans) {
+    for (const ByteSpan& span : *spans) large += span.size;
+  }
+  return large;
+}
+
+}  // namespace
+
+std::string revision_id(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
+  const ReadAt read_at = read_in(source);
   base::Sha256 digest;
   // The bytes from `at` to `end` in blocks, so that a large stretch is never held whole.
   std::string block;
@@ -85,11 +104,13 @@ std::string revision_id(const base::ZipSource& source) {
 }
 
 bool text_read_suits(std::string_view bytes) {
-  std::uint64_t large = 0;
-  if (const auto spans = pptx_large_entry_data(bytes, kRevisionWholeBelow)) {
-    for (const ByteSpan& span : *spans) large += span.size;
-  }
-  return large > kRevisionBudget / 4;
+  return large_entry_bytes(pptx_large_entry_data(bytes, kRevisionWholeBelow)) > kRevisionBudget / 4;
+}
+
+bool text_read_suits(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) return text_read_suits(*bytes);
+  return large_entry_bytes(pptx_large_entry_data(source.size(), read_in(source), kRevisionWholeBelow)) >
+         kRevisionBudget / 4;
 }
 
 std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
@@ -319,6 +340,17 @@ base::Result<model::Presentation> SlideStore::read_slide(std::shared_ptr<const b
 
 base::Result<model::Presentation> SlideStore::read_text(std::string_view bytes) {
   auto presentation = read_guarded(seams_, bytes, std::nullopt, true);
+  work_done();
+  return presentation;
+}
+
+base::Result<model::Presentation> SlideStore::read_text(std::shared_ptr<const base::ZipSource> source) {
+  if (!source) return base::fail("the presentation could not be read: it has no bytes");
+  if (const std::string* bytes = source->bytes(); bytes || !seams_.read_text_from) {
+    if (!bytes) return base::fail("the presentation could not be read: its file cannot be read here");
+    return read_text(*bytes);
+  }
+  auto presentation = guarded([&] { return seams_.read_text_from(std::move(source)); });
   work_done();
   return presentation;
 }

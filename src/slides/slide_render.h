@@ -79,6 +79,10 @@ struct SlideStoreSeams {
   // Reads the whole deck for measuring its text, pictures left packed; none: `read` serves.
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>)>
       read_text;
+  // The same from a file kept open (or shared bytes).
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(
+      std::shared_ptr<const base::ZipSource>)>
+      read_text_from;
   // The real reader and renderer.
   static SlideStoreSeams standard();
 };
@@ -117,6 +121,8 @@ class SlideStore {
   // none is inflated), read on the calling thread and handed to the caller: nothing is loaded
   // or kept, and it cannot be drawn. Errors as load.
   base::Result<quarvelin::model::Presentation> read_text(std::string_view bytes);
+  // The same from a deck's source: a file kept open is read for its text alone.
+  base::Result<quarvelin::model::Presentation> read_text(std::shared_ptr<const base::ZipSource> source);
 
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
@@ -186,6 +192,7 @@ std::string revision_id(const base::ZipSource& source);
 // store's budget, so that a load would hold them, and crowd out the revisions kept for drawing,
 // only to measure text. A deck the store can well keep is loaded, for the calls that follow.
 bool text_read_suits(std::string_view bytes);
+bool text_read_suits(const base::ZipSource& source);
 
 // Digest of a slide part, then of each internal relationship's target name and part contents in
 // relationship order; 16 lower-case hex digits. A related part that `checksums` (the zip

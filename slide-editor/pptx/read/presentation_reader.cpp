@@ -789,6 +789,14 @@ std::expected<model::Presentation, PptxError> read_one_slide(base::Result<OpcPac
   return std::move(outcome->presentation);
 }
 
+std::expected<model::Presentation, PptxError> read_for_text(base::Result<OpcPackage> package) {
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  Reader reader(std::move(*package), std::nullopt, false);
+  auto outcome = reader.run();
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return std::move(outcome->presentation);
+}
+
 }  // namespace
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
@@ -802,12 +810,11 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes) {
-  auto package = opc_open_package_on_demand(bytes);
-  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
-  Reader reader(std::move(*package), std::nullopt, false);
-  auto outcome = reader.run();
-  if (!outcome) return std::unexpected(std::move(outcome).error());
-  return std::move(outcome->presentation);
+  return read_for_text(opc_open_package_on_demand(bytes));
+}
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::shared_ptr<const base::ZipSource> source) {
+  return read_for_text(opc_open_package_on_demand(std::move(source)));
 }
 
 std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {

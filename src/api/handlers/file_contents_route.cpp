@@ -243,19 +243,27 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   // for drawing (once for the thumbnails too, and kept for the calls that follow), unless no
   // thumbnail is asked, the deck is not loaded yet and its pictures are too large to keep for
   // measuring text: then on a read for its text alone, which leaves the pictures packed and
-  // keeps nothing. A deck it cannot read is estimated.
+  // keeps nothing (a large deck's file is then read for its text alone). A deck it cannot read
+  // is estimated.
   auto loading = app::hub_runtime().async().run_blocking(
       [path = target.path, thumbnails = body.thumbnails]() -> std::shared_ptr<const quarvelin::model::Presentation> {
-        auto bytes = pptx_file::read_deck_file(path);
-        if (!bytes) return nullptr;
+        auto source = pptx_file::pptx_deck_source(path);
+        if (!source) return nullptr;
         slides::SlideStore& store = slides::slide_store();
         const auto drawn = [](slides::DeckRevisionPtr deck) {
           return std::shared_ptr<const quarvelin::model::Presentation>(deck, &deck->presentation);
         };
-        if (slides::DeckRevisionPtr kept = store.find(slides::revision_id(*bytes))) return drawn(std::move(kept));
-        if (!thumbnails && slides::text_read_suits(*bytes)) {
-          auto read = store.read_text(*bytes);
+        if (slides::DeckRevisionPtr kept = store.find(slides::revision_id(**source))) return drawn(std::move(kept));
+        if (!thumbnails && slides::text_read_suits(**source)) {
+          auto read = store.read_text(*source);
           return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
+        }
+        std::string whole;
+        const std::string* bytes = (*source)->bytes();
+        if (!bytes) {
+          whole.resize(static_cast<std::size_t>((*source)->size()));
+          if (!(*source)->read(0, whole.size(), whole.data())) return nullptr;
+          bytes = &whole;
         }
         auto loaded = store.load(*bytes);
         return loaded ? drawn(std::move(*loaded)) : nullptr;

@@ -1,6 +1,6 @@
 // Decks of many large pictures through the assistant's presentation tools on a running Hub: a
-// one-text edit costs what the same deck with small pictures costs, and the Hub grows by about
-// the file's size, not by a multiple of it.
+// one-text edit costs what the same deck with small pictures costs, the written deck is never
+// held whole, and an inspection reads the pictures of none of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "base/test/cost_samples.h"
+#include "slides/slide_render.h"
 #include "testing/picture_decks.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
@@ -19,7 +20,8 @@ namespace {
 using base::json::Json;
 using namespace std::chrono_literals;
 
-constexpr std::size_t kSlides = 60;
+// 70 MiB of pictures: more than a quarter of the slide store's budget.
+constexpr std::size_t kSlides = 70;
 
 // A picture of 1 MiB or 1 KiB for slide k, each its own bytes.
 std::string large_picture(std::size_t k) { return testing::unpackable_bytes(1 << 20, static_cast<std::uint32_t>(k)); }
@@ -36,15 +38,20 @@ class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
     const Json result = call(tool, arguments);
     EXPECT_EQ(result.at("isError"), false) << text(result);
   }
+  // Writes the deck of large pictures and the one of small pictures; gives the large one's size.
+  std::size_t write_decks() {
+    home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
+    const testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+    const std::string large_deck = testing::picture_deck_of(pngs, kSlides, &large_picture, true);
+    EXPECT_TRUE(base::write_file_atomic(large, large_deck));
+    EXPECT_TRUE(base::write_file_atomic(small, testing::picture_deck_of(pngs, kSlides, &small_picture, true)));
+    return large_deck.size();
+  }
+  const std::string large = (home_.home() / "large.pptx").string(), small = (home_.home() / "small.pptx").string();
 };
 
 TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
-  home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
-  const std::string large = (home_.home() / "large.pptx").string(), small = (home_.home() / "small.pptx").string();
-  const testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
-  const std::string large_deck = testing::picture_deck_of(pngs, kSlides, &large_picture, true);
-  ASSERT_TRUE(base::write_file_atomic(large, large_deck));
-  ASSERT_TRUE(base::write_file_atomic(small, testing::picture_deck_of(pngs, kSlides, &small_picture, true)));
+  const std::size_t large_size = write_decks();
   const auto edit = [](const std::string& deck) {
     return [deck](int run) {
       return Json{{"file_path", deck},
@@ -67,14 +74,30 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
       [&] { call_ok("update_presentation", edit(large)(run++)); });
   EXPECT_LT(large_edit, 3 * small_edit + 0.3) << "large " << large_edit << " s, small " << small_edit << " s";
 
-  // One more edit of the large deck: the Hub holds the written file once, where it held the
-  // pictures several times over.
+  // One more edit of the large deck: the written deck goes to its file as it is made, where it
+  // was held whole (and before that, its pictures several times over).
   const testing::PeakMemoryGrowth memory;
   const Json edited = call("update_presentation", edit(large)(run++));
   ASSERT_EQ(edited.at("isError"), false) << text(edited);
   EXPECT_NE(text(edited).find("status: written"), std::string::npos) << text(edited);
-  EXPECT_LT(memory.bytes(), large_deck.size() + (24u << 20)) << memory.bytes() << " bytes for a "
-                                                              << large_deck.size() << "-byte file";
+  EXPECT_LT(memory.bytes(), large_size / 4) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+}
+
+// A deck whose pictures pass a quarter of the slide store's budget is measured for its text on a
+// read of its file that leaves every picture in it, and is not kept; a deck of small pictures is
+// loaded whole and kept for the calls that follow.
+TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutReadingThem) {
+  const std::size_t large_size = write_decks();
+  slides::SlideStore& store = slides::slide_store();
+  const std::size_t kept = store.revision_count();
+  const testing::PeakMemoryGrowth memory;
+  const Json inspected = call("inspect_presentation", Json{{"file_path", large}, {"format", "json"}});
+  ASSERT_EQ(inspected.at("isError"), false) << text(inspected);
+  EXPECT_NE(text(inspected).find("\"slide_count\":" + std::to_string(kSlides)), std::string::npos) << text(inspected);
+  EXPECT_LT(memory.bytes(), large_size / 4) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+  EXPECT_EQ(store.revision_count(), kept);
+  call_ok("inspect_presentation", Json{{"file_path", small}});
+  EXPECT_EQ(store.revision_count(), kept + 1);
 }
 
 }  // namespace

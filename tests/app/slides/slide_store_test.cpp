@@ -696,26 +696,33 @@ TEST(PreviewSlideStore, RevisionIdsFollowEveryPartOfADeckOfLargePictures) {
             base::hex_prefix(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), 8));
 }
 
-// A read for measuring text gives the deck's slides and shapes as a whole read does, with each
-// picture listed but none of its bytes read, and keeps nothing.
+// A read for measuring text, of the deck's bytes or of its file, gives the deck's slides and
+// shapes as a whole read does, with each picture listed but none of its bytes read, and keeps
+// nothing.
 TEST(PreviewSlideStore, AReadForTextLeavesPicturesUnreadAndKeepsNothing) {
   std::uint64_t held = 0;
   const std::string bytes = fx::zip(picture_deck(3, 64, held).parts());
+  testing::TempDir dir;
+  testing::write_bytes(dir.path() / "deck.pptx", bytes);
   SlideStore store;
-  const quarvelin::model::Presentation text = store.read_text(bytes).value();
+  const std::vector<quarvelin::model::Presentation> texts = {
+      store.read_text(bytes).value(),
+      store.read_text(*base::ZipSource::of_file(base::open_regular_file(dir.path() / "deck.pptx")->release())).value()};
   EXPECT_EQ(store.revision_count(), 0u);
   const quarvelin::model::Presentation whole = store.load(bytes).value()->presentation;
-  ASSERT_EQ(text.slides.size(), whole.slides.size());
-  for (std::size_t i = 0; i < whole.slides.size(); ++i) {
-    EXPECT_EQ(text.slides[i]->shapes.size(), whole.slides[i]->shapes.size()) << i;
-  }
-  ASSERT_EQ(text.media.size(), 3u);
-  ASSERT_EQ(whole.media.size(), 3u);
-  for (std::size_t i = 0; i < text.media.size(); ++i) {
-    EXPECT_EQ(text.media[i].name, whole.media[i].name);
-    EXPECT_EQ(text.media[i].content_type, "image/png");
-    EXPECT_TRUE(text.media[i].data->empty());
-    EXPECT_FALSE(whole.media[i].data->empty());
+  for (const quarvelin::model::Presentation& text : texts) {
+    ASSERT_EQ(text.slides.size(), whole.slides.size());
+    for (std::size_t i = 0; i < whole.slides.size(); ++i) {
+      EXPECT_EQ(text.slides[i]->shapes.size(), whole.slides[i]->shapes.size()) << i;
+    }
+    ASSERT_EQ(text.media.size(), 3u);
+    ASSERT_EQ(whole.media.size(), 3u);
+    for (std::size_t i = 0; i < text.media.size(); ++i) {
+      EXPECT_EQ(text.media[i].name, whole.media[i].name);
+      EXPECT_EQ(text.media[i].content_type, "image/png");
+      EXPECT_TRUE(text.media[i].data->empty());
+      EXPECT_FALSE(whole.media[i].data->empty());
+    }
   }
 }
 
