@@ -242,6 +242,10 @@ base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop
   return open_source(BASE_TRY(pptx_deck_source(path)), std::move(stop));
 }
 
+base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop) {
+  return open_source(std::move(source), std::move(stop));
+}
+
 std::uint64_t pptx_package_held_bytes(const PptxPackage& package) {
   std::uint64_t held = 0;
   for (const auto& part : package.parts) held += part.bytes ? part.bytes->size() : part.file ? part.file->held_bytes() : 0;

@@ -113,6 +113,8 @@ base::Result<PptxPackage> pptx_package_open_file(const std::filesystem::path& pa
 // The deck file as pptx_package_open_file reads it: its bytes for a file of up to 8 MiB, else
 // the file kept open. Errors: "Could not read <path>: <why>".
 base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path);
+// The package of a deck source (pptx_deck_source's, say). Errors as pptx_package_open.
+base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop = {});
 // The bytes of a package's parts held in memory now (parts nothing read hold none).
 std::uint64_t pptx_package_held_bytes(const PptxPackage& package);
 

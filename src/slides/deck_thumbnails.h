@@ -24,10 +24,13 @@ inline constexpr std::uint32_t kDeckThumbnailWidth = 1280;
 
 // The picture file of each slide id, in the order asked: its path, or why there is none ("the
 // presentation has no slide with id <id>.", the store's drawing errors, the cache's errors).
-// Fails as a whole when a picture must be drawn and the deck cannot be loaded (the store's load
-// errors). Blocks. Once `stop` is stopped (the caller went away), the slides not drawn yet are
-// left undrawn with kThumbnailsStoppedText.
-base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::string_view bytes,
+// Pictures not in the cache are drawn from the deck loaded whole, which stays for the calls that
+// follow, unless it is not loaded and its large parts would crowd the store out (see
+// text_read_suits): then each slide is drawn from a read of what it needs. Fails as a whole when
+// a picture must be drawn and the deck cannot be loaded (the store's load errors; a package
+// error where it is drawn a slide at a time). Blocks. Once `stop` is stopped (the caller went
+// away), the slides not drawn yet are left undrawn with kThumbnailsStoppedText.
+base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::shared_ptr<const base::ZipSource> deck,
                                                                           std::string_view deck_key,
                                                                           std::span<const std::uint32_t> slide_ids,
                                                                           SlideStore& store = slide_store(),

@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint64_t kEndRecordSize = 22;
 constexpr std::uint64_t kMaxCommentSize = 65'535;
 constexpr std::size_t kHeaderSize = 46;
+// The largest directory read: a package's, of tens of thousands of entries, takes a few MB.
+constexpr std::uint64_t kMaxDirectoryBytes = 64 << 20;
 
 std::uint32_t u16_at(std::string_view s, std::size_t at) {
   return static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 1])) << 8);
@@ -46,7 +48,7 @@ bool walk_directory(std::uint64_t size, const ReadAt& read_at,
   const std::uint64_t first = u32_at(*tail, *end_at + 16);
   // The directory lies between its first header and the end record: read in one read.
   const std::uint64_t end = lowest + *end_at;
-  if (first > end) return false;
+  if (first > end || end - first > kMaxDirectoryBytes) return false;
   const auto length = static_cast<std::size_t>(end - first);
   const std::optional<std::string> read = first >= lowest ? std::nullopt : read_at(first, length);
   if (first < lowest && !read) return false;

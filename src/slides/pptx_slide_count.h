@@ -1,7 +1,7 @@
 #pragma once
 // The number of slide parts a .pptx holds, read from its zip directory alone: the end record in
-// the last 65,557 bytes, then the central directory's headers. Names "ppt/slides/slide<digits>.xml"
-// count. Nothing when the directory cannot be walked.
+// the last 65,557 bytes, then the central directory's headers, read in one read of at most 64 MiB.
+// Names "ppt/slides/slide<digits>.xml" count. Nothing when the directory cannot be walked.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -78,7 +78,8 @@ std::string revision_id(const base::ZipSource& source) {
   if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
   const ReadAt read_at = read_in(source);
   base::Sha256 digest;
-  // The bytes from `at` to `end` in blocks, so that a large stretch is never held whole.
+  // The bytes from `at` to `end` in blocks, so that a large stretch is never held whole. A file
+  // that cannot be read to its end gives an id no revision has.
   std::string block;
   const auto digest_range = [&](std::uint64_t at, std::uint64_t end) {
     constexpr std::uint64_t kBlock = 1 << 20;
@@ -149,9 +150,8 @@ DeckRevisionPtr SlideStore::find(std::string_view revision) {
 
 namespace {
 
-// Step 7 of a load: the reader may stop by an exception of any kind (std::bad_alloc included);
-// that ends this load only.
-// What `read` gives, with the reader's failure, or an abort of it, as the store's error.
+// What `read` gives, with the reader's failure as the store's error. The reader may stop by an
+// exception of any kind (std::bad_alloc included): that ends this read only.
 template <class Read>
 base::Result<model::Presentation> guarded(const Read& read) {
   try {
@@ -317,6 +317,25 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
   if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
   if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
   const model::Presentation presentation = BASE_TRY(read_guarded(seams_, bytes, index));
+  return draw(presentation, id, index, clamped, true);
+}
+
+base::Result<DeckRevisionPtr> SlideStore::load(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) return load(*bytes);
+  std::string whole(static_cast<std::size_t>(source.size()), '\0');
+  if (!source.read(0, whole.size(), whole.data())) return base::fail("the presentation could not be read whole");
+  return load(whole);
+}
+
+base::Result<SlidePicture> SlideStore::render_one(std::shared_ptr<const base::ZipSource> source, std::uint64_t index,
+                                                  std::uint32_t width) {
+  if (!source) return base::fail("the presentation could not be read: it has no bytes");
+  if (const std::string* bytes = source->bytes()) return render_one(*bytes, index, width);
+  const std::string id = revision_id(*source);
+  const std::uint32_t clamped = clamp_picture_width(width);
+  if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
+  if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
+  const model::Presentation presentation = BASE_TRY(read_slide(std::move(source), index));
   return draw(presentation, id, index, clamped, true);
 }
 

@@ -98,6 +98,9 @@ class SlideStore {
   // package's texts, "the presentation could not be read: <reader's text>", "the presentation
   // could not be read (the slide renderer stopped on it).".
   base::Result<DeckRevisionPtr> load(std::string_view bytes);
+  // The same from a deck's source: its bytes, or its file read whole. Errors as load, and "the
+  // presentation could not be read whole".
+  base::Result<DeckRevisionPtr> load(const base::ZipSource& source);
 
   // Slide `index` of a loaded revision at `width` pixels (clamped to 16..4096). Errors: "that
   // revision of the presentation is no longer loaded", "the presentation has no slide <n>",
@@ -110,6 +113,9 @@ class SlideStore {
   // what that slide needs (no revision is loaded; the picture is cached under the bytes'
   // revision id like any other). Errors as load and render.
   base::Result<SlidePicture> render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width);
+  // The same from a deck's source: a file kept open is read only where the slide needs it.
+  base::Result<SlidePicture> render_one(std::shared_ptr<const base::ZipSource> source, std::uint64_t index,
+                                        std::uint32_t width);
 
   // What drawing slide `index` (0-based) of the deck in `bytes` needs, read on the calling thread
   // and handed to the caller: nothing is loaded or kept. Errors as load.

@@ -240,13 +240,12 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   if (!deck) co_return std::unexpected(std::move(deck).error());
   const PptxTarget& target = deck->target;
   // The layout warnings measure text as the slide renderer lays it out: on the deck as loaded
-  // for drawing (once for the thumbnails too, and kept for the calls that follow), unless no
-  // thumbnail is asked, the deck is not loaded yet and its pictures are too large to keep for
-  // measuring text: then on a read for its text alone, which leaves the pictures packed and
-  // keeps nothing (a large deck's file is then read for its text alone). A deck it cannot read
-  // is estimated.
+  // for drawing (once for the thumbnails too, and kept for the calls that follow), unless the
+  // deck is not loaded yet and its pictures are too large to keep: then on a read for its text
+  // alone, which leaves the pictures in its file and keeps nothing (its thumbnails are drawn a
+  // slide at a time). A deck it cannot read is estimated.
   auto loading = app::hub_runtime().async().run_blocking(
-      [path = target.path, thumbnails = body.thumbnails]() -> std::shared_ptr<const quarvelin::model::Presentation> {
+      [path = target.path]() -> std::shared_ptr<const quarvelin::model::Presentation> {
         auto source = pptx_file::pptx_deck_source(path);
         if (!source) return nullptr;
         slides::SlideStore& store = slides::slide_store();
@@ -254,18 +253,11 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
           return std::shared_ptr<const quarvelin::model::Presentation>(deck, &deck->presentation);
         };
         if (slides::DeckRevisionPtr kept = store.find(slides::revision_id(**source))) return drawn(std::move(kept));
-        if (!thumbnails && slides::text_read_suits(**source)) {
+        if (slides::text_read_suits(**source)) {
           auto read = store.read_text(*source);
           return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
         }
-        std::string whole;
-        const std::string* bytes = (*source)->bytes();
-        if (!bytes) {
-          whole.resize(static_cast<std::size_t>((*source)->size()));
-          if (!(*source)->read(0, whole.size(), whole.data())) return nullptr;
-          bytes = &whole;
-        }
-        auto loaded = store.load(*bytes);
+        auto loaded = store.load(**source);
         return loaded ? drawn(std::move(*loaded)) : nullptr;
       });
   std::shared_ptr<const quarvelin::model::Presentation> drawn;

@@ -62,14 +62,7 @@ ChangedSlidesDrawn changed_slides_drawn(const PptxPackage& package, const std::v
   };
   const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
   if (!one_by_one) {
-    std::string read;
-    const std::string* bytes = written->bytes();
-    if (!bytes) {
-      read.resize(static_cast<std::size_t>(written->size()));
-      if (!written->read(0, read.size(), read.data())) return {};
-      bytes = &read;
-    }
-    auto loaded = store.load(*bytes);
+    auto loaded = store.load(*written);
     if (!loaded) return {};
     return whole(std::move(*loaded));
   }

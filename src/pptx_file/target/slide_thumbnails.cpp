@@ -13,8 +13,7 @@ base::Task<api::ApiResult<std::vector<base::Result<std::string>>>> pptx_file_sli
   using Files = std::vector<base::Result<std::string>>;
   auto job = [path = std::move(path), key = "pptx-" + file_id, ids = std::move(slide_ids),
               stop = std::move(stop)]() -> base::Result<Files> {
-    const std::string bytes = BASE_TRY(read_deck_file(path));
-    return slides::deck_slide_thumbnails(bytes, key, ids, slides::slide_store(), stop);
+    return slides::deck_slide_thumbnails(BASE_TRY(pptx_deck_source(path)), key, ids, slides::slide_store(), stop);
   };
   std::optional<base::Result<Files>> done;
   std::string stopped;

@@ -84,18 +84,29 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
 }
 
 // A deck whose pictures pass a quarter of the slide store's budget is measured for its text on a
-// read of its file that leaves every picture in it, and is not kept; a deck of small pictures is
-// loaded whole and kept for the calls that follow.
+// read of its file that leaves every picture in it, its thumbnails are drawn from reads of their
+// own slides, and it is not kept; a deck of small pictures is loaded whole and kept for the
+// calls that follow.
 TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutReadingThem) {
   const std::size_t large_size = write_decks();
   slides::SlideStore& store = slides::slide_store();
   const std::size_t kept = store.revision_count();
-  const testing::PeakMemoryGrowth memory;
-  const Json inspected = call("inspect_presentation", Json{{"file_path", large}, {"format", "json"}});
-  ASSERT_EQ(inspected.at("isError"), false) << text(inspected);
-  EXPECT_NE(text(inspected).find("\"slide_count\":" + std::to_string(kSlides)), std::string::npos) << text(inspected);
-  EXPECT_LT(memory.bytes(), large_size / 4) << memory.bytes() << " bytes for a " << large_size << "-byte file";
-  EXPECT_EQ(store.revision_count(), kept);
+  const auto pictures = [](const Json& result) {
+    return std::ranges::count_if(result.at("content"), [](const Json& c) { return c.value("type", "") == "image"; });
+  };
+  for (const bool thumbnails : {false, true}) {
+    SCOPED_TRACE(thumbnails ? "with thumbnails" : "without thumbnails");
+    const testing::PeakMemoryGrowth memory;
+    Json arguments{{"file_path", large}, {"format", "json"}, {"thumbnails", thumbnails}};
+    if (thumbnails) arguments["slides"] = Json::array({1, kSlides});
+    const Json inspected = call("inspect_presentation", arguments);
+    ASSERT_EQ(inspected.at("isError"), false) << text(inspected);
+    EXPECT_NE(text(inspected).find("\"slide_count\":" + std::to_string(kSlides)), std::string::npos) << text(inspected);
+    EXPECT_EQ(pictures(inspected), thumbnails ? 2 : 0);
+    // Read whole, the deck alone would take its file's size.
+    EXPECT_LT(memory.bytes(), large_size / 2) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+    EXPECT_EQ(store.revision_count(), kept);
+  }
   call_ok("inspect_presentation", Json{{"file_path", small}});
   EXPECT_EQ(store.revision_count(), kept + 1);
 }

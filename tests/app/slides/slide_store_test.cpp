@@ -393,6 +393,11 @@ TEST(PreviewSlideStore, TheDocumentServicesDeckLoadIsTheStoresRevisionAndOutlive
   EXPECT_EQ(services.slide_deck_load("not a zip").error().rfind("not a PowerPoint package", 0), 0u);
 }
 
+// The deck in `bytes` as a source, as a deck of up to 8 MiB is read.
+std::shared_ptr<const base::ZipSource> source_of(std::string bytes) {
+  return base::ZipSource::of_bytes(std::make_shared<const std::string>(std::move(bytes)));
+}
+
 // A local deck's slide pictures in the thumbnail cache: drawn once per content of the deck, each
 // slide on its own, and replaced when the deck changes.
 TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdit) {
@@ -402,7 +407,7 @@ TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdi
   const DeckRevisionPtr loaded = c.store.load(bytes).value();
   const std::uint32_t first = loaded->summary.slides[0].id, second = loaded->summary.slides[1].id;
   const std::vector<std::uint32_t> ids = {second, 9999, first};
-  auto drawn = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store);
+  auto drawn = deck_slide_thumbnails(source_of(bytes), "pptx-f1", ids, c.store);
   ASSERT_TRUE(drawn) << drawn.error();
   ASSERT_EQ(drawn->size(), 3u);
   EXPECT_EQ((*drawn)[1].error(), "the presentation has no slide with id 9999.");
@@ -413,7 +418,7 @@ TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdi
   EXPECT_EQ(c.renders, 2);
 
   // The same bytes again: the pictures are reused, not drawn.
-  auto again = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store);
+  auto again = deck_slide_thumbnails(source_of(bytes), "pptx-f1", ids, c.store);
   ASSERT_TRUE(again);
   EXPECT_EQ((*again)[0].value(), picture.string());
   EXPECT_EQ(c.renders, 2);
@@ -421,14 +426,14 @@ TEST(PreviewSlideStore, DeckThumbnailsAreDrawnOncePerRevisionAndPrunedAfterAnEdi
 
   // An edited deck draws anew and removes the pictures of its earlier bytes.
   const std::string edited = deck_bytes(2, "x");
-  auto after = deck_slide_thumbnails(edited, "pptx-f1", std::vector<std::uint32_t>{second}, c.store);
+  auto after = deck_slide_thumbnails(source_of(edited), "pptx-f1", std::vector<std::uint32_t>{second}, c.store);
   ASSERT_TRUE(after);
   EXPECT_NE((*after)[0].value(), picture.string());
   EXPECT_FALSE(std::filesystem::exists(picture));
   EXPECT_TRUE(std::filesystem::exists((*again)[2].value()));  // the other slide was not asked for
   EXPECT_EQ(c.renders, 3);
 
-  EXPECT_EQ(deck_slide_thumbnails("not a zip", "pptx-f1", ids, c.store).error().rfind("not a PowerPoint package", 0), 0u);
+  EXPECT_EQ(deck_slide_thumbnails(source_of("not a zip"), "pptx-f1", ids, c.store).error().rfind("not a PowerPoint package", 0), 0u);
 }
 
 // A deck of one slide per colour, each filled with a rectangle of its colour, so that every
@@ -456,7 +461,7 @@ TEST(PreviewSlideStore, DamagedDeckThumbnailsAreDrawnAgain) {
   {
     CountingStore c;
     for (const auto& slide : c.store.load(bytes).value()->summary.slides) ids.push_back(slide.id);
-    auto drawn = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store);
+    auto drawn = deck_slide_thumbnails(source_of(bytes), "pptx-f1", ids, c.store);
     ASSERT_TRUE(drawn) << drawn.error();
     for (const auto& file : *drawn) whole.push_back(testing::read_bytes(file.value()));
   }
@@ -469,7 +474,7 @@ TEST(PreviewSlideStore, DamagedDeckThumbnailsAreDrawnAgain) {
     std::vector<std::string> before = colours;
     before[4] = "000000";
     const std::string earlier_bytes = coloured_deck_bytes(before);
-    auto drawn = deck_slide_thumbnails(earlier_bytes, "pptx-f0", std::vector<std::uint32_t>{ids[4]}, c.store);
+    auto drawn = deck_slide_thumbnails(source_of(earlier_bytes), "pptx-f0", std::vector<std::uint32_t>{ids[4]}, c.store);
     ASSERT_TRUE(drawn) << drawn.error();
     earlier = testing::read_bytes((*drawn)[0].value());
   }
@@ -485,7 +490,7 @@ TEST(PreviewSlideStore, DamagedDeckThumbnailsAreDrawnAgain) {
   // path_of(5) is left whole.
 
   CountingStore fresh;
-  auto again = deck_slide_thumbnails(bytes, "pptx-f1", ids, fresh.store);
+  auto again = deck_slide_thumbnails(source_of(bytes), "pptx-f1", ids, fresh.store);
   ASSERT_TRUE(again) << again.error();
   ASSERT_EQ(again->size(), ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -507,7 +512,7 @@ TEST(PreviewSlideStore, DeckThumbnailsStopBetweenSlidesOnceTheCallerIsGone) {
   const DeckRevisionPtr loaded = c.store.load(bytes).value();
   std::vector<std::uint32_t> ids;
   for (const auto& slide : loaded->summary.slides) ids.push_back(slide.id);
-  auto drawn = deck_slide_thumbnails(bytes, "pptx-f1", ids, c.store, gone.get_token());
+  auto drawn = deck_slide_thumbnails(source_of(bytes), "pptx-f1", ids, c.store, gone.get_token());
   ASSERT_TRUE(drawn) << drawn.error();
   ASSERT_EQ(drawn->size(), 3u);
   EXPECT_TRUE((*drawn)[0].has_value());
