@@ -23,6 +23,14 @@ using namespace std::chrono_literals;
 // 70 MiB of pictures: more than a quarter of the slide store's budget.
 constexpr std::size_t kSlides = 70;
 
+// A sanitizer's allocator holds freed memory back, so there a process's peak says nothing of
+// what a call held.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPeakTells = false;
+#else
+constexpr bool kPeakTells = true;
+#endif
+
 // A picture of 1 MiB or 1 KiB for slide k, each its own bytes.
 std::string large_picture(std::size_t k) { return testing::unpackable_bytes(1 << 20, static_cast<std::uint32_t>(k)); }
 std::string small_picture(std::size_t k) { return testing::unpackable_bytes(1 << 10, static_cast<std::uint32_t>(k)); }
@@ -80,7 +88,9 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
   const Json edited = call("update_presentation", edit(large)(run++));
   ASSERT_EQ(edited.at("isError"), false) << text(edited);
   EXPECT_NE(text(edited).find("status: written"), std::string::npos) << text(edited);
-  EXPECT_LT(memory.bytes(), large_size / 4) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+  if (kPeakTells) {
+    EXPECT_LT(memory.bytes(), large_size / 4) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+  }
 }
 
 // A deck whose pictures pass a quarter of the slide store's budget is measured for its text on a
@@ -104,7 +114,9 @@ TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutRe
     EXPECT_NE(text(inspected).find("\"slide_count\":" + std::to_string(kSlides)), std::string::npos) << text(inspected);
     EXPECT_EQ(pictures(inspected), thumbnails ? 2 : 0);
     // Read whole, the deck alone would take its file's size.
-    EXPECT_LT(memory.bytes(), large_size / 2) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+    if (kPeakTells) {
+      EXPECT_LT(memory.bytes(), large_size / 2) << memory.bytes() << " bytes for a " << large_size << "-byte file";
+    }
     EXPECT_EQ(store.revision_count(), kept);
   }
   call_ok("inspect_presentation", Json{{"file_path", small}});
