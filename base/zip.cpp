@@ -788,21 +788,26 @@ std::uint16_t name_flags(std::string_view name) {
              : 0;
 }
 
-std::uint16_t version_needed(const WrittenEntry& e, bool zip64) { return zip64 ? 45 : e.deflated ? 20 : 10; }
+// The fields a local header and a directory record share, from the version needed to extract
+// the entry to its unpacked size; `zip64` when a ZIP64 extra field follows the name.
+void put_entry_fields(std::string& out, const WrittenEntry& e, bool zip64) {
+  const bool big_sizes = needs_zip64(e);
+  put16(out, zip64 ? 45 : e.deflated ? 20 : 10);
+  put16(out, name_flags(e.name));
+  put16(out, e.deflated ? 8 : 0);
+  put16(out, kDosTime);
+  put16(out, kDosDate);
+  put32(out, e.crc);
+  put32(out, big_sizes ? kZip64Mark : static_cast<std::uint32_t>(e.packed_size));
+  put32(out, big_sizes ? kZip64Mark : static_cast<std::uint32_t>(e.size));
+}
 
 std::string local_header(const WrittenEntry& e) {
   const bool zip64 = needs_zip64(e);
   std::string out;
   out.reserve(30 + e.name.size() + 20);
   put32(out, 0x04034b50);
-  put16(out, version_needed(e, zip64));
-  put16(out, name_flags(e.name));
-  put16(out, e.deflated ? 8 : 0);
-  put16(out, kDosTime);
-  put16(out, kDosDate);
-  put32(out, e.crc);
-  put32(out, zip64 ? kZip64Mark : static_cast<std::uint32_t>(e.packed_size));
-  put32(out, zip64 ? kZip64Mark : static_cast<std::uint32_t>(e.size));
+  put_entry_fields(out, e, zip64);
   put16(out, static_cast<std::uint16_t>(e.name.size()));
   put16(out, zip64 ? 20 : 0);
   out += e.name;
@@ -821,14 +826,7 @@ void put_directory_record(std::string& out, const WrittenEntry& e, std::uint32_t
   const std::uint16_t extra = (big_sizes ? 16 : 0) + (big_offset ? 8 : 0);
   put32(out, 0x02014b50);
   put16(out, static_cast<std::uint16_t>((ZIP_OPSYS_UNIX << 8) | 63));
-  put16(out, version_needed(e, big_sizes || big_offset));
-  put16(out, name_flags(e.name));
-  put16(out, e.deflated ? 8 : 0);
-  put16(out, kDosTime);
-  put16(out, kDosDate);
-  put32(out, e.crc);
-  put32(out, big_sizes ? kZip64Mark : static_cast<std::uint32_t>(e.packed_size));
-  put32(out, big_sizes ? kZip64Mark : static_cast<std::uint32_t>(e.size));
+  put_entry_fields(out, e, big_sizes || big_offset);
   put16(out, static_cast<std::uint16_t>(e.name.size()));
   put16(out, extra ? static_cast<std::uint16_t>(extra + 4) : 0);
   put16(out, 0);  // comment

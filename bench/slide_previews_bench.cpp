@@ -91,8 +91,7 @@ void BM_DeckSignatures(benchmark::State& state) {
   const auto slides = pelnor::pptx_file::pptx_slide_id_list(*package);
   if (!slides) return state.SkipWithError(slides.error().c_str());
   for (auto _ : state) {
-    const auto checksums = sl::pptx_entry_checksums(deck_bytes());  // as a load signs its slides
-    for (const auto& s : *slides) benchmark::DoNotOptimize(sl::slide_signature(*package, s.part, checksums));
+    for (const auto& s : *slides) benchmark::DoNotOptimize(sl::slide_signature(*package, s.part));
   }
   state.counters["slides"] = static_cast<double>(slides->size());
 }

@@ -43,13 +43,13 @@ base::Result<std::string> draw_slide(SlideStore& store, const DeckRevision& deck
 // Draws slide `slide_id` of the deck, whose slide ids in order are `ids`, from a read of what it
 // needs into `path`.
 base::Result<std::string> draw_slide_alone(SlideStore& store, const std::shared_ptr<const base::ZipSource>& deck,
-                                           const std::vector<std::uint32_t>& ids, std::uint32_t slide_id,
-                                           const std::filesystem::path& path, std::string_view key_chunk) {
+                                           std::string_view revision, const std::vector<std::uint32_t>& ids,
+                                           std::uint32_t slide_id, const std::filesystem::path& path,
+                                           std::string_view key_chunk) {
   const auto slide = std::ranges::find(ids, slide_id);
   if (slide == ids.end()) return base::fail(no_slide_text(slide_id));
-  return write_picture(
-      BASE_TRY(store.render_one(deck, static_cast<std::uint64_t>(slide - ids.begin()), kDeckThumbnailWidth)), path,
-      key_chunk);
+  const auto index = static_cast<std::uint64_t>(slide - ids.begin());
+  return write_picture(BASE_TRY(store.render_one(deck, revision, index, kDeckThumbnailWidth)), path, key_chunk);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::
       }
       return {};
     }
-    loaded = BASE_TRY(store.load(*deck));
+    loaded = BASE_TRY(store.load(deck));
     return {};
   };
   std::vector<base::Result<std::string>> files;
@@ -94,7 +94,7 @@ base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::
       files.push_back(path->string());
     } else {
       BASE_TRY_VOID(choose());
-      files.push_back(slide_by_slide ? draw_slide_alone(store, deck, *slide_by_slide, id, *path, key_chunk)
+      files.push_back(slide_by_slide ? draw_slide_alone(store, deck, revision, *slide_by_slide, id, *path, key_chunk)
                                      : draw_slide(store, *loaded, id, *path, key_chunk));
     }
     if (files.back()) templates::deck_thumbs_prune(path->parent_path(), page, *path);

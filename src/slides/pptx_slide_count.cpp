@@ -30,7 +30,7 @@ bool is_slide_part(std::string_view name) {
 // Calls `entry` with each central directory header (its fixed fields, then its name) in order.
 // False when the directory cannot be walked.
 bool walk_directory(std::uint64_t size, const ReadAt& read_at,
-                    const std::function<void(std::string_view header, std::string name)>& entry) {
+                    const std::function<void(std::string_view header, std::string_view name)>& entry) {
   if (size < kEndRecordSize) return false;
   const std::uint64_t highest = size - kEndRecordSize;
   const std::uint64_t lowest = highest > kMaxCommentSize ? highest - kMaxCommentSize : 0;
@@ -63,7 +63,7 @@ bool walk_directory(std::uint64_t size, const ReadAt& read_at,
     const std::uint32_t extra_length = u16_at(header, 30);
     const std::uint32_t comment_length = u16_at(header, 32);
     if (directory.size() - at - kHeaderSize < name_length) return false;
-    entry(header, std::string(directory.substr(at + kHeaderSize, name_length)));
+    entry(header, directory.substr(at + kHeaderSize, name_length));
     const std::size_t next = at + kHeaderSize + name_length + extra_length + comment_length;
     if (next > directory.size() && i + 1 < entries) return false;
     at = next;
@@ -82,22 +82,13 @@ ReadAt read_in(std::string_view bytes) {
 
 std::optional<std::uint64_t> pptx_slide_count(std::uint64_t size, const ReadAt& read_at) {
   std::uint64_t count = 0;
-  if (!walk_directory(size, read_at, [&](std::string_view, const std::string& name) { count += is_slide_part(name); })) {
+  if (!walk_directory(size, read_at, [&](std::string_view, std::string_view name) { count += is_slide_part(name); })) {
     return std::nullopt;
   }
   return count;
 }
 
 std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes) { return pptx_slide_count(bytes.size(), read_in(bytes)); }
-
-std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_view bytes) {
-  std::unordered_map<std::string, EntryChecksum> out;
-  const bool walked = walk_directory(bytes.size(), read_in(bytes), [&](std::string_view header, std::string name) {
-    out.insert_or_assign(std::move(name), EntryChecksum{u32_at(header, 16), u32_at(header, 24)});
-  });
-  if (!walked) out.clear();
-  return out;
-}
 
 std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed) {
   return pptx_large_entry_data(bytes.size(), read_in(bytes), min_packed);
@@ -107,7 +98,7 @@ std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::uint64_t size, c
                                                            std::uint64_t min_packed) {
   std::vector<ByteSpan> out;
   bool readable = true;
-  const bool walked = walk_directory(size, read_at, [&](std::string_view header, const std::string&) {
+  const bool walked = walk_directory(size, read_at, [&](std::string_view header, std::string_view) {
     const std::uint64_t packed = u32_at(header, 20);
     if (packed < min_packed || !readable) return;
     // 0xFFFFFFFF stands for a size or offset in an extra field: such an entry is left in.

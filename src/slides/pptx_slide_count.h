@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pelnor::slides {
@@ -18,16 +17,6 @@ using ReadAt = std::function<std::optional<std::string>(std::uint64_t offset, st
 std::optional<std::uint64_t> pptx_slide_count(std::uint64_t file_size, const ReadAt& read_at);
 // The same over bytes in memory.
 std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes);
-
-// What the zip directory says of an entry's contents: its checksum and its unpacked size, as
-// the directory's own fields give them.
-struct EntryChecksum {
-  std::uint32_t crc = 0;
-  std::uint32_t size = 0;
-};
-// Each entry's checksum by its name as stored, read from the directory of the bytes alone (no
-// entry is read); empty when the directory cannot be walked.
-std::unordered_map<std::string, EntryChecksum> pptx_entry_checksums(std::string_view bytes);
 
 // Where the packed bytes of each entry of at least `min_packed` packed bytes lie in the bytes,
 // in order of their offsets, from the directory and each such entry's local header (an entry

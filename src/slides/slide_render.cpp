@@ -40,20 +40,6 @@ SlideStore& slide_store() {
   return store;
 }
 
-std::string revision_id(std::string_view bytes) {
-  base::Sha256 digest;
-  std::uint64_t at = 0;
-  if (const auto large = pptx_large_entry_data(bytes, kRevisionWholeBelow)) {
-    for (const ByteSpan& span : *large) {
-      digest.update(bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(span.offset - at)));
-      at = span.offset + span.size;
-    }
-  }
-  digest.update(bytes.substr(static_cast<std::size_t>(at)));
-  const base::Sha256Digest out = digest.finish();
-  return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
-}
-
 namespace {
 
 ReadAt read_in(const base::ZipSource& source) {
@@ -64,66 +50,70 @@ ReadAt read_in(const base::ZipSource& source) {
   };
 }
 
-std::uint64_t large_entry_bytes(const std::optional<std::vector<ByteSpan>>& spans) {
-  std::uint64_t large = 0;
-  if (spans) {
-    for (const ByteSpan& span : *spans) large += span.size;
-  }
-  return large;
-}
-
-}  // namespace
-
-std::string revision_id(const base::ZipSource& source) {
-  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
-  const ReadAt read_at = read_in(source);
+// The id of a deck of `size` bytes: `digest_range(digest, at, end)` adds its bytes from `at` to
+// `end`, or gives false when they cannot be read (the id is then of what was read: one no
+// revision has). `large` leaves out the packed bytes of the large entries.
+template <class DigestRange>
+std::string revision_of(std::uint64_t size, const std::optional<std::vector<ByteSpan>>& large,
+                        const DigestRange& digest_range) {
   base::Sha256 digest;
-  // The bytes from `at` to `end` in blocks, so that a large stretch is never held whole. A file
-  // that cannot be read to its end gives an id no revision has.
-  std::string block;
-  const auto digest_range = [&](std::uint64_t at, std::uint64_t end) {
-    constexpr std::uint64_t kBlock = 1 << 20;
-    while (at < end) {
-      const auto n = static_cast<std::size_t>(std::min(kBlock, end - at));
-      block.resize(n);
-      if (!source.read(at, n, block.data())) return false;
-      digest.update(block);
-      at += n;
-    }
-    return true;
-  };
   std::uint64_t at = 0;
-  if (const auto large = pptx_large_entry_data(source.size(), read_at, kRevisionWholeBelow)) {
+  bool read = true;
+  if (large) {
     for (const ByteSpan& span : *large) {
-      if (!digest_range(at, span.offset)) break;
+      if (!(read = digest_range(digest, at, span.offset))) break;
       at = span.offset + span.size;
     }
   }
-  digest_range(at, source.size());
+  if (read) digest_range(digest, at, size);
   const base::Sha256Digest out = digest.finish();
   return base::hex_prefix(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), 8);
 }
 
-bool text_read_suits(std::string_view bytes) {
-  return large_entry_bytes(pptx_large_entry_data(bytes, kRevisionWholeBelow)) > kRevisionBudget / 4;
+}  // namespace
+
+std::string revision_id(std::string_view bytes) {
+  return revision_of(bytes.size(), pptx_large_entry_data(bytes, kRevisionWholeBelow),
+                     [bytes](base::Sha256& digest, std::uint64_t at, std::uint64_t end) {
+                       digest.update(bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+                       return true;
+                     });
+}
+
+std::string revision_id(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
+  // A file is digested in blocks, so that a large stretch is never held whole.
+  std::string block;
+  return revision_of(source.size(), pptx_large_entry_data(source.size(), read_in(source), kRevisionWholeBelow),
+                     [&](base::Sha256& digest, std::uint64_t at, std::uint64_t end) {
+                       constexpr std::uint64_t kBlock = 1 << 20;
+                       for (; at < end; at += block.size()) {
+                         block.resize(static_cast<std::size_t>(std::min(kBlock, end - at)));
+                         if (!source.read(at, block.size(), block.data())) return false;
+                         digest.update(block);
+                       }
+                       return true;
+                     });
 }
 
 bool text_read_suits(const base::ZipSource& source) {
-  if (const std::string* bytes = source.bytes()) return text_read_suits(*bytes);
-  return large_entry_bytes(pptx_large_entry_data(source.size(), read_in(source), kRevisionWholeBelow)) >
-         kRevisionBudget / 4;
+  std::uint64_t large = 0;
+  if (const auto spans = pptx_large_entry_data(source.size(), read_in(source), kRevisionWholeBelow)) {
+    for (const ByteSpan& span : *spans) large += span.size;
+  }
+  return large > kRevisionBudget / 4;
 }
 
-std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
-                            const std::unordered_map<std::string, EntryChecksum>& checksums) {
+std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part) {
   base::Sha256 digest;
   if (auto bytes = pptx_file::pptx_package_bytes(package, part)) digest.update(*bytes);
   if (auto rels = pptx_file::pptx_part_rels(package, part)) {
     for (const auto& rel : *rels) {
       if (rel.external) continue;
       digest.update(rel.target);
-      if (const auto known = checksums.find(rel.target); known != checksums.end()) {
-        const std::uint32_t fields[] = {known->second.crc, known->second.size};
+      const pptx_file::PptxPart* related = pptx_file::pptx_package_part(package, rel.target);
+      if (const base::ZipEntryPlace* place = related ? related->place() : nullptr) {
+        const std::uint32_t fields[] = {place->crc, static_cast<std::uint32_t>(place->size)};
         digest.update(std::string_view(reinterpret_cast<const char*>(fields), sizeof(fields)));
       } else if (auto bytes = pptx_file::pptx_package_bytes(package, rel.target)) {
         digest.update(*bytes);
@@ -163,6 +153,13 @@ base::Result<model::Presentation> guarded(const Read& read) {
   }
 }
 
+// A read of a deck kept in its file through `seam` (none: this store reads no files).
+template <class Seam, class... Args>
+base::Result<model::Presentation> read_file(const Seam& seam, Args&&... args) {
+  if (!seam) return base::fail("the presentation could not be read: its file cannot be read here");
+  return guarded([&] { return seam(std::forward<Args>(args)...); });
+}
+
 base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std::string_view bytes,
                                                std::optional<std::uint64_t> only_slide = std::nullopt,
                                                bool text_only = false) {
@@ -177,6 +174,21 @@ base::Result<model::Presentation> read_guarded(const SlideStoreSeams& seams, std
 }  // namespace
 
 base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
+  return load_opened(bytes, [bytes] { return pptx_file::pptx_package_open(bytes); });
+}
+
+base::Result<DeckRevisionPtr> SlideStore::load(const std::shared_ptr<const base::ZipSource>& source) {
+  std::shared_ptr<const std::string> bytes(source, source->bytes());
+  if (!bytes) {
+    auto whole = std::make_shared<std::string>(static_cast<std::size_t>(source->size()), '\0');
+    if (!source->read(0, whole->size(), whole->data())) return base::fail("the presentation could not be read whole");
+    bytes = std::move(whole);
+  }
+  return load_opened(*bytes, [&bytes] { return pptx_file::pptx_package_open(bytes); });
+}
+
+base::Result<DeckRevisionPtr> SlideStore::load_opened(
+    std::string_view bytes, const std::function<base::Result<pptx_file::PptxPackage>()>& open) {
   const std::string id = revision_id(bytes);
   if (auto found = find(id)) return found;
   std::lock_guard load_lock(load_mutex_);
@@ -185,16 +197,13 @@ base::Result<DeckRevisionPtr> SlideStore::load(std::string_view bytes) {
   auto revision = std::make_shared<DeckRevision>();
   revision->summary.id = id;
   {
-    const pptx_file::PptxPackage package = BASE_TRY(pptx_file::pptx_package_open(bytes));
+    const pptx_file::PptxPackage package = BASE_TRY(open());
     // Each slide's signature looks up its own parts by name: through an index, not a walk of every part.
     const pptx_file::PptxPartIndexScope index(package);
     const auto listed = BASE_TRY(pptx_file::pptx_slide_id_list(package));
     // The slides' pictures are signed by the directory's checksums: a load reads them only to draw.
-    const auto checksums = pptx_entry_checksums(bytes);
     revision->summary.slides.reserve(listed.size());
-    for (const auto& slide : listed) {
-      revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part, checksums)});
-    }
+    for (const auto& slide : listed) revision->summary.slides.push_back({slide.id, slide_signature(package, slide.part)});
   }
   auto presentation = read_guarded(seams_, bytes);
   work_done();
@@ -320,23 +329,13 @@ base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::u
   return draw(presentation, id, index, clamped, true);
 }
 
-base::Result<DeckRevisionPtr> SlideStore::load(const base::ZipSource& source) {
-  if (const std::string* bytes = source.bytes()) return load(*bytes);
-  std::string whole(static_cast<std::size_t>(source.size()), '\0');
-  if (!source.read(0, whole.size(), whole.data())) return base::fail("the presentation could not be read whole");
-  return load(whole);
-}
-
-base::Result<SlidePicture> SlideStore::render_one(std::shared_ptr<const base::ZipSource> source, std::uint64_t index,
-                                                  std::uint32_t width) {
-  if (!source) return base::fail("the presentation could not be read: it has no bytes");
-  if (const std::string* bytes = source->bytes()) return render_one(*bytes, index, width);
-  const std::string id = revision_id(*source);
+base::Result<SlidePicture> SlideStore::render_one(std::shared_ptr<const base::ZipSource> source,
+                                                  std::string_view revision, std::uint64_t index, std::uint32_t width) {
   const std::uint32_t clamped = clamp_picture_width(width);
-  if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
-  if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
+  if (auto png = cached_picture(revision, index, clamped)) return SlidePicture{std::move(png), true};
+  if (const DeckRevisionPtr deck = find(revision)) return draw(deck->presentation, revision, index, clamped);
   const model::Presentation presentation = BASE_TRY(read_slide(std::move(source), index));
-  return draw(presentation, id, index, clamped, true);
+  return draw(presentation, revision, index, clamped, true);
 }
 
 base::Result<model::Presentation> SlideStore::read_slide(std::string_view bytes, std::uint64_t index) {
@@ -347,12 +346,8 @@ base::Result<model::Presentation> SlideStore::read_slide(std::string_view bytes,
 
 base::Result<model::Presentation> SlideStore::read_slide(std::shared_ptr<const base::ZipSource> source,
                                                        std::uint64_t index) {
-  if (!source) return base::fail("the presentation could not be read: it has no bytes");
-  if (const std::string* bytes = source->bytes(); bytes || !seams_.read_slide_from) {
-    if (!bytes) return base::fail("the presentation could not be read: its file cannot be read here");
-    return read_slide(*bytes, index);
-  }
-  auto presentation = guarded([&] { return seams_.read_slide_from(std::move(source), index); });
+  if (const std::string* bytes = source->bytes()) return read_slide(*bytes, index);
+  auto presentation = read_file(seams_.read_slide_from, std::move(source), index);
   work_done();
   return presentation;
 }
@@ -364,12 +359,8 @@ base::Result<model::Presentation> SlideStore::read_text(std::string_view bytes) 
 }
 
 base::Result<model::Presentation> SlideStore::read_text(std::shared_ptr<const base::ZipSource> source) {
-  if (!source) return base::fail("the presentation could not be read: it has no bytes");
-  if (const std::string* bytes = source->bytes(); bytes || !seams_.read_text_from) {
-    if (!bytes) return base::fail("the presentation could not be read: its file cannot be read here");
-    return read_text(*bytes);
-  }
-  auto presentation = guarded([&] { return seams_.read_text_from(std::move(source)); });
+  if (const std::string* bytes = source->bytes()) return read_text(*bytes);
+  auto presentation = read_file(seams_.read_text_from, std::move(source));
   work_done();
   return presentation;
 }

@@ -100,7 +100,7 @@ class SlideStore {
   base::Result<DeckRevisionPtr> load(std::string_view bytes);
   // The same from a deck's source: its bytes, or its file read whole. Errors as load, and "the
   // presentation could not be read whole".
-  base::Result<DeckRevisionPtr> load(const base::ZipSource& source);
+  base::Result<DeckRevisionPtr> load(const std::shared_ptr<const base::ZipSource>& source);
 
   // Slide `index` of a loaded revision at `width` pixels (clamped to 16..4096). Errors: "that
   // revision of the presentation is no longer loaded", "the presentation has no slide <n>",
@@ -113,9 +113,10 @@ class SlideStore {
   // what that slide needs (no revision is loaded; the picture is cached under the bytes'
   // revision id like any other). Errors as load and render.
   base::Result<SlidePicture> render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width);
-  // The same from a deck's source: a file kept open is read only where the slide needs it.
-  base::Result<SlidePicture> render_one(std::shared_ptr<const base::ZipSource> source, std::uint64_t index,
-                                        std::uint32_t width);
+  // The same from a deck's source, whose revision_id is `revision`: a file kept open is read only
+  // where the slide needs it.
+  base::Result<SlidePicture> render_one(std::shared_ptr<const base::ZipSource> source, std::string_view revision,
+                                        std::uint64_t index, std::uint32_t width);
 
   // What drawing slide `index` (0-based) of the deck in `bytes` needs, read on the calling thread
   // and handed to the caller: nothing is loaded or kept. Errors as load.
@@ -160,6 +161,9 @@ class SlideStore {
   // that is not loaded, which becomes one of the current pictured revisions.
   base::Result<SlidePicture> draw(const quarvelin::model::Presentation& presentation, std::string_view revision,
                                   std::uint64_t index, std::uint32_t width, bool one_slide_read = false);
+  // The load of `bytes`, whose package `open` opens, shared with them or copied.
+  base::Result<DeckRevisionPtr> load_opened(std::string_view bytes,
+                                            const std::function<base::Result<pptx_file::PptxPackage>()>& open);
   // Calls the after-work hook, if any.
   void work_done();
   // With the store lock held: whether `revision` is loaded or among the pictured revisions.
@@ -197,15 +201,13 @@ std::string revision_id(const base::ZipSource& source);
 // than load it whole: its large parts (pictures, mostly) pack to more than a quarter of the
 // store's budget, so that a load would hold them, and crowd out the revisions kept for drawing,
 // only to measure text. A deck the store can well keep is loaded, for the calls that follow.
-bool text_read_suits(std::string_view bytes);
 bool text_read_suits(const base::ZipSource& source);
 
 // Digest of a slide part, then of each internal relationship's target name and part contents in
-// relationship order; 16 lower-case hex digits. A related part that `checksums` (the zip
-// directory's, pptx_entry_checksums) names is known by its checksum and size there, so that a
-// slide is signed without reading its pictures; any other by its bytes.
-std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part,
-                            const std::unordered_map<std::string, EntryChecksum>& checksums = {});
+// relationship order; 16 lower-case hex digits. A related part as read is known by the checksum
+// and size the zip directory gives it, so that a slide is signed without reading its pictures;
+// a part given bytes since by its bytes.
+std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part);
 
 // The width a request is drawn at: 16..4096.
 std::uint32_t clamp_picture_width(std::uint32_t width);

@@ -130,15 +130,7 @@ base::Result<OpcPackage> opc_open_package(std::span<const uint8_t> bytes, const 
   return package;
 }
 
-base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
-  return opc_open_package_on_demand(base::ZipArchive::open_bytes(bytes, zip_limits(budgets)), budgets);
-}
-
-base::Result<OpcPackage> opc_open_package_on_demand(std::shared_ptr<const base::ZipSource> source,
-                                                    const OpcBudgets& budgets) {
-  return opc_open_package_on_demand(base::ZipArchive::open_source(std::move(source), zip_limits(budgets)), budgets);
-}
-
+// A package opened on demand over an archive opened under the budgets' limits.
 base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchive> archive, const OpcBudgets& budgets) {
   if (!archive) return base::fail(std::move(archive).error());
   OpcPackage package;
@@ -153,6 +145,15 @@ base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchiv
   }
   package.source_ = std::move(source);
   return package;
+}
+
+base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
+  return opc_open_package_on_demand(base::ZipArchive::open_bytes(bytes, zip_limits(budgets)), budgets);
+}
+
+base::Result<OpcPackage> opc_open_package_on_demand(std::shared_ptr<const base::ZipSource> source,
+                                                    const OpcBudgets& budgets) {
+  return opc_open_package_on_demand(base::ZipArchive::open_source(std::move(source), zip_limits(budgets)), budgets);
 }
 
 bool OpcPackage::has(std::string_view name) const {

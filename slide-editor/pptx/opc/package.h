@@ -97,8 +97,6 @@ base::Result<OpcPackage> opc_open_package_on_demand(std::span<const uint8_t> byt
 // they are asked for.
 base::Result<OpcPackage> opc_open_package_on_demand(std::shared_ptr<const base::ZipSource> source,
                                                     const OpcBudgets& budgets = {});
-// The same over an archive opened under the budgets' limits.
-base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchive> archive, const OpcBudgets& budgets);
 
 // The stored name of the part, or none.
 std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name);

@@ -781,17 +781,11 @@ std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uin
 
 namespace {
 
-std::expected<model::Presentation, PptxError> read_one_slide(base::Result<OpcPackage> package, uint64_t index) {
+// The presentation a read on demand gives: of one slide, or (without pictures' bytes) for its text.
+std::expected<model::Presentation, PptxError> read_on_demand(base::Result<OpcPackage> package,
+                                                             std::optional<uint64_t> only_slide, bool picture_bytes) {
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
-  Reader reader(std::move(*package), index);
-  auto outcome = reader.run();
-  if (!outcome) return std::unexpected(std::move(outcome).error());
-  return std::move(outcome->presentation);
-}
-
-std::expected<model::Presentation, PptxError> read_for_text(base::Result<OpcPackage> package) {
-  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
-  Reader reader(std::move(*package), std::nullopt, false);
+  Reader reader(std::move(*package), only_slide, picture_bytes);
   auto outcome = reader.run();
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return std::move(outcome->presentation);
@@ -801,20 +795,20 @@ std::expected<model::Presentation, PptxError> read_for_text(base::Result<OpcPack
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
                                                                            uint64_t index) {
-  return read_one_slide(opc_open_package_on_demand(bytes), index);
+  return read_on_demand(opc_open_package_on_demand(bytes), index, true);
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::shared_ptr<const base::ZipSource> source,
                                                                            uint64_t index) {
-  return read_one_slide(opc_open_package_on_demand(std::move(source)), index);
+  return read_on_demand(opc_open_package_on_demand(std::move(source)), index, true);
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes) {
-  return read_for_text(opc_open_package_on_demand(bytes));
+  return read_on_demand(opc_open_package_on_demand(bytes), std::nullopt, false);
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::shared_ptr<const base::ZipSource> source) {
-  return read_for_text(opc_open_package_on_demand(std::move(source)));
+  return read_on_demand(opc_open_package_on_demand(std::move(source)), std::nullopt, false);
 }
 
 std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {

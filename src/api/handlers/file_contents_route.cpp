@@ -257,7 +257,7 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
           auto read = store.read_text(*source);
           return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
         }
-        auto loaded = store.load(**source);
+        auto loaded = store.load(*source);
         return loaded ? drawn(std::move(*loaded)) : nullptr;
       });
   std::shared_ptr<const quarvelin::model::Presentation> drawn;

@@ -62,7 +62,7 @@ ChangedSlidesDrawn changed_slides_drawn(const PptxPackage& package, const std::v
   };
   const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
   if (!one_by_one) {
-    auto loaded = store.load(*written);
+    auto loaded = store.load(written);
     if (!loaded) return {};
     return whole(std::move(*loaded));
   }
