@@ -180,8 +180,12 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
 }
 
 std::optional<double> chart_number_read(const ChartNumberFormat& format, std::string_view text) {
-  const std::size_t first = std::find_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) -
-                            text.begin();
+  // The number follows the sign and the prefix, whose own digits are not its.
+  const std::size_t signed_at = text.starts_with('-') ? 1 : 0;
+  const std::size_t from =
+      !format.prefix.empty() && text.substr(signed_at).starts_with(format.prefix) ? signed_at + format.prefix.size() : 0;
+  const std::size_t first =
+      std::find_if(text.begin() + from, text.end(), [](char c) { return c >= '0' && c <= '9'; }) - text.begin();
   if (first == text.size()) return std::nullopt;
   std::string plain;
   bool negative = text.substr(0, first).find('-') != std::string_view::npos;
@@ -197,6 +201,12 @@ std::optional<double> chart_number_read(const ChartNumberFormat& format, std::st
       plain += '.';
       at += format.decimal_separator.size();
     } else {
+      // The short scientific form of a plain label: 2.1E+13.
+      std::size_t end = at + 1;
+      if ((c == 'E' || c == 'e') && end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+      const std::size_t digits = end;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      if ((c == 'E' || c == 'e') && end > digits) plain += text.substr(at, end - at);
       break;
     }
   }

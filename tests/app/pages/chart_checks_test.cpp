@@ -435,6 +435,17 @@ TEST(ChartPageChecks, NumbersThatReadAsAnotherValueAreMisread) {
   EXPECT_EQ(undivided["counts"]["misread"], 1) << undivided.dump(2);
   EXPECT_NE(issue_with(undivided, "misread", {"another number", "$11600000000.0B"}), nullptr) << undivided.dump(2);
 
+  // Plain labels of numbers too large or small for digits alone are drawn in the short
+  // scientific form, and a prefix may hold digits of its own: both read as their values.
+  const Json huge = with_op(chart("clusteredBar", R"({"series":[{"name":"GDP","values":[2.1e13,1.8e13,4e-12,5e12]}]})"),
+                            "set_chart_furniture", Json{{"dataLabels", true}});
+  const Json huge_report = chart_check_report(huge, drawn(huge));
+  EXPECT_EQ(huge_report["counts"]["misread"], 0) << huge_report.dump(2);
+  const Json fiscal = with_op(with_op(rates, "set_chart_furniture", Json{{"dataLabels", true}}), "format_numbers",
+                              Json{{"target", "dataLabels"}, {"prefix", "FY24 "}, {"decimals", 3}});
+  const Json fiscal_report = chart_check_report(fiscal, drawn(fiscal));
+  EXPECT_EQ(fiscal_report["counts"]["misread"], 0) << fiscal_report.dump(2);
+
   // Labels as every chart type draws them, with and without a format, read as their values.
   for (const char* type : {"clusteredBar", "stackedBar", "stackedBar100", "line", "stackedArea", "stackedArea100", "pie",
                            "donut", "waterfall", "mekko", "barMekko", "combo", "scatter"}) {
