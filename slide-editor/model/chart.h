@@ -330,6 +330,11 @@ Chart chart_new_default();
 inline const DataLabelContent& series_label_content(const Chart& chart, const ChartSeries& series) {
   return series.label_content ? *series.label_content : chart.data_label_content;
 }
+// Whether a series' data labels show its value and nothing else (no parts named: the value).
+inline bool series_labels_show_value_only(const Chart& chart, const ChartSeries& series) {
+  const std::vector<DataLabelPart>& parts = series_label_content(chart, series).parts;
+  return parts.empty() || (parts.size() == 1 && parts[0] == DataLabelPart::value);
+}
 // The text between two parts of a label on a chart of this kind.
 std::string data_label_separator(const DataLabelContent& content, ChartKind kind);
 // The error bars every errBars element starts from.

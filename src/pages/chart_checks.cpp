@@ -1143,8 +1143,7 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
     const model::ChartSeries& series = built.chart.series[*b.series];
     if (*b.point < series.label_texts.size() && series.label_texts[*b.point]) continue;
     // A label of other parts than the value (a share, a name) is not read as the value.
-    const std::vector<model::DataLabelPart>& parts = model::series_label_content(built.chart, series).parts;
-    if (!parts.empty() && parts != std::vector<model::DataLabelPart>{model::DataLabelPart::value}) continue;
+    if (!model::series_labels_show_value_only(built.chart, series)) continue;
     if (*b.point >= series.values.size() || !series.values[*b.point]) continue;
     const double value = *series.values[*b.point];
     if (value == 0 || !std::isfinite(value)) continue;

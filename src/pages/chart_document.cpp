@@ -623,13 +623,11 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
                                                                             group == base::json::string_member(format, "decimalSeparator"))
     return OpOutcome::failed("format_numbers: thousandSeparator and decimalSeparator must differ, or the numbers "
                              "cannot be read");
-  std::optional<std::string> link;
+  // The surface a link names, which never follows itself.
+  std::optional<std::string_view> followed;
   if (const Json* given = base::json::member(format, "link")) {
-    static constexpr std::string_view kLinks[] = {"primaryRangeAxis", "dataLabels", "totalLabels"};
-    if (!given->is_string() ||
-        std::find(std::begin(kLinks), std::end(kLinks), given->get<std::string>()) == std::end(kLinks))
-      return OpOutcome::failed("format_numbers: link must be primaryRangeAxis, dataLabels or totalLabels");
-    link = given->get<std::string>();
+    if (given->is_string()) followed = chart_format_link_surface(given->get_ref<const std::string&>());
+    if (!followed) return OpOutcome::failed("format_numbers: link must be primaryRangeAxis, dataLabels or totalLabels");
   }
   Unapplied unapplied;
   Json& formats = object_member(doc, "numberFormats");
@@ -641,11 +639,10 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
   // A clustered bar's labels are its totals: its data labels' format is theirs as well.
   if (target == "dataLabels" && type == "clusteredBar") targets.push_back("totals");
   for (const std::string& t : targets) {
-    const std::string followed = link == "primaryRangeAxis" ? "yAxis" : link == "totalLabels" ? "totals" : link ? "dataLabels" : "";
-    if (followed == t) continue;  // a surface follows others, never itself
+    if (followed == t) continue;
     Json merged = formats.contains(t) && formats[t].is_object() ? formats[t] : Json::object();
     // The latest call says how the surface reads: a link, a pattern or the fields in its place.
-    if (link) merged = Json::object();
+    if (followed) merged = Json::object();
     else merged.erase("link");
     if (format.contains("format"))
       for (std::string_view field : kPatternFields) merged.erase(std::string(field));

@@ -222,8 +222,7 @@ void label_shares_with_values(const ChartRecord& doc, const ChartTable& table, c
                               model::Chart& chart) {
   for (std::size_t i = 0; i < chart.series.size() && i < drawn.size(); ++i) {
     model::ChartSeries& s = chart.series[i];
-    const std::vector<model::DataLabelPart>& parts = model::series_label_content(chart, s).parts;
-    if (!parts.empty() && parts != std::vector<model::DataLabelPart>{model::DataLabelPart::value}) continue;
+    if (!model::series_labels_show_value_only(chart, s)) continue;
     const auto& values = table.series[drawn[i]].values;
     const ChartNumberFormat format = chart_label_format(doc, s).value_or(ChartNumberFormat{});
     s.label_texts.resize(std::max(s.label_texts.size(), values.size()));

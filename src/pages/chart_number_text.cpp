@@ -179,6 +179,13 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
   return out + format.postfix;
 }
 
+std::optional<std::string_view> chart_format_link_surface(std::string_view link) {
+  if (link == "primaryRangeAxis") return "yAxis";
+  if (link == "dataLabels") return "dataLabels";
+  if (link == "totalLabels") return "totals";
+  return std::nullopt;
+}
+
 std::optional<double> chart_number_read(const ChartNumberFormat& format, std::string_view text) {
   // The number follows the sign and the prefix, whose own digits are not its.
   const std::size_t signed_at = text.starts_with('-') ? 1 : 0;

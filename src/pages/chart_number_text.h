@@ -30,6 +30,10 @@ ChartNumberFormat chart_number_format_of(const base::json::Json& fields);
 // does not know, negatives in brackets).
 base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern);
 
+// The surface a format's "link" names ("primaryRangeAxis": yAxis, "dataLabels", "totalLabels":
+// totals), or nothing for a link format_numbers does not know.
+std::optional<std::string_view> chart_format_link_surface(std::string_view link);
+
 // `value` as `format` writes it ("$11.6B" for 11.6e9 with prefix $, scale B and one decimal).
 std::string chart_number_text(const ChartNumberFormat& format, double value);
 

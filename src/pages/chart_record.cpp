@@ -36,7 +36,7 @@ std::optional<ChartNumberFormat> format_at(const Json& formats, std::string_view
     if (!f || !f->is_object()) return std::nullopt;
     const std::optional<std::string> link = string_member(*f, "link");
     if (!link) return chart_number_format_of(*f);
-    key = *link == "primaryRangeAxis" ? "yAxis" : *link == "totalLabels" ? "totals" : "dataLabels";
+    key = chart_format_link_surface(*link).value_or("dataLabels");
   }
   return std::nullopt;
 }
