@@ -198,9 +198,10 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
     if (got.bytes.size() > kMaxPartBytes) return per_part(name);
     if (zip->inflated() > zip->budget() - std::min(left_packed, zip->budget())) return in_all(name);
     auto part_bytes = std::make_shared<const std::string>(std::move(got.bytes));
-    // The read checked the bytes: a write checks the packed bytes it copies against these.
-    if (place) place->packed_crc = base::zip_packed_crc(*place);
-    if (place) {
+    // The read checked the bytes: a write checks the packed bytes it copies against these. A part
+    // that holds fewer bytes than it declares is written anew with the bytes it holds.
+    if (place && part_bytes->size() == place->size) {
+      place->packed_crc = base::zip_packed_crc(*place);
       package.parts.push_back({std::move(name), nullptr, std::make_shared<const PptxPartFile>(std::move(*place), part_bytes)});
     } else {
       package.parts.push_back({std::move(name), std::move(part_bytes)});

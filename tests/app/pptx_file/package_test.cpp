@@ -136,6 +136,17 @@ TEST(PptxPackageOpen, Zip64AndWrongDeclaredSizes) {
   ASSERT_TRUE(package) << package.error();
   EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), "<p:sld/>");
   EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/a.bin"), std::string(300, 'q'));
+  // A part read at open that holds fewer bytes than it declares is written anew with the bytes it
+  // holds, as a large one is.
+  ZipFixtureEntry short_small = overstated;
+  short_small.name = "ppt/media/c.bin";
+  short_small.declared_size = 1'000;
+  const auto small_package = pptx_package_open(zip_fixture_bytes({presentation_entry(), short_small}));
+  ASSERT_TRUE(small_package) << small_package.error();
+  const std::string written = pptx_package_write(*small_package).value();
+  auto archive = base::ZipArchive::open_bytes(written);
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->open_entry(archive->find("ppt/media/c.bin").value())->declared_size(), 300u);
   ZipFixtureEntry understated = entry("ppt/media/b.bin", std::string(300, 'q'));
   understated.deflate = true;
   understated.declared_size = 10;
