@@ -10,20 +10,30 @@
 
 namespace base {
 
-// The best time in seconds of `a` and of `b` over `rounds` rounds, each round timing a, then b.
-template <class A, class B>
-std::pair<double, double> best_seconds_in_turn(int rounds, A&& a, B&& b) {
-  const auto seconds = [](auto& job) {
-    const auto start = std::chrono::steady_clock::now();
+// The best of `a` and of `b` over `rounds` rounds, each round measuring a, then b, by the
+// clock `now` (seconds).
+template <class Now, class A, class B>
+std::pair<double, double> best_in_turn(int rounds, const Now& now, A& a, B& b) {
+  const auto cost = [&](auto& job) {
+    const double start = now();
     job();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
   };
   double best_a = 1e300, best_b = 1e300;
   for (int round = 0; round < rounds; ++round) {
-    best_a = std::min(best_a, seconds(a));
-    best_b = std::min(best_b, seconds(b));
+    best_a = std::min(best_a, cost(a));
+    best_b = std::min(best_b, cost(b));
   }
   return {best_a, best_b};
+}
+
+// The best time in seconds of `a` and of `b` over `rounds` rounds, each round timing a, then b.
+template <class A, class B>
+std::pair<double, double> best_seconds_in_turn(int rounds, A&& a, B&& b) {
+  const auto wall_now = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  return best_in_turn(rounds, wall_now, a, b);
 }
 
 // The same in processor time (user and system, every thread of the process): for a cost that
@@ -36,17 +46,7 @@ std::pair<double, double> best_cpu_seconds_in_turn(int rounds, A&& a, B&& b) {
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
   };
-  const auto seconds = [&](auto& job) {
-    const double start = cpu_now();
-    job();
-    return cpu_now() - start;
-  };
-  double best_a = 1e300, best_b = 1e300;
-  for (int round = 0; round < rounds; ++round) {
-    best_a = std::min(best_a, seconds(a));
-    best_b = std::min(best_b, seconds(b));
-  }
-  return {best_a, best_b};
+  return best_in_turn(rounds, cpu_now, a, b);
 }
 
 }  // namespace base
