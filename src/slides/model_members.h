@@ -1,9 +1,10 @@
 #pragma once
 // Visiting each data member of a plain aggregate (a struct of public members, no base classes,
 // no constructors): its members are counted by brace initialisation and taken apart by a
-// structured binding. A member added to such a struct is visited with no change anywhere; a
-// struct that cannot be taken apart (more than 64 members, or a member that the count
-// misreads) fails to compile here rather than being skipped.
+// structured binding of as many names. A member added to such a struct is visited with no
+// change anywhere. A struct that cannot be taken apart fails to compile here rather than being
+// skipped: one of more than kMaxMembers members, or one the count misreads (a member that is a
+// C array counts as its elements, and the binding then has more names than the struct members).
 #include <cstddef>
 #include <type_traits>
 
@@ -25,374 +26,183 @@ constexpr std::size_t count() {
   }
 }
 
+// The most members for_each takes apart, with room above the widest model struct (the chart's).
 inline constexpr std::size_t kMaxMembers = 64;
+
+// Whether for_each takes T apart; any other type stops the build where it is visited.
+template <class T>
+concept TakenApart = std::is_aggregate_v<T> && count<T>() <= kMaxMembers;
 
 template <class Visit, class... Member>
 void visit_each(Visit& visit, const Member&... member) {
   (visit(member), ...);
 }
 
+// The names of the first k members, m0 to m<k-1>: each list is the one before it and one name more.
+#define PELNOR_MEMBER_NAMES_1 m0
+#define PELNOR_MEMBER_NAMES_2 PELNOR_MEMBER_NAMES_1, m1
+#define PELNOR_MEMBER_NAMES_3 PELNOR_MEMBER_NAMES_2, m2
+#define PELNOR_MEMBER_NAMES_4 PELNOR_MEMBER_NAMES_3, m3
+#define PELNOR_MEMBER_NAMES_5 PELNOR_MEMBER_NAMES_4, m4
+#define PELNOR_MEMBER_NAMES_6 PELNOR_MEMBER_NAMES_5, m5
+#define PELNOR_MEMBER_NAMES_7 PELNOR_MEMBER_NAMES_6, m6
+#define PELNOR_MEMBER_NAMES_8 PELNOR_MEMBER_NAMES_7, m7
+#define PELNOR_MEMBER_NAMES_9 PELNOR_MEMBER_NAMES_8, m8
+#define PELNOR_MEMBER_NAMES_10 PELNOR_MEMBER_NAMES_9, m9
+#define PELNOR_MEMBER_NAMES_11 PELNOR_MEMBER_NAMES_10, m10
+#define PELNOR_MEMBER_NAMES_12 PELNOR_MEMBER_NAMES_11, m11
+#define PELNOR_MEMBER_NAMES_13 PELNOR_MEMBER_NAMES_12, m12
+#define PELNOR_MEMBER_NAMES_14 PELNOR_MEMBER_NAMES_13, m13
+#define PELNOR_MEMBER_NAMES_15 PELNOR_MEMBER_NAMES_14, m14
+#define PELNOR_MEMBER_NAMES_16 PELNOR_MEMBER_NAMES_15, m15
+#define PELNOR_MEMBER_NAMES_17 PELNOR_MEMBER_NAMES_16, m16
+#define PELNOR_MEMBER_NAMES_18 PELNOR_MEMBER_NAMES_17, m17
+#define PELNOR_MEMBER_NAMES_19 PELNOR_MEMBER_NAMES_18, m18
+#define PELNOR_MEMBER_NAMES_20 PELNOR_MEMBER_NAMES_19, m19
+#define PELNOR_MEMBER_NAMES_21 PELNOR_MEMBER_NAMES_20, m20
+#define PELNOR_MEMBER_NAMES_22 PELNOR_MEMBER_NAMES_21, m21
+#define PELNOR_MEMBER_NAMES_23 PELNOR_MEMBER_NAMES_22, m22
+#define PELNOR_MEMBER_NAMES_24 PELNOR_MEMBER_NAMES_23, m23
+#define PELNOR_MEMBER_NAMES_25 PELNOR_MEMBER_NAMES_24, m24
+#define PELNOR_MEMBER_NAMES_26 PELNOR_MEMBER_NAMES_25, m25
+#define PELNOR_MEMBER_NAMES_27 PELNOR_MEMBER_NAMES_26, m26
+#define PELNOR_MEMBER_NAMES_28 PELNOR_MEMBER_NAMES_27, m27
+#define PELNOR_MEMBER_NAMES_29 PELNOR_MEMBER_NAMES_28, m28
+#define PELNOR_MEMBER_NAMES_30 PELNOR_MEMBER_NAMES_29, m29
+#define PELNOR_MEMBER_NAMES_31 PELNOR_MEMBER_NAMES_30, m30
+#define PELNOR_MEMBER_NAMES_32 PELNOR_MEMBER_NAMES_31, m31
+#define PELNOR_MEMBER_NAMES_33 PELNOR_MEMBER_NAMES_32, m32
+#define PELNOR_MEMBER_NAMES_34 PELNOR_MEMBER_NAMES_33, m33
+#define PELNOR_MEMBER_NAMES_35 PELNOR_MEMBER_NAMES_34, m34
+#define PELNOR_MEMBER_NAMES_36 PELNOR_MEMBER_NAMES_35, m35
+#define PELNOR_MEMBER_NAMES_37 PELNOR_MEMBER_NAMES_36, m36
+#define PELNOR_MEMBER_NAMES_38 PELNOR_MEMBER_NAMES_37, m37
+#define PELNOR_MEMBER_NAMES_39 PELNOR_MEMBER_NAMES_38, m38
+#define PELNOR_MEMBER_NAMES_40 PELNOR_MEMBER_NAMES_39, m39
+#define PELNOR_MEMBER_NAMES_41 PELNOR_MEMBER_NAMES_40, m40
+#define PELNOR_MEMBER_NAMES_42 PELNOR_MEMBER_NAMES_41, m41
+#define PELNOR_MEMBER_NAMES_43 PELNOR_MEMBER_NAMES_42, m42
+#define PELNOR_MEMBER_NAMES_44 PELNOR_MEMBER_NAMES_43, m43
+#define PELNOR_MEMBER_NAMES_45 PELNOR_MEMBER_NAMES_44, m44
+#define PELNOR_MEMBER_NAMES_46 PELNOR_MEMBER_NAMES_45, m45
+#define PELNOR_MEMBER_NAMES_47 PELNOR_MEMBER_NAMES_46, m46
+#define PELNOR_MEMBER_NAMES_48 PELNOR_MEMBER_NAMES_47, m47
+#define PELNOR_MEMBER_NAMES_49 PELNOR_MEMBER_NAMES_48, m48
+#define PELNOR_MEMBER_NAMES_50 PELNOR_MEMBER_NAMES_49, m49
+#define PELNOR_MEMBER_NAMES_51 PELNOR_MEMBER_NAMES_50, m50
+#define PELNOR_MEMBER_NAMES_52 PELNOR_MEMBER_NAMES_51, m51
+#define PELNOR_MEMBER_NAMES_53 PELNOR_MEMBER_NAMES_52, m52
+#define PELNOR_MEMBER_NAMES_54 PELNOR_MEMBER_NAMES_53, m53
+#define PELNOR_MEMBER_NAMES_55 PELNOR_MEMBER_NAMES_54, m54
+#define PELNOR_MEMBER_NAMES_56 PELNOR_MEMBER_NAMES_55, m55
+#define PELNOR_MEMBER_NAMES_57 PELNOR_MEMBER_NAMES_56, m56
+#define PELNOR_MEMBER_NAMES_58 PELNOR_MEMBER_NAMES_57, m57
+#define PELNOR_MEMBER_NAMES_59 PELNOR_MEMBER_NAMES_58, m58
+#define PELNOR_MEMBER_NAMES_60 PELNOR_MEMBER_NAMES_59, m59
+#define PELNOR_MEMBER_NAMES_61 PELNOR_MEMBER_NAMES_60, m60
+#define PELNOR_MEMBER_NAMES_62 PELNOR_MEMBER_NAMES_61, m61
+#define PELNOR_MEMBER_NAMES_63 PELNOR_MEMBER_NAMES_62, m62
+#define PELNOR_MEMBER_NAMES_64 PELNOR_MEMBER_NAMES_63, m63
+
+// for_each's arm for a struct of k members (its `n`): the k members bound to names, each visited in turn.
+#define PELNOR_MEMBERS_OF(k)                       \
+  if constexpr (n == k) {                          \
+    const auto& [PELNOR_MEMBER_NAMES_##k] = value; \
+    visit_each(visit, PELNOR_MEMBER_NAMES_##k);    \
+  }
+
 // Calls visit(member) for each data member of `value`, in declaration order.
 template <class T, class Visit>
 void for_each(const T& value, Visit&& visit) {
   static_assert(std::is_aggregate_v<T>, "not a plain aggregate: give this type its own visit");
   constexpr std::size_t n = count<T>();
-  static_assert(n <= kMaxMembers, "more members than for_each takes apart");
+  static_assert(n <= kMaxMembers, "more members than for_each takes apart: raise kMaxMembers");
   if constexpr (n == 0) {
     (void)value;
     (void)visit;
-  } else if constexpr (n == 1) {
-    const auto& [m0] = value;
-    visit_each(visit, m0);
-  } else if constexpr (n == 2) {
-    const auto& [m0, m1] = value;
-    visit_each(visit, m0, m1);
-  } else if constexpr (n == 3) {
-    const auto& [m0, m1, m2] = value;
-    visit_each(visit, m0, m1, m2);
-  } else if constexpr (n == 4) {
-    const auto& [m0, m1, m2, m3] = value;
-    visit_each(visit, m0, m1, m2, m3);
-  } else if constexpr (n == 5) {
-    const auto& [m0, m1, m2, m3, m4] = value;
-    visit_each(visit, m0, m1, m2, m3, m4);
-  } else if constexpr (n == 6) {
-    const auto& [m0, m1, m2, m3, m4, m5] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5);
-  } else if constexpr (n == 7) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6);
-  } else if constexpr (n == 8) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7);
-  } else if constexpr (n == 9) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8);
-  } else if constexpr (n == 10) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9);
-  } else if constexpr (n == 11) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10);
-  } else if constexpr (n == 12) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11);
-  } else if constexpr (n == 13) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12);
-  } else if constexpr (n == 14) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13);
-  } else if constexpr (n == 15) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14);
-  } else if constexpr (n == 16) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15);
-  } else if constexpr (n == 17) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16);
-  } else if constexpr (n == 18) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17] =
-        value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17);
-  } else if constexpr (n == 19) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18] =
-        value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18);
-  } else if constexpr (n == 20) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19);
-  } else if constexpr (n == 21) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20);
-  } else if constexpr (n == 22) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21);
-  } else if constexpr (n == 23) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22);
-  } else if constexpr (n == 24) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23);
-  } else if constexpr (n == 25) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24);
-  } else if constexpr (n == 26) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25);
-  } else if constexpr (n == 27) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26);
-  } else if constexpr (n == 28) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27);
-  } else if constexpr (n == 29) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28);
-  } else if constexpr (n == 30) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29);
-  } else if constexpr (n == 31) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30);
-  } else if constexpr (n == 32) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31);
-  } else if constexpr (n == 33) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32);
-  } else if constexpr (n == 34) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33);
-  } else if constexpr (n == 35) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34);
-  } else if constexpr (n == 36) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35);
-  } else if constexpr (n == 37) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36);
-  } else if constexpr (n == 38) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37] =
-        value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37);
-  } else if constexpr (n == 39) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38]
-        = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38);
-  } else if constexpr (n == 40) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39);
-  } else if constexpr (n == 41) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40);
-  } else if constexpr (n == 42) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41);
-  } else if constexpr (n == 43) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42);
-  } else if constexpr (n == 44) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43);
-  } else if constexpr (n == 45) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44);
-  } else if constexpr (n == 46) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45);
-  } else if constexpr (n == 47) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46);
-  } else if constexpr (n == 48) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47);
-  } else if constexpr (n == 49) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48);
-  } else if constexpr (n == 50) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49);
-  } else if constexpr (n == 51) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50);
-  } else if constexpr (n == 52) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51);
-  } else if constexpr (n == 53) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52);
-  } else if constexpr (n == 54) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53);
-  } else if constexpr (n == 55) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54);
-  } else if constexpr (n == 56) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55);
-  } else if constexpr (n == 57) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56);
-  } else if constexpr (n == 58) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57] =
-        value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57);
-  } else if constexpr (n == 59) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58]
-        = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57,
-        m58);
-  } else if constexpr (n == 60) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58,
-        m59] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57,
-        m58, m59);
-  } else if constexpr (n == 61) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58,
-        m59, m60] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57,
-        m58, m59, m60);
-  } else if constexpr (n == 62) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58,
-        m59, m60, m61] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57,
-        m58, m59, m60, m61);
-  } else if constexpr (n == 63) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58,
-        m59, m60, m61, m62] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57,
-        m58, m59, m60, m61, m62);
-  } else if constexpr (n == 64) {
-    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17, m18,
-        m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37, m38,
-        m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58,
-        m59, m60, m61, m62, m63] = value;
-    visit_each(visit, m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17,
-        m18, m19, m20, m21, m22, m23, m24, m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36, m37,
-        m38, m39, m40, m41, m42, m43, m44, m45, m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57,
-        m58, m59, m60, m61, m62, m63);
   }
+  PELNOR_MEMBERS_OF(1) PELNOR_MEMBERS_OF(2) PELNOR_MEMBERS_OF(3) PELNOR_MEMBERS_OF(4)
+  PELNOR_MEMBERS_OF(5) PELNOR_MEMBERS_OF(6) PELNOR_MEMBERS_OF(7) PELNOR_MEMBERS_OF(8)
+  PELNOR_MEMBERS_OF(9) PELNOR_MEMBERS_OF(10) PELNOR_MEMBERS_OF(11) PELNOR_MEMBERS_OF(12)
+  PELNOR_MEMBERS_OF(13) PELNOR_MEMBERS_OF(14) PELNOR_MEMBERS_OF(15) PELNOR_MEMBERS_OF(16)
+  PELNOR_MEMBERS_OF(17) PELNOR_MEMBERS_OF(18) PELNOR_MEMBERS_OF(19) PELNOR_MEMBERS_OF(20)
+  PELNOR_MEMBERS_OF(21) PELNOR_MEMBERS_OF(22) PELNOR_MEMBERS_OF(23) PELNOR_MEMBERS_OF(24)
+  PELNOR_MEMBERS_OF(25) PELNOR_MEMBERS_OF(26) PELNOR_MEMBERS_OF(27) PELNOR_MEMBERS_OF(28)
+  PELNOR_MEMBERS_OF(29) PELNOR_MEMBERS_OF(30) PELNOR_MEMBERS_OF(31) PELNOR_MEMBERS_OF(32)
+  PELNOR_MEMBERS_OF(33) PELNOR_MEMBERS_OF(34) PELNOR_MEMBERS_OF(35) PELNOR_MEMBERS_OF(36)
+  PELNOR_MEMBERS_OF(37) PELNOR_MEMBERS_OF(38) PELNOR_MEMBERS_OF(39) PELNOR_MEMBERS_OF(40)
+  PELNOR_MEMBERS_OF(41) PELNOR_MEMBERS_OF(42) PELNOR_MEMBERS_OF(43) PELNOR_MEMBERS_OF(44)
+  PELNOR_MEMBERS_OF(45) PELNOR_MEMBERS_OF(46) PELNOR_MEMBERS_OF(47) PELNOR_MEMBERS_OF(48)
+  PELNOR_MEMBERS_OF(49) PELNOR_MEMBERS_OF(50) PELNOR_MEMBERS_OF(51) PELNOR_MEMBERS_OF(52)
+  PELNOR_MEMBERS_OF(53) PELNOR_MEMBERS_OF(54) PELNOR_MEMBERS_OF(55) PELNOR_MEMBERS_OF(56)
+  PELNOR_MEMBERS_OF(57) PELNOR_MEMBERS_OF(58) PELNOR_MEMBERS_OF(59) PELNOR_MEMBERS_OF(60)
+  PELNOR_MEMBERS_OF(61) PELNOR_MEMBERS_OF(62) PELNOR_MEMBERS_OF(63) PELNOR_MEMBERS_OF(64)
 }
+
+#undef PELNOR_MEMBERS_OF
+#undef PELNOR_MEMBER_NAMES_1
+#undef PELNOR_MEMBER_NAMES_2
+#undef PELNOR_MEMBER_NAMES_3
+#undef PELNOR_MEMBER_NAMES_4
+#undef PELNOR_MEMBER_NAMES_5
+#undef PELNOR_MEMBER_NAMES_6
+#undef PELNOR_MEMBER_NAMES_7
+#undef PELNOR_MEMBER_NAMES_8
+#undef PELNOR_MEMBER_NAMES_9
+#undef PELNOR_MEMBER_NAMES_10
+#undef PELNOR_MEMBER_NAMES_11
+#undef PELNOR_MEMBER_NAMES_12
+#undef PELNOR_MEMBER_NAMES_13
+#undef PELNOR_MEMBER_NAMES_14
+#undef PELNOR_MEMBER_NAMES_15
+#undef PELNOR_MEMBER_NAMES_16
+#undef PELNOR_MEMBER_NAMES_17
+#undef PELNOR_MEMBER_NAMES_18
+#undef PELNOR_MEMBER_NAMES_19
+#undef PELNOR_MEMBER_NAMES_20
+#undef PELNOR_MEMBER_NAMES_21
+#undef PELNOR_MEMBER_NAMES_22
+#undef PELNOR_MEMBER_NAMES_23
+#undef PELNOR_MEMBER_NAMES_24
+#undef PELNOR_MEMBER_NAMES_25
+#undef PELNOR_MEMBER_NAMES_26
+#undef PELNOR_MEMBER_NAMES_27
+#undef PELNOR_MEMBER_NAMES_28
+#undef PELNOR_MEMBER_NAMES_29
+#undef PELNOR_MEMBER_NAMES_30
+#undef PELNOR_MEMBER_NAMES_31
+#undef PELNOR_MEMBER_NAMES_32
+#undef PELNOR_MEMBER_NAMES_33
+#undef PELNOR_MEMBER_NAMES_34
+#undef PELNOR_MEMBER_NAMES_35
+#undef PELNOR_MEMBER_NAMES_36
+#undef PELNOR_MEMBER_NAMES_37
+#undef PELNOR_MEMBER_NAMES_38
+#undef PELNOR_MEMBER_NAMES_39
+#undef PELNOR_MEMBER_NAMES_40
+#undef PELNOR_MEMBER_NAMES_41
+#undef PELNOR_MEMBER_NAMES_42
+#undef PELNOR_MEMBER_NAMES_43
+#undef PELNOR_MEMBER_NAMES_44
+#undef PELNOR_MEMBER_NAMES_45
+#undef PELNOR_MEMBER_NAMES_46
+#undef PELNOR_MEMBER_NAMES_47
+#undef PELNOR_MEMBER_NAMES_48
+#undef PELNOR_MEMBER_NAMES_49
+#undef PELNOR_MEMBER_NAMES_50
+#undef PELNOR_MEMBER_NAMES_51
+#undef PELNOR_MEMBER_NAMES_52
+#undef PELNOR_MEMBER_NAMES_53
+#undef PELNOR_MEMBER_NAMES_54
+#undef PELNOR_MEMBER_NAMES_55
+#undef PELNOR_MEMBER_NAMES_56
+#undef PELNOR_MEMBER_NAMES_57
+#undef PELNOR_MEMBER_NAMES_58
+#undef PELNOR_MEMBER_NAMES_59
+#undef PELNOR_MEMBER_NAMES_60
+#undef PELNOR_MEMBER_NAMES_61
+#undef PELNOR_MEMBER_NAMES_62
+#undef PELNOR_MEMBER_NAMES_63
+#undef PELNOR_MEMBER_NAMES_64
 
 }  // namespace pelnor::slides::members

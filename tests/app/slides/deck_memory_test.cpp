@@ -129,5 +129,38 @@ TEST(PreviewDeckMemory, AStructsMembersAreVisitedEachOnceInOrder) {
   EXPECT_EQ(seen[7], (typeid(std::array<double, 3>).name()));
 }
 
+// As wide a struct as the walk takes, and one member wider.
+#define WIDEST_MEMBERS                                                                                              \
+  std::uint8_t a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20, a21; \
+  std::uint8_t b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19, b20, b21; \
+  std::uint8_t c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19
+struct Widest {
+  WIDEST_MEMBERS;
+};
+struct PastWidest {
+  WIDEST_MEMBERS;
+  std::uint8_t one_more;
+};
+#undef WIDEST_MEMBERS
+struct WithCArray {
+  int values[3];
+};
+
+TEST(PreviewDeckMemory, TheWalkTakesApartUpToItsWidestStructAndRefusesTheRest) {
+  static_assert(members::count<Widest>() == members::kMaxMembers);
+  static_assert(members::TakenApart<Widest> && members::TakenApart<model::Chart>);
+  static_assert(!members::TakenApart<PastWidest> && !members::TakenApart<std::string>);
+  // The count reads a C array as its elements: the binding of three names then stops the build.
+  static_assert(members::count<WithCArray>() == 3);
+
+  Widest widest{};
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&widest);
+  for (std::size_t i = 0; i < sizeof widest; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  std::vector<int> seen;
+  members::for_each(widest, [&](const std::uint8_t& member) { seen.push_back(member); });
+  ASSERT_EQ(seen.size(), members::kMaxMembers);
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i));
+}
+
 }  // namespace
 }  // namespace pelnor::slides
