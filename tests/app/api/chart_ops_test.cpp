@@ -203,6 +203,52 @@ TEST_F(ChartOps, OperationFailuresAndAbandonedWaitsLeaveNothingPending) {
   state()->pending_mcp_ops.clear_poison();
 }
 
+TEST_F(ChartOps, TwoOperationsInFlightAtOnceEachGetTheirOwnAnswer) {
+  // By hand: neither wait may end at its limit while the page holds both requests.
+  clock_.set_auto_advance(false);
+  auto page = chart_page();
+  page->never_answer("halvestrom:mcp-op");
+  const auto send = [&](const char* op) {
+    return std::async(std::launch::async, [this, op] {
+      return app::hub_runtime().async().block_on(chart_window_op_send(app(), kChart, op, Json{{"n", op}}));
+    });
+  };
+  auto title = send("set_title");
+  auto layout = send("set_layout");
+
+  // The page answers only once both are pending, the later one first, each with its own op.
+  std::thread answers([&] {
+    const auto sent = [&](const char* op) {
+      auto event = page->wait_for_event("halvestrom:mcp-op", 5s, [op](const auto& e) { return e.payload.at("op") == op; });
+      return event ? event->payload.at("requestId").get<std::string>() : std::string();
+    };
+    const std::string title_id = sent("set_title");
+    const std::string layout_id = sent("set_layout");
+    ASSERT_FALSE(title_id.empty() || layout_id.empty());
+    EXPECT_NE(title_id, layout_id);
+    EXPECT_EQ(state()->pending_mcp_ops.lock_ignoring_poison()->size(), 2u);
+    for (const auto& [id, op] : {std::pair{layout_id, "set_layout"}, std::pair{title_id, "set_title"}}) {
+      EXPECT_EQ(page->call("report_mcp_op_result", {{"requestId", id}, {"ok", true}, {"details", {{"did", op}}}}).json,
+                "null");
+    }
+  });
+  auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (title.wait_for(0ms) != std::future_status::ready || layout.wait_for(0ms) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      clock_.advance(kAnswerLimit);  // unanswered: let both waits end rather than hang the test
+      give_up += 30s;
+    }
+    app_->pump(5ms);
+  }
+  answers.join();
+  for (auto [result, op] : {std::pair{title.get(), "set_title"}, std::pair{layout.get(), "set_layout"}}) {
+    ASSERT_TRUE(result.has_value()) << op << ": " << result.error().message;
+    EXPECT_TRUE(result->ok) << op;
+    EXPECT_EQ(result->details, (Json{{"did", op}})) << op;
+  }
+  EXPECT_TRUE(maps_empty());
+}
+
 TEST_F(ChartOps, FailedResizeLeavesTheOperationUnanswered) {
   auto page = chart_page();
   page->react({"halvestrom:mcp-op", "report_mcp_op_result", [](const Json& p) {
