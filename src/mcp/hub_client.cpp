@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/app_paths.h"
+#include "app/chart_ref.h"
 #include "app/hub_lock.h"
 #include "app/mcp_token.h"
 #include "base/fs.h"
@@ -101,10 +102,50 @@ std::string hub_write_failure_text(std::string_view path, std::string error, std
 
 namespace {
 
+// The chart a request names: the body's "window_label", else the query's; nothing for others.
+std::optional<std::string> chart_named(std::string_view path, const std::optional<Json>& body) {
+  if (body) {
+    if (auto label = base::json::string_member(*body, "window_label")) return label;
+  }
+  const std::size_t query = path.find('?');
+  if (query == std::string_view::npos) return std::nullopt;
+  for (std::string_view rest = path.substr(query + 1); !rest.empty();) {
+    const std::size_t end = rest.find('&');
+    const std::string_view pair = rest.substr(0, end);
+    if (pair.starts_with("window_label=")) return base::percent_decode_lossy(pair.substr(13));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+// A chart the Hub does not know: a window or session closed since its reference was handed out,
+// or a reference mistyped. The Hub says so with 404: for a window or bridge session in a few
+// words of its own (no window, a chart not open, no session), named here by the caller's
+// reference; for a chart of a file or deck in a sentence that names it and what to do, which
+// stands. Either is the refusal it is.
+std::optional<std::string> unknown_chart_refusal(const app::HttpResponse& reply, const std::optional<std::string>& ref) {
+  if (reply.status != 404 || !ref) return std::nullopt;
+  const std::string body(base::trim(base::utf8_lossy(reply.body)));
+  const app::ChartRefKind kind = app::chart_ref_classify(*ref).kind;
+  if ((kind == app::ChartRefKind::pptx_file || kind == app::ChartRefKind::gslides) && !body.empty() &&
+      !body.starts_with("Unknown tool: ")) {
+    return "refused: " + body;
+  }
+  const bool unknown = body.starts_with("window not found") ||
+                       (body.starts_with("chart ") && body.ends_with(" is not open")) ||
+                       body.starts_with("CE session not found: ") || body.starts_with("PowerPoint session not found: ");
+  if (!unknown) return std::nullopt;
+  return "refused: no chart with chart_ref \"" + base::escape_control_chars(*ref) +
+         "\" is open in the Hub: it was closed (or its session ended), or the reference is mistyped. list_charts names "
+         "the open charts with their chart_ref.";
+}
+
 base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std::string method, std::string path,
                                         std::optional<Json> body,
                                         std::chrono::milliseconds timeout = kHubRequestTimeout, bool once = false) {
   const base::SteadyTime start = hub.clock().now();
+  const std::optional<std::string> chart = chart_named(path, body);
   if (auto foreign = refuse_foreign(port)) co_return base::fail("request to " + path + " failed: " + *foreign);
   if (hub.cancelled()) co_return base::fail("request to " + path + " failed: " + std::string(kCallCancelledText));
   auto request = make_request(method, url_for(port, path), body, timeout, hub.cancel_flag());
@@ -113,7 +154,8 @@ base::Task<base::Result<Json>> hub_call(HubClient& hub, std::uint16_t port, std:
   if (request->body && request->body->size() > kHubBodyCap) co_return base::fail(hub_body_too_large_text(request->body->size()));
   auto reply = co_await send_request(hub, std::move(request));
   if (!reply) co_return base::fail("request to " + path + " failed: " + reply.error());
-  auto out = hub_read_reply(*reply, path);
+  auto unknown = unknown_chart_refusal(*reply, chart);
+  base::Result<Json> out = unknown ? base::Result<Json>(base::fail(std::move(*unknown))) : hub_read_reply(*reply, path);
   mcp_debug_log_timing(method, path, start, hub.clock());
   co_return out;
 }

@@ -110,6 +110,8 @@ void mcp_launch_lock_release();
 base::Task<base::Result<std::uint16_t>> hub_ensure_running(HubClient& hub);
 
 // GET / POST to http://127.0.0.1:<port><path> with the token header when there is a token.
+// A request naming a chart (its body's or query's window_label) that the Hub answers as not
+// open fails with a refusal that names the chart_ref and how to find the open ones.
 base::Task<base::Result<base::json::Json>> hub_get_json(HubClient& hub, std::uint16_t port, std::string path);
 base::Task<base::Result<base::json::Json>> hub_post_json(HubClient& hub, std::uint16_t port, std::string path,
                                                          base::json::Json body);

@@ -120,6 +120,51 @@ TEST_F(ChartToolsDispatch, RequestsTheHubTurnsDownReadAsRefusals) {
   }
 }
 
+// A chart_ref the Hub has no chart for (closed, its session gone, or mistyped) is a refusal that
+// names it, whatever the Hub's route says of it, and without the status line.
+TEST_F(ChartToolsDispatch, AChartTheHubDoesNotKnowIsNamedAsUnknown) {
+  struct Case {
+    const char* tool;
+    const char* ref;
+    const char* route;
+    const char* hub_says;
+  };
+  const Case cases[] = {
+      {"get_chart_state", "chart-9", "/mcp/op", "window not found"},
+      {"apply_chart_ops", "chart-typo", "/mcp/op", "window not found"},
+      {"wait_for_chart_ready", "chart-9", "/mcp/wait_ready", "chart chart-9 is not open"},
+      {"save_chart", "chart-9", "/mcp/save", "window not found"},
+      {"close_chart", "gdocs:x", "/mcp/close", "window not found: gdocs:x"},
+      {"export_chart_png", "ce:s1", "/mcp/export_png", "CE session not found: s1"},
+      {"get_chart_state", "pptx:s2", "/mcp/op", "PowerPoint session not found: s2"},
+  };
+  for (const Case& c : cases) {
+    hub_.answer(c.route, 404, c.hub_says);
+    Json args{{"chart_ref", c.ref}};
+    if (std::string_view(c.tool) == "apply_chart_ops") args["ops"] = parse(R"([{"tool":"edit_chart","args":{"title":"T"}}])");
+    const ChartToolOutcome out = call(c.tool, args);
+    EXPECT_TRUE(out.is_error) << c.tool;
+    EXPECT_NE(out.text.find(std::string("refused: no chart with chart_ref \"") + c.ref +
+                            "\" is open in the Hub: it was closed (or its session ended), or the reference is "
+                            "mistyped. list_charts names the open charts with their chart_ref."),
+              std::string::npos)
+        << c.tool << ": " << out.text;
+    EXPECT_EQ(out.text.find("HTTP 404"), std::string::npos) << out.text;
+    hub_.answer(c.route, 404, "");
+  }
+  // A chart of a file or deck is named by the Hub's own sentence, which says what to do.
+  const char* unknown_file = "No presentation with id f is known to Hub. Call list_charts with file_path to read the deck first.";
+  hub_.answer("/mcp/op", 404, unknown_file);
+  EXPECT_EQ(call("get_chart_state", R"({"chart_ref":"pptx-file:f/1/1"})").text, std::string("refused: ") + unknown_file);
+  hub_.answer("/mcp/op", 404, "the presentation has no slide s9 any more.");
+  EXPECT_EQ(call("get_chart_state", R"({"chart_ref":"gslides:p/s9/i"})").text,
+            "refused: the presentation has no slide s9 any more.");
+  // A 404 that names no chart keeps its status line.
+  hub_.answer("/mcp/op", 404, "Unknown tool: place_chart");
+  EXPECT_TRUE(call("get_chart_state", R"({"chart_ref":"chart-9"})").text.starts_with("HTTP 404 Not Found from /mcp/op: "));
+  hub_.answer("/mcp/op", 404, "");
+}
+
 TEST_F(ChartToolsDispatch, RouterHandsCallsOver) {
   const Json described = rt_.block_on(mcp_call_tool(*client_, "describe_chart_types", Json::object()));
   // The dispatcher's answer, stamped with the call's duration.
