@@ -119,8 +119,14 @@ TEST_F(EditChartData, FailuresOfTheBuild) {
        "edits[0] insert_chart: the built chart returned no data.", 1},
       {"the window is not created", [this] { hub_.enqueue("POST", "/mcp/create_async", 500, "no window"); },
        "edits[0] insert_chart: could not build the chart: " + http_error(500, "/mcp/create_async", "no window"), 0},
-      // The creation tool's failure names the half-built chart; it is left for the caller to see.
-      {"the styling fails", [this] { pages_.fail_op("style_series"); }, "", 0},
+      // Once its window is open, a build that fails closes it and says only what failed.
+      {"the styling fails", [this] { pages_.fail_op("style_series"); },
+       "edits[0] insert_chart: could not build the chart: step 'style_series' (style_series) failed: " +
+           http_error(500, "/mcp/op", "style_series failed") +
+           ". The chart was not kept; fix this section of its description.",
+       1},
+      {"the chart is not made in its window", [this] { pages_.fail_op("create"); },
+       "edits[0] insert_chart: could not build the chart: " + http_error(500, "/mcp/op", "create failed"), 1},
   };
   TargetChartDefaults palette;
   palette.brand_style = parse(R"({"palette":["#111111"]})");
@@ -129,12 +135,7 @@ TEST_F(EditChartData, FailuresOfTheBuild) {
     c.arrange();
     const auto out = build(Json::array({Json{{"slide", 1}, {"ops", Json::array({insertion(kRevenue)})}}}), palette);
     ASSERT_FALSE(out) << c.name;
-    if (!c.error.empty()) {
-      EXPECT_EQ(out.error(), c.error) << c.name;
-    } else {
-      EXPECT_TRUE(out.error().starts_with("edits[0] insert_chart: could not build the chart: chart_ref: chart-3\n"))
-          << out.error();
-    }
+    EXPECT_EQ(out.error(), c.error) << c.name;
     EXPECT_EQ(hub_.count("/mcp/close") - closes_before, c.closes) << c.name;
   }
 }

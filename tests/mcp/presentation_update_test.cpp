@@ -307,6 +307,26 @@ TEST_F(PresentationUpdate, InsertedChartsAreBuiltBeforeTheCommit) {
   EXPECT_EQ(hub_.count("/mcp/file/commit"), 2u);
 }
 
+// An insertion whose styling fails says what failed and how to send it again, in the words of an
+// edit (not of create_chart's open chart), and leaves no chart in the Hub for get_active_chart.
+TEST_F(PresentationUpdate, AnInsertionRefusedForItsStylingLeavesNoChartOpen) {
+  pages_.fail_op("set_chart_furniture");
+  const std::string args = "{" + kDeck + R"(,"edits":[{"slide":3,"ops":[{"op":"insert_chart","chart":{"type":"pie",
+      "categories":["A","B"],"series":[{"name":"S","values":[1,2]}],"furniture":{"dataLabels":true}}}]}]})";
+  const ChartToolOutcome out = update(args);
+  EXPECT_TRUE(out.is_error);
+  EXPECT_EQ(out.text,
+            "status: not written (every edit failed)\nedits[0]: FAILED: insert_chart: could not build the chart: step "
+            "'furniture' (set_chart_furniture) failed: " +
+                http_error(500, "/mcp/op", "set_chart_furniture failed") +
+                ". The chart was not kept; fix this section of its description.");
+  EXPECT_TRUE(hub_.no_request_to("/mcp/file/commit"));
+  EXPECT_EQ(bodies("/mcp/close"), std::vector<Json>{parse(R"({"window_label":"chart-1"})")});
+  const ChartToolOutcome active = call("get_active_chart");
+  EXPECT_TRUE(active.is_error);
+  EXPECT_EQ(active.text.find("chart-1"), std::string::npos) << active.text;
+}
+
 TEST_F(PresentationUpdate, AnInsertedChartWhoseFileHoldsNoDataFailsAlone) {
   const std::string plain = (home_.home() / "plain.png").string();
   pelnor::testing::write_bytes(plain, testing_hub::png_with(""));

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "app/http_client.h"
 #include "base/text.h"
@@ -15,22 +16,32 @@ struct FakeChartPages::State {
   std::string failing_op;
   std::map<std::string, Json> specs;
   std::map<std::string, Json> replies;
+  std::set<std::string> open;  // the windows made and not closed, as /mcp/windows lists them
 
   std::optional<Reply> handle(const testing::FakeAccountService::Request& r) {
     std::lock_guard lock(mutex);
     if (r.path == "/mcp/chart_templates/resolve") return Reply(200, R"({"ok":true})");
     if (r.path == "/mcp/wait_ready") return Reply(200, "{}");
+    if (r.path == "/mcp/windows") {
+      Json windows = Json::array();
+      for (const std::string& label : open) windows.push_back(Json{{"window_label", label}});
+      return Reply(200, Json{{"windows", std::move(windows)}}.dump());
+    }
     const Json body = base::json::parse(r.body).value_or(Json());
     if (r.path == "/mcp/create_async" && body.contains("show")) {
       std::string label = next_label.empty() ? "chart-" + std::to_string(++windows) : next_label;
       next_label.clear();
       specs[std::string(base::trim(label))] = Json::object();
+      open.insert(std::string(base::trim(label)));
       return Reply(200, Json{{"window_label", label}}.dump());
     }
     if (!body.is_object() || !body.contains("window_label") || !body["window_label"].is_string()) return std::nullopt;
     const std::string label(base::trim(body["window_label"].get<std::string>()));
     if (!specs.contains(label)) return std::nullopt;
-    if (r.path == "/mcp/close") return Reply(200, R"({"ok":true})");
+    if (r.path == "/mcp/close") {
+      open.erase(label);
+      return Reply(200, R"({"ok":true})");
+    }
     if (r.path != "/mcp/op") return std::nullopt;
     const std::string op = body.value("op", "");
     if (op == failing_op) return Reply(500, op + " failed", "text/plain");

@@ -14,7 +14,8 @@ namespace pelnor::mcp::tools::test {
 
 // The Hub's chart windows as the tools see them: "create_async" opens "chart-<n>", "create"
 // keeps the chart it was given, "get_chart_data" answers a table built from it unless a reply was
-// set for the window, every other operation is applied, and "close" closes.
+// set for the window, every other operation is applied, "close" closes, and /mcp/windows lists
+// the windows open.
 class FakeChartPages {
  public:
   explicit FakeChartPages(testing::FakeAccountService& service);

@@ -52,9 +52,9 @@ base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, con
   catalogue::chart_template_args(spec, defaults.chart_defaults_id);
   chart_spec_apply_house_style(spec, defaults.brand_style ? &*defaults.brand_style : nullptr);
 
-  auto create = tool_create_chart(hub, spec);
+  // A build that fails once its window is open closes that window itself and says only why.
+  auto create = tool_create_chart_for_insertion(hub, spec);
   ChartToolOutcome created = co_await std::move(create);
-  // A failed build closes nothing, even when its text names the half-built chart.
   if (created.is_error) co_return base::fail(edit_name(k) + "could not build the chart: " + created.text);
   const std::string chart_ref = created_chart_ref(created.text);
   if (chart_ref.empty()) co_return base::fail(edit_name(k) + "the chart was not created.");

@@ -56,9 +56,12 @@ std::optional<std::string> session_ref(const Json& reply) {
   return ref->get<std::string>();
 }
 
-// What becomes of a chart whose styling fails: it stays (a Hub window, an extension session), or
-// it is closed (a staged PowerPoint session, which is never inserted half styled).
-enum class OnFailure { kept, closed };
+enum class ChartMadeFor { creation, insertion };
+
+// What becomes of a chart whose styling fails: it stays (a Hub window, an extension session), it
+// is closed (a staged PowerPoint session, which is never inserted half styled), or it is dropped
+// (a chart made for an insertion, which its caller would only have read).
+enum class OnFailure { kept, closed, dropped };
 
 // Runs the set-up steps and adds "styling:" and their lines; gives the failure, if any.
 base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t port, const std::string& chart_ref,
@@ -73,8 +76,9 @@ base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t
   if (!summary.failed) co_return summary.failure;
   if (on_failure == OnFailure::kept) co_return chart_styling_failure_kept(summary, chart_ref);
   const ChartOpSummary::Failed& f = *summary.failed;
-  co_return "step '" + f.label + "' (" + f.op + ") failed: " + f.error +
-      ". No chart was made; call create_chart again with this section fixed.";
+  const std::string step = "step '" + f.label + "' (" + f.op + ") failed: " + f.error;
+  if (on_failure == OnFailure::dropped) co_return step + ". The chart was not kept; fix this section of its description.";
+  co_return step + ". No chart was made; call create_chart again with this section fixed.";
 }
 
 ChartToolOutcome finish(const std::vector<std::string>& lines, const std::optional<std::string>& failed) {
@@ -90,7 +94,9 @@ base::Task<void> close_quietly(HubClient& hub, std::uint16_t port, const std::st
 }
 
 base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port, const Json& working, const Json& spec,
-                                             std::optional<Json> document, std::vector<ChartOpStep> steps) {
+                                             std::optional<Json> document, std::vector<ChartOpStep> steps,
+                                             ChartMadeFor made_for) {
+  const bool insertion = made_for == ChartMadeFor::insertion;
   const Json* show_value = member(working, "show");
   const bool show = show_value && show_value->is_boolean() && show_value->get<bool>();
   auto create = tool_create_async(hub, port, show);
@@ -108,7 +114,10 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
   }
   auto post = hub_post_json(hub, port, "/mcp/op", std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) {
+    if (insertion) co_await close_quietly(hub, port, *label);
+    co_return tool_failure(reply.error());
+  }
 
   std::vector<std::string> lines{"chart_ref: " + *label, "window_label: " + *label,
                                  "surface: " + std::string(app::HUB_SURFACE), "status: unsaved"};
@@ -121,7 +130,12 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
           lines.push_back("warning: " + w.get<std::string>());
     }
   }
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *label, std::move(steps), false, lines, OnFailure::kept);
+  const std::optional<std::string> failed = co_await style_chart(hub, port, *label, std::move(steps), false, lines,
+                                                                 insertion ? OnFailure::dropped : OnFailure::kept);
+  if (failed && insertion) {
+    co_await close_quietly(hub, port, *label);
+    co_return tool_failure(*failed);
+  }
   const bool ready = co_await tool_wait_ready(hub, port, *label, kStyledChartReadyMs);
   lines.push_back(ready ? "ready: true"
                         : "ready: false (still rendering \u2014 call wait_for_chart_ready before export/size checks)");
@@ -186,9 +200,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   co_return ChartToolOutcome{base::join(lines, "\n"), false, {}};
 }
 
-}  // namespace
-
-base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
+base::Task<ChartToolOutcome> create_chart(HubClient& hub, Json arguments, ChartMadeFor made_for) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
   if (!port) co_return tool_failure(port.error());
@@ -213,7 +225,19 @@ base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
   if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
   if (surface == "ce") co_return co_await extension_road(hub, *port, spec, std::move(steps));
   if (surface == "pptx") co_return co_await powerpoint_road(hub, *port, working, spec, std::move(steps));
-  co_return co_await hub_window_road(hub, *port, working, spec, std::move(*document), std::move(steps));
+  co_return co_await hub_window_road(hub, *port, working, spec, std::move(*document), std::move(steps), made_for);
+}
+
+}  // namespace
+
+base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
+  auto task = create_chart(hub, std::move(arguments), ChartMadeFor::creation);
+  co_return co_await std::move(task);
+}
+
+base::Task<ChartToolOutcome> tool_create_chart_for_insertion(HubClient& hub, Json arguments) {
+  auto task = create_chart(hub, std::move(arguments), ChartMadeFor::insertion);
+  co_return co_await std::move(task);
 }
 
 }  // namespace pelnor::mcp::tools

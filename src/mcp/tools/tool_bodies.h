@@ -27,8 +27,11 @@ base::Task<ChartToolOutcome> tool_close_chart(HubClient& hub, base::json::Json a
 base::Task<ChartToolOutcome> tool_apply_chart_ops(HubClient& hub, base::json::Json arguments);
 base::Task<ChartToolOutcome> tool_set_chart_data(HubClient& hub, base::json::Json arguments);
 
-// create_chart (create_chart.cpp).
+// create_chart (create_chart.cpp). The same for a chart that an edit inserts: its caller only
+// reads it and closes it, so a failure once its window is open closes the window and answers the
+// failure alone, where create_chart's own chart stays open and its answer says how to finish it.
 base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, base::json::Json arguments);
+base::Task<ChartToolOutcome> tool_create_chart_for_insertion(HubClient& hub, base::json::Json arguments);
 
 // update_presentation on a file or a Google Slides deck, a Google Docs document handed on
 // (presentation_update.cpp).
