@@ -70,6 +70,9 @@ base::Task<std::optional<windows::WindowOpResult>> chart_window_apply_answer(pla
                                                                              std::function<void()> send,
                                                                              std::chrono::milliseconds limit);
 
+// The widest and tallest canvas a chart page draws on; export dimensions past it are drawn at it.
+inline constexpr std::uint32_t kExportCanvasSideMax = 4000;
+
 // Has the page write its chart as a PNG to `file_path` (handed on unchanged; none is null, and the
 // page picks the place). Failures: (404,
 // "window not found"), those of the ready wait, (500, "failed to lock pending mcp exports"),

@@ -1,5 +1,8 @@
 // Routes that talk to the page of a chart window (or hand the chart to its bridge, file or deck
 // surface): wait_ready, op, export_png, export_svg, save, save_as, close and apply.
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -206,6 +209,31 @@ Json png_reply(const windows::WindowExportResult& report) {
               {"canvas_height", number(report.canvas_height)}};
 }
 
+// What an export's dimensions became, when that is not what they asked: a side past the largest
+// canvas is drawn at it, and the page takes dimensions only with both sides of at least 1.
+std::optional<std::string> export_size_note(const std::optional<ExportDimensionsBody>& asked,
+                                            const windows::WindowExportResult& report) {
+  if (!asked || (!asked->width && !asked->height)) return std::nullopt;  // nothing asked, nothing to say
+  const auto side = [](const std::optional<std::uint32_t>& v) { return v ? std::to_string(*v) : std::string("none"); };
+  const std::string written =
+      report.width && report.height ? fmt::format(", written as {} x {} pixels", *report.width, *report.height) : "";
+  const bool taken = asked->width && asked->height && *asked->width >= 1 && *asked->height >= 1;
+  if (!taken) {
+    const std::string own = report.canvas_width && report.canvas_height
+                                ? fmt::format(" of {} x {}", *report.canvas_width, *report.canvas_height)
+                                : std::string();
+    return fmt::format("dimensions {} x {} were not used: they need a width and a height of at least 1 each; the "
+                       "chart was drawn on its own canvas{}{}",
+                       side(asked->width), side(asked->height), own, written);
+  }
+  const std::uint32_t width = std::min(*asked->width, kExportCanvasSideMax);
+  const std::uint32_t height = std::min(*asked->height, kExportCanvasSideMax);
+  if (width == *asked->width && height == *asked->height) return std::nullopt;
+  return fmt::format("dimensions {} x {} are past the largest canvas the Hub draws ({} pixels a side): the chart was "
+                     "drawn on a canvas of {} x {}{}",
+                     *asked->width, *asked->height, kExportCanvasSideMax, width, height, written);
+}
+
 bool export_has_options(const ExportBody& body) {
   return body.scale_factor || body.background_color || body.dimensions;
 }
@@ -224,6 +252,7 @@ base::Task<ApiResult<Json>> window_render(platform::AppHandle app, std::string l
   }
   Json reply = png_reply(*report);
   reply["surface"] = surface;
+  if (auto note = export_size_note(body.dimensions, *report)) reply["note"] = std::move(*note);
   co_return reply;
 }
 

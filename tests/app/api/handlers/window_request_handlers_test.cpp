@@ -1,6 +1,7 @@
 // Waiting for, operating on, exporting, saving, applying to and closing charts over the local API.
 #include "base/test/log_capture.h"
 #include "handlers_fixture.h"
+#include "pages/chart_document.h"
 #include "recording_files.h"
 #include "windows/app_state.h"
 
@@ -216,8 +217,10 @@ TEST_F(ChartHandlersRequests, ExportPngChecksThePathFirst) {
   const std::string upper = (dir / "C.PNG").string();
   const Answer ok = post("/mcp/export_png", Json{{"window_label", kChart}, {"file_path", upper},
                                                  {"dimensions", {{"width", 10}}}}.dump());
-  EXPECT_EQ(ok.body, R"({"canvas_height":350,"canvas_width":600,"height":700,"ok":true,"png_path":")" + abs +
-                         R"(","surface":"hub","width":1200})");
+  EXPECT_EQ(ok.body, R"({"canvas_height":350,"canvas_width":600,"height":700,"note":"dimensions 10 x none were not )"
+                     R"(used: they need a width and a height of at least 1 each; the chart was drawn on its own )"
+                     R"(canvas of 600 x 350, written as 1200 x 700 pixels","ok":true,"png_path":")" +
+                         abs + R"(","surface":"hub","width":1200})");
   const Json sent = page->events_named("halvestrom:mcp-export-png").at(0).payload;
   EXPECT_EQ(sent.at("filePath"), upper);
   EXPECT_EQ(sent.at("dimensions"), (Json{{"width", 10}, {"height", nullptr}}));
@@ -238,6 +241,48 @@ TEST_F(ChartHandlersRequests, ExportPngChecksThePathFirst) {
   }
   EXPECT_EQ(post("/mcp/export_png", R"({"window_label":"ce:1"})").body, "Chrome extension is not connected");
   EXPECT_TRUE(pending_empty());
+}
+
+// Export dimensions the canvas did not take as asked are said, both sides and what was written;
+// the page draws on at most kExportCanvasSideMax a side.
+TEST_F(ChartHandlersRequests, ExportDimensionsNotDrawnAsAskedAreSaid) {
+  static_assert(kExportCanvasSideMax == pages::kMaxCanvasSide);
+  auto page = chart_page(kChart);
+  struct Case {
+    Json dimensions;
+    Json report_size;  // the drawing as the page reports it
+    std::optional<std::string> note;
+  };
+  const std::string past = "are past the largest canvas the Hub draws (4000 pixels a side): the chart was drawn on a canvas of ";
+  const Case cases[] = {
+      {Json{{"width", 20000}, {"height", 20000}}, Json{{"width", 8000}, {"height", 8000}},
+       "dimensions 20000 x 20000 " + past + "4000 x 4000, written as 8000 x 8000 pixels"},
+      {Json{{"width", 300}, {"height", 4001}}, Json{{"width", 300}, {"height", 4000}},
+       "dimensions 300 x 4001 " + past + "300 x 4000, written as 300 x 4000 pixels"},
+      {Json{{"width", 20000}, {"height", 20000}}, Json::object(), "dimensions 20000 x 20000 " + past + "4000 x 4000"},
+      {Json{{"width", 4000}, {"height", 1}}, Json{{"width", 4000}, {"height", 1}}, std::nullopt},
+      {Json{{"width", 0}, {"height", 500}}, Json{{"width", 600}, {"height", 350}},
+       "dimensions 0 x 500 were not used: they need a width and a height of at least 1 each; the chart was drawn on "
+       "its own canvas of 600 x 350, written as 600 x 350 pixels"},
+      {nullptr, Json{{"width", 600}, {"height", 350}}, std::nullopt},
+      {Json::object(), Json{{"width", 600}, {"height", 350}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dimensions.dump());
+    Json report{{"pngPath", "/tmp/c.png"}, {"canvasWidth", 600}, {"canvasHeight", 350}};
+    report.update(c.report_size);
+    page->clear();
+    page->react(answer("halvestrom:mcp-export-png", "report_mcp_export_result", report));
+    Json body{{"window_label", kChart}};
+    if (!c.dimensions.is_null()) body["dimensions"] = c.dimensions;
+    const Json reply = json_of(post("/mcp/export_png", body.dump()));
+    ASSERT_EQ(reply.value("png_path", ""), "/tmp/c.png") << reply.dump();
+    if (c.note) {
+      EXPECT_EQ(reply.value("note", ""), *c.note);
+    } else {
+      EXPECT_FALSE(reply.contains("note")) << reply.dump();
+    }
+  }
 }
 
 TEST_F(ChartHandlersRequests, SvgExportAndSaveWaitForThePage) {
