@@ -553,6 +553,45 @@ TEST_F(ChartPageE2e, ADeckPieAskedForPercentagesShowsThemOnItsSlide) {
   EXPECT_EQ(labels, (std::vector<std::string>{"60%", "30%", "10%"}));
 }
 
+// What the Hub's own page refuses or cannot do as asked is said as such: an insertion whose
+// labels name a category the chart lacks leaves no chart behind, an export past the largest canvas
+// names what it drew, and a chart closed since is named as unknown.
+TEST_F(ChartPageE2e, RefusedInsertionsWideExportsAndClosedChartsAreSaidAsSuch) {
+  const fs::path deck = work_ / "Deck.pptx";
+  std::ofstream(deck, std::ios::binary) << templates::blank_presentation_bytes();
+  Json labelled = chart_of("clusteredBar");
+  labelled["furniture"] = Json::parse(R"({"dataLabels":true,"dataLabelTexts":[{"series":"2024","category":"Nowhere","text":"x"}]})");
+  const Json insert =
+      Json{{"file_path", deck.string()},
+           {"edits", Json::array({Json{{"slide", 1}, {"ops", Json::array({Json{{"op", "insert_chart"}, {"chart", labelled}}})}}})}};
+  const auto a = run(Json::array({
+      step("update_presentation", insert),
+      step("get_active_chart", Json::object()),
+      step("create_chart", chart_of("pie")),
+      step("export_chart_png", Json{{"chart_ref", "$ref"}, {"dimensions", {{"width", 5000}, {"height", 300}}}}),
+      step("close_chart", Json{{"chart_ref", "$ref"}}),
+      step("get_chart_state", Json{{"chart_ref", "$ref"}}),
+  }));
+  ASSERT_TRUE(a[0].is_error) << a[0].text;
+  EXPECT_NE(a[0].text.find("\"Nowhere\" is not in the chart"), std::string::npos) << a[0].text;
+  for (const char* hub_words : {"The chart exists", "Do not create it again", "chart_ref"})
+    EXPECT_EQ(a[0].text.find(hub_words), std::string::npos) << hub_words << "\n" << a[0].text;
+  EXPECT_TRUE(a[1].is_error) << "no chart is left open\n" << a[1].text;
+
+  ASSERT_FALSE(a[3].is_error) << a[3].text;
+  EXPECT_NE(a[3].text.find("\nnote: dimensions 5000 x 300 are past the largest canvas the Hub draws (4000 pixels a "
+                           "side): the chart was drawn on a canvas of 4000 x 300, written as 4000 x 300 pixels"),
+            std::string::npos)
+      << a[3].text;
+  ASSERT_FALSE(a[4].is_error) << a[4].text;
+  const std::string ref = a[2].text.substr(11, a[2].text.find('\n') - 11);
+  EXPECT_TRUE(a[5].is_error);
+  EXPECT_TRUE(a[5].text.starts_with("refused: no chart with chart_ref \"" + ref +
+                                    "\" is open in the Hub: it was closed (or its session ended), or the reference is "
+                                    "mistyped. list_charts names the open charts with their chart_ref."))
+      << a[5].text;
+}
+
 class ChartPageE2eOfficeSuite : public ChartPageE2e {};
 
 TEST_F(ChartPageE2eOfficeSuite, AChartInsertedIntoAPublicDeckIsWrittenWithItsDataAndRenders) {
