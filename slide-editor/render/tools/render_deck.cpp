@@ -1,5 +1,6 @@
 #include "slide-editor/render/tools/render_deck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -30,6 +31,9 @@ namespace {
 
 // Decks above this size are refused rather than read into memory.
 constexpr std::uint64_t kMaxDeckBytes = std::uint64_t{2} << 30;
+// Decoded pictures kept across slides when a deck is drawn a slide at a time: room for what
+// the masters and layouts share, not for every slide's own.
+constexpr std::uint64_t kSlideAtATimePictureBudget = std::uint64_t{64} << 20;
 
 constexpr std::string_view kUsage =
     "usage: pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]";
@@ -142,8 +146,100 @@ class DroppedPictures final : public base::LogSink {
   std::map<std::string, std::size_t> by_part_;
 };
 
+// Pictures that never reached the model (their part missing or unreadable): by the part that
+// names them, since the slides they would be on are not known past the reader.
+void print_dropped(std::ostream& out, const std::map<std::string, std::size_t>& dropped) {
+  std::size_t total = 0;
+  std::string parts;
+  for (const auto& [part, n] : dropped) {
+    total += n;
+    parts += fmt::format("{}{} in {}", parts.empty() ? "" : ", ", n, part);
+  }
+  if (total > 0) out << fmt::format("read: {} pictures dropped by the reader ({})\n", total, parts);
+}
+
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Draws slide `index` of `presentation`, which is the deck's slide `number`, into its file, and
+// gives 0, or 3 when it failed to draw, encode or write.
+int draw_slide(const RenderDeckArgs& args, const model::Presentation& presentation, std::uint64_t index,
+               std::uint64_t number, std::ostream& out, std::ostream& err) {
+  SlideRenderOptions options;
+  options.scale = args.width / presentation.slide_width;
+  options.show_hidden = args.show_hidden;
+  options.native_order = true;  // the pixels only go to the PNG writer
+  int code = 0;
+  const auto render_start = std::chrono::steady_clock::now();
+  const PictureCacheStats pictures_before = picture_cache_stats();
+  const double reduce_before = drawn_size_cache_stats().resize_ms;
+  picture_cache_take_longest_decode_ms();
+  RenderedSlide slide = render_slide_rgba(presentation, index, options);
+  const double render_ms = ms_since(render_start);
+  std::size_t pictures_not_drawn = 0;
+  std::vector<std::string> charts_left_out;
+  for (const NotDrawn& item : slide.not_drawn) {
+    if (item.what == NotDrawn::What::object_frame) continue;
+    if (item.what == NotDrawn::What::chart_left_out) {
+      charts_left_out.push_back(fmt::format("slide {}: chart {} \"{}\"{}: {}\n", number, item.shape_id, item.shape_name,
+                                            item.tree == NotDrawn::Tree::layout   ? " of the layout"
+                                            : item.tree == NotDrawn::Tree::master ? " of the master"
+                                                                                  : "",
+                                            item.why));
+      continue;
+    }
+    if (item.what != NotDrawn::What::chart_series) ++pictures_not_drawn;
+    err << not_drawn_line(number, item);
+  }
+  if (slide.not_drawn_more > 0)
+    err << fmt::format("slide {}: {} more pictures or objects are not drawn\n", number, slide.not_drawn_more);
+  const PictureCacheStats pictures_after = picture_cache_stats();
+  const auto encode_start = std::chrono::steady_clock::now();
+  const auto png = encode_rgba_png(slide);
+  const double encode_ms = ms_since(encode_start);
+  const bool failed = slide.failed;
+  const std::uint32_t objects_without_preview = slide.objects_without_preview;
+  const std::uint32_t width = slide.width, height = slide.height;
+  // The next slide draws in this one's buffer.
+  rendered_slide_recycle(std::move(slide));
+  const auto file = args.outdir / fmt::format("slide-{:03}.png", number);
+  if (failed) {
+    err << fmt::format("slide {} could not be drawn\n", number);
+    code = 3;
+  }
+  if (png.empty()) {
+    err << fmt::format("slide {} could not be encoded\n", number);
+    return 3;
+  }
+  // A picture can be made again: written atomically, not flushed to the disk.
+  if (auto written = base::write_file_atomic(file, {reinterpret_cast<const char*>(png.data()), png.size()},
+                                             {.durable = false});
+      !written) {
+    err << written.error() << "\n";
+    return 3;
+  }
+  if (args.stats) {
+    // Where the render's time went: pictures decoded for this slide (the cache keeps them for
+    // the slides after it) and large pictures reduced to their drawn size.
+    out << fmt::format(
+        "slide {}: render {:.3f} ms, encode {:.3f} ms, {} x {}, {} pictures decoded in {:.3f} ms (longest {:.3f} ms), "
+        "pictures reduced in {:.3f} ms\n",
+        number, render_ms, encode_ms, width, height, pictures_after.decodes - pictures_before.decodes,
+        pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
+        drawn_size_cache_stats().resize_ms - reduce_before);
+    // A line only for a slide that left pictures out.
+    if (pictures_not_drawn > 0) out << fmt::format("slide {}: {} pictures not drawn\n", number, pictures_not_drawn);
+    // A line for each chart that left labels or legend entries out for want of room, or data
+    // labels its kind cannot show.
+    for (const std::string& line : charts_left_out) out << line;
+    // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
+    if (objects_without_preview > 0) {
+      out << fmt::format("slide {}: {} object frame{} without a preview picture\n", number, objects_without_preview,
+                         objects_without_preview == 1 ? "" : "s");
+    }
+  }
+  return code;
 }
 
 }  // namespace
@@ -235,15 +331,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
   const double read_ms = ms_since(read_start);
   if (args.stats) {
     out << fmt::format("read {:.3f} ms, {} slides\n", read_ms, presentation->slides.size());
-    // Pictures that never reached the model (their part missing or unreadable): by the part
-    // that names them, since the slides they would be on are not known past the reader.
-    std::size_t total = 0;
-    std::string parts;
-    for (const auto& [part, n] : dropped) {
-      total += n;
-      parts += fmt::format("{}{} in {}", parts.empty() ? "" : ", ", n, part);
-    }
-    if (total > 0) out << fmt::format("read: {} pictures dropped by the reader ({})\n", total, parts);
+    print_dropped(out, dropped);
   }
   if (!(presentation->slide_width > 0) || !std::isfinite(presentation->slide_width)) {
     err << "cannot read " << args.deck.string() << ": the slide width is not positive\n";
@@ -257,84 +345,101 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
     err << made.error() << "\n";
     return 2;
   }
-  SlideRenderOptions options;
-  options.scale = args.width / presentation->slide_width;
-  options.show_hidden = args.show_hidden;
-  options.native_order = true;  // the pixels only go to the PNG writer
   int code = 0;
   const std::uint64_t first = args.slide ? *args.slide - 1 : 0;
   const std::uint64_t end = args.slide ? *args.slide : presentation->slides.size();
-  for (std::uint64_t i = first; i < end; ++i) {
-    const auto render_start = std::chrono::steady_clock::now();
-    const PictureCacheStats pictures_before = picture_cache_stats();
-    const double reduce_before = drawn_size_cache_stats().resize_ms;
-    picture_cache_take_longest_decode_ms();
-    RenderedSlide slide = render_slide_rgba(*presentation, i, options);
-    const double render_ms = ms_since(render_start);
-    std::size_t pictures_not_drawn = 0;
-    std::vector<std::string> charts_left_out;
-    for (const NotDrawn& item : slide.not_drawn) {
-      if (item.what == NotDrawn::What::object_frame) continue;
-      if (item.what == NotDrawn::What::chart_left_out) {
-        charts_left_out.push_back(fmt::format("slide {}: chart {} \"{}\"{}: {}\n", i + 1, item.shape_id, item.shape_name,
-                                              item.tree == NotDrawn::Tree::layout   ? " of the layout"
-                                              : item.tree == NotDrawn::Tree::master ? " of the master"
-                                                                                    : "",
-                                              item.why));
-        continue;
-      }
-      if (item.what != NotDrawn::What::chart_series) ++pictures_not_drawn;
-      err << not_drawn_line(i + 1, item);
+  for (std::uint64_t i = first; i < end; ++i) code = std::max(code, draw_slide(args, *presentation, i, i + 1, out, err));
+  return code;
+}
+
+SourceSlideReader package_source_slide_reader() {
+  return [](std::shared_ptr<const base::ZipSource> source,
+            std::uint64_t index) -> std::expected<model::Presentation, std::string> {
+    return guarded_read([&] { return pptx::pptx_read_presentation_slide(std::move(source), index); });
+  };
+}
+
+int render_deck_file(const RenderDeckArgs& args, const DeckReader& reader, const SourceSlideReader& source_reader,
+                     std::ostream& out, std::ostream& err, const SlideDeckReader& slide_reader) {
+  const auto read_start = std::chrono::steady_clock::now();
+  auto fd = base::open_regular_file(args.deck);
+  if (!fd) {
+    err << "cannot read " << args.deck.string() << ": " << base::file_read_error_text(fd.error()) << "\n";
+    return 2;
+  }
+  auto opened = base::ZipSource::of_file(fd->release());
+  if (!opened) {
+    err << "cannot read " << args.deck.string() << ": " << base::errno_text(opened.error()) << "\n";
+    return 2;
+  }
+  const std::shared_ptr<const base::ZipSource> source = std::move(*opened);
+  if (source->size() > kMaxDeckBytes) {
+    err << args.deck.string() << " is larger than " << kMaxDeckBytes << " bytes\n";
+    return 2;
+  }
+  if (!args.slide && source->size() <= kRenderWholeBelow) return render_deck(args, reader, out, err, slide_reader);
+
+  // Each read lends its counts of the pictures the reader dropped to the --stats line.
+  std::map<std::string, std::size_t> dropped;
+  const auto read_slide = [&](std::uint64_t index) {
+    const DroppedPictures watch(err);
+    auto read = source_reader(source, index);
+    for (const auto& [part, n] : watch.by_part()) dropped[part] += n;
+    return read;
+  };
+  const std::uint64_t first = args.slide ? *args.slide - 1 : 0;
+  auto presentation = read_slide(first);
+  // A deck whose first slide cannot be read alone may still be read whole, as it always was.
+  if (!presentation && !args.slide) return render_deck(args, reader, out, err, slide_reader);
+  if (!presentation) {
+    err << "cannot read " << args.deck.string() << ": " << presentation.error() << "\n";
+    return 2;
+  }
+  if (args.stats) {
+    out << fmt::format("read {:.3f} ms, {} slides\n", ms_since(read_start), presentation->slides.size());
+    print_dropped(out, dropped);
+    dropped.clear();
+  }
+  if (!(presentation->slide_width > 0) || !std::isfinite(presentation->slide_width)) {
+    err << "cannot read " << args.deck.string() << ": the slide width is not positive\n";
+    return 2;
+  }
+  const std::uint64_t count = presentation->slides.size();
+  if (args.slide && *args.slide > count) {
+    err << fmt::format("{} has {} slides, no slide {}\n", args.deck.string(), count, *args.slide);
+    return 1;
+  }
+  if (auto made = base::create_dirs(args.outdir); !made) {
+    err << made.error() << "\n";
+    return 2;
+  }
+  if (args.slide) return draw_slide(args, *presentation, first, *args.slide, out, err);
+
+  // A slide at a time: each read, and the pictures decoded for it, go before the next slide's
+  // read, but for what the masters and layouts the slides share keep in a small picture cache.
+  const std::uint64_t budget = picture_cache_stats().budget;
+  set_picture_cache_budget(std::min(budget, kSlideAtATimePictureBudget));
+  struct RestoreBudget {
+    std::uint64_t bytes;
+    ~RestoreBudget() { set_picture_cache_budget(bytes); }
+  } restore{budget};
+  int code = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      // The last slide's read goes before this one is made.
+      presentation = std::unexpected(std::string());
+      presentation = read_slide(i);
     }
-    if (slide.not_drawn_more > 0)
-      err << fmt::format("slide {}: {} more pictures or objects are not drawn\n", i + 1, slide.not_drawn_more);
-    const PictureCacheStats pictures_after = picture_cache_stats();
-    const auto encode_start = std::chrono::steady_clock::now();
-    const auto png = encode_rgba_png(slide);
-    const double encode_ms = ms_since(encode_start);
-    const bool failed = slide.failed;
-    const std::uint32_t objects_without_preview = slide.objects_without_preview;
-    const std::uint32_t width = slide.width, height = slide.height;
-    // The next slide draws in this one's buffer.
-    rendered_slide_recycle(std::move(slide));
-    const auto file = args.outdir / fmt::format("slide-{:03}.png", i + 1);
-    if (failed) {
-      err << fmt::format("slide {} could not be drawn\n", i + 1);
-      code = 3;
-    }
-    if (png.empty()) {
-      err << fmt::format("slide {} could not be encoded\n", i + 1);
+    if (args.stats) print_dropped(out, std::exchange(dropped, {}));
+    if (!presentation || presentation->slides.size() != count ||
+        !(presentation->slide_width > 0) || !std::isfinite(presentation->slide_width)) {
+      err << fmt::format("slide {} could not be read: {}\n", i + 1,
+                         !presentation ? presentation.error()
+                                       : fmt::format("its read lists {} slides, not {}", presentation->slides.size(), count));
       code = 3;
       continue;
     }
-    // A picture can be made again: written atomically, not flushed to the disk.
-    if (auto written = base::write_file_atomic(file, {reinterpret_cast<const char*>(png.data()), png.size()},
-                                               {.durable = false});
-        !written) {
-      err << written.error() << "\n";
-      code = 3;
-      continue;
-    }
-    if (args.stats) {
-      // Where the render's time went: pictures decoded for this slide (the cache keeps them for
-      // the slides after it) and large pictures reduced to their drawn size.
-      out << fmt::format(
-          "slide {}: render {:.3f} ms, encode {:.3f} ms, {} x {}, {} pictures decoded in {:.3f} ms (longest {:.3f} ms), "
-          "pictures reduced in {:.3f} ms\n",
-          i + 1, render_ms, encode_ms, width, height, pictures_after.decodes - pictures_before.decodes,
-          pictures_after.decode_ms - pictures_before.decode_ms, picture_cache_take_longest_decode_ms(),
-          drawn_size_cache_stats().resize_ms - reduce_before);
-      // A line only for a slide that left pictures out.
-      if (pictures_not_drawn > 0) out << fmt::format("slide {}: {} pictures not drawn\n", i + 1, pictures_not_drawn);
-      // A line for each chart that left labels or legend entries out for want of room, or data
-      // labels its kind cannot show.
-      for (const std::string& line : charts_left_out) out << line;
-      // Embedded objects drawn empty (each also logged): a line of its own, only when there are some.
-      if (objects_without_preview > 0) {
-        out << fmt::format("slide {}: {} object frame{} without a preview picture\n", i + 1, objects_without_preview,
-                           objects_without_preview == 1 ? "" : "s");
-      }
-    }
+    code = std::max(code, draw_slide(args, *presentation, i, i + 1, out, err));
   }
   return code;
 }
@@ -349,7 +454,8 @@ int render_deck_main(std::span<const std::string_view> args, std::ostream& out, 
     out << render_deck_usage();
     return 0;
   }
-  return render_deck(*parsed, package_deck_reader(), out, err, package_slide_reader());
+  return render_deck_file(*parsed, package_deck_reader(), package_source_slide_reader(), out, err,
+                          package_slide_reader());
 }
 
 }  // namespace quarvelin::render

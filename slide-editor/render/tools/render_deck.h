@@ -4,8 +4,9 @@
 //   pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]
 //   pelnor-render --help
 //
-// Every slide (or slide N, 1-based; then only what that slide needs is read) is drawn at scale = width / slide width (default 1280
-// pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
+// Every slide (or slide N, 1-based; then only the parts that slide needs are read from the file,
+// and a deck file over 32 MiB is read a slide at a time too) is drawn at scale = width / slide
+// width (default 1280 pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
 // when every slide was drawn; 1 for a usage error; 2 when the deck cannot be read (the error
 // is printed); 3 when some slide failed to draw (written blank, after the others). --stats
 // prints the read time and per slide the render and encode times, the pixel size, the pictures
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/zip.h"
 #include "slide-editor/model/presentation.h"
 
 namespace quarvelin::render {
@@ -70,6 +73,27 @@ SlideDeckReader package_slide_reader();
 // (ppt/slides/*.xml) is read through it too, as slide 1, unless that read lists more slides.
 int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostream& out, std::ostream& err,
                 const SlideDeckReader& slide_reader = {});
+
+// Reads what slide `index` (0-based) needs from a deck's source (a file kept open, say), the
+// other slides listed without content.
+using SourceSlideReader = std::function<std::expected<model::Presentation, std::string>(
+    std::shared_ptr<const base::ZipSource>, std::uint64_t)>;
+// The package reader's one-slide read from a source, guarded as package_deck_reader.
+SourceSlideReader package_source_slide_reader();
+
+// A deck file of at most this many bytes is drawn whole from one read of it.
+inline constexpr std::uint64_t kRenderWholeBelow = std::uint64_t{32} << 20;
+
+// Renders as render_deck does, from the deck file kept open: with --slide, only the parts that
+// slide needs are read from it (through `source_reader`); without, a file of at most
+// kRenderWholeBelow bytes is read whole and drawn by render_deck (through `reader` and
+// `slide_reader`), and so is a larger one whose first slide cannot be read alone; any other is
+// read and drawn a slide at a time, each slide's read and its pictures let go before the next
+// is read (decoded pictures kept across slides in at most 64 MiB), so that it holds one slide's
+// pictures at a time. A later slide whose own read fails or lists another slide count is
+// reported ("slide N could not be read: <why>") and counts as failed.
+int render_deck_file(const RenderDeckArgs& args, const DeckReader& reader, const SourceSlideReader& source_reader,
+                     std::ostream& out, std::ostream& err, const SlideDeckReader& slide_reader = {});
 
 // The whole command (argv without the program name).
 int render_deck_main(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);

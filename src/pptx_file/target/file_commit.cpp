@@ -1,6 +1,8 @@
 #include "pptx_file/target/file_commit.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -151,6 +153,31 @@ bool contains(const std::vector<std::string>& list, const std::string& text) {
 }
 
 }  // namespace
+
+std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package, const fs::path& folder) {
+  const auto unnamed = [](const fs::path& at) {
+    return base::UniqueFd(::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  };
+  const auto written = [&package](base::UniqueFd file) -> std::shared_ptr<const base::ZipSource> {
+    if (!file || !pptx_package_write_to(package, file.get())) return nullptr;
+    // The source takes the descriptor, and closes it when it fails.
+    auto source = base::ZipSource::of_file(file.release());
+    return source ? std::move(*source) : nullptr;
+  };
+  if (!folder.empty()) {
+    if (auto source = written(unnamed(folder))) return source;
+  }
+  std::error_code ec;
+  const fs::path temporary = fs::temp_directory_path(ec);
+  if (ec) return nullptr;
+  if (auto source = written(unnamed(temporary))) return source;
+  // A file system without unnamed files: a named one in the temporary folder, never beside the
+  // deck (where a folder's sync would see it), unlinked at once.
+  std::string name = (temporary / "halvestrom-scratch-XXXXXX").string();
+  base::UniqueFd file(::mkostemp(name.data(), O_CLOEXEC));
+  if (file) ::unlink(name.c_str());
+  return written(std::move(file));
+}
 
 void pptx_file_slide_editor_set(SlideEditor editor) {
   std::lock_guard l(editor_mutex());
@@ -442,12 +469,14 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     const SlideEditor editor = slide_editor();
     if (!slides_changed.empty() && editor.inspect) {
       // Off the loop thread: the inspection reads the changed slides of the written deck (the
-      // whole deck when most changed) to measure their text.
+      // whole deck's text when most changed) to measure their text. A dry run's deck is written
+      // beside the deck into a file without a name for it, as the real write would stream it.
       const std::vector<std::uint64_t> numbers(slides_changed.begin(), slides_changed.end());
       std::optional<base::Result<Json>> inspected;
       try {
         inspected.emplace(co_await app::hub_runtime().async().run_blocking(
-            [&editor, &package, &target, &written_deck, &numbers] {
+            [&editor, &package, &target, &written_deck, &numbers, &deck_path, dry_run = request.dry_run] {
+              if (!written_deck && dry_run) written_deck = pptx_package_scratch_file(package, deck_path.parent_path());
               return editor.inspect(package, target.file_id, numbers, written_deck);
             }));
       } catch (const std::exception& e) {

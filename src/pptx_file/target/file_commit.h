@@ -52,6 +52,14 @@ struct SlideEditor {
       inspect;
 };
 
+// The package written into a file that has no name, in `folder` or else in the system's
+// temporary folder (an empty `folder`: there alone; where neither makes unnamed files, a file
+// made there and unlinked at once), read back as a deck source: the deck a dry run would write,
+// for its report to read as a written deck's, never held whole in memory. The file goes when
+// the source does. Null when no such file can be made or written.
+std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package,
+                                                                 const std::filesystem::path& folder);
+
 // Replaces the slide editor (the office editor's) for every later commit.
 void pptx_file_slide_editor_set(SlideEditor editor);
 

@@ -19,8 +19,8 @@ namespace pelnor::pptx_file::target {
 namespace {
 
 // Up to one slide in this many changed, the changed slides are read one by one; beyond, the
-// whole deck is read once (a one-slide read costs some ten slides of a whole read: the
-// presentation part, the slide's master and layout).
+// whole deck is read once, for its text alone when its pictures are large (a one-slide read
+// costs some ten slides of a whole read: the presentation part, the slide's master and layout).
 constexpr std::uint64_t kSlidesPerOneSlideRead = 16;
 
 // The slide parts of the package (ppt/slides/slide<digits>.xml), counted from its part names.
@@ -42,45 +42,54 @@ struct ChangedSlidesDrawn {
   std::vector<std::shared_ptr<const quarvelin::model::Presentation>> reads;
 };
 
-// The layout warnings measure text as the slide renderer lays it out, on the deck as written: a
-// revision of it that is already loaded; else each changed slide read alone with what it needs
-// (nothing is kept, and a deck kept in its file is read only where those slides need it), so that
-// the report costs what the changed slides cost whatever the deck's size; else, when most slides
-// changed, the whole deck, which then stays loaded for the pictures an assistant asks for next.
-// A slide that cannot be read is estimated.
+// The layout warnings measure text as the slide renderer lays it out, on the deck as written,
+// and never load a deck the store could not well keep: a revision of it that is already loaded;
+// else, when few slides changed, each changed slide read alone with what it needs; else, for a
+// deck whose pictures are too large to keep, the whole deck read for its text alone (its
+// pictures left in the file); else, for a deck the store can well keep, the whole deck, which
+// then stays loaded for the pictures an assistant asks for next. Nothing read is kept but that
+// last load, so that the report costs what the changed slides' text costs whatever the deck's
+// size. A slide that cannot be read is estimated.
 ChangedSlidesDrawn changed_slides_drawn(const PptxPackage& package, const std::vector<std::uint64_t>& numbers,
                                         const std::shared_ptr<const base::ZipSource>& written) {
   if (!written) return {};
   slides::SlideStore& store = slides::slide_store();
-  // The lookup keeps the revision it measures on alive, and so does the read it lends.
-  const auto whole = [](slides::DeckRevisionPtr deck) {
-    const quarvelin::model::Presentation& presentation = deck->presentation;
-    std::shared_ptr<const quarvelin::model::Presentation> read(deck, &presentation);
-    return ChangedSlidesDrawn{[deck = std::move(deck), fits = slides::deck_text_fits(presentation)](
+  // The lookup keeps the presentation it measures on alive, and so does the read it lends.
+  const auto whole = [](std::shared_ptr<const quarvelin::model::Presentation> read) {
+    return ChangedSlidesDrawn{[read, fits = slides::deck_text_fits(*read)](
                                   const base::json::Json& slide, const base::json::Json& shape) { return fits(slide, shape); },
-                              {std::move(read)}};
+                              {read}};
   };
+  const auto loaded = [&](slides::DeckRevisionPtr deck) {
+    const quarvelin::model::Presentation& presentation = deck->presentation;
+    return whole(std::shared_ptr<const quarvelin::model::Presentation>(std::move(deck), &presentation));
+  };
+  if (slides::DeckRevisionPtr deck = store.find(slides::revision_id(*written))) return loaded(std::move(deck));
   const bool one_by_one = !numbers.empty() && numbers.size() * kSlidesPerOneSlideRead <= slide_parts(package);
-  if (!one_by_one) {
-    auto loaded = store.load(written);
-    if (!loaded) return {};
-    return whole(std::move(*loaded));
-  }
-  if (slides::DeckRevisionPtr deck = store.find(slides::revision_id(*written))) return whole(std::move(deck));
-  // Slide n is the reader's slide n - 1 when every listed slide's part is there; where it is
-  // not, the slide read is another one, whose id the lookup does not take for this slide's.
-  std::vector<slides::SlideRead> reads;
-  ChangedSlidesDrawn out;
-  for (const std::uint64_t number : std::set<std::uint64_t>(numbers.begin(), numbers.end())) {
-    if (number == 0) continue;
-    if (auto read = store.read_slide(written, number - 1)) {
-      auto deck = std::make_shared<const quarvelin::model::Presentation>(std::move(*read));
-      out.reads.push_back(deck);
-      reads.push_back({std::move(deck), number - 1});
+  if (one_by_one) {
+    // Slide n is the reader's slide n - 1 when every listed slide's part is there; where it is
+    // not, the slide read is another one, whose id the lookup does not take for this slide's.
+    std::vector<slides::SlideRead> reads;
+    ChangedSlidesDrawn out;
+    for (const std::uint64_t number : std::set<std::uint64_t>(numbers.begin(), numbers.end())) {
+      if (number == 0) continue;
+      if (auto read = store.read_slide(written, number - 1)) {
+        auto deck = std::make_shared<const quarvelin::model::Presentation>(std::move(*read));
+        out.reads.push_back(deck);
+        reads.push_back({std::move(deck), number - 1});
+      }
     }
+    out.fits = slides::slides_text_fits(std::move(reads));
+    return out;
   }
-  out.fits = slides::slides_text_fits(std::move(reads));
-  return out;
+  if (slides::text_read_suits(*written)) {
+    auto read = store.read_text(written);
+    if (!read) return {};
+    return whole(std::make_shared<const quarvelin::model::Presentation>(std::move(*read)));
+  }
+  auto deck = store.load(written);
+  if (!deck) return {};
+  return loaded(std::move(*deck));
 }
 
 }  // namespace
@@ -101,12 +110,9 @@ SlideEditor office_slide_editor() {
   };
   editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers,
                       std::shared_ptr<const base::ZipSource> written) {
-    // A dry run wrote nothing, so its package is written here.
-    if (!written) {
-      if (auto bytes = pptx_package_write(package)) {
-        written = base::ZipSource::of_bytes(std::make_shared<const std::string>(std::move(*bytes)));
-      }
-    }
+    // A caller that wrote nothing (a dry run) has the package written here, into a file of
+    // its own in the temporary folder, never whole into memory.
+    if (!written) written = pptx_package_scratch_file(package, {});
     const ChangedSlidesDrawn drawn = changed_slides_drawn(package, numbers, written);
     auto answer = office::pptx_inspect_presentation(package, file_id, numbers, drawn.fits);
     // The warnings of the changed slides' charts, as an inspection of the deck gives them.

@@ -192,6 +192,71 @@ TEST(RenderDeck, AReadErrorExitsTwoAndAFailedSlideThreeAfterTheOthers) {
   EXPECT_TRUE(fs::exists(args.outdir / "slide-003.png"));
 }
 
+// A deck file past the size drawn whole is read from the file a slide at a time, and --slide
+// reads that slide alone: neither holds more than one slide's picture, where the whole file
+// was read into memory first.
+TEST(RenderDeck, ALargeDeckIsReadFromItsFileASlideAtATime) {
+  pelnor::testing::TempDir dir;
+  // Three slides, each with a stored picture of its own, together past the size drawn whole.
+  constexpr std::size_t kPicture = 12 << 20;
+  const pelnor::testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+  const std::string deck = pelnor::testing::picture_deck_of(
+      pngs, 3, [](std::size_t k) { return pelnor::testing::unpackable_bytes(kPicture, static_cast<std::uint32_t>(k)); },
+      true);
+  ASSERT_GT(deck.size(), kRenderWholeBelow);
+  RenderDeckArgs args{.deck = dir.path() / "deck.pptx", .outdir = dir.path() / "out", .width = 64};
+  ASSERT_TRUE(base::write_file_atomic(args.deck, deck));
+  const DeckReader refuse = [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return std::unexpected(std::string("the whole deck was read"));
+  };
+  for (const std::optional<std::uint64_t> slide : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(2)}) {
+    SCOPED_TRACE(slide ? "--slide 2" : "every slide");
+    fs::remove_all(args.outdir);
+    args.slide = slide;
+    std::vector<std::uint64_t> asked;
+    const SourceSlideReader reader = [&](std::shared_ptr<const base::ZipSource> source, std::uint64_t index) {
+      asked.push_back(index);
+      return package_source_slide_reader()(std::move(source), index);
+    };
+    const pelnor::testing::PeakMemoryGrowth memory;
+    std::ostringstream out, err;
+    EXPECT_EQ(render_deck_file(args, refuse, reader, out, err), 0) << err.str();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(memory.bytes(), kPicture * 2) << memory.bytes() << " bytes for a " << deck.size() << "-byte file";
+#endif
+    const std::vector<std::uint64_t> read = slide ? std::vector<std::uint64_t>{1} : std::vector<std::uint64_t>{0, 1, 2};
+    EXPECT_EQ(asked, read);
+    EXPECT_EQ(fs::exists(args.outdir / "slide-001.png"), !slide);
+    EXPECT_TRUE(fs::exists(args.outdir / "slide-002.png"));
+    EXPECT_EQ(fs::exists(args.outdir / "slide-003.png"), !slide);
+  }
+  // A slide whose own read fails is said and counted as failed; the others are drawn.
+  args.slide.reset();
+  fs::remove_all(args.outdir);
+  const SourceSlideReader second_fails = [](std::shared_ptr<const base::ZipSource> source, std::uint64_t index)
+      -> std::expected<model::Presentation, std::string> {
+    if (index == 1) return std::unexpected(std::string("injected"));
+    return package_source_slide_reader()(std::move(source), index);
+  };
+  std::ostringstream out, err;
+  EXPECT_EQ(render_deck_file(args, refuse, second_fails, out, err), 3);
+  EXPECT_NE(err.str().find("slide 2 could not be read: injected\n"), std::string::npos) << err.str();
+  EXPECT_TRUE(fs::exists(args.outdir / "slide-003.png"));
+  // A deck whose first slide cannot be read alone is read whole, as any deck was.
+  int whole_reads = 0;
+  const DeckReader whole = [&](std::span<const std::uint8_t> bytes) {
+    ++whole_reads;
+    return three_slides()(bytes);
+  };
+  const SourceSlideReader none_alone = [](std::shared_ptr<const base::ZipSource>,
+                                          std::uint64_t) -> std::expected<model::Presentation, std::string> {
+    return std::unexpected(std::string("injected"));
+  };
+  std::ostringstream whole_out, whole_err;
+  EXPECT_EQ(render_deck_file(args, whole, none_alone, whole_out, whole_err), 0) << whole_err.str();
+  EXPECT_EQ(whole_reads, 1);
+}
+
 // The pixel at (x, y) of a written slide, as 0xRRGGBBAA.
 std::uint32_t pixel(const fs::path& png, std::uint32_t x, std::uint32_t y) {
   const auto bytes = base::read_file(png, 64 << 20);

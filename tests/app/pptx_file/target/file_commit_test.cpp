@@ -572,5 +572,24 @@ TEST_F(FileTargetCommit, ASaveDuringTheCommitIsNotOverwritten) {
   EXPECT_EQ(deck_on_disk(), theirs);
 }
 
+// The deck a dry run would write goes into a file without a name, beside the deck or, where
+// that folder takes none, in the temporary folder, and reads back as the deck; no file is left
+// behind in either.
+TEST(FileTargetScratchDeck, APackageIsWrittenIntoAFileWithoutANameAndReadsBack) {
+  testing::TempDir dir;
+  const PptxPackage package = pptx_package_open(templates::blank_presentation_bytes()).value();
+  for (const fs::path& folder : {dir.path(), dir.path() / "missing", fs::path()}) {
+    SCOPED_TRACE(folder.string());
+    const auto source = pptx_package_scratch_file(package, folder);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->bytes(), nullptr);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    const PptxPackage back = pptx_package_open(source).value();
+    ASSERT_EQ(back.parts.size(), package.parts.size());
+    EXPECT_EQ(pptx_package_text(back, "ppt/presentation.xml").value(),
+              pptx_package_text(package, "ppt/presentation.xml").value());
+  }
+}
+
 }  // namespace
 }  // namespace pelnor::pptx_file::target
