@@ -9,6 +9,7 @@
 #include "documents/builtin_docs.h"
 #include "pages/chart_marks.h"
 #include "pages/chart_number_text.h"
+#include "pages/chart_record.h"
 #include "pages/json_fields.h"
 #include "pages/chart_drawing.h"
 #include "slide-editor/model/chart_axis.h"
@@ -684,6 +685,25 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
       if (scale != "none" && alone && !chart_pattern_takes_scale(*alone))
         unapplied.add("format_numbers", "the " + t + " scale " + scale + " (the pattern \"" + *pattern +
                                             "\" has a scale, \"%\" or exponent of its own)");
+    }
+    // Decimals that cannot tell apart the ticks of a fixed interval (the page widens an
+    // automatic one).
+    if (t == "yAxis" && read.decimals && format.contains("decimals")) {
+      const ChartRecord record = chart_record_of(doc);
+      const ChartNumberFormat drawn = chart_axis_number_format(record, false);
+      const double unit = drawn.factor != 0 ? std::pow(10.0, -*read.decimals) / std::fabs(drawn.factor) : 0;
+      const std::string head = "format_numbers: at " + std::to_string(*read.decimals) + " decimals the yAxis ticks ";
+      if (record.left.tick_interval && *record.left.tick_interval > 0 && *record.left.tick_interval < unit * (1 - 1e-9)) {
+        unapplied.names.push_back(head + "every " + base::format_f64_shortest_fixed(*record.left.tick_interval) +
+                                  " read alike; its tickInterval (configure_axes) is kept, so give a coarser one or "
+                                  "more decimals");
+      } else if (!record.left.tick_interval && unit > 0 && !chart_axis_holds_fractions(type)) {
+        const ModelChart built = chart_model_of(record);
+        const auto densest = quarvelin::model::chart_value_axis_scale(built.chart, false, 12);
+        if (densest && densest->major_unit < unit * (1 - 1e-9) && !ticks_can_widen(built.chart, false, unit))
+          unapplied.names.push_back(head + "may read alike: the values are too small for a step of " +
+                                    base::format_f64_shortest_fixed(unit) + " to show them, so give more decimals");
+      }
     }
     // A 100 % chart's axis holds shares, drawn in percent.
     if (t == "yAxis" && chart_axis_holds_fractions(type) && !chart_format_fits_shares(read))

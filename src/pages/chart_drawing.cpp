@@ -571,6 +571,61 @@ namespace {
 // The background, the chart and the page's own texts and marks over it; everything drawn goes
 // into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
 // annotations and text boxes, each measured from its text layout's lines.
+// The smallest step of 1, 2 or 5 times a power of ten that is at least `least`.
+double nice_step_at_least(double least) {
+  const double power = std::pow(10.0, std::floor(std::log10(least)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= least * (1 - 1e-9)) return m * power;
+  return 10 * power;
+}
+
+}  // namespace
+
+bool ticks_can_widen(const model::Chart& chart, bool secondary, double step) {
+  const model::ValueRange range = model::chart_value_range(chart, secondary);
+  if (!range) return false;
+  return std::max(std::fabs(range->first), std::fabs(range->second)) >= step / 4;
+}
+
+namespace {
+
+// Decimals asked of an axis that cannot tell its automatic ticks apart ("0, 0, 1, 1" at no
+// decimals from 0.3 to 0.65) widen its step to the next that reads apart, where the axis has
+// no tick interval of its own and its values reach a quarter of that step (format_numbers says
+// when it cannot). A small drawing says
+// which step the renderer picks; it is made only when the densest step could read alike.
+void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width, double height) {
+  struct Axis {
+    bool secondary;
+    double unit;
+  };
+  std::vector<Axis> axes;
+  for (const bool secondary : {false, true}) {
+    const auto& given = secondary ? doc.secondary_axis_format : doc.y_axis_format;
+    if (!given || !given->decimals) continue;
+    const ChartNumberFormat f = chart_axis_number_format(doc, secondary);
+    const double unit = f.decimals && f.factor != 0 && f.exponent.empty() ? std::pow(10.0, -*f.decimals) / std::fabs(f.factor) : 0;
+    const model::ValueAxisSettings& settings = secondary ? chart.secondary_axis : chart.primary_axis;
+    if (!(unit > 0) || !std::isfinite(unit) || settings.major_unit || chart.log_base) continue;
+    const auto densest = model::chart_value_axis_scale(chart, secondary, 12);
+    if (!densest || densest->major_unit >= unit * (1 - 1e-9)) continue;
+    axes.push_back({secondary, unit});
+  }
+  if (axes.empty()) return;
+  constexpr double kScratch = 0.125;
+  render::RenderCanvas scratch(static_cast<std::uint32_t>(std::max(1.0, std::ceil(width * kScratch))),
+                               static_cast<std::uint32_t>(std::max(1.0, std::ceil(height * kScratch))));
+  render::ChartLayout layout;
+  render::render_chart_frame(scratch, default_colors(), chart, render::Affine{kScratch, 0, 0, kScratch, 0, 0}, width,
+                             height, layout);
+  for (const Axis& a : axes) {
+    const auto* drawn = layout.value_axis(a.secondary ? render::ChartAxisId::secondary : render::ChartAxisId::value);
+    if (!drawn || drawn->log || drawn->major_unit >= a.unit * (1 - 1e-9)) continue;
+    const double step = nice_step_at_least(std::max(drawn->major_unit, a.unit));
+    if (ticks_can_widen(chart, a.secondary, step)) (a.secondary ? chart.secondary_axis : chart.primary_axis).major_unit = step;
+  }
+}
+
 void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const DrawRequest& request,
                const DrawSize& size, render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;
@@ -625,6 +680,7 @@ void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const 
   const std::string footnote = one_line(document.footnote);
   const double note_size = 0.8 * s;
   const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
+  widen_alike_ticks(document, chart, width, frame_height);
   render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
   layout.height = size.height;
   draw_chart_marks(canvas, colors, document, built, layout, size.scale, page);

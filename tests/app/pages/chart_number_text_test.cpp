@@ -281,6 +281,27 @@ TEST(ChartNumberText, AnnotationsWriteTheirNumbersInTheFormatOfTheirAxis) {
   EXPECT_EQ(label_of(shares).substr(0, 4), "+30%");
 }
 
+TEST(ChartNumberText, AskedDecimalsWidenTheTicksUntilTheyReadApart) {
+  for (const char* format : {R"({"target":"yAxis","decimals":0})", R"({"target":"yAxis","decimals":1,"scale":"K"})",
+                             R"({"target":"yAxis","format":"0%"})"}) {
+    const bool thousands = std::string(format).find("\"K\"") != std::string::npos;
+    const bool percent = std::string(format).find('%') != std::string::npos;
+    const std::string values = thousands ? "[300,500,650]" : percent ? "[0.003,0.005,0.0065]" : "[0.3,0.5,0.65]";
+    const Drawn d = drawn_after("line", R"([{"name":"S","values":)" + values + "}]", {{"format_numbers", format}});
+    const auto ticks = texts_of(d.drawing, render::ChartBoxKind::tick_label);
+    ASSERT_GE(ticks.size(), 2u) << format;
+    EXPECT_EQ(std::set<std::string>(ticks.begin(), ticks.end()).size(), ticks.size())
+        << format << ": " << testing::PrintToString(ticks);
+    EXPECT_EQ(chart_check_report(d.doc, d.drawing)["counts"]["misread"], 0) << format;
+  }
+  // A tick interval of the chart's own is kept, and the reply says the ticks read alike.
+  const Drawn fixed = drawn_after("line", R"([{"name":"S","values":[0.3,0.5,0.65]}])",
+                                  {{"configure_axes", R"({"yAxisTickInterval":0.1})"},
+                                   {"format_numbers", R"({"target":"yAxis","decimals":0})"}});
+  EXPECT_EQ(fixed.outcomes[1].details.value("not_applied", 0), 1) << fixed.outcomes[1].details.dump();
+  EXPECT_NE(fixed.outcomes[1].details.dump().find("read alike"), std::string::npos);
+}
+
 TEST(ChartNumberText, LabelPercentagesTakeTheLabelsDecimals) {
   const Drawn pie = drawn_after("pie", R"([{"name":"S","values":[37.5,22.5,40]}])",
                                 {{"set_chart_furniture", R"({"dataLabels":true,"dataLabelParts":["percentage"]})"},
