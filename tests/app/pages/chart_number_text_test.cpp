@@ -302,6 +302,33 @@ TEST(ChartNumberText, AskedDecimalsWidenTheTicksUntilTheyReadApart) {
   EXPECT_NE(fixed.outcomes[1].details.dump().find("read alike"), std::string::npos);
 }
 
+// "applied" only where all of it is drawn, and all of it where the reply says so.
+TEST(ChartNumberText, FormatNumbersRepliesSayWhatIsDrawn) {
+  const auto reply = [](const std::string& type, const std::string& args) {
+    Json doc = nullptr;
+    EXPECT_TRUE(chart_document_apply(doc, "create", Json::parse(R"({"type":")" + type + R"(","categories":["A","B"],
+      "series":[{"name":"S","values":[1,2]}]})")).ok);
+    return chart_document_apply(doc, "format_numbers", Json::parse(args));
+  };
+  // Target "all" formats what a line or a pie draws, and says nothing more.
+  for (const char* type : {"line", "pie", "stackedBar"})
+    EXPECT_FALSE(reply(type, R"({"target":"all","decimals":1})").details.contains("not_applied")) << type;
+  EXPECT_EQ(reply("pie", R"({"target":"yAxis","decimals":1})").details.value("not_applied", 0), 1);
+  // A scale beside a pattern with a scale of its own is said.
+  const OpOutcome scaled = reply("line", R"({"target":"yAxis","format":"0.0k","scale":"M"})");
+  EXPECT_NE(scaled.details.dump().find("scale M"), std::string::npos) << scaled.details.dump();
+  EXPECT_FALSE(reply("line", R"({"target":"yAxis","format":"0.0","scale":"M"})").details.contains("not_applied"));
+  // The toolbar's lengths: a pattern of 29 characters, a prefix or postfix of 8.
+  EXPECT_TRUE(reply("line", R"({"format":"0.0 'abcdefghijklmnopqrstuvw'"})").ok);
+  for (const char* args : {R"({"format":"0.0 'abcdefghijklmnopqrstuvwx'"})", R"({"prefix":"123456789"})",
+                           R"({"postfix":"abcdefghi"})"}) {
+    const OpOutcome refused = reply("line", args);
+    EXPECT_FALSE(refused.ok) << args;
+    EXPECT_NE(refused.error.find("at most"), std::string::npos) << refused.error;
+  }
+  EXPECT_TRUE(reply("line", R"({"prefix":"€€€€€€€€"})").ok) << "characters, not bytes";
+}
+
 TEST(ChartNumberText, LabelPercentagesTakeTheLabelsDecimals) {
   const Drawn pie = drawn_after("pie", R"([{"name":"S","values":[37.5,22.5,40]}])",
                                 {{"set_chart_furniture", R"({"dataLabels":true,"dataLabelParts":["percentage"]})"},
