@@ -70,23 +70,23 @@ std::string grouped(const std::string& digits, const std::string& separator) {
 
 // A pattern with its literals marked: text in double or single quotes ("kg", 'FY24') and a
 // character after a backslash stand for themselves, so that neither their digits, their "%" nor
-// their letters are read. An apostrophe between two digits groups them (1'234) instead.
+// their letters are read. An apostrophe between two digits groups them (1'234) instead, and a
+// quote that is not closed is text as it stands.
 struct Marked {
   std::string text;   // the pattern, quotes and backslashes taken away
   std::string shape;  // the same, each byte of a literal as kLiteral
 };
 constexpr char kLiteral = '\x01';
 
-base::Result<Marked> marked(std::string_view pattern) {
+Marked marked(std::string_view pattern) {
   Marked m;
   for (std::size_t at = 0; at < pattern.size();) {
     const char c = pattern[at];
     const bool grouping = c == '\'' && at > 0 && is_digit(pattern[at - 1]) && at + 1 < pattern.size() &&
                           is_digit(pattern[at + 1]);
-    if ((c == '"' || c == '\'') && !grouping) {
-      const std::size_t close = pattern.find(c, at + 1);
-      if (close == std::string_view::npos)
-        return base::fail(std::string(": its quote ") + c + " is not closed; quote a text like 0.0 \"kg\"");
+    // A quote that is not closed stands for itself (0' for feet).
+    const std::size_t close = (c == '"' || c == '\'') && !grouping ? pattern.find(c, at + 1) : std::string_view::npos;
+    if (close != std::string_view::npos) {
       const std::string_view quoted = pattern.substr(at + 1, close - at - 1);
       m.text += quoted;
       m.shape.append(quoted.size(), kLiteral);
@@ -163,12 +163,11 @@ ChartNumberFormat chart_number_format_of(const base::json::Json& fields) {
 
 base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
   const std::string quoted = "format \"" + std::string(given) + "\"";
-  auto literal = marked(given);
-  if (!literal) return base::fail(quoted + literal.error());
   // The pattern is read on its shape, where the bytes of its literals are masked; what it
   // writes is taken from its text at the same places.
-  const std::string_view pattern = literal->shape;
-  const std::string_view text = literal->text;
+  const Marked literal = marked(given);
+  const std::string_view pattern = literal.shape;
+  const std::string_view text = literal.text;
   const std::size_t start = std::find_if(pattern.begin(), pattern.end(), is_digit) - pattern.begin();
   if (start == pattern.size())
     return base::fail(quoted + " has no digit (0 or #) to stand for the number; patterns read like 0,0.00, €0.0k or "

@@ -147,6 +147,7 @@ TEST(ChartNumberText, PatternLiteralsUnitsScalesAndExponents) {
       {R"({"format":"0.0 \"FY24\""})", 3, "3.0 FY24"},
       {R"({"format":"\"Q3 - \"$0"})", 5, "Q3 - $5"},
       {R"({"format":"0'000.0"})", 1234.5, "1'234.5"},
+      {R"({"format":"0.0'"})", 5.5, "5.5'"},
       // a letter after a blank is a unit, not a scale
       {R"({"format":"0 m"})", 37, "37 m"},
       {R"({"format":"0.0 m/s"})", 37, "37.0 m/s"},
