@@ -1160,12 +1160,14 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
         // A tick stands at a step of its axis: the one nearest its centre.
         const render::ChartValueAxis* axis = layout.value_axis(b.axis);
         const bool secondary = b.axis == ChartAxisId::secondary;
-        if (axis && !axis->log && axis->major_unit > 0 && (secondary || b.axis == ChartAxisId::value)) {
+        if (axis && !axis->log && axis->major_unit > 0) {
           const double centre = axis->horizontal ? (b.box.x0 + b.box.x1) / 2 : (b.box.y0 + b.box.y1) / 2;
           if (auto at = axis->value_at(centre)) {
             const double step = std::round((*at - axis->minimum) / axis->major_unit);
             const double value = axis->minimum + step * axis->major_unit;
-            if (std::fabs(value) > 1e-9 * axis->major_unit) misread_as(i, chart_axis_number_format(document, secondary), value);
+            const ChartNumberFormat format = b.axis == ChartAxisId::x_value ? chart_default_number_format()
+                                                                            : chart_axis_number_format(document, secondary);
+            if (std::fabs(value) > 1e-9 * axis->major_unit) misread_as(i, format, value);
           }
         }
         continue;

@@ -187,6 +187,9 @@ void furniture_settings(const ChartRecord& doc, model::Chart& chart) {
   if (furniture.legend == false) chart.legend_position.reset();
   chart.primary_number_writer = writer_of(chart_axis_number_format(doc, false));
   chart.secondary_number_writer = writer_of(chart_axis_number_format(doc, true));
+  // A scatter chart's x axis takes no format (format_numbers keeps an xAxis one undrawn): its
+  // ticks are written as unformatted numbers are.
+  chart.x_number_writer = writer_of(chart_default_number_format());
   for (auto& s : chart.series) {
     s.label_writer = writer_of(chart_label_number_format(doc, s));
     // The renderer writes a label's percentage part; it takes the labels' decimals.

@@ -280,19 +280,15 @@ void sweep_one(const Json& doc, const Reading& reading, const std::string& name,
   for (const render::ChartLayoutBox& b : drawing->layout.boxes) {
     if (b.text.empty()) continue;
     std::optional<std::string> wrong;
-    // A scatter's x axis is written by the slide renderer itself, at one decimal, not in the
-    // page's formats: its ticks are only told apart.
-    if (b.kind == render::ChartBoxKind::tick_label && b.axis == render::ChartAxisId::x_value) {
-      if (!ticks[b.axis].insert(b.text).second) wrong = "reads like another tick";
-    } else if (b.kind == render::ChartBoxKind::tick_label && b.axis != render::ChartAxisId::category) {
+    if (b.kind == render::ChartBoxKind::tick_label && b.axis != render::ChartAxisId::category) {
       const render::ChartValueAxis* on = drawing->layout.value_axis(b.axis);
       if (!on || on->log || !(on->major_unit > 0)) continue;
       const double centre = on->horizontal ? (b.box.x0 + b.box.x1) / 2 : (b.box.y0 + b.box.y1) / 2;
       const auto at = on->value_at(centre);
       if (!at) continue;
       const double value = on->minimum + std::round((*at - on->minimum) / on->major_unit) * on->major_unit;
-      // The secondary axis takes no format from target "all".
-      const Reading own = b.axis == render::ChartAxisId::secondary ? plain_reading() : axis;
+      // The secondary axis takes no format from target "all", a scatter's x axis none at all.
+      const Reading own = b.axis == render::ChartAxisId::value ? axis : plain_reading();
       wrong = misreads(own, b.text, std::fabs(value) < 1e-9 * on->major_unit ? 0 : value);
       if (!ticks[b.axis].insert(b.text).second) wrong = "reads like another tick";
     } else if (b.kind == render::ChartBoxKind::data_label && !points_named && b.series && b.point) {
