@@ -571,9 +571,6 @@ std::optional<std::string> chart_draw_too_large(std::uint32_t canvas_width, std:
 
 namespace {
 
-// The background, the chart and the page's own texts and marks over it; everything drawn goes
-// into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
-// annotations and text boxes, each measured from its text layout's lines.
 // The smallest step of 1, 2 or 5 times a power of ten that is at least `least`.
 double nice_step_at_least(double least) {
   const double power = std::pow(10.0, std::floor(std::log10(least)));
@@ -629,6 +626,9 @@ void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width
   }
 }
 
+// The background, the chart and the page's own texts and marks over it; everything drawn goes
+// into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
+// annotations and text boxes, each measured from its text layout's lines.
 void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const DrawRequest& request,
                const DrawSize& size, render::ChartLayout& layout) {
   model::Rgba background = model::kOpaqueWhite;

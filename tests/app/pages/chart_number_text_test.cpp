@@ -308,7 +308,7 @@ TEST(ChartNumberText, FormatNumbersRepliesSayWhatIsDrawn) {
   const auto reply = [](const std::string& type, const std::string& args) {
     Json doc = nullptr;
     EXPECT_TRUE(chart_document_apply(doc, "create", Json::parse(R"({"type":")" + type + R"(","categories":["A","B"],
-      "series":[{"name":"S","values":[1,2]}]})")).ok);
+      "series":[{"name":"S","values":[1.5e6,2.5e6]}]})")).ok);
     return chart_document_apply(doc, "format_numbers", Json::parse(args));
   };
   // Target "all" formats what a line or a pie draws, and says nothing more.
