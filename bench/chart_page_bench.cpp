@@ -7,6 +7,7 @@
 //   the Hub's loop while it exports that chart at scale 8 (12800 x 7200 pixels): the round trips
 //   of get_chart_data on another chart window through a second adapter meanwhile (their worst
 //   and median, milliseconds), and the Hub's resident memory before, at its peak and after;
+//   create_chart of a 1,000-point line chart in the page (made, labelled, formatted and drawn);
 //   check_chart and get_chart_layout of a 1,000-point line chart: the page's own measuring, and
 //   three calls of each through the adapter (their answer's bytes and milliseconds) with the
 //   Hub's resident memory before the first and after the last.
@@ -363,6 +364,22 @@ Json crowded_document(int n) {
 }
 
 const Json kEverything{{"include_segments", true}, {"include_labels", true}, {"grid_cols", 24}, {"grid_rows", 24}};
+
+// create_chart of a 1,000-point line chart in the page: its document made from the arguments,
+// with data labels and a format, then drawn.
+void BM_PageCreateOf1000Points(benchmark::State& state) {
+  const Json args = long_line(1000);
+  for (auto _ : state) {
+    Json doc = nullptr;
+    (void)pelnor::pages::chart_document_apply(doc, "create", args);
+    (void)pelnor::pages::chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+    (void)pelnor::pages::chart_document_apply(doc, "format_numbers", Json{{"target", "all"}, {"decimals", 1}});
+    auto drawn = pelnor::pages::chart_draw(doc, {});
+    if (!drawn) return state.SkipWithError(drawn.error().c_str());
+    benchmark::DoNotOptimize(drawn->layout.boxes.size());
+  }
+}
+BENCHMARK(BM_PageCreateOf1000Points)->Unit(benchmark::kMillisecond);
 
 void BM_PageCheckOf1000Points(benchmark::State& state) {
   const Json doc = crowded_document(1000);

@@ -289,8 +289,8 @@ struct Chart {
   ValueAxisSettings secondary_axis;
   std::optional<std::string> primary_number_format;
   std::optional<std::string> secondary_number_format;
-  // Tick texts of the value axes, over their format codes.
-  std::shared_ptr<const ChartNumberWriter> primary_number_writer, secondary_number_writer;
+  // Tick texts of the value axes, over their format codes, and of a scatter chart's x axis.
+  std::shared_ptr<const ChartNumberWriter> primary_number_writer, secondary_number_writer, x_number_writer;
   std::optional<std::string> language;
   std::optional<std::string> legend_position;
   bool legend_overlay = false;

@@ -1116,20 +1116,62 @@ void add_collisions(const render::ChartLayout& layout, const Collisions& found, 
 }
 
 // Numbers that read wrong: tick labels of one value axis written alike (every tick stands at its
-// own value), and data labels whose number is not their value as the labels' format writes it
-// (zero for a value that is not, or more than twice or under half of it: a scale's letter on an
-// undivided number). A label with a text of its own is not a number.
+// own value), and ticks, data labels and the labels of lines at a value whose number is not
+// their value as their format writes it (zero for a value that is not, or more than twice or
+// under half of it: a scale's letter on an undivided number, a share multiplied twice). A label
+// with a text of its own is not a number.
 std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& built,
                                 const render::ChartLayout& layout, const std::vector<std::string>& ids,
                                 Issues& issues) {
   std::size_t count = 0;
   std::map<std::pair<ChartAxisId, std::string>, std::size_t> ticks;
+  // A number that reads as another: 0 for one that is not, or more than twice or under half of it.
+  const auto misread_as = [&](std::size_t i, const ChartNumberFormat& format, double value) {
+    const ChartLayoutBox& b = layout.boxes[i];
+    if (value == 0 || !std::isfinite(value)) return;
+    const std::optional<double> read = chart_number_read(format, b.text);
+    if (!read) return;
+    const double ratio = *read / value;
+    const Variant variant = *read == 0 ? Variant::zero : ratio > 2 || ratio < 0.5 ? Variant::other_number : Variant::none;
+    if (variant == Variant::none) return;
+    ++count;
+    Group& g = issues.group({IssueKind::misread, noun_of(b), {}, variant}, true);
+    if (g.count++ == 0) {
+      g.first = described(b, ids[i]) + " for the value " + base::format_f64_shortest_fixed(value);
+      g.regions = {ids[i]};
+    }
+    g.members.push_back(i);
+  };
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
     const ChartLayoutBox& b = layout.boxes[i];
     if (!is_text(b)) continue;
+    if (b.kind == ChartBoxKind::annotation_label) {
+      // A line's own number, as its axis writes it.
+      for (const ChartAnnotation& a : document.annotations) {
+        if (a.id != b.ref || a.kind != "horizontalLine" || !a.value || (a.label && !base::trim(*a.label).empty()))
+          continue;
+        misread_as(i, chart_axis_number_format(document, a.secondary_range), *a.value);
+      }
+      continue;
+    }
     if (b.kind == ChartBoxKind::tick_label && b.axis != ChartAxisId::category) {
       const auto [first, fresh] = ticks.try_emplace({b.axis, b.text}, i);
-      if (fresh) continue;
+      if (fresh) {
+        // A tick stands at a step of its axis: the one nearest its centre.
+        const render::ChartValueAxis* axis = layout.value_axis(b.axis);
+        const bool secondary = b.axis == ChartAxisId::secondary;
+        if (axis && !axis->log && axis->major_unit > 0) {
+          const double centre = axis->horizontal ? (b.box.x0 + b.box.x1) / 2 : (b.box.y0 + b.box.y1) / 2;
+          if (auto at = axis->value_at(centre)) {
+            const double step = std::round((*at - axis->minimum) / axis->major_unit);
+            const double value = axis->minimum + step * axis->major_unit;
+            const ChartNumberFormat format = b.axis == ChartAxisId::x_value ? chart_default_number_format()
+                                                                            : chart_axis_number_format(document, secondary);
+            if (std::fabs(value) > 1e-9 * axis->major_unit) misread_as(i, format, value);
+          }
+        }
+        continue;
+      }
       ++count;
       Group& g = issues.group({IssueKind::misread, noun_of(b), {}, Variant::alike}, true);
       if (g.count++ == 0) {
@@ -1141,25 +1183,22 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
     }
     if (b.kind != ChartBoxKind::data_label || !b.series || !b.point || *b.series >= built.chart.series.size()) continue;
     const model::ChartSeries& series = built.chart.series[*b.series];
-    if (*b.point < series.label_texts.size() && series.label_texts[*b.point]) continue;
+    // A label's own text (dataLabelTexts, a point's name) is not a number; the page's own
+    // texts of a 100 % area's values are.
+    if (*b.point < series.label_texts.size() && series.label_texts[*b.point] && document.type != "stackedArea100")
+      continue;
     // A label of other parts than the value (a share, a name) is not read as the value.
     if (!model::series_labels_show_value_only(built.chart, series)) continue;
     if (*b.point >= series.values.size() || !series.values[*b.point]) continue;
-    const double value = *series.values[*b.point];
-    if (value == 0 || !std::isfinite(value)) continue;
-    const std::optional<ChartNumberFormat>& format = chart_label_format(document, series);
-    const std::optional<double> read = chart_number_read(format.value_or(ChartNumberFormat{}), b.text);
-    if (!read) continue;
-    const double ratio = *read / value;
-    const Variant variant = *read == 0 ? Variant::zero : ratio > 2 || ratio < 0.5 ? Variant::other_number : Variant::none;
-    if (variant == Variant::none) continue;
-    ++count;
-    Group& g = issues.group({IssueKind::misread, noun_of(b), {}, variant}, true);
-    if (g.count++ == 0) {
-      g.first = described(b, ids[i]) + " for the value " + base::format_f64_shortest_fixed(value);
-      g.regions = {ids[i]};
+    // A 100 % area draws shares and labels them with the values the table holds.
+    std::optional<double> value = series.values[*b.point];
+    if (document.type == "stackedArea100") {
+      const std::size_t row = *b.series < built.drawn.size() ? built.drawn[*b.series] : document.table.series.size();
+      value = row < document.table.series.size() && *b.point < document.table.series[row].values.size()
+                  ? document.table.series[row].values[*b.point]
+                  : std::nullopt;
     }
-    g.members.push_back(i);
+    if (value) misread_as(i, chart_label_number_format(document, series), *value);
   }
   return count;
 }

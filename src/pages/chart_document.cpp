@@ -9,6 +9,7 @@
 #include "documents/builtin_docs.h"
 #include "pages/chart_marks.h"
 #include "pages/chart_number_text.h"
+#include "pages/chart_record.h"
 #include "pages/json_fields.h"
 #include "pages/chart_drawing.h"
 #include "slide-editor/model/chart_axis.h"
@@ -331,8 +332,8 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
       object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
       notes.push_back(
-          "the last column, and any column equal to the running total before it, is drawn as a total; "
-          "setup_chart_type waterfall.totals changes them");
+          "the last column, and any column equal to the running total before it, is drawn as a total, at the "
+          "running total whatever its cell holds; setup_chart_type waterfall.totals changes them");
     }
   }
   if (const Json* guidance = base::json::member(*recipe, "guidance"); guidance && guidance->is_array()) {
@@ -596,8 +597,12 @@ OpOutcome op_axes(Json& doc, const Json& args) {
 }
 
 // The format_numbers fields a "format" pattern replaces, and those a "link" replaces.
+// A scale is not among them: it divides beside a pattern too (unless the pattern has its own).
 constexpr std::string_view kPatternFields[] = {"prefix", "postfix", "decimals", "thousandSeparator",
-                                               "decimalSeparator", "scale"};
+                                               "decimalSeparator"};
+// The longest pattern, prefix and postfix the toolbar's fields hold, in characters.
+constexpr std::size_t kMaxPatternLength = 29;
+constexpr std::size_t kMaxAffixLength = 8;
 
 OpOutcome op_numbers(Json& doc, const Json& args) {
   const std::string target = base::json::string_member(args, "target").value_or("all");
@@ -613,6 +618,13 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     if (!scale->is_string() ||
         std::find(std::begin(kScales), std::end(kScales), scale->get<std::string>()) == std::end(kScales))
       return OpOutcome::failed("format_numbers: scale must be none, K, M or B");
+  }
+  for (const auto& [field, most] : {std::pair<std::string_view, std::size_t>{"format", kMaxPatternLength},
+                                    {"prefix", kMaxAffixLength},
+                                    {"postfix", kMaxAffixLength}}) {
+    if (auto text = base::json::string_member(format, field); text && base::scalar_count(*text) > most)
+      return OpOutcome::failed("format_numbers: " + std::string(field) + " holds at most " + std::to_string(most) +
+                               " characters");
   }
   if (const Json* pattern = base::json::member(format, "format")) {
     if (!pattern->is_string()) return OpOutcome::failed("format_numbers: format must be a text pattern such as 0,0.00");
@@ -654,11 +666,51 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
   }
   // Totals are drawn as the labels of clustered bars and of a combo's bars; other charts and the
   // category axis keep their format without drawing it.
+  // Target "all" formats what the chart draws and is not said to fall short where a surface
+  // does not exist on it.
   const bool totals_drawn = type == "clusteredBar" || type == "combo";
-  if (!totals_drawn && (target == "all" || target == "totals")) unapplied.add("format_numbers", "the totals format");
+  if (!totals_drawn && target == "totals") unapplied.add("format_numbers", "the totals format");
   if (target == "xAxis") unapplied.add("format_numbers", "the xAxis format");
-  if ((type == "pie" || type == "donut") && (target == "all" || target == "yAxis"))
+  if ((type == "pie" || type == "donut") && target == "yAxis")
     unapplied.add("format_numbers", "the yAxis format (a " + type + " chart has no value axis)");
+  for (const std::string& t : targets) {
+    if (!formats.contains(t) || !formats[t].is_object()) continue;
+    const Json& kept = formats[t];
+    const ChartNumberFormat read = chart_number_format_of(kept);
+    // A scale beside a pattern that has a scale, a "%" or an exponent of its own.
+    if (auto pattern = base::json::string_member(kept, "format");
+        pattern && (format.contains("scale") || format.contains("format"))) {
+      const std::string scale = base::json::string_member(kept, "scale").value_or("none");
+      auto alone = chart_number_pattern(*pattern);
+      if (scale != "none" && alone && !chart_pattern_takes_scale(*alone))
+        unapplied.add("format_numbers", "the " + t + " scale " + scale + " (the pattern \"" + *pattern +
+                                            "\" has a scale, \"%\" or exponent of its own)");
+    }
+    // Decimals that cannot tell apart the ticks of a fixed interval (the page widens an
+    // automatic one).
+    if (t == "yAxis" && read.decimals && (format.contains("decimals") || format.contains("format"))) {
+      const ChartRecord record = chart_record_of(doc);
+      const ChartNumberFormat drawn = chart_axis_number_format(record, false);
+      const double unit = drawn.factor != 0 ? std::pow(10.0, -*read.decimals) / std::fabs(drawn.factor) : 0;
+      const std::string head = "format_numbers: at " + std::to_string(*read.decimals) + " decimals the yAxis ticks ";
+      if (record.left.tick_interval && *record.left.tick_interval > 0 && *record.left.tick_interval < unit * (1 - 1e-9)) {
+        unapplied.names.push_back(head + "every " + base::format_f64_shortest_fixed(*record.left.tick_interval) +
+                                  " read alike; its tickInterval (configure_axes) is kept, so give a coarser one or "
+                                  "more decimals");
+      } else if (!record.left.tick_interval && unit > 0 && !chart_axis_holds_fractions(type)) {
+        const ModelChart built = chart_model_of(record);
+        const auto densest = quarvelin::model::chart_value_axis_scale(built.chart, false, 12);
+        if (densest && densest->major_unit < unit * (1 - 1e-9) && !ticks_can_widen(built.chart, false, unit))
+          unapplied.names.push_back(head + "may read alike: the values are too small for a step of " +
+                                    base::format_f64_shortest_fixed(unit) + " to show them, so give more decimals");
+      }
+    }
+    // A 100 % chart's axis holds shares, drawn in percent.
+    if (t == "yAxis" && chart_axis_holds_fractions(type) && !chart_format_fits_shares(read))
+      unapplied.add("format_numbers", "the yAxis prefix, postfix or scale (a " + type +
+                                          " chart's axis holds shares, drawn 0-100 % with the format's decimals "
+                                          "and separators)");
+  }
   return unapplied.outcome();
 }
 

@@ -42,8 +42,8 @@ class FormatWriter final : public model::ChartNumberWriter {
   ChartNumberFormat format_;
 };
 
-std::shared_ptr<const model::ChartNumberWriter> writer_of(const std::optional<ChartNumberFormat>& format) {
-  return format ? std::make_shared<const FormatWriter>(*format) : nullptr;
+std::shared_ptr<const model::ChartNumberWriter> writer_of(const ChartNumberFormat& format) {
+  return std::make_shared<const FormatWriter>(format);
 }
 
 model::ChartKind bar_kind(std::string_view type, bool horizontal) {
@@ -185,15 +185,18 @@ void furniture_settings(const ChartRecord& doc, model::Chart& chart) {
   const std::string side = furniture.legend_position.value_or("bottom");
   chart.legend_position = side == "top" ? "t" : side == "left" ? "l" : side == "right" ? "r" : "b";
   if (furniture.legend == false) chart.legend_position.reset();
-  std::optional<ChartNumberFormat> axis = doc.y_axis_format;
-  // A 100 % stack's axis holds shares (0 to 1): its format writes them in percent.
-  if (axis && model::chart_kind_is_percent_stacked(chart.kind)) {
-    axis->factor *= 100;
-    if (axis->postfix.find('%') == std::string::npos) axis->postfix += "%";
+  chart.primary_number_writer = writer_of(chart_axis_number_format(doc, false));
+  chart.secondary_number_writer = writer_of(chart_axis_number_format(doc, true));
+  // A scatter chart's x axis takes no format (format_numbers keeps an xAxis one undrawn): its
+  // ticks are written as unformatted numbers are.
+  chart.x_number_writer = writer_of(chart_default_number_format());
+  for (auto& s : chart.series) {
+    s.label_writer = writer_of(chart_label_number_format(doc, s));
+    // The renderer writes a label's percentage part; it takes the labels' decimals.
+    const std::optional<ChartNumberFormat>& own = chart_label_format(doc, s);
+    if (own && own->decimals && *own->decimals > 0)
+      s.label_number_format = "0." + std::string(static_cast<std::size_t>(*own->decimals), '0') + "%";
   }
-  chart.primary_number_writer = writer_of(axis);
-  chart.secondary_number_writer = writer_of(doc.secondary_axis_format);
-  for (auto& s : chart.series) s.label_writer = writer_of(chart_label_format(doc, s));
   const ChartHouseStyle& house = doc.house;
   if (house.title_visible == false) chart.title.reset();
   if (auto size = house.title_font_size; size && *size > 0) chart.title_text_size = size;
@@ -224,7 +227,7 @@ void label_shares_with_values(const ChartRecord& doc, const ChartTable& table, c
     model::ChartSeries& s = chart.series[i];
     if (!model::series_labels_show_value_only(chart, s)) continue;
     const auto& values = table.series[drawn[i]].values;
-    const ChartNumberFormat format = chart_label_format(doc, s).value_or(ChartNumberFormat{});
+    const ChartNumberFormat format = chart_label_number_format(doc, s);
     s.label_texts.resize(std::max(s.label_texts.size(), values.size()));
     for (std::size_t c = 0; c < values.size(); ++c)
       if (values[c] && !s.label_texts[c]) s.label_texts[c] = chart_number_text(format, *values[c]);
@@ -284,6 +287,35 @@ void label_content_settings(const ChartRecord& doc, const std::vector<std::size_
   }
 }
 
+// A waterfall's total columns stand at the running total before them, whatever their cell
+// holds; what is said of the cells that hold another number (a total of 0, or last year's).
+std::optional<std::string> running_totals(const ChartTable& table, model::Chart& chart) {
+  if (chart.series.empty()) return std::nullopt;
+  auto& values = chart.series[0].values;
+  std::vector<std::string> differing;
+  double running = 0;
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    const bool total = std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) !=
+                       chart.subtotal_points.end();
+    if (!total) {
+      running += values[c].value_or(0.0);
+      continue;
+    }
+    const double slack = 1e-9 * std::max(1.0, std::fabs(running));
+    if (values[c] && std::fabs(*values[c] - running) > slack) {
+      const std::string name = c < table.categories.size() ? table.categories[c] : std::to_string(c);
+      differing.push_back("\"" + name + "\" holds " + base::format_f64_shortest_fixed(*values[c]) + ", drawn at " +
+                          base::format_f64_shortest_fixed(running));
+    }
+    values[c] = running;
+  }
+  if (differing.empty()) return std::nullopt;
+  std::string note = "a waterfall total stands at the running total before it, not at its own cell: ";
+  for (std::size_t i = 0; i < differing.size() && i < 5; ++i) note += (i ? "; " : "") + differing[i];
+  if (differing.size() > 5) note += "; and " + std::to_string(differing.size() - 5) + " more";
+  return note;
+}
+
 model::ColorContext default_colors() {
   model::ColorContext colors;
   colors.scheme = model::theme_default().color_scheme;
@@ -315,6 +347,24 @@ std::optional<std::uint32_t> css_color_rgba(std::string_view text) {
 const std::optional<ChartNumberFormat>& chart_label_format(const ChartRecord& record, const model::ChartSeries& series) {
   const bool bar = record.type == "clusteredBar" || (record.type == "combo" && series.kind != ck::kLine);
   return bar && record.totals_format ? record.totals_format : record.data_label_format;
+}
+
+ChartNumberFormat chart_label_number_format(const ChartRecord& record, const model::ChartSeries& series) {
+  return chart_label_format(record, series).value_or(chart_default_number_format());
+}
+
+std::optional<bool> chart_axis_holds_fractions(std::string_view type) {
+  if (type == "stackedBar100" || type == "mekko") return true;
+  if (type == "stackedArea100") return false;
+  return std::nullopt;
+}
+
+ChartNumberFormat chart_axis_number_format(const ChartRecord& record, bool secondary) {
+  const std::optional<ChartNumberFormat>& given = secondary ? record.secondary_axis_format : record.y_axis_format;
+  if (!secondary) {
+    if (auto fractions = chart_axis_holds_fractions(record.type)) return chart_share_format(given, *fractions);
+  }
+  return given.value_or(chart_default_number_format());
 }
 
 ModelChart chart_model_of(const Json& doc) { return chart_model_of(chart_record_of(doc)); }
@@ -415,6 +465,7 @@ ModelChart chart_model_of(const ChartRecord& doc) {
       if (t.column_index && *t.column_index >= 0 && t.is_total != false)
         chart.subtotal_points.push_back(static_cast<std::uint64_t>(*t.column_index));
     }
+    if (auto cells = running_totals(table, chart)) out.note = out.note ? *out.note + "; " + *cells : *cells;
   } else if (type == "combo") {
     chart.kind = ck::kCombo;
     const bool clustered = setup.combo_bar_layout == "clustered";
@@ -460,8 +511,6 @@ ModelChart chart_model_of(const ChartRecord& doc) {
   if (type == "stackedArea100") label_shares_with_values(doc, table, out.drawn, chart);
   out.label_note = label_parts_note(doc);
   if (auto kept = keep_values_on_scale(chart)) out.note = out.note ? *out.note + "; " + *kept : *kept;
-  // The axis reads in percent unless the chart has a format of its own for it.
-  if (type == "stackedArea100" && !chart.primary_number_writer) chart.primary_number_format = "0\"%\"";
   if (type == "scatter" || type == "bubble") {
     if (doc.furniture.legend != true) chart.legend_position.reset();
     // Each point is labelled with its name (its category) unless data labels are turned off;
@@ -522,6 +571,61 @@ std::optional<std::string> chart_draw_too_large(std::uint32_t canvas_width, std:
 
 namespace {
 
+// The smallest step of 1, 2 or 5 times a power of ten that is at least `least`.
+double nice_step_at_least(double least) {
+  const double power = std::pow(10.0, std::floor(std::log10(least)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= least * (1 - 1e-9)) return m * power;
+  return 10 * power;
+}
+
+}  // namespace
+
+bool ticks_can_widen(const model::Chart& chart, bool secondary, double step) {
+  const model::ValueRange range = model::chart_value_range(chart, secondary);
+  if (!range) return false;
+  return std::max(std::fabs(range->first), std::fabs(range->second)) >= step / 4;
+}
+
+namespace {
+
+// Decimals asked of an axis that cannot tell its automatic ticks apart ("0, 0, 1, 1" at no
+// decimals from 0.3 to 0.65) widen its step to the next that reads apart, where the axis has
+// no tick interval of its own and its values reach a quarter of that step (format_numbers says
+// when it cannot). A small drawing says
+// which step the renderer picks; it is made only when the densest step could read alike.
+void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width, double height) {
+  struct Axis {
+    bool secondary;
+    double unit;
+  };
+  std::vector<Axis> axes;
+  for (const bool secondary : {false, true}) {
+    const auto& given = secondary ? doc.secondary_axis_format : doc.y_axis_format;
+    if (!given || !given->decimals) continue;
+    const ChartNumberFormat f = chart_axis_number_format(doc, secondary);
+    const double unit = f.decimals && f.factor != 0 && f.exponent.empty() ? std::pow(10.0, -*f.decimals) / std::fabs(f.factor) : 0;
+    const model::ValueAxisSettings& settings = secondary ? chart.secondary_axis : chart.primary_axis;
+    if (!(unit > 0) || !std::isfinite(unit) || settings.major_unit || chart.log_base) continue;
+    const auto densest = model::chart_value_axis_scale(chart, secondary, 12);
+    if (!densest || densest->major_unit >= unit * (1 - 1e-9)) continue;
+    axes.push_back({secondary, unit});
+  }
+  if (axes.empty()) return;
+  constexpr double kScratch = 0.125;
+  render::RenderCanvas scratch(static_cast<std::uint32_t>(std::max(1.0, std::ceil(width * kScratch))),
+                               static_cast<std::uint32_t>(std::max(1.0, std::ceil(height * kScratch))));
+  render::ChartLayout layout;
+  render::render_chart_frame(scratch, default_colors(), chart, render::Affine{kScratch, 0, 0, kScratch, 0, 0}, width,
+                             height, layout);
+  for (const Axis& a : axes) {
+    const auto* drawn = layout.value_axis(a.secondary ? render::ChartAxisId::secondary : render::ChartAxisId::value);
+    if (!drawn || drawn->log || drawn->major_unit >= a.unit * (1 - 1e-9)) continue;
+    const double step = nice_step_at_least(std::max(drawn->major_unit, a.unit));
+    if (ticks_can_widen(chart, a.secondary, step)) (a.secondary ? chart.secondary_axis : chart.primary_axis).major_unit = step;
+  }
+}
+
 // The background, the chart and the page's own texts and marks over it; everything drawn goes
 // into the layout (device pixels): the renderer's boxes, and the page's title strip, footnote,
 // annotations and text boxes, each measured from its text layout's lines.
@@ -579,6 +683,7 @@ void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const 
   const std::string footnote = one_line(document.footnote);
   const double note_size = 0.8 * s;
   const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
+  widen_alike_ticks(document, chart, width, frame_height);
   render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
   layout.height = size.height;
   draw_chart_marks(canvas, colors, document, built, layout, size.scale, page);

@@ -33,6 +33,16 @@ ModelChart chart_model_of(const ChartRecord& record);
 const std::optional<ChartNumberFormat>& chart_label_format(const ChartRecord& record,
                                                            const quarvelin::model::ChartSeries& series);
 ModelChart chart_model_of(const base::json::Json& document);  // reads its record
+// The formats the drawing writes numbers with, a default where the document gives none: a
+// series' data labels, and a value axis in the renderer's units (a 100 % chart's shares).
+ChartNumberFormat chart_label_number_format(const ChartRecord& record, const quarvelin::model::ChartSeries& series);
+ChartNumberFormat chart_axis_number_format(const ChartRecord& record, bool secondary);
+// Whether an axis whose asked decimals read its ticks alike takes a wider `step`: the values it
+// draws reach a quarter of it, so they do not lie flat along its base.
+bool ticks_can_widen(const quarvelin::model::Chart& chart, bool secondary, double step);
+// Whether the primary value axis of a chart type holds shares: "fractions" (a whole is 1),
+// "points" (a whole is 100), or nothing.
+std::optional<bool> chart_axis_holds_fractions(std::string_view type);
 
 struct DrawRequest {
   double scale = 1;                           // device pixels per canvas pixel

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
+#include "pages/chart_number_text.h"
 #include "pages/chart_record.h"
 #include "slide-editor/fonts/text/fields.h"
 #include "slide-editor/fonts/text/layout.h"
@@ -401,7 +402,7 @@ std::string annotation_label(const Json& document, const Json& annotation, const
 std::string annotation_label(const ChartRecord& document, const ChartAnnotation& a, const DrawnChart* drawn) {
   if (a.label && !base::trim(*a.label).empty()) return *a.label;
   const std::string& kind = a.kind;
-  if (kind == "horizontalLine") return number_text(a.value.value_or(0));
+  if (kind == "horizontalLine") return chart_number_text(chart_axis_number_format(document, a.secondary_range), a.value.value_or(0));
   if (!drawn) return {};
   auto ends = endpoints_of(document, a);
   if (!ends) return {};
@@ -414,7 +415,17 @@ std::string annotation_label(const ChartRecord& document, const ChartAnnotation&
     if (periods == 0 || v1 <= 0 || v2 <= 0) return "CAGR n/a";
     return "CAGR " + signed_text(100 * (std::pow(v2 / v1, 1 / periods) - 1)) + "%";
   }
-  std::string text = signed_text(v2 - v1);
+  // The difference in the numbers of the bars it joins: their labels' format, else the value
+  // axis's (a 100 % chart's shares always in the axis's percent).
+  const double d = m2->value - m1->value;
+  const auto series = model_series_of(drawn->built, ends->s2);
+  const model::ChartSeries* drawn_series =
+      series && *series < drawn->built.chart.series.size() ? &drawn->built.chart.series[*series] : nullptr;
+  ChartNumberFormat format = chart_axis_number_format(document, drawn_series && drawn_series->secondary);
+  if (drawn_series && !chart_axis_holds_fractions(document.type)) {
+    if (const auto& own = chart_label_format(document, *drawn_series)) format = *own;
+  }
+  std::string text = (d > 0 ? "+" : d < 0 ? "\u2212" : "") + chart_number_text(format, std::abs(d));
   if (v1 != 0) text += " (" + signed_text(100 * (v2 - v1) / std::abs(v1)) + "%)";
   return text;
 }

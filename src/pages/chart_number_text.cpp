@@ -6,6 +6,7 @@
 
 #include "base/json_member.h"
 #include "base/num.h"
+#include "base/text.h"
 #include "pages/json_fields.h"
 
 namespace pelnor::pages {
@@ -67,11 +68,83 @@ std::string grouped(const std::string& digits, const std::string& separator) {
   return out;
 }
 
+// A pattern with its literals marked: text in double or single quotes ("kg", 'FY24') and a
+// character after a backslash stand for themselves, so that neither their digits, their "%" nor
+// their letters are read. An apostrophe between two digits groups them (1'234) instead, and a
+// quote that is not closed is text as it stands.
+struct Marked {
+  std::string text;   // the pattern, quotes and backslashes taken away
+  std::string shape;  // the same, each byte of a literal as kLiteral
+};
+constexpr char kLiteral = '\x01';
+
+Marked marked(std::string_view pattern) {
+  Marked m;
+  for (std::size_t at = 0; at < pattern.size();) {
+    const char c = pattern[at];
+    const bool grouping = c == '\'' && at > 0 && is_digit(pattern[at - 1]) && at + 1 < pattern.size() &&
+                          is_digit(pattern[at + 1]);
+    // A quote that is not closed stands for itself (0' for feet).
+    const std::size_t close = (c == '"' || c == '\'') && !grouping ? pattern.find(c, at + 1) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      const std::string_view quoted = pattern.substr(at + 1, close - at - 1);
+      m.text += quoted;
+      m.shape.append(quoted.size(), kLiteral);
+      at = close + 1;
+    } else if (c == '\\' && at + 1 < pattern.size()) {
+      const std::size_t n = base::decode_utf8_at(pattern, at + 1).length;
+      m.text += pattern.substr(at + 1, n);
+      m.shape.append(n, kLiteral);
+      at += 1 + n;
+    } else {
+      m.text += c;
+      m.shape += c;
+      ++at;
+    }
+  }
+  return m;
+}
+
+// A scientific number: one digit before the mark, the format's decimals (or as many as the
+// value needs) after it, the exponent with at least its digits: 1.24E+06.
+std::string scientific_text(const ChartNumberFormat& format, double v) {
+  const double magnitude = std::fabs(v);
+  int exponent = magnitude > 0 ? static_cast<int>(std::floor(std::log10(magnitude))) : 0;
+  double mantissa = magnitude > 0 ? magnitude / std::pow(10.0, exponent) : 0;
+  const int decimals = format.decimals.value_or(needed_decimals(mantissa));
+  mantissa = rounded(mantissa, decimals);
+  if (mantissa >= 10) {
+    mantissa /= 10;
+    ++exponent;
+  }
+  std::string digits = base::format_f64_fixed_exact(mantissa, decimals);
+  if (const std::size_t point = digits.find('.'); point != std::string::npos)
+    digits.replace(point, 1, format.decimal_separator);
+  std::string power = std::to_string(std::abs(exponent));
+  if (power.size() < static_cast<std::size_t>(format.exponent_digits))
+    power.insert(0, static_cast<std::size_t>(format.exponent_digits) - power.size(), '0');
+  const char sign = exponent < 0 ? '-' : format.exponent[1] == '+' ? '+' : '\0';
+  std::string out = v < 0 && mantissa != 0 ? "-" : "";
+  out += format.prefix + digits + format.exponent[0];
+  if (sign) out += sign;
+  return out + power + format.postfix;
+}
+
 }  // namespace
 
 ChartNumberFormat chart_number_format_of(const base::json::Json& fields) {
+  const std::string scale = base::json::string_member(fields, "scale").value_or("none");
+  const double scaled = scale.size() == 1 ? scale_factor(scale[0]).value_or(0) : 0;  // 0: none
   if (auto pattern = base::json::string_member(fields, "format")) {
-    if (auto read = chart_number_pattern(*pattern)) return *read;
+    if (auto read = chart_number_pattern(*pattern)) {
+      // A scale beside a pattern divides as it does beside the fields, its letter after the
+      // number; a pattern with a scale, a "%" or an exponent of its own keeps them instead.
+      if (scaled != 0 && chart_pattern_takes_scale(*read)) {
+        read->factor = scaled;
+        read->postfix = scale + read->postfix;
+      }
+      return *read;
+    }
   }
   ChartNumberFormat f;
   f.prefix = base::json::string_member(fields, "prefix").value_or("");
@@ -81,18 +154,20 @@ ChartNumberFormat chart_number_format_of(const base::json::Json& fields) {
   else if (f.thousand_separator == ".") f.decimal_separator = ",";
   if (auto decimals = json_field_number(fields, "decimals"))
     f.decimals = static_cast<int>(base::clamp_f64(std::round(*decimals), 0, 10));
-  const std::string scale = base::json::string_member(fields, "scale").value_or("none");
-  if (scale.size() == 1) {
-    if (auto factor = scale_factor(scale[0])) {
-      f.factor = *factor;
-      f.postfix = scale + f.postfix;
-    }
+  if (scaled != 0) {
+    f.factor = scaled;
+    f.postfix = scale + f.postfix;
   }
   return f;
 }
 
-base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern) {
-  const std::string quoted = "format \"" + std::string(pattern) + "\"";
+base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
+  const std::string quoted = "format \"" + std::string(given) + "\"";
+  // The pattern is read on its shape, where the bytes of its literals are masked; what it
+  // writes is taken from its text at the same places.
+  const Marked literal = marked(given);
+  const std::string_view pattern = literal.shape;
+  const std::string_view text = literal.text;
   const std::size_t start = std::find_if(pattern.begin(), pattern.end(), is_digit) - pattern.begin();
   if (start == pattern.size())
     return base::fail(quoted + " has no digit (0 or #) to stand for the number; patterns read like 0,0.00, €0.0k or "
@@ -116,10 +191,22 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern) {
     at += n;
   }
   const std::string_view number = pattern.substr(start, end - start);
+  // A scientific pattern's exponent: E or e, its sign, and its digits.
+  std::string exponent;
+  std::size_t exponent_digits = 0;
+  if (end + 2 < pattern.size() && (pattern[end] == 'E' || pattern[end] == 'e') &&
+      (pattern[end + 1] == '+' || pattern[end + 1] == '-') && is_digit(pattern[end + 2])) {
+    exponent = std::string(pattern.substr(end, 2));
+    std::size_t at = end + 2;
+    while (at < pattern.size() && is_digit(pattern[at])) ++at;
+    exponent_digits = at - end - 2;
+    end = at;
+  }
   const std::string_view before = pattern.substr(0, start);
   std::string_view after = pattern.substr(end);
   if (std::any_of(before.begin(), before.end(), is_digit) || std::any_of(after.begin(), after.end(), is_digit))
-    return base::fail(quoted + " holds more than one number; write one, such as 0,0.00");
+    return base::fail(quoted + " holds more than one number; write one, such as 0,0.00 (quote a text with digits: "
+                               "0.0 \"FY24\")");
   if (before.ends_with('(') && after.starts_with(')'))
     return base::fail(quoted + ": negatives in brackets are not drawn; the chart writes them with a minus sign");
 
@@ -140,8 +227,10 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern) {
     f.decimals = static_cast<int>(separators.back().digits_after);
   } else if (kinds.size() == 1) {
     const Separator& s = separators.front();
-    const bool groups = count_of(s.text) > 1 || s.text == " " || s.text == "'" || s.text.size() > 1 ||
-                        (s.text == "," && (s.digits_after == 3 || number == "0,0"));
+    const bool groups = !exponent.empty()
+                            ? false
+                            : count_of(s.text) > 1 || s.text == " " || s.text == "'" || s.text.size() > 1 ||
+                                  (s.text == "," && (s.digits_after == 3 || number == "0,0"));
     if (groups) {
       f.thousand_separator = s.text;
     } else {
@@ -150,16 +239,25 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern) {
     }
   }
   if (f.decimals > 10) return base::fail(quoted + " asks for more than 10 decimals");
-  // A scale's letter right after the number (a blank between allowed), written as it stands.
-  std::string_view rest = after.starts_with(' ') ? after.substr(1) : after;
-  if (!rest.empty() && (rest.size() == 1 || !is_letter(rest[1]))) {
-    if (auto factor = scale_factor(rest[0])) f.factor = *factor;
-    else if (rest[0] == 'a' || rest[0] == 'A')
+  if (!exponent.empty()) {
+    if (!f.thousand_separator.empty())
+      return base::fail(quoted + ": a scientific number is not grouped; write it like 0.00E+00");
+    f.exponent = std::move(exponent);
+    f.exponent_digits = static_cast<int>(std::min<std::size_t>(exponent_digits, 3));
+  }
+  // A scale's letter right after the number, written as it stands; after a blank a letter is a
+  // unit ("0 m", "0.0 m/s").
+  if (f.exponent.empty() && !after.empty() && (after.size() == 1 || !is_letter(after[1]))) {
+    if (auto factor = scale_factor(after[0])) f.factor = *factor;
+    else if (after[0] == 'a' || after[0] == 'A')
       return base::fail(quoted + ": the chart does not pick a scale by itself; write k, m or b after the number");
   }
-  if (before.find('%') != std::string_view::npos || after.find('%') != std::string_view::npos) f.factor *= 100;
-  f.prefix = std::string(before);
-  f.postfix = std::string(after);
+  if (before.find('%') != std::string_view::npos || after.find('%') != std::string_view::npos) {
+    f.factor *= 100;
+    f.percent = true;
+  }
+  f.prefix = std::string(text.substr(0, start));
+  f.postfix = std::string(text.substr(end));
   return f;
 }
 
@@ -167,6 +265,13 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
   if (!std::isfinite(value)) return base::format_f64(value);
   const double v = value * format.factor;
   if (!std::isfinite(v)) return base::format_f64(value);
+  if (!format.exponent.empty()) return scientific_text(format, v);
+  if (format.general && v != 0 && (std::fabs(v) >= 1e11 || std::fabs(v) < 1e-4)) {
+    ChartNumberFormat short_form = format;
+    short_form.exponent = "E+";
+    short_form.exponent_digits = 2;
+    return scientific_text(short_form, v);
+  }
   const int decimals = format.decimals.value_or(needed_decimals(std::fabs(v)));
   std::string digits = base::format_f64_fixed_exact(rounded(std::fabs(v), decimals), decimals);
   const std::size_t point = digits.find('.');
@@ -174,9 +279,46 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
   const std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
   const bool zero = digits.find_first_not_of("0.") == std::string::npos;
   std::string out = v < 0 && !zero ? "-" : "";
-  out += format.prefix + grouped(whole, format.thousand_separator);
+  const bool groups = std::fabs(v) >= format.group_from;
+  out += format.prefix + grouped(whole, groups ? format.thousand_separator : std::string());
   if (!fraction.empty()) out += format.decimal_separator + fraction;
   return out + format.postfix;
+}
+
+ChartNumberFormat chart_default_number_format() {
+  ChartNumberFormat f;
+  f.thousand_separator = ",";
+  f.group_from = 1e4;
+  f.general = true;
+  return f;
+}
+
+ChartNumberFormat chart_share_format(const std::optional<ChartNumberFormat>& given, bool fractions) {
+  if (given && given->percent) {
+    ChartNumberFormat f = *given;
+    if (!fractions) f.factor /= 100;
+    return f;
+  }
+  ChartNumberFormat f;
+  if (given) {
+    f.thousand_separator = given->thousand_separator;
+    f.group_from = given->group_from;
+    f.decimal_separator = given->decimal_separator;
+    f.decimals = given->decimals;
+  }
+  f.postfix = "%";
+  f.factor = fractions ? 100 : 1;
+  return f;
+}
+
+bool chart_format_fits_shares(const ChartNumberFormat& format) {
+  if (format.percent) return format.factor == 100 && format.exponent.empty();
+  return format.prefix.empty() && (format.postfix.empty() || format.postfix == "%") && format.factor == 1 &&
+         format.exponent.empty();
+}
+
+bool chart_pattern_takes_scale(const ChartNumberFormat& pattern) {
+  return pattern.factor == 1 && !pattern.percent && pattern.exponent.empty();
 }
 
 std::optional<std::string_view> chart_format_link_surface(std::string_view link) {
@@ -187,15 +329,18 @@ std::optional<std::string_view> chart_format_link_surface(std::string_view link)
 }
 
 std::optional<double> chart_number_read(const ChartNumberFormat& format, std::string_view text) {
-  // The number follows the sign and the prefix, whose own digits are not its.
+  // The number follows the sign and the prefix, whose own digits and dashes are not its, and
+  // stops before the postfix, whose own are not either.
   const std::size_t signed_at = text.starts_with('-') ? 1 : 0;
-  const std::size_t from =
-      !format.prefix.empty() && text.substr(signed_at).starts_with(format.prefix) ? signed_at + format.prefix.size() : 0;
+  const bool prefixed = !format.prefix.empty() && text.substr(signed_at).starts_with(format.prefix);
+  const std::size_t from = prefixed ? signed_at + format.prefix.size() : 0;
+  if (!format.postfix.empty() && text.size() > from + format.postfix.size() && text.ends_with(format.postfix))
+    text.remove_suffix(format.postfix.size());
   const std::size_t first =
       std::find_if(text.begin() + from, text.end(), [](char c) { return c >= '0' && c <= '9'; }) - text.begin();
   if (first == text.size()) return std::nullopt;
   std::string plain;
-  bool negative = text.substr(0, first).find('-') != std::string_view::npos;
+  const bool negative = signed_at == 1 || text.substr(from, first - from).find('-') != std::string_view::npos;
   for (std::size_t at = first; at < text.size();) {
     const char c = text[at];
     if (c >= '0' && c <= '9') {
@@ -208,7 +353,7 @@ std::optional<double> chart_number_read(const ChartNumberFormat& format, std::st
       plain += '.';
       at += format.decimal_separator.size();
     } else {
-      // The short scientific form of a plain label: 2.1E+13.
+      // The short scientific form of a plain label, or a scientific pattern's: 2.1E+13.
       std::size_t end = at + 1;
       if ((c == 'E' || c == 'e') && end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
       const std::size_t digits = end;
@@ -217,9 +362,11 @@ std::optional<double> chart_number_read(const ChartNumberFormat& format, std::st
       break;
     }
   }
+  if (plain.ends_with('.')) plain.pop_back();
   if (plain.find_first_not_of("0.") == std::string::npos) return 0.0;
-  const double shown = std::strtod(plain.c_str(), nullptr);
-  const double value = format.factor != 0 ? shown / format.factor : shown;
+  const std::optional<double> shown = base::parse_f64(plain);
+  if (!shown) return std::nullopt;
+  const double value = format.factor != 0 ? *shown / format.factor : *shown;
   return negative ? -value : value;
 }
 

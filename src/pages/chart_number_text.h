@@ -8,7 +8,10 @@
 // (times 100), "$0.0M" (millions). Digits are 0-9 or #; the last of two different separators
 // among them is the decimal mark, a single "." is one too and a single "," before three digits
 // or in "0,0" groups. A k, m or b right after the number divides by 10^3, 10^6 or 10^9 and is
-// written as given; a % anywhere multiplies by 100; the rest is written as it stands.
+// written as given (after a blank a letter is a unit: "0 m"); a % anywhere multiplies by 100
+// (a postfix "%" of the fields is text only); E+00 after the number writes it scientific
+// ("1.24E+06"); text in quotes or after a backslash is written as it stands, without them
+// ("0.0 'kg'" gives "37.0 kg"); the rest is written as it stands.
 //
 // Without decimals a number takes as many as it needs, to ten significant digits, the rule of
 // the unformatted labels: ticks of different values never read alike.
@@ -30,9 +33,24 @@ ChartNumberFormat chart_number_format_of(const base::json::Json& fields);
 // does not know, negatives in brackets).
 base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern);
 
+// Whether a pattern takes format_numbers' "scale" beside it: it has no scale, "%" or exponent
+// of its own.
+bool chart_pattern_takes_scale(const ChartNumberFormat& pattern);
+
 // The surface a format's "link" names ("primaryRangeAxis": yAxis, "dataLabels", "totalLabels":
 // totals), or nothing for a link format_numbers does not know.
 std::optional<std::string_view> chart_format_link_surface(std::string_view link);
+
+// The format of a surface that has none: as many decimals as the number needs, magnitudes of
+// 10,000 and more grouped in thousands with "," ("1,250,000"), as the value axis writes them.
+ChartNumberFormat chart_default_number_format();
+
+// The format of shares (a 100 % chart's axis) from the one the surface was given, or none: a
+// pattern that names "%" as it stands; else the given decimals and separators with "%" after
+// them, its prefix, postfix and scale left out. `fractions`: a whole is 1 (else 100).
+ChartNumberFormat chart_share_format(const std::optional<ChartNumberFormat>& given, bool fractions);
+// Whether shares can be drawn with all of a format: no prefix, no scale, no postfix but "%".
+bool chart_format_fits_shares(const ChartNumberFormat& format);
 
 // `value` as `format` writes it ("$11.6B" for 11.6e9 with prefix $, scale B and one decimal).
 std::string chart_number_text(const ChartNumberFormat& format, double value);

@@ -19,10 +19,15 @@ namespace pelnor::pages {
 struct ChartNumberFormat {
   std::string prefix;
   std::string thousand_separator;      // between groups of three digits; empty: none
+  double group_from = 0;               // smaller magnitudes are written without groups
+  bool general = false;                // no format given: magnitudes past digits alone written 2.1E+13
   std::string decimal_separator = ".";
   std::optional<int> decimals;         // none: as many as the value needs
   double factor = 1;                   // the value is multiplied by it (1e-6 for millions, 100 for percent)
   std::string postfix;                 // after the number, a scale's letter first
+  bool percent = false;                // a pattern's "%" (factor holds its 100); a postfix "%" is text
+  std::string exponent;                // scientific ("0.00E+00"): "E+", "E-", "e+" or "e-"; empty: none
+  int exponent_digits = 0;             // the exponent's least digits
   bool operator==(const ChartNumberFormat&) const = default;
 };
 

@@ -75,6 +75,13 @@ TEST(CatalogueArgs, InsertChartSteps) {
       {R"([{"op": "insert_chart", "chart": {"type": "bar", "categories": [], "series": []}}])", "insert_chart chart: "},
       {R"([{"op": "insert_chart", "chart": {"type": "line", "categories": [], "series": [], "widht": 3}}])",
        "insert_chart chart: "},
+      // A section's key that its tool does not know is refused: the deck would not show it.
+      {R"([{"op": "insert_chart", "chart": {"type": "line", "categories": ["a"], "series": [],
+            "furniture": {"legendPos": "top"}}}])",
+       "insert_chart chart: "},
+      {R"([{"op": "insert_chart", "chart": {"type": "line", "categories": ["a"], "series": [],
+            "furniture": {"legendPosition": "top"}, "layout": {"aspectPreset": "16:9"}}}])",
+       std::nullopt},
       {R"([{"op": "insert_chart", "chart": "a line chart"}])",
        "insert_chart: chart must be an object of create_chart arguments (type, categories, series, title, \u2026)."},
       {R"([{"op": "insert_chart", "chart": null}])",

@@ -262,6 +262,13 @@ TEST(WriteReport, Lines) {
        "status: not written (nothing applied)\n  c: written, not verified (its data labels are not what was asked)\n"
        "    ! at its placed size: 3 mislabelled. Fix it with ops on this chart_ref (check_chart has details).\n"
        "    ! data labels: data label \"120\" shows no percentage"},
+      // Nor are numbers that misread, and the reason a commit gives is told.
+      {R"({"charts":[{"chart_ref":"c","status":"written","verified":true,"placed_check":{"found":"7 misread"}}]})",
+       "status: not written (nothing applied)\n  c: written, not verified (its numbers misread at its placed size; "
+       "check_chart has details)\n    ! at its placed size: 7 misread. Fix it with ops on this chart_ref (check_chart "
+       "has details)."},
+      {R"({"charts":[{"chart_ref":"c","status":"written","verified":false,"not_verified":"its data labels are not what was asked"}]})",
+       "status: not written (nothing applied)\n  c: written, not verified (its data labels are not what was asked)"},
       {R"({"notes":["n1",5,null],"note":"first"})",
        "status: not written (nothing applied)\nnote: first\nnote: n1\nnote: 5\nnote: null"},
   };

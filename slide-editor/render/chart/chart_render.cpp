@@ -723,7 +723,8 @@ struct AxisLayout {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
       const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::x_value);
-      render_chart_text(sc.canvas, sc.colors, sc.T, chart_x_axis_label(v), {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s},
+      const std::string text = chart.x_number_writer ? chart.x_number_writer->text(v) : chart_x_axis_label(v);
+      render_chart_text(sc.canvas, sc.colors, sc.T, text, {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s},
                         s, ChartAlign::centre, ChartAnchor::top, sc.text, chart.value_labels_bold);
     }
   }

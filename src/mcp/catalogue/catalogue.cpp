@@ -284,7 +284,9 @@ Json build_tool_catalogue() {
                                          "totals. sizeKey = the values in a bubble chart's size key (by default they "
                                          "follow dataLabels; link=dataLabels goes back to that).")},
                   {"prefix", typed("string")},
-                  {"postfix", typed("string")},
+                  {"postfix", typed("string", "Written after the number as it stands: a postfix \"%\" is text "
+                                              "(0.021 reads 0.021%), where a format pattern's % multiplies by 100 "
+                                              "(0.0% reads 2.1%).")},
                   {"decimals", catalogue_bounded("integer", 0, 10)},
                   {"thousandSeparator", typed("string")},
                   {"decimalSeparator", typed("string")},

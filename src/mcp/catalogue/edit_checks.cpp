@@ -38,6 +38,27 @@ std::string batchable_list() {
   return out;
 }
 
+// The sections of a chart placed in a deck, each against the schema of the tool that applies
+// it: the chart window that builds it only warns of a key it does not know, and that warning
+// goes no further than the window, which the insert closes.
+std::optional<std::string> sections_validate(const Json& spec) {
+  static constexpr std::pair<std::string_view, std::string_view> kSections[] = {
+      {"furniture", "set_chart_furniture"},
+      {"setup", "setup_chart_type"},
+      {"layout", "set_layout"},
+      {"house_style", "apply_house_style"}};
+  for (const auto& [section, tool] : kSections) {
+    const Json* value = member(spec, section);
+    if (!value || !value->is_object()) continue;
+    std::optional<Json> schema = mcp_tool_input_schema(tool);
+    if (!schema || !schema->contains("properties")) continue;
+    (*schema)["properties"].erase("chart_ref");
+    (*schema)["required"] = Json::array();
+    if (auto refused = arg_schema_check_value("create_chart", section, *schema, *value)) return refused;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> check_insert_chart(const Json& step) {
   if (const Json* chart = member(step, "chart")) {
     Json spec = *chart;
@@ -49,6 +70,7 @@ std::optional<std::string> check_insert_chart(const Json& step) {
     if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, "create_chart", spec))
       return "insert_chart chart: " + *refused;
     if (auto refused = number_formats_validate(spec)) return "insert_chart chart: " + *refused;
+    if (auto refused = sections_validate(spec)) return "insert_chart chart: " + *refused;
     if (!spec.contains("recipe") && !(spec.contains("type") && spec.contains("categories") && spec.contains("series")))
       return "insert_chart: chart needs type, categories and series, or a recipe.";
     return std::nullopt;

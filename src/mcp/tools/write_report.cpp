@@ -29,9 +29,16 @@ void write_report_chart_lines(const Json& entry, std::vector<std::string>& lines
   if (const Json* v = present("payload")) line += ", payload " + json_value_text(*v);
   const Json* check = member(entry, "placed_check");
   const std::optional<std::string> labels = check ? base::json::string_member(*check, "labels") : std::nullopt;
+  const std::optional<std::string> found = check ? base::json::string_member(*check, "found") : std::nullopt;
+  const bool misread = found && found->find(" misread") != std::string::npos;
   if (const Json* v = present("verified"); v && v->is_boolean()) {
-    if (!v->get<bool>()) line += ", not verified (the image in the deck no longer carries chart data)";
+    if (!v->get<bool>())
+      line += ", not verified (" +
+              base::json::string_member(entry, "not_verified")
+                  .value_or("the image in the deck no longer carries chart data") +
+              ")";
     else if (labels) line += ", not verified (its data labels are not what was asked)";
+    else if (misread) line += ", not verified (its numbers misread at its placed size; check_chart has details)";
     else line += ", verified";
   }
   if (const Json* v = present("preview_png")) line += ", preview_png " + json_value_text(*v);

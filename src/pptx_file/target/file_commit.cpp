@@ -22,6 +22,7 @@
 #include "base/encode.h"
 #include "base/fs.h"
 #include "base/json.h"
+#include "base/json_member.h"
 #include "base/log.h"
 #include "documents/chart_png.h"
 #include "mcp/hub_terms.h"
@@ -150,6 +151,18 @@ std::optional<std::string> alt_text_after(const ChartPictureData& picture, std::
 
 bool contains(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// Why a chart placed in the deck does not show its numbers as asked, from the check of its
+// drawing at the placed size: data labels that do not show what was asked, numbers misread.
+std::optional<std::string> placed_numbers_wrong(const Json& entry) {
+  const Json* check = base::json::member(entry, "placed_check");
+  if (!check || !check->is_object()) return std::nullopt;
+  if (check->contains("labels")) return "its data labels are not what was asked";
+  const auto found = base::json::string_member(*check, "found");
+  if (found && found->find(" misread") != std::string::npos)
+    return "its numbers misread at its placed size; check_chart has details";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -435,6 +448,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       }
       entry["payload"] = std::string(chart_payload_state(*picture));
       entry["verified"] = picture->tags_payload && picture->png_payload;
+      // A picture that carries its data is verified only when its numbers read as asked.
+      if (auto why = placed_numbers_wrong(entry); why && picture->tags_payload && picture->png_payload) {
+        entry["verified"] = false;
+        entry["not_verified"] = *why;
+      }
       if (picture->data) {
         if (auto title = chart_data_title_text(*picture->data)) entry["title"] = *title;
       }

@@ -445,6 +445,11 @@ TEST(ChartPageChecks, NumbersThatReadAsAnotherValueAreMisread) {
                               Json{{"target", "dataLabels"}, {"prefix", "FY24 "}, {"decimals", 3}});
   const Json fiscal_report = chart_check_report(fiscal, drawn(fiscal));
   EXPECT_EQ(fiscal_report["counts"]["misread"], 0) << fiscal_report.dump(2);
+  // Nor is a dash in a prefix a sign: "Q3 - $5" reads 5.
+  const Json quarter = with_op(with_op(chart("clusteredBar"), "set_chart_furniture", Json{{"dataLabels", true}}),
+                               "format_numbers", Json{{"target", "all"}, {"prefix", "Q3 - $"}, {"decimals", 0}});
+  const Json quarter_report = chart_check_report(quarter, drawn(quarter));
+  EXPECT_EQ(quarter_report["counts"]["misread"], 0) << quarter_report.dump(2);
 
   // Labels as every chart type draws them, with and without a format, read as their values.
   for (const char* type : {"clusteredBar", "stackedBar", "stackedBar100", "line", "stackedArea", "stackedArea100", "pie",

@@ -138,13 +138,13 @@ TEST(ChartPageDrawing, TypesThatMapTheirSeriesDifferently) {
   EXPECT_EQ(shares.chart.kind, ck::kStackedArea);
   EXPECT_DOUBLE_EQ(*shares.chart.series[0].values[0], 100.0 / 8.0);
   EXPECT_DOUBLE_EQ(*shares.chart.series[2].values[0], 500.0 / 8.0);
-  EXPECT_EQ(shares.chart.primary_number_format, "0\"%\"");
-  // A value-axis format of the chart's own is kept, on the axis of percent.
+  EXPECT_EQ(*quarvelin::model::chart_format_axis_value(shares.chart, false, 25), "25%");
+  // A value-axis format of the chart's own gives its decimals to the axis of percent.
   Json formatted = chart("stackedArea100");
   ASSERT_TRUE(chart_document_apply(formatted, "format_numbers",
-                                   Json::parse(R"({"target":"yAxis","decimals":1,"postfix":" pct"})"))
+                                   Json::parse(R"({"target":"yAxis","decimals":1,"postfix":"%"})"))
                   .ok);
-  EXPECT_EQ(*quarvelin::model::chart_format_axis_value(chart_model_of(formatted).chart, false, 25), "25.0 pct");
+  EXPECT_EQ(*quarvelin::model::chart_format_axis_value(chart_model_of(formatted).chart, false, 25), "25.0%");
   // A horizontal layout turns columns into bars.
   Json doc = chart("clusteredBar");
   ASSERT_TRUE(chart_document_apply(doc, "set_layout", Json{{"orientation", "horizontal"}}).ok);

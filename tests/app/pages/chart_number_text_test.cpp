@@ -7,8 +7,11 @@
 
 #include <set>
 
+#include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
+#include "pages/chart_marks.h"
+#include "pages/chart_record.h"
 
 namespace pelnor::pages {
 namespace {
@@ -51,7 +54,7 @@ TEST(ChartNumberText, FieldsAndPatternsWriteTheNumberTheySay) {
       {R"({"format":"$0.0M"})", 2500000, "$2.5M"},
       {R"({"format":"#,##0"})", 1234.6, "1,235"},
       {R"({"format":"1 234,5 kg"})", 9876.54, "9 876,5 kg"},
-      {R"({"format":"0.0 b"})", 3.21e9, "3.2 b"},
+      {R"({"format":"0.0b"})", 3.21e9, "3.2b"},
       {R"({"format":"0.00","prefix":"$","decimals":0})", 12.345, "12.35"},  // the pattern replaces the fields
   };
   for (const Case& c : cases) {
@@ -128,6 +131,213 @@ TEST(ChartNumberText, LabelsAndTicksAreDrawnAsTheirFormatSays) {
   EXPECT_EQ(texts_of(marks, render::ChartBoxKind::data_label), (Texts{"1.234.567,89", "2.000,50", "3,00"}));
   const Drawing shares = drawn("line", "[0.0346,0.5,1]", {R"({"target":"dataLabels","format":"0.0%"})"});
   EXPECT_EQ(texts_of(shares, render::ChartBoxKind::data_label), (Texts{"3.5%", "50.0%", "100.0%"}));
+}
+
+TEST(ChartNumberText, PatternLiteralsUnitsScalesAndExponents) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      // quoted and backslashed text stands for itself, digits and letters included
+      {R"({"format":"0.0 'kg'"})", 37, "37.0 kg"},
+      {R"({"format":"0.0 \"t\""})", 37, "37.0 t"},
+      {R"({"format":"0.0\\k\\g"})", 37, "37.0kg"},
+      {R"({"format":"0.0 \"FY24\""})", 3, "3.0 FY24"},
+      {R"({"format":"\"Q3 - \"$0"})", 5, "Q3 - $5"},
+      {R"({"format":"0'000.0"})", 1234.5, "1'234.5"},
+      {R"({"format":"0.0'"})", 5.5, "5.5'"},
+      // a letter after a blank is a unit, not a scale
+      {R"({"format":"0 m"})", 37, "37 m"},
+      {R"({"format":"0.0 m/s"})", 37, "37.0 m/s"},
+      {R"({"format":"0 m²"})", 37, "37 m²"},
+      {R"({"format":"0.0m"})", 2.45e6, "2.5m"},
+      // scientific patterns
+      {R"({"format":"0.00E+00"})", 1240000, "1.24E+06"},
+      {R"({"format":"0.0E+0"})", 0.00042, "4.2E-4"},
+      {R"({"format":"0.00E+00"})", -9.999e9, "-1.00E+10"},
+      // a scale beside a pattern divides, unless the pattern has a scale of its own
+      {R"({"format":"0.0","scale":"M"})", 2450000, "2.5M"},
+      {R"({"format":"$0.0k","scale":"M"})", 2450000, "$2450.0k"},
+  };
+  for (const Case& c : cases) {
+    const ChartNumberFormat format = chart_number_format_of(Json::parse(c.format));
+    const std::string text = chart_number_text(format, c.value);
+    EXPECT_EQ(text, c.text) << c.format;
+    const auto read = chart_number_read(format, text);
+    ASSERT_TRUE(read.has_value()) << c.format;
+    EXPECT_NEAR(*read / c.value, 1, 0.05) << c.format << " read back from " << text;
+  }
+  // Without a format: grouped from ten thousand, short scientific past digits alone.
+  const ChartNumberFormat plain = chart_default_number_format();
+  EXPECT_EQ(chart_number_text(plain, 1250000), "1,250,000");
+  EXPECT_EQ(chart_number_text(plain, 1250), "1250");
+  EXPECT_EQ(chart_number_text(plain, 3.2e12), "3.2E+12");
+  EXPECT_EQ(chart_number_text(plain, -0.00004), "-4E-05");
+  // A prefix with a dash and digits is not read as a sign or as the number.
+  ChartNumberFormat quarter;
+  quarter.prefix = "Q3 - $";
+  EXPECT_EQ(chart_number_read(quarter, "Q3 - $5"), 5.0);
+  EXPECT_EQ(chart_number_read(quarter, "-Q3 - $5"), -5.0);
+  ChartNumberFormat year;
+  year.postfix = " (2024)";
+  EXPECT_EQ(chart_number_read(year, "12.5 (2024)"), 12.5);
+}
+
+// The drawing of a chart of `type` over categories A.. with one series of `values` (several
+// series: a JSON array of rows), after `ops` (each {op, args}).
+struct Drawn {
+  Json doc;
+  Drawing drawing;
+  std::vector<OpOutcome> outcomes;
+};
+Drawn drawn_after(const std::string& type, const std::string& series, const std::vector<std::pair<std::string, std::string>>& ops) {
+  Drawn out;
+  Json rows = Json::parse(series);
+  std::size_t n = rows[0]["values"].size();
+  Json categories = Json::array();
+  for (std::size_t i = 0; i < n; ++i) categories.push_back(std::string(1, static_cast<char>('A' + i)));
+  const OpOutcome made = chart_document_apply(out.doc, "create", Json{{"type", type}, {"categories", categories}, {"series", rows}});
+  EXPECT_TRUE(made.ok) << made.error;
+  for (const auto& [op, args] : ops) {
+    out.outcomes.push_back(chart_document_apply(out.doc, op, Json::parse(args)));
+    EXPECT_TRUE(out.outcomes.back().ok) << op << ": " << out.outcomes.back().error;
+  }
+  auto d = chart_draw(out.doc, {});
+  EXPECT_TRUE(d.has_value());
+  if (d) out.drawing = std::move(*d);
+  return out;
+}
+
+TEST(ChartNumberText, AShareAxisReadsZeroToAHundredPercentUnderEveryFormat) {
+  const std::string rows = R"([{"name":"S","values":[30,20,60]},{"name":"T","values":[70,80,40]}])";
+  for (const char* type : {"stackedBar100", "stackedArea100", "mekko"}) {
+    for (const char* format : {R"({"target":"yAxis","format":"0%"})", R"({"target":"all","format":"0.0%"})",
+                               R"({"target":"all","prefix":"$","scale":"M","decimals":1})",
+                               R"({"target":"yAxis","postfix":" units"})"}) {
+      const Drawn d = drawn_after(type, rows, {{"format_numbers", format}});
+      const auto ticks = texts_of(d.drawing, render::ChartBoxKind::tick_label);
+      ASSERT_GE(ticks.size(), 3u) << type << " " << format;
+      const bool decimals = std::string(format).find("0.0%") != std::string::npos ||
+                            std::string(format).find("decimals") != std::string::npos;
+      EXPECT_EQ(ticks.front(), decimals ? "0.0%" : "0%") << type << " " << format;
+      EXPECT_EQ(ticks.back(), decimals ? "100.0%" : "100%") << type << " " << format;
+      // What shares cannot show is said, not drawn.
+      const bool said = d.outcomes[0].details.dump().find("holds shares") != std::string::npos;
+      EXPECT_EQ(said, std::string(format).find("%") == std::string::npos) << type << " " << format;
+    }
+  }
+}
+
+TEST(ChartNumberText, AWaterfallTotalIsItsRunningTotalWhateverItsCellHolds) {
+  for (const char* cell : {"0", "500", "138", "null"}) {
+    const Drawn d = drawn_after("waterfall", std::string(R"([{"name":"S","values":[120,14,22,-18,)") + cell + "]}]",
+                                {{"setup_chart_type", R"({"waterfall":{"totals":[{"columnIndex":4,"isTotal":true}]}})"},
+                                 {"set_chart_furniture", R"({"dataLabels":true})"}});
+    const auto labels = texts_of(d.drawing, render::ChartBoxKind::data_label);
+    ASSERT_EQ(labels.size(), 5u) << cell;
+    EXPECT_EQ(labels[4], "138") << cell;
+    for (const auto& b : d.drawing.layout.boxes) {
+      if (b.kind == render::ChartBoxKind::bar && b.point == 4u) {
+        EXPECT_DOUBLE_EQ(b.value.value_or(0), 138) << cell;
+      }
+    }
+    // A cell that holds another number is named, in the reply and by check_chart.
+    const std::optional<std::string> note = chart_model_of(d.doc).note;
+    const bool differs = std::string(cell) == "0" || std::string(cell) == "500";
+    EXPECT_EQ(note.has_value(), differs) << cell;
+    if (differs) {
+      EXPECT_NE(note->find(std::string("\"E\" holds ") + cell + ", drawn at 138"), std::string::npos) << *note;
+      EXPECT_EQ(chart_check_report(d.doc, d.drawing)["drawnAs"], *note);
+    }
+  }
+}
+
+TEST(ChartNumberText, AnnotationsWriteTheirNumbersInTheFormatOfTheirAxis) {
+  const auto label_of = [](const Drawn& d) {
+    const ModelChart built = chart_model_of(d.doc);
+    const DrawnChart shown{built, d.drawing.layout};
+    return annotation_label(d.doc, d.doc["annotations"][0], &shown);
+  };
+  const Drawn rate = drawn_after("line", R"([{"name":"S","values":[0.01,0.03,0.04]}])",
+                                 {{"format_numbers", R"({"target":"yAxis","format":"0%"})"},
+                                  {"manage_annotations", R"({"action":"add","kind":"horizontalLine","value":0.17})"}});
+  EXPECT_EQ(label_of(rate), "17%");
+  const Drawn money = drawn_after("clusteredBar", R"([{"name":"S","values":[1.2e6,3.4e6,2e6]}])",
+                                  {{"format_numbers", R"({"target":"yAxis","format":"$0.0M"})"},
+                                   {"manage_annotations", R"({"action":"add","kind":"horizontalLine","value":2.45e6})"},
+                                   {"manage_annotations", R"({"action":"add","kind":"differenceArrow","startCategory":"A","endCategory":"B"})"}});
+  EXPECT_EQ(label_of(money), "$2.5M");
+  const ModelChart built = chart_model_of(money.doc);
+  const DrawnChart shown{built, money.drawing.layout};
+  EXPECT_EQ(annotation_label(money.doc, money.doc["annotations"][1], &shown), "+$2.2M (+183.3%)");
+  // No format: grouped as the ticks are.
+  const Drawn plain = drawn_after("line", R"([{"name":"S","values":[1.2e6,3.4e6,2e6]}])",
+                                  {{"manage_annotations", R"({"action":"add","kind":"horizontalLine","value":2450000})"}});
+  EXPECT_EQ(label_of(plain), "2,450,000");
+  // On a 100 % chart the bracket's difference is in the axis's percent.
+  const Drawn shares = drawn_after("stackedBar100", R"([{"name":"S","values":[30,60]},{"name":"T","values":[70,40]}])",
+                                   {{"manage_annotations", R"({"action":"add","kind":"differenceArrow","startCategory":"A","endCategory":"B","seriesName":"S"})"}});
+  EXPECT_EQ(label_of(shares).substr(0, 4), "+30%");
+}
+
+TEST(ChartNumberText, AskedDecimalsWidenTheTicksUntilTheyReadApart) {
+  for (const char* format : {R"({"target":"yAxis","decimals":0})", R"({"target":"yAxis","decimals":1,"scale":"K"})",
+                             R"({"target":"yAxis","format":"0%"})"}) {
+    const bool thousands = std::string(format).find("\"K\"") != std::string::npos;
+    const bool percent = std::string(format).find('%') != std::string::npos;
+    const std::string values = thousands ? "[300,500,650]" : percent ? "[0.003,0.005,0.0065]" : "[0.3,0.5,0.65]";
+    const Drawn d = drawn_after("line", R"([{"name":"S","values":)" + values + "}]", {{"format_numbers", format}});
+    const auto ticks = texts_of(d.drawing, render::ChartBoxKind::tick_label);
+    ASSERT_GE(ticks.size(), 2u) << format;
+    EXPECT_EQ(std::set<std::string>(ticks.begin(), ticks.end()).size(), ticks.size())
+        << format << ": " << testing::PrintToString(ticks);
+    EXPECT_EQ(chart_check_report(d.doc, d.drawing)["counts"]["misread"], 0) << format;
+  }
+  // A tick interval of the chart's own is kept, and the reply says the ticks read alike.
+  const Drawn fixed = drawn_after("line", R"([{"name":"S","values":[0.3,0.5,0.65]}])",
+                                  {{"configure_axes", R"({"yAxisTickInterval":0.1})"},
+                                   {"format_numbers", R"({"target":"yAxis","decimals":0})"}});
+  EXPECT_EQ(fixed.outcomes[1].details.value("not_applied", 0), 1) << fixed.outcomes[1].details.dump();
+  EXPECT_NE(fixed.outcomes[1].details.dump().find("read alike"), std::string::npos);
+}
+
+// "applied" only where all of it is drawn, and all of it where the reply says so.
+TEST(ChartNumberText, FormatNumbersRepliesSayWhatIsDrawn) {
+  const auto reply = [](const std::string& type, const std::string& args) {
+    Json doc = nullptr;
+    EXPECT_TRUE(chart_document_apply(doc, "create", Json::parse(R"({"type":")" + type + R"(","categories":["A","B"],
+      "series":[{"name":"S","values":[1.5e6,2.5e6]}]})")).ok);
+    return chart_document_apply(doc, "format_numbers", Json::parse(args));
+  };
+  // Target "all" formats what a line or a pie draws, and says nothing more.
+  for (const char* type : {"line", "pie", "stackedBar"})
+    EXPECT_FALSE(reply(type, R"({"target":"all","decimals":1})").details.contains("not_applied")) << type;
+  EXPECT_EQ(reply("pie", R"({"target":"yAxis","decimals":1})").details.value("not_applied", 0), 1);
+  // A scale beside a pattern with a scale of its own is said.
+  const OpOutcome scaled = reply("line", R"({"target":"yAxis","format":"0.0k","scale":"M"})");
+  EXPECT_NE(scaled.details.dump().find("scale M"), std::string::npos) << scaled.details.dump();
+  EXPECT_FALSE(reply("line", R"({"target":"yAxis","format":"0.0","scale":"M"})").details.contains("not_applied"));
+  // The toolbar's lengths: a pattern of 29 characters, a prefix or postfix of 8.
+  EXPECT_TRUE(reply("line", R"({"format":"0.0 'abcdefghijklmnopqrstuvw'"})").ok);
+  for (const char* args : {R"({"format":"0.0 'abcdefghijklmnopqrstuvwx'"})", R"({"prefix":"123456789"})",
+                           R"({"postfix":"abcdefghi"})"}) {
+    const OpOutcome refused = reply("line", args);
+    EXPECT_FALSE(refused.ok) << args;
+    EXPECT_NE(refused.error.find("at most"), std::string::npos) << refused.error;
+  }
+  EXPECT_TRUE(reply("line", R"({"prefix":"€€€€€€€€"})").ok) << "characters, not bytes";
+}
+
+TEST(ChartNumberText, LabelPercentagesTakeTheLabelsDecimals) {
+  const Drawn pie = drawn_after("pie", R"([{"name":"S","values":[37.5,22.5,40]}])",
+                                {{"set_chart_furniture", R"({"dataLabels":true,"dataLabelParts":["percentage"]})"},
+                                 {"format_numbers", R"({"target":"dataLabels","format":"0.0%"})"}});
+  const auto labels = texts_of(pie.drawing, render::ChartBoxKind::data_label);
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0], "37.5%");
+  EXPECT_EQ(labels[2], "40.0%");
 }
 
 TEST(ChartNumberText, TotalsAndLinksDrawTheFormatOfTheSurfaceTheyName) {

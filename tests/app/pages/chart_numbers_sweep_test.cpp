@@ -1,0 +1,434 @@
+// Every number the built-in chart page draws, read back: for each chart type the chart tools
+// list and each recipe's worked example, with no format and with a table of formats at
+// magnitudes from 0.004 to 3.2e9 (some negative), every data label, value-axis tick and line
+// label of the drawing is read by a reader of this test's own (not the page's) and must read as
+// its value under its format; check_chart must call misread exactly the charts the reader finds
+// wrong.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "documents/builtin_docs.h"
+#include "mcp/tools/chart_dispatch.h"
+#include "pages/chart_checks.h"
+#include "pages/chart_document.h"
+#include "pages/chart_drawing.h"
+#include "pages/chart_record.h"
+
+namespace pelnor::pages {
+namespace {
+
+namespace render = quarvelin::render;
+
+// How a format's numbers read, as this test understands the format: what comes before and after
+// the number, its separators, what the value is multiplied by, and its decimals.
+struct Reading {
+  std::string prefix, suffix, group, mark = ".";
+  double times = 1;
+  int decimals = -1;  // -1: as many as the value needs
+  double group_from = 1000;
+  bool exponent = false;  // written 1.24E+06
+  bool plain = false;     // no format: short scientific past 1e11 and under 1e-4, grouped from 1e4
+  bool percent = false;   // a pattern's "%": shares keep it
+};
+
+struct FormatRow {
+  const char* args;  // format_numbers' fields, target all; nullptr: no format
+  Reading reading;
+};
+
+Reading plain_reading() {
+  Reading r;
+  r.group = ",";
+  r.group_from = 1e4;
+  r.plain = true;
+  return r;
+}
+
+// A reading from its parts (the rest as Reading says).
+struct Shown : Reading {
+  Shown(std::string before, std::string after, std::string groups, std::string decimal_mark, double factor, int places) {
+    prefix = std::move(before);
+    suffix = std::move(after);
+    group = std::move(groups);
+    mark = std::move(decimal_mark);
+    times = factor;
+    decimals = places;
+  }
+  Shown scientific() const {
+    Shown r = *this;
+    r.exponent = true;
+    return r;
+  }
+  Shown per_cent() const {
+    Shown r = *this;
+    r.percent = true;
+    return r;
+  }
+};
+
+const std::vector<FormatRow>& format_rows() {
+  static const std::vector<FormatRow> rows = [] {
+    std::vector<FormatRow> out;
+    const auto row = [&](const char* args, Reading r) { out.push_back({args, std::move(r)}); };
+    row(nullptr, plain_reading());
+    row(R"({"decimals":0})", Shown("", "", "", ".", 1, 0));
+    row(R"({"decimals":2})", Shown("", "", "", ".", 1, 2));
+    row(R"({"decimals":1,"scale":"K"})", Shown("", "K", "", ".", 1e-3, 1));
+    row(R"({"decimals":1,"scale":"M","prefix":"$"})", Shown("$", "M", "", ".", 1e-6, 1));
+    row(R"({"decimals":2,"scale":"B"})", Shown("", "B", "", ".", 1e-9, 2));
+    row(R"({"thousandSeparator":","})", Shown("", "", ",", ".", 1, -1));
+    row(R"({"thousandSeparator":".","decimals":2})", Shown("", "", ".", ",", 1, 2));
+    row(R"({"thousandSeparator":" ","decimalSeparator":",","decimals":1})", Shown("", "", " ", ",", 1, 1));
+    row(R"({"prefix":"€","decimals":1})", Shown("€", "", "", ".", 1, 1));
+    row(R"({"prefix":"Q3 - $","decimals":0})", Shown("Q3 - $", "", "", ".", 1, 0));
+    row(R"({"prefix":"FY24 ","decimals":1})", Shown("FY24 ", "", "", ".", 1, 1));
+    row(R"({"postfix":" units","decimals":1})", Shown("", " units", "", ".", 1, 1));
+    row(R"({"postfix":"%","decimals":1})", Shown("", "%", "", ".", 1, 1));
+    row(R"({"format":"0,0.00"})", Shown("", "", ",", ".", 1, 2));
+    row(R"({"format":"€0.0k"})", Shown("€", "k", "", ".", 1e-3, 1));
+    row(R"({"format":"1.234,56"})", Shown("", "", ".", ",", 1, 2));
+    row(R"({"format":"$0.0M"})", Shown("$", "M", "", ".", 1e-6, 1));
+    row(R"({"format":"0.0%"})", Shown("", "%", "", ".", 100, 1).per_cent());
+    row(R"({"format":"0%"})", Shown("", "%", "", ".", 100, 0).per_cent());
+    row(R"({"format":"0.00E+00"})", Shown("", "", "", ".", 1, 2).scientific());
+    row(R"({"format":"0.0 'kg'"})", Shown("", " kg", "", ".", 1, 1));
+    row(R"({"format":"0 m"})", Shown("", " m", "", ".", 1, 0));
+    row(R"({"format":"#,##0"})", Shown("", "", ",", ".", 1, 0));
+    row(R"({"format":"0.0","scale":"M"})", Shown("", "M", "", ".", 1e-6, 1));
+    return out;
+  }();
+  return rows;
+}
+
+// A 100 % chart's axis: shares in percent, with the format's decimals and separators.
+Reading share_reading(const Reading& r, bool fractions) {
+  Reading s;
+  if (r.percent) {
+    s = r;
+  } else {
+    s.group = r.plain ? "" : r.group;
+    s.mark = r.mark;
+    s.decimals = r.decimals;
+    s.suffix = "%";
+    s.times = 100;
+  }
+  if (!fractions) s.times /= 100;
+  return s;
+}
+
+// The charts whose value axis holds shares: as fractions of 1 (true) or in percent points.
+std::optional<bool> shares_on_axis(const std::string& type) {
+  if (type == "stackedBar100" || type == "mekko") return true;
+  if (type == "stackedArea100") return false;
+  return std::nullopt;
+}
+
+bool eat_front(std::string_view& t, std::string_view what) {
+  if (!t.starts_with(what)) return false;
+  t.remove_prefix(what.size());
+  return true;
+}
+
+// What a text says under a reading: its number (in the units shown), or why it does not read.
+struct Read {
+  std::optional<double> shown;
+  std::string why;
+};
+Read read_text(const Reading& r, std::string_view t) {
+  bool negative = eat_front(t, "-") || eat_front(t, "\u2212");
+  if (!negative) eat_front(t, "+");
+  if (!eat_front(t, r.prefix)) return {std::nullopt, "no prefix \"" + r.prefix + "\""};
+  if (!t.ends_with(r.suffix)) return {std::nullopt, "no suffix \"" + r.suffix + "\""};
+  t.remove_suffix(r.suffix.size());
+  std::string digits;
+  std::string exponent;
+  bool grouped = false;
+  for (std::size_t at = 0; at < t.size();) {
+    if (t[at] >= '0' && t[at] <= '9') {
+      digits += t[at++];
+    } else if (!r.group.empty() && t.substr(at).starts_with(r.group)) {
+      grouped = true;
+      at += r.group.size();
+    } else if (t.substr(at).starts_with(r.mark)) {
+      digits += '.';
+      at += r.mark.size();
+    } else if ((r.exponent || r.plain) && (t[at] == 'E' || t[at] == 'e')) {
+      exponent = std::string(t.substr(at + 1));
+      break;
+    } else {
+      return {std::nullopt, "a stray character"};
+    }
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return {std::nullopt, "no number"};
+  if (!exponent.empty()) {
+    int e = 0;
+    std::string_view x = exponent;
+    const bool down = eat_front(x, "-");
+    if (!down) eat_front(x, "+");
+    const auto [xe, xc] = std::from_chars(x.data(), x.data() + x.size(), e);
+    if (xc != std::errc() || xe != x.data() + x.size()) return {std::nullopt, "a broken exponent"};
+    value *= std::pow(10.0, down ? -e : e);
+  } else if (r.exponent) {
+    return {std::nullopt, "no exponent"};
+  }
+  const double magnitude = std::fabs(value);
+  const bool wants_groups = !r.group.empty() && exponent.empty() && magnitude >= r.group_from;
+  if (wants_groups && !grouped) return {std::nullopt, "not grouped"};
+  return {negative ? -value : value, ""};
+}
+
+// Why a text is not its value under the reading, or nothing when it is.
+std::optional<std::string> misreads(const Reading& r, const std::string& text, double value) {
+  const Read read = read_text(r, text);
+  if (!read.shown) return read.why;
+  const double shown = value * r.times;
+  if (*read.shown == 0 && value != 0 && std::fabs(value) > 1e-12) return "reads 0";
+  double slack = 1e-6 * std::fabs(shown) + 1e-12;
+  if (r.decimals >= 0) {
+    double unit = std::pow(10.0, -r.decimals);
+    if (r.exponent && shown != 0) unit *= std::pow(10.0, std::floor(std::log10(std::fabs(shown))));
+    slack = std::max(slack, 0.5 * unit * (1 + 1e-6));
+  }
+  if (std::fabs(*read.shown - shown) > slack) return "reads " + std::to_string(*read.shown) + " for " + std::to_string(shown);
+  return std::nullopt;
+}
+
+// The chart types describe_chart_types lists: "- clusteredBar:", "- stackedArea / stackedArea100:",
+// "- pie (alias: donut):".
+std::vector<std::string> listed_types() {
+  std::vector<std::string> out;
+  std::string_view text = mcp::tools::describe_chart_types_text();
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.starts_with("- ") || line.find(':') == std::string_view::npos) continue;
+    const std::size_t alias = line.find("): ");
+    std::string_view head = line.substr(2, (alias != std::string_view::npos ? alias : line.find(':')) - 2);
+    if (head.find("->") != std::string_view::npos) continue;
+    std::string word;
+    for (char c : std::string(head) + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        word += c;
+      } else {
+        if (chart_type_known(word) && std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
+        word.clear();
+      }
+    }
+  }
+  return out;
+}
+
+// Numbers that read wrong fall in two kinds: a number the page drew as its format does not say
+// (a fault of the page), and a value its format hides (a non-zero value at too few decimals
+// reads 0; ticks read alike), which the page draws as asked and check_chart must name.
+constexpr std::string_view kHidden[] = {"reads 0", "reads like another tick"};
+bool hidden(const std::string& why) {
+  return std::any_of(std::begin(kHidden), std::end(kHidden), [&](std::string_view h) { return why.ends_with(h); });
+}
+
+struct Sweep {
+  std::size_t charts = 0, texts = 0, wrong = 0, faults = 0, flagged = 0;
+  std::vector<std::string> disagreements, faulty;
+};
+
+// The values each data label stands for: the table's, a waterfall's running totals at its total
+// columns and its series summed.
+std::optional<double> label_value(const ChartRecord& record, const ModelChart& built, std::size_t series,
+                                  std::size_t point, const Json& doc) {
+  const ChartTable& table = record.table;
+  if (record.type == "waterfall") {
+    std::set<std::size_t> totals;
+    if (const Json* t = base::json::find(doc, {"setup", "waterfall", "totals"}); t && t->is_array())
+      for (const Json& e : *t)
+        if (e.value("isTotal", true) && e.contains("columnIndex")) totals.insert(e["columnIndex"].get<std::size_t>());
+    // A step is labelled with its change, a total with the running total before it.
+    double running = 0;
+    for (std::size_t c = 0; c <= point && c < table.categories.size(); ++c) {
+      double step = 0;
+      for (const ChartSeriesRow& row : table.series)
+        if (c < row.values.size() && row.values[c]) step += *row.values[c];
+      if (c == point) return totals.contains(c) ? running : step;
+      if (!totals.contains(c)) running += step;
+    }
+    return std::nullopt;
+  }
+  if (series >= built.drawn.size()) return std::nullopt;
+  const std::size_t row = built.drawn[series];
+  if (row >= table.series.size() || point >= table.series[row].values.size()) return std::nullopt;
+  return table.series[row].values[point];
+}
+
+void sweep_one(const Json& doc, const Reading& reading, const std::string& name, Sweep& sweep) {
+  auto drawing = chart_draw(doc, {});
+  ASSERT_TRUE(drawing.has_value()) << name;
+  const ChartRecord record = chart_record_of(doc);
+  const ModelChart built = chart_model_of(record);
+  const auto fractions = shares_on_axis(record.type);
+  const Reading axis = fractions ? share_reading(reading, *fractions) : reading;
+  const bool points_named = record.type == "scatter" || record.type == "bubble";
+  std::vector<std::string> why;
+  std::map<render::ChartAxisId, std::set<std::string>> ticks;
+  for (const render::ChartLayoutBox& b : drawing->layout.boxes) {
+    if (b.text.empty()) continue;
+    std::optional<std::string> wrong;
+    if (b.kind == render::ChartBoxKind::tick_label && b.axis != render::ChartAxisId::category) {
+      const render::ChartValueAxis* on = drawing->layout.value_axis(b.axis);
+      if (!on || on->log || !(on->major_unit > 0)) continue;
+      const double centre = on->horizontal ? (b.box.x0 + b.box.x1) / 2 : (b.box.y0 + b.box.y1) / 2;
+      const auto at = on->value_at(centre);
+      if (!at) continue;
+      const double value = on->minimum + std::round((*at - on->minimum) / on->major_unit) * on->major_unit;
+      // The secondary axis takes no format from target "all", a scatter's x axis none at all.
+      const Reading own = b.axis == render::ChartAxisId::value ? axis : plain_reading();
+      wrong = misreads(own, b.text, std::fabs(value) < 1e-9 * on->major_unit ? 0 : value);
+      if (!ticks[b.axis].insert(b.text).second) wrong = "reads like another tick";
+    } else if (b.kind == render::ChartBoxKind::data_label && !points_named && b.series && b.point) {
+      const auto value = label_value(record, built, *b.series, *b.point, doc);
+      if (!value) continue;
+      wrong = misreads(reading, b.text, *value);
+    } else if (b.kind == render::ChartBoxKind::annotation_label) {
+      for (const ChartAnnotation& a : record.annotations) {
+        if (a.id != b.ref) continue;
+        if (a.kind == "horizontalLine" && a.value) wrong = misreads(axis, b.text, *a.value);
+        if (a.kind == "differenceArrow") {
+          const auto v0 = label_value(record, built, 0, 0, doc), v1 = label_value(record, built, 0, 1, doc);
+          if (v0 && v1) wrong = misreads(reading, b.text.substr(0, b.text.find(" (")), *v1 - *v0);
+        }
+      }
+    } else {
+      continue;
+    }
+    ++sweep.texts;
+    if (wrong) why.push_back("\"" + b.text + "\": " + *wrong);
+  }
+  const Json report = chart_check_report(record, *drawing);
+  const bool flagged = report["counts"]["misread"].get<int>() > 0;
+  ++sweep.charts;
+  sweep.wrong += !why.empty();
+  sweep.flagged += flagged;
+  std::vector<std::string> faults;
+  for (const std::string& w : why)
+    if (!hidden(w)) faults.push_back(w);
+  if (!faults.empty()) {
+    ++sweep.faults;
+    if (sweep.faulty.size() < 40) sweep.faulty.push_back(name + ": " + faults.front());
+  }
+  if (flagged != !why.empty() && sweep.disagreements.size() < 40) {
+    std::string line = name + (flagged ? ": check_chart calls it misread, the reader finds it right" : ": the reader finds ");
+    for (std::size_t i = 0; i < why.size() && i < 3; ++i) line += (i ? "; " : "") + why[i];
+    if (flagged) {
+      for (const Json& issue : report["issues"])
+        if (issue["issue"] == "misread") line += " | " + issue["summary"].get<std::string>();
+    }
+    sweep.disagreements.push_back(line);
+  }
+}
+
+// Values of one magnitude for a type: two series (three for scatter, bubble and bar mekko charts)
+// over four categories, one of them negative where the type draws negatives.
+Json values_for(const std::string& type, double magnitude, bool negative) {
+  const double shape[3][4] = {{1, 0.62, 0.85, 0.47}, {0.71, 0.93, 0.38, 0.56}, {0.44, 0.27, 0.66, 0.81}};
+  const bool signs = negative && type != "pie" && type != "donut" && type != "mekko" && type != "barMekko" &&
+                     type != "stackedBar100" && type != "stackedArea100" && type != "bubble";
+  const std::size_t rows = type == "scatter" || type == "bubble" || type == "barMekko" ? 3 : 2;
+  Json series = Json::array();
+  for (std::size_t s = 0; s < rows; ++s) {
+    Json values = Json::array();
+    for (std::size_t c = 0; c < 4; ++c) values.push_back((signs && c == 1 && s == 0 ? -1 : 1) * magnitude * shape[s][c]);
+    series.push_back(Json{{"name", "S" + std::to_string(s + 1)}, {"values", values}});
+  }
+  return series;
+}
+
+Json made(const Json& spec) {
+  Json doc = nullptr;
+  const OpOutcome outcome = chart_document_apply(doc, "create", spec);
+  EXPECT_TRUE(outcome.ok) << outcome.error << " " << spec.dump();
+  return doc;
+}
+
+// Data labels on, the format on every surface, a line at a value and a bracket where they stand.
+void dressed(Json& doc, const FormatRow& row, double line_at) {
+  (void)chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+  if (row.args) {
+    Json args = Json::parse(row.args);
+    args["target"] = "all";
+    const OpOutcome outcome = chart_document_apply(doc, "format_numbers", args);
+    (void)outcome;  // a format the page refuses is drawn without: the reader finds it wrong
+  }
+  (void)chart_document_apply(doc, "manage_annotations",
+                             Json{{"action", "add"}, {"kind", "horizontalLine"}, {"value", line_at}});
+  if (doc.value("chartType", "") == "clusteredBar")
+    (void)chart_document_apply(doc, "manage_annotations",
+                               Json{{"action", "add"}, {"kind", "differenceArrow"}, {"startCategory", 0},
+                                    {"endCategory", 1}, {"seriesIndex", 0}});
+}
+
+TEST(ChartNumbersSweep, EveryDrawnNumberReadsAsItsValueAndCheckChartSaysWhereNot) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> types = listed_types();
+  ASSERT_EQ(types.size(), 14u) << testing::PrintToString(types);
+  const double magnitudes[] = {0.004, 0.05, 0.7, 3, 42, 650, 8200, 51000, 730000, 4.6e6, 2.9e8, 3.2e9};
+  const auto& rows = format_rows();
+  Sweep sweep;
+  const auto line_value = [](const std::string& type, double magnitude) {
+    const auto fractions = shares_on_axis(type);
+    return fractions ? (*fractions ? 0.37 : 37.0) : 0.37 * magnitude;
+  };
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    const std::string& type = types[t];
+    // Every format at one magnitude (turning through the table), no format at every magnitude.
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::size_t m = (t * 7 + r) % std::size(magnitudes);
+      const bool negative = (t + r) % 4 == 0;
+      Json doc = made(Json{{"type", type}, {"categories", {"A", "B", "C", "D"}},
+                           {"series", values_for(type, magnitudes[m], negative)}});
+      dressed(doc, rows[r], line_value(type, magnitudes[m]));
+      sweep_one(doc, rows[r].reading, type + " " + (rows[r].args ? rows[r].args : "(no format)") + " at " +
+                                          std::to_string(magnitudes[m]) + (negative ? " with a negative" : ""),
+                sweep);
+    }
+    for (std::size_t m = 0; m < std::size(magnitudes); ++m) {
+      Json doc = made(Json{{"type", type}, {"categories", {"A", "B", "C", "D"}},
+                           {"series", values_for(type, magnitudes[m], m % 3 == 0)}});
+      dressed(doc, rows[0], line_value(type, magnitudes[m]));
+      sweep_one(doc, rows[0].reading, type + " (no format) at " + std::to_string(magnitudes[m]), sweep);
+    }
+  }
+  // Each recipe's worked example, with no format and with one from the table.
+  const Json recipes = Json::parse(documents::builtin_recipes_json());
+  std::size_t recipe_count = 0;
+  for (const Json& recipe : recipes) {
+    const std::string id = recipe.value("id", "");
+    for (const std::size_t r : {std::size_t{0}, 1 + recipe_count % (rows.size() - 1)}) {
+      Json doc = made(Json{{"recipe", id}});
+      double largest = 0;
+      for (const ChartSeriesRow& s : chart_table_of(doc).series)
+        for (const auto& v : s.values)
+          if (v) largest = std::max(largest, std::fabs(*v));
+      dressed(doc, rows[r], line_value(doc.value("chartType", ""), largest));
+      sweep_one(doc, rows[r].reading, "recipe " + id + " " + (rows[r].args ? rows[r].args : "(no format)"), sweep);
+    }
+    ++recipe_count;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "[sweep] " << sweep.charts << " charts (" << types.size() << " types, " << recipe_count
+            << " recipes), " << sweep.texts << " texts read, " << sweep.wrong << " charts read wrong, "
+            << sweep.flagged << " called misread by check_chart, " << sweep.faults
+            << " drawn otherwise than their format says, in " << seconds << " s\n";
+  EXPECT_EQ(sweep.faults, 0u) << testing::PrintToString(sweep.faulty);
+  EXPECT_TRUE(sweep.disagreements.empty()) << testing::PrintToString(sweep.disagreements);
+  EXPECT_LT(seconds, 30);
+}
+
+}  // namespace
+}  // namespace pelnor::pages
