@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -99,6 +100,10 @@ struct ZipRead {
   bool over(std::uint64_t cap) const { return bytes.size() > cap; }
 };
 
+namespace zip_detail {
+struct SourceIdentity;
+}  // namespace zip_detail
+
 // The bytes an archive was opened over, shared by the archive and by whatever keeps a place in
 // it: a buffer, or a file kept open (so a file replaced under its name since stays readable as
 // it was, and one changed in place is noticed by its size and modification time).
@@ -108,6 +113,10 @@ class ZipSource {
   // A file opened for reading (see open_regular_file); the source owns the descriptor. The
   // error is the errno of its fstat.
   static std::expected<std::shared_ptr<const ZipSource>, int> of_file(int fd);
+  // The same, but a file of at most `whole_below` bytes is read whole in one read and closed: its
+  // bytes are the source, which keeps the file's identity (see zip_checked_crc). The error is the
+  // errno of its fstat or read (EIO for a file that ends early).
+  static std::expected<std::shared_ptr<const ZipSource>, int> of_file_read_below(int fd, std::uint64_t whole_below);
   ~ZipSource();
   ZipSource(const ZipSource&) = delete;
   ZipSource& operator=(const ZipSource&) = delete;
@@ -123,10 +132,15 @@ class ZipSource {
  private:
   ZipSource() = default;
   friend class ZipArchive;
+  friend struct zip_detail::SourceIdentity;
   std::shared_ptr<const std::string> bytes_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::int64_t mtime_ns_ = 0;
+  // The file's device and inode, for a source read from a file (also one read whole).
+  bool from_file_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 // Where an entry's packed bytes lie in its archive's source, with what the central directory
@@ -145,6 +159,14 @@ struct ZipEntryPlace {
 
 // The CRC-32 of a place's packed bytes as its source holds them now; none when they cannot be read.
 std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
+
+// The CRC-32 of a place's packed bytes as they were when they were last checked against what
+// they inflate to, for a place in a file whose device, inode, size and modification time are
+// still those of that check; none otherwise. A check is noted by a whole read of a deflated place
+// (zip_read_place), by a copy that inflated it to check it, and by the package writer for every
+// entry of a file it wrote (zip_write_package_to), so that a deflated entry is inflated to be
+// checked once for a file, not by every copy. The notes of the last 16 files are kept.
+std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place);
 
 // The inflated bytes of an entry by its place, when they are at most `max` bytes (checked
 // against the declared size before anything is read); a deflated entry that holds fewer bytes
@@ -254,7 +276,8 @@ class ZipArchive {
 // it stands, neither inflated nor deflated again; `stored` is then not read. With `place`, the
 // package writer copies the packed bytes from the place's source (`bytes`, `stored` and
 // `packed` are not read), its CRC the directory's, checked against the bytes as they are
-// copied (against packed_crc when the place has one, else the bytes inflated as they pass): a
+// copied (against packed_crc when the place has one, else zip_checked_crc's, else the bytes
+// inflated as they pass, the check then noted for zip_checked_crc): a
 // place whose bytes no longer match it, or whose file changed, fails the write.
 struct ZipWriteEntry {
   std::string_view name;
@@ -292,13 +315,19 @@ struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
   std::string reason;                // in the archive library's words ("File already exists", ...)
 };
+// What to write instead of a place's packed bytes that fail their check (the entry's index):
+// bytes to write as a new entry (stored or deflated as the entry says), or none to fail the
+// write. The entry is then written anew where it began, without starting the package again.
+using ZipReplacement = std::function<std::optional<std::string_view>(std::size_t entry)>;
 std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
-                                                              const ZipPackageOptions& options = {});
+                                                              const ZipPackageOptions& options = {},
+                                                              const ZipReplacement& replace = {});
 // The same, written in order to `fd` (a file open for writing at its start), so that a package
 // is never held whole: a place's packed bytes pass through a block of 1 MiB, checked as they
 // pass. A failed write leaves what it had written so far; the caller discards the file. A
 // write to `fd` that fails is a failure of finishing: "Write error: <the system's reason>".
 std::expected<void, ZipWriteFailure> zip_write_package_to(int fd, std::span<const ZipWriteEntry> entries,
-                                                          const ZipPackageOptions& options = {});
+                                                          const ZipPackageOptions& options = {},
+                                                          const ZipReplacement& replace = {});
 
 }  // namespace base
