@@ -584,6 +584,135 @@ Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max
   return out;
 }
 
+struct ZipPlaceStream::Inflater {
+  z_stream stream{};
+  bool ready = false;
+  bool ended = false;
+  std::vector<unsigned char> in;   // packed bytes taken in
+  std::vector<unsigned char> out;  // inflated bytes not given yet
+  std::size_t out_at = 0;
+  ~Inflater() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+ZipPlaceStream::ZipPlaceStream(ZipEntryPlace place) : place_(std::move(place)) {
+  if (!place_.source) {
+    error_ = "cannot read its packed bytes";
+  } else if (place_.deflated) {
+    inflater_ = std::make_unique<Inflater>();
+    inflater_->ready = inflateInit2(&inflater_->stream, -MAX_WBITS) == Z_OK;
+    if (!inflater_->ready) error_ = code_text(ZIP_ER_MEMORY);
+  }
+}
+
+ZipPlaceStream::~ZipPlaceStream() = default;
+
+std::size_t ZipPlaceStream::next(std::size_t n, char* out) {
+  if (error_ || n == 0) return 0;
+  std::size_t got = 0;
+  if (!place_.deflated) {
+    got = static_cast<std::size_t>(std::min<std::uint64_t>(n, place_.packed_size - at_));
+    if (got == 0) return 0;
+    std::string block;
+    char* into = out;
+    if (!into) {
+      block.resize(got);
+      into = block.data();
+    }
+    if (!place_.source->read(place_.offset + at_, got, into)) {
+      error_ = "cannot read its packed bytes";
+      return 0;
+    }
+    crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, into, got));
+  } else {
+    Inflater& z = *inflater_;
+    constexpr std::size_t kBlock = 64 * 1024;
+    while (z.out_at == z.out.size()) {
+      if (z.ended) return 0;
+      z.out.resize(kBlock);
+      z.out_at = 0;
+      if (z.stream.avail_in == 0) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, place_.packed_size - packed_at_));
+        z.in.resize(take);
+        if (take > 0 && !place_.source->read(place_.offset + packed_at_, take, reinterpret_cast<char*>(z.in.data()))) {
+          error_ = "cannot read its packed bytes";
+          return 0;
+        }
+        packed_at_ += take;
+        packed_crc_ = static_cast<std::uint32_t>(libdeflate_crc32(packed_crc_, z.in.data(), take));
+        z.stream.next_in = z.in.data();
+        z.stream.avail_in = static_cast<uInt>(take);
+      }
+      z.stream.next_out = z.out.data();
+      z.stream.avail_out = static_cast<uInt>(z.out.size());
+      const int rc = inflate(&z.stream, Z_NO_FLUSH);
+      z.out.resize(z.out.size() - z.stream.avail_out);
+      if (rc == Z_STREAM_END) {
+        z.ended = true;
+      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.stream.avail_in == 0 && packed_at_ < place_.packed_size)) {
+        error_ = "its packed data is damaged";
+        return 0;
+      }
+      if (z.out.empty() && !z.ended && packed_at_ >= place_.packed_size && z.stream.avail_in == 0) {
+        error_ = "its packed data is damaged";  // the stream ends short
+        return 0;
+      }
+    }
+    got = std::min(n, z.out.size() - z.out_at);
+    const char* from = reinterpret_cast<const char*>(z.out.data() + z.out_at);
+    if (out) std::copy_n(from, got, out);
+    crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, from, got));
+    z.out_at += got;
+  }
+  at_ += got;
+  if (at_ > place_.size) error_ = fmt::format("inflates to more than the {} bytes it declares", place_.size);
+  return error_ ? 0 : got;
+}
+
+bool ZipPlaceStream::read(std::size_t n, char* out) {
+  while (n > 0) {
+    const std::size_t got = next(n, out);
+    if (got == 0) return false;
+    out += got;
+    n -= got;
+  }
+  return true;
+}
+
+bool ZipPlaceStream::skip(std::uint64_t n) {
+  while (n > 0) {
+    const std::size_t got = next(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 20)), nullptr);
+    if (got == 0) return false;
+    n -= got;
+  }
+  return true;
+}
+
+Status ZipPlaceStream::finish() {
+  while (next(1 << 20, nullptr) > 0) {
+  }
+  if (error_) return fail(*error_);
+  if (place_.deflated && !inflater_->ended) return fail("its packed data is damaged");
+  if (at_ != place_.size || crc_ != place_.crc) return fail(code_text(ZIP_ER_CRC));
+  if (place_.deflated && packed_at_ == place_.packed_size) note_checked(place_, packed_crc_);
+  return {};
+}
+
+Status zip_check_place(const ZipEntryPlace& place) {
+  // Known good packed bytes are checked by their own CRC, which needs no inflating.
+  if (const auto known = place.packed_crc ? place.packed_crc : zip_checked_crc(place)) {
+    ZipEntryPlace packed = place;
+    packed.deflated = false;
+    packed.size = place.packed_size;
+    packed.crc = *known;
+    return ZipPlaceStream(std::move(packed)).finish();
+  }
+  ZipPlaceStream stream(place);
+  BASE_TRY_VOID(stream.finish());
+  return {};
+}
+
 std::uint64_t ZipArchive::entry_count() const {
   const zip_int64_t n = zip_get_num_entries(state_->archive, 0);
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);

@@ -175,6 +175,41 @@ std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place);
 // declares", "its packed data is damaged", "CRC error".
 Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max);
 
+// A place's bytes read in order, a block at a time, never held whole: a stored entry's read from
+// its source, a deflated one's inflated as they are asked for (what is skipped is inflated too).
+// finish() takes what is left and checks the whole against the directory's size and CRC (and
+// notes a deflated entry that passes, see zip_checked_crc).
+class ZipPlaceStream {
+ public:
+  explicit ZipPlaceStream(ZipEntryPlace place);
+  ~ZipPlaceStream();
+  ZipPlaceStream(const ZipPlaceStream&) = delete;
+  ZipPlaceStream& operator=(const ZipPlaceStream&) = delete;
+  // The next `n` bytes into `out`; false when fewer are left or they cannot be read or inflated.
+  bool read(std::size_t n, char* out);
+  bool skip(std::uint64_t n);
+  // Bytes given or skipped so far.
+  std::uint64_t at() const { return at_; }
+  // Errors: "cannot read its packed bytes", "its packed data is damaged", "inflates to more than
+  // the <n> bytes it declares", "CRC error".
+  Status finish();
+
+ private:
+  // Up to `n` more bytes into `out` (null: dropped); gives how many, 0 at the end or on error.
+  std::size_t next(std::size_t n, char* out);
+  ZipEntryPlace place_;
+  std::uint64_t at_ = 0;         // of the bytes
+  std::uint64_t packed_at_ = 0;  // of the packed bytes taken in
+  std::uint32_t crc_ = 0;
+  std::uint32_t packed_crc_ = 0;
+  std::optional<std::string> error_;
+  struct Inflater;
+  std::unique_ptr<Inflater> inflater_;
+};
+
+// Reads a place's bytes through and checks them (see ZipPlaceStream::finish), holding none.
+Status zip_check_place(const ZipEntryPlace& place);
+
 namespace zip_detail {
 struct ArchiveState;
 struct FileClose {

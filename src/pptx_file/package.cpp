@@ -381,6 +381,10 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
   return out;
 }
 
+bool pptx_write_error_is_damage(std::string_view error) {
+  return error.starts_with("could not write ") && error.ends_with(base::kZipPlaceMismatch);
+}
+
 base::Status pptx_package_write_to(const PptxPackage& package, int fd) {
   return write_package_entries(package, [fd](std::span<const base::ZipWriteEntry> entries,
                                             const base::ZipReplacement& replace)
@@ -453,6 +457,23 @@ base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& 
   if (!rels) return std::vector<EditorRelationship>{};
   if (!base::is_valid_utf8(rels->view())) return base::fail(fmt::format("{} is not UTF-8", rels_name));
   return rels_parse(rels->view(), part);
+}
+
+std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, std::string_view part) {
+  std::vector<std::string> damaged;
+  auto rels = pptx_part_rels(package, part);
+  if (!rels) return damaged;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& rel : *rels) {
+    if (rel.external || !seen.insert(rel.target).second) continue;
+    const PptxPart* related = find_part(package, rel.target);
+    const base::ZipEntryPlace* place = related ? related->place() : nullptr;
+    if (!place || related->file->held_bytes() > 0) continue;
+    if (auto checked = base::zip_check_place(*place); !checked) {
+      damaged.push_back(fmt::format("could not read {}: {}", related->name, checked.error()));
+    }
+  }
+  return damaged;
 }
 
 base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package) {

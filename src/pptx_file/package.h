@@ -171,6 +171,9 @@ void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_
 // package: the file changed since it was read; nothing was written." (the file the parts as
 // read are copied from, changed in place), "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
+// Whether an error of a package write says that a part as read is damaged in its file: its packed
+// bytes are not what the file's directory says of them ("could not write <part>: <why>").
+bool pptx_write_error_is_damage(std::string_view error);
 // The same, written into `fd` (a file open for writing, which it truncates first), so that the
 // package is never held whole. Errors as pptx_package_write.
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);
@@ -182,6 +185,10 @@ std::string pptx_rels_part_name(std::string_view part);
 // The relationships of a part, in document order; none when it has no relationships part.
 // Errors: "<rels part> is not UTF-8", "XML: <why>".
 base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& package, std::string_view part);
+// Of the parts as read that `part` relates to (its pictures, say), the damaged ones: their bytes in
+// their file are not what its directory says, each "could not read <name>: <why>". Each is read
+// through without being held (a part checked before for its file by its packed bytes alone).
+std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, std::string_view part);
 // The slides of ppt/presentation.xml in deck order. Errors: those of the two readers above,
 // "presentation.xml: <why>".
 base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package);

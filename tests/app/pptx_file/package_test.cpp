@@ -555,7 +555,9 @@ TEST(PptxPackageDisk, WholeDeckReadsAreBounded) {
   { std::ofstream(sparse) << ""; }
   fs::resize_file(sparse, kMaxDeckFileBytes + 1);  // sparse: no disk used
   EXPECT_EQ(read_deck_file(sparse).error(),
-            "Could not read " + sparse.string() + ": the file is larger than any presentation Hub opens");
+            "Could not read " + sparse.string() +
+                ": the file is larger than any presentation Hub opens (2113 MB, past the limit of 2112 MB)");
+  EXPECT_EQ(pptx_package_open_file(sparse).error(), read_deck_file(sparse).error());
 }
 
 }  // namespace
