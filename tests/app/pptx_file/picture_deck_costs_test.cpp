@@ -26,6 +26,9 @@ using namespace std::chrono_literals;
 // Decks of 70 MiB of pictures, more than a quarter of the slide store's budget, written the ways
 // decks are written: pictures of 1 MiB stored, as office programs store photographs, and deflated,
 // as scripts and zip libraries write every part, and many smaller stored pictures.
+// The deflated pictures pack to about half, as photographs' pixels do in other formats than
+// JPEG: their inflating costs what real ones' costs, where bytes that do not pack at all are
+// inflated at the speed of a copy.
 struct PictureDeckKind {
   const char* name;
   std::size_t slides;
@@ -34,7 +37,7 @@ struct PictureDeckKind {
 };
 constexpr PictureDeckKind kDeckKinds[] = {
     {"70 stored pictures of 1 MiB", 70, 1 << 20, true},
-    {"70 deflated pictures of 1 MiB", 70, 1 << 20, false},
+    {"70 deflated pictures of 2 MiB", 70, 2 << 20, false},
     {"280 stored pictures of 256,000 bytes", 280, 256'000, true},
 };
 
@@ -61,11 +64,18 @@ std::map<std::string, std::tuple<bool, std::uint32_t, std::uint64_t, std::uint32
   return out;
 }
 
-// The size of the large deck's pictures being written (a picture function takes no state).
+// The large deck's pictures being written (a picture function takes no state).
 std::size_t g_picture_bytes = 1 << 20;
+bool g_pictures_pack = false;
 
 // A large picture or one of 1 KiB for slide k, each its own bytes.
-std::string large_picture(std::size_t k) { return testing::unpackable_bytes(g_picture_bytes, static_cast<std::uint32_t>(k)); }
+std::string large_picture(std::size_t k) {
+  std::string bytes = testing::unpackable_bytes(g_picture_bytes, static_cast<std::uint32_t>(k));
+  if (g_pictures_pack) {
+    for (char& c : bytes) c = static_cast<char>(c & 0x0f);
+  }
+  return bytes;
+}
 std::string small_picture(std::size_t k) { return testing::unpackable_bytes(1 << 10, static_cast<std::uint32_t>(k)); }
 
 class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
@@ -85,6 +95,7 @@ class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
     const testing::PictureDeck pngs{
         .picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png", .stored = kind.stored};
     g_picture_bytes = kind.picture_bytes;
+    g_pictures_pack = !kind.stored;
     large_deck_ = testing::picture_deck_of(pngs, kind.slides, &large_picture, true);
     EXPECT_TRUE(base::write_file_atomic(large, large_deck_));
     EXPECT_TRUE(base::write_file_atomic(small, testing::picture_deck_of(pngs, kind.slides, &small_picture, true)));
