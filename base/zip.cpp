@@ -235,6 +235,90 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
   return {};
 }
 
+// An end record of the central directory found in a file, with what it says of the directory.
+struct EndRecord {
+  std::uint64_t at = 0;           // of its signature
+  std::uint64_t end = 0;          // past it and its comment
+  std::uint64_t count = 0;
+  std::uint64_t directory_at = 0;
+  std::uint64_t directory_size = 0;
+};
+
+// The plain (not ZIP64) end record at `at` of a file of `size` bytes, when its fields fit the file.
+std::optional<EndRecord> end_record_at(std::uint64_t size, const ByteReader& read, std::uint64_t at) {
+  std::string record;
+  if (at > size || size - at < 22 || !read(at, 22, record) || record.compare(0, 4, std::string_view("PK\x05\x06", 4)) != 0) {
+    return std::nullopt;
+  }
+  EndRecord r{at, at + 22 + le16(record, 20), le16(record, 10), le32(record, 16), le32(record, 12)};
+  if (r.end > size || r.count == 0xFFFF || r.directory_at == 0xFFFFFFFFu || r.directory_size == 0xFFFFFFFFu) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+// Whether an end record's directory stands whole just before it, and the local header of each of
+// its entries names it and gives its checksum and packed size as the directory does (unless it
+// leaves them to a descriptor after the data).
+bool directory_stands(const EndRecord& r, const ByteReader& read) {
+  if (r.directory_at > r.at || r.at - r.directory_at != r.directory_size) return false;
+  if (r.count == 0) return r.directory_size == 0;
+  if (r.directory_size > (64ull << 20)) return false;
+  std::string cd;
+  if (!read(r.directory_at, static_cast<std::size_t>(r.directory_size), cd)) return false;
+  std::size_t at = 0;
+  std::string local;
+  for (std::uint64_t i = 0; i < r.count; ++i) {
+    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return false;
+    const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
+    if (at + 46 + name_len + extra_len + comment_len > cd.size()) return false;
+    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
+    const std::uint64_t offset = le32(cd, at + 42);
+    if (offset == 0xFFFFFFFFu || offset >= r.directory_at) return false;
+    if (!read(offset, 30 + name_len, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
+        le16(local, 26) != name_len || std::string_view(local).substr(30) != name) {
+      return false;
+    }
+    const bool described_after = (le16(local, 6) & 0x0008) != 0;
+    if (!described_after && (le32(local, 14) != le32(cd, at + 16) || le32(local, 18) != le32(cd, at + 20))) return false;
+    at += 46 + name_len + extra_len + comment_len;
+  }
+  return at == cd.size();
+}
+
+// Where the archive in a file of `size` bytes ends: the file's end, unless the end record found
+// last (the one the archive library reads) gives a directory that does not stand while an
+// earlier one's does, as when a shorter archive was written over a longer one without cutting
+// the file. The earlier record is looked for in the last 64 MiB.
+std::uint64_t archive_end(std::uint64_t size, const ByteReader& read) {
+  if (size < 22) return size;
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
+  std::string tail;
+  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return size;
+  const std::size_t last_at = tail.rfind(std::string_view("PK\x05\x06", 4));
+  if (last_at == std::string::npos) return size;
+  const auto last = end_record_at(size, read, size - tail_size + last_at);
+  // A ZIP64 record, or one that stands: the archive library's reading holds.
+  if (!last || directory_stands(*last, read)) return size;
+  constexpr std::uint64_t kBlock = 1 << 20;
+  const std::uint64_t lowest = size > (64ull << 20) ? size - (64ull << 20) : 0;
+  std::string block;
+  for (std::uint64_t end = last->at; end > lowest;) {
+    const std::uint64_t from = end > lowest + kBlock ? end - kBlock : lowest;
+    // The block reaches 3 bytes past `end` so that a signature across blocks is found.
+    const std::uint64_t to = std::min(size, end + 3);
+    if (!read(from, static_cast<std::size_t>(to - from), block)) return size;
+    for (std::size_t at = block.size() >= 4 ? block.size() - 4 + 1 : 0; at-- > 0;) {
+      if (from + at >= end || block.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
+      if (const auto earlier = end_record_at(size, read, from + at); earlier && directory_stands(*earlier, read)) {
+        return earlier->end;
+      }
+    }
+    end = from;
+  }
+  return size;
+}
+
 // 1980-01-01 00:00:00 in MS-DOS form: the earliest time an entry can carry. Set as DOS fields
 // directly so the local time zone cannot shift it.
 constexpr zip_uint16_t kDosTime = 0;
@@ -400,6 +484,13 @@ void note_checked(const ZipEntryPlace& place, std::uint32_t packed_crc) {
 
 }  // namespace
 
+std::uint64_t zip_archive_end(const ZipSource& source) {
+  return archive_end(source.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
+    out.resize(n);
+    return source.read(offset, n, out.data());
+  });
+}
+
 std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place) {
   if (!place.source) return std::nullopt;
   const auto file = SourceIdentity::of(*place.source);
@@ -485,8 +576,15 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   zip_error_t error;
   zip_error_init(&error);
   zip_t* archive = nullptr;
+  const ZipSource& whole = *source;
+  const ByteReader read_source = [&](std::uint64_t offset, std::size_t n, std::string& out) {
+    out.resize(n);
+    return whole.read(offset, n, out.data());
+  };
+  // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
+  const std::uint64_t end = archive_end(whole.size(), read_source);
   if (source->bytes_) {
-    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), source->bytes_->size(), 0, &error);
+    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), end, 0, &error);
     if (!from) return fail(error_text(&error));
     archive = zip_open_from_source(from, ZIP_RDONLY, &error);
     if (!archive) {
@@ -503,10 +601,30 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
       if (fd >= 0) ::close(fd);
       return fail(why);
     }
-    archive = zip_fdopen(fd, 0, &code);
-    if (!archive) {
-      ::close(fd);
-      return fail(code_text(code));
+    if (end == whole.size()) {
+      archive = zip_fdopen(fd, 0, &code);
+      if (!archive) {
+        ::close(fd);
+        return fail(code_text(code));
+      }
+    } else {
+      FILE* file = ::fdopen(fd, "rb");
+      if (!file) {
+        ::close(fd);
+        return fail(code_text(ZIP_ER_OPEN));
+      }
+      zip_error_init(&error);
+      zip_source_t* from = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(end), &error);
+      if (!from) {
+        ::fclose(file);
+        return fail(error_text(&error));
+      }
+      archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+      if (!archive) {
+        zip_source_free(from);
+        return fail(error_text(&error));
+      }
+      zip_error_fini(&error);
     }
   }
   auto state = std::make_unique<ArchiveState>();
@@ -515,11 +633,7 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   set_budget(*state, source->size());
   BASE_TRY_VOID(checked_count(*state));
   BASE_TRY_VOID(checked_names(*state));
-  const ZipSource& from = *source;
-  BASE_TRY_VOID(checked_local_names(*state, from.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
-    out.resize(n);
-    return from.read(offset, n, out.data());
-  }));
+  BASE_TRY_VOID(checked_local_names(*state, end, read_source));
   state->source = std::move(source);
   return ZipArchive(std::move(state));
 }

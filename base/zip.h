@@ -157,6 +157,12 @@ struct ZipEntryPlace {
   std::optional<std::uint32_t> packed_crc;
 };
 
+// Where the archive in a source ends: the source's size, or, when the directory the last end
+// record gives does not stand (its entries' local headers are not where it says) and an earlier
+// end record's directory does, the end of that record, as when a shorter archive was written
+// over a longer one without cutting the file. open_source reads the archive to that end.
+std::uint64_t zip_archive_end(const ZipSource& source);
+
 // The CRC-32 of a place's packed bytes as its source holds them now; none when they cannot be read.
 std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
 

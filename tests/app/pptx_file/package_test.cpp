@@ -547,6 +547,32 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   EXPECT_EQ(over_changed.error(), "could not write the package: the file changed since it was read; nothing was written.");
 }
 
+// A shorter deck saved over a longer one without cutting the file leaves the longer one's tail,
+// its end record among it, after its own end: the deck is read from its file all the same, its
+// pictures left there until they are read.
+TEST(PptxPackageDisk, ADeckWithBytesAfterItsEndIsReadFromItsFile) {
+  pelnor::testing::TempDir dir;
+  const fs::path path = dir.path() / "deck.pptx";
+  const testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+  const auto picture = [](std::size_t k) { return testing::unpackable_bytes(1 << 20, static_cast<std::uint32_t>(k)); };
+  const std::string longer = testing::picture_deck_of(pngs, 14, +picture, true);
+  const std::string shorter = testing::picture_deck_of(pngs, 10, +picture, true);
+  pelnor::testing::write_bytes(path, longer);
+  {
+    std::fstream over(path, std::ios::in | std::ios::out | std::ios::binary);
+    over.write(shorter.data(), static_cast<std::streamsize>(shorter.size()));
+  }
+  ASSERT_EQ(fs::file_size(path), longer.size());
+  auto package = pptx_package_open_file(path);
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_LT(pptx_package_held_bytes(*package), 1u << 20);
+  EXPECT_EQ(pptx_slide_id_list(*package).value().size(), 10u);
+  EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image10.png"), picture(10));
+  EXPECT_FALSE(pptx_package_part(*package, "ppt/media/image11.png"));
+  ASSERT_TRUE(pptx_package_write_file(*package, path));
+  EXPECT_EQ(fs::file_size(path), shorter.size());
+}
+
 TEST(PptxPackageDisk, WholeDeckReadsAreBounded) {
   pelnor::testing::TempDir dir;
   EXPECT_EQ(read_deck_file(dir.path() / "none.pptx").error(),
