@@ -70,6 +70,13 @@ TEST(PptxPackageOpen, ReadsPartsInDirectoryOrderAndSkipsFolderEntries) {
   EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), std::string(5000, 'a'));
 }
 
+// The archive with its second entry's offset in the central directory past the archive's end.
+std::string offset_past_end(std::string zip) {
+  const std::size_t header = zip.find(std::string_view("PK\x01\x02", 4), zip.find(std::string_view("PK\x01\x02", 4)) + 4);
+  for (int i = 0; i < 4; ++i) zip[header + 42 + i] = static_cast<char>((0x7ffffff0u >> (8 * i)) & 0xff);
+  return zip;
+}
+
 TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
   ZipFixtureEntry encrypted = entry("ppt/secret.xml");
   encrypted.flags = 1;
@@ -87,8 +94,10 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
       {"not a zip at all", "not a PowerPoint package (.pptx files are zip archives): "},
       {zip_fixture_bytes({entry("PPT/presentation.xml")}),
        "the package has no ppt/presentation.xml, so it is not a presentation."},
-      {zip_fixture_bytes({presentation_entry(), encrypted}), "unreadable zip entry: "},
-      {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: "},
+      {zip_fixture_bytes({presentation_entry(), encrypted}), "unreadable zip entry: ppt/secret.xml: "},
+      {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: ppt/odd.bin: "},
+      {offset_past_end(zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml")})),
+       "unreadable zip entry: ppt/slides/slide1.xml: "},
       {zip_fixture_bytes({presentation_entry(), bad_crc}), "could not read ppt/slides/slide1.xml: "},
       {zip_fixture_bytes({presentation_entry(), broken}), "could not read ppt/slides/slide1.xml: "},
       // Other programs read the last of two entries of one name, this reader the first.
