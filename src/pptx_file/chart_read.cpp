@@ -70,7 +70,9 @@ std::uint64_t big_endian32(const char* b) {
 // documents::png_priv_payload walks a picture's bytes (every chunk's length checked, the first
 // "prIv" chunk taken) while holding only the chunks' headers and that chunk (a part that is no
 // PNG, a JPEG say, holds none: of it only its first bytes are read). Of a stored PNG only those
-// are read; a deflated one is inflated through, a block at a time, and checked against its CRC.
+// are read. A deflated one is inflated, a block at a time, only as far as its chart chunk or the
+// start of its image data, whichever comes first: the Hub writes the chart chunk right after the
+// header, and inflating the pixels to walk past them would cost what reading the picture costs.
 // Nothing for a part that is not as read: its bytes are read.
 std::optional<base::Result<std::optional<std::string>>> png_chart_chunk_in_file(const PptxPart& part) {
   const base::ZipEntryPlace* place = part.place();
@@ -106,11 +108,9 @@ std::optional<base::Result<std::optional<std::string>>> png_chart_chunk_in_file(
         return stream ? damaged(stream_error()) : Found(base::fail("cannot read its packed bytes"));
       }
     }
+    if (stream && (first || std::string_view(head + 4, 4) == "IDAT")) break;
     if (p + length + 24 > size) break;
     p += length + 12;
-  }
-  if (stream) {
-    if (auto whole = stream->finish(); !whole) return damaged(whole.error());
   }
   return Found(std::move(first));
 }
