@@ -11,6 +11,7 @@
 #include "base/fs.h"
 #include "base/zip.h"
 #include "base/test/cost_samples.h"
+#include "pptx_file/package.h"
 #include "slides/slide_render.h"
 #include "testing/picture_decks.h"
 #include "testing/zip_fixtures.h"
@@ -160,13 +161,18 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
 // calls that follow.
 TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutReadingThem) {
   slides::SlideStore& store = slides::slide_store();
+  // Whether the store keeps the deck as its file is now (other tests of the process may have
+  // filled the store with decks of their own, so its count says nothing).
+  const auto kept = [&](const std::string& path) {
+    auto source = pptx_deck_source(path);
+    return source && store.find(slides::revision_id(**source)) != nullptr;
+  };
   const auto pictures = [](const Json& result) {
     return std::ranges::count_if(result.at("content"), [](const Json& c) { return c.value("type", "") == "image"; });
   };
   for (const PictureDeckKind& kind : kDeckKinds) {
     SCOPED_TRACE(kind.name);
     const std::size_t large_size = write_decks(kind);
-    const std::size_t kept = store.revision_count();
     for (const bool thumbnails : {false, true}) {
       SCOPED_TRACE(thumbnails ? "with thumbnails" : "without thumbnails");
       const testing::PeakMemoryGrowth memory;
@@ -182,7 +188,7 @@ TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutRe
       if (kPeakTells) {
         EXPECT_LT(memory.bytes(), large_size / 2) << memory.bytes() << " bytes for a " << large_size << "-byte file";
       }
-      EXPECT_EQ(store.revision_count(), kept);
+      EXPECT_FALSE(kept(large));
     }
     const testing::PeakMemoryGrowth memory;
     const Json listed = call("list_charts", Json{{"file_path", large}});
@@ -191,7 +197,7 @@ TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutRe
       EXPECT_LT(memory.bytes(), large_size / 4) << memory.bytes() << " bytes for a " << large_size << "-byte file";
     }
     call_ok("inspect_presentation", Json{{"file_path", small}});
-    EXPECT_EQ(store.revision_count(), kept + 1);
+    EXPECT_TRUE(kept(small));
   }
 }
 
