@@ -703,6 +703,7 @@ struct ZipPlaceStream::Inflater {
   bool ready = false;
   bool ended = false;
   std::vector<unsigned char> in;   // packed bytes taken in
+  std::size_t in_block = 2048;     // what the last of them was, doubled up to 64 KiB
   std::vector<unsigned char> out;  // inflated bytes not given yet
   std::size_t out_at = 0;
   ~Inflater() {
@@ -747,7 +748,10 @@ std::size_t ZipPlaceStream::next(std::size_t n, char* out) {
       z.out.resize(kBlock);
       z.out_at = 0;
       if (z.stream.avail_in == 0) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, place_.packed_size - packed_at_));
+        // A read of a picture's first bytes takes a few KiB; a longer one, blocks that grow.
+        z.in_block = std::min(kBlock, z.in_block * 2);
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(z.in_block, place_.packed_size - packed_at_));
         z.in.resize(take);
         if (take > 0 && !place_.source->read(place_.offset + packed_at_, take, reinterpret_cast<char*>(z.in.data()))) {
           error_ = "cannot read its packed bytes";
