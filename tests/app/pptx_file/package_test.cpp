@@ -556,6 +556,27 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   EXPECT_EQ(over_changed.error(), "could not write the package: the file changed since it was read; nothing was written.");
 }
 
+// A read of a part that fails because its file gave fewer bytes than it holds is tried again by
+// the next read, which finds the file whole again; a part found damaged stays so.
+TEST(PptxPackageDisk, AFailedReadOfTheFileIsTriedAgain) {
+  pelnor::testing::TempDir dir;
+  const fs::path path = dir.path() / "deck.pptx";
+  const std::string picture = testing::unpackable_bytes(9 << 20, 5);
+  const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = true});
+  pelnor::testing::write_bytes(path, deck);
+  auto package = pptx_package_open_file(path);
+  ASSERT_TRUE(package) << package.error();
+  const std::string_view name = "ppt/media/image1.bmp";
+  fs::resize_file(path, deck.find(picture) + 1000);
+  EXPECT_EQ(pptx_package_read(*package, name).error(),
+            fmt::format("could not read {}: cannot read its packed bytes", name));
+  {
+    std::fstream whole(path, std::ios::in | std::ios::out | std::ios::binary);
+    whole.write(deck.data(), static_cast<std::streamsize>(deck.size()));
+  }
+  EXPECT_EQ(pptx_package_bytes(*package, name), picture);
+}
+
 // A shorter deck saved over a longer one without cutting the file leaves the longer one's tail,
 // its end record among it, after its own end: the deck is read from its file all the same, its
 // pictures left there until they are read.
