@@ -333,6 +333,21 @@ struct ArchiveDiscard {
 
 std::string build_failure(std::string_view why) { return fmt::format("could not build the archive: {}", why); }
 
+// What every open ends with: the archive's state, its budget for an archive of `size` bytes, and
+// the checks of its entry count, of its names and of its local headers (read through `read`, the
+// archive ending at `end`). The state discards the archive if a check fails.
+Result<std::unique_ptr<ArchiveState>> opened_state(zip_t* archive, const ZipLimits& limits, std::uint64_t size,
+                                                   std::uint64_t end, const ByteReader& read) {
+  auto state = std::make_unique<ArchiveState>();
+  state->archive = archive;
+  state->limits = limits;
+  set_budget(*state, size);
+  BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
+  BASE_TRY_VOID(checked_local_names(*state, end, read));
+  return state;
+}
+
 }  // namespace
 
 // ---- reading ----
@@ -353,18 +368,12 @@ Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, c
     return fail(error_text(&error));
   }
   zip_error_fini(&error);
-  auto state = std::make_unique<ArchiveState>();
-  state->archive = archive;
-  state->limits = limits;
-  set_budget(*state, bytes.size());
-  BASE_TRY_VOID(checked_count(*state));
-  BASE_TRY_VOID(checked_names(*state));
-  BASE_TRY_VOID(checked_local_names(*state, bytes.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
-    if (offset > bytes.size() || n > bytes.size() - offset) return false;
-    out.assign(reinterpret_cast<const char*>(bytes.data()) + offset, n);
-    return true;
-  }));
-  return ZipArchive(std::move(state));
+  return ZipArchive(BASE_TRY(opened_state(archive, limits, bytes.size(), bytes.size(),
+                                          [&](std::uint64_t offset, std::size_t n, std::string& out) {
+                                            if (offset > bytes.size() || n > bytes.size() - offset) return false;
+                                            out.assign(reinterpret_cast<const char*>(bytes.data()) + offset, n);
+                                            return true;
+                                          })));
 }
 
 Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes, const ZipLimits& limits) {
@@ -390,27 +399,20 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
   zip_t* archive = zip_fdopen(opened->get(), 0, &code);
   if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
   (void)opened->release();  // the archive owns it now
-  auto state = std::make_unique<ArchiveState>();
-  state->archive = archive;
-  state->limits = limits;
-  set_budget(*state, size);
-  BASE_TRY_VOID(checked_count(*state));
-  BASE_TRY_VOID(checked_names(*state));
-  if (headers.get() >= 0) {
-    BASE_TRY_VOID(checked_local_names(*state, size, [&](std::uint64_t offset, std::size_t n, std::string& out) {
-      if (offset > size || n > size - offset) return false;
-      out.resize(n);
-      std::size_t done = 0;
-      while (done < n) {
-        const ssize_t got = ::pread(headers.get(), out.data() + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-      }
-      return true;
-    }));
-  }
-  return ZipArchive(std::move(state));
+  return ZipArchive(BASE_TRY(opened_state(archive, limits, size, size,
+                                          [&](std::uint64_t offset, std::size_t n, std::string& out) {
+                                            if (headers.get() < 0 || offset > size || n > size - offset) return false;
+                                            out.resize(n);
+                                            std::size_t done = 0;
+                                            while (done < n) {
+                                              const ssize_t got = ::pread(headers.get(), out.data() + done, n - done,
+                                                                          static_cast<off_t>(offset + done));
+                                              if (got < 0 && errno == EINTR) continue;
+                                              if (got <= 0) return false;
+                                              done += static_cast<std::size_t>(got);
+                                            }
+                                            return true;
+                                          })));
 }
 
 // ---- sources ----
@@ -627,13 +629,7 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
       zip_error_fini(&error);
     }
   }
-  auto state = std::make_unique<ArchiveState>();
-  state->archive = archive;
-  state->limits = limits;
-  set_budget(*state, source->size());
-  BASE_TRY_VOID(checked_count(*state));
-  BASE_TRY_VOID(checked_names(*state));
-  BASE_TRY_VOID(checked_local_names(*state, end, read_source));
+  auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source));
   state->source = std::move(source);
   return ZipArchive(std::move(state));
 }
