@@ -567,6 +567,25 @@ TEST(Zip, APlaceStreamReadsInOrderAndChecksTheWhole) {
   }
 }
 
+// A package of more entries than the plain end record counts ends with the ZIP64 records, which
+// readers take: every entry is found where the directory says.
+TEST(Zip, PackageWriterCountsPastThePlainEndRecordInZip64) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 70'000; ++i) names.push_back("e" + std::to_string(i));
+  std::vector<ZipWriteEntry> entries;
+  for (const std::string& name : names) entries.push_back({name, name, true});
+  const auto written = base::zip_write_package(entries);
+  ASSERT_TRUE(written) << written.error().reason;
+  EXPECT_NE(written->find(std::string_view("PK\x06\x06", 4)), std::string::npos);
+  ZipLimits limits;
+  limits.max_entries = 100'000;
+  auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(*written)), limits);
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->entry_count(), 70'000u);
+  EXPECT_EQ(archive->read("e69999").value_or("?"), "e69999");
+  EXPECT_TRUE(archive->place(69'999));
+}
+
 TEST(Zip, TwoEntriesOfOnePartNameAreRefused) {
   const struct {
     const char* name;
