@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <list>
+#include <mutex>
 #include <functional>
 #include <unordered_set>
 #include <utility>
@@ -44,6 +46,19 @@ struct ArchiveState {
 };
 
 void FileClose::operator()(void* file) const { zip_fclose(static_cast<zip_file_t*>(file)); }
+
+// A file as it was when a source was made of it: a note made of it holds while these hold.
+struct SourceIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const SourceIdentity&) const = default;
+  static std::optional<SourceIdentity> of(const ZipSource& source) {
+    if (!source.from_file_) return std::nullopt;
+    return SourceIdentity{source.device_, source.inode_, source.size_, source.mtime_ns_};
+  }
+};
 
 }  // namespace zip_detail
 
@@ -220,6 +235,90 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
   return {};
 }
 
+// An end record of the central directory found in a file, with what it says of the directory.
+struct EndRecord {
+  std::uint64_t at = 0;           // of its signature
+  std::uint64_t end = 0;          // past it and its comment
+  std::uint64_t count = 0;
+  std::uint64_t directory_at = 0;
+  std::uint64_t directory_size = 0;
+};
+
+// The plain (not ZIP64) end record at `at` of a file of `size` bytes, when its fields fit the file.
+std::optional<EndRecord> end_record_at(std::uint64_t size, const ByteReader& read, std::uint64_t at) {
+  std::string record;
+  if (at > size || size - at < 22 || !read(at, 22, record) || record.compare(0, 4, std::string_view("PK\x05\x06", 4)) != 0) {
+    return std::nullopt;
+  }
+  EndRecord r{at, at + 22 + le16(record, 20), le16(record, 10), le32(record, 16), le32(record, 12)};
+  if (r.end > size || r.count == 0xFFFF || r.directory_at == 0xFFFFFFFFu || r.directory_size == 0xFFFFFFFFu) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+// Whether an end record's directory stands whole just before it, and the local header of each of
+// its entries names it and gives its checksum and packed size as the directory does (unless it
+// leaves them to a descriptor after the data).
+bool directory_stands(const EndRecord& r, const ByteReader& read) {
+  if (r.directory_at > r.at || r.at - r.directory_at != r.directory_size) return false;
+  if (r.count == 0) return r.directory_size == 0;
+  if (r.directory_size > (64ull << 20)) return false;
+  std::string cd;
+  if (!read(r.directory_at, static_cast<std::size_t>(r.directory_size), cd)) return false;
+  std::size_t at = 0;
+  std::string local;
+  for (std::uint64_t i = 0; i < r.count; ++i) {
+    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return false;
+    const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
+    if (at + 46 + name_len + extra_len + comment_len > cd.size()) return false;
+    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
+    const std::uint64_t offset = le32(cd, at + 42);
+    if (offset == 0xFFFFFFFFu || offset >= r.directory_at) return false;
+    if (!read(offset, 30 + name_len, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
+        le16(local, 26) != name_len || std::string_view(local).substr(30) != name) {
+      return false;
+    }
+    const bool described_after = (le16(local, 6) & 0x0008) != 0;
+    if (!described_after && (le32(local, 14) != le32(cd, at + 16) || le32(local, 18) != le32(cd, at + 20))) return false;
+    at += 46 + name_len + extra_len + comment_len;
+  }
+  return at == cd.size();
+}
+
+// Where the archive in a file of `size` bytes ends: the file's end, unless the end record found
+// last (the one the archive library reads) gives a directory that does not stand while an
+// earlier one's does, as when a shorter archive was written over a longer one without cutting
+// the file. The earlier record is looked for in the last 64 MiB.
+std::uint64_t archive_end(std::uint64_t size, const ByteReader& read) {
+  if (size < 22) return size;
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
+  std::string tail;
+  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return size;
+  const std::size_t last_at = tail.rfind(std::string_view("PK\x05\x06", 4));
+  if (last_at == std::string::npos) return size;
+  const auto last = end_record_at(size, read, size - tail_size + last_at);
+  // A ZIP64 record, or one that stands: the archive library's reading holds.
+  if (!last || directory_stands(*last, read)) return size;
+  constexpr std::uint64_t kBlock = 1 << 20;
+  const std::uint64_t lowest = size > (64ull << 20) ? size - (64ull << 20) : 0;
+  std::string block;
+  for (std::uint64_t end = last->at; end > lowest;) {
+    const std::uint64_t from = end > lowest + kBlock ? end - kBlock : lowest;
+    // The block reaches 3 bytes past `end` so that a signature across blocks is found.
+    const std::uint64_t to = std::min(size, end + 3);
+    if (!read(from, static_cast<std::size_t>(to - from), block)) return size;
+    for (std::size_t at = block.size() >= 4 ? block.size() - 4 + 1 : 0; at-- > 0;) {
+      if (from + at >= end || block.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
+      if (const auto earlier = end_record_at(size, read, from + at); earlier && directory_stands(*earlier, read)) {
+        return earlier->end;
+      }
+    }
+    end = from;
+  }
+  return size;
+}
+
 // 1980-01-01 00:00:00 in MS-DOS form: the earliest time an entry can carry. Set as DOS fields
 // directly so the local time zone cannot shift it.
 constexpr zip_uint16_t kDosTime = 0;
@@ -233,6 +332,21 @@ struct ArchiveDiscard {
 };
 
 std::string build_failure(std::string_view why) { return fmt::format("could not build the archive: {}", why); }
+
+// What every open ends with: the archive's state, its budget for an archive of `size` bytes, and
+// the checks of its entry count, of its names and of its local headers (read through `read`, the
+// archive ending at `end`). The state discards the archive if a check fails.
+Result<std::unique_ptr<ArchiveState>> opened_state(zip_t* archive, const ZipLimits& limits, std::uint64_t size,
+                                                   std::uint64_t end, const ByteReader& read) {
+  auto state = std::make_unique<ArchiveState>();
+  state->archive = archive;
+  state->limits = limits;
+  set_budget(*state, size);
+  BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
+  BASE_TRY_VOID(checked_local_names(*state, end, read));
+  return state;
+}
 
 }  // namespace
 
@@ -254,18 +368,12 @@ Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, c
     return fail(error_text(&error));
   }
   zip_error_fini(&error);
-  auto state = std::make_unique<ArchiveState>();
-  state->archive = archive;
-  state->limits = limits;
-  set_budget(*state, bytes.size());
-  BASE_TRY_VOID(checked_count(*state));
-  BASE_TRY_VOID(checked_names(*state));
-  BASE_TRY_VOID(checked_local_names(*state, bytes.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
-    if (offset > bytes.size() || n > bytes.size() - offset) return false;
-    out.assign(reinterpret_cast<const char*>(bytes.data()) + offset, n);
-    return true;
-  }));
-  return ZipArchive(std::move(state));
+  return ZipArchive(BASE_TRY(opened_state(archive, limits, bytes.size(), bytes.size(),
+                                          [&](std::uint64_t offset, std::size_t n, std::string& out) {
+                                            if (offset > bytes.size() || n > bytes.size() - offset) return false;
+                                            out.assign(reinterpret_cast<const char*>(bytes.data()) + offset, n);
+                                            return true;
+                                          })));
 }
 
 Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes, const ZipLimits& limits) {
@@ -291,30 +399,106 @@ Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, cons
   zip_t* archive = zip_fdopen(opened->get(), 0, &code);
   if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
   (void)opened->release();  // the archive owns it now
-  auto state = std::make_unique<ArchiveState>();
-  state->archive = archive;
-  state->limits = limits;
-  set_budget(*state, size);
-  BASE_TRY_VOID(checked_count(*state));
-  BASE_TRY_VOID(checked_names(*state));
-  if (headers.get() >= 0) {
-    BASE_TRY_VOID(checked_local_names(*state, size, [&](std::uint64_t offset, std::size_t n, std::string& out) {
-      if (offset > size || n > size - offset) return false;
-      out.resize(n);
-      std::size_t done = 0;
-      while (done < n) {
-        const ssize_t got = ::pread(headers.get(), out.data() + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-      }
-      return true;
-    }));
-  }
-  return ZipArchive(std::move(state));
+  return ZipArchive(BASE_TRY(opened_state(archive, limits, size, size,
+                                          [&](std::uint64_t offset, std::size_t n, std::string& out) {
+                                            if (headers.get() < 0 || offset > size || n > size - offset) return false;
+                                            out.resize(n);
+                                            std::size_t done = 0;
+                                            while (done < n) {
+                                              const ssize_t got = ::pread(headers.get(), out.data() + done, n - done,
+                                                                          static_cast<off_t>(offset + done));
+                                              if (got < 0 && errno == EINTR) continue;
+                                              if (got <= 0) return false;
+                                              done += static_cast<std::size_t>(got);
+                                            }
+                                            return true;
+                                          })));
 }
 
 // ---- sources ----
+
+namespace {
+
+using zip_detail::SourceIdentity;
+
+// What a check of an entry's packed bytes found: their CRC, for the entry at this offset with
+// this packed size and directory CRC.
+struct CheckedEntry {
+  std::uint64_t packed_size = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t packed_crc = 0;
+};
+
+// The checked entries of the files seen last, newest first.
+class CheckedPlaces {
+ public:
+  void note(const SourceIdentity& file, std::uint64_t offset, const CheckedEntry& entry) {
+    std::lock_guard held(mutex_);
+    of(file)[offset] = entry;
+  }
+  void note_all(const SourceIdentity& file, const std::vector<std::pair<std::uint64_t, CheckedEntry>>& entries) {
+    std::lock_guard held(mutex_);
+    auto& map = of(file);
+    for (const auto& [offset, entry] : entries) map[offset] = entry;
+  }
+  std::optional<std::uint32_t> find(const SourceIdentity& file, std::uint64_t offset, std::uint64_t packed_size,
+                                    std::uint32_t crc) {
+    std::lock_guard held(mutex_);
+    for (const auto& [id, entries] : files_) {
+      if (!(id == file)) continue;
+      const auto at = entries.find(offset);
+      if (at == entries.end() || at->second.packed_size != packed_size || at->second.crc != crc) return std::nullopt;
+      return at->second.packed_crc;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kFiles = 16;
+  std::unordered_map<std::uint64_t, CheckedEntry>& of(const SourceIdentity& file) {
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+      if (it->first == file) {
+        files_.splice(files_.begin(), files_, it);
+        return files_.front().second;
+      }
+    }
+    // Another state of the same file is gone for good.
+    std::erase_if(files_, [&](const auto& f) { return f.first.device == file.device && f.first.inode == file.inode; });
+    files_.emplace_front(file, std::unordered_map<std::uint64_t, CheckedEntry>{});
+    if (files_.size() > kFiles) files_.pop_back();
+    return files_.front().second;
+  }
+  std::mutex mutex_;
+  std::list<std::pair<SourceIdentity, std::unordered_map<std::uint64_t, CheckedEntry>>> files_;
+};
+
+CheckedPlaces& checked_places() {
+  static CheckedPlaces places;
+  return places;
+}
+
+void note_checked(const ZipEntryPlace& place, std::uint32_t packed_crc) {
+  if (!place.source || !place.deflated) return;
+  if (const auto file = SourceIdentity::of(*place.source)) {
+    checked_places().note(*file, place.offset, {place.packed_size, place.crc, packed_crc});
+  }
+}
+
+}  // namespace
+
+std::uint64_t zip_archive_end(const ZipSource& source) {
+  return archive_end(source.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
+    out.resize(n);
+    return source.read(offset, n, out.data());
+  });
+}
+
+std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place) {
+  if (!place.source) return std::nullopt;
+  const auto file = SourceIdentity::of(*place.source);
+  if (!file) return std::nullopt;
+  return checked_places().find(*file, place.offset, place.packed_size, place.crc);
+}
 
 std::shared_ptr<const ZipSource> ZipSource::of_bytes(std::shared_ptr<const std::string> bytes) {
   std::shared_ptr<ZipSource> source(new ZipSource());
@@ -340,6 +524,25 @@ std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file(int fd) 
   source->fd_ = fd;
   source->size_ = static_cast<std::uint64_t>(st.st_size);
   source->mtime_ns_ = mtime_ns(st);
+  source->from_file_ = true;
+  source->device_ = static_cast<std::uint64_t>(st.st_dev);
+  source->inode_ = static_cast<std::uint64_t>(st.st_ino);
+  return std::shared_ptr<const ZipSource>(std::move(source));
+}
+
+std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file_read_below(int fd, std::uint64_t whole_below) {
+  auto opened = of_file(fd);
+  if (!opened || (*opened)->size() > whole_below) return opened;
+  const ZipSource& file = **opened;
+  auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(file.size()), '\0');
+  if (!file.read(0, bytes->size(), bytes->data())) return std::unexpected(errno != 0 ? errno : EIO);
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->size_ = bytes->size();
+  source->bytes_ = std::move(bytes);
+  source->mtime_ns_ = file.mtime_ns_;
+  source->from_file_ = true;
+  source->device_ = file.device_;
+  source->inode_ = file.inode_;
   return std::shared_ptr<const ZipSource>(std::move(source));
 }
 
@@ -362,7 +565,7 @@ bool ZipSource::read(std::uint64_t offset, std::size_t n, char* out) const {
 }
 
 Status ZipSource::unchanged() const {
-  if (fd_ < 0) return {};
+  if (fd_ < 0) return {};  // bytes, read whole
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size_ || mtime_ns(st) != mtime_ns_) {
     return fail("the file changed since it was read");
@@ -375,8 +578,15 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   zip_error_t error;
   zip_error_init(&error);
   zip_t* archive = nullptr;
+  const ZipSource& whole = *source;
+  const ByteReader read_source = [&](std::uint64_t offset, std::size_t n, std::string& out) {
+    out.resize(n);
+    return whole.read(offset, n, out.data());
+  };
+  // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
+  const std::uint64_t end = archive_end(whole.size(), read_source);
   if (source->bytes_) {
-    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), source->bytes_->size(), 0, &error);
+    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), end, 0, &error);
     if (!from) return fail(error_text(&error));
     archive = zip_open_from_source(from, ZIP_RDONLY, &error);
     if (!archive) {
@@ -393,23 +603,33 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
       if (fd >= 0) ::close(fd);
       return fail(why);
     }
-    archive = zip_fdopen(fd, 0, &code);
-    if (!archive) {
-      ::close(fd);
-      return fail(code_text(code));
+    if (end == whole.size()) {
+      archive = zip_fdopen(fd, 0, &code);
+      if (!archive) {
+        ::close(fd);
+        return fail(code_text(code));
+      }
+    } else {
+      FILE* file = ::fdopen(fd, "rb");
+      if (!file) {
+        ::close(fd);
+        return fail(code_text(ZIP_ER_OPEN));
+      }
+      zip_error_init(&error);
+      zip_source_t* from = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(end), &error);
+      if (!from) {
+        ::fclose(file);
+        return fail(error_text(&error));
+      }
+      archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+      if (!archive) {
+        zip_source_free(from);
+        return fail(error_text(&error));
+      }
+      zip_error_fini(&error);
     }
   }
-  auto state = std::make_unique<ArchiveState>();
-  state->archive = archive;
-  state->limits = limits;
-  set_budget(*state, source->size());
-  BASE_TRY_VOID(checked_count(*state));
-  BASE_TRY_VOID(checked_names(*state));
-  const ZipSource& from = *source;
-  BASE_TRY_VOID(checked_local_names(*state, from.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
-    out.resize(n);
-    return from.read(offset, n, out.data());
-  }));
+  auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source));
   state->source = std::move(source);
   return ZipArchive(std::move(state));
 }
@@ -447,11 +667,12 @@ Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max
   if (place.size > max) return fail(fmt::format("declares {} bytes, more than the limit of {}", place.size, max));
   if (!place.source) return fail("cannot read its packed bytes");
   std::string out;
+  std::string packed;
   if (!place.deflated) {
     out.resize(static_cast<std::size_t>(place.packed_size));
     if (!place.source->read(place.offset, out.size(), out.data())) return fail("cannot read its packed bytes");
   } else {
-    std::string packed(static_cast<std::size_t>(place.packed_size), '\0');
+    packed.resize(static_cast<std::size_t>(place.packed_size));
     if (!place.source->read(place.offset, packed.size(), packed.data())) return fail("cannot read its packed bytes");
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
@@ -467,7 +688,143 @@ Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max
   }
   // A deflated entry may hold less than it declares (as the archive library reads it too).
   if (libdeflate_crc32(0, out.data(), out.size()) != place.crc) return fail(code_text(ZIP_ER_CRC));
+  if (place.deflated && out.size() == place.size) {
+    note_checked(place, static_cast<std::uint32_t>(libdeflate_crc32(0, packed.data(), packed.size())));
+  }
   return out;
+}
+
+struct ZipPlaceStream::Inflater {
+  z_stream stream{};
+  bool ready = false;
+  bool ended = false;
+  std::vector<unsigned char> in;   // packed bytes taken in
+  std::size_t in_block = 2048;     // what the last of them was, doubled up to 64 KiB
+  std::vector<unsigned char> out;  // inflated bytes not given yet
+  std::size_t out_at = 0;
+  ~Inflater() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+ZipPlaceStream::ZipPlaceStream(ZipEntryPlace place) : place_(std::move(place)) {
+  if (!place_.source) {
+    error_ = "cannot read its packed bytes";
+  } else if (place_.deflated) {
+    inflater_ = std::make_unique<Inflater>();
+    inflater_->ready = inflateInit2(&inflater_->stream, -MAX_WBITS) == Z_OK;
+    if (!inflater_->ready) error_ = code_text(ZIP_ER_MEMORY);
+  }
+}
+
+ZipPlaceStream::~ZipPlaceStream() = default;
+
+std::size_t ZipPlaceStream::next(std::size_t n, char* out) {
+  if (error_ || n == 0) return 0;
+  std::size_t got = 0;
+  if (!place_.deflated) {
+    got = static_cast<std::size_t>(std::min<std::uint64_t>(n, place_.packed_size - at_));
+    if (got == 0) return 0;
+    std::string block;
+    char* into = out;
+    if (!into) {
+      block.resize(got);
+      into = block.data();
+    }
+    if (!place_.source->read(place_.offset + at_, got, into)) {
+      error_ = "cannot read its packed bytes";
+      return 0;
+    }
+    crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, into, got));
+  } else {
+    Inflater& z = *inflater_;
+    constexpr std::size_t kBlock = 64 * 1024;
+    while (z.out_at == z.out.size()) {
+      if (z.ended) return 0;
+      z.out.resize(kBlock);
+      z.out_at = 0;
+      if (z.stream.avail_in == 0) {
+        // A read of a picture's first bytes takes a few KiB; a longer one, blocks that grow.
+        z.in_block = std::min(kBlock, z.in_block * 2);
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(z.in_block, place_.packed_size - packed_at_));
+        z.in.resize(take);
+        if (take > 0 && !place_.source->read(place_.offset + packed_at_, take, reinterpret_cast<char*>(z.in.data()))) {
+          error_ = "cannot read its packed bytes";
+          return 0;
+        }
+        packed_at_ += take;
+        packed_crc_ = static_cast<std::uint32_t>(libdeflate_crc32(packed_crc_, z.in.data(), take));
+        z.stream.next_in = z.in.data();
+        z.stream.avail_in = static_cast<uInt>(take);
+      }
+      z.stream.next_out = z.out.data();
+      z.stream.avail_out = static_cast<uInt>(z.out.size());
+      const int rc = inflate(&z.stream, Z_NO_FLUSH);
+      z.out.resize(z.out.size() - z.stream.avail_out);
+      if (rc == Z_STREAM_END) {
+        z.ended = true;
+      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.stream.avail_in == 0 && packed_at_ < place_.packed_size)) {
+        error_ = "its packed data is damaged";
+        return 0;
+      }
+      if (z.out.empty() && !z.ended && packed_at_ >= place_.packed_size && z.stream.avail_in == 0) {
+        error_ = "its packed data is damaged";  // the stream ends short
+        return 0;
+      }
+    }
+    got = std::min(n, z.out.size() - z.out_at);
+    const char* from = reinterpret_cast<const char*>(z.out.data() + z.out_at);
+    if (out) std::copy_n(from, got, out);
+    crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, from, got));
+    z.out_at += got;
+  }
+  at_ += got;
+  if (at_ > place_.size) error_ = fmt::format("inflates to more than the {} bytes it declares", place_.size);
+  return error_ ? 0 : got;
+}
+
+bool ZipPlaceStream::read(std::size_t n, char* out) {
+  while (n > 0) {
+    const std::size_t got = next(n, out);
+    if (got == 0) return false;
+    out += got;
+    n -= got;
+  }
+  return true;
+}
+
+bool ZipPlaceStream::skip(std::uint64_t n) {
+  while (n > 0) {
+    const std::size_t got = next(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 20)), nullptr);
+    if (got == 0) return false;
+    n -= got;
+  }
+  return true;
+}
+
+Status ZipPlaceStream::finish() {
+  while (next(1 << 20, nullptr) > 0) {
+  }
+  if (error_) return fail(*error_);
+  if (place_.deflated && !inflater_->ended) return fail("its packed data is damaged");
+  if (at_ != place_.size || crc_ != place_.crc) return fail(code_text(ZIP_ER_CRC));
+  if (place_.deflated && packed_at_ == place_.packed_size) note_checked(place_, packed_crc_);
+  return {};
+}
+
+Status zip_check_place(const ZipEntryPlace& place) {
+  // Known good packed bytes are checked by their own CRC, which needs no inflating.
+  if (const auto known = place.packed_crc ? place.packed_crc : zip_checked_crc(place)) {
+    ZipEntryPlace packed = place;
+    packed.deflated = false;
+    packed.size = place.packed_size;
+    packed.crc = *known;
+    return ZipPlaceStream(std::move(packed)).finish();
+  }
+  ZipPlaceStream stream(place);
+  BASE_TRY_VOID(stream.finish());
+  return {};
 }
 
 std::uint64_t ZipArchive::entry_count() const {
@@ -706,7 +1063,11 @@ namespace {
 class PackageOut {
  public:
   explicit PackageOut(std::string& text) : text_(&text) {}
-  explicit PackageOut(int fd) : fd_(fd) { block_.reserve(kBlock); }
+  explicit PackageOut(int fd) : fd_(fd) {
+    block_.reserve(kBlock);
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    start_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
+  }
   std::uint64_t at() const { return at_; }
   int error() const { return error_; }
   bool put(std::string_view bytes) {
@@ -718,6 +1079,28 @@ class PackageOut {
     if (block_.size() + bytes.size() > kBlock && !flush()) return false;
     if (bytes.size() >= kBlock) return written(bytes);
     block_.append(bytes);
+    return true;
+  }
+  // Takes back what was put from `to` on, which the next put follows.
+  bool rewind(std::uint64_t to) {
+    if (to > at_) return false;
+    at_ = to;
+    if (text_) {
+      text_->resize(static_cast<std::size_t>(to));
+      return true;
+    }
+    if (to >= in_file_) {
+      block_.resize(static_cast<std::size_t>(to - in_file_));
+      return true;
+    }
+    block_.clear();
+    const auto in_file = static_cast<off_t>(start_ + to);
+    if (::ftruncate(fd_, in_file) != 0 || ::lseek(fd_, in_file, SEEK_SET) != in_file) {
+      error_ = errno;
+      return false;
+    }
+    in_file_ = to;
+    handed_ = std::min(handed_, in_file_);
     return true;
   }
   bool flush() {
@@ -739,7 +1122,7 @@ class PackageOut {
     in_file_ += bytes.size();
     if (in_file_ - handed_ >= kWriteBehind) {
       // Only a start of the write-back: a file that cannot take it (a pipe) is written all the same.
-      (void)::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(in_file_ - handed_),
+      (void)::sync_file_range(fd_, static_cast<off_t>(start_ + handed_), static_cast<off_t>(in_file_ - handed_),
                               SYNC_FILE_RANGE_WRITE);
       handed_ = in_file_;
     }
@@ -748,6 +1131,7 @@ class PackageOut {
   std::string* text_ = nullptr;
   int fd_ = -1;
   std::string block_;
+  std::uint64_t start_ = 0;     // where the package begins in the file
   std::uint64_t at_ = 0;
   std::uint64_t in_file_ = 0;  // bytes written to the file
   std::uint64_t handed_ = 0;   // of which handed to the disk
@@ -877,12 +1261,14 @@ std::string directory_end(std::uint64_t count, std::uint64_t directory_at, std::
   return out;
 }
 
-// Checks an entry's packed bytes as they are copied from its place: the CRC of the packed bytes
-// when a read had taken it, else the CRC of what they inflate to (a stored entry's are its bytes).
+// Checks an entry's packed bytes as they are copied from its place: against the CRC of its packed
+// bytes when a read or an earlier check had taken it, else against the CRC of what they inflate
+// to (a stored entry's are its bytes), which is then noted for the copies that follow.
 class PlacedCheck {
  public:
-  PlacedCheck(const ZipEntryPlace& place, std::vector<unsigned char>& block) : place_(place), block_(block) {
-    if (place.deflated && !place.packed_crc) {
+  PlacedCheck(const ZipEntryPlace& place, std::vector<unsigned char>& block)
+      : place_(place), block_(block), known_(place.packed_crc ? place.packed_crc : zip_checked_crc(place)) {
+    if (place.deflated && !known_) {
       inflating_ = inflateInit2(&inflater_, -MAX_WBITS) == Z_OK;
       block_.resize(64 * 1024);
     }
@@ -892,14 +1278,12 @@ class PlacedCheck {
   }
   PlacedCheck(const PlacedCheck&) = delete;
   PlacedCheck& operator=(const PlacedCheck&) = delete;
-  bool usable() const { return !place_.deflated || place_.packed_crc || inflating_; }
+  bool usable() const { return !place_.deflated || known_ || inflating_; }
   // Counts `n` packed bytes into the check; false once they cannot be the entry's.
   bool add(const unsigned char* data, std::size_t n) {
-    if (place_.packed_crc || !place_.deflated) {
-      crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, data, n));
-      inflated_ += n;
-      return true;
-    }
+    packed_crc_ = static_cast<std::uint32_t>(libdeflate_crc32(packed_crc_, data, n));
+    packed_ += n;
+    if (known_ || !place_.deflated) return true;
     inflater_.next_in = const_cast<unsigned char*>(data);
     inflater_.avail_in = static_cast<uInt>(n);
     // A block filled to its end may leave output pending once the input is all taken.
@@ -917,120 +1301,185 @@ class PlacedCheck {
     }
     return true;
   }
-  // Whether every packed byte added is what the directory describes.
-  bool whole() const {
-    if (place_.packed_crc) return crc_ == *place_.packed_crc;
-    return inflated_ == place_.size && crc_ == place_.crc && (!place_.deflated || stream_end_);
+  // Whether every packed byte added is what the directory describes; a check made by inflating
+  // is noted.
+  bool whole() {
+    if (known_) return packed_crc_ == *known_;
+    if (!place_.deflated) return packed_ == place_.size && packed_crc_ == place_.crc;
+    const bool good = inflated_ == place_.size && crc_ == place_.crc && stream_end_;
+    if (good) note_checked(place_, packed_crc_);
+    return good;
   }
+  std::uint32_t packed_crc() const { return packed_crc_; }
 
  private:
   const ZipEntryPlace& place_;
   std::vector<unsigned char>& block_;
+  std::optional<std::uint32_t> known_;
   z_stream inflater_{};
   bool inflating_ = false;
   bool stream_end_ = false;
-  std::uint32_t crc_ = 0;
+  std::uint32_t crc_ = 0;         // of the bytes inflated
   std::uint64_t inflated_ = 0;
+  std::uint32_t packed_crc_ = 0;  // of the packed bytes
+  std::uint64_t packed_ = 0;
 };
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// The package writer over either output. A failed write leaves what it had put so far.
-std::expected<void, ZipWriteFailure> write_package(PackageOut& out, std::span<const ZipWriteEntry> entries,
-                                                   const ZipPackageOptions& options) {
-  const auto finishing = [&](std::string why) { return std::unexpected(ZipWriteFailure{std::nullopt, std::move(why)}); };
-  const auto output_failure = [&] { return finishing(fmt::format("{}: {}", code_text(ZIP_ER_WRITE), errno_text(out.error()))); };
-  std::unordered_set<std::string_view> names;
-  names.reserve(entries.size());
-  std::vector<WrittenEntry> written;
-  written.reserve(entries.size());
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
-  std::string deflated;
-  std::vector<unsigned char> inflate_block;
-  std::vector<unsigned char> copy_block;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ZipWriteEntry& entry = entries[i];
-    const auto entry_failure = [&](std::string why) { return std::unexpected(ZipWriteFailure{i, std::move(why)}); };
-    if (entry.name.empty()) return entry_failure(code_text(ZIP_ER_INVAL));
-    if (!names.insert(entry.name).second) return entry_failure(code_text(ZIP_ER_EXISTS));
-    WrittenEntry e{entry.name, false, 0, 0, 0, out.at()};
-    std::string_view data;  // the packed bytes, for an entry not copied from a place
-    if (const ZipEntryPlace* place = entry.place) {
-      if (!place->source) return entry_failure(code_text(ZIP_ER_INVAL));
-      if (!place->source->unchanged()) return entry_failure("the file it is copied from changed since it was read");
-      e.deflated = place->deflated;
-      e.crc = place->crc;
-      e.size = place->size;
-      e.packed_size = place->packed_size;
-    } else if (entry.packed && entry.packed->deflated) {
+// The package writer over either output, entry by entry: the entry's record (from its place, its
+// packing or its bytes deflated), its local header, its packed bytes (copied from its place and
+// checked, or written), and what the central directory will say of it. A failed write leaves what
+// it had put so far.
+class PackageWriter {
+ public:
+  PackageWriter(PackageOut& out, const ZipPackageOptions& options, const ZipReplacement& replace)
+      : out_(out), options_(options), replace_(replace) {}
+
+  std::expected<void, ZipWriteFailure> write(std::span<const ZipWriteEntry> entries) {
+    names_.reserve(entries.size());
+    written_.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const ZipWriteEntry& entry = entries[i];
+      if (entry.name.empty()) return entry_failure(i, code_text(ZIP_ER_INVAL));
+      if (!names_.insert(entry.name).second) return entry_failure(i, code_text(ZIP_ER_EXISTS));
+      if (entry.place) {
+        auto copied = copy(i, entry.name, *entry.place);
+        if (!copied) return std::unexpected(std::move(copied.error()));
+        if (*copied) continue;
+        // Its packed bytes failed their check: the entry is written anew from the bytes given instead.
+        const std::optional<std::string_view> instead = replace_ ? replace_(i) : std::nullopt;
+        if (!instead) return entry_failure(i, std::string(kZipPlaceMismatch));
+        if (!out_.rewind(written_entry_start_)) return output_failure();
+        BASE_TRY_VOID(put(i, ZipWriteEntry{entry.name, *instead, entry.stored, nullptr, nullptr}));
+        continue;
+      }
+      BASE_TRY_VOID(put(i, entry));
+    }
+    return finish();
+  }
+
+  // The deflated entries written, by where their packed bytes begin, with their packed bytes' CRC.
+  const std::vector<std::pair<std::uint64_t, CheckedEntry>>& deflated() const { return deflated_; }
+
+ private:
+  static std::unexpected<ZipWriteFailure> entry_failure(std::size_t i, std::string why) {
+    return std::unexpected(ZipWriteFailure{i, std::move(why)});
+  }
+  std::unexpected<ZipWriteFailure> output_failure() const {
+    return std::unexpected(
+        ZipWriteFailure{std::nullopt, fmt::format("{}: {}", code_text(ZIP_ER_WRITE), errno_text(out_.error()))});
+  }
+
+  bool put_header(const WrittenEntry& e) {
+    written_entry_start_ = e.offset;
+    return out_.put(local_header(e));
+  }
+
+  void record(const WrittenEntry& e, std::uint32_t packed_crc) {
+    if (e.deflated) {
+      deflated_.emplace_back(e.offset + 30 + e.name.size() + (needs_zip64(e) ? 20 : 0),
+                             CheckedEntry{e.packed_size, e.crc, packed_crc});
+    }
+    written_.push_back(e);
+  }
+
+  // Copies a place's packed bytes; false (nothing recorded) when they fail their check.
+  std::expected<bool, ZipWriteFailure> copy(std::size_t i, std::string_view name, const ZipEntryPlace& place) {
+    if (!place.source) return entry_failure(i, code_text(ZIP_ER_INVAL));
+    if (!place.source->unchanged()) return entry_failure(i, "the file it is copied from changed since it was read");
+    const WrittenEntry e{name, place.deflated, place.crc, place.size, place.packed_size, out_.at()};
+    if (!put_header(e)) return output_failure();
+    PlacedCheck check(place, inflate_block_);
+    if (!check.usable()) return entry_failure(i, code_text(ZIP_ER_MEMORY));
+    copy_block_.resize(1 << 20);
+    for (std::uint64_t at = 0; at < place.packed_size;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(copy_block_.size(), place.packed_size - at));
+      char* block = reinterpret_cast<char*>(copy_block_.data());
+      if (!place.source->read(place.offset + at, n, block) || !check.add(copy_block_.data(), n)) return false;
+      if (!out_.put(std::string_view(block, n))) return output_failure();
+      at += n;
+    }
+    if (!check.whole()) return false;
+    record(e, check.packed_crc());
+    return true;
+  }
+
+  // Deflates `bytes` into deflated_bytes_; the packed bytes to write (the bytes themselves when
+  // they pack too well for the bomb guards of other readers, which are then stored).
+  std::expected<std::string_view, ZipWriteFailure> deflate(std::size_t i, std::string_view bytes, bool& deflated) {
+    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(std::clamp(options_.deflate_level, 1, 12)));
+    if (!compressor_) return entry_failure(i, code_text(ZIP_ER_MEMORY));
+    deflated_bytes_.resize(libdeflate_deflate_compress_bound(compressor_.get(), bytes.size()));
+    const std::size_t n = libdeflate_deflate_compress(compressor_.get(), bytes.data(), bytes.size(),
+                                                      deflated_bytes_.data(), deflated_bytes_.size());
+    if (n == 0) return entry_failure(i, code_text(ZIP_ER_INTERNAL));
+    deflated = options_.max_deflate_ratio == 0 ||
+               static_cast<unsigned __int128>(n) * options_.max_deflate_ratio >= bytes.size();
+    return deflated ? std::string_view(deflated_bytes_.data(), n) : bytes;
+  }
+
+  // Writes an entry of bytes: deflated, stored, or packed as another archive held them.
+  std::expected<void, ZipWriteFailure> put(std::size_t i, const ZipWriteEntry& entry) {
+    WrittenEntry e{entry.name, false, 0, entry.bytes.size(), 0, out_.at()};
+    std::string_view data;
+    if (entry.packed && entry.packed->deflated) {
       e.deflated = true;
       e.crc = entry.packed->crc;
-      e.size = entry.bytes.size();
       data = entry.packed->deflate;
-      e.packed_size = data.size();
     } else {
       e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entry.bytes.data(), entry.bytes.size()));
-      e.size = entry.bytes.size();
       data = entry.bytes;
       if (!entry.packed && !entry.stored) {
-        if (!compressor) compressor.reset(libdeflate_alloc_compressor(std::clamp(options.deflate_level, 1, 12)));
-        if (!compressor) return entry_failure(code_text(ZIP_ER_MEMORY));
-        deflated.resize(libdeflate_deflate_compress_bound(compressor.get(), entry.bytes.size()));
-        const std::size_t n = libdeflate_deflate_compress(compressor.get(), entry.bytes.data(), entry.bytes.size(),
-                                                          deflated.data(), deflated.size());
-        if (n == 0) return entry_failure(code_text(ZIP_ER_INTERNAL));
-        // Bytes that pack too well for the bomb guards of other readers are stored.
-        if (options.max_deflate_ratio == 0 ||
-            static_cast<unsigned __int128>(n) * options.max_deflate_ratio >= entry.bytes.size()) {
-          e.deflated = true;
-          data = std::string_view(deflated.data(), n);
-        }
+        auto packed = deflate(i, entry.bytes, e.deflated);
+        if (!packed) return std::unexpected(std::move(packed.error()));
+        data = *packed;
       }
-      e.packed_size = data.size();
     }
-    if (!out.put(local_header(e))) return output_failure();
-    if (const ZipEntryPlace* place = entry.place) {
-      PlacedCheck check(*place, inflate_block);
-      if (!check.usable()) return entry_failure(code_text(ZIP_ER_MEMORY));
-      copy_block.resize(1 << 20);
-      for (std::uint64_t at = 0; at < place->packed_size;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(copy_block.size(), place->packed_size - at));
-        char* block = reinterpret_cast<char*>(copy_block.data());
-        if (!place->source->read(place->offset + at, n, block) || !check.add(copy_block.data(), n)) {
-          return entry_failure(std::string(kZipPlaceMismatch));
-        }
-        if (!out.put(std::string_view(block, n))) return output_failure();
-        at += n;
+    e.packed_size = data.size();
+    if (!put_header(e) || !out_.put(data)) return output_failure();
+    record(e, e.deflated ? static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size())) : e.crc);
+    return {};
+  }
+
+  std::expected<void, ZipWriteFailure> finish() {
+    const zip_uint32_t attributes = (0100000u | (options_.unix_mode & 07777u)) << 16;
+    const std::uint64_t directory_at = out_.at();
+    std::string directory;
+    for (const WrittenEntry& e : written_) {
+      put_directory_record(directory, e, attributes);
+      if (directory.size() >= (1 << 20)) {
+        if (!out_.put(directory)) return output_failure();
+        directory.clear();
       }
-      if (!check.whole()) return entry_failure(std::string(kZipPlaceMismatch));
-    } else if (!out.put(data)) {
+    }
+    if (!out_.put(directory)) return output_failure();
+    if (!out_.put(directory_end(written_.size(), directory_at, out_.at() - directory_at)) || !out_.flush()) {
       return output_failure();
     }
-    written.push_back(e);
+    return {};
   }
-  const zip_uint32_t attributes = (0100000u | (options.unix_mode & 07777u)) << 16;
-  const std::uint64_t directory_at = out.at();
-  std::string directory;
-  for (const WrittenEntry& e : written) {
-    put_directory_record(directory, e, attributes);
-    if (directory.size() >= (1 << 20)) {
-      if (!out.put(directory)) return output_failure();
-      directory.clear();
-    }
-  }
-  if (!out.put(directory)) return output_failure();
-  if (!out.put(directory_end(written.size(), directory_at, out.at() - directory_at)) || !out.flush()) {
-    return output_failure();
-  }
-  return {};
-}
+
+  PackageOut& out_;
+  const ZipPackageOptions& options_;
+  const ZipReplacement& replace_;
+  std::unordered_set<std::string_view> names_;
+  std::vector<WrittenEntry> written_;
+  std::vector<std::pair<std::uint64_t, CheckedEntry>> deflated_;
+  std::uint64_t written_entry_start_ = 0;
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
+  std::string deflated_bytes_;
+  std::vector<unsigned char> inflate_block_;
+  std::vector<unsigned char> copy_block_;
+};
 
 }  // namespace
 
 std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
-                                                              const ZipPackageOptions& options) {
+                                                              const ZipPackageOptions& options,
+                                                              const ZipReplacement& replace) {
   std::string text;
   // Room for every entry's packed bytes and records, so the archive grows into one buffer.
   std::uint64_t reserve = 22 + 56 + 20;
@@ -1042,14 +1491,25 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
   }
   text.reserve(static_cast<std::size_t>(reserve));
   PackageOut out(text);
-  if (auto done = write_package(out, entries, options); !done) return std::unexpected(std::move(done.error()));
+  PackageWriter writer(out, options, replace);
+  if (auto done = writer.write(entries); !done) return std::unexpected(std::move(done.error()));
   return text;
 }
 
 std::expected<void, ZipWriteFailure> zip_write_package_to(int fd, std::span<const ZipWriteEntry> entries,
-                                                          const ZipPackageOptions& options) {
+                                                          const ZipPackageOptions& options,
+                                                          const ZipReplacement& replace) {
   PackageOut out(fd);
-  return write_package(out, entries, options);
+  PackageWriter writer(out, options, replace);
+  BASE_TRY_VOID(writer.write(entries));
+  // The file as written: its deflated entries are checked already.
+  struct stat st {};
+  if (!writer.deflated().empty() && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    checked_places().note_all({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                               static_cast<std::uint64_t>(st.st_size), mtime_ns(st)},
+                              writer.deflated());
+  }
+  return {};
 }
 Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entries) {
   // The archive library writes nothing for an empty archive; the format's answer is a lone

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -99,6 +100,10 @@ struct ZipRead {
   bool over(std::uint64_t cap) const { return bytes.size() > cap; }
 };
 
+namespace zip_detail {
+struct SourceIdentity;
+}  // namespace zip_detail
+
 // The bytes an archive was opened over, shared by the archive and by whatever keeps a place in
 // it: a buffer, or a file kept open (so a file replaced under its name since stays readable as
 // it was, and one changed in place is noticed by its size and modification time).
@@ -108,6 +113,10 @@ class ZipSource {
   // A file opened for reading (see open_regular_file); the source owns the descriptor. The
   // error is the errno of its fstat.
   static std::expected<std::shared_ptr<const ZipSource>, int> of_file(int fd);
+  // The same, but a file of at most `whole_below` bytes is read whole in one read and closed: its
+  // bytes are the source, which keeps the file's identity (see zip_checked_crc). The error is the
+  // errno of its fstat or read (EIO for a file that ends early).
+  static std::expected<std::shared_ptr<const ZipSource>, int> of_file_read_below(int fd, std::uint64_t whole_below);
   ~ZipSource();
   ZipSource(const ZipSource&) = delete;
   ZipSource& operator=(const ZipSource&) = delete;
@@ -123,10 +132,15 @@ class ZipSource {
  private:
   ZipSource() = default;
   friend class ZipArchive;
+  friend struct zip_detail::SourceIdentity;
   std::shared_ptr<const std::string> bytes_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::int64_t mtime_ns_ = 0;
+  // The file's device and inode, for a source read from a file (also one read whole).
+  bool from_file_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 // Where an entry's packed bytes lie in its archive's source, with what the central directory
@@ -143,8 +157,22 @@ struct ZipEntryPlace {
   std::optional<std::uint32_t> packed_crc;
 };
 
+// Where the archive in a source ends: the source's size, or, when the directory the last end
+// record gives does not stand (its entries' local headers are not where it says) and an earlier
+// end record's directory does, the end of that record, as when a shorter archive was written
+// over a longer one without cutting the file. open_source reads the archive to that end.
+std::uint64_t zip_archive_end(const ZipSource& source);
+
 // The CRC-32 of a place's packed bytes as its source holds them now; none when they cannot be read.
 std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
+
+// The CRC-32 of a place's packed bytes as they were when they were last checked against what
+// they inflate to, for a place in a file whose device, inode, size and modification time are
+// still those of that check; none otherwise. A check is noted by a whole read of a deflated place
+// (zip_read_place), by a copy that inflated it to check it, and by the package writer for every
+// entry of a file it wrote (zip_write_package_to), so that a deflated entry is inflated to be
+// checked once for a file, not by every copy. The notes of the last 16 files are kept.
+std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place);
 
 // The inflated bytes of an entry by its place, when they are at most `max` bytes (checked
 // against the declared size before anything is read); a deflated entry that holds fewer bytes
@@ -152,6 +180,41 @@ std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
 // the limit of <max>", "cannot read its packed bytes", "inflates to more than the <n> bytes it
 // declares", "its packed data is damaged", "CRC error".
 Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max);
+
+// A place's bytes read in order, a block at a time, never held whole: a stored entry's read from
+// its source, a deflated one's inflated as they are asked for (what is skipped is inflated too).
+// finish() takes what is left and checks the whole against the directory's size and CRC (and
+// notes a deflated entry that passes, see zip_checked_crc).
+class ZipPlaceStream {
+ public:
+  explicit ZipPlaceStream(ZipEntryPlace place);
+  ~ZipPlaceStream();
+  ZipPlaceStream(const ZipPlaceStream&) = delete;
+  ZipPlaceStream& operator=(const ZipPlaceStream&) = delete;
+  // The next `n` bytes into `out`; false when fewer are left or they cannot be read or inflated.
+  bool read(std::size_t n, char* out);
+  bool skip(std::uint64_t n);
+  // Bytes given or skipped so far.
+  std::uint64_t at() const { return at_; }
+  // Errors: "cannot read its packed bytes", "its packed data is damaged", "inflates to more than
+  // the <n> bytes it declares", "CRC error".
+  Status finish();
+
+ private:
+  // Up to `n` more bytes into `out` (null: dropped); gives how many, 0 at the end or on error.
+  std::size_t next(std::size_t n, char* out);
+  ZipEntryPlace place_;
+  std::uint64_t at_ = 0;         // of the bytes
+  std::uint64_t packed_at_ = 0;  // of the packed bytes taken in
+  std::uint32_t crc_ = 0;
+  std::uint32_t packed_crc_ = 0;
+  std::optional<std::string> error_;
+  struct Inflater;
+  std::unique_ptr<Inflater> inflater_;
+};
+
+// Reads a place's bytes through and checks them (see ZipPlaceStream::finish), holding none.
+Status zip_check_place(const ZipEntryPlace& place);
 
 namespace zip_detail {
 struct ArchiveState;
@@ -254,7 +317,8 @@ class ZipArchive {
 // it stands, neither inflated nor deflated again; `stored` is then not read. With `place`, the
 // package writer copies the packed bytes from the place's source (`bytes`, `stored` and
 // `packed` are not read), its CRC the directory's, checked against the bytes as they are
-// copied (against packed_crc when the place has one, else the bytes inflated as they pass): a
+// copied (against packed_crc when the place has one, else zip_checked_crc's, else the bytes
+// inflated as they pass, the check then noted for zip_checked_crc): a
 // place whose bytes no longer match it, or whose file changed, fails the write.
 struct ZipWriteEntry {
   std::string_view name;
@@ -292,13 +356,19 @@ struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
   std::string reason;                // in the archive library's words ("File already exists", ...)
 };
+// What to write instead of a place's packed bytes that fail their check (the entry's index):
+// bytes to write as a new entry (stored or deflated as the entry says), or none to fail the
+// write. The entry is then written anew where it began, without starting the package again.
+using ZipReplacement = std::function<std::optional<std::string_view>(std::size_t entry)>;
 std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const ZipWriteEntry> entries,
-                                                              const ZipPackageOptions& options = {});
+                                                              const ZipPackageOptions& options = {},
+                                                              const ZipReplacement& replace = {});
 // The same, written in order to `fd` (a file open for writing at its start), so that a package
 // is never held whole: a place's packed bytes pass through a block of 1 MiB, checked as they
 // pass. A failed write leaves what it had written so far; the caller discards the file. A
 // write to `fd` that fails is a failure of finishing: "Write error: <the system's reason>".
 std::expected<void, ZipWriteFailure> zip_write_package_to(int fd, std::span<const ZipWriteEntry> entries,
-                                                          const ZipPackageOptions& options = {});
+                                                          const ZipPackageOptions& options = {},
+                                                          const ZipReplacement& replace = {});
 
 }  // namespace base

@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
 """picture_deck_bench.py [--deck D] [--decks 500x1,50x2] [--reps 3] [--edits 3] [--core 3] BINARY...
 
-Times inspect_presentation and a one-text update_presentation on decks of large pictures, for
-one or more `pelnor` binaries side by side (the binaries taking turns call by call, each Hub and
-adapter pinned to one core, as in deck_scale_bench.py). For each COUNTxMB of --decks it builds,
-from the slides of a public deck, a deck of COUNT slides each with a picture of its own of MB
-megabytes (a PNG of bytes that do not pack, stored, as photographs are), and the same deck
-without the pictures; the public deck itself is measured as it is. It prints per deck and tool
-the minimum and median ms and the Hub's peak resident memory (VmHWM, counted again from the
-first call on each deck) beside the file's size. A measuring tool: standard library only."""
+Times inspect_presentation, list_charts and a one-text update_presentation on decks of large
+pictures, for one or more `pelnor` binaries side by side (the binaries taking turns call by call,
+each Hub and adapter pinned to one core, as in deck_scale_bench.py). For each COUNTxMB of --decks
+it builds, from the slides of a public deck, a deck of COUNT slides each with a picture of its own
+of MB megabytes (a PNG of bytes that do not pack, stored, as photographs are; COUNTxMBd: the same
+deflated, its bytes packing a little as real pictures' do; COUNTxj: JPEGs of 0.3 to 2.8 MB,
+deflated, as scripts write them), and the same deck without the pictures; the public deck itself
+is measured as it is. It prints per deck and tool the minimum and median ms and the Hub's peak
+resident memory (VmHWM, counted again from the first call on each deck) beside the file's size
+and the ms of `dd conv=fsync` copying the file. A measuring tool: standard library only."""
 import argparse
 import os
 import random
 import shutil
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 import zlib
 
@@ -35,15 +39,27 @@ def png_of(size, seed):
             chunk(b"IDAT", body) + chunk(b"IEND", b""))
 
 
-def with_pictures(plain, count, mib, out_path):
-    """The deck `plain` with a picture of its own on each of its `count` slides."""
+# Bytes that pack a little, as a photograph's: a quarter of the byte values never come.
+PACK_A_LITTLE = bytes(range(192)) + bytes(range(64))
+
+
+def jpeg_of(size, seed):
+    """A JPEG-looking picture of `size` bytes (its markers, then bytes that pack a little)."""
+    body = random.Random(seed).randbytes(max(size - 4, 0)).translate(PACK_A_LITTLE)
+    return b"\xff\xd8\xff\xe0" + body[:-2] + b"\xff\xd9"
+
+
+def with_pictures(plain, count, mib, out_path, kind="stored"):
+    """The deck `plain` with a picture of its own on each of its `count` slides: stored PNGs,
+    deflated ones ("deflated") or deflated JPEGs ("jpeg", of sizes from 0.3 to 2.8 MB)."""
+    ext = "jpeg" if kind == "jpeg" else "png"
     src = zipfile.ZipFile(plain)
     names = src.namelist()
     with zipfile.ZipFile(out_path, "w", zipfile.ZIP_DEFLATED) as out:
         for name in names:
             data = src.read(name)
-            if name == "[Content_Types].xml" and b'Extension="png"' not in data:
-                data = data.replace(b"</Types>", b'<Default Extension="png" ContentType="image/png"/></Types>')
+            if name == "[Content_Types].xml" and f'Extension="{ext}"'.encode() not in data:
+                data = data.replace(b"</Types>", f'<Default Extension="{ext}" ContentType="image/{ext}"/></Types>'.encode())
             if name.startswith("ppt/slides/slide") and name.endswith(".xml"):
                 k = name[len("ppt/slides/slide"):-4]
                 pic = (f'<p:pic><p:nvPicPr><p:cNvPr id="9{k}" name="Bench picture {k}"/><p:cNvPicPr/><p:nvPr/>'
@@ -54,13 +70,32 @@ def with_pictures(plain, count, mib, out_path):
                 data = data[:at] + pic.encode() + data[at:]
             if name.startswith("ppt/slides/_rels/"):
                 k = name[len("ppt/slides/_rels/slide"):-len(".xml.rels")]
-                rel = f'<Relationship Id="rIdBenchPic" Type="{IMAGE}" Target="../media/benchpic{k}.png"/>'
+                rel = f'<Relationship Id="rIdBenchPic" Type="{IMAGE}" Target="../media/benchpic{k}.{ext}"/>'
                 data = data.replace(b"</Relationships>", rel.encode() + b"</Relationships>")
             out.writestr(name, data)
+        sizes = random.Random(count)
         for k in range(1, count + 1):
-            info = zipfile.ZipInfo(f"ppt/media/benchpic{k}.png", (1980, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_STORED
-            out.writestr(info, png_of(int(mib * (1 << 20)), k))
+            info = zipfile.ZipInfo(f"ppt/media/benchpic{k}.{ext}", (1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_STORED if kind == "stored" else zipfile.ZIP_DEFLATED
+            if kind == "jpeg":
+                picture = jpeg_of(int(sizes.uniform(0.3, 2.8) * 1e6), k)
+            elif kind == "deflated":
+                picture = png_of(int(mib * (1 << 20)), k)
+                picture = picture[:41] + picture[41:-16].translate(PACK_A_LITTLE) + picture[-16:]
+            else:
+                picture = png_of(int(mib * (1 << 20)), k)
+            out.writestr(info, picture)
+
+
+def dd_ms(path, root):
+    """Milliseconds of copying the file with dd conv=fsync."""
+    target = os.path.join(root, "dd-copy")
+    start = time.monotonic()
+    subprocess.run(["dd", f"if={path}", f"of={target}", "bs=8M", "conv=fsync"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ms = (time.monotonic() - start) * 1000
+    os.remove(target)
+    return ms
 
 
 def peak_mib(hub):
@@ -88,11 +123,14 @@ def main():
         decks = [("public deck", args.deck)]
         for spec in args.decks.split(","):
             count, mib = spec.split("x")
+            kind = "jpeg" if mib == "j" else "deflated" if mib.endswith("d") else "stored"
+            mib = mib.rstrip("d")
             plain = os.path.join(root, f"plain-{spec}.pptx")
             build_deck(args.deck, int(count), plain)
             pictures = os.path.join(root, f"pictures-{spec}.pptx")
-            with_pictures(plain, int(count), float(mib), pictures)
-            decks += [(f"{count} slides, no pictures", plain), (f"{count} slides, {mib} MB pictures", pictures)]
+            with_pictures(plain, int(count), 0 if kind == "jpeg" else float(mib), pictures, kind)
+            what = "JPEGs deflated" if kind == "jpeg" else f"{mib} MB pictures" + (" deflated" if kind == "deflated" else "")
+            decks += [(f"{count} slides, no pictures", plain), (f"{count} slides, {what}", pictures)]
         hubs = [Hub(binary, args.core, root) for binary in args.binaries]
         try:
             for label, deck in decks:
@@ -102,7 +140,8 @@ def main():
                     shutil.copyfile(deck, copy)
                     copies.append(copy)
                     reset_peak(hub)
-                times = {(i, tool): [] for i in range(len(hubs)) for tool in ("inspect", "update")}
+                tools = ("inspect", "charts", "update")
+                times = {(i, tool): [] for i in range(len(hubs)) for tool in tools}
                 edits = []
                 for rep in range(args.reps):
                     for i, hub in enumerate(hubs):
@@ -110,6 +149,9 @@ def main():
                         times[(i, "inspect")].append(ms)
                         if rep == 0:
                             edits.append(edit_for(text))
+                    for i, hub in enumerate(hubs):
+                        _, ms = hub.call("list_charts", {"file_path": copies[i]})
+                        times[(i, "charts")].append(ms)
                 for n in range(args.edits):
                     for i, hub in enumerate(hubs):
                         body = {"file_path": copies[i], "show": False, "thumbnails": False,
@@ -119,11 +161,12 @@ def main():
                             raise RuntimeError(f"update_presentation wrote nothing: {text[:400]}")
                         times[(i, "update")].append(ms)
                 size = os.path.getsize(deck) / (1 << 20)
+                dd = min(dd_ms(deck, root) for _ in range(2))
                 for i, hub in enumerate(hubs):
                     peak = peak_mib(hub)
-                    for tool in ("inspect", "update"):
+                    for tool in tools:
                         t = times[(i, tool)]
-                        rows.append((label, size, hub.binary, tool, min(t), statistics.median(t), peak))
+                        rows.append((label, size, dd, hub.binary, tool, min(t), statistics.median(t), peak))
                     print(f"# {label}: {hub.binary} done, peak {peak:.0f} MiB", file=sys.stderr, flush=True)
                 for copy in copies:
                     os.remove(copy)
@@ -133,9 +176,10 @@ def main():
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
-    print(f"{'deck':<28} {'file MiB':>8} {'binary':<34} {'tool':<8} {'min ms':>9} {'median ms':>10} {'peak MiB':>9}")
-    for label, size, binary, tool, low, mid, peak in rows:
-        print(f"{label:<28} {size:>8.1f} {binary:<34} {tool:<8} {low:>9.1f} {mid:>10.1f} {peak:>9.0f}")
+    print(f"{'deck':<36} {'file MiB':>8} {'dd ms':>7} {'binary':<34} {'tool':<8} {'min ms':>9} {'median ms':>10} "
+          f"{'peak MiB':>9}")
+    for label, size, dd, binary, tool, low, mid, peak in rows:
+        print(f"{label:<36} {size:>8.1f} {dd:>7.0f} {binary:<34} {tool:<8} {low:>9.1f} {mid:>10.1f} {peak:>9.0f}")
 
 
 if __name__ == "__main__":

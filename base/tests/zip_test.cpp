@@ -1,7 +1,9 @@
 #include "base/zip.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fs.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 
@@ -456,6 +459,133 @@ std::string renamed(std::string zip, std::string_view from, std::string_view to)
 
 // Two entries of one part name are read differently by different programs (the first here,
 // the last elsewhere), so the archive is refused; names compare as part names do.
+// A file's deflated entries are inflated to be checked once: a copy that inflated one notes it for
+// the file as it is, the package writer notes the entries of the file it writes, and a file
+// changed since (another modification time) is checked again.
+TEST(Zip, DeflatedEntriesAreCheckedOnceForTheirFile) {
+  pelnor::testing::TempDir dir;
+  const std::string text = wordy_text(2 << 20);
+  using pelnor::testing::ZipFixtureEntry;
+  const auto first = dir.path() / "first.zip", second = dir.path() / "second.zip";
+  std::ofstream(first, std::ios::binary) << pelnor::testing::zip_fixture_bytes(
+      {ZipFixtureEntry{.name = "a.xml", .data = text, .deflate = true},
+       ZipFixtureEntry{.name = "b.bin", .data = text.substr(0, 1000), .deflate = false}});
+  const auto open = [](const std::filesystem::path& path) {
+    auto fd = base::open_regular_file(path);
+    EXPECT_TRUE(fd);
+    auto source = base::ZipSource::of_file(fd->release());
+    EXPECT_TRUE(source);
+    auto archive = ZipArchive::open_source(*source);
+    EXPECT_TRUE(archive) << archive.error();
+    return std::move(*archive);
+  };
+  const auto archive = open(first);
+  const base::ZipEntryPlace place = archive.place(0).value(), stored = archive.place(1).value();
+  EXPECT_FALSE(base::zip_checked_crc(place));
+  const std::vector<ZipWriteEntry> entries = {{"a.xml", {}, false, nullptr, &place},
+                                              {"b.bin", {}, false, nullptr, &stored}};
+  {
+    const base::UniqueFd out(::open(second.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(base::zip_write_package_to(out.get(), entries));
+  }
+  EXPECT_EQ(base::zip_checked_crc(place), base::zip_packed_crc(place));
+  const auto written = open(second);
+  const base::ZipEntryPlace copied = written.place(0).value();
+  EXPECT_EQ(base::zip_checked_crc(copied), base::zip_packed_crc(copied));
+  EXPECT_TRUE(base::zip_check_place(copied));
+  struct timespec later[2] = {{0, UTIME_OMIT}, {4'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), later, 0), 0);
+  EXPECT_FALSE(base::zip_checked_crc(open(second).place(0).value()));
+}
+
+// A copied entry whose packed bytes fail their check is written anew from the bytes given
+// instead, where the write had reached, and the package reads back whole.
+TEST(Zip, APlaceThatFailsItsCheckIsReplacedWhereTheWriteReachedIt) {
+  const std::string text = wordy_text(3 << 20);
+  using pelnor::testing::ZipFixtureEntry;
+  std::string bytes = pelnor::testing::zip_fixture_bytes({ZipFixtureEntry{.name = "a.bin", .data = text, .deflate = false}});
+  bytes[bytes.find(text.substr(0, 64)) + (2 << 20)] ^= 0x20;  // in the copy's third block
+  auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes)));
+  ASSERT_TRUE(archive) << archive.error();
+  const base::ZipEntryPlace place = archive->place(0).value();
+  const std::vector<ZipWriteEntry> entries = {{"first.xml", "<a/>"}, {"a.bin", {}, true, nullptr, &place}, {"last.xml", "<b/>"}};
+  std::vector<std::size_t> asked;
+  const base::ZipReplacement instead = [&](std::size_t i) -> std::optional<std::string_view> {
+    asked.push_back(i);
+    return text;
+  };
+  const auto in_memory = base::zip_write_package(entries, {}, instead);
+  ASSERT_TRUE(in_memory) << in_memory.error().reason;
+  const int fd = ::memfd_create("package", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(base::zip_write_package_to(fd, entries, {}, instead));
+  EXPECT_EQ(file_bytes(fd), *in_memory);
+  ::close(fd);
+  EXPECT_EQ(asked, (std::vector<std::size_t>{1, 1}));
+  auto back = ZipArchive::open_bytes(*in_memory);
+  ASSERT_TRUE(back) << back.error();
+  ASSERT_EQ(back->entry_count(), 3u);
+  EXPECT_EQ(back->read("a.bin").value_or("?"), text);
+  EXPECT_EQ(back->read("last.xml").value_or("?"), "<b/>");
+}
+
+// A place read in order without being held: its bytes, what is skipped, and its check at the end.
+TEST(Zip, APlaceStreamReadsInOrderAndChecksTheWhole) {
+  const std::string text = wordy_text(1 << 20);
+  using pelnor::testing::ZipFixtureEntry;
+  for (const bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate);
+    const std::string good = pelnor::testing::zip_fixture_bytes({ZipFixtureEntry{.name = "a", .data = text, .deflate = deflate}});
+    auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(good)));
+    ASSERT_TRUE(archive) << archive.error();
+    const base::ZipEntryPlace place = archive->place(0).value();
+    base::ZipPlaceStream stream(place);
+    std::string head(10, '\0'), later(10, '\0');
+    ASSERT_TRUE(stream.read(head.size(), head.data()));
+    ASSERT_TRUE(stream.skip(500'000));
+    ASSERT_TRUE(stream.read(later.size(), later.data()));
+    EXPECT_EQ(head, text.substr(0, 10));
+    EXPECT_EQ(later, text.substr(500'010, 10));
+    EXPECT_TRUE(stream.finish());
+    EXPECT_FALSE(base::ZipPlaceStream(place).skip(text.size() + 1));
+    // A poked byte, and (deflated) a stream cut short.
+    std::string poked = good;
+    poked[static_cast<std::size_t>(place.offset + place.packed_size / 2)] ^= 0x55;
+    base::ZipEntryPlace damaged = place;
+    damaged.source = base::ZipSource::of_bytes(std::make_shared<const std::string>(poked));
+    const auto finished = base::ZipPlaceStream(damaged).finish();
+    ASSERT_FALSE(finished);
+    if (!deflate) {
+      EXPECT_EQ(finished.error(), "CRC error");
+    }
+    EXPECT_FALSE(base::zip_check_place(damaged));
+    if (deflate) {
+      base::ZipEntryPlace cut = place;
+      cut.packed_size /= 2;
+      EXPECT_EQ(base::ZipPlaceStream(cut).finish().error(), "its packed data is damaged");
+    }
+  }
+}
+
+// A package of more entries than the plain end record counts ends with the ZIP64 records, which
+// readers take: every entry is found where the directory says.
+TEST(Zip, PackageWriterCountsPastThePlainEndRecordInZip64) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 70'000; ++i) names.push_back("e" + std::to_string(i));
+  std::vector<ZipWriteEntry> entries;
+  for (const std::string& name : names) entries.push_back({name, name, true});
+  const auto written = base::zip_write_package(entries);
+  ASSERT_TRUE(written) << written.error().reason;
+  EXPECT_NE(written->find(std::string_view("PK\x06\x06", 4)), std::string::npos);
+  ZipLimits limits;
+  limits.max_entries = 100'000;
+  auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(*written)), limits);
+  ASSERT_TRUE(archive) << archive.error();
+  EXPECT_EQ(archive->entry_count(), 70'000u);
+  EXPECT_EQ(archive->read("e69999").value_or("?"), "e69999");
+  EXPECT_TRUE(archive->place(69'999));
+}
+
 TEST(Zip, TwoEntriesOfOnePartNameAreRefused) {
   const struct {
     const char* name;

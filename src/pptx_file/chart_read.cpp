@@ -66,32 +66,49 @@ std::uint64_t big_endian32(const char* b) {
   return std::uint64_t{u[0]} << 24 | std::uint64_t{u[1]} << 16 | std::uint64_t{u[2]} << 8 | u[3];
 }
 
-// The chart data chunk of a stored PNG that nothing has read yet, found in its file the way
+// The chart data chunk of a PNG that nothing has read yet, found in its file the way
 // documents::png_priv_payload walks a picture's bytes (every chunk's length checked, the first
-// "prIv" chunk taken) while reading only the chunks' headers and that chunk (a part that is no
-// PNG holds none). Nothing for a part that is not stored or not as read: its bytes are read.
-std::optional<base::Result<std::optional<std::string>>> stored_png_chart_chunk(const PptxPart& part) {
+// "prIv" chunk taken) while holding only the chunks' headers and that chunk (a part that is no
+// PNG, a JPEG say, holds none: of it only its first bytes are read). Of a stored PNG only those
+// are read. A deflated one is inflated, a block at a time, only as far as its chart chunk or the
+// start of its image data, whichever comes first: the Hub writes the chart chunk right after the
+// header, and inflating the pixels to walk past them would cost what reading the picture costs.
+// Nothing for a part that is not as read: its bytes are read.
+std::optional<base::Result<std::optional<std::string>>> png_chart_chunk_in_file(const PptxPart& part) {
   const base::ZipEntryPlace* place = part.place();
-  if (!place || place->deflated || (part.file && part.file->held_bytes() > 0)) return std::nullopt;
-  const base::ZipSource& source = *place->source;
-  const std::uint64_t size = place->packed_size;
-  const auto read = [&](std::uint64_t at, std::size_t n, char* out) { return source.read(place->offset + at, n, out); };
-  char head[8];
+  if (!place || (part.file && part.file->held_bytes() > 0)) return std::nullopt;
   using Found = base::Result<std::optional<std::string>>;
+  const auto damaged = [&](std::string_view why) { return Found(base::fail(fmt::format("{}: {}", part.name, why))); };
+  const std::uint64_t size = place->deflated ? place->size : place->packed_size;
+  // Bytes at `at` in order: a stored picture is read where it lies; a deflated one in turn.
+  std::optional<base::ZipPlaceStream> stream;
+  if (place->deflated) stream.emplace(*place);
+  const auto read = [&](std::uint64_t at, std::size_t n, char* out) {
+    if (!stream) return place->source->read(place->offset + at, n, out);
+    return stream->skip(at - stream->at()) && stream->read(n, out);
+  };
+  const auto stream_error = [&]() -> std::string {
+    auto finished = stream->finish();
+    return finished ? std::string("cannot read its packed bytes") : finished.error();
+  };
+  char head[8];
   if (size < 8) return Found(std::optional<std::string>());
-  if (!read(0, 8, head)) return std::nullopt;
+  if (!read(0, 8, head)) return stream ? damaged(stream_error()) : std::nullopt;
   // Not a PNG: no chart data, and nothing more to read.
   if (std::string_view(head, 4) != "\x89PNG") return Found(std::optional<std::string>());
   if (size < 20) return Found(std::optional<std::string>());
   std::optional<std::string> first;
   for (std::uint64_t p = 8;;) {
-    if (!read(p, 8, head)) return Found(base::fail("cannot read its packed bytes"));
+    if (!read(p, 8, head)) return stream ? damaged(stream_error()) : Found(base::fail("cannot read its packed bytes"));
     const std::uint64_t length = big_endian32(head);
     if (p + length + 12 > size) return Found(base::fail("png chunk length exceeds file size"));
     if (!first && std::string_view(head + 4, 4) == "prIv") {
       first.emplace(static_cast<std::size_t>(length), '\0');
-      if (!read(p + 8, first->size(), first->data())) return Found(base::fail("cannot read its packed bytes"));
+      if (!read(p + 8, first->size(), first->data())) {
+        return stream ? damaged(stream_error()) : Found(base::fail("cannot read its packed bytes"));
+      }
     }
+    if (stream && (first || std::string_view(head + 4, 4) == "IDAT")) break;
     if (p + length + 24 > size) break;
     p += length + 12;
   }
@@ -209,10 +226,10 @@ ChartPictureData pptx_picture_chart_data(const PptxPackage& package, const Slide
       }
     }
   }
-  // A picture's own chart data: a stored PNG is walked in its file, anything else read.
+  // A picture's own chart data: a PNG as read is walked in its file, anything else read.
   const PptxPart* media = picture.media ? pptx_package_part(package, *picture.media) : nullptr;
   std::optional<base::Result<std::optional<nlohmann::json>>> data;
-  if (auto chunk = media ? stored_png_chart_chunk(*media) : std::nullopt) {
+  if (auto chunk = media ? png_chart_chunk_in_file(*media) : std::nullopt) {
     if (!*chunk) {
       data = base::fail(chunk->error());
     } else if (!**chunk) {
@@ -224,7 +241,11 @@ ChartPictureData pptx_picture_chart_data(const PptxPackage& package, const Slide
     }
   } else if (media) {
     const auto bytes = media->read();
-    if (bytes && png_signature(*bytes)) data = documents::png_chart_data(*bytes);
+    if (!bytes) {
+      data = base::fail(bytes.error());
+    } else if (png_signature(*bytes)) {
+      data = documents::png_chart_data(*bytes);
+    }
   }
   if (data && !*data) {
     if (!out.error) out.error = "picture: " + data->error();

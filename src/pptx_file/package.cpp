@@ -50,6 +50,15 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 thread_local const PptxPartIndexScope* t_part_index = nullptr;
 
+// The reader's reason for packed bytes its file did not give (an error of the file's read).
+constexpr std::string_view kUnreadablePacked = "cannot read its packed bytes";
+
+// Why a file past kMaxDeckFileBytes is not read, with its size and the limit.
+std::string too_large_text(std::uint64_t size) {
+  return fmt::format("the file is larger than any presentation Hub opens ({} MB, past the limit of {} MB)",
+                     (size + (1 << 20) - 1) >> 20, kMaxDeckFileBytes >> 20);
+}
+
 const PptxPart* find_part(const PptxPackage& package, std::string_view name) {
   if (t_part_index && &t_part_index->package() == &package) return t_part_index->find(name);
   for (const auto& part : package.parts)
@@ -89,7 +98,11 @@ base::Result<std::string_view> PptxPartFile::bytes() const {
     auto read = base::zip_read_place(place_, kMaxPartBytes);
     if (read) {
       bytes_ = std::make_shared<const std::string>(std::move(*read));
+    } else if (read.error() == kUnreadablePacked) {
+      // A failed read of the file may pass: the next read tries again.
+      return base::fail(read.error());
     } else {
+      // What the bytes are does not change while the file is the one read.
       error_ = std::move(read.error());
     }
   }
@@ -118,9 +131,16 @@ std::string_view PptxPart::view() const {
 
 namespace {
 
-// Parts up to this size are read when the package opens (what any call reads: the XML); a
-// larger one is read when something asks for its bytes.
+// Parts up to this size are read when the package opens (what any call reads: the XML and its
+// relationships); a larger one is read when something asks for its bytes, and so is, in a
+// package kept in its file, any part that is not markup (a picture, a film, a font, an embedded
+// file), whatever its size.
 constexpr std::uint64_t kReadAtOpen = 256 * 1024;
+
+bool markup_part(std::string_view name) {
+  const std::string lower = base::ascii_lower(name.substr(name.size() - std::min<std::size_t>(name.size(), 5)));
+  return lower.ends_with(".xml") || lower.ends_with(".rels");
+}
 // A file of up to this size is read whole, in one read, and held: most of its parts are read at
 // open in any case, and the archive library's reads of a file (a seek and a read for every
 // header and entry) cost an edit of a small deck more than the reading itself.
@@ -134,6 +154,9 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
   limits.strict_names = true;
   limits.stop = std::move(stop);
   const std::uint64_t file_size = source->size();
+  // A package in memory is read at open but for its large parts; of one kept in its file, only
+  // what every call reads.
+  const bool in_file = source->bytes() == nullptr;
   auto zip = base::ZipArchive::open_source(std::move(source), limits);
   if (!zip) {
     // Two entries of one part name: this reader would take the first, other programs the last.
@@ -167,19 +190,23 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
   for (std::uint64_t i = 0; i < count; ++i) {
     if (limits.stop.stop_requested()) return base::fail("the package read was stopped");
     auto place = zip->place(i);
-    if (place && place->size > kReadAtOpen) {
-      auto name = zip->entry_name(i);
-      if (!name) return base::fail(fmt::format("unreadable zip entry: entry {} has no name", i));
-      if (name->ends_with('/') || name->ends_with('\\')) continue;
+    std::optional<std::string> listed = place ? zip->entry_name(i) : std::nullopt;
+    if (place && (place->size > kReadAtOpen || (in_file && listed && !markup_part(*listed)))) {
+      if (!listed) return base::fail(fmt::format("unreadable zip entry: entry {} has no name", i));
+      if (listed->ends_with('/') || listed->ends_with('\\')) continue;
       // What a part declares bounds what its read inflates, so the limits hold unread.
-      if (place->size > kMaxPartBytes) return per_part(*name);
+      if (place->size > kMaxPartBytes) return per_part(*listed);
       left_packed += place->size;
-      if (left_packed > zip->budget() || zip->inflated() > zip->budget() - left_packed) return in_all(*name);
-      package.parts.push_back({std::move(*name), nullptr, std::make_shared<const PptxPartFile>(std::move(*place))});
+      if (left_packed > zip->budget() || zip->inflated() > zip->budget() - left_packed) return in_all(*listed);
+      package.parts.push_back({std::move(*listed), nullptr, std::make_shared<const PptxPartFile>(std::move(*place))});
       continue;
     }
     auto entry = zip->open_entry(i);
-    if (!entry) return base::fail("unreadable zip entry: " + entry.error());
+    if (!entry) {
+      if (!listed) listed = zip->entry_name(i);
+      if (!listed) return base::fail("unreadable zip entry: " + entry.error());
+      return base::fail(fmt::format("unreadable zip entry: {}: {}", *listed, entry.error()));
+    }
     if (entry->is_directory()) continue;
     std::string name = entry->name();
     auto got = entry->read_bounded_text(kMaxPartBytes);
@@ -228,14 +255,9 @@ base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const fs::
   };
   auto opened = base::open_regular_file(path);
   if (!opened) return failed(base::file_read_error_text(opened.error()));
-  auto source = base::ZipSource::of_file(opened->release());
+  auto source = base::ZipSource::of_file_read_below(opened->release(), kWholeFileBytes);
   if (!source) return failed(base::file_read_error_text(source.error()));
-  if ((*source)->size() > kMaxDeckFileBytes) return failed("the file is larger than any presentation Hub opens");
-  if ((*source)->size() <= kWholeFileBytes) {
-    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>((*source)->size()), '\0');
-    if (!(*source)->read(0, bytes->size(), bytes->data())) return failed("the file could not be read whole");
-    return base::ZipSource::of_bytes(std::move(bytes));
-  }
+  if ((*source)->size() > kMaxDeckFileBytes) return failed(too_large_text((*source)->size()));
   return std::move(*source);
 }
 
@@ -300,9 +322,10 @@ void pptx_package_put(PptxPackage& package, std::string_view name, std::string b
 
 namespace {
 
-// Writes the package's entries with `write`, which puts them into its output from the start
-// each time it is called.
-using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(std::span<const base::ZipWriteEntry>)>;
+// Writes the package's entries with `write`, in one pass: a part as read whose packed bytes fail
+// their check is read instead where the write reaches it, through the replacement given.
+using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(std::span<const base::ZipWriteEntry>,
+                                                                             const base::ZipReplacement&)>;
 
 constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
 
@@ -323,40 +346,34 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
     }
     checked = place->source.get();
   }
-  // A part whose copy fails its check is read instead: one that holds fewer bytes than it
-  // declares is then written anew with the bytes it holds; a damaged one is refused.
-  std::vector<std::optional<std::string_view>> read_instead(order.size());
-  for (;;) {
-    std::vector<base::ZipWriteEntry> entries;
-    entries.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const PptxPart* p = order[i];
-      const base::ZipEntryPlace* place = read_instead[i] ? nullptr : p->place();
-      const std::string_view bytes = read_instead[i] ? *read_instead[i] : place ? std::string_view() : p->view();
-      entries.push_back({p->name, bytes, stored_part(p->name), nullptr, place});
-    }
-    auto zip = write(entries);
-    if (zip) return {};
-    const auto& failure = zip.error();
-    if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
-    const PptxPart* part = order[*failure.entry];
-    if (failure.reason == base::kZipPlaceMismatch && !read_instead[*failure.entry]) {
-      if (auto bytes = part->read()) {
-        read_instead[*failure.entry] = *bytes;
-        continue;
-      }
-    }
-    return base::fail(fmt::format("could not write {}: {}", part->name, failure.reason));
+  std::vector<base::ZipWriteEntry> entries;
+  entries.reserve(order.size());
+  for (const PptxPart* p : order) {
+    const base::ZipEntryPlace* place = p->place();
+    entries.push_back({p->name, place ? std::string_view() : p->view(), stored_part(p->name), nullptr, place});
   }
+  // A part whose copy fails its check is read: one that holds fewer bytes than it declares is
+  // then written anew with the bytes it holds; a damaged one is refused.
+  const base::ZipReplacement read_instead = [&](std::size_t i) -> std::optional<std::string_view> {
+    auto bytes = order[i]->read();
+    if (!bytes) return std::nullopt;
+    return *bytes;
+  };
+  auto zip = write(entries, read_instead);
+  if (zip) return {};
+  const auto& failure = zip.error();
+  if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
+  return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name, failure.reason));
 }
 
 }  // namespace
 
 base::Result<std::string> pptx_package_write(const PptxPackage& package) {
   std::string out;
-  BASE_TRY(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries)
+  BASE_TRY(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries,
+                                              const base::ZipReplacement& replace)
                                               -> std::expected<void, base::ZipWriteFailure> {
-    auto zip = base::zip_write_package(entries, kPackageOptions);
+    auto zip = base::zip_write_package(entries, kPackageOptions, replace);
     if (!zip) return std::unexpected(std::move(zip.error()));
     out = std::move(*zip);
     return {};
@@ -364,14 +381,18 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
   return out;
 }
 
+bool pptx_write_error_is_damage(std::string_view error) {
+  return error.starts_with("could not write ") && error.ends_with(base::kZipPlaceMismatch);
+}
+
 base::Status pptx_package_write_to(const PptxPackage& package, int fd) {
-  return write_package_entries(package, [fd](std::span<const base::ZipWriteEntry> entries)
+  return write_package_entries(package, [fd](std::span<const base::ZipWriteEntry> entries,
+                                            const base::ZipReplacement& replace)
                                             -> std::expected<void, base::ZipWriteFailure> {
-    // A second attempt starts the file again.
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
       return std::unexpected(base::ZipWriteFailure{std::nullopt, base::errno_text(errno)});
     }
-    return base::zip_write_package_to(fd, entries, kPackageOptions);
+    return base::zip_write_package_to(fd, entries, kPackageOptions, replace);
   });
 }
 
@@ -436,6 +457,23 @@ base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& 
   if (!rels) return std::vector<EditorRelationship>{};
   if (!base::is_valid_utf8(rels->view())) return base::fail(fmt::format("{} is not UTF-8", rels_name));
   return rels_parse(rels->view(), part);
+}
+
+std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, std::string_view part) {
+  std::vector<std::string> damaged;
+  auto rels = pptx_part_rels(package, part);
+  if (!rels) return damaged;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& rel : *rels) {
+    if (rel.external || !seen.insert(rel.target).second) continue;
+    const PptxPart* related = find_part(package, rel.target);
+    const base::ZipEntryPlace* place = related ? related->place() : nullptr;
+    if (!place || related->file->held_bytes() > 0) continue;
+    if (auto checked = base::zip_check_place(*place); !checked) {
+      damaged.push_back(fmt::format("could not read {}: {}", related->name, checked.error()));
+    }
+  }
+  return damaged;
 }
 
 base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package) {
@@ -565,8 +603,9 @@ std::optional<std::int64_t> parse_i64(std::string_view text) { return parse_deci
 base::Result<std::string> read_deck_file(const fs::path& path) {
   auto bytes = base::read_file_bounded(path, kMaxDeckFileBytes);
   if (bytes) return std::move(*bytes);
-  const std::string why =
-      bytes.error() == 0 ? "the file is larger than any presentation Hub opens" : base::file_read_error_text(bytes.error());
+  std::error_code no_size;
+  const std::string why = bytes.error() == 0 ? too_large_text(fs::file_size(path, no_size))
+                                             : base::file_read_error_text(bytes.error());
   return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
 }
 

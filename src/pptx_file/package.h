@@ -30,9 +30,11 @@ inline constexpr std::uint64_t kMaxTotalBytes = 0x80000000;  // 2048 MB
 inline constexpr std::uint64_t kMaxDeckFileBytes = kMaxTotalBytes + (64ull << 20);
 
 // A part as read from a package: where its packed bytes lie in the file (or buffer) it came
-// from, and its bytes once something read them. Small parts are read when the package opens;
-// a large one (a picture, a film) is inflated the first time it is read and then held. Shared
-// by every copy of a package, and safe to read from several threads.
+// from, and its bytes once something read them. Small parts are read when the package opens
+// (of a package kept in its file, small markup parts alone); any other (a picture, a film, a
+// font) is inflated the first time it is read and then held. A read that fails for the file's read is tried again by the next one; a read that finds
+// the bytes damaged says so from then on. Shared by every copy of a package, and safe to read
+// from several threads.
 class PptxPartFile {
  public:
   explicit PptxPartFile(base::ZipEntryPlace place, std::shared_ptr<const std::string> bytes = nullptr)
@@ -95,7 +97,8 @@ struct SlideEntry {
 // opens.", "the package has two entries named <name>; such a package is not a presentation Hub
 // opens." (part names compare without ASCII case), "the package's entry <name> is named
 // otherwise in its local header; such a package is not a presentation Hub opens.",
-// "unreadable zip entry: <why>", "could not read <part>: <why>" (a part that inflates
+// "unreadable zip entry: <name>: <why>" (or without the name when the directory gives none),
+// "could not read <part>: <why>" (a part that inflates
 // past the size it declares among them), "<part> unpacks to more than Hub opens (512 MB per
 // part).", "<part> unpacks to more than Hub opens (<budget> MB in all for this <size> MB
 // file).", "the package has no ppt/presentation.xml, so it is not a presentation.", and "the
@@ -161,11 +164,16 @@ void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_
 // 0644. A part as read goes in as it was packed, its packed bytes copied from the file it came
 // from (stored, or its deflate stream as it stands), checked against the file's CRC and size as
 // they are copied. Other parts: media stored, the rest deflated at level 6,
-// unless they would pack at more than 100 to one, which are stored. Errors: "could not write
+// unless they would pack at more than 100 to one, which are stored. A part as read whose packed
+// bytes fail their check is read, and written anew with the bytes it holds when they are what
+// the directory says (they may be fewer than it declares), in the same pass. Errors: "could not write
 // <part>: <why>" (a part as read whose bytes are damaged among them), "could not write the
 // package: the file changed since it was read; nothing was written." (the file the parts as
 // read are copied from, changed in place), "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
+// Whether an error of a package write says that a part as read is damaged in its file: its packed
+// bytes are not what the file's directory says of them ("could not write <part>: <why>").
+bool pptx_write_error_is_damage(std::string_view error);
 // The same, written into `fd` (a file open for writing, which it truncates first), so that the
 // package is never held whole. Errors as pptx_package_write.
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);
@@ -177,6 +185,10 @@ std::string pptx_rels_part_name(std::string_view part);
 // The relationships of a part, in document order; none when it has no relationships part.
 // Errors: "<rels part> is not UTF-8", "XML: <why>".
 base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& package, std::string_view part);
+// Of the parts as read that `part` relates to (its pictures, say), the damaged ones: their bytes in
+// their file are not what its directory says, each "could not read <name>: <why>". Each is read
+// through without being held (a part checked before for its file by its packed bytes alone).
+std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, std::string_view part);
 // The slides of ppt/presentation.xml in deck order. Errors: those of the two readers above,
 // "presentation.xml: <why>".
 base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package);
@@ -216,7 +228,8 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 // ---- decks on disk ----
 
 // Reads a deck file whole, refusing anything above kMaxDeckFileBytes. Errors: "Could not read
-// <path>: <why>" ("the file is larger than any presentation Hub opens" for a larger one).
+// <path>: <why>" ("the file is larger than any presentation Hub opens (<size> MB, past the limit
+// of 2112 MB)" for a larger one).
 base::Result<std::string> read_deck_file(const std::filesystem::path& path);
 // Writes the package over `path` in one atomic replacement (a symbolic link at the name is
 // followed, so the file it points to is replaced), streamed into the temporary file. Errors:

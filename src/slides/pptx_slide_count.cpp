@@ -90,17 +90,26 @@ std::optional<std::uint64_t> pptx_slide_count(std::uint64_t size, const ReadAt& 
 
 std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes) { return pptx_slide_count(bytes.size(), read_in(bytes)); }
 
-std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed) {
-  return pptx_large_entry_data(bytes.size(), read_in(bytes), min_packed);
+std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed,
+                                                           std::uint64_t min_packed_other) {
+  return pptx_large_entry_data(bytes.size(), read_in(bytes), min_packed, min_packed_other);
 }
 
 std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::uint64_t size, const ReadAt& read_at,
-                                                           std::uint64_t min_packed) {
+                                                           std::uint64_t min_packed, std::uint64_t min_packed_other) {
   std::vector<ByteSpan> out;
   bool readable = true;
-  const bool walked = walk_directory(size, read_at, [&](std::string_view header, std::string_view) {
+  const auto markup = [](std::string_view name) {
+    const auto ends = [&](std::string_view suffix) {
+      return name.size() >= suffix.size() &&
+             std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                        [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+    };
+    return ends(".xml") || ends(".rels");
+  };
+  const bool walked = walk_directory(size, read_at, [&](std::string_view header, std::string_view name) {
     const std::uint64_t packed = u32_at(header, 20);
-    if (packed < min_packed || !readable) return;
+    if (!readable || packed < (markup(name) ? min_packed : std::min(min_packed, min_packed_other))) return;
     // 0xFFFFFFFF stands for a size or offset in an extra field: such an entry is left in.
     const std::uint64_t local = u32_at(header, 42);
     if (packed == 0xffffffffu || local == 0xffffffffu || local > size || size - local < 30) return;

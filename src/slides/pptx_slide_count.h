@@ -18,7 +18,8 @@ std::optional<std::uint64_t> pptx_slide_count(std::uint64_t file_size, const Rea
 // The same over bytes in memory.
 std::optional<std::uint64_t> pptx_slide_count(std::string_view bytes);
 
-// Where the packed bytes of each entry of at least `min_packed` packed bytes lie in the bytes,
+// Where the packed bytes of each entry of at least `min_packed` packed bytes (of
+// `min_packed_other` for an entry that is not markup, named otherwise than .xml or .rels) lie in the bytes,
 // in order of their offsets, from the directory and each such entry's local header (an entry
 // whose sizes or offset the directory gives in an extra field is not listed). Nothing when the
 // directory cannot be walked, a listed entry's local header is not one, or two spans overlap.
@@ -26,9 +27,11 @@ struct ByteSpan {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
 };
-std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed);
+std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::string_view bytes, std::uint64_t min_packed,
+                                                           std::uint64_t min_packed_other = UINT64_MAX);
 // The same over a file of `size` bytes.
 std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::uint64_t size, const ReadAt& read_at,
-                                                           std::uint64_t min_packed);
+                                                           std::uint64_t min_packed,
+                                                           std::uint64_t min_packed_other = UINT64_MAX);
 
 }  // namespace pelnor::slides

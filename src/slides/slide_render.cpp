@@ -73,7 +73,7 @@ std::string revision_of(std::uint64_t size, const std::optional<std::vector<Byte
 }  // namespace
 
 std::string revision_id(std::string_view bytes) {
-  return revision_of(bytes.size(), pptx_large_entry_data(bytes, kRevisionWholeBelow),
+  return revision_of(bytes.size(), pptx_large_entry_data(bytes, kRevisionWholeBelow, kRevisionOtherWholeBelow),
                      [bytes](base::Sha256& digest, std::uint64_t at, std::uint64_t end) {
                        digest.update(bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
                        return true;
@@ -84,7 +84,10 @@ std::string revision_id(const base::ZipSource& source) {
   if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
   // A file is digested in blocks, so that a large stretch is never held whole.
   std::string block;
-  return revision_of(source.size(), pptx_large_entry_data(source.size(), read_in(source), kRevisionWholeBelow),
+  // Bytes past the archive's end (a longer file's tail) are digested with the rest.
+  return revision_of(source.size(),
+                     pptx_large_entry_data(base::zip_archive_end(source), read_in(source), kRevisionWholeBelow,
+                                           kRevisionOtherWholeBelow),
                      [&](base::Sha256& digest, std::uint64_t at, std::uint64_t end) {
                        constexpr std::uint64_t kBlock = 1 << 20;
                        for (; at < end; at += block.size()) {
@@ -98,7 +101,8 @@ std::string revision_id(const base::ZipSource& source) {
 
 bool text_read_suits(const base::ZipSource& source) {
   std::uint64_t large = 0;
-  if (const auto spans = pptx_large_entry_data(source.size(), read_in(source), kRevisionWholeBelow)) {
+  if (const auto spans = pptx_large_entry_data(base::zip_archive_end(source), read_in(source), kRevisionWholeBelow,
+                                               kRevisionOtherWholeBelow)) {
     for (const ByteSpan& span : *spans) large += span.size;
   }
   return large > kRevisionBudget / 4;

@@ -188,11 +188,15 @@ class SlideStore {
 SlideStore& slide_store();
 
 // 16 lower-case hex digits: the first 8 bytes of the SHA-256 of the bytes, where the packed bytes
-// of every entry of kRevisionWholeBelow packed bytes or more are left out (each such entry is
+// of every entry of kRevisionWholeBelow packed bytes or more (kRevisionOtherWholeBelow for one
+// that is not markup) are left out (each such entry is
 // still known by the checksum, sizes and offset its directory record gives), so that a deck of
 // large pictures is not digested whole on every call. Bytes whose directory cannot be walked are
 // digested whole.
 inline constexpr std::uint64_t kRevisionWholeBelow = 256 * 1024;
+// The same for an entry that is not markup (a picture, a film, a font): a deck of many small
+// pictures costs what one of few large ones does.
+inline constexpr std::uint64_t kRevisionOtherWholeBelow = 16 * 1024;
 std::string revision_id(std::string_view bytes);
 // The same of a deck's source, a file read only where the digest takes its bytes.
 std::string revision_id(const base::ZipSource& source);

@@ -66,6 +66,21 @@ TEST_F(EditorTools, LocalFileRedirect) {
   EXPECT_EQ(bodies("/mcp/file/editor").back()["file_path"], "/d/b.pptx");
 }
 
+// A local deck the Hub registers for its preview but refuses to read is refused, as inspection
+// refuses it; an inspection that fails otherwise leaves the preview without its picture.
+TEST_F(EditorTools, ALocalPreviewOfADeckTheHubRefusesIsRefused) {
+  hub_.answer("/mcp/presentation_preview", 200, R"({"preview_ref":"pptx-file:f1","file_path":"/d/a.pptx","slides":3})");
+  hub_.answer("/mcp/file/inspect", 400,
+              R"({"error":"the package has 20001 entries; more than 20000 is not a presentation Hub opens."})");
+  const Json refused = rt_.block_on(tool_local_preview(*client_, parse(R"({"file_path":"/d/a.pptx"})")));
+  EXPECT_EQ(refused,
+            mcp_text_result("refused: the package has 20001 entries; more than 20000 is not a presentation Hub opens.", true));
+  hub_.answer("/mcp/file/inspect", 502, "gateway");
+  const Json shown = rt_.block_on(tool_local_preview(*client_, parse(R"({"file_path":"/d/a.pptx"})")));
+  EXPECT_EQ(shown.at("isError"), false);
+  EXPECT_NE(text(shown).find("picture: unavailable ("), std::string::npos) << text(shown);
+}
+
 TEST_F(EditorTools, ProjectOfficeAndWorkspaceTools) {
   editor_replies({R"({"ok":true,"text":"a,b"})", R"({"ok":true,"text":"ctx"})", R"({"ok":true,"text":"added"})"});
   EXPECT_EQ(route("read_csv", R"({"project":" sales ","path":"q3.csv"})"), mcp_text_result("a,b", false));

@@ -233,6 +233,30 @@ base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTar
 }
 
 // `stop`: the client went away; the deck's read then ends at its next part.
+// "damaged_parts" on each drawn slide whose pictures (or other parts it relates to) are damaged
+// in the file: a thumbnail draws such a picture as missing, and this says why.
+base::Task<void> add_damaged_pictures(const pptx_file::PptxPackage& package, Json& reply) {
+  auto slide_list = pptx_file::pptx_slide_id_list(package);
+  if (!slide_list) co_return;
+  std::vector<std::pair<Json*, std::string>> drawn;
+  for (Json& slide : reply["slides"]) {
+    if (!slide.is_object() || !(slide.contains("thumbnail_png") || slide.contains("thumbnail_error"))) continue;
+    const std::uint64_t number = slide.value("slide", std::uint64_t{0});
+    if (number == 0 || number > slide_list->size()) continue;
+    drawn.emplace_back(&slide, (*slide_list)[number - 1].part);
+  }
+  if (drawn.empty()) co_return;
+  auto checking = app::hub_runtime().async().run_blocking([&package, &drawn] {
+    std::vector<std::vector<std::string>> damaged;
+    for (const auto& [slide, part] : drawn) damaged.push_back(pptx_file::pptx_damaged_related_parts(package, part));
+    return damaged;
+  });
+  const auto damaged = co_await std::move(checking);
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (!damaged[i].empty()) (*drawn[i].first)["damaged_parts"] = damaged[i];
+  }
+}
+
 base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token stop) {
   const auto services = file_services();
   auto reading = pptx_deck_read(services, body.file_path, body.preview_ref, stop);
@@ -276,6 +300,8 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   if (body.thumbnails && slide_list) {
     auto adding = add_file_thumbnails(*services, target, reply, stop);
     co_await std::move(adding);
+    auto saying = add_damaged_pictures(deck->package, reply);
+    co_await std::move(saying);
   }
   add_deck_file_keys(reply, target, *services);
   co_return reply;

@@ -164,6 +164,9 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
   inspect["thumbnails"] = true;
   auto look = hub_post_json(hub, *port, "/mcp/file/inspect", std::move(inspect));
   base::Result<Json> inspected = co_await std::move(look);
+  // A deck the Hub refuses to read (too many entries, too large, damaged) is refused here as by
+  // every other tool; a picture that could not be drawn leaves the preview standing.
+  if (!inspected && inspected.error().starts_with("refused: ")) co_return mcp_text_result(inspected.error(), true);
   if (!inspected) {
     text += "\npicture: unavailable (" + inspected.error() + ")";
     co_return mcp_text_result(std::move(text), false);

@@ -413,6 +413,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       if (calls.called_off()) return called_off;
       auto done = pptx_package_write_file(package, deck_path);
       if (!done && file_stamp(deck_path) != stamp) return {409, changed_text};
+      // A part of the deck that is not what its directory says: the deck is refused as it stands.
+      if (!done && pptx_write_error_is_damage(done.error())) {
+        return {400, base::path_text(deck_path) + " is damaged, so it cannot be written: " + done.error() +
+                         "; nothing was written."};
+      }
       if (!done) return {500, done.error()};
       return {};
     };

@@ -4,6 +4,8 @@
 
 #include "base/encode.h"
 #include "pptx_file/chart_list.h"
+#include "testing/picture_decks.h"
+#include "testing/zip_fixtures.h"
 #include "tests/app/pptx_file/deck_fixture.h"
 
 namespace pelnor::pptx_file {
@@ -125,6 +127,61 @@ TEST(DeckChartRead, ChartDataComesFromTagsElseFromThePng) {
       EXPECT_TRUE(d.error->starts_with(c.error_start)) << c.label << ": " << *d.error;
     }
     EXPECT_EQ(chart_payload_state((*scan)[1]), "png") << c.label;
+  }
+}
+
+// Pictures left in their package (larger than what is read at open) are walked where they lie,
+// stored or deflated, and never read whole: a chart PNG gives its chunk, one whose chart chunk
+// follows its pixels gives it when stored (the walk there costs seeks alone), a JPEG nothing,
+// and a picture whose deflate stream is damaged before its chart chunk says so.
+TEST(DeckChartRead, PicturesInTheirFileAreWalkedWithoutBeingRead) {
+  const std::string pixels = testing_hub::png_chunk("IDAT", testing::unpackable_bytes(400 << 10, 3));
+  const std::string chart = testing_hub::png_chunk("prIv", testing_hub::codec1_payload(fx::chart_json("Big")));
+  const struct {
+    std::string_view label;
+    std::string picture;
+    bool deflate;
+    std::string_view state;
+    std::string_view error_start;  // empty: no error
+  } cases[] = {
+      {"stored chart png", testing_hub::png_with(chart + pixels), false, "png", ""},
+      {"deflated chart png", testing_hub::png_with(chart + pixels), true, "png", ""},
+      {"stored, chart chunk after the pixels", testing_hub::png_with(pixels + chart), false, "png", ""},
+      {"deflated, chart chunk after the pixels", testing_hub::png_with(pixels + chart), true, "none", ""},
+      {"deflated jpeg", "\xff\xd8\xff\xe0" + testing::unpackable_bytes(400 << 10, 4), true, "none", ""},
+      {"deflated, damaged", "damaged", true, "none", "picture: ppt/media/image1.png: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fx::Parts parts = fx::deck({fx::picture(4, "Chart", "rId2")}, {fx::rel("rId2", "image", "../media/image1.png")});
+    std::vector<testing::ZipFixtureEntry> entries;
+    for (const auto& [name, bytes] : parts) entries.push_back({.name = name, .data = bytes, .deflate = true});
+    const bool damaged = c.picture == "damaged";
+    entries.push_back({.name = "ppt/media/image1.png",
+                       .data = damaged ? testing_hub::png_with(chart + pixels) : c.picture,
+                       .deflate = c.deflate});
+    std::string zip = testing::zip_fixture_bytes(entries);
+    if (damaged) {
+      // The deflate stream's first bytes, in the picture's header: turned to a block type that is none.
+      const std::size_t at = zip.find("ppt/media/image1.png") + std::string_view("ppt/media/image1.png").size();
+      zip[at] = static_cast<char>(0xff);
+    }
+    const auto package = pptx_package_open(zip);
+    ASSERT_TRUE(package) << package.error();
+    const auto scan = pptx_scan_slides(*package);
+    ASSERT_TRUE(scan) << scan.error();
+    ASSERT_EQ(scan->size(), 1u);
+    EXPECT_EQ(chart_payload_state(scan->front()), c.state);
+    if (c.state == "png") {
+      EXPECT_EQ(scan->front().data.value()["title"], "Big");
+    }
+    if (c.error_start.empty()) {
+      EXPECT_FALSE(scan->front().error) << scan->front().error.value_or("");
+    } else {
+      ASSERT_TRUE(scan->front().error);
+      EXPECT_TRUE(scan->front().error->starts_with(c.error_start)) << *scan->front().error;
+    }
+    EXPECT_LT(pptx_package_held_bytes(*package), 100u << 10);
   }
 }
 

@@ -70,6 +70,13 @@ TEST(PptxPackageOpen, ReadsPartsInDirectoryOrderAndSkipsFolderEntries) {
   EXPECT_EQ(pptx_package_bytes(*package, "ppt/slides/slide1.xml"), std::string(5000, 'a'));
 }
 
+// The archive with its second entry's offset in the central directory past the archive's end.
+std::string offset_past_end(std::string zip) {
+  const std::size_t header = zip.find(std::string_view("PK\x01\x02", 4), zip.find(std::string_view("PK\x01\x02", 4)) + 4);
+  for (int i = 0; i < 4; ++i) zip[header + 42 + i] = static_cast<char>((0x7ffffff0u >> (8 * i)) & 0xff);
+  return zip;
+}
+
 TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
   ZipFixtureEntry encrypted = entry("ppt/secret.xml");
   encrypted.flags = 1;
@@ -87,8 +94,10 @@ TEST(PptxPackageOpen, RefusesWhatIsNoPresentationWithItsText) {
       {"not a zip at all", "not a PowerPoint package (.pptx files are zip archives): "},
       {zip_fixture_bytes({entry("PPT/presentation.xml")}),
        "the package has no ppt/presentation.xml, so it is not a presentation."},
-      {zip_fixture_bytes({presentation_entry(), encrypted}), "unreadable zip entry: "},
-      {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: "},
+      {zip_fixture_bytes({presentation_entry(), encrypted}), "unreadable zip entry: ppt/secret.xml: "},
+      {zip_fixture_bytes({presentation_entry(), unknown_method}), "unreadable zip entry: ppt/odd.bin: "},
+      {offset_past_end(zip_fixture_bytes({presentation_entry(), entry("ppt/slides/slide1.xml")})),
+       "unreadable zip entry: ppt/slides/slide1.xml: "},
       {zip_fixture_bytes({presentation_entry(), bad_crc}), "could not read ppt/slides/slide1.xml: "},
       {zip_fixture_bytes({presentation_entry(), broken}), "could not read ppt/slides/slide1.xml: "},
       // Other programs read the last of two entries of one name, this reader the first.
@@ -547,6 +556,53 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   EXPECT_EQ(over_changed.error(), "could not write the package: the file changed since it was read; nothing was written.");
 }
 
+// A read of a part that fails because its file gave fewer bytes than it holds is tried again by
+// the next read, which finds the file whole again; a part found damaged stays so.
+TEST(PptxPackageDisk, AFailedReadOfTheFileIsTriedAgain) {
+  pelnor::testing::TempDir dir;
+  const fs::path path = dir.path() / "deck.pptx";
+  const std::string picture = testing::unpackable_bytes(9 << 20, 5);
+  const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = true});
+  pelnor::testing::write_bytes(path, deck);
+  auto package = pptx_package_open_file(path);
+  ASSERT_TRUE(package) << package.error();
+  const std::string_view name = "ppt/media/image1.bmp";
+  fs::resize_file(path, deck.find(picture) + 1000);
+  EXPECT_EQ(pptx_package_read(*package, name).error(),
+            fmt::format("could not read {}: cannot read its packed bytes", name));
+  {
+    std::fstream whole(path, std::ios::in | std::ios::out | std::ios::binary);
+    whole.write(deck.data(), static_cast<std::streamsize>(deck.size()));
+  }
+  EXPECT_EQ(pptx_package_bytes(*package, name), picture);
+}
+
+// A shorter deck saved over a longer one without cutting the file leaves the longer one's tail,
+// its end record among it, after its own end: the deck is read from its file all the same, its
+// pictures left there until they are read.
+TEST(PptxPackageDisk, ADeckWithBytesAfterItsEndIsReadFromItsFile) {
+  pelnor::testing::TempDir dir;
+  const fs::path path = dir.path() / "deck.pptx";
+  const testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+  const auto picture = [](std::size_t k) { return testing::unpackable_bytes(1 << 20, static_cast<std::uint32_t>(k)); };
+  const std::string longer = testing::picture_deck_of(pngs, 14, +picture, true);
+  const std::string shorter = testing::picture_deck_of(pngs, 10, +picture, true);
+  pelnor::testing::write_bytes(path, longer);
+  {
+    std::fstream over(path, std::ios::in | std::ios::out | std::ios::binary);
+    over.write(shorter.data(), static_cast<std::streamsize>(shorter.size()));
+  }
+  ASSERT_EQ(fs::file_size(path), longer.size());
+  auto package = pptx_package_open_file(path);
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_LT(pptx_package_held_bytes(*package), 1u << 20);
+  EXPECT_EQ(pptx_slide_id_list(*package).value().size(), 10u);
+  EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image10.png"), picture(10));
+  EXPECT_FALSE(pptx_package_part(*package, "ppt/media/image11.png"));
+  ASSERT_TRUE(pptx_package_write_file(*package, path));
+  EXPECT_EQ(fs::file_size(path), shorter.size());
+}
+
 TEST(PptxPackageDisk, WholeDeckReadsAreBounded) {
   pelnor::testing::TempDir dir;
   EXPECT_EQ(read_deck_file(dir.path() / "none.pptx").error(),
@@ -555,7 +611,9 @@ TEST(PptxPackageDisk, WholeDeckReadsAreBounded) {
   { std::ofstream(sparse) << ""; }
   fs::resize_file(sparse, kMaxDeckFileBytes + 1);  // sparse: no disk used
   EXPECT_EQ(read_deck_file(sparse).error(),
-            "Could not read " + sparse.string() + ": the file is larger than any presentation Hub opens");
+            "Could not read " + sparse.string() +
+                ": the file is larger than any presentation Hub opens (2113 MB, past the limit of 2112 MB)");
+  EXPECT_EQ(pptx_package_open_file(sparse).error(), read_deck_file(sparse).error());
 }
 
 }  // namespace
