@@ -358,6 +358,44 @@ TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten)
   EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
 }
 
+// A commit still in its edits when the stop calls the writes off is answered "not written" at
+// once, as is the one that waits behind it for its turn, and neither edits on: the Hub ends within
+// the bound, the deck as it was.
+TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWrittenWithinTheBound) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(64u << 10);
+  testing::write_bytes(deck, old);
+  const fs::path err = logs_.path() / "err.txt";
+  Env env = held_env(0ms);
+  env["HALVESTROM_TEST_EDIT_HOLD_MS"] = "30000";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, env, home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  auto editing = std::async(std::launch::async,
+                            [&] { return api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "First")); });
+  ASSERT_TRUE(eventually([&] { return read_bytes(err).find("commit: holding the edits") != std::string::npos; }, 30s))
+      << read_bytes(err);
+  auto waiting = std::async(std::launch::async,
+                            [&] { return api->call("POST", "/mcp/file/commit", text_box_commit(deck, "Second")); });
+  std::this_thread::sleep_for(200ms);  // the second waits for the first's turn to end
+  const auto signalled = std::chrono::steady_clock::now();
+  hub->signal(SIGTERM);
+  for (auto* call : {&editing, &waiting}) {
+    const e2e::HttpAnswer answer = call->get();
+    EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
+    EXPECT_NE(answer.body.find("this write was called off before it replaced "), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  }
+  // The stop's bound is five seconds; the edits alone would have taken thirty.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 6s);
+  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+}
+
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
   const fs::path decks = home_.path() / "decks";
   fs::create_directories(decks);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <mutex>
@@ -50,6 +51,29 @@ std::chrono::milliseconds commit_hold() {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
   if (ec != std::errc() || end != text.data() + text.size()) return {};
   return std::chrono::milliseconds(std::min(ms, 60'000u));
+}
+
+// Evaluation mode only: HALVESTROM_TEST_EDIT_HOLD_MS (milliseconds, at most a minute) holds
+// each commit that long once its slide edits are applied, after one "[mcp-editor]" line, as a
+// long edit of a large deck would: a stop that comes meanwhile finds the write not begun.
+std::chrono::milliseconds edit_hold() {
+  if (!app::eval_home_override()) return {};
+  const char* raw = std::getenv("HALVESTROM_TEST_EDIT_HOLD_MS");
+  if (raw == nullptr) return {};
+  const std::string_view text(raw);
+  unsigned ms = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size()) return {};
+  return std::chrono::milliseconds(std::min(ms, 60'000u));
+}
+
+// The answer of a commit whose write a stop of the Hub called off before it began.
+api::ApiFailure called_off_failure(const fs::path& deck_path) {
+  std::string message(mcp::kHubStoppingText);
+  message.append("this write was called off before it replaced ")
+      .append(base::path_text(deck_path))
+      .append(", so nothing was written. Send the call again once the Hub runs.");
+  return api::ApiFailure{503, std::move(message)};
 }
 
 std::mutex& editor_mutex() {
@@ -157,17 +181,19 @@ void pptx_file_slide_editor_set(SlideEditor editor) {
   installed_editor() = std::move(editor);
 }
 
-base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
-  // 1. The target; the first chart reference names the deck when nothing else does.
-  std::optional<std::string> preview_ref = request.preview_ref;
-  if (!request.file_path && !preview_ref && !request.chart_refs.empty()) preview_ref = request.chart_refs.front();
-  auto resolved = pptx_file_resolve_target(request.file_path, preview_ref);
-  if (!resolved) co_return std::unexpected(resolved.error());
-  const FileTarget target = std::move(*resolved);
+namespace {
+
+// Steps 2 to 12 of a commit. Once a stop of the Hub called the writes off, a commit whose write
+// has not begun has been answered already (pptx_file_commit): it ends at its next step, and
+// never writes. `began` is set when its write begins.
+base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommitRequest request, FileTarget target,
+                                              std::shared_ptr<std::atomic<bool>> began) {
   const fs::path deck_path(target.path);
+  app::WriteCallOff& calls = app::write_call_off();
 
   // 2. One commit at a time, whatever the deck.
   auto commit_held = co_await pptx_file_commit_lock().acquire();
+  if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
   // 3. The deck in memory; what it was on disk, to notice a save made while the commit runs.
   const std::optional<FileStamp> stamp = file_stamp(deck_path);
@@ -175,6 +201,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   auto read = co_await std::move(reading);
   if (!read) co_return std::unexpected(read.error());
   PptxPackage package = std::move(*read);
+  if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
   // 4.
   std::vector<std::string> refs = request.chart_refs;
@@ -195,6 +222,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     const SlideEditor editor = slide_editor();
     outcome = editor.apply(package, request.slide_edits);
     applied = outcome->results.size() - std::min(outcome->failed, outcome->results.size());
+    if (const std::chrono::milliseconds hold = edit_hold(); hold.count() > 0) {
+      base::log("mcp-editor", "commit: holding the edits for " + std::to_string(hold.count()) + " ms");
+      co_await app::hub_runtime().async().sleep(hold);
+    }
+    if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
     for (InsertedChartPlacement& placed : outcome->inserted_charts) {
       const PptxFileChartRef ref{target.file_id, placed.slide_id, placed.shape_id};
@@ -249,6 +281,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
 
   // 6. Render every chart.
   for (const std::string& text : refs) {
+    if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
     auto parsed = pptx_file_chart_ref_parse(text);
     if (!parsed) {
       charts.push_back(failed_entry(text, parsed.error()));
@@ -351,14 +384,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     // it since fails the copy, and is the same conflict as one seen before the rename below.
     const std::string changed_text =
         base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
-    auto job = [deck_path, stamp, &changed_text, &package, hold = commit_hold()]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold()]() -> WriteOutcome {
       // A stop of the Hub near its bound calls the write off until it begins to write the deck.
-      app::WriteCallOff& calls = app::write_call_off();
-      WriteOutcome called_off{503, std::string(mcp::kHubStoppingText)};
-      called_off.message.append("this write was called off before it replaced ")
-          .append(base::path_text(deck_path))
-          .append(", so nothing was written. Send the call again once the Hub runs.");
-      if (!calls.begin()) return called_off;
+      const api::ApiFailure off = called_off_failure(deck_path);
+      const WriteOutcome called_off{off.status, off.message};
+      if (!calls.begin(began.get())) return called_off;
       struct Ended {
         app::WriteCallOff& calls;
         ~Ended() { calls.end(); }
@@ -465,6 +495,67 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
         "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.";
   }
   co_return reply;
+}
+
+// Where a commit's steps leave their end.
+struct CommitEnd {
+  std::mutex mutex;
+  std::optional<api::ApiResult<Json>> answer;
+  std::exception_ptr error;
+};
+
+// (Out of the coroutines: a lock held across co_return miscompiles with g++ 12.)
+void put_answer(CommitEnd& end, api::ApiResult<Json> answer) {
+  std::lock_guard lock(end.mutex);
+  end.answer.emplace(std::move(answer));
+}
+void put_end(CommitEnd& end, std::exception_ptr error) {
+  std::lock_guard lock(end.mutex);
+  end.error = error;
+}
+api::ApiResult<Json> take_answer(CommitEnd& end) {
+  std::lock_guard lock(end.mutex);
+  if (end.error) std::rethrow_exception(end.error);
+  if (!end.answer) return api::api_failure(500, "the commit ended without an answer");
+  return std::move(*end.answer);
+}
+
+base::Task<void> commit_to_end(platform::AppHandle app, FileCommitRequest request, FileTarget target,
+                               std::shared_ptr<std::atomic<bool>> began, std::shared_ptr<CommitEnd> end) {
+  auto steps = commit_steps(std::move(app), std::move(request), std::move(target), std::move(began));
+  api::ApiResult<Json> answer = co_await std::move(steps);
+  put_answer(*end, std::move(answer));
+}
+
+}  // namespace
+
+base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
+  // 1. The target; the first chart reference names the deck when nothing else does.
+  std::optional<std::string> preview_ref = request.preview_ref;
+  if (!request.file_path && !preview_ref && !request.chart_refs.empty()) preview_ref = request.chart_refs.front();
+  auto resolved = pptx_file_resolve_target(request.file_path, preview_ref);
+  if (!resolved) co_return std::unexpected(resolved.error());
+  const fs::path deck_path(resolved->path);
+
+  // The steps run on their own, so that a stop that calls the writes off answers a commit whose
+  // write has not begun at once, wherever its steps are (waiting for the commit before it,
+  // reading, editing, rendering); one whose write began is waited for.
+  auto began = std::make_shared<std::atomic<bool>>(false);
+  auto end = std::make_shared<CommitEnd>();
+  auto ended = std::make_shared<base::AsyncEvent>();
+  auto settled = std::make_shared<base::AsyncEvent>();
+  const app::WriteCallOff::Listening listening = app::write_call_off().listen([settled] { settled->set(); });
+  const base::Executor executor = co_await base::asio::this_coro::executor;
+  base::asio::co_spawn(executor, commit_to_end(app, std::move(request), std::move(*resolved), began, end),
+                       [end, ended, settled](std::exception_ptr error) {
+                         put_end(*end, error);
+                         ended->set();
+                         settled->set();
+                       });
+  co_await settled->wait();
+  if (!ended->is_set() && !began->load()) co_return std::unexpected(called_off_failure(deck_path));
+  co_await ended->wait();
+  co_return take_answer(*end);
 }
 
 }  // namespace pelnor::pptx_file::target

@@ -72,7 +72,8 @@ struct FileCommitRequest {
 // written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.");
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
-// written. ...").
+// written. ..."), answered when the call-off comes, whatever step the commit is in, which then
+// ends at its next step.
 base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
 
 }  // namespace pelnor::pptx_file::target
