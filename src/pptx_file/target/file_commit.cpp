@@ -1,6 +1,7 @@
 #include "pptx_file/target/file_commit.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +11,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "app/chart_ref.h"
 #include "app/app_paths.h"
+#include "app/hub_lock.h"
 #include "app/hub_runtime.h"
 #include "app/write_call_off.h"
 #include "base/crypto.h"
@@ -74,6 +77,142 @@ api::ApiFailure called_off_failure(const fs::path& deck_path) {
       .append(base::path_text(deck_path))
       .append(", so nothing was written. Send the call again once the Hub runs.");
   return api::ApiFailure{503, std::move(message)};
+}
+
+// ---- the temporaries of this Hub's deck writes ----
+
+// The mark that begins the uuid of this Hub's deck temporaries: of its host and its lock (one
+// Hub holds it at a time), so that what a killed or refused write of this Hub left is known as
+// its own at the next start, and a temporary of another program or Hub never is.
+const std::string& own_temporary_mark() {
+  static const std::string mark = [] {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    auto lock = app::hub_lock_path();
+    const std::string identity = std::string(host) + "\n" + (lock ? base::path_text(*lock) : std::string());
+    return base::sha256_hex(identity).substr(0, 8);
+  }();
+  return mark;
+}
+
+// The decks this Hub wrote lately, kept in the app data folder, so that a start knows where a
+// killed write may have left its temporary, whether or not the deck is among Recent files.
+constexpr std::size_t kWrittenDecksKept = 64;
+constexpr std::uint64_t kWrittenDecksFileMax = 1u << 20;
+
+std::optional<fs::path> written_decks_file() {
+  auto data = app::app_data_dir();
+  if (!data) return std::nullopt;
+  return *data / "written-decks.json";
+}
+
+std::vector<std::string> written_decks_read(const fs::path& file) {
+  std::vector<std::string> decks;
+  auto bytes = base::read_file_bounded(file, kWrittenDecksFileMax);
+  if (!bytes) {
+    if (bytes.error() != ENOENT) (void)base::keep_aside(file, "mcp-editor", base::file_read_error_text(bytes.error()));
+    return decks;
+  }
+  auto parsed = base::json::parse(*bytes);
+  if (!parsed || !parsed->is_array()) {
+    (void)base::keep_aside(file, "mcp-editor", parsed ? std::string("not a list of paths") : parsed.error());
+    return decks;
+  }
+  for (const Json& deck : *parsed) {
+    if (deck.is_string()) decks.push_back(deck.get<std::string>());
+  }
+  return decks;
+}
+
+struct WrittenDecks {
+  std::mutex mutex;
+  bool loaded = false;
+  std::vector<std::string> decks;  // newest last
+  // Decks beside which a temporary of ours could not be removed, with when the write that left it
+  // had ended: one of ours written since is a later write's.
+  std::map<std::string, std::chrono::system_clock::time_point> leftovers;
+  bool retrying = false;
+};
+WrittenDecks& written_decks() {
+  static WrittenDecks decks;
+  return decks;
+}
+
+// Notes `deck` among the decks written, before its write begins.
+void written_deck_note(const std::string& deck) {
+  WrittenDecks& state = written_decks();
+  std::lock_guard lock(state.mutex);
+  const auto file = written_decks_file();
+  if (!file) return;
+  if (!state.loaded) {
+    state.decks = written_decks_read(*file);
+    state.loaded = true;
+  }
+  if (std::find(state.decks.begin(), state.decks.end(), deck) != state.decks.end()) return;
+  state.decks.push_back(deck);
+  if (state.decks.size() > kWrittenDecksKept) state.decks.erase(state.decks.begin());
+  // Not flushed to the disk: it serves after the Hub was killed, which keeps what it wrote.
+  (void)base::write_file_atomic(*file, Json(state.decks).dump(), {.create_parents = true, .durable = false});
+}
+
+// Takes back this Hub's temporaries beside `deck` last written before `before`; true when none
+// of them stayed.
+bool own_temporaries_remove(const std::string& deck, std::chrono::system_clock::time_point before) {
+  const base::MarkedTemporaries swept = base::remove_marked_temporaries_of(deck, own_temporary_mark(), before);
+  if (swept.removed > 0) {
+    base::log("mcp-editor", fmt::format("removed {} temporary file(s) of an earlier write beside {}", swept.removed, deck));
+  }
+  return swept.left == 0;
+}
+
+// Takes back the temporaries whose removal failed, once their folders let it, on a worker that
+// tries every few seconds while any is left.
+void leftovers_retry() {
+  WrittenDecks& state = written_decks();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.retrying || state.leftovers.empty()) return;
+    state.retrying = true;
+  }
+  app::HubRuntime& runtime = app::hub_runtime();
+  runtime.spawn([&state, &runtime] {
+    using namespace std::chrono_literals;
+    for (;;) {
+      const bool awake = runtime.sleep(5s);
+      std::map<std::string, std::chrono::system_clock::time_point> decks;
+      {
+        std::lock_guard lock(state.mutex);
+        decks = state.leftovers;
+      }
+      std::set<std::string> taken;
+      for (const auto& [deck, ended] : decks) {
+        if (own_temporaries_remove(deck, ended)) taken.insert(deck);
+      }
+      std::lock_guard lock(state.mutex);
+      for (const std::string& deck : taken) {
+        // (A later write's leftover beside the same deck stays listed.)
+        if (state.leftovers[deck] == decks[deck]) state.leftovers.erase(deck);
+      }
+      if (state.leftovers.empty() || !awake) {
+        state.retrying = false;
+        return;
+      }
+    }
+  });
+}
+
+// After a write of `deck` (the commit lock held): whatever its end, no temporary of it is ours
+// to keep.
+void own_temporaries_after_write(const std::string& deck) {
+  const auto ended = std::chrono::system_clock::now();
+  if (own_temporaries_remove(deck, ended)) return;
+  {
+    WrittenDecks& state = written_decks();
+    std::lock_guard lock(state.mutex);
+    state.leftovers[deck] = ended;
+  }
+  base::log("mcp-editor", "a temporary file beside " + deck + " could not be removed; it is tried again");
+  leftovers_retry();
 }
 
 std::mutex& editor_mutex() {
@@ -175,6 +314,15 @@ bool contains(const std::vector<std::string>& list, const std::string& text) {
 }
 
 }  // namespace
+
+void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
+                                     std::chrono::system_clock::time_point started) {
+  std::set<std::string> decks(known_decks.begin(), known_decks.end());
+  if (const auto file = written_decks_file()) {
+    for (std::string& deck : written_decks_read(*file)) decks.insert(std::move(deck));
+  }
+  for (const std::string& deck : decks) (void)own_temporaries_remove(deck, started);
+}
 
 void pptx_file_slide_editor_set(SlideEditor editor) {
   std::lock_guard l(editor_mutex());
@@ -401,7 +549,11 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       if (file_stamp(deck_path) != stamp) return {409, changed_text};
       // From here the write runs to its end, and the stop waits for it and its answer.
       if (calls.called_off()) return called_off;
-      auto done = pptx_package_write_file(package, deck_path);
+      written_deck_note(base::path_text(deck_path));
+      auto done = base::write_file_atomic_with(
+          deck_path, [&](int fd) { return pptx_package_write_to(package, fd); },
+          {.follow_link = true, .temporary_mark = own_temporary_mark()});
+      own_temporaries_after_write(base::path_text(deck_path));
       if (!done && file_stamp(deck_path) != stamp) return {409, changed_text};
       if (!done) return {500, done.error()};
       return {};

@@ -6,6 +6,7 @@
 //
 // The slide edits themselves are the office editor's (office_slide_editor.h); tests install a
 // stand-in SlideEditor.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,15 @@ struct SlideEditor {
                                                std::shared_ptr<const base::ZipSource> written)>
       inspect;
 };
+
+// At the Hub's start: removes the temporaries that this Hub's deck writes (its own mark names
+// them) left beside `known_decks` (Recent files) and beside the decks it wrote lately, last
+// written before `started`, whatever their age: a write that was killed, or whose temporary the
+// folder would not let go, is over once this Hub starts again. Another program's file, or
+// another Hub's temporary, is never touched. A write's own temporary that its folder kept is
+// also tried again every few seconds while the Hub runs.
+void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
+                                     std::chrono::system_clock::time_point started);
 
 // Replaces the slide editor (the office editor's) for every later commit.
 void pptx_file_slide_editor_set(SlideEditor editor);
