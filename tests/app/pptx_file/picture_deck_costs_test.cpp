@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "base/test/cost_samples.h"
+#include "pptx_file/package.h"
 #include "slides/slide_render.h"
 #include "testing/picture_decks.h"
 #include "testing/zip_fixtures.h"
@@ -99,8 +100,11 @@ TEST_F(PptxPackagePictureDeckCosts, AOneTextEditCostsWhatItsSlideCosts) {
 // calls that follow.
 TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutReadingThem) {
   const std::size_t large_size = write_decks();
-  slides::SlideStore& store = slides::slide_store();
-  const std::size_t kept = store.revision_count();
+  // Whether the process's store holds the deck's revision, whatever else earlier calls left there.
+  const auto held = [](const std::string& deck) {
+    auto source = pptx_deck_source(deck);
+    return source && slides::slide_store().find(slides::revision_id(**source)) != nullptr;
+  };
   const auto pictures = [](const Json& result) {
     return std::ranges::count_if(result.at("content"), [](const Json& c) { return c.value("type", "") == "image"; });
   };
@@ -117,10 +121,10 @@ TEST_F(PptxPackagePictureDeckCosts, ADeckOfManyLargePicturesIsInspectedWithoutRe
     if (kPeakTells) {
       EXPECT_LT(memory.bytes(), large_size / 2) << memory.bytes() << " bytes for a " << large_size << "-byte file";
     }
-    EXPECT_EQ(store.revision_count(), kept);
+    EXPECT_FALSE(held(large));
   }
   call_ok("inspect_presentation", Json{{"file_path", small}});
-  EXPECT_EQ(store.revision_count(), kept + 1);
+  EXPECT_TRUE(held(small));
 }
 
 }  // namespace
