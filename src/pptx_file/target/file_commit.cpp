@@ -57,8 +57,9 @@ std::chrono::milliseconds commit_hold() {
 }
 
 // Evaluation mode only: HALVESTROM_TEST_EDIT_HOLD_MS (milliseconds, at most a minute) holds
-// each commit that long once its slide edits are applied, after one "[mcp-editor]" line, as a
-// long edit of a large deck would: a stop that comes meanwhile finds the write not begun.
+// each commit that long once its slide edits are applied, after one "[mcp-editor]" line, its
+// thread taken as a long edit of a large deck takes it: a stop that comes meanwhile finds the
+// write not begun.
 std::chrono::milliseconds edit_hold() {
   if (!app::eval_home_override()) return {};
   const char* raw = std::getenv("HALVESTROM_TEST_EDIT_HOLD_MS");
@@ -372,7 +373,7 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
     applied = outcome->results.size() - std::min(outcome->failed, outcome->results.size());
     if (const std::chrono::milliseconds hold = edit_hold(); hold.count() > 0) {
       base::log("mcp-editor", "commit: holding the edits for " + std::to_string(hold.count()) + " ms");
-      co_await app::hub_runtime().async().sleep(hold);
+      std::this_thread::sleep_for(hold);
     }
     if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
@@ -697,8 +698,9 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   auto ended = std::make_shared<base::AsyncEvent>();
   auto settled = std::make_shared<base::AsyncEvent>();
   const app::WriteCallOff::Listening listening = app::write_call_off().listen([settled] { settled->set(); });
-  const base::Executor executor = co_await base::asio::this_coro::executor;
-  base::asio::co_spawn(executor, commit_to_end(app, std::move(request), std::move(*resolved), began, end),
+  // On the runtime's own executor, never the request's (a connection's strand, say), so that a
+  // step that holds its thread does not hold this answer too.
+  base::asio::co_spawn(app::hub_runtime().async().executor(), commit_to_end(app, std::move(request), std::move(*resolved), began, end),
                        [end, ended, settled](std::exception_ptr error) {
                          put_end(*end, error);
                          ended->set();
