@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -196,6 +197,11 @@ std::string temporary_name(std::string_view name, std::string_view suffix, std::
 
 std::size_t remove_temporaries_of_in(int dir_fd, std::string_view name, std::chrono::seconds min_age);
 
+// A WriteOptions::temporary_mark that is one: eight lower-case hex digits.
+bool is_temporary_mark(std::string_view mark) {
+  return mark.size() == 8 && std::ranges::all_of(mark, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // The one create-new write: temporary file, fill, fsync, link to the name, remove the temporary.
 template <class Fill>
 std::expected<void, int> create_new_with(int dir_fd, std::string_view name, int mode, Fill&& fill) {
@@ -290,7 +296,8 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   const mode_t mode = options.owner_only ? 0600 : 0644;
   // What interrupted writes of this file left is removed first, also to free its room.
   remove_orphaned_temporaries_of(path, kTemporaryLeftoverAge);
-  const std::string unique = uuid_v4_of(name_random_bytes(16));
+  std::string unique = uuid_v4_of(name_random_bytes(16));
+  if (is_temporary_mark(options.temporary_mark)) unique.replace(0, options.temporary_mark.size(), options.temporary_mark);
   const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + unique + ".tmp",
                                             name_max_of(::pathconf(dir.c_str(), _PC_NAME_MAX)));
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
@@ -626,6 +633,46 @@ std::size_t remove_temporaries_of_in(int dir_fd, std::string_view name, std::chr
 }
 
 }  // namespace
+
+MarkedTemporaries remove_marked_temporaries_of(const fs::path& file, std::string_view mark,
+                                               std::chrono::system_clock::time_point written_before) {
+  MarkedTemporaries out;
+  const fs::path filename = file.filename();
+  const std::string_view name = filename.native();
+  if (!is_temporary_mark(mark) || name.empty() || name == "." || name == "..") return out;
+  const UniqueFd dir_fd = open_folder(file.parent_path());
+  if (!dir_fd) return out;
+  const int listing_fd = ::openat(dir_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return out;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return out;
+  }
+  const std::size_t name_max = name_max_of(::fpathconf(dir_fd.get(), _PC_NAME_MAX));
+  const std::string stem = temporary_name(name, std::string(kAtomicSuffixSize, 'x'), name_max);
+  const std::string marked = stem.substr(0, stem.size() - kAtomicSuffixSize) + ".halvestrom-" + std::string(mark);
+  std::vector<std::string> picked;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    if (candidate.starts_with(marked) && is_temporary_of(candidate, name, name_max)) picked.emplace_back(candidate);
+  }
+  ::closedir(listing);
+  for (const std::string& candidate : picked) {
+    struct stat st {};
+    if (::fstatat(dir_fd.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto written = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (written >= written_before) continue;
+    if (::unlinkat(dir_fd.get(), candidate.c_str(), 0) == 0) {
+      ++out.removed;
+    } else if (errno != ENOENT) {
+      ++out.left;
+    }
+  }
+  return out;
+}
 
 std::size_t remove_orphaned_temporaries(const fs::path& folder, std::chrono::seconds min_age) {
   const UniqueFd dir_fd = open_folder(folder);

@@ -75,6 +75,10 @@ struct WriteOptions {
   // be made again rather than stores (rendered pictures) skip both: readers still see the old
   // or the new content, but after a crash of the system the old one may come back.
   bool durable = true;
+  // Eight lower-case hex digits that begin the temporary's uuid in place of random ones, so that
+  // a writer knows its own temporaries again (remove_marked_temporaries_of); anything else is
+  // not used.
+  std::string_view temporary_mark = {};
 };
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
@@ -187,5 +191,16 @@ std::size_t remove_orphaned_temporaries(const std::filesystem::path& folder,
 // write_file_atomic and create_new_file of a file does this first.
 std::size_t remove_orphaned_temporaries_of(const std::filesystem::path& file,
                                            std::chrono::seconds min_age = kTemporaryLeftoverAge);
+
+// Removes the temporaries that atomic writes of `file` made with the WriteOptions::temporary_mark
+// `mark` (regular files only) last written before `written_before`, whatever their age: a writer
+// that knows no write of its own is under way takes back what its killed or failed writes left.
+// Gives how many were removed and how many stayed because their removal failed.
+struct MarkedTemporaries {
+  std::size_t removed = 0;
+  std::size_t left = 0;
+};
+MarkedTemporaries remove_marked_temporaries_of(const std::filesystem::path& file, std::string_view mark,
+                                               std::chrono::system_clock::time_point written_before);
 
 }  // namespace base

@@ -22,7 +22,8 @@ std::string last_component(std::string_view path) {
 
 class ProcTable final : public ProcessTable {
  public:
-  explicit ProcTable(std::string root) : root_(std::move(root)) {}
+  ProcTable(std::string root, std::optional<std::filesystem::path> only_under)
+      : root_(std::move(root)), only_under_(std::move(only_under)) {}
 
   base::Result<std::vector<ProcessEntry>> list() override {
     DIR* dir = ::opendir(root_.c_str());
@@ -35,6 +36,7 @@ class ProcTable final : public ProcessTable {
       const std::string base = root_ + "/" + std::string(id);
       struct stat st {};
       if (::stat(base.c_str(), &st) != 0 || st.st_uid != me) continue;  // gone meanwhile, or another user's
+      if (only_under_ && !executable_under(base, *only_under_)) continue;
       auto name = executable_name(base);
       if (!name) continue;
       out.push_back(ProcessEntry{static_cast<pid_t>(std::stol(std::string(id))), std::move(*name)});
@@ -50,6 +52,16 @@ class ProcTable final : public ProcessTable {
   }
 
  private:
+  // Whether the executable of the process lies in `folder` or below it.
+  static bool executable_under(const std::string& base, const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(base + "/exe", ec).native();
+    if (ec || target.empty()) return false;
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    return base::path_is_within(folder, target);
+  }
+
   static std::optional<std::string> executable_name(const std::string& base) {
     char buf[4096];
     const ssize_t n = ::readlink((base + "/exe").c_str(), buf, sizeof buf);
@@ -68,6 +80,7 @@ class ProcTable final : public ProcessTable {
   }
 
   std::string root_;
+  std::optional<std::filesystem::path> only_under_;
 };
 
 }  // namespace
@@ -92,8 +105,13 @@ bool process_running(ProcessTable& table, std::string_view wanted) {
                      [&](const ProcessEntry& p) { return process_name_matches(p.name, wanted); });
 }
 
-std::unique_ptr<ProcessTable> system_process_table(std::string proc_root) {
-  return std::make_unique<ProcTable>(std::move(proc_root));
+std::unique_ptr<ProcessTable> system_process_table(std::string proc_root, std::optional<std::filesystem::path> only_under) {
+  if (only_under) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(*only_under, ec);
+    if (!ec) only_under = std::move(canonical);
+  }
+  return std::make_unique<ProcTable>(std::move(proc_root), std::move(only_under));
 }
 
 // ---- the scripted table ----

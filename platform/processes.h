@@ -8,6 +8,7 @@
 // process sends it SIGTERM; it may save its work, linger or ignore the request.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,10 @@ bool process_name_matches(std::string_view name, std::string_view wanted);
 // Whether the table lists a process named `wanted` (as above); false when it cannot be read.
 bool process_running(ProcessTable& table, std::string_view wanted);
 
-// The table of this machine, read from `proc_root` ("/proc").
-std::unique_ptr<ProcessTable> system_process_table(std::string proc_root = "/proc");
+// The table of this machine, read from `proc_root` ("/proc"). With `only_under`, it lists only
+// the processes whose executable lies in that folder or below it (what a test started there).
+std::unique_ptr<ProcessTable> system_process_table(std::string proc_root = "/proc",
+                                                   std::optional<std::filesystem::path> only_under = std::nullopt);
 
 // A table that tests script: processes started by name, and how each answers a request to end.
 class FakeProcessTable final : public ProcessTable {

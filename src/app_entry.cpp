@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <chrono>
 #include <csignal>
 
 #include <cstdio>
@@ -60,6 +61,9 @@ bool has_arg(std::span<const std::string> args, std::string_view wanted, Program
   }
   return false;
 }
+
+// How long the end of the Hub waits for its background work once its loop ended.
+constexpr std::chrono::milliseconds kTeardownLimit{2000};
 
 void write_stderr_line(const std::string& text) {
   std::fputs(text.c_str(), stderr);
@@ -276,9 +280,21 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
     fatal(app.error());
     return kFatalExitCode;
   }
-  // Background tasks end (and are joined) before the process tears its statics down.
+  // Background tasks end (and are joined) before the process tears its statics down. Once the
+  // loop ended, every request is answered and no deck write runs (the stop waited for those); a
+  // step of work that the stop called off and that still holds its thread is not waited for
+  // longer than kTeardownLimit: the process ends without tearing down what it uses.
   struct StopRuntime {
-    ~StopRuntime() { app::hub_runtime().stop(); }
+    int code = 0;
+    ~StopRuntime() {
+      // (A restart starts the program again from this process: everything is joined first.)
+      if (code == platform::kRestartExitCode || app::hub_runtime().stop_within(kTeardownLimit)) {
+        app::hub_runtime().stop();
+        return;
+      }
+      write_stderr_line("[hub] work the stop called off still runs; the Hub ends without it");
+      std::_Exit(code);
+    }
   } stop_runtime;
   std::unique_ptr<platform::ShellDriver> driver;
   if (auto socket = platform::shell_driver_socket(app->handle().context(), app::eval_home_override())) {
@@ -294,8 +310,10 @@ int hub_main(std::span<const std::string> args, const HubAssemblyHooks& hooks) {
   auto code = app->run([](platform::AppHandle& h, const platform::RunEvent& e) { app_run_event_handler(h, e); });
   if (!code) {
     fatal(code.error());  // "Failed to setup app: " and the hook's error
+    stop_runtime.code = kFatalExitCode;
     return kFatalExitCode;
   }
+  stop_runtime.code = *code;
   return *code;
 }
 

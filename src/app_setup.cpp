@@ -422,11 +422,14 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
   api::HandlerTable handlers = api::handlers::hub_handlers();
   google::targets::bind_gdocs_handlers(handlers);
   dev_tools_hub_install(handlers);
+  // Every deck write of this run begins after this: a temporary of this Hub's written before it
+  // was left by an earlier run.
+  const auto started = std::chrono::system_clock::now();
   BASE_TRY_VOID(api::mcp_http_serve(app, std::move(handlers)));
   launcher_stderr_release();
   app::HubRuntime& runtime = app::hub_runtime();
   // What a killed Hub left of its atomic writes beside the stores, and of templates it was adding.
-  runtime.spawn([app, &runtime] {
+  runtime.spawn([app, &runtime, started] {
     // Dry-run previews a day old, and render files a stopped Hub left.
     (void)pptx_file::target::render_temp_sweep(runtime.clock());
     if (auto data = app::app_data_dir()) {
@@ -436,7 +439,10 @@ base::Status app_setup(const platform::AppHandle& app, bool silent) {
     }
     if (auto home = app::product_home_dir()) base::remove_orphaned_temporaries(*home);
     // Beside the decks of Recent files, only what writes of those very files left.
-    for (const std::string& deck : recent_local_paths()) base::remove_orphaned_temporaries_of(deck);
+    const std::vector<std::string> recent = recent_local_paths();
+    for (const std::string& deck : recent) base::remove_orphaned_temporaries_of(deck);
+    // Of any age, what this Hub's own deck writes left there and beside the decks it wrote lately.
+    pptx_file::target::pptx_file_own_temporaries_sweep(recent, started);
     templates::template_copies_sweep(app);
   });
   runtime.spawn([app] { api::mcp_port_file_task(app); });

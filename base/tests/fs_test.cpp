@@ -456,4 +456,54 @@ TEST(FsOrphanedTemporaries, TheNextWriteOfAFileRemovesWhatInterruptedWritesOfTha
   EXPECT_TRUE(fs::exists(dir / (".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp")));
 }
 
+TEST(FsOrphanedTemporaries, AWriterTakesBackTheTemporariesOfItsMarkWhateverTheirAge) {
+  pelnor::testing::TempDir tmp;
+  const fs::path dir = tmp.path();
+  // A marked write names its temporary with the mark.
+  std::string seen;
+  ASSERT_TRUE(base::write_file_atomic_with(
+      dir / "deck.pptx",
+      [&](int fd) -> base::Status {
+        for (const auto& entry : fs::directory_iterator(dir)) seen = entry.path().filename().string();
+        return base::write_all(fd, "deck") ? base::Status() : base::fail("short");
+      },
+      {.temporary_mark = "c0ffee01"}));
+  EXPECT_TRUE(seen.starts_with(".deck.pptx.halvestrom-c0ffee01-")) << seen;
+
+  const std::string rest = "-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
+  const auto cutoff = std::chrono::system_clock::now() - std::chrono::seconds(30);
+  const struct {
+    std::string name;
+    bool before_cutoff;
+    bool removed;
+  } cases[] = {
+      {".deck.pptx.halvestrom-c0ffee01" + rest, true, true},  // a second old: no age rule
+      {".deck.pptx.halvestrom-c0ffee01-6d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", true, true},
+      {".deck.pptx.halvestrom-c0ffee01-7d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", false, false},  // written since
+      {".deck.pptx.halvestrom-c0ffee02" + rest, true, false},   // another writer's
+      {".deck.pptx.halvestrom-C0FFEE01" + rest, true, false},
+      {".other.pptx.halvestrom-c0ffee01" + rest, true, false},  // another file's
+      {".deck.pptx.tmp-c0ffee010000", true, false},             // a create-new write's
+      {".deck.pptx.halvestrom-c0ffee01" + rest + ".bak", true, false},
+  };
+  const auto when = [](std::chrono::system_clock::time_point t) {
+    return fs::file_time_type::clock::now() + std::chrono::duration_cast<fs::file_time_type::duration>(t - std::chrono::system_clock::now());
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name) << "a copy";
+    fs::last_write_time(dir / c.name, when(cutoff + (c.before_cutoff ? -std::chrono::seconds(1) : std::chrono::seconds(1))));
+  }
+  const fs::path link = dir / (".deck.pptx.halvestrom-c0ffee01-5d4a-4c3b-9a2f-2e0d9c8b7a65.tmp");
+  fs::create_symlink(dir / "deck.pptx", link);
+
+  const base::MarkedTemporaries swept = base::remove_marked_temporaries_of(dir / "deck.pptx", "c0ffee01", cutoff);
+  EXPECT_EQ(swept.removed, 2u);
+  EXPECT_EQ(swept.left, 0u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(pelnor::testing::read_bytes(dir / "deck.pptx"), "deck");
+  // No mark, no sweep.
+  EXPECT_EQ(base::remove_marked_temporaries_of(dir / "deck.pptx", "", std::chrono::system_clock::now()).removed, 0u);
+}
+
 }  // namespace

@@ -34,6 +34,13 @@ TEST(ProcessTable, ListsAProgramByItsExecutableFileNameAndEndsIt) {
   auto table = system_process_table();
   EXPECT_TRUE(listed(*table, child->pid(), "Editor.exe"));
   EXPECT_TRUE(listed(*table, ::getpid(), "platform_tests"));
+  // Kept to one folder, the table lists what runs from there alone.
+  auto scoped = system_process_table("/proc", dir);
+  auto all = scoped->list();
+  ASSERT_TRUE(all) << all.error();
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_EQ((*all)[0].pid, child->pid());
+  EXPECT_EQ(system_process_table("/proc", dir / "elsewhere")->list().value().size(), 0u);
   ASSERT_TRUE(table->terminate(child->pid()));
   EXPECT_EQ(child->wait(), 128 + SIGTERM);
   EXPECT_FALSE(listed(*table, child->pid(), "Editor.exe"));

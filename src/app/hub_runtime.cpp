@@ -1,5 +1,8 @@
 #include "app/hub_runtime.h"
 
+#include <future>
+#include <memory>
+
 #include "base/async.h"
 
 namespace pelnor::app {
@@ -66,6 +69,21 @@ void HubRuntime::stop() {
       w.thread.join();
     }
   }
+}
+
+bool HubRuntime::stop_within(std::chrono::milliseconds limit) {
+  auto stopped = std::make_shared<std::promise<void>>();
+  std::future<void> done = stopped->get_future();
+  std::thread stopping([this, stopped] {
+    stop();
+    stopped->set_value();
+  });
+  if (done.wait_for(limit) != std::future_status::ready) {
+    stopping.detach();
+    return false;
+  }
+  stopping.join();
+  return true;
 }
 
 HubRuntime& hub_runtime() {

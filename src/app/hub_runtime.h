@@ -4,6 +4,7 @@
 // the runtime's clock, so tests drive a FakeClock; a runtime that stops wakes its sleepers and
 // joins its threads, so nothing outlives it.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -41,6 +42,9 @@ class HubRuntime {
   bool stopping() const { return stopping_.load(); }
   // Wakes every sleeper with false and joins every worker. Called by the destructor.
   void stop();
+  // The same, waiting at most `limit` for the workers: false when some still ran then (work a
+  // stop called off, on a thread it could not take back), which are left to the process's end.
+  bool stop_within(std::chrono::milliseconds limit);
 
  private:
   struct Worker {

@@ -1,7 +1,10 @@
 // The connections page's AI-assistant commands: the Hub's entry in an assistant's
 // configuration (connect, disconnect), the status list, and the restart offer and restart.
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include "app/app_paths.h"
 #include "commands/table.h"
 #include "connectors/ai_client_config.h"
 #include "connectors/ai_client_status.h"
@@ -13,11 +16,17 @@ namespace pelnor::commands {
 namespace {
 
 // The process table the commands look at: one the application manages (tests script one),
-// else this machine's.
+// else this machine's. In evaluation mode HALVESTROM_TEST_PROCESSES_UNDER keeps it to the
+// programs of one folder, so that a test sees, and ends, only the programs it started there.
 platform::ProcessTable& process_table(const platform::AppHandle& app, std::shared_ptr<platform::ProcessTable>& hold) {
   hold = app.try_state<platform::ProcessTable>();
   if (hold) return *hold;
-  static const std::unique_ptr<platform::ProcessTable> system = platform::system_process_table();
+  static const std::unique_ptr<platform::ProcessTable> system = [] {
+    std::optional<std::filesystem::path> only_under;
+    const char* folder = app::eval_home_override() ? std::getenv("HALVESTROM_TEST_PROCESSES_UNDER") : nullptr;
+    if (folder != nullptr && *folder != '\0') only_under = std::filesystem::path(folder);
+    return platform::system_process_table("/proc", std::move(only_under));
+  }();
   return *system;
 }
 

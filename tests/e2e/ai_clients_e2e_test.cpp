@@ -36,6 +36,8 @@ TEST(AiClientE2e, ConnectReachAndRestart) {
   env["HOME"] = user.string();
   env["LOCALAPPDATA"] = local.string();
   for (const char* name : {"USERPROFILE", "APPDATA", "XDG_CONFIG_HOME"}) env[name] = std::nullopt;
+  // The Hub sees the programs this test starts from its folder, never another run's stand-ins.
+  env["HALVESTROM_TEST_PROCESSES_UNDER"] = bin.string();
   e2e::Child hub(PELNOR_BINARY, {}, env, {.stderr_file = dir.path() / "hub-stderr.txt"});
   ASSERT_TRUE(hub.started());
   ASSERT_TRUE(eventually([&] { return testing::read_bytes(eval_home / "mcp-port").ends_with("\n"); }, 15s))

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -358,6 +360,44 @@ TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten)
   EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
 }
 
+// A commit still in its edits when the stop calls the writes off is answered "not written" at
+// once, as is the one that waits behind it for its turn, and neither edits on: the Hub ends within
+// the bound, the deck as it was.
+TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWrittenWithinTheBound) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(64u << 10);
+  testing::write_bytes(deck, old);
+  const fs::path err = logs_.path() / "err.txt";
+  Env env = held_env(0ms);
+  env["HALVESTROM_TEST_EDIT_HOLD_MS"] = "30000";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, env, home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  auto editing = std::async(std::launch::async,
+                            [&] { return api->call_when_ready("POST", "/mcp/file/commit", text_box_commit(deck, "First")); });
+  ASSERT_TRUE(eventually([&] { return read_bytes(err).find("commit: holding the edits") != std::string::npos; }, 30s))
+      << read_bytes(err);
+  auto waiting = std::async(std::launch::async,
+                            [&] { return api->call("POST", "/mcp/file/commit", text_box_commit(deck, "Second")); });
+  std::this_thread::sleep_for(200ms);  // the second waits for the first's turn to end
+  const auto signalled = std::chrono::steady_clock::now();
+  hub->signal(SIGTERM);
+  for (auto* call : {&editing, &waiting}) {
+    const e2e::HttpAnswer answer = call->get();
+    EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
+    EXPECT_NE(answer.body.find("this write was called off before it replaced "), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  }
+  // The stop's bound is five seconds; the edits alone would have taken thirty.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 6s);
+  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+}
+
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
   const fs::path decks = home_.path() / "decks";
   fs::create_directories(decks);
@@ -520,6 +560,104 @@ TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentF
   EXPECT_EQ(read_bytes(decks / "deck.pptx"), "deck");
   hub.signal(SIGTERM);
   EXPECT_EQ(hub.wait(10s), 0);
+}
+
+// A commit killed while it writes leaves its temporary, a copy as large as the deck: the next
+// start of the Hub takes it back at once, though it is young and the deck is not among Recent
+// files, and leaves a temporary that is not its own.
+TEST_F(HubProcess, AStartRemovesTheTemporaryOfACommitKilledWhileItWrote) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(64u << 20);
+  testing::write_bytes(deck, old);
+  const fs::path foreign = decks / ".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
+  testing::write_bytes(foreign, "another program's write under way");
+  Env env = eval_env();
+  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  const fs::path err = logs_.path() / "err.txt";
+  const std::string body = Json{{"file_path", deck.string()},
+                                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                                            {"text", "Killed"}}})}}})}}
+                               .dump();
+  const auto ours = [&] {
+    std::vector<std::string> found = temporaries_in(decks);
+    std::erase(found, foreign.filename().string());
+    return found;
+  };
+  // The kill lands while the temporary is there (a write of 64 MiB takes its time; tried again
+  // in the rare run where the write ended first).
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 3 && left.empty(); ++attempt) {
+    std::optional<e2e::HubRun> hub;
+    const auto api = e2e::start_hub(hub, env, home_.path(), err);
+    ASSERT_TRUE(api) << read_bytes(err);
+    auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body); });
+    const bool writing = eventually([&] { return !ours().empty(); }, 30s, [] { std::this_thread::sleep_for(1ms); });
+    hub->signal(SIGKILL);
+    EXPECT_EQ(hub->wait(10s), 128 + SIGKILL);
+    commit.wait();
+    ASSERT_TRUE(writing) << read_bytes(err);
+    left = ours();
+    if (left.empty()) testing::write_bytes(deck, old);
+  }
+  ASSERT_EQ(left.size(), 1u) << "every write ended before its kill";
+
+  std::optional<e2e::HubRun> hub;
+  ASSERT_TRUE(e2e::start_hub(hub, env, home_.path(), err)) << read_bytes(err);
+  EXPECT_TRUE(eventually([&] { return ours().empty(); }, 10s)) << left.front();
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(read_bytes(deck) == old);
+  hub->signal(SIGTERM);
+  EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
+}
+
+// Makes `folder` take new files but let none go (append-only), or lets it go again; false where
+// the file system or the caller's rights do not allow it.
+bool set_append_only(const fs::path& folder, bool on) {
+  base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int flags = 0;
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+  return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// A write whose folder refuses both its rename and the removal of its temporary fails and leaves
+// the temporary; once the folder lets files go again, the Hub takes it back while it runs.
+TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
+  const fs::path decks = home_.path() / "decks";
+  fs::create_directories(decks);
+  const fs::path deck = decks / "deck.pptx";
+  const std::string old = large_deck(64u << 10);
+  testing::write_bytes(deck, old);
+  if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
+  struct Unlocked {
+    fs::path folder;
+    ~Unlocked() { set_append_only(folder, false); }
+  } unlocked{decks};
+  Env env = eval_env();
+  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  const fs::path err = logs_.path() / "err.txt";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, env, home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  const std::string body = Json{{"file_path", deck.string()},
+                                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                                            {"text", "Refused"}}})}}})}}
+                               .dump();
+  const e2e::HttpAnswer answer = api->call_when_ready("POST", "/mcp/file/commit", body);
+  EXPECT_GE(answer.status, 400) << answer.body;
+  EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  EXPECT_EQ(temporaries_in(decks).size(), 1u);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  set_append_only(decks, false);
+  EXPECT_TRUE(eventually([&] { return temporaries_in(decks).empty(); }, 20s)) << read_bytes(err);
+  hub->signal(SIGTERM);
+  EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
 }
 
 TEST_F(HubProcess, AStartRemovesDryRunPreviewsADayOld) {

@@ -5,17 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <mutex>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "app/chart_ref.h"
 #include "app/app_paths.h"
+#include "app/hub_lock.h"
 #include "app/hub_runtime.h"
 #include "app/write_call_off.h"
 #include "base/crypto.h"
@@ -53,6 +56,166 @@ std::chrono::milliseconds commit_hold() {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
   if (ec != std::errc() || end != text.data() + text.size()) return {};
   return std::chrono::milliseconds(std::min(ms, 60'000u));
+}
+
+// Evaluation mode only: HALVESTROM_TEST_EDIT_HOLD_MS (milliseconds, at most a minute) holds
+// each commit that long once its slide edits are applied, after one "[mcp-editor]" line, its
+// thread taken as a long edit of a large deck takes it: a stop that comes meanwhile finds the
+// write not begun.
+std::chrono::milliseconds edit_hold() {
+  if (!app::eval_home_override()) return {};
+  const char* raw = std::getenv("HALVESTROM_TEST_EDIT_HOLD_MS");
+  if (raw == nullptr) return {};
+  const std::string_view text(raw);
+  unsigned ms = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size()) return {};
+  return std::chrono::milliseconds(std::min(ms, 60'000u));
+}
+
+// The answer of a commit whose write a stop of the Hub called off before it began.
+api::ApiFailure called_off_failure(const fs::path& deck_path) {
+  std::string message(mcp::kHubStoppingText);
+  message.append("this write was called off before it replaced ")
+      .append(base::path_text(deck_path))
+      .append(", so nothing was written. Send the call again once the Hub runs.");
+  return api::ApiFailure{503, std::move(message)};
+}
+
+// ---- the temporaries of this Hub's deck writes ----
+
+// The mark that begins the uuid of this Hub's deck temporaries: of its host and its lock (one
+// Hub holds it at a time), so that what a killed or refused write of this Hub left is known as
+// its own at the next start, and a temporary of another program or Hub never is.
+const std::string& own_temporary_mark() {
+  static const std::string mark = [] {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    auto lock = app::hub_lock_path();
+    const std::string identity = std::string(host) + "\n" + (lock ? base::path_text(*lock) : std::string());
+    return base::sha256_hex(identity).substr(0, 8);
+  }();
+  return mark;
+}
+
+// The decks this Hub wrote lately, kept in the app data folder, so that a start knows where a
+// killed write may have left its temporary, whether or not the deck is among Recent files.
+constexpr std::size_t kWrittenDecksKept = 64;
+constexpr std::uint64_t kWrittenDecksFileMax = 1u << 20;
+
+std::optional<fs::path> written_decks_file() {
+  auto data = app::app_data_dir();
+  if (!data) return std::nullopt;
+  return *data / "written-decks.json";
+}
+
+std::vector<std::string> written_decks_read(const fs::path& file) {
+  std::vector<std::string> decks;
+  auto bytes = base::read_file_bounded(file, kWrittenDecksFileMax);
+  if (!bytes) {
+    if (bytes.error() != ENOENT) (void)base::keep_aside(file, "mcp-editor", base::file_read_error_text(bytes.error()));
+    return decks;
+  }
+  auto parsed = base::json::parse(*bytes);
+  if (!parsed || !parsed->is_array()) {
+    (void)base::keep_aside(file, "mcp-editor", parsed ? std::string("not a list of paths") : parsed.error());
+    return decks;
+  }
+  for (const Json& deck : *parsed) {
+    if (deck.is_string()) decks.push_back(deck.get<std::string>());
+  }
+  return decks;
+}
+
+struct WrittenDecks {
+  std::mutex mutex;
+  bool loaded = false;
+  std::vector<std::string> decks;  // newest last
+  // Decks beside which a temporary of ours could not be removed, with when the write that left it
+  // had ended: one of ours written since is a later write's.
+  std::map<std::string, std::chrono::system_clock::time_point> leftovers;
+  bool retrying = false;
+};
+WrittenDecks& written_decks() {
+  static WrittenDecks decks;
+  return decks;
+}
+
+// Notes `deck` among the decks written, before its write begins.
+void written_deck_note(const std::string& deck) {
+  WrittenDecks& state = written_decks();
+  std::lock_guard lock(state.mutex);
+  const auto file = written_decks_file();
+  if (!file) return;
+  if (!state.loaded) {
+    state.decks = written_decks_read(*file);
+    state.loaded = true;
+  }
+  if (std::find(state.decks.begin(), state.decks.end(), deck) != state.decks.end()) return;
+  state.decks.push_back(deck);
+  if (state.decks.size() > kWrittenDecksKept) state.decks.erase(state.decks.begin());
+  // Not flushed to the disk: it serves after the Hub was killed, which keeps what it wrote.
+  (void)base::write_file_atomic(*file, Json(state.decks).dump(), {.create_parents = true, .durable = false});
+}
+
+// Takes back this Hub's temporaries beside `deck` last written before `before`; true when none
+// of them stayed.
+bool own_temporaries_remove(const std::string& deck, std::chrono::system_clock::time_point before) {
+  const base::MarkedTemporaries swept = base::remove_marked_temporaries_of(deck, own_temporary_mark(), before);
+  if (swept.removed > 0) {
+    base::log("mcp-editor", fmt::format("removed {} temporary file(s) of an earlier write beside {}", swept.removed, deck));
+  }
+  return swept.left == 0;
+}
+
+// Takes back the temporaries whose removal failed, once their folders let it, on a worker that
+// tries every few seconds while any is left.
+void leftovers_retry() {
+  WrittenDecks& state = written_decks();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.retrying || state.leftovers.empty()) return;
+    state.retrying = true;
+  }
+  app::HubRuntime& runtime = app::hub_runtime();
+  runtime.spawn([&state, &runtime] {
+    using namespace std::chrono_literals;
+    for (;;) {
+      const bool awake = runtime.sleep(5s);
+      std::map<std::string, std::chrono::system_clock::time_point> decks;
+      {
+        std::lock_guard lock(state.mutex);
+        decks = state.leftovers;
+      }
+      std::set<std::string> taken;
+      for (const auto& [deck, ended] : decks) {
+        if (own_temporaries_remove(deck, ended)) taken.insert(deck);
+      }
+      std::lock_guard lock(state.mutex);
+      for (const std::string& deck : taken) {
+        // (A later write's leftover beside the same deck stays listed.)
+        if (state.leftovers[deck] == decks[deck]) state.leftovers.erase(deck);
+      }
+      if (state.leftovers.empty() || !awake) {
+        state.retrying = false;
+        return;
+      }
+    }
+  });
+}
+
+// After a write of `deck` (the commit lock held): whatever its end, no temporary of it is ours
+// to keep.
+void own_temporaries_after_write(const std::string& deck) {
+  const auto ended = std::chrono::system_clock::now();
+  if (own_temporaries_remove(deck, ended)) return;
+  {
+    WrittenDecks& state = written_decks();
+    std::lock_guard lock(state.mutex);
+    state.leftovers[deck] = ended;
+  }
+  base::log("mcp-editor", "a temporary file beside " + deck + " could not be removed; it is tried again");
+  leftovers_retry();
 }
 
 std::mutex& editor_mutex() {
@@ -192,22 +355,33 @@ std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPacka
   return written(std::move(file));
 }
 
+void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
+                                     std::chrono::system_clock::time_point started) {
+  std::set<std::string> decks(known_decks.begin(), known_decks.end());
+  if (const auto file = written_decks_file()) {
+    for (std::string& deck : written_decks_read(*file)) decks.insert(std::move(deck));
+  }
+  for (const std::string& deck : decks) (void)own_temporaries_remove(deck, started);
+}
+
 void pptx_file_slide_editor_set(SlideEditor editor) {
   std::lock_guard l(editor_mutex());
   installed_editor() = std::move(editor);
 }
 
-base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
-  // 1. The target; the first chart reference names the deck when nothing else does.
-  std::optional<std::string> preview_ref = request.preview_ref;
-  if (!request.file_path && !preview_ref && !request.chart_refs.empty()) preview_ref = request.chart_refs.front();
-  auto resolved = pptx_file_resolve_target(request.file_path, preview_ref);
-  if (!resolved) co_return std::unexpected(resolved.error());
-  const FileTarget target = std::move(*resolved);
+namespace {
+
+// Steps 2 to 12 of a commit. Once a stop of the Hub called the writes off, a commit whose write
+// has not begun has been answered already (pptx_file_commit): it ends at its next step, and
+// never writes. `began` is set when its write begins.
+base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommitRequest request, FileTarget target,
+                                              std::shared_ptr<std::atomic<bool>> began) {
   const fs::path deck_path(target.path);
+  app::WriteCallOff& calls = app::write_call_off();
 
   // 2. One commit at a time, whatever the deck.
   auto commit_held = co_await pptx_file_commit_lock().acquire();
+  if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
   // 3. The deck in memory; what it was on disk, to notice a save made while the commit runs.
   const std::optional<FileStamp> stamp = file_stamp(deck_path);
@@ -215,6 +389,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   auto read = co_await std::move(reading);
   if (!read) co_return std::unexpected(read.error());
   PptxPackage package = std::move(*read);
+  if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
   // 4.
   std::vector<std::string> refs = request.chart_refs;
@@ -235,6 +410,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     const SlideEditor editor = slide_editor();
     outcome = editor.apply(package, request.slide_edits);
     applied = outcome->results.size() - std::min(outcome->failed, outcome->results.size());
+    if (const std::chrono::milliseconds hold = edit_hold(); hold.count() > 0) {
+      base::log("mcp-editor", "commit: holding the edits for " + std::to_string(hold.count()) + " ms");
+      std::this_thread::sleep_for(hold);
+    }
+    if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
     for (InsertedChartPlacement& placed : outcome->inserted_charts) {
       const PptxFileChartRef ref{target.file_id, placed.slide_id, placed.shape_id};
@@ -289,6 +469,7 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
 
   // 6. Render every chart.
   for (const std::string& text : refs) {
+    if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
     auto parsed = pptx_file_chart_ref_parse(text);
     if (!parsed) {
       charts.push_back(failed_entry(text, parsed.error()));
@@ -391,14 +572,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
     // it since fails the copy, and is the same conflict as one seen before the rename below.
     const std::string changed_text =
         base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
-    auto job = [deck_path, stamp, &changed_text, &package, hold = commit_hold()]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold()]() -> WriteOutcome {
       // A stop of the Hub near its bound calls the write off until it begins to write the deck.
-      app::WriteCallOff& calls = app::write_call_off();
-      WriteOutcome called_off{503, std::string(mcp::kHubStoppingText)};
-      called_off.message.append("this write was called off before it replaced ")
-          .append(base::path_text(deck_path))
-          .append(", so nothing was written. Send the call again once the Hub runs.");
-      if (!calls.begin()) return called_off;
+      const api::ApiFailure off = called_off_failure(deck_path);
+      const WriteOutcome called_off{off.status, off.message};
+      if (!calls.begin(began.get())) return called_off;
       struct Ended {
         app::WriteCallOff& calls;
         ~Ended() { calls.end(); }
@@ -411,7 +589,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
       if (file_stamp(deck_path) != stamp) return {409, changed_text};
       // From here the write runs to its end, and the stop waits for it and its answer.
       if (calls.called_off()) return called_off;
-      auto done = pptx_package_write_file(package, deck_path);
+      written_deck_note(base::path_text(deck_path));
+      auto done = base::write_file_atomic_with(
+          deck_path, [&](int fd) { return pptx_package_write_to(package, fd); },
+          {.follow_link = true, .temporary_mark = own_temporary_mark()});
+      own_temporaries_after_write(base::path_text(deck_path));
       if (!done && file_stamp(deck_path) != stamp) return {409, changed_text};
       // A part of the deck that is not what its directory says: the deck is refused as it stands.
       if (!done && pptx_write_error_is_damage(done.error())) {
@@ -517,6 +699,68 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
         "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.";
   }
   co_return reply;
+}
+
+// Where a commit's steps leave their end.
+struct CommitEnd {
+  std::mutex mutex;
+  std::optional<api::ApiResult<Json>> answer;
+  std::exception_ptr error;
+};
+
+// (Out of the coroutines: a lock held across co_return miscompiles with g++ 12.)
+void put_answer(CommitEnd& end, api::ApiResult<Json> answer) {
+  std::lock_guard lock(end.mutex);
+  end.answer.emplace(std::move(answer));
+}
+void put_end(CommitEnd& end, std::exception_ptr error) {
+  std::lock_guard lock(end.mutex);
+  end.error = error;
+}
+api::ApiResult<Json> take_answer(CommitEnd& end) {
+  std::lock_guard lock(end.mutex);
+  if (end.error) std::rethrow_exception(end.error);
+  if (!end.answer) return api::api_failure(500, "the commit ended without an answer");
+  return std::move(*end.answer);
+}
+
+base::Task<void> commit_to_end(platform::AppHandle app, FileCommitRequest request, FileTarget target,
+                               std::shared_ptr<std::atomic<bool>> began, std::shared_ptr<CommitEnd> end) {
+  auto steps = commit_steps(std::move(app), std::move(request), std::move(target), std::move(began));
+  api::ApiResult<Json> answer = co_await std::move(steps);
+  put_answer(*end, std::move(answer));
+}
+
+}  // namespace
+
+base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
+  // 1. The target; the first chart reference names the deck when nothing else does.
+  std::optional<std::string> preview_ref = request.preview_ref;
+  if (!request.file_path && !preview_ref && !request.chart_refs.empty()) preview_ref = request.chart_refs.front();
+  auto resolved = pptx_file_resolve_target(request.file_path, preview_ref);
+  if (!resolved) co_return std::unexpected(resolved.error());
+  const fs::path deck_path(resolved->path);
+
+  // The steps run on their own, so that a stop that calls the writes off answers a commit whose
+  // write has not begun at once, wherever its steps are (waiting for the commit before it,
+  // reading, editing, rendering); one whose write began is waited for.
+  auto began = std::make_shared<std::atomic<bool>>(false);
+  auto end = std::make_shared<CommitEnd>();
+  auto ended = std::make_shared<base::AsyncEvent>();
+  auto settled = std::make_shared<base::AsyncEvent>();
+  const app::WriteCallOff::Listening listening = app::write_call_off().listen([settled] { settled->set(); });
+  // On the runtime's own executor, never the request's (a connection's strand, say), so that a
+  // step that holds its thread does not hold this answer too.
+  base::asio::co_spawn(app::hub_runtime().async().executor(), commit_to_end(app, std::move(request), std::move(*resolved), began, end),
+                       [end, ended, settled](std::exception_ptr error) {
+                         put_end(*end, error);
+                         ended->set();
+                         settled->set();
+                       });
+  co_await settled->wait();
+  if (!ended->is_set() && !began->load()) co_return std::unexpected(called_off_failure(deck_path));
+  co_await ended->wait();
+  co_return take_answer(*end);
 }
 
 }  // namespace pelnor::pptx_file::target

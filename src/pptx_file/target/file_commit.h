@@ -6,6 +6,7 @@
 //
 // The slide edits themselves are the office editor's (office_slide_editor.h); tests install a
 // stand-in SlideEditor.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -60,6 +61,15 @@ struct SlideEditor {
 std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package,
                                                                  const std::filesystem::path& folder);
 
+// At the Hub's start: removes the temporaries that this Hub's deck writes (its own mark names
+// them) left beside `known_decks` (Recent files) and beside the decks it wrote lately, last
+// written before `started`, whatever their age: a write that was killed, or whose temporary the
+// folder would not let go, is over once this Hub starts again. Another program's file, or
+// another Hub's temporary, is never touched. A write's own temporary that its folder kept is
+// also tried again every few seconds while the Hub runs.
+void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
+                                     std::chrono::system_clock::time_point started);
+
 // Replaces the slide editor (the office editor's) for every later commit.
 void pptx_file_slide_editor_set(SlideEditor editor);
 
@@ -80,7 +90,8 @@ struct FileCommitRequest {
 // written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.");
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
-// written. ...").
+// written. ..."), answered when the call-off comes, whatever step the commit is in, which then
+// ends at its next step.
 base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
 
 }  // namespace pelnor::pptx_file::target
