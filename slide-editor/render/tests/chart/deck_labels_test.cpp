@@ -236,6 +236,69 @@ TEST(DeckChartLabels, ReadAsTheProgramThatWroteTheDeckShowsThem) {
   EXPECT_EQ(draw_probe(pie).texts(), (std::vector<std::string>{"13%", "88%"}));
 }
 
+// Each kind, with the group's labels and the series' saying the two ways office programs write
+// them: the series decides where it says, the group where the series is silent; the value, the
+// category and the series name in the office order.
+TEST(DeckChartLabels, EachKindShowsWhatItsSeriesOrGroupSays) {
+  const struct Kind {
+    const char* name;
+    std::string group, head;
+    bool axes;
+  } kinds[] = {
+      {"columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", true},
+      {"stacked bars", "barChart", "<c:barDir val='bar'/><c:grouping val='stacked'/>", true},
+      {"lines", "lineChart", "<c:grouping val='standard'/>", true},
+      {"areas", "areaChart", "<c:grouping val='standard'/>", true},
+      {"scatter", "scatterChart", "<c:scatterStyle val='lineMarker'/>", true},
+      {"pie", "pieChart", "", false},
+      {"doughnut", "doughnutChart", "", false},
+  };
+  const struct Flags {
+    const char* name;
+    std::string group, series;  // the dLbls flags of the group and of the series (empty: none)
+    std::vector<std::string> texts;
+  } pairs[] = {
+      {"series on, group off", flags(false), flags(true), {"5", "7"}},
+      {"series off, group on", flags(true), flags(false), {}},
+      {"series silent, group on", flags(true), "", {"5", "7"}},
+      {"series: category and value", flags(false), flags(true, false, true), {"A, 5", "B, 7"}},
+      {"series: name and value", flags(false), flags(true, false, false, true), {"S1, 5", "S1, 7"}},
+  };
+  for (const Kind& k : kinds) {
+    for (const Flags& f : pairs) {
+      SCOPED_TRACE(std::string(k.name) + ": " + f.name);
+      Probe p;
+      p.group = k.group;
+      p.head = k.head;
+      p.axes = k.axes;
+      p.series = {{"S1", {5, 7}, f.series}};
+      p.categories = letters(2);
+      std::string xml = chart_part(p);
+      // The group's own flags in place of the off ones the builder writes.
+      const std::string off = "<c:dLbls>" + flags(false) + "</c:dLbls>";
+      const std::size_t group_labels = xml.rfind(off);
+      ASSERT_NE(group_labels, std::string::npos);
+      xml.replace(group_labels, off.size(), "<c:dLbls>" + f.group + "</c:dLbls>");
+      auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+      ASSERT_TRUE(chart);
+      ChartLayout layout;
+      RenderCanvas canvas(480, 320);
+      render_chart_frame(canvas, theme_colors(), *chart, Affine{}, 480, 320, layout);
+      std::vector<std::string> texts;
+      for (const auto* b : layout.all(ChartBoxKind::data_label)) texts.push_back(b->text);
+      // Pies and doughnuts put a new line between parts; a scatter point's category is its x.
+      std::vector<std::string> want = f.texts;
+      if (k.group == "scatterChart")
+        for (auto& t : want)
+          if (t.starts_with("A,") || t.starts_with("B,")) t[0] = t[0] == 'A' ? '1' : '2';
+      if (!k.axes)
+        for (auto& t : want)
+          if (const auto comma = t.find(", "); comma != std::string::npos) t.replace(comma, 2, "\n");
+      EXPECT_EQ(texts, want);
+    }
+  }
+}
+
 // ---- Per-point labels ----------------------------------------------------------------------
 
 // A point's own label overrides its series': deleted, shown alone, with its own format, text,
