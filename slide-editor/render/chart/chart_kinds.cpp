@@ -264,7 +264,8 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         if (label.empty()) continue;
         const double unit = chart_data_label_unit(chart, s);
         render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * unit, p.x + 40, p.y - 0.2 * unit},
-                          0.9 * unit, ChartAlign::centre, ChartAnchor::bottom, text,
+                          0.9 * unit, ChartAlign::centre, ChartAnchor::bottom,
+                          chart_point_label_color(colors, chart, ser, i).value_or(text),
                           ser.labels_bold.value_or(chart.data_labels_bold));
       }
     }

@@ -196,6 +196,27 @@ TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
     EXPECT_EQ(first->text, "1,234");
     for (const auto* l : d.labels()) EXPECT_EQ(l->color, c.want) << l->text;
   }
+  // Every kind that draws labels takes the stated colour, and the text colour without one.
+  const struct Kind {
+    std::string group, head;
+    bool axes;
+  } kinds[] = {{"lineChart", "<c:grouping val='standard'/>", true}, {"scatterChart", "", true},
+               {"pieChart", "", false}, {"doughnutChart", "", false},
+               {"radarChart", "<c:radarStyle val='marker'/>", true}};
+  for (const Kind& k : kinds) {
+    for (const std::string color : {"", "C00000"}) {
+      SCOPED_TRACE(k.group + " " + color);
+      Probe p;
+      p.group = k.group;
+      p.head = k.head;
+      p.axes = k.axes;
+      p.series = {{"S1", {5, 7, 6}, text_props(color) + flags(true)}};
+      p.categories = letters(3);
+      const Drawing d = draw_probe(p);
+      ASSERT_EQ(d.labels().size(), 3u);
+      for (const auto* l : d.labels()) EXPECT_EQ(l->color, color.empty() ? kText : model::rgba(0xC0, 0, 0)) << l->text;
+    }
+  }
 }
 
 // What a deck's labels read: its number formats with ties rounded away from zero, as the
