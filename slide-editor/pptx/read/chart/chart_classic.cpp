@@ -163,7 +163,10 @@ std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser)
     point.number_format = format_said(*label);
     point.position = position_said(*label);
     point.color = color_said(*label);
-    if (pptx_xml_child_path(*label, {"tx", "rich"}) != nullptr) {
+    // Its own text where the author wrote one; a text of fields (the value, the category, a
+    // range of cells) stands for what the flags show, so the flags draw it.
+    if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"});
+        rich != nullptr && pptx_xml_find_descendant(*rich, "fld") == nullptr) {
       if (auto text = chart_read_title_text(*label)) point.text = std::move(*text);
     }
     out.push_back(std::move(point));

@@ -344,6 +344,10 @@ TEST(DeckChartLabels, APointsOwnLabelOverridesItsSeries) {
        "<c:dLbl><c:idx val='2'/><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>Peak</a:t></a:r></a:p></c:rich></c:tx>" +
            flags(true) + "</c:dLbl><c:dLbl><c:idx val='0'/>" + flags(false, false, true) + "</c:dLbl>" + flags(true),
        {"A", "20", "Peak", "40"}},
+      {"a text of fields draws its flags",
+       "<c:dLbl><c:idx val='1'/><c:tx><c:rich><a:bodyPr/><a:p><a:fld id='{1}' type='VALUE'><a:t>[VALUE]</a:t>"
+       "</a:fld></a:p></c:rich></c:tx>" + flags(true) + "</c:dLbl>" + flags(true),
+       {"10", "20", "30", "40"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
