@@ -82,14 +82,22 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
         const double half_h = std::max(10.0, 0.65 * label_size * lines);
         // Where on the slice the label stands: a doughnut's in the middle of its ring; a pie's
         // past its arc, inside its end, at its centre, or (where it fits best, and unsaid) two
-        // thirds of the way out.
+        // thirds of the way out where it fits there.
         const P place = doughnut ? P::best_fit : chart_point_label_position(chart, ser, i).value_or(P::best_fit);
         const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
-        const bool outside = place == P::outside_end;
+        const bool bold = ser.labels_bold.value_or(chart.data_labels_bold);
+        // Where it fits best, on a deck's pie: inside the slice where the label's width fits the
+        // slice's chord at two thirds of the way out and its height the room there, else past
+        // the arc, as the office programs place a small slice's label.
+        bool outside = place == P::outside_end;
+        if (chart.from_deck && !doughnut && place == P::best_fit) {
+          const ChartTextSize m = chart_text_size(colors, label, label_size, bold);
+          const double chord = sweep >= M_PI ? 2 * 0.65 * ro : 2 * 0.65 * ro * std::sin(sweep / 2);
+          outside = m.width > chord || m.height > 0.6 * ro;
+        }
         // Inside a slice: the colour the deck states, else its text colour; white on a chart
         // not read from a deck. Outside it: the stated or the text colour.
         const Rgba label_color = stated ? *stated : chart.from_deck || outside ? text_color : kChartWhite;
-        const bool bold = ser.labels_bold.value_or(chart.data_labels_bold);
         const double cx = std::cos(mid), cy = std::sin(mid);
         if (outside) {
           // Beside the arc, on the side away from the centre.
@@ -123,8 +131,10 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
   const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
   if (chart.kind != ck::kDoughnut) {
-    // A pie shows its first series, as office programs draw it.
+    // A pie shows its first series, as office programs draw it; the labels of the others are
+    // counted as left out.
     draw_pie_series(canvas, colors, chart, T, chart.series[0], 0, c, 0, r, s, text_color, true);
+    for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
     return;
   }
   // A doughnut draws one ring a series, the first innermost, between its hole and its rim.

@@ -367,6 +367,15 @@ TEST(DeckChartLabels, APointsOwnLabelOverridesItsSeries) {
                   {"L", {1, 2}, "<c:dLbl><c:idx val='1'/>" + flags(true) + "</c:dLbl>" + flags(false)}};
   stock.categories = letters(2);
   EXPECT_EQ(draw_probe(stock).left_out.data_labels, 2u);
+  // A pie draws its first series alone: the labels of the others are left out.
+  Probe pie;
+  pie.group = "pieChart";
+  pie.axes = false;
+  pie.series = {{"S1", {1, 2}, flags(true)}, {"S2", {3, 4}, flags(true)}};
+  pie.categories = letters(2);
+  const Drawing pies = draw_probe(pie);
+  EXPECT_EQ(pies.texts(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(pies.left_out.data_labels, 2u);
 }
 
 // ---- Places --------------------------------------------------------------------------------
@@ -437,11 +446,12 @@ TEST(DeckChartLabels, BarLabelsStandWhereTheirPositionSays) {
 // A pie's labels stand past its arc at outEnd, inside it otherwise; a line's above, below,
 // left or right of its point.
 TEST(DeckChartLabels, PieAndLineLabelsStandWhereTheirPositionSays) {
-  const auto pie_distances = [](const std::string& position) {
+  const auto pie_distances = [](const std::string& position, std::vector<double> values = {1, 1, 1, 1}) {
     Probe p;
     p.group = "pieChart";
     p.axes = false;
-    p.series = {{"S1", {1, 1, 1, 1}, text_props() + "<c:dLblPos val='" + position + "'/>" + flags(true)}};
+    const std::string place = position.empty() ? "" : "<c:dLblPos val='" + position + "'/>";
+    p.series = {{"S1", std::move(values), text_props() + place + flags(true)}};
     p.categories = letters(4);
     const Drawing d = draw_probe(p, 400, 400);
     const auto* plot = d.layout.find(ChartBoxKind::plot_area);
@@ -460,6 +470,13 @@ TEST(DeckChartLabels, PieAndLineLabelsStandWhereTheirPositionSays) {
   };
   for (const double d : pie_distances("outEnd")) EXPECT_GE(d, 1.0);
   for (const double d : pie_distances("bestFit")) EXPECT_LT(d, 1.0);
+  // Where it fits best (also unsaid): a slice too thin for its label has it past the arc.
+  for (const std::string position : {"bestFit", ""}) {
+    const std::vector<double> d = pie_distances(position, {1000, 1});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_LT(d[0], 1.0);
+    EXPECT_GE(d[1], 1.0);
+  }
 
   const struct Case {
     std::string position;
