@@ -86,14 +86,14 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
         const P place = doughnut ? P::best_fit : chart_point_label_position(chart, ser, i).value_or(P::best_fit);
         const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
         const bool bold = ser.labels_bold.value_or(chart.data_labels_bold);
-        // Where it fits best, on a deck's pie: inside the slice where the label's width fits the
-        // slice's chord at two thirds of the way out and its height the room there, else past
-        // the arc, as the office programs place a small slice's label.
+        // Where it fits best, on a deck's pie: inside the slice where the label's width and height
+        // fit the slice's chord at two thirds of the way out, else past the arc, as the office
+        // programs place a small slice's label.
         bool outside = place == P::outside_end;
         if (chart.from_deck && !doughnut && place == P::best_fit) {
           const ChartTextSize m = chart_text_size(colors, label, label_size, bold);
           const double chord = sweep >= M_PI ? 2 * 0.65 * ro : 2 * 0.65 * ro * std::sin(sweep / 2);
-          outside = m.width > chord || m.height > 0.6 * ro;
+          outside = std::max(m.width, m.height) > chord || m.height > 0.6 * ro;
         }
         // Inside a slice: the colour the deck states, else its text colour; white on a chart
         // not read from a deck. Outside it: the stated or the text colour.
