@@ -31,6 +31,24 @@ std::optional<double> value_at(const model::ChartSeries& s, std::size_t i) {
 
 namespace {
 
+// Whether a pie's label stands past its slice's arc: where its chart part says so; where it
+// fits best, on a deck's pie, unless its width and height fit the slice's chord at two thirds
+// of the way out, as the office programs place a small slice's label.
+bool pie_label_outside(const model::ColorContext& colors, const model::Chart& chart, model::DataLabelPosition place,
+                       const std::string& label, double sweep, double ro, double size, bool bold) {
+  using P = model::DataLabelPosition;
+  if (place == P::outside_end) return true;
+  if (!chart.from_deck || place != P::best_fit) return false;
+  const ChartTextSize m = chart_text_size(colors, label, size, bold);
+  const double chord = sweep >= M_PI ? 2 * 0.65 * ro : 2 * 0.65 * ro * std::sin(sweep / 2);
+  return std::max(m.width, m.height) > chord || m.height > 0.6 * ro;
+}
+
+// The text size of a pie's or a doughnut's labels: the chart's unit, or the size it states.
+double pie_label_size(const model::Chart& chart, double s) {
+  return chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
+}
+
 // One ring of a doughnut, or the whole of a pie: the series' slices between radii ri and ro
 // (from the centre where `to_centre`), each with its label where shown.
 void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
@@ -50,8 +68,7 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
   if (!(total > 0)) return;
   const bool labelled = chart_point_labels_shown(chart, ser);
   const bool doughnut = chart.kind == ck::kDoughnut;
-  // Labels inside the slices are drawn at the chart's unit, or the size the chart states.
-  const double label_size = chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
+  const double label_size = pie_label_size(chart, s);
   double a = -M_PI / 2;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double sweep = values[i] / total * 2 * M_PI;
@@ -86,15 +103,7 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
         const P place = doughnut ? P::best_fit : chart_point_label_position(chart, ser, i).value_or(P::best_fit);
         const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
         const bool bold = ser.labels_bold.value_or(chart.data_labels_bold);
-        // Where it fits best, on a deck's pie: inside the slice where the label's width and height
-        // fit the slice's chord at two thirds of the way out, else past the arc, as the office
-        // programs place a small slice's label.
-        bool outside = place == P::outside_end;
-        if (chart.from_deck && !doughnut && place == P::best_fit) {
-          const ChartTextSize m = chart_text_size(colors, label, label_size, bold);
-          const double chord = sweep >= M_PI ? 2 * 0.65 * ro : 2 * 0.65 * ro * std::sin(sweep / 2);
-          outside = std::max(m.width, m.height) > chord || m.height > 0.6 * ro;
-        }
+        const bool outside = !doughnut && pie_label_outside(colors, chart, place, label, sweep, ro, label_size, bold);
         // Inside a slice: the colour the deck states, else its text colour; white on a chart
         // not read from a deck. Outside it: the stated or the text colour.
         const Rgba label_color = stated ? *stated : chart.from_deck || outside ? text_color : kChartWhite;
@@ -132,8 +141,36 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
   if (chart.kind != ck::kDoughnut) {
     // A pie shows its first series, as office programs draw it; the labels of the others are
-    // counted as left out.
-    draw_pie_series(canvas, colors, chart, T, chart.series[0], 0, c, 0, r, s, text_color, true);
+    // counted as left out. Where the plot is laid out by the chart itself, labels past the arc
+    // take their room from the pie, which shrinks (to half its size at most) to keep them inside
+    // the plot.
+    double radius = r;
+    const model::ChartSeries& first = chart.series[0];
+    if (!chart.plot_area_layout && chart_point_labels_shown(chart, first)) {
+      using P = model::DataLabelPosition;
+      const double size = pie_label_size(chart, s);
+      const bool bold = first.labels_bold.value_or(chart.data_labels_bold);
+      double total = 0;
+      for (const auto& v : first.values) total += v && std::isfinite(*v) ? std::abs(*v) : 0;
+      double wide = 0, tall = 0;
+      for (std::size_t i = 0; total > 0 && i < first.values.size(); ++i) {
+        const auto& v = first.values[i];
+        const double value = v && std::isfinite(*v) ? *v : 0;
+        const double sweep = std::abs(value) / total * 2 * M_PI;
+        const P place = chart_point_label_position(chart, first, i).value_or(P::best_fit);
+        if (place != P::outside_end && place != P::best_fit) continue;
+        const std::string label = chart_point_label_text_only(chart, first, i, value, std::abs(value) / total);
+        if (label.empty() || !pie_label_outside(colors, chart, place, label, sweep, r, size, bold)) continue;
+        const ChartTextSize m = chart_text_size(colors, label, size, bold);
+        wide = std::max(wide, m.width + 0.3 * size);
+        tall = std::max(tall, m.height + 0.3 * size);
+      }
+      if (wide > 0) {
+        const double room = std::min(0.5 * (plot.x1 - plot.x0) - wide, 0.5 * (plot.y1 - plot.y0) - tall);
+        radius = std::max(0.5 * r, std::min(r, room));
+      }
+    }
+    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true);
     for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
     return;
   }

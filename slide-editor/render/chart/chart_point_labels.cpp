@@ -54,8 +54,10 @@ bool chart_point_label_shown(const model::Chart& chart, const model::ChartSeries
   return series_labels_shown(chart, series);
 }
 
-std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
-                              double value, std::optional<double> share) {
+namespace {
+
+std::string point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i, double value,
+                        std::optional<double> share, bool count) {
   if (!chart_point_label_shown(chart, series, i)) return {};
   const model::ChartPointLabel* point = model::series_point_label(series, i);
   if (point && point->text) return *point->text;
@@ -99,11 +101,23 @@ std::string chart_point_label(const model::Chart& chart, const model::ChartSerie
         break;
     }
   }
-  if (dropped > 0) {
+  if (dropped > 0 && count) {
     if (out.empty()) chart_count_labels_left_out(1);
     else chart_count_label_parts_left_out(dropped);
   }
   return out;
+}
+
+}  // namespace
+
+std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
+                              double value, std::optional<double> share) {
+  return point_label(chart, series, i, value, share, true);
+}
+
+std::string chart_point_label_text_only(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
+                                        double value, std::optional<double> share) {
+  return point_label(chart, series, i, value, share, false);
 }
 
 std::optional<model::DataLabelPosition> chart_point_label_position(const model::Chart& chart,

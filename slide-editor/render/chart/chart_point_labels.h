@@ -29,6 +29,10 @@ bool chart_point_label_shown(const model::Chart& chart, const model::ChartSeries
 std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
                               double value, std::optional<double> share);
 
+// The same text, counting nothing as left out: for measuring a label before it is drawn.
+std::string chart_point_label_text_only(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
+                                        double value, std::optional<double> share);
+
 // Where the label of point i stands: the point's place, else the series', else the chart's.
 std::optional<model::DataLabelPosition> chart_point_label_position(const model::Chart& chart,
                                                                    const model::ChartSeries& series, std::size_t i);

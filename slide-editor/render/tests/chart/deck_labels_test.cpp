@@ -459,12 +459,25 @@ TEST(DeckChartLabels, PieAndLineLabelsStandWhereTheirPositionSays) {
     std::vector<double> out;
     if (plot == nullptr) return out;
     const double cx = (plot->box.x0 + plot->box.x1) / 2, cy = (plot->box.y0 + plot->box.y1) / 2;
-    const double r = 0.95 * 0.5 * std::min(plot->box.width(), plot->box.height());
+    // The pie's radius as drawn: the farthest end of a slice's outline from the centre.
+    double r = 0;
+    for (const auto& f : draw(read(p), 400, 400).fills()) {
+      for (const auto& seg : f.path) {
+        const Point end = seg.kind == geom::SegmentKind::cubic ? seg.p[2] : seg.p[0];
+        if (seg.kind != geom::SegmentKind::close) r = std::max(r, std::hypot(end.x - cx, end.y - cy));
+      }
+    }
+    EXPECT_GT(r, 0);
     for (const auto* l : d.labels()) {
-      // The label's nearest corner or edge point to the centre, in radii.
+      // The label's nearest corner or edge point to the centre, in radii; every label inside
+      // the plot.
       const double x = std::clamp(cx, l->box.x0, l->box.x1), y = std::clamp(cy, l->box.y0, l->box.y1);
       out.push_back(std::hypot(x - cx, y - cy) / r);
       EXPECT_EQ(l->color, kText);
+      EXPECT_GE(l->box.x0, plot->box.x0 - 0.5);
+      EXPECT_LE(l->box.x1, plot->box.x1 + 0.5);
+      EXPECT_GE(l->box.y0, plot->box.y0 - 0.5);
+      EXPECT_LE(l->box.y1, plot->box.y1 + 0.5);
     }
     return out;
   };
