@@ -157,6 +157,8 @@ struct ChartPointLabel {
   std::optional<DataLabelPosition> position;
   std::optional<std::string> text;  // its own text, shown in place of every part
   std::optional<Color> color;
+  std::optional<double> text_size;  // points
+  std::optional<bool> bold;
   bool operator==(const ChartPointLabel&) const = default;
 };
 

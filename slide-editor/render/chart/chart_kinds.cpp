@@ -90,41 +90,42 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
       const std::string label = chart_point_label(chart, ser, i, shown[i], values[i] / total);
       if (!label.empty()) {
+        const double size = chart_point_label_size(ser, i, label_size);
         const double mid = a + sweep / 2;
         const double chars = static_cast<double>(text_longest_line_chars(label, 0));
         const double lines = static_cast<double>(std::count(label.begin(), label.end(), '\n') + 1);
         // One line of a plain value keeps the box it always had; longer labels get room for
         // their widest line and every line.
-        const double half_w = std::max(30.0, 0.31 * label_size * chars + 0.5 * label_size);
-        const double half_h = std::max(10.0, 0.65 * label_size * lines);
+        const double half_w = std::max(30.0, 0.31 * size * chars + 0.5 * size);
+        const double half_h = std::max(10.0, 0.65 * size * lines);
         // Where on the slice the label stands: a doughnut's in the middle of its ring; a pie's
         // past its arc, inside its end, at its centre, or (where it fits best, and unsaid) two
         // thirds of the way out where it fits there.
         const P place = doughnut ? P::best_fit : chart_point_label_position(chart, ser, i).value_or(P::best_fit);
         const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
-        const bool bold = ser.labels_bold.value_or(chart.data_labels_bold);
-        const bool outside = !doughnut && pie_label_outside(colors, chart, place, label, sweep, ro, label_size, bold);
+        const bool bold = chart_point_label_bold(chart, ser, i);
+        const bool outside = !doughnut && pie_label_outside(colors, chart, place, label, sweep, ro, size, bold);
         // Inside a slice: the colour the deck states, else its text colour; white on a chart
         // not read from a deck. Outside it: the stated or the text colour.
         const Rgba label_color = stated ? *stated : chart.from_deck || outside ? text_color : kChartWhite;
         const double cx = std::cos(mid), cy = std::sin(mid);
         if (outside) {
           // Beside the arc, on the side away from the centre.
-          const double gap = 0.3 * label_size;
+          const double gap = 0.3 * size;
           const Point p{c.x + (ro + gap) * cx, c.y + (ro + gap) * cy};
-          const double w = 2 * half_w - 0.5 * label_size, h = 2 * half_h;
+          const double w = 2 * half_w - 0.5 * size, h = 2 * half_h;
           const double x0 = cx > 0.2 ? p.x : cx < -0.2 ? p.x - w : p.x - w / 2;
           const double y0 = cy > 0.2 ? p.y : cy < -0.2 ? p.y - h : p.y - h / 2;
           const ChartAlign align = cx > 0.2 ? ChartAlign::left : cx < -0.2 ? ChartAlign::right : ChartAlign::centre;
           const ChartAnchor anchor = cy > 0.2 ? ChartAnchor::top : cy < -0.2 ? ChartAnchor::bottom : ChartAnchor::middle;
-          render_chart_text(canvas, colors, T, label, {x0, y0, x0 + w, y0 + h}, label_size, align, anchor,
+          render_chart_text(canvas, colors, T, label, {x0, y0, x0 + w, y0 + h}, size, align, anchor,
                             label_color, bold);
         } else {
           const double k = doughnut ? 0.5 : place == P::inside_end ? 0.8 : place == P::centre ? 0.5 : 0.65;
           const double radius = doughnut ? (ri + ro) / 2 : k * ro;
           const Point p{c.x + radius * cx, c.y + radius * cy};
           render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h},
-                            label_size, ChartAlign::centre, ChartAnchor::middle, label_color, bold);
+                            size, ChartAlign::centre, ChartAnchor::middle, label_color, bold);
         }
       }
     }
@@ -149,7 +150,6 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
     if (!chart.plot_area_layout && chart_point_labels_shown(chart, first)) {
       using P = model::DataLabelPosition;
       const double size = pie_label_size(chart, s);
-      const bool bold = first.labels_bold.value_or(chart.data_labels_bold);
       double total = 0;
       for (const auto& v : first.values) total += v && std::isfinite(*v) ? std::abs(*v) : 0;
       double wide = 0, tall = 0;
@@ -160,10 +160,12 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
         const P place = chart_point_label_position(chart, first, i).value_or(P::best_fit);
         if (place != P::outside_end && place != P::best_fit) continue;
         const std::string label = chart_point_label_text_only(chart, first, i, value, std::abs(value) / total);
-        if (label.empty() || !pie_label_outside(colors, chart, place, label, sweep, r, size, bold)) continue;
-        const ChartTextSize m = chart_text_size(colors, label, size, bold);
-        wide = std::max(wide, m.width + 0.3 * size);
-        tall = std::max(tall, m.height + 0.3 * size);
+        const double own = chart_point_label_size(first, i, size);
+        const bool own_bold = chart_point_label_bold(chart, first, i);
+        if (label.empty() || !pie_label_outside(colors, chart, place, label, sweep, r, own, own_bold)) continue;
+        const ChartTextSize m = chart_text_size(colors, label, own, own_bold);
+        wide = std::max(wide, m.width + 0.3 * own);
+        tall = std::max(tall, m.height + 0.3 * own);
       }
       if (wide > 0) {
         const double room = std::min(0.5 * (plot.x1 - plot.x0) - wide, 0.5 * (plot.y1 - plot.y0) - tall);
@@ -311,9 +313,9 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         if (label.empty()) continue;
         const double unit = chart_data_label_unit(chart, s);
         render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * unit, p.x + 40, p.y - 0.2 * unit},
-                          0.9 * unit, ChartAlign::centre, ChartAnchor::bottom,
+                          chart_point_label_size(ser, i, 0.9 * unit), ChartAlign::centre, ChartAnchor::bottom,
                           chart_point_label_color(colors, chart, ser, i).value_or(text),
-                          ser.labels_bold.value_or(chart.data_labels_bold));
+                          chart_point_label_bold(chart, ser, i));
       }
     }
   }

@@ -137,6 +137,18 @@ std::optional<model::Rgba> chart_point_label_color(const model::ColorContext& co
   return model::color_resolve(colors, *said);
 }
 
+double chart_point_label_size(const model::ChartSeries& series, std::size_t i, double size) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  return point && point->text_size && std::isfinite(*point->text_size) && *point->text_size > 0 ? *point->text_size
+                                                                                                 : size;
+}
+
+bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  if (point && point->bold) return *point->bold;
+  return series.labels_bold.value_or(chart.data_labels_bold);
+}
+
 double chart_data_label_unit(const model::Chart& chart, double s) {
   const auto& size = chart.data_label_text_size;
   return size && std::isfinite(*size) && *size > 0 ? *size / 0.9 : s;

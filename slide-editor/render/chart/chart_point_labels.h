@@ -42,6 +42,11 @@ std::optional<model::DataLabelPosition> chart_point_label_position(const model::
 std::optional<model::Rgba> chart_point_label_color(const model::ColorContext& colors, const model::Chart& chart,
                                                    const model::ChartSeries& series, std::size_t i);
 
+// The size point i's label is drawn at: the point's own where it states one, else `size`.
+double chart_point_label_size(const model::ChartSeries& series, std::size_t i, double size);
+// Whether point i's label is bold: the point's own say, else its series', else the chart's.
+bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i);
+
 // The text unit data labels beside bars, points and radar webs are laid out in: they are drawn
 // at 0.9 units, in boxes that scale with the unit. The chart's unit s, or where the chart
 // states its labels' size, the unit that draws them at that size.

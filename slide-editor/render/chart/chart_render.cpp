@@ -801,12 +801,6 @@ Rgba chart_text_color_on(Rgba fill, Rgba text) {
   return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
 }
 
-// A series' own data label text properties say whether its labels are bold; without them the
-// chart's do.
-bool point_labels_bold(const model::Chart& chart, const model::ChartSeries& ser) {
-  return ser.labels_bold.value_or(chart.data_labels_bold);
-}
-
 // A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
 // dot) centred on the point, radius r; none draws nothing, an unknown name a circle.
 Path chart_marker_path(std::string_view symbol, Point c, double r) {
@@ -992,12 +986,12 @@ class BarPass {
   void draw_labels() const {
     using P = model::DataLabelPosition;
     const double s = chart_data_label_unit(chart, sc.s);
-    const double size = 0.9 * s;
     for (const auto& l : labels) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
       const Box& b = l.bar;
       const model::ChartSeries* ser = l.series < chart.series.size() ? &chart.series[l.series] : nullptr;
-      const bool bold = ser != nullptr && point_labels_bold(chart, *ser);
+      const bool bold = ser != nullptr && chart_point_label_bold(chart, *ser, l.point);
+      const double size = ser != nullptr ? chart_point_label_size(*ser, l.point, 0.9 * s) : 0.9 * s;
       const std::optional<Rgba> stated = ser ? chart_point_label_color(sc.colors, chart, *ser, l.point) : std::nullopt;
       P place = stacked && !waterfall ? P::centre : P::outside_end;
       if (const auto said = ser ? chart_point_label_position(chart, *ser, l.point) : std::nullopt) {
@@ -1248,9 +1242,9 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     const std::string label = chart_point_label(chart, ser, i, chart_render_value_at(ser, i).value_or(0), std::nullopt);
     if (label.empty()) continue;
     const double unit = chart_data_label_unit(chart, sc.s);
-    const double size = 0.9 * unit;
+    const double size = chart_point_label_size(ser, i, 0.9 * unit);
     const Rgba color = chart_point_label_color(sc.colors, chart, ser, i).value_or(sc.text);
-    const bool bold = point_labels_bold(chart, ser);
+    const bool bold = chart_point_label_bold(chart, ser, i);
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
     const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;

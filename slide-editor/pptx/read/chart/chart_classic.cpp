@@ -163,6 +163,10 @@ std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser)
     point.number_format = format_said(*label);
     point.position = position_said(*label);
     point.color = color_said(*label);
+    if (const PptxXmlElement* tx_pr = pptx_xml_child(*label, "txPr")) {
+      point.text_size = chart_find_font_size(*tx_pr, 0);
+      point.bold = chart_find_bold(*tx_pr, 0);
+    }
     // Its own text where the author wrote one; a text of fields (the value, the category, a
     // range of cells) stands for what the flags show, so the flags draw it.
     if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"});

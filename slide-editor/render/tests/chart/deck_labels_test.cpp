@@ -360,6 +360,18 @@ TEST(DeckChartLabels, APointsOwnLabelOverridesItsSeries) {
   ASSERT_NE(d.label(0, 1), nullptr);
   EXPECT_EQ(d.label(0, 1)->color, model::rgba(255, 0, 0));
   EXPECT_EQ(d.label(0, 0)->color, kText);
+  // A size and boldness stated on one point only.
+  const std::string big = "<c:dLbl><c:idx val='1'/><c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1400' "
+                          "b='1'/></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>" + flags(true) + "</c:dLbl>" +
+                          text_props() + flags(true);
+  // (Values no tick label shares.)
+  const Drawn sized = draw(read(columns("clustered", {{"S1", {11, 23, 31, 42}, big}}, letters(4))), 480, 320);
+  ASSERT_NE(sized.text("23"), nullptr);
+  ASSERT_NE(sized.text("11"), nullptr);
+  EXPECT_NEAR(sized.text("23")->call.size, 14, 1e-9);
+  EXPECT_TRUE(sized.text("23")->call.bold);
+  EXPECT_NEAR(sized.text("11")->call.size, 10, 1e-9);
+  EXPECT_FALSE(sized.text("11")->call.bold);
   // Per-point labels on a kind that draws none are counted as left out, the deleted not.
   Probe stock;
   stock.group = "stockChart";
