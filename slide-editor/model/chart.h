@@ -159,6 +159,8 @@ struct ChartPointLabel {
   std::optional<Color> color;
   std::optional<double> text_size;  // points
   std::optional<bool> bold;
+  // Moved from its place by fractions of the chart's width and height (its manual layout).
+  double offset_x = 0, offset_y = 0;
   bool operator==(const ChartPointLabel&) const = default;
 };
 

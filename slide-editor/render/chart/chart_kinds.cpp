@@ -53,7 +53,7 @@ double pie_label_size(const model::Chart& chart, double s) {
 // (from the centre where `to_centre`), each with its label where shown.
 void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                      const Affine& T, const model::ChartSeries& ser, std::size_t index, Point c, double ri, double ro,
-                     double s, model::Rgba text_color, bool to_centre) {
+                     double s, model::Rgba text_color, bool to_centre, double w, double h) {
   using P = model::DataLabelPosition;
   // A negative value takes a slice of its size, labelled with its own value, as office
   // programs draw it; absent and non-finite values take none.
@@ -91,6 +91,8 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
       const std::string label = chart_point_label(chart, ser, i, shown[i], values[i] / total);
       if (!label.empty()) {
         const double size = chart_point_label_size(ser, i, label_size);
+        // Where the label's own layout moves it from its place.
+        const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, w, h); };
         const double mid = a + sweep / 2;
         const double chars = static_cast<double>(text_longest_line_chars(label, 0));
         const double lines = static_cast<double>(std::count(label.begin(), label.end(), '\n') + 1);
@@ -113,18 +115,18 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
           // Beside the arc, on the side away from the centre.
           const double gap = 0.3 * size;
           const Point p{c.x + (ro + gap) * cx, c.y + (ro + gap) * cy};
-          const double w = 2 * half_w - 0.5 * size, h = 2 * half_h;
-          const double x0 = cx > 0.2 ? p.x : cx < -0.2 ? p.x - w : p.x - w / 2;
-          const double y0 = cy > 0.2 ? p.y : cy < -0.2 ? p.y - h : p.y - h / 2;
+          const double bw = 2 * half_w - 0.5 * size, bh = 2 * half_h;
+          const double x0 = cx > 0.2 ? p.x : cx < -0.2 ? p.x - bw : p.x - bw / 2;
+          const double y0 = cy > 0.2 ? p.y : cy < -0.2 ? p.y - bh : p.y - bh / 2;
           const ChartAlign align = cx > 0.2 ? ChartAlign::left : cx < -0.2 ? ChartAlign::right : ChartAlign::centre;
           const ChartAnchor anchor = cy > 0.2 ? ChartAnchor::top : cy < -0.2 ? ChartAnchor::bottom : ChartAnchor::middle;
-          render_chart_text(canvas, colors, T, label, {x0, y0, x0 + w, y0 + h}, size, align, anchor,
+          render_chart_text(canvas, colors, T, label, at({x0, y0, x0 + bw, y0 + bh}), size, align, anchor,
                             label_color, bold);
         } else {
           const double k = doughnut ? 0.5 : place == P::inside_end ? 0.8 : place == P::centre ? 0.5 : 0.65;
           const double radius = doughnut ? (ri + ro) / 2 : k * ro;
           const Point p{c.x + radius * cx, c.y + radius * cy};
-          render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h},
+          render_chart_text(canvas, colors, T, label, at({p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}),
                             size, ChartAlign::centre, ChartAnchor::middle, label_color, bold);
         }
       }
@@ -136,7 +138,7 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
 }  // namespace
 
 void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
-                      const Affine& T, const Box& plot, double s, model::Rgba text_color) {
+                      const Affine& T, const Box& plot, double s, model::Rgba text_color, double w, double h) {
   if (chart.series.empty()) return;
   const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
   const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
@@ -172,7 +174,7 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
         radius = std::max(0.5 * r, std::min(r, room));
       }
     }
-    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true);
+    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true, w, h);
     for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
     return;
   }
@@ -184,7 +186,7 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
     const double ri = hole + static_cast<double>(j) * ring;
     const auto& ser = chart.series[j];
     any = any || std::any_of(ser.values.begin(), ser.values.end(), [](const auto& v) { return v && std::isfinite(*v) && *v != 0; });
-    draw_pie_series(canvas, colors, chart, T, ser, j, c, ri, ri + ring, s, text_color, j == 0);
+    draw_pie_series(canvas, colors, chart, T, ser, j, c, ri, ri + ring, s, text_color, j == 0, w, h);
   }
   if (any) chart_fill_path(canvas, T, chart_circle_path(c, hole), kChartWhite);
 }

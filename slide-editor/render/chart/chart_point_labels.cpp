@@ -149,6 +149,14 @@ bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries&
   return series.labels_bold.value_or(chart.data_labels_bold);
 }
 
+Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box room, double w, double h) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  if (point == nullptr) return room;
+  const double dx = std::isfinite(point->offset_x) ? point->offset_x * w : 0;
+  const double dy = std::isfinite(point->offset_y) ? point->offset_y * h : 0;
+  return {room.x0 + dx, room.y0 + dy, room.x1 + dx, room.y1 + dy};
+}
+
 double chart_data_label_unit(const model::Chart& chart, double s) {
   const auto& size = chart.data_label_text_size;
   return size && std::isfinite(*size) && *size > 0 ? *size / 0.9 : s;

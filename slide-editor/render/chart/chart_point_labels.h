@@ -9,6 +9,7 @@
 
 #include "slide-editor/model/chart.h"
 #include "slide-editor/model/color_context.h"
+#include "slide-editor/render/fills.h"
 
 namespace quarvelin::render {
 
@@ -46,6 +47,9 @@ std::optional<model::Rgba> chart_point_label_color(const model::ColorContext& co
 double chart_point_label_size(const model::ChartSeries& series, std::size_t i, double size);
 // Whether point i's label is bold: the point's own say, else its series', else the chart's.
 bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i);
+
+// The room of point i's label moved by its own manual layout, in a chart frame w by h.
+Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box room, double w, double h);
 
 // The text unit data labels beside bars, points and radar webs are laid out in: they are drawn
 // at 0.9 units, in boxes that scale with the unit. The chart's unit s, or where the chart

@@ -992,6 +992,8 @@ class BarPass {
       const model::ChartSeries* ser = l.series < chart.series.size() ? &chart.series[l.series] : nullptr;
       const bool bold = ser != nullptr && chart_point_label_bold(chart, *ser, l.point);
       const double size = ser != nullptr ? chart_point_label_size(*ser, l.point, 0.9 * s) : 0.9 * s;
+      // Where the label's own layout moves it from its place.
+      const auto at = [&](Box room) { return ser ? chart_point_label_moved(*ser, l.point, room, sc.w, sc.h) : room; };
       const std::optional<Rgba> stated = ser ? chart_point_label_color(sc.colors, chart, *ser, l.point) : std::nullopt;
       P place = stacked && !waterfall ? P::centre : P::outside_end;
       if (const auto said = ser ? chart_point_label_position(chart, *ser, l.point) : std::nullopt) {
@@ -1006,7 +1008,7 @@ class BarPass {
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
       if (place == P::centre) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, size, ChartAlign::centre, ChartAnchor::middle, color,
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(b), size, ChartAlign::centre, ChartAnchor::middle, color,
                           bold);
       } else if (f.horizontal) {
         // End at the right (or the left, for a bar that runs left).
@@ -1014,24 +1016,24 @@ class BarPass {
         const bool right_side = at_end != end_low;  // the side of the bar the label keeps to
         if (place == P::outside_end) {
           const Box room = end_low ? Box{b.x0 - 40, b.y0, b.x0 - 2, b.y1} : Box{b.x1 + 2, b.y0, b.x1 + 40, b.y1};
-          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, room, size,
+          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size,
                             end_low ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, color, bold);
         } else {
           const double pad = 0.2 * s;
-          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 + pad, b.y0, b.x1 - pad, b.y1}, size,
+          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at({b.x0 + pad, b.y0, b.x1 - pad, b.y1}), size,
                             right_side ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, color, bold);
         }
       } else if (place == P::outside_end) {
         const Box room = end_low ? Box{b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}
                                  : Box{b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0};
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, room, size, ChartAlign::centre,
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size, ChartAlign::centre,
                           end_low ? ChartAnchor::top : ChartAnchor::bottom, color, bold);
       } else {
         // Inside the end or the base: the top of an upright bar's end, the bottom of its base.
         const bool top = (place == P::inside_end) != end_low;
         const Box room = top ? Box{b.x0 - 10, b.y0 + 0.15 * s, b.x1 + 10, b.y0 + 1.55 * s}
                              : Box{b.x0 - 10, b.y1 - 1.55 * s, b.x1 + 10, b.y1 - 0.15 * s};
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, room, size, ChartAlign::centre,
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size, ChartAlign::centre,
                           top ? ChartAnchor::top : ChartAnchor::bottom, color, bold);
       }
     }
@@ -1245,6 +1247,8 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     const double size = chart_point_label_size(ser, i, 0.9 * unit);
     const Rgba color = chart_point_label_color(sc.colors, chart, ser, i).value_or(sc.text);
     const bool bold = chart_point_label_bold(chart, ser, i);
+    // Where the label's own layout moves it from its place.
+    const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
     const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
@@ -1255,23 +1259,23 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     }
     switch (place) {
       case P::left:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - gap - width, pt.y - 0.8 * size, pt.x - gap, pt.y + 0.8 * size},
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - gap - width, pt.y - 0.8 * size, pt.x - gap, pt.y + 0.8 * size}),
                           size, ChartAlign::right, ChartAnchor::middle, color, bold);
         break;
       case P::right:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x + gap, pt.y - 0.8 * size, pt.x + gap + width, pt.y + 0.8 * size},
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x + gap, pt.y - 0.8 * size, pt.x + gap + width, pt.y + 0.8 * size}),
                           size, ChartAlign::left, ChartAnchor::middle, color, bold);
         break;
       case P::below:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y + 0.2 * unit, pt.x + 40, pt.y + 1.4 * unit},
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y + 0.2 * unit, pt.x + 40, pt.y + 1.4 * unit}),
                           size, ChartAlign::centre, ChartAnchor::top, color, bold);
         break;
       case P::centre:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y - 0.7 * unit, pt.x + 40, pt.y + 0.7 * unit},
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y - 0.7 * unit, pt.x + 40, pt.y + 0.7 * unit}),
                           size, ChartAlign::centre, ChartAnchor::middle, color, bold);
         break;
       default:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit},
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit}),
                           size, ChartAlign::centre, ChartAnchor::bottom, color, bold);
         break;
     }
@@ -1806,7 +1810,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   }
   switch (chart.kind) {
     case ck::kPie:
-    case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s, text); return;
+    case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s, text, w, h); return;
     case ck::kFunnel:
     case ck::kTreemap:
     case ck::kSunburst:

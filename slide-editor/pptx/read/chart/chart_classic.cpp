@@ -163,6 +163,12 @@ std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser)
     point.number_format = format_said(*label);
     point.position = position_said(*label);
     point.color = color_said(*label);
+    // A label dragged from its place: offsets from it, in fractions of the chart's size.
+    if (const PptxXmlElement* m = pptx_xml_child_path(*label, {"layout", "manualLayout"});
+        m != nullptr && xml_child_val(*m, "xMode") != "edge" && xml_child_val(*m, "yMode") != "edge") {
+      point.offset_x = std::clamp(chart_child_val_f64(*m, "x").value_or(0), -1.0, 1.0);
+      point.offset_y = std::clamp(chart_child_val_f64(*m, "y").value_or(0), -1.0, 1.0);
+    }
     if (const PptxXmlElement* tx_pr = pptx_xml_child(*label, "txPr")) {
       point.text_size = chart_find_font_size(*tx_pr, 0);
       point.bold = chart_find_bold(*tx_pr, 0);

@@ -455,6 +455,27 @@ TEST(DeckChartLabels, BarLabelsStandWhereTheirPositionSays) {
   }
 }
 
+// A label its author dragged keeps its place: its manual layout moves it from where it would
+// stand by fractions of the chart's size, on bars, lines and pies alike.
+TEST(DeckChartLabels, ADraggedLabelKeepsItsPlace) {
+  const std::string moved = "<c:dLbl><c:idx val='0'/><c:layout><c:manualLayout><c:x val='0.1'/><c:y val='-0.05'/>"
+                            "</c:manualLayout></c:layout>" + flags(true) + "</c:dLbl>" + flags(true);
+  for (const std::string group : {"barChart", "lineChart", "pieChart"}) {
+    SCOPED_TRACE(group);
+    const auto label_box = [&](const std::string& labels) {
+      Probe p = columns("clustered", {{"S1", {10, 30}, labels}}, letters(2));
+      p.group = group;
+      if (group == "lineChart") p.head = "<c:grouping val='standard'/>", p.tail = "";
+      if (group == "pieChart") p.head = p.tail = "", p.axes = false;
+      const Drawing d = draw_probe(p, 400, 300);
+      return d.label(0, 0) ? d.label(0, 0)->box : ChartRect{};
+    };
+    const ChartRect at = label_box(flags(true)), dragged = label_box(moved);
+    EXPECT_NEAR(dragged.x0 - at.x0, 40, 0.5);
+    EXPECT_NEAR(dragged.y0 - at.y0, -15, 0.5);
+  }
+}
+
 // A pie's labels stand past its arc at outEnd, inside it otherwise; a line's above, below,
 // left or right of its point.
 TEST(DeckChartLabels, PieAndLineLabelsStandWhereTheirPositionSays) {
