@@ -27,6 +27,18 @@ std::string data_label_separator(const DataLabelContent& content, ChartKind kind
   return kind == chart_kind::kPie || kind == chart_kind::kDoughnut ? "\n" : ", ";
 }
 
+const ChartPointLabel* series_point_label(const ChartSeries& series, std::size_t index) {
+  for (auto it = series.point_labels.rbegin(); it != series.point_labels.rend(); ++it) {
+    if (it->index == index) return &*it;
+  }
+  return nullptr;
+}
+
+bool chart_kind_stands_as_shares(const Chart& chart, ChartKind kind) {
+  if (chart_kind_is_percent_stacked(kind)) return true;
+  return chart.stacked_as_shares && (kind == chart_kind::kStackedLine || kind == chart_kind::kStackedArea);
+}
+
 ErrorBars error_bars_default() {
   ErrorBars bars;
   bars.bar_type = "both";

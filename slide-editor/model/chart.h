@@ -100,6 +100,21 @@ struct ErrorBars {
   bool operator==(const ErrorBars&) const = default;
 };
 
+// Where a data label stands against its mark, as the chart part places it (dLblPos): past a
+// bar's or a slice's end, inside its end, at its centre, inside its base, where it fits best
+// (a pie's own choice), or above, below, left or right of a point.
+enum class DataLabelPosition : std::uint8_t {
+  outside_end,
+  inside_end,
+  centre,
+  inside_base,
+  best_fit,
+  above,
+  below,
+  left,
+  right,
+};
+
 struct ChartDataPoint {
   std::uint32_t index = 0;
   Fill fill;
@@ -128,6 +143,25 @@ struct DataLabelContent {
   // Unsaid: a new line on pies and doughnuts, else ", ".
   std::optional<std::string> separator;
   bool operator==(const DataLabelContent&) const = default;
+};
+
+// One point's own data label (a dLbl), in place of its series' labels for that point: deleted,
+// or shown with what it says (the parts, format, place, text and colour it states; what it
+// leaves unsaid follows the series).
+struct ChartPointLabel {
+  std::uint32_t index = 0;
+  bool deleted = false;
+  // The parts it shows; none stated: the series' (an empty list hides the label).
+  std::optional<DataLabelContent> content;
+  std::optional<std::string> number_format;
+  std::optional<DataLabelPosition> position;
+  std::optional<std::string> text;  // its own text, shown in place of every part
+  std::optional<Color> color;
+  std::optional<double> text_size;  // points
+  std::optional<bool> bold;
+  // Moved from its place by fractions of the chart's width and height (its manual layout).
+  double offset_x = 0, offset_y = 0;
+  bool operator==(const ChartPointLabel&) const = default;
 };
 
 // Number text a host writes itself in place of a format code (formats of its own, with
@@ -161,6 +195,11 @@ struct ChartSeries {
   std::optional<DataLabelContent> label_content;
   // Whether the series' own data labels are bold; unsaid, as the chart's data labels are.
   std::optional<bool> labels_bold;
+  // Where the series' labels stand and their colour; unsaid, as the chart's data labels.
+  std::optional<DataLabelPosition> label_position;
+  std::optional<Color> label_color;
+  // Labels of single points, in the order the chart part gives them.
+  std::vector<ChartPointLabel> point_labels;
   ChartKind kind = chart_kind::kNone;
   bool operator==(const ChartSeries&) const = default;
 };
@@ -299,6 +338,19 @@ struct Chart {
   bool data_labels = false;
   // What data labels show where a series does not say.
   DataLabelContent data_label_content;
+  // Where data labels stand and their colour where a series does not say (unsaid: each kind's
+  // own place, the chart's text colour).
+  std::optional<DataLabelPosition> data_label_position;
+  std::optional<Color> data_label_color;
+  // Read from a deck's chart part: its numbers round as the office programs round them (a
+  // tie away from zero), its labels stand in the colour the deck states or the chart's text
+  // colour, and percentages show only on pies and doughnuts, as the programs that wrote it show them.
+  bool from_deck = false;
+  // Stacked lines and areas stand as shares of their category's total (a 100 % stack).
+  bool stacked_as_shares = false;
+  // Scatter series are joined by a line where they state none (every scatter style but
+  // markers alone).
+  bool scatter_lines = false;
   bool major_gridlines = false;
   bool minor_gridlines = false;
   bool value_axis_deleted = false;
@@ -335,6 +387,11 @@ inline bool series_labels_show_value_only(const Chart& chart, const ChartSeries&
   const std::vector<DataLabelPart>& parts = series_label_content(chart, series).parts;
   return parts.empty() || (parts.size() == 1 && parts[0] == DataLabelPart::value);
 }
+// The point's own label (the last one the series gives for it), or none.
+const ChartPointLabel* series_point_label(const ChartSeries& series, std::size_t index);
+// Whether the chart's values stand as shares of their category's total on a kind of series:
+// 100 % stacked bars and columns, and the stacked lines and areas of a 100 % stack.
+bool chart_kind_stands_as_shares(const Chart& chart, ChartKind kind);
 // The text between two parts of a label on a chart of this kind.
 std::string data_label_separator(const DataLabelContent& content, ChartKind kind);
 // The error bars every errBars element starts from.

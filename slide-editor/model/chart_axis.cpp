@@ -30,7 +30,7 @@ std::optional<double> fixed_setting(const std::optional<double>& v) {
 
 std::string axis_format_code(const Chart& chart, bool secondary) {
   const auto& code = secondary ? chart.secondary_number_format : chart.primary_number_format;
-  const bool percent_axis = !secondary && chart_kind_is_percent_stacked(chart.kind);
+  const bool percent_axis = !secondary && chart_kind_stands_as_shares(chart, chart.kind);
   if (percent_axis && (!code || *code == "General")) return "0%";
   return code.value_or("General");
 }
@@ -118,11 +118,11 @@ ValueRange chart_value_range(const Chart& chart, bool secondary) {
       if (j >= s->values.size() || !counts(s->values[j])) continue;
       const double v = *s->values[j];
       const ChartKind kind = combo ? combo_series_kind(*s) : chart.kind;
-      if (chart_kind_is_stacked(kind)) {
+      if (chart_kind_stands_as_shares(chart, kind)) {
+        percent = true;
+      } else if (chart_kind_is_stacked(kind)) {
         (v >= 0 ? positive : negative) += v;
         stacked_seen = true;
-      } else if (chart_kind_is_percent_stacked(kind)) {
-        percent = true;
       } else {
         widen(v);
       }
@@ -260,7 +260,7 @@ ChartAxisScale axis_nice_scale(double data_low, double data_high, const ValueAxi
 std::optional<ChartAxisScale> chart_value_axis_scale(const Chart& chart, bool secondary, std::uint32_t max_ticks) {
   const ValueRange range = chart_value_range(chart, secondary);
   if (!range) return std::nullopt;
-  const bool pad = secondary || !chart_kind_is_percent_stacked(chart.kind);
+  const bool pad = secondary || !chart_kind_stands_as_shares(chart, chart.kind);
   return axis_nice_scale(range->first, range->second, secondary ? chart.secondary_axis : chart.primary_axis,
                          max_ticks, pad);
 }
@@ -295,14 +295,14 @@ std::expected<std::string, std::string> chart_format_axis_value(const Chart& cha
   if (const auto& writer = secondary ? chart.secondary_number_writer : chart.primary_number_writer)
     return writer->text(value);
   const auto& code = secondary ? chart.secondary_number_format : chart.primary_number_format;
-  const bool percent_axis = !secondary && chart_kind_is_percent_stacked(chart.kind);
+  const bool percent_axis = !secondary && chart_kind_stands_as_shares(chart, chart.kind);
   // Without a format of its own, a whole number of five to eleven digits is grouped in
   // thousands ("3,500,000,000"); larger ones take the general form's short scientific one.
   if (!code && !percent_axis && std::isfinite(value) && std::fabs(value) >= 1e4 && std::fabs(value) < 1e11 &&
       value == std::round(value)) {
-    return number_format_render("#,##0", value, chart.language);
+    return number_format_render("#,##0", value, chart.language, chart_number_rounding(chart));
   }
-  return number_format_render(axis_format_code(chart, secondary), value, chart.language);
+  return number_format_render(axis_format_code(chart, secondary), value, chart.language, chart_number_rounding(chart));
 }
 
 std::expected<std::string, std::string> chart_format_label_value(const Chart& chart, const ChartSeries& series,
@@ -316,7 +316,7 @@ std::expected<std::string, std::string> chart_format_label_value(const Chart& ch
   } else {
     code = chart.primary_number_format.value_or("General");
   }
-  return number_format_render(code, value, chart.language);
+  return number_format_render(code, value, chart.language, chart_number_rounding(chart));
 }
 
 SeriesStats series_mean_stddev(const std::vector<std::optional<double>>& values) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "slide-editor/model/chart.h"
+#include "slide-editor/model/numfmt.h"
 
 namespace quarvelin::model {
 
@@ -62,6 +63,12 @@ std::vector<double> trendline_value_extent(const ChartSeries& series, bool use_x
 ChartAxisScale axis_nice_scale(double data_low, double data_high, const ValueAxisSettings& settings,
                                std::uint32_t max_ticks, bool pad);
 std::optional<ChartAxisScale> axis_log_scale(const Chart& chart, std::uint32_t max_ticks);
+
+// How the chart's numbers round at a tie: away from zero on a deck's chart, as the program
+// that wrote it rounds them; to even otherwise.
+inline NumberRounding chart_number_rounding(const Chart& chart) {
+  return chart.from_deck ? NumberRounding::ties_away_from_zero : NumberRounding::ties_to_even;
+}
 
 // Tick text of a value axis; fails only as number_format_render does.
 std::expected<std::string, std::string> chart_format_axis_value(const Chart& chart, bool secondary, double value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "base/num.h"
@@ -56,12 +57,60 @@ std::string literal_text(const std::vector<NumberFormatToken>& tokens, std::size
 
 std::unexpected<std::string> range_error() { return std::unexpected(std::string(kNumberFormatRangeError)); }
 
-std::string general_text(double v, const NumberSeparators& seps) {
+// v's 15 significant digits (the office programs' precision) rounded at `decimals`, ties away
+// from zero.
+std::string fixed_ties_away(double v, int decimals) {
+  if (!std::isfinite(v)) return {};
+  v = std::fabs(v);
+  decimals = std::max(decimals, 0);
+  std::string digits = "0";
+  int point = 1;  // digits before the decimal point
+  if (v != 0) {
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    if (ec != std::errc{}) return base::format_f64_fixed_exact(v, decimals);
+    const std::string_view sci(buf, static_cast<std::size_t>(ptr - buf));
+    const std::size_t e = sci.find('e');
+    digits.assign(1, sci[0]);
+    digits.append(sci.substr(2, e - 2));
+    int exponent = 0;
+    std::string_view exp_text = sci.substr(e + 1);
+    if (exp_text.starts_with('+')) exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+    point = exponent + 1;
+    if (point <= 0) {
+      digits.insert(0, static_cast<std::size_t>(1 - point), '0');
+      point = 1;
+    }
+  }
+  const std::size_t keep = static_cast<std::size_t>(point) + static_cast<std::size_t>(decimals);
+  if (digits.size() > keep) {
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (up) {
+      std::size_t i = keep;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+  } else {
+    digits.append(keep - digits.size(), '0');
+  }
+  std::string out = digits.substr(0, static_cast<std::size_t>(point));
+  if (decimals > 0) out += "." + digits.substr(static_cast<std::size_t>(point));
+  return out;
+}
+
+std::string general_text(double v, const NumberSeparators& seps, NumberRounding rounding) {
   if (v == 0) return "0";
   std::string text;
   if (v >= 1e-9 && v < 1e11) {
     const int p = std::clamp(9 - base::saturating_cast<int>(std::floor(std::log10(v))), 0, 10);
-    text = base::format_f64_fixed_exact(v, p);
+    text = number_format_fixed(v, p, rounding);
     if (text.find('.') != std::string::npos) {
       while (!text.empty() && text.back() == '0') text.pop_back();
       while (!text.empty() && text.back() == '.') text.pop_back();
@@ -91,7 +140,7 @@ std::string general_text(double v, const NumberSeparators& seps) {
 
 std::expected<std::string, std::string> scientific_text(const std::vector<NumberFormatToken>& tokens,
                                                         std::size_t e_index, std::size_t first, double v,
-                                                        const NumberSeparators& seps) {
+                                                        const NumberSeparators& seps, NumberRounding rounding) {
   // Exponent digits and the suffix after them.
   std::size_t run_end = e_index + 2;
   std::size_t min_width = 0;
@@ -133,7 +182,7 @@ std::expected<std::string, std::string> scientific_text(const std::vector<Number
       m *= 10;
       --e;
     }
-    const std::string rounded = base::format_f64_fixed_exact(m, static_cast<int>(decimals));
+    const std::string rounded = number_format_fixed(m, static_cast<int>(decimals), rounding);
     if (rounded.size() >= 2 && rounded.starts_with("10")) {
       m /= 10;
       ++e;
@@ -143,7 +192,7 @@ std::expected<std::string, std::string> scientific_text(const std::vector<Number
   const std::int32_t s = ((e % k) + k) % k;
   m *= std::pow(10.0, s);
 
-  auto mantissa = number_format_argument(tokens, e_index, first, last, m, seps.group, seps.decimal);
+  auto mantissa = number_format_argument(tokens, e_index, first, last, m, seps.group, seps.decimal, rounding);
   if (!mantissa) return mantissa;
   const std::int64_t shown = static_cast<std::int64_t>(e) - s;
   std::string out = std::move(*mantissa);
@@ -279,7 +328,7 @@ std::vector<NumberFormatToken> number_format_tokenize(std::string_view s) {
 std::expected<std::string, std::string> number_format_argument(const std::vector<NumberFormatToken>& tokens,
                                                                std::size_t count, std::size_t first, std::size_t last,
                                                                double value, std::string_view group_separator,
-                                                               char decimal_separator) {
+                                                               char decimal_separator, NumberRounding rounding) {
   count = std::min(count, tokens.size());
   if (count == 0) return std::string();
   last = std::min(last, count - 1);
@@ -317,7 +366,7 @@ std::expected<std::string, std::string> number_format_argument(const std::vector
   if (!std::isfinite(v)) v = 0;
   if (max_dec > static_cast<std::size_t>(kNumberFormatMaxDecimals)) return range_error();
 
-  const std::string fixed = base::format_f64_fixed_exact(v, static_cast<int>(max_dec));
+  const std::string fixed = number_format_fixed(v, static_cast<int>(max_dec), rounding);
   const std::size_t dot = fixed.find('.');
   std::string_view int_part = std::string_view(fixed).substr(0, dot);
   std::string_view frac = dot == std::string::npos ? std::string_view() : std::string_view(fixed).substr(dot + 1);
@@ -345,8 +394,14 @@ std::expected<std::string, std::string> number_format_argument(const std::vector
   return out;
 }
 
+std::string number_format_fixed(double v, int decimals, NumberRounding rounding) {
+  return rounding == NumberRounding::ties_away_from_zero ? fixed_ties_away(v, decimals)
+                                                         : base::format_f64_fixed_exact(v, decimals);
+}
+
 std::expected<std::string, std::string> number_format_render(std::string_view code, double value,
-                                                             std::optional<std::string_view> language) {
+                                                             std::optional<std::string_view> language,
+                                                             NumberRounding rounding) {
   const NumberSeparators seps = number_format_separators(language);
   if (!std::isfinite(value)) return std::string();
 
@@ -369,7 +424,7 @@ std::expected<std::string, std::string> number_format_render(std::string_view co
 
   const std::string_view trimmed = base::trim(section);
   if (trimmed.empty() || (trimmed.size() == 7 && base::ascii_lower(trimmed) == "general")) {
-    std::string text = general_text(v, seps);
+    std::string text = general_text(v, seps, rounding);
     return minus ? "-" + text : text;
   }
 
@@ -398,9 +453,9 @@ std::expected<std::string, std::string> number_format_render(std::string_view co
                           is_one_byte_literal(tokens[e_index + 1], '+', '-') &&
                           tokens[e_index + 2].kind == Kind::kDigit;
   if (scientific) {
-    text = scientific_text(tokens, e_index, first, v, seps);
+    text = scientific_text(tokens, e_index, first, v, seps, rounding);
   } else {
-    text = number_format_argument(tokens, tokens.size(), first, last, v, seps.group, seps.decimal);
+    text = number_format_argument(tokens, tokens.size(), first, last, v, seps.group, seps.decimal, rounding);
   }
   if (!text) return text;
   std::string out(base::trim(*text));

@@ -26,6 +26,14 @@ struct NumberFormatToken {
   bool operator==(const NumberFormatToken&) const = default;
 };
 
+// How a number's last shown digit is rounded at an exact tie: to the even digit, or away from
+// zero as the office programs round the numbers of their charts (they hold 15 significant
+// digits, so a value that reads 0.15 rounds to 0.2 under "0.0").
+enum class NumberRounding : std::uint8_t { ties_to_even, ties_away_from_zero };
+
+// `v` (not negative) in fixed notation with `decimals` decimals, rounded as `rounding` says.
+std::string number_format_fixed(double v, int decimals, NumberRounding rounding);
+
 struct NumberSeparators {
   char decimal = '.';
   std::string group = ",";  // ",", "." or U+00A0 in UTF-8
@@ -47,11 +55,13 @@ std::vector<NumberFormatToken> number_format_tokenize(std::string_view section);
 std::expected<std::string, std::string> number_format_argument(const std::vector<NumberFormatToken>& tokens,
                                                                std::size_t count, std::size_t first, std::size_t last,
                                                                double value, std::string_view group_separator,
-                                                               char decimal_separator);
+                                                               char decimal_separator,
+                                                               NumberRounding rounding = NumberRounding::ties_to_even);
 
 // The text of `value` in format `code`. Fails only when a section asks for more
 // than kNumberFormatMaxDecimals decimals (kNumberFormatRangeError).
-std::expected<std::string, std::string> number_format_render(std::string_view code, double value,
-                                                             std::optional<std::string_view> language);
+std::expected<std::string, std::string> number_format_render(
+    std::string_view code, double value, std::optional<std::string_view> language,
+    NumberRounding rounding = NumberRounding::ties_to_even);
 
 }  // namespace quarvelin::model

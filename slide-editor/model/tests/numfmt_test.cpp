@@ -115,6 +115,40 @@ TEST(NumberFormatSeparators, ByPrimarySubtag) {
   EXPECT_EQ(number_format_separators(std::nullopt), (NumberSeparators{'.', ","}));
 }
 
+// Rounded as the office programs round their charts' numbers: a tie goes away from zero, on
+// the value as it reads in 15 significant digits; a carry grows the integer part. Ties to even
+// stay the default.
+TEST(NumberFormatRounding, TiesAwayFromZeroOnFifteenDigits) {
+  const RenderCase cases[] = {
+      {"0", 2.5, nullptr, "3"},
+      {"0", -2.5, nullptr, "-3"},
+      {"0", 3.5, nullptr, "4"},
+      {"#,##0", 1234.5, nullptr, "1,235"},
+      {"0%", 0.125, nullptr, "13%"},
+      {"0.00", 0.125, nullptr, "0.13"},
+      {"0.0", 0.15, nullptr, "0.2"},  // below the tie in binary, a tie as it reads
+      {"0.00", 2.675, nullptr, "2.68"},
+      {"0.0", 9.95, nullptr, "10.0"},
+      {"#,##0", 999999.5, nullptr, "1,000,000"},
+      {"0.000", 0.0004, nullptr, "0.000"},
+      {"0.000", 0.0005, nullptr, "0.001"},
+      {"0.0", 0.04, nullptr, "0.0"},
+      {"0", 0.4, nullptr, "0"},
+      {"0.00E+00", 12345, nullptr, "1.23E+04"},
+      {"0.0E+0", 1.25, nullptr, "1.3E+0"},
+      {"General", 0.12345678905, nullptr, "0.1234567891"},
+      {"#,##0.00", 1234.565, "de-DE", "1.234,57"},
+      {"0", 1e20, nullptr, "100000000000000000000"},
+  };
+  for (const RenderCase& c : cases) {
+    const auto language = c.language ? std::optional<std::string_view>(c.language) : std::nullopt;
+    EXPECT_EQ(number_format_render(c.code, c.value, language, NumberRounding::ties_away_from_zero), c.expected)
+        << c.code << " " << c.value;
+  }
+  EXPECT_EQ(number_format_render("0", 2.5, std::nullopt), "2");
+  EXPECT_EQ(number_format_render("0%", 0.125, std::nullopt), "12%");
+}
+
 TEST(NumberFormatLimits, DecimalsUpToTheLimitRenderAndOneMoreFails) {
   const std::string at_limit = "0." + std::string(kNumberFormatMaxDecimals, '0');
   const auto text = number_format_render(at_limit, 0.1, std::nullopt);

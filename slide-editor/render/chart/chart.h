@@ -34,7 +34,8 @@ void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors,
                         const Affine& transform, double w, double h);
 
 // What a drawn chart left out: for want of room, category labels not drawn or cut short, and
-// legend entries; and the data labels asked for that its kind does not draw.
+// legend entries; the data labels asked for that its kind does not draw; and the parts of
+// labels drawn without them (a percentage where the kind shows none).
 struct ChartLeftOut {
   std::uint32_t labels = 0;        // category labels the axis has
   std::uint32_t labels_drawn = 0;  // of them drawn
@@ -42,8 +43,9 @@ struct ChartLeftOut {
   std::uint32_t labels_shortened = 0;
   std::uint32_t legend_entries = 0;  // legend entries left out
   std::uint32_t data_labels = 0;     // data labels left out
+  std::uint32_t label_parts = 0;     // parts left out of data labels that are drawn
   bool any() const {
-    return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0;
+    return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0 || label_parts > 0;
   }
   bool operator==(const ChartLeftOut&) const = default;
 };
@@ -84,8 +86,10 @@ void render_stock_category_marks(RenderCanvas& canvas, const model::ColorContext
                                  const ValueToPosition& value_to_position);
 void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, const Box& plot, double s, model::Rgba text_color);
+// Pies and doughnuts in the plot box of a chart frame w by h.
 void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
-                      const Affine& transform, const Box& plot, double s);
+                      const Affine& transform, const Box& plot, double s, model::Rgba text_color, double w,
+                      double h);
 void render_box_whisker_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                                const BoxWhiskerInput& input, const Affine& transform, const Box& plot, double width,
                                bool horizontal, const ValueToPosition& value_to_position);

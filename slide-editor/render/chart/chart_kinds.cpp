@@ -29,32 +29,53 @@ std::optional<double> value_at(const model::ChartSeries& s, std::size_t i) {
 
 // ---- Pie and doughnut ----------------------------------------------------------------------
 
-void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
-                      const Affine& T, const Box& plot, double s) {
-  if (chart.series.empty() || chart.series[0].values.empty()) return;
-  const auto& first = chart.series[0];
+namespace {
+
+// Whether a pie's label stands past its slice's arc: where its chart part says so; where it
+// fits best, on a deck's pie, unless its width and height fit the slice's chord at two thirds
+// of the way out, as the office programs place a small slice's label.
+bool pie_label_outside(const model::ColorContext& colors, const model::Chart& chart, model::DataLabelPosition place,
+                       const std::string& label, double sweep, double ro, double size, bool bold) {
+  using P = model::DataLabelPosition;
+  if (place == P::outside_end) return true;
+  if (!chart.from_deck || place != P::best_fit) return false;
+  const ChartTextSize m = chart_text_size(colors, label, size, bold);
+  const double chord = sweep >= M_PI ? 2 * 0.65 * ro : 2 * 0.65 * ro * std::sin(sweep / 2);
+  return std::max(m.width, m.height) > chord || m.height > 0.6 * ro;
+}
+
+// The text size of a pie's or a doughnut's labels: the chart's unit, or the size it states.
+double pie_label_size(const model::Chart& chart, double s) {
+  return chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
+}
+
+// One ring of a doughnut, or the whole of a pie: the series' slices between radii ri and ro
+// (from the centre where `to_centre`), each with its label where shown.
+void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                     const Affine& T, const model::ChartSeries& ser, std::size_t index, Point c, double ri, double ro,
+                     double s, model::Rgba text_color, bool to_centre, double w, double h) {
+  using P = model::DataLabelPosition;
   // A negative value takes a slice of its size, labelled with its own value, as office
   // programs draw it; absent and non-finite values take none.
   std::vector<double> values, shown;
   double total = 0;
-  for (const auto& v : first.values) {
+  for (const auto& v : ser.values) {
     const bool usable = v && std::isfinite(*v);
     values.push_back(usable ? std::abs(*v) : 0);
     shown.push_back(usable ? *v : 0);
     total += values.back();
   }
   if (!(total > 0)) return;
-  const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
-  const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
-  const bool labelled = chart_point_labels_shown(chart, first);
-  // Labels inside the slices are drawn at the chart's unit, or the size the chart states.
-  const double label_size = chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
+  const bool labelled = chart_point_labels_shown(chart, ser);
+  const bool doughnut = chart.kind == ck::kDoughnut;
+  const double label_size = pie_label_size(chart, s);
   double a = -M_PI / 2;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double sweep = values[i] / total * 2 * M_PI;
-    const Path path = chart_sector_path(c, 0, r, a, sweep);
+    // The innermost ring is filled to the centre, under the hole.
+    const Path path = chart_sector_path(c, to_centre ? 0 : ri, ro, a, sweep);
     std::optional<Rgba> color;
-    for (const auto& p : first.data_points) {
+    for (const auto& p : ser.data_points) {
       if (p.index == i) {
         color = chart_solid_color(colors, p.fill);
         break;
@@ -63,30 +84,111 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
     chart_fill_path(canvas, T, path, color.value_or(chart_auto_color(colors, chart, i)));
     // The border is at most a twentieth of the slice's arc, so that a pie of many thin slices keeps
     // its colours (borders of full width would cover it in white); one too thin to see is left out.
-    const double border = std::min(1.0, 0.05 * r * sweep);
+    const double border = std::min(1.0, 0.05 * ro * sweep);
     if (border >= 0.1) chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(border));
     if (labelled) {
-      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, 0, i);
-      const std::string label = chart_point_label(chart, first, i, shown[i], values[i] / total);
+      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
+      const std::string label = chart_point_label(chart, ser, i, shown[i], values[i] / total);
       if (!label.empty()) {
+        const double size = chart_point_label_size(ser, i, label_size);
+        // Where the label's own layout moves it from its place.
+        const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, w, h); };
         const double mid = a + sweep / 2;
-        const Point p{c.x + 0.65 * r * std::cos(mid), c.y + 0.65 * r * std::sin(mid)};
-        // One line of a plain value keeps the box it always had; longer labels get room for
-        // their widest line and every line.
         const double chars = static_cast<double>(text_longest_line_chars(label, 0));
         const double lines = static_cast<double>(std::count(label.begin(), label.end(), '\n') + 1);
-        const double half_w = std::max(30.0, 0.31 * label_size * chars + 0.5 * label_size);
-        const double half_h = std::max(10.0, 0.65 * label_size * lines);
-        render_chart_text(canvas, colors, T, label, {p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}, label_size,
-                          ChartAlign::centre, ChartAnchor::middle, kChartWhite,
-                          first.labels_bold.value_or(chart.data_labels_bold));
+        // One line of a plain value keeps the box it always had; longer labels get room for
+        // their widest line and every line.
+        const double half_w = std::max(30.0, 0.31 * size * chars + 0.5 * size);
+        const double half_h = std::max(10.0, 0.65 * size * lines);
+        // Where on the slice the label stands: a doughnut's in the middle of its ring; a pie's
+        // past its arc, inside its end, at its centre, or (where it fits best, and unsaid) two
+        // thirds of the way out where it fits there.
+        const P place = doughnut ? P::best_fit : chart_point_label_position(chart, ser, i).value_or(P::best_fit);
+        const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
+        const bool bold = chart_point_label_bold(chart, ser, i);
+        const bool outside = !doughnut && pie_label_outside(colors, chart, place, label, sweep, ro, size, bold);
+        // Inside a slice: the colour the deck states, else its text colour; white on a chart
+        // not read from a deck. Outside it: the stated or the text colour.
+        const Rgba label_color = stated ? *stated : chart.from_deck || outside ? text_color : kChartWhite;
+        const double cx = std::cos(mid), cy = std::sin(mid);
+        if (outside) {
+          // Beside the arc, on the side away from the centre.
+          const double gap = 0.3 * size;
+          const Point p{c.x + (ro + gap) * cx, c.y + (ro + gap) * cy};
+          const double bw = 2 * half_w - 0.5 * size, bh = 2 * half_h;
+          const double x0 = cx > 0.2 ? p.x : cx < -0.2 ? p.x - bw : p.x - bw / 2;
+          const double y0 = cy > 0.2 ? p.y : cy < -0.2 ? p.y - bh : p.y - bh / 2;
+          const ChartAlign align = cx > 0.2 ? ChartAlign::left : cx < -0.2 ? ChartAlign::right : ChartAlign::centre;
+          const ChartAnchor anchor = cy > 0.2 ? ChartAnchor::top : cy < -0.2 ? ChartAnchor::bottom : ChartAnchor::middle;
+          render_chart_text(canvas, colors, T, label, at({x0, y0, x0 + bw, y0 + bh}), size, align, anchor,
+                            label_color, bold);
+        } else {
+          const double k = doughnut ? 0.5 : place == P::inside_end ? 0.8 : place == P::centre ? 0.5 : 0.65;
+          const double radius = doughnut ? (ri + ro) / 2 : k * ro;
+          const Point p{c.x + radius * cx, c.y + radius * cy};
+          render_chart_text(canvas, colors, T, label, at({p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}),
+                            size, ChartAlign::centre, ChartAnchor::middle, label_color, bold);
+        }
       }
     }
     a += sweep;
   }
-  if (chart.kind == ck::kDoughnut) {
-    chart_fill_path(canvas, T, chart_circle_path(c, r * base::clamp_f64(chart.hole_size, 0.1, 0.9)), kChartWhite);
+}
+
+}  // namespace
+
+void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                      const Affine& T, const Box& plot, double s, model::Rgba text_color, double w, double h) {
+  if (chart.series.empty()) return;
+  const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
+  const double r = std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) * 0.5 * 0.95;
+  if (chart.kind != ck::kDoughnut) {
+    // A pie shows its first series, as office programs draw it; the labels of the others are
+    // counted as left out. Where the plot is laid out by the chart itself, labels past the arc
+    // take their room from the pie, which shrinks (to half its size at most) to keep them inside
+    // the plot.
+    double radius = r;
+    const model::ChartSeries& first = chart.series[0];
+    if (!chart.plot_area_layout && chart_point_labels_shown(chart, first)) {
+      using P = model::DataLabelPosition;
+      const double size = pie_label_size(chart, s);
+      double total = 0;
+      for (const auto& v : first.values) total += v && std::isfinite(*v) ? std::abs(*v) : 0;
+      double wide = 0, tall = 0;
+      for (std::size_t i = 0; total > 0 && i < first.values.size(); ++i) {
+        const auto& v = first.values[i];
+        const double value = v && std::isfinite(*v) ? *v : 0;
+        const double sweep = std::abs(value) / total * 2 * M_PI;
+        const P place = chart_point_label_position(chart, first, i).value_or(P::best_fit);
+        if (place != P::outside_end && place != P::best_fit) continue;
+        const std::string label = chart_point_label_text_only(chart, first, i, value, std::abs(value) / total);
+        const double own = chart_point_label_size(first, i, size);
+        const bool own_bold = chart_point_label_bold(chart, first, i);
+        if (label.empty() || !pie_label_outside(colors, chart, place, label, sweep, r, own, own_bold)) continue;
+        const ChartTextSize m = chart_text_size(colors, label, own, own_bold);
+        wide = std::max(wide, m.width + 0.3 * own);
+        tall = std::max(tall, m.height + 0.3 * own);
+      }
+      if (wide > 0) {
+        const double room = std::min(0.5 * (plot.x1 - plot.x0) - wide, 0.5 * (plot.y1 - plot.y0) - tall);
+        radius = std::max(0.5 * r, std::min(r, room));
+      }
+    }
+    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true, w, h);
+    for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
+    return;
   }
+  // A doughnut draws one ring a series, the first innermost, between its hole and its rim.
+  const double hole = r * base::clamp_f64(chart.hole_size, 0.1, 0.9);
+  const double ring = (r - hole) / static_cast<double>(chart.series.size());
+  bool any = false;
+  for (std::size_t j = 0; j < chart.series.size(); ++j) {
+    const double ri = hole + static_cast<double>(j) * ring;
+    const auto& ser = chart.series[j];
+    any = any || std::any_of(ser.values.begin(), ser.values.end(), [](const auto& v) { return v && std::isfinite(*v) && *v != 0; });
+    draw_pie_series(canvas, colors, chart, T, ser, j, c, ri, ri + ring, s, text_color, j == 0, w, h);
+  }
+  if (any) chart_fill_path(canvas, T, chart_circle_path(c, hole), kChartWhite);
 }
 
 // ---- Stock marks ----------------------------------------------------------------------------
@@ -213,8 +315,9 @@ void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors,
         if (label.empty()) continue;
         const double unit = chart_data_label_unit(chart, s);
         render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * unit, p.x + 40, p.y - 0.2 * unit},
-                          0.9 * unit, ChartAlign::centre, ChartAnchor::bottom, text,
-                          ser.labels_bold.value_or(chart.data_labels_bold));
+                          chart_point_label_size(ser, i, 0.9 * unit), ChartAlign::centre, ChartAnchor::bottom,
+                          chart_point_label_color(colors, chart, ser, i).value_or(text),
+                          chart_point_label_bold(chart, ser, i));
       }
     }
   }

@@ -82,9 +82,10 @@ void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& tr
 }
 
 void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room,
-                           const ChartTextInk& ink) {
+                           const ChartTextInk& ink, std::optional<model::Rgba> color) {
   if (t_layout == nullptr || text.empty()) return;
   ChartLayoutBox out;
+  out.color = color;
   out.kind = t_role.kind;
   out.axis = t_role.axis;
   out.series = t_role.series;
@@ -276,6 +277,11 @@ std::string chart_left_out_text(const ChartLeftOut& left_out) {
     const std::uint32_t n = left_out.data_labels;
     add(std::to_string(n) + (n == 1 ? " data label is" : " data labels are") +
         " not drawn: the chart kind cannot show them");
+  }
+  if (left_out.label_parts > 0) {
+    const std::uint32_t n = left_out.label_parts;
+    add(std::to_string(n) + (n == 1 ? " data label part is" : " data label parts are") +
+        " left out of labels that are drawn: the chart kind cannot show them");
   }
   return out;
 }

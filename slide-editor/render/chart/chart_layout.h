@@ -96,6 +96,8 @@ struct ChartLayoutBox {
   // not at all), so it does not stand at its value.
   bool cut_by_plot = false;
   bool wrapped = false;    // the renderer broke the text onto more lines than it was given
+  // The colour a text the renderer drew is painted in.
+  std::optional<model::Rgba> color;
   // Characters of a text that no installed font maps, drawn as empty boxes.
   std::uint32_t unmapped = 0;
   // Bars and points: the canvas pixel along the value axis at which the mark's value stands (a

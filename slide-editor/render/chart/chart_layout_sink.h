@@ -46,7 +46,7 @@ ChartRect chart_canvas_rect(const Affine& transform, const Box& box);
 void chart_layout_add_area(ChartBoxKind kind, ChartAxisId axis, const Affine& transform, const Box& box);
 // Adds a text of the current role: its laid-out extent, its room and its ink, all frame boxes.
 void chart_layout_add_text(std::string_view text, const Affine& transform, const Box& extent, const Box& room,
-                           const ChartTextInk& ink = {});
+                           const ChartTextInk& ink = {}, std::optional<model::Rgba> color = std::nullopt);
 // Adds a bar or a point of a series at a category: its frame box, and the frame point at which
 // its value stands (`value_across`: the value axis runs left to right); `cut`: a value of the
 // mark lies past the value axis's range, so the mark is drawn only up to the plot area's edge.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/numfmt.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
@@ -12,30 +13,68 @@
 
 namespace quarvelin::render {
 
-bool chart_point_labels_shown(const model::Chart& chart, const model::ChartSeries& series) {
+namespace {
+
+bool series_labels_shown(const model::Chart& chart, const model::ChartSeries& series) {
   return series.show_labels == model::kShowLabelsNotStated ? chart.data_labels
                                                            : series.show_labels == model::kShowLabelsShown;
 }
 
-namespace {
+// Whether a point's own label says it is shown (none where it leaves that to its series).
+std::optional<bool> point_says_shown(const model::ChartPointLabel& label) {
+  if (label.deleted) return false;
+  if (label.text) return true;
+  if (label.content) return !label.content->parts.empty();
+  return std::nullopt;
+}
 
-std::string percentage_text(const model::Chart& chart, const model::ChartSeries& series, double share) {
-  const bool own = series.label_number_format && series.label_number_format->find('%') != std::string::npos;
-  auto text = model::number_format_render(own ? *series.label_number_format : "0%", share, chart.language);
+std::string render_or_fail(std::string_view code, double value, const model::Chart& chart) {
+  auto text = model::number_format_render(code, value, chart.language, model::chart_number_rounding(chart));
   if (!text) throw RenderFailure("chart data label: " + text.error());
   return std::move(*text);
 }
 
+std::string percentage_text(const model::Chart& chart, const std::optional<std::string>& format, double share) {
+  const bool own = format && format->find('%') != std::string::npos;
+  return render_or_fail(own ? std::string_view(*format) : std::string_view("0%"), share, chart);
+}
+
 }  // namespace
 
-std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
-                              double value, std::optional<double> share) {
+bool chart_point_labels_shown(const model::Chart& chart, const model::ChartSeries& series) {
+  if (series_labels_shown(chart, series)) return true;
+  return std::any_of(series.point_labels.begin(), series.point_labels.end(),
+                     [](const model::ChartPointLabel& l) { return point_says_shown(l).value_or(false); });
+}
+
+bool chart_point_label_shown(const model::Chart& chart, const model::ChartSeries& series, std::size_t i) {
+  if (const model::ChartPointLabel* own = model::series_point_label(series, i)) {
+    if (const auto said = point_says_shown(*own)) return *said;
+  }
+  return series_labels_shown(chart, series);
+}
+
+namespace {
+
+std::string point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i, double value,
+                        std::optional<double> share, bool count) {
+  if (!chart_point_label_shown(chart, series, i)) return {};
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  if (point && point->text) return *point->text;
   const std::optional<std::string>* own = i < series.label_texts.size() ? &series.label_texts[i] : nullptr;
-  const model::DataLabelContent& content = model::series_label_content(chart, series);
-  if (content.parts.empty()) return own && *own ? **own : chart_label_text(chart, series, value);
+  const model::DataLabelContent& content =
+      point && point->content ? *point->content : model::series_label_content(chart, series);
+  const std::optional<std::string>& format =
+      point && point->number_format ? point->number_format : series.label_number_format;
+  const auto value_text = [&] {
+    if (point && point->number_format && !series.label_writer) return render_or_fail(*point->number_format, value, chart);
+    return chart_label_text(chart, series, value);
+  };
+  if (content.parts.empty()) return own && *own ? **own : value_text();
   const std::string separator = model::data_label_separator(content, chart.kind);
   std::string out;
-  bool any = false, dropped = false;
+  bool any = false;
+  std::size_t dropped = 0;
   const auto add = [&](const std::string& part) {
     if (part.empty()) return;
     if (any) out += separator;
@@ -51,19 +90,71 @@ std::string chart_point_label(const model::Chart& chart, const model::ChartSerie
         if (i < chart.categories.size()) add(chart.categories[i]);
         break;
       case model::DataLabelPart::value:
-        add(chart_label_text(chart, series, value));
+        add(value_text());
         break;
       case model::DataLabelPart::percentage:
-        if (share && std::isfinite(*share)) add(percentage_text(chart, series, *share));
-        else dropped = true;
+        if (share && std::isfinite(*share)) add(percentage_text(chart, format, *share));
+        else ++dropped;
         break;
       case model::DataLabelPart::text:
         if (own && *own) add(**own);
         break;
     }
   }
-  if (out.empty() && dropped) chart_count_labels_left_out(1);
+  if (dropped > 0 && count) {
+    if (out.empty()) chart_count_labels_left_out(1);
+    else chart_count_label_parts_left_out(dropped);
+  }
   return out;
+}
+
+}  // namespace
+
+std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
+                              double value, std::optional<double> share) {
+  return point_label(chart, series, i, value, share, true);
+}
+
+std::string chart_point_label_text_only(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
+                                        double value, std::optional<double> share) {
+  return point_label(chart, series, i, value, share, false);
+}
+
+std::optional<model::DataLabelPosition> chart_point_label_position(const model::Chart& chart,
+                                                                   const model::ChartSeries& series, std::size_t i) {
+  if (const model::ChartPointLabel* point = model::series_point_label(series, i); point && point->position)
+    return point->position;
+  return series.label_position ? series.label_position : chart.data_label_position;
+}
+
+std::optional<model::Rgba> chart_point_label_color(const model::ColorContext& colors, const model::Chart& chart,
+                                                   const model::ChartSeries& series, std::size_t i) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  const std::optional<model::Color>& said = point && point->color ? point->color
+                                            : series.label_color  ? series.label_color
+                                                                  : chart.data_label_color;
+  if (!said) return std::nullopt;
+  return model::color_resolve(colors, *said);
+}
+
+double chart_point_label_size(const model::ChartSeries& series, std::size_t i, double size) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  return point && point->text_size && std::isfinite(*point->text_size) && *point->text_size > 0 ? *point->text_size
+                                                                                                 : size;
+}
+
+bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  if (point && point->bold) return *point->bold;
+  return series.labels_bold.value_or(chart.data_labels_bold);
+}
+
+Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box room, double w, double h) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  if (point == nullptr) return room;
+  const double dx = std::isfinite(point->offset_x) ? point->offset_x * w : 0;
+  const double dy = std::isfinite(point->offset_y) ? point->offset_y * h : 0;
+  return {room.x0 + dx, room.y0 + dy, room.x1 + dx, room.y1 + dy};
 }
 
 double chart_data_label_unit(const model::Chart& chart, double s) {
@@ -71,20 +162,34 @@ double chart_data_label_unit(const model::Chart& chart, double s) {
   return size && std::isfinite(*size) && *size > 0 ? *size / 0.9 : s;
 }
 
+namespace {
+
+void add_saturating(std::uint32_t& count, std::size_t n) {
+  const std::uint64_t sum = std::uint64_t{count} + n;
+  count = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+}
+
+}  // namespace
+
 void chart_count_labels_left_out(std::size_t labels) {
-  if (ChartLeftOut* left_out = chart_left_out_sink()) {
-    const std::uint64_t sum = std::uint64_t{left_out->data_labels} + labels;
-    left_out->data_labels = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+  if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->data_labels, labels);
+}
+
+void chart_count_label_parts_left_out(std::size_t parts) {
+  if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->label_parts, parts);
+}
+
+void chart_count_one_series_labels_left_out(const model::Chart& chart, const model::ChartSeries& series) {
+  if (chart_left_out_sink() == nullptr || !chart_point_labels_shown(chart, series)) return;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < series.values.size(); ++i) {
+    if (series.values[i] && chart_point_label_shown(chart, series, i)) ++n;
   }
+  chart_count_labels_left_out(n);
 }
 
 void chart_count_series_labels_left_out(const model::Chart& chart) {
-  if (chart_left_out_sink() == nullptr) return;
-  for (const auto& series : chart.series) {
-    if (!chart_point_labels_shown(chart, series)) continue;
-    chart_count_labels_left_out(static_cast<std::size_t>(
-        std::count_if(series.values.begin(), series.values.end(), [](const auto& v) { return v.has_value(); })));
-  }
+  for (const auto& series : chart.series) chart_count_one_series_labels_left_out(chart, series);
 }
 
 }  // namespace quarvelin::render

@@ -1,26 +1,55 @@
 #pragma once
-// The text of a chart's data labels: the parts a series asks for (series name, category name,
-// value, percentage, the point's own text), joined by the label separator, and the count of
-// the labels a chart kind cannot draw.
+// The text of a chart's data labels: the parts a series or a point asks for (series name,
+// category name, value, percentage, the point's own text), joined by the label separator;
+// where each stands and its colour; and the count of the labels and parts a chart kind cannot
+// draw.
 #include <cstddef>
 #include <optional>
 #include <string>
 
 #include "slide-editor/model/chart.h"
+#include "slide-editor/model/color_context.h"
+#include "slide-editor/render/fills.h"
 
 namespace quarvelin::render {
 
-// A series' own setting of whether its labels are shown wins; without one the chart's applies.
+// Whether any label of the series is shown: its own setting, else the chart's; or a point's
+// own label shown where the series shows none.
 bool chart_point_labels_shown(const model::Chart& chart, const model::ChartSeries& series);
 
-// The label of point i of the series, which stands at `value`. `share` is the point's share of
-// its whole (0..1) on the kinds that have one (pies, doughnuts and 100 % stacks), else none.
-// Percentages take the label's number format where it is a percentage format, else "0%". Parts
-// that the point lacks (a name, a category, its own text) and percentages without a share are
-// left out; a label left empty by a percentage it cannot show is counted as left out. Empty: no
-// label to draw.
+// Whether the label of point i is shown: the point's own label decides where it says, else the
+// series.
+bool chart_point_label_shown(const model::Chart& chart, const model::ChartSeries& series, std::size_t i);
+
+// The label of point i of the series, which stands at `value`; empty when it is not shown.
+// `share` is the point's share of its whole (0..1) on the kinds that show one (pies and
+// doughnuts; a chart not read from a deck also on 100 % stacks), else none. Percentages take
+// the label's number format where it is a percentage format, else "0%". Parts that the point
+// lacks (a name, a category, its own text) are left out; a percentage without a share is
+// counted as a part left out, or as a label left out where nothing else is left to draw.
 std::string chart_point_label(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
                               double value, std::optional<double> share);
+
+// The same text, counting nothing as left out: for measuring a label before it is drawn.
+std::string chart_point_label_text_only(const model::Chart& chart, const model::ChartSeries& series, std::size_t i,
+                                        double value, std::optional<double> share);
+
+// Where the label of point i stands: the point's place, else the series', else the chart's.
+std::optional<model::DataLabelPosition> chart_point_label_position(const model::Chart& chart,
+                                                                   const model::ChartSeries& series, std::size_t i);
+
+// The colour the label of point i is drawn in: the point's, the series' or the chart's stated
+// label colour, else none (the kind's own colour).
+std::optional<model::Rgba> chart_point_label_color(const model::ColorContext& colors, const model::Chart& chart,
+                                                   const model::ChartSeries& series, std::size_t i);
+
+// The size point i's label is drawn at: the point's own where it states one, else `size`.
+double chart_point_label_size(const model::ChartSeries& series, std::size_t i, double size);
+// Whether point i's label is bold: the point's own say, else its series', else the chart's.
+bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i);
+
+// The room of point i's label moved by its own manual layout, in a chart frame w by h.
+Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box room, double w, double h);
 
 // The text unit data labels beside bars, points and radar webs are laid out in: they are drawn
 // at 0.9 units, in boxes that scale with the unit. The chart's unit s, or where the chart
@@ -29,9 +58,12 @@ double chart_data_label_unit(const model::Chart& chart, double s);
 
 // Counts `labels` data labels as left out in the drawing's count (when one is being made).
 void chart_count_labels_left_out(std::size_t labels);
+// Counts `parts` parts of drawn data labels as left out.
+void chart_count_label_parts_left_out(std::size_t parts);
 
-// The labels the shown series would draw on a kind that draws none (one per point with a value),
-// counted as left out.
+// The labels the series would draw on a kind that draws none (one per shown point with a
+// value), counted as left out.
 void chart_count_series_labels_left_out(const model::Chart& chart);
+void chart_count_one_series_labels_left_out(const model::Chart& chart, const model::ChartSeries& series);
 
 }  // namespace quarvelin::render

@@ -796,16 +796,10 @@ AxisFrame layout_axes(const ChartScene& sc, Box box, std::optional<Box> inner, s
 
 // ---- Bars -----------------------------------------------------------------------------------
 
-// White on a dark fill, the chart's text colour on a light one.
+// White on a dark fill, the chart's text colour on a light one (a chart not read from a deck).
 Rgba chart_text_color_on(Rgba fill, Rgba text) {
   const double r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
   return 0.299 * r + 0.587 * g + 0.114 * b < 150 ? kChartWhite : text;
-}
-
-// A series' own data label text properties say whether its labels are bold; without them the
-// chart's do.
-bool point_labels_bold(const model::Chart& chart, const model::ChartSeries& ser) {
-  return ser.labels_bold.value_or(chart.data_labels_bold);
 }
 
 // A marker of the named symbol (circle, square, diamond, triangle, x, cross, plus, star, dash,
@@ -939,8 +933,10 @@ class BarPass {
       if (chart_point_labels_shown(chart, ser)) {
         const double end_at = b.v < 0 ? pl : ph, base_at = b.v < 0 ? ph : pl;
         const bool flipped = !waterfall && (f.horizontal ? end_at < base_at : end_at > base_at);
-        // The share of the category's total that a 100 % stack's segment stands for.
-        const std::optional<double> share = percent ? std::optional<double>(b.v) : std::nullopt;
+        // The share of the category's total that a 100 % stack's segment stands for; a deck's
+        // chart shows percentages only on pies and doughnuts, as the office programs do.
+        const std::optional<double> share =
+            percent && !chart.from_deck ? std::optional<double>(b.v) : std::nullopt;
         std::string text = chart_point_label(chart, ser, c, chart_render_value_at(ser, c).value_or(0), share);
         if (!text.empty()) labels.push_back({index, c, std::move(text), {b.x0, b.y0, b.x1, b.y1}, color, flipped});
       }
@@ -983,29 +979,63 @@ class BarPass {
                           f.horizontal, end, cut);
   }
 
-  // Labels after every bar, so that no later bar covers one: inside their segment on stacked
-  // bars (in a colour that reads on it), past the bar's end otherwise.
+  // Labels after every bar, so that no later bar covers one, where their chart part places
+  // them: past the bar's end, inside its end, at its centre or inside its base; unsaid, at the
+  // centre of a stacked segment and past the end of any other bar. A label inside its bar is in
+  // the colour the deck states, else the chart's text colour; on a chart not read from a deck,
+  // white on a dark bar where the label fits inside it.
   void draw_labels() const {
+    using P = model::DataLabelPosition;
     const double s = chart_data_label_unit(chart, sc.s);
     for (const auto& l : labels) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
       const Box& b = l.bar;
-      const bool bold = l.series < chart.series.size() && point_labels_bold(chart, chart.series[l.series]);
-      if (stacked && !waterfall) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, b, 0.9 * s, ChartAlign::centre, ChartAnchor::middle,
-                          chart_text_color_on(l.fill, sc.text), bold);
-      } else if (f.horizontal && l.end_below_or_left) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 40, b.y0, b.x0 - 2, b.y1}, 0.9 * s,
-                          ChartAlign::right, ChartAnchor::middle, sc.text, bold);
+      const model::ChartSeries* ser = l.series < chart.series.size() ? &chart.series[l.series] : nullptr;
+      const bool bold = ser != nullptr && chart_point_label_bold(chart, *ser, l.point);
+      const double size = ser != nullptr ? chart_point_label_size(*ser, l.point, 0.9 * s) : 0.9 * s;
+      // Where the label's own layout moves it from its place.
+      const auto at = [&](Box room) { return ser ? chart_point_label_moved(*ser, l.point, room, sc.w, sc.h) : room; };
+      const std::optional<Rgba> stated = ser ? chart_point_label_color(sc.colors, chart, *ser, l.point) : std::nullopt;
+      P place = stacked && !waterfall ? P::centre : P::outside_end;
+      if (const auto said = ser ? chart_point_label_position(chart, *ser, l.point) : std::nullopt) {
+        if (*said == P::outside_end || *said == P::inside_end || *said == P::centre || *said == P::inside_base)
+          place = *said;
+      }
+      Rgba color = stated.value_or(sc.text);
+      if (!stated && !chart.from_deck && place != P::outside_end) {
+        const ChartTextSize m = chart_text_size(sc.colors, l.text, size, bold);
+        if (m.width <= b.x1 - b.x0 && m.height <= b.y1 - b.y0) color = chart_text_color_on(l.fill, sc.text);
+      }
+      // The bar's end and base along its value axis.
+      const bool end_low = l.end_below_or_left;
+      if (place == P::centre) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(b), size, ChartAlign::centre, ChartAnchor::middle, color,
+                          bold);
       } else if (f.horizontal) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x1 + 2, b.y0, b.x1 + 40, b.y1}, 0.9 * s,
-                          ChartAlign::left, ChartAnchor::middle, sc.text, bold);
-      } else if (l.end_below_or_left) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}, 0.9 * s,
-                          ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+        // End at the right (or the left, for a bar that runs left).
+        const bool at_end = place != P::inside_base;
+        const bool right_side = at_end != end_low;  // the side of the bar the label keeps to
+        if (place == P::outside_end) {
+          const Box room = end_low ? Box{b.x0 - 40, b.y0, b.x0 - 2, b.y1} : Box{b.x1 + 2, b.y0, b.x1 + 40, b.y1};
+          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size,
+                            end_low ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, color, bold);
+        } else {
+          const double pad = 0.2 * s;
+          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at({b.x0 + pad, b.y0, b.x1 - pad, b.y1}), size,
+                            right_side ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, color, bold);
+        }
+      } else if (place == P::outside_end) {
+        const Box room = end_low ? Box{b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}
+                                 : Box{b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0};
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size, ChartAlign::centre,
+                          end_low ? ChartAnchor::top : ChartAnchor::bottom, color, bold);
       } else {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, {b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0}, 0.9 * s,
-                          ChartAlign::centre, ChartAnchor::bottom, sc.text, bold);
+        // Inside the end or the base: the top of an upright bar's end, the bottom of its base.
+        const bool top = (place == P::inside_end) != end_low;
+        const Box room = top ? Box{b.x0 - 10, b.y0 + 0.15 * s, b.x1 + 10, b.y0 + 1.55 * s}
+                             : Box{b.x0 - 10, b.y1 - 1.55 * s, b.x1 + 10, b.y1 - 0.15 * s};
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size, ChartAlign::centre,
+                          top ? ChartAnchor::top : ChartAnchor::bottom, color, bold);
       }
     }
   }
@@ -1048,6 +1078,15 @@ SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model
     if (!value) continue;
     double v = *value;
     const double below = sums[i];
+    if (model::chart_kind_stands_as_shares(sc.chart, k)) {
+      // A 100 % stack: the value's share of its category's total over the series stacked with it.
+      double total = 0;
+      for (const auto& other : sc.chart.series) {
+        const bool with = sc.chart.kind != ck::kCombo || other.kind == k;
+        if (with) total += std::abs(chart_render_value_at(other, i).value_or(0));
+      }
+      v /= std::max(total, 1e-9);
+    }
     if (k == ck::kStackedLine || k == ck::kStackedArea) {
       v += sums[i];
       sums[i] = v;
@@ -1189,11 +1228,14 @@ void draw_bubbles(const ChartScene& sc, const AxisFrame& f, const model::ChartSe
   }
 }
 
-// The series' data labels: above each point of a line, beside each marker or bubble of a scatter
-// series (to its right, or to its left where the right runs past the plot).
+// The series' data labels where their chart part places them (above, below, left or right of
+// the point, or on it); unsaid, above each point of a line and beside each marker or bubble of
+// a scatter series (to its right, or to its left where the right runs past the plot). Each in
+// the colour its deck states, else the chart's text colour.
 void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser,
                                 std::size_t index, model::ChartKind k, const SeriesPoints& p,
                                 const std::vector<double>& radii) {
+  using P = model::DataLabelPosition;
   const auto& chart = sc.chart;
   const bool scatter = model::chart_kind_is_scatter_like(k);
   for (std::size_t n = 0; n < p.pts.size(); ++n) {
@@ -1203,19 +1245,40 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     const std::string label = chart_point_label(chart, ser, i, chart_render_value_at(ser, i).value_or(0), std::nullopt);
     if (label.empty()) continue;
     const double unit = chart_data_label_unit(chart, sc.s);
-    const double size = 0.9 * unit;
-    if (scatter) {
-      if (k == ck::kBubble && !(radii[n] > 0)) continue;
-      const double gap = radii[n] + 0.3 * unit;
-      const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
+    const double size = chart_point_label_size(ser, i, 0.9 * unit);
+    const Rgba color = chart_point_label_color(sc.colors, chart, ser, i).value_or(sc.text);
+    const bool bold = chart_point_label_bold(chart, ser, i);
+    // Where the label's own layout moves it from its place.
+    const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
+    if (k == ck::kBubble && !(radii[n] > 0)) continue;
+    const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
+    const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
+    P place = chart_point_label_position(chart, ser, i).value_or(P::best_fit);
+    if (place != P::above && place != P::below && place != P::left && place != P::right && place != P::centre) {
       const bool left = pt.x + gap + width > f.x1 && pt.x - gap - width >= f.x0;
-      const double x = left ? pt.x - gap - width : pt.x + gap;
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {x, pt.y - 0.8 * size, x + width, pt.y + 0.8 * size},
-                        size, left ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text,
-                        point_labels_bold(chart, ser));
-    } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, {pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit},
-                        size, ChartAlign::centre, ChartAnchor::bottom, sc.text, point_labels_bold(chart, ser));
+      place = !scatter ? P::above : left ? P::left : P::right;
+    }
+    switch (place) {
+      case P::left:
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - gap - width, pt.y - 0.8 * size, pt.x - gap, pt.y + 0.8 * size}),
+                          size, ChartAlign::right, ChartAnchor::middle, color, bold);
+        break;
+      case P::right:
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x + gap, pt.y - 0.8 * size, pt.x + gap + width, pt.y + 0.8 * size}),
+                          size, ChartAlign::left, ChartAnchor::middle, color, bold);
+        break;
+      case P::below:
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y + 0.2 * unit, pt.x + 40, pt.y + 1.4 * unit}),
+                          size, ChartAlign::centre, ChartAnchor::top, color, bold);
+        break;
+      case P::centre:
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y - 0.7 * unit, pt.x + 40, pt.y + 0.7 * unit}),
+                          size, ChartAlign::centre, ChartAnchor::middle, color, bold);
+        break;
+      default:
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit}),
+                          size, ChartAlign::centre, ChartAnchor::bottom, color, bold);
+        break;
     }
   }
 }
@@ -1262,7 +1325,13 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
       continue;
     }
-    if (!scatter && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
+    // A deck's scatter series is joined by a line where it states one, or where its chart's
+    // style has lines and it states none.
+    const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
+    const bool line_stated = ser.line && ser.line->fill && !no_line;
+    const bool joined =
+        !scatter || (k == ck::kScatter && chart.from_deck && !no_line && (line_stated || chart.scatter_lines));
+    if (joined && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
     if (k == ck::kBubble) {
       draw_bubbles(sc, f, ser, index, p, radii);
       points_drawn = true;
@@ -1742,7 +1811,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   }
   switch (chart.kind) {
     case ck::kPie:
-    case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s); return;
+    case ck::kDoughnut: render_pie_chart(canvas, colors, chart, T, plot, s, text, w, h); return;
     case ck::kFunnel:
     case ck::kTreemap:
     case ck::kSunburst:

@@ -169,13 +169,13 @@ void draw_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, co
   if (t_recorder) {
     t_recorder(ChartTextCall{std::string(text), box, size, align, anchor, color, bold, transform});
     // Without a layout of the text its room stands for it.
-    chart_layout_add_text(text, transform, box, box);
+    chart_layout_add_text(text, transform, box, box, {}, color);
     return;
   }
   const fonts::TextLayout layout = layout_chart_text(colors, text, box, size, align, anchor, color, bold, wrap);
   draw_text_layout(canvas, layout, box, transform, {});
   if (chart_layout_sink() != nullptr)
-    chart_layout_add_text(text, transform, layout_extent(layout, box), box, chart_text_ink(layout));
+    chart_layout_add_text(text, transform, layout_extent(layout, box), box, chart_text_ink(layout), color);
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorCo
   const double width = std::max(e.x1 - e.x0, 0.0);
   if (!(width > max_width)) {
     draw_text_layout(canvas, layout, box, transform, {});
-    if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box, chart_text_ink(layout));
+    if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box, chart_text_ink(layout), color);
   }
   return width;
 }

@@ -257,8 +257,8 @@ TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
   EXPECT_EQ(base::json::write(shapes[7]["frame_px"]), R"({"height":419.9,"width":864.0,"x":48.0,"y":157.5})");
 }
 
-// A chart that draws only some of its category labels, or asks for data labels its kind cannot
-// show, says so among its slide's warnings, as the slide renderer draws it; one that draws them
+// A chart that draws only some of its category labels, or asks for data labels or label parts
+// its kind cannot show, says so among its slide's warnings, as the slide renderer draws it; one that draws them
 // all says nothing.
 TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
   const auto warnings_for = [](std::size_t names, const std::string& labels = "") {
@@ -282,6 +282,10 @@ TEST(EditorInspect, WarnsOfCategoryLabelsAChartLeavesOut) {
   const auto shares = warnings_for(5, "<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"1\"/></c:dLbls>");
   EXPECT_EQ(shares, std::vector<std::string>{
                         "shape 4 (Regions): 5 data labels are not drawn: the chart kind cannot show them."});
+  // A part a drawn label leaves out is said as well.
+  const auto parts = warnings_for(5, "<c:dLbls><c:showVal val=\"1\"/><c:showPercent val=\"1\"/></c:dLbls>");
+  EXPECT_EQ(parts, std::vector<std::string>{"shape 4 (Regions): 5 data label parts are left out of labels that are "
+                                            "drawn: the chart kind cannot show them."});
 }
 
 TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {

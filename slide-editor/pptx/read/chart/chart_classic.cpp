@@ -69,28 +69,15 @@ std::optional<model::ChartKind> group_kind(const PptxXmlElement& group) {
   return std::nullopt;
 }
 
-// The format code of a dLbls/numFmt that does not follow its source.
-std::optional<std::string> label_format_of(const PptxXmlElement& holder) {
-  const PptxXmlElement* num_fmt = pptx_xml_child_path(holder, {"dLbls", "numFmt"});
-  if (!num_fmt) return std::nullopt;
-  const auto linked = pptx_xml_attr(*num_fmt, "sourceLinked");
-  if (linked && *linked == "1") return std::nullopt;
-  const auto code = pptx_xml_attr(*num_fmt, "formatCode");
-  if (!code) return std::nullopt;
-  return std::string(*code);
-}
-
-// What the dLbls of holder (a series or a chart group) say of what its labels show: nothing
-// without one or when it states no part; hidden when it is deleted or shows no part; else the
-// parts it shows, in the office order, and the separator it names.
+// What a dLbls or a dLbl says of what its labels show: nothing when it states no part; hidden
+// when it is deleted or shows no part; else the parts it shows, in the office order, and the
+// separator it names.
 struct LabelsSaid {
   bool shown = false;
   model::DataLabelContent content;
 };
-std::optional<LabelsSaid> labels_said(const PptxXmlElement& holder) {
-  const PptxXmlElement* labels = pptx_xml_child(holder, "dLbls");
-  if (!labels) return std::nullopt;
-  if (chart_child_is_true(*labels, "delete")) return LabelsSaid{};
+std::optional<LabelsSaid> content_said(const PptxXmlElement& labels) {
+  if (chart_child_is_true(labels, "delete")) return LabelsSaid{};
   static constexpr std::pair<std::string_view, model::DataLabelPart> kParts[] = {
       {"showSerName", model::DataLabelPart::series_name},
       {"showCatName", model::DataLabelPart::category_name},
@@ -99,7 +86,7 @@ std::optional<LabelsSaid> labels_said(const PptxXmlElement& holder) {
   LabelsSaid said;
   bool stated = false;
   for (const auto& [name, part] : kParts) {
-    const PptxXmlElement* flag = pptx_xml_child(*labels, name);
+    const PptxXmlElement* flag = pptx_xml_child(labels, name);
     if (!flag) continue;
     const uint8_t v = pptx_xml_attr_bool(*flag, "val");
     stated = stated || v != kUnset;
@@ -107,10 +94,94 @@ std::optional<LabelsSaid> labels_said(const PptxXmlElement& holder) {
   }
   if (!stated) return std::nullopt;
   said.shown = !said.content.parts.empty();
-  if (const PptxXmlElement* separator = pptx_xml_child(*labels, "separator")) {
+  if (const PptxXmlElement* separator = pptx_xml_child(labels, "separator")) {
     said.content.separator = pptx_xml_text(*separator);
   }
   return said;
+}
+// The same of the dLbls of holder (a series or a chart group).
+std::optional<LabelsSaid> labels_said(const PptxXmlElement& holder) {
+  const PptxXmlElement* labels = pptx_xml_child(holder, "dLbls");
+  return labels ? content_said(*labels) : std::nullopt;
+}
+
+// Where the labels of a dLbls or a dLbl stand (dLblPos).
+std::optional<model::DataLabelPosition> position_said(const PptxXmlElement& labels) {
+  using P = model::DataLabelPosition;
+  static constexpr std::pair<std::string_view, P> kPlaces[] = {
+      {"outEnd", P::outside_end}, {"inEnd", P::inside_end}, {"ctr", P::centre},  {"inBase", P::inside_base},
+      {"bestFit", P::best_fit},   {"t", P::above},          {"b", P::below},     {"l", P::left},
+      {"r", P::right}};
+  const auto val = xml_child_val(labels, "dLblPos");
+  if (!val) return std::nullopt;
+  for (const auto& [name, place] : kPlaces) {
+    if (name == *val) return place;
+  }
+  return std::nullopt;
+}
+
+// The colour a dLbls or a dLbl states for its text: its text properties', else its own rich
+// text's.
+std::optional<model::Color> color_said(const PptxXmlElement& labels) {
+  if (const PptxXmlElement* tx_pr = pptx_xml_child(labels, "txPr")) {
+    if (auto color = chart_find_text_color(*tx_pr, 0)) return color;
+  }
+  const PptxXmlElement* rich = pptx_xml_child_path(labels, {"tx", "rich"});
+  return rich ? chart_find_text_color(*rich, 0) : std::nullopt;
+}
+
+// The format code of a dLbls or a dLbl's numFmt that does not follow its source.
+std::optional<std::string> format_said(const PptxXmlElement& labels) {
+  const PptxXmlElement* num_fmt = pptx_xml_child(labels, "numFmt");
+  if (!num_fmt) return std::nullopt;
+  const auto linked = pptx_xml_attr(*num_fmt, "sourceLinked");
+  if (linked && *linked == "1") return std::nullopt;
+  const auto code = pptx_xml_attr(*num_fmt, "formatCode");
+  if (!code || code->empty()) return std::nullopt;
+  return std::string(*code);
+}
+
+// The labels of single points (the dLbl children of a series' dLbls), at most one per point
+// index the series can have.
+std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser) {
+  std::vector<model::ChartPointLabel> out;
+  const PptxXmlElement* labels = pptx_xml_child(ser, "dLbls");
+  if (!labels) return out;
+  for (const PptxXmlNode& n : labels->children) {
+    const PptxXmlElement* label = n.element();
+    if (!label || !pptx_xml_is_named(*label, "dLbl")) continue;
+    if (out.size() == kChartMaxPointLabels) break;
+    const PptxXmlElement* idx = pptx_xml_child(*label, "idx");
+    const auto index = idx ? pptx_xml_attr_i64(*idx, "val") : std::nullopt;
+    if (!index || *index < 0) continue;
+    model::ChartPointLabel point;
+    point.index = clamp_u32(*index);
+    if (auto said = content_said(*label)) {
+      point.deleted = chart_child_is_true(*label, "delete");
+      point.content = std::move(said->content);
+    }
+    point.number_format = format_said(*label);
+    point.position = position_said(*label);
+    point.color = color_said(*label);
+    // A label dragged from its place: offsets from it, in fractions of the chart's size.
+    if (const PptxXmlElement* m = pptx_xml_child_path(*label, {"layout", "manualLayout"});
+        m != nullptr && xml_child_val(*m, "xMode") != "edge" && xml_child_val(*m, "yMode") != "edge") {
+      point.offset_x = std::clamp(chart_child_val_f64(*m, "x").value_or(0), -1.0, 1.0);
+      point.offset_y = std::clamp(chart_child_val_f64(*m, "y").value_or(0), -1.0, 1.0);
+    }
+    if (const PptxXmlElement* tx_pr = pptx_xml_child(*label, "txPr")) {
+      point.text_size = chart_find_font_size(*tx_pr, 0);
+      point.bold = chart_find_bold(*tx_pr, 0);
+    }
+    // Its own text where the author wrote one; a text of fields (the value, the category, a
+    // range of cells) stands for what the flags show, so the flags draw it.
+    if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"});
+        rich != nullptr && pptx_xml_find_descendant(*rich, "fld") == nullptr) {
+      if (auto text = chart_read_title_text(*label)) point.text = std::move(*text);
+    }
+    out.push_back(std::move(point));
+  }
+  return out;
 }
 
 // The text size the data labels of holder (a series or a chart group) state.
@@ -223,6 +294,11 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   }
   s.labels_bold = labels_bold_in(ser);
   if (!chart.data_label_text_size) chart.data_label_text_size = labels_size_in(ser);
+  if (const PptxXmlElement* labels = pptx_xml_child(ser, "dLbls")) {
+    s.label_position = position_said(*labels);
+    s.label_color = color_said(*labels);
+  }
+  s.point_labels = point_labels_said(ser);
   size_t examined = 0;
   for (const PptxXmlNode& n : ser.children) {
     const PptxXmlElement* t = n.element();
@@ -232,6 +308,14 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   }
   const PptxXmlElement* values = pptx_xml_child(ser, "val");
   if (!values) values = pptx_xml_child(ser, "yVal");
+  const auto label_format_of = [](const PptxXmlElement& holder) -> std::optional<std::string> {
+    const PptxXmlElement* num_fmt = pptx_xml_child_path(holder, {"dLbls", "numFmt"});
+    if (!num_fmt) return std::nullopt;
+    const auto linked = pptx_xml_attr(*num_fmt, "sourceLinked");
+    if (linked && *linked == "1") return std::nullopt;
+    const auto code = pptx_xml_attr(*num_fmt, "formatCode");
+    return code ? std::optional<std::string>(std::string(*code)) : std::nullopt;
+  };
   std::optional<std::string> format = label_format_of(ser);
   if (!format) format = label_format_of(*group.element);
   if (!format && values) {
@@ -320,6 +404,7 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
   chart.series.clear();
   chart.categories.clear();
   chart.major_gridlines = false;
+  chart.from_deck = true;
 
   chart.style = 2;
   if (const auto style = xml_child_val(chart_space, "style")) {
@@ -375,6 +460,17 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
       chart.data_label_content = std::move(said->content);
     }
     if (labels_bold_in(*g).value_or(false)) chart.data_labels_bold = true;
+    if (const PptxXmlElement* labels = pptx_xml_child(*g, "dLbls")) {
+      if (!chart.data_label_position) chart.data_label_position = position_said(*labels);
+      if (!chart.data_label_color) chart.data_label_color = color_said(*labels);
+    }
+    const bool line_or_area = name == "lineChart" || name == "line3DChart" || name == "areaChart" || name == "area3DChart";
+    if (line_or_area && xml_child_val(*g, "grouping") == "percentStacked") chart.stacked_as_shares = true;
+    if (name == "scatterChart") {
+      // Every scatter style but markers alone joins the points of a series that states no line.
+      const auto style = xml_child_val(*g, "scatterStyle");
+      chart.scatter_lines = style && *style != "marker" && *style != "none";
+    }
     if (!chart.data_label_text_size) chart.data_label_text_size = labels_size_in(*g);
     if (name == "stockChart") chart.up_down_bars = pptx_xml_child(*g, "upDownBars") != nullptr;
     codes.push_back(*code);

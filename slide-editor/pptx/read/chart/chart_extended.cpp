@@ -93,6 +93,7 @@ std::optional<model::Chart> chartex_read_part(const PptxXmlElement& root) {
   const PptxXmlElement& chart_elem = *pptx_xml_child(root, "chart");
 
   model::Chart chart = model::chart_new_default();
+  chart.from_deck = true;
   chart.title.reset();
   chart.legend_position.reset();
   chart.categories.clear();

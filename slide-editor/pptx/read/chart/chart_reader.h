@@ -30,6 +30,8 @@ inline constexpr uint64_t kChartPointBudget = 1'000'000;  // points of one chart
 inline constexpr size_t kChartPointsPerReference = 100'000;
 inline constexpr size_t kChartMaxSeriesPerGroup = 1000;
 inline constexpr size_t kChartMaxTrendlines = 16;
+// Point labels read from one series: as many as a data reference has points.
+inline constexpr size_t kChartMaxPointLabels = 100000;
 inline constexpr unsigned kChartTextSearchDepth = 8;        // font size and colour searches
 inline constexpr size_t kChartPartMaxBytes = 96u << 20;     // a chart part larger is not read
 inline constexpr size_t kChartRelTextMaxBytes = 4096;       // Id, Type and Target of a closure relationship

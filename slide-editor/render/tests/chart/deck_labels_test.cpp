@@ -1,0 +1,640 @@
+// Data labels of charts read from chart parts written as office programs write them (group
+// labels off, flags on each series, per-point labels, positions, colours, formats), checked on
+// the layout report: what each label says, its colour and where it stands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/num.h"
+#include "chart_support.h"
+#include "slide-editor/pptx/read/chart/chart_reader.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
+
+namespace quarvelin::render {
+namespace deck_labels {
+
+using namespace chart_testing;
+
+// ---- A chart part as office programs write it ----------------------------------------------
+
+// Text properties stating a size and, when given, a colour (an a:srgbClr or an a:schemeClr).
+std::string text_props(const std::string& color = {}) {
+  const std::string fill = color.empty() ? ""
+                           : color.size() == 6 ? "<a:solidFill><a:srgbClr val='" + color + "'/></a:solidFill>"
+                                               : "<a:solidFill><a:schemeClr val='" + color + "'/></a:solidFill>";
+  return "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1000'>" + fill +
+         "</a:defRPr></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>";
+}
+
+// The flags of a dLbls or a dLbl, every one written.
+std::string flags(bool value, bool percent = false, bool category = false, bool series = false) {
+  const auto flag = [](const char* name, bool on) { return std::string("<c:") + name + " val='" + (on ? "1" : "0") + "'/>"; };
+  return flag("showLegendKey", false) + flag("showVal", value) + flag("showCatName", category) +
+         flag("showSerName", series) + flag("showPercent", percent) + flag("showBubbleSize", false);
+}
+
+struct ProbeSeries {
+  ProbeSeries(std::string name, std::vector<double> values, std::string labels, std::string extra = {})
+      : name(std::move(name)), values(std::move(values)), labels(std::move(labels)), extra(std::move(extra)) {}
+  std::string name;
+  std::vector<double> values;
+  // The inside of the series' dLbls: its dLbl children, numFmt, spPr, txPr, dLblPos and flags.
+  std::string labels;
+  std::string extra;  // more series markup (spPr, marker)
+};
+
+struct Probe {
+  std::string group = "barChart";
+  std::string head;  // the group's settings before its series (barDir, grouping, scatterStyle)
+  std::vector<ProbeSeries> series;
+  std::vector<std::string> categories;
+  std::string tail;  // the group's settings after its series (gapWidth, overlap, holeSize)
+  bool axes = true;
+};
+
+std::string point_cache(const std::vector<std::string>& texts, bool numbers) {
+  std::string out = numbers ? "<c:numCache><c:formatCode>General</c:formatCode>" : "<c:strCache>";
+  out += "<c:ptCount val='" + std::to_string(texts.size()) + "'/>";
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    out += "<c:pt idx='" + std::to_string(i) + "'><c:v>" + texts[i] + "</c:v></c:pt>";
+  return out + (numbers ? "</c:numCache>" : "</c:strCache>");
+}
+
+std::string chart_part(const Probe& p) {
+  const bool scatter = p.group == "scatterChart";
+  std::string xml =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+      "<c:chartSpace xmlns:c='http://schemas.openxmlformats.org/drawingml/2006/chart' "
+      "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><c:lang val='en-US'/>"
+      "<c:chart><c:autoTitleDeleted val='1'/><c:plotArea><c:layout/><c:" + p.group + ">" + p.head +
+      "<c:varyColors val='" + (p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
+  for (std::size_t j = 0; j < p.series.size(); ++j) {
+    const ProbeSeries& s = p.series[j];
+    std::vector<std::string> values;
+    for (const double v : s.values) values.push_back(base::format_f64_shortest_fixed(v));
+    xml += "<c:ser><c:idx val='" + std::to_string(j) + "'/><c:order val='" + std::to_string(j) +
+           "'/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f>" + point_cache({s.name}, false) + "</c:strRef></c:tx>" + s.extra;
+    if (!s.labels.empty()) xml += "<c:dLbls>" + s.labels + "</c:dLbls>";
+    xml += scatter ? "<c:xVal><c:numRef><c:f>Sheet1!$A$2</c:f>" : "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>";
+    if (scatter) {
+      std::vector<std::string> xs;
+      for (std::size_t i = 0; i < s.values.size(); ++i) xs.push_back(std::to_string(i + 1));
+      xml += point_cache(xs, true) + "</c:numRef></c:xVal><c:yVal>";
+    } else {
+      xml += point_cache(p.categories, false) + "</c:strRef></c:cat><c:val>";
+    }
+    xml += "<c:numRef><c:f>Sheet1!$B$2</c:f>" + point_cache(values, true) + "</c:numRef>";
+    xml += scatter ? "</c:yVal>" : "</c:val>";
+    xml += "</c:ser>";
+  }
+  // The group's own labels, off as office programs write them.
+  xml += "<c:dLbls>" + flags(false) + "</c:dLbls>" + p.tail;
+  if (p.axes) xml += "<c:axId val='10'/><c:axId val='20'/>";
+  xml += "</c:" + p.group + ">";
+  if (p.axes) {
+    xml += scatter ? "<c:valAx><c:axId val='10'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
+                     "<c:axPos val='b'/><c:crossAx val='20'/></c:valAx>"
+                   : "<c:catAx><c:axId val='10'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
+                     "<c:axPos val='b'/><c:crossAx val='20'/></c:catAx>";
+    xml += "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
+           "<c:axPos val='l'/><c:majorGridlines/><c:numFmt formatCode='General' sourceLinked='1'/>"
+           "<c:crossAx val='10'/></c:valAx>";
+  }
+  return xml + "</c:plotArea><c:plotVisOnly val='1'/></c:chart></c:chartSpace>";
+}
+
+model::Chart read(const Probe& p) {
+  const std::string xml = chart_part(p);
+  auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+  EXPECT_TRUE(chart) << xml;
+  return chart ? *chart : model::Chart{};
+}
+
+struct Drawing {
+  ChartLayout layout;
+  ChartLeftOut left_out;
+  std::vector<const ChartLayoutBox*> labels() const { return layout.all(ChartBoxKind::data_label); }
+  const ChartLayoutBox* label(std::size_t series, std::size_t point) const {
+    for (const auto* b : labels())
+      if (b->series == series && b->point == point) return b;
+    return nullptr;
+  }
+  const ChartLayoutBox* bar(std::size_t series, std::size_t point) const {
+    for (const auto& b : layout.boxes)
+      if (b.kind == ChartBoxKind::bar && b.series == series && b.point == point) return &b;
+    return nullptr;
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto* b : labels()) out.push_back(b->text);
+    return out;
+  }
+};
+
+Drawing draw_probe(const Probe& p, double w = 480, double h = 320) {
+  const model::Chart chart = read(p);
+  Drawing d;
+  RenderCanvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  render_chart_frame(canvas, theme_colors(), chart, Affine{}, w, h, d.layout);
+  RenderCanvas one(1, 1);
+  render_chart_frame(one, theme_colors(), chart, Affine{}, w, h, d.left_out);
+  return d;
+}
+
+Probe columns(const std::string& grouping, std::vector<ProbeSeries> series, std::vector<std::string> categories) {
+  Probe p;
+  p.head = "<c:barDir val='col'/><c:grouping val='" + grouping + "'/>";
+  p.tail = std::string("<c:gapWidth val='150'/>") + (grouping == "clustered" ? "" : "<c:overlap val='100'/>");
+  p.series = std::move(series);
+  p.categories = std::move(categories);
+  return p;
+}
+
+std::vector<std::string> letters(std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(std::string(1, static_cast<char>('A' + i)));
+  return out;
+}
+
+// The chart's text colour where the chart part states none.
+constexpr model::Rgba kText = model::rgba(0x59, 0x59, 0x59);
+constexpr model::Rgba kWhite = model::rgba(255, 255, 255);
+
+// ---- Texts and colours ---------------------------------------------------------------------
+
+// Labels that state no colour stand whole in the chart's text colour, inside a stack's
+// segments as past a bar's end; a stated colour holds, a scheme colour resolved.
+TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
+  const model::Rgba dark1 = model::color_resolve(theme_colors(), model::Color::scheme(model::SchemeSlot::kDk1));
+  const struct Case {
+    const char* name;
+    std::string grouping;
+    std::string color;  // what the series' txPr states
+    model::Rgba want;
+  } cases[] = {
+      {"stacked, no colour stated", "stacked", "", kText},
+      {"100 % stack, no colour stated", "percentStacked", "", kText},
+      {"stacked, tx1 stated", "stacked", "tx1", dark1},
+      {"stacked, a colour of its own", "stacked", "C00000", model::rgba(0xC0, 0, 0)},
+      {"clustered, white stated", "clustered", "FFFFFF", kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> a, b;
+    for (int i = 0; i < 12; ++i) a.push_back(1234 + i), b.push_back(4321 + i);
+    const std::string labels = "<c:numFmt formatCode='#,##0' sourceLinked='0'/><c:spPr><a:noFill/></c:spPr>" +
+                               text_props(c.color) + flags(true);
+    const Drawing d = draw_probe(columns(c.grouping, {{"S1", a, labels}, {"S2", b, labels}}, letters(12)));
+    ASSERT_EQ(d.labels().size(), 24u);
+    const auto* first = d.label(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text, "1,234");
+    for (const auto* l : d.labels()) EXPECT_EQ(l->color, c.want) << l->text;
+  }
+  // Every kind that draws labels takes the stated colour, and the text colour without one.
+  const struct Kind {
+    std::string group, head;
+    bool axes;
+  } kinds[] = {{"lineChart", "<c:grouping val='standard'/>", true}, {"scatterChart", "", true},
+               {"pieChart", "", false}, {"doughnutChart", "", false},
+               {"radarChart", "<c:radarStyle val='marker'/>", true}};
+  for (const Kind& k : kinds) {
+    for (const std::string color : {"", "C00000"}) {
+      SCOPED_TRACE(k.group + " " + color);
+      Probe p;
+      p.group = k.group;
+      p.head = k.head;
+      p.axes = k.axes;
+      p.series = {{"S1", {5, 7, 6}, text_props(color) + flags(true)}};
+      p.categories = letters(3);
+      const Drawing d = draw_probe(p);
+      ASSERT_EQ(d.labels().size(), 3u);
+      for (const auto* l : d.labels()) EXPECT_EQ(l->color, color.empty() ? kText : model::rgba(0xC0, 0, 0)) << l->text;
+    }
+  }
+}
+
+// What a deck's labels read: its number formats with ties rounded away from zero, as the
+// program that wrote it shows them; percentages only on pies and doughnuts, a percentage
+// left out of another kind's label counted as a part left out.
+TEST(DeckChartLabels, ReadAsTheProgramThatWroteTheDeckShowsThem) {
+  const struct Case {
+    const char* name;
+    std::string grouping;
+    std::vector<double> values;
+    std::string labels;
+    std::vector<std::string> texts;
+    std::uint32_t parts_left_out = 0;
+  } cases[] = {
+      {"a tie under 0", "clustered", {2.5, -2.5, 3.5}, "<c:numFmt formatCode='0' sourceLinked='0'/>" + flags(true),
+       {"3", "-3", "4"}},
+      {"a tie under #,##0", "clustered", {1234.5}, "<c:numFmt formatCode='#,##0' sourceLinked='0'/>" + flags(true),
+       {"1,235"}},
+      {"a tie under 0.0", "clustered", {0.25, 0.15}, "<c:numFmt formatCode='0.0' sourceLinked='0'/>" + flags(true),
+       {"0.3", "0.2"}},
+      {"a 100 % stack's value and percentage", "percentStacked", {8.2}, flags(true, true), {"8.2"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing d = draw_probe(columns(c.grouping, {{"S1", c.values, c.labels}}, letters(c.values.size())));
+    EXPECT_EQ(d.texts(), c.texts);
+    EXPECT_EQ(d.left_out.label_parts, c.parts_left_out);
+    if (c.parts_left_out > 0) {
+      EXPECT_NE(chart_left_out_text(d.left_out).find("1 data label part is left out"), std::string::npos);
+    }
+  }
+  // A pie's share rounds its tie away from zero too: 12.5 % reads 13%.
+  Probe pie;
+  pie.group = "pieChart";
+  pie.axes = false;
+  pie.series = {{"S1", {1, 7}, flags(false, true)}};
+  pie.categories = letters(2);
+  EXPECT_EQ(draw_probe(pie).texts(), (std::vector<std::string>{"13%", "88%"}));
+}
+
+// Each kind, with the group's labels and the series' saying the two ways office programs write
+// them: the series decides where it says, the group where the series is silent; the value, the
+// category and the series name in the office order.
+TEST(DeckChartLabels, EachKindShowsWhatItsSeriesOrGroupSays) {
+  const struct Kind {
+    const char* name;
+    std::string group, head;
+    bool axes;
+  } kinds[] = {
+      {"columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", true},
+      {"stacked bars", "barChart", "<c:barDir val='bar'/><c:grouping val='stacked'/>", true},
+      {"lines", "lineChart", "<c:grouping val='standard'/>", true},
+      {"areas", "areaChart", "<c:grouping val='standard'/>", true},
+      {"scatter", "scatterChart", "<c:scatterStyle val='lineMarker'/>", true},
+      {"pie", "pieChart", "", false},
+      {"doughnut", "doughnutChart", "", false},
+  };
+  const struct Flags {
+    const char* name;
+    std::string group, series;  // the dLbls flags of the group and of the series (empty: none)
+    std::vector<std::string> texts;
+  } pairs[] = {
+      {"series on, group off", flags(false), flags(true), {"5", "7"}},
+      {"series off, group on", flags(true), flags(false), {}},
+      {"series silent, group on", flags(true), "", {"5", "7"}},
+      {"series: category and value", flags(false), flags(true, false, true), {"A, 5", "B, 7"}},
+      {"series: name and value", flags(false), flags(true, false, false, true), {"S1, 5", "S1, 7"}},
+  };
+  for (const Kind& k : kinds) {
+    for (const Flags& f : pairs) {
+      SCOPED_TRACE(std::string(k.name) + ": " + f.name);
+      Probe p;
+      p.group = k.group;
+      p.head = k.head;
+      p.axes = k.axes;
+      p.series = {{"S1", {5, 7}, f.series}};
+      p.categories = letters(2);
+      std::string xml = chart_part(p);
+      // The group's own flags in place of the off ones the builder writes.
+      const std::string off = "<c:dLbls>" + flags(false) + "</c:dLbls>";
+      const std::size_t group_labels = xml.rfind(off);
+      ASSERT_NE(group_labels, std::string::npos);
+      xml.replace(group_labels, off.size(), "<c:dLbls>" + f.group + "</c:dLbls>");
+      auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+      ASSERT_TRUE(chart);
+      ChartLayout layout;
+      RenderCanvas canvas(480, 320);
+      render_chart_frame(canvas, theme_colors(), *chart, Affine{}, 480, 320, layout);
+      std::vector<std::string> texts;
+      for (const auto* b : layout.all(ChartBoxKind::data_label)) texts.push_back(b->text);
+      // Pies and doughnuts put a new line between parts; a scatter point's category is its x.
+      std::vector<std::string> want = f.texts;
+      if (k.group == "scatterChart")
+        for (auto& t : want)
+          if (t.starts_with("A,") || t.starts_with("B,")) t[0] = t[0] == 'A' ? '1' : '2';
+      if (!k.axes)
+        for (auto& t : want)
+          if (const auto comma = t.find(", "); comma != std::string::npos) t.replace(comma, 2, "\n");
+      EXPECT_EQ(texts, want);
+    }
+  }
+}
+
+// ---- Per-point labels ----------------------------------------------------------------------
+
+// A point's own label overrides its series': deleted, shown alone, with its own format, text,
+// colour and place.
+TEST(DeckChartLabels, APointsOwnLabelOverridesItsSeries) {
+  const std::vector<double> values = {10, 20, 30, 40};
+  const struct Case {
+    const char* name;
+    std::string labels;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"one point deleted", "<c:dLbl><c:idx val='1'/><c:delete val='1'/></c:dLbl>" + flags(true), {"10", "30", "40"}},
+      {"the last point alone",
+       "<c:dLbl><c:idx val='3'/><c:spPr><a:noFill/></c:spPr>" + text_props() + "<c:dLblPos val='outEnd'/>" +
+           flags(true) + "</c:dLbl>" + flags(false),
+       {"40"}},
+      {"a format of its own",
+       "<c:dLbl><c:idx val='0'/><c:numFmt formatCode='0.0\"k\"' sourceLinked='0'/>" + flags(true) + "</c:dLbl>" +
+           flags(true),
+       {"10.0k", "20", "30", "40"}},
+      {"its own text and the category name",
+       "<c:dLbl><c:idx val='2'/><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>Peak</a:t></a:r></a:p></c:rich></c:tx>" +
+           flags(true) + "</c:dLbl><c:dLbl><c:idx val='0'/>" + flags(false, false, true) + "</c:dLbl>" + flags(true),
+       {"A", "20", "Peak", "40"}},
+      {"a text of fields draws its flags",
+       "<c:dLbl><c:idx val='1'/><c:tx><c:rich><a:bodyPr/><a:p><a:fld id='{1}' type='VALUE'><a:t>[VALUE]</a:t>"
+       "</a:fld></a:p></c:rich></c:tx>" + flags(true) + "</c:dLbl>" + flags(true),
+       {"10", "20", "30", "40"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing d = draw_probe(columns("clustered", {{"S1", values, c.labels}}, letters(4)));
+    EXPECT_EQ(d.texts(), c.texts);
+  }
+  // A colour stated on one point only.
+  const std::string red = "<c:dLbl><c:idx val='1'/>" + text_props("FF0000") + flags(true) + "</c:dLbl>" + flags(true);
+  const Drawing d = draw_probe(columns("clustered", {{"S1", values, red}}, letters(4)));
+  ASSERT_NE(d.label(0, 1), nullptr);
+  EXPECT_EQ(d.label(0, 1)->color, model::rgba(255, 0, 0));
+  EXPECT_EQ(d.label(0, 0)->color, kText);
+  // A size and boldness stated on one point only.
+  const std::string big = "<c:dLbl><c:idx val='1'/><c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1400' "
+                          "b='1'/></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>" + flags(true) + "</c:dLbl>" +
+                          text_props() + flags(true);
+  // (Values no tick label shares.)
+  const Drawn sized = draw(read(columns("clustered", {{"S1", {11, 23, 31, 42}, big}}, letters(4))), 480, 320);
+  ASSERT_NE(sized.text("23"), nullptr);
+  ASSERT_NE(sized.text("11"), nullptr);
+  EXPECT_NEAR(sized.text("23")->call.size, 14, 1e-9);
+  EXPECT_TRUE(sized.text("23")->call.bold);
+  EXPECT_NEAR(sized.text("11")->call.size, 10, 1e-9);
+  EXPECT_FALSE(sized.text("11")->call.bold);
+  // Per-point labels on a kind that draws none are counted as left out, the deleted not.
+  Probe stock;
+  stock.group = "stockChart";
+  stock.series = {{"H", {5, 6}, "<c:dLbl><c:idx val='0'/><c:delete val='1'/></c:dLbl>" + flags(true)},
+                  {"L", {1, 2}, "<c:dLbl><c:idx val='1'/>" + flags(true) + "</c:dLbl>" + flags(false)}};
+  stock.categories = letters(2);
+  EXPECT_EQ(draw_probe(stock).left_out.data_labels, 2u);
+  // A pie draws its first series alone: the labels of the others are left out.
+  Probe pie;
+  pie.group = "pieChart";
+  pie.axes = false;
+  pie.series = {{"S1", {1, 2}, flags(true)}, {"S2", {3, 4}, flags(true)}};
+  pie.categories = letters(2);
+  const Drawing pies = draw_probe(pie);
+  EXPECT_EQ(pies.texts(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(pies.left_out.data_labels, 2u);
+}
+
+// ---- Places --------------------------------------------------------------------------------
+
+// Labels stand where their dLblPos says: past a bar's end, inside its end, at its centre or
+// inside its base (vertical and horizontal bars); unsaid, past a clustered bar's end and at a
+// stacked segment's centre.
+TEST(DeckChartLabels, BarLabelsStandWhereTheirPositionSays) {
+  enum class Where { above, top_inside, centre, bottom_inside, right_of, right_inside, left_inside };
+  const struct Case {
+    const char* name;
+    std::string dir, grouping, position;
+    Where want;
+  } cases[] = {
+      {"column outEnd", "col", "clustered", "outEnd", Where::above},
+      {"column inEnd", "col", "clustered", "inEnd", Where::top_inside},
+      {"column ctr", "col", "clustered", "ctr", Where::centre},
+      {"column inBase", "col", "clustered", "inBase", Where::bottom_inside},
+      {"column unsaid", "col", "clustered", "", Where::above},
+      {"stacked unsaid", "col", "stacked", "", Where::centre},
+      {"stacked inBase", "col", "stacked", "inBase", Where::bottom_inside},
+      {"bar outEnd", "bar", "clustered", "outEnd", Where::right_of},
+      {"bar inEnd", "bar", "clustered", "inEnd", Where::right_inside},
+      {"bar inBase", "bar", "clustered", "inBase", Where::left_inside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p = columns(c.grouping, {}, letters(2));
+    p.head = "<c:barDir val='" + c.dir + "'/><c:grouping val='" + c.grouping + "'/>";
+    const std::string place = c.position.empty() ? "" : "<c:dLblPos val='" + c.position + "'/>";
+    p.series = {{"S1", {40, 30}, text_props() + place + flags(true)}};
+    const Drawing d = draw_probe(p);
+    const auto* label = d.label(0, 0);
+    const auto* bar = d.bar(0, 0);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(bar, nullptr);
+    const ChartRect& l = label->box;
+    const ChartRect& b = bar->box;
+    const double mid_y = (l.y0 + l.y1) / 2, mid_x = (l.x0 + l.x1) / 2;
+    switch (c.want) {
+      case Where::above: EXPECT_LE(l.y1, b.y0 + 0.5); break;
+      case Where::top_inside: {
+        EXPECT_GE(l.y0, b.y0 - 0.5);
+        EXPECT_LT(mid_y, (b.y0 + b.y1) / 2 - 20);
+        break;
+      }
+      case Where::centre: EXPECT_NEAR(mid_y, (b.y0 + b.y1) / 2, 1); break;
+      case Where::bottom_inside: {
+        EXPECT_LE(l.y1, b.y1 + 0.5);
+        EXPECT_GT(mid_y, (b.y0 + b.y1) / 2 + 20);
+        break;
+      }
+      case Where::right_of: EXPECT_GE(l.x0, b.x1 - 0.5); break;
+      case Where::right_inside: {
+        EXPECT_LE(l.x1, b.x1 + 0.5);
+        EXPECT_GT(mid_x, (b.x0 + b.x1) / 2 + 20);
+        break;
+      }
+      case Where::left_inside: {
+        EXPECT_GE(l.x0, b.x0 - 0.5);
+        EXPECT_LT(mid_x, (b.x0 + b.x1) / 2 - 20);
+        break;
+      }
+    }
+  }
+}
+
+// A label its author dragged keeps its place: its manual layout moves it from where it would
+// stand by fractions of the chart's size, on bars, lines and pies alike.
+TEST(DeckChartLabels, ADraggedLabelKeepsItsPlace) {
+  const std::string moved = "<c:dLbl><c:idx val='0'/><c:layout><c:manualLayout><c:x val='0.1'/><c:y val='-0.05'/>"
+                            "</c:manualLayout></c:layout>" + flags(true) + "</c:dLbl>" + flags(true);
+  for (const std::string group : {"barChart", "lineChart", "pieChart"}) {
+    SCOPED_TRACE(group);
+    const auto label_box = [&](const std::string& labels) {
+      Probe p = columns("clustered", {{"S1", {10, 30}, labels}}, letters(2));
+      p.group = group;
+      if (group == "lineChart") p.head = "<c:grouping val='standard'/>", p.tail = "";
+      if (group == "pieChart") p.head = p.tail = "", p.axes = false;
+      const Drawing d = draw_probe(p, 400, 300);
+      return d.label(0, 0) ? d.label(0, 0)->box : ChartRect{};
+    };
+    const ChartRect at = label_box(flags(true)), dragged = label_box(moved);
+    EXPECT_NEAR(dragged.x0 - at.x0, 40, 0.5);
+    EXPECT_NEAR(dragged.y0 - at.y0, -15, 0.5);
+  }
+}
+
+// A pie's labels stand past its arc at outEnd, inside it otherwise; a line's above, below,
+// left or right of its point.
+TEST(DeckChartLabels, PieAndLineLabelsStandWhereTheirPositionSays) {
+  const auto pie_distances = [](const std::string& position, std::vector<double> values = {1, 1, 1, 1}) {
+    Probe p;
+    p.group = "pieChart";
+    p.axes = false;
+    const std::string place = position.empty() ? "" : "<c:dLblPos val='" + position + "'/>";
+    p.series = {{"S1", std::move(values), text_props() + place + flags(true)}};
+    p.categories = letters(4);
+    const Drawing d = draw_probe(p, 400, 400);
+    const auto* plot = d.layout.find(ChartBoxKind::plot_area);
+    EXPECT_NE(plot, nullptr);
+    std::vector<double> out;
+    if (plot == nullptr) return out;
+    const double cx = (plot->box.x0 + plot->box.x1) / 2, cy = (plot->box.y0 + plot->box.y1) / 2;
+    // The pie's radius as drawn: the farthest end of a slice's outline from the centre.
+    double r = 0;
+    for (const auto& f : draw(read(p), 400, 400).fills()) {
+      for (const auto& seg : f.path) {
+        const Point end = seg.kind == geom::SegmentKind::cubic ? seg.p[2] : seg.p[0];
+        if (seg.kind != geom::SegmentKind::close) r = std::max(r, std::hypot(end.x - cx, end.y - cy));
+      }
+    }
+    EXPECT_GT(r, 0);
+    for (const auto* l : d.labels()) {
+      // The label's nearest corner or edge point to the centre, in radii; every label inside
+      // the plot.
+      const double x = std::clamp(cx, l->box.x0, l->box.x1), y = std::clamp(cy, l->box.y0, l->box.y1);
+      out.push_back(std::hypot(x - cx, y - cy) / r);
+      EXPECT_EQ(l->color, kText);
+      EXPECT_GE(l->box.x0, plot->box.x0 - 0.5);
+      EXPECT_LE(l->box.x1, plot->box.x1 + 0.5);
+      EXPECT_GE(l->box.y0, plot->box.y0 - 0.5);
+      EXPECT_LE(l->box.y1, plot->box.y1 + 0.5);
+    }
+    return out;
+  };
+  for (const double d : pie_distances("outEnd")) EXPECT_GE(d, 1.0);
+  for (const double d : pie_distances("bestFit")) EXPECT_LT(d, 1.0);
+  // Where it fits best (also unsaid): a slice too thin for its label has it past the arc.
+  for (const std::string position : {"bestFit", ""}) {
+    const std::vector<double> d = pie_distances(position, {1000, 1});
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_LT(d[0], 1.0);
+    EXPECT_GE(d[1], 1.0);
+  }
+
+  const struct Case {
+    std::string position;
+    int dx, dy;  // the side of the point the label's centre lies on
+  } cases[] = {{"t", 0, -1}, {"b", 0, 1}, {"l", -1, 0}, {"r", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    Probe p;
+    p.group = "lineChart";
+    p.head = "<c:grouping val='standard'/>";
+    p.tail = "<c:marker val='1'/>";
+    p.series = {{"S1", {10, 30, 20}, text_props() + "<c:dLblPos val='" + c.position + "'/>" + flags(true)}};
+    p.categories = letters(3);
+    const Drawing d = draw_probe(p);
+    const ChartLayoutBox* point = nullptr;
+    for (const auto& b : d.layout.boxes)
+      if (b.kind == ChartBoxKind::point && b.point == 1u) point = &b;
+    const auto* label = d.label(0, 1);
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(label, nullptr);
+    const double px = (point->box.x0 + point->box.x1) / 2, py = (point->box.y0 + point->box.y1) / 2;
+    const double lx = (label->box.x0 + label->box.x1) / 2, ly = (label->box.y0 + label->box.y1) / 2;
+    if (c.dx != 0) {
+      EXPECT_GT((lx - px) * c.dx, 5);
+    }
+    if (c.dy != 0) {
+      EXPECT_GT((ly - py) * c.dy, 5);
+    }
+  }
+}
+
+// ---- Kinds ---------------------------------------------------------------------------------
+
+// A doughnut of two series draws two rings, the first inside, each with its labels.
+TEST(DeckChartLabels, EveryDoughnutRingIsDrawn) {
+  Probe p;
+  p.group = "doughnutChart";
+  p.axes = false;
+  p.series = {{"Inner", {1, 3}, flags(true)}, {"Outer", {2, 2}, flags(true)}};
+  p.categories = letters(2);
+  p.tail = "<c:firstSliceAng val='0'/><c:holeSize val='50'/>";
+  const Drawing d = draw_probe(p, 400, 400);
+  EXPECT_EQ(d.texts(), (std::vector<std::string>{"1", "3", "2", "2"}));
+  const auto* plot = d.layout.find(ChartBoxKind::plot_area);
+  ASSERT_NE(plot, nullptr);
+  const double cx = (plot->box.x0 + plot->box.x1) / 2, cy = (plot->box.y0 + plot->box.y1) / 2;
+  const auto distance = [&](const ChartLayoutBox* b) {
+    return std::hypot((b->box.x0 + b->box.x1) / 2 - cx, (b->box.y0 + b->box.y1) / 2 - cy);
+  };
+  ASSERT_NE(d.label(0, 0), nullptr);
+  ASSERT_NE(d.label(1, 0), nullptr);
+  EXPECT_LT(distance(d.label(0, 0)) + 10, distance(d.label(1, 0)));
+  // Both rings' slices are painted: two per series.
+  std::size_t slices = 0;
+  const Drawn drawn = draw(read(p), 400, 400);
+  for (const auto& f : drawn.fills())
+    if (f.color != kWhite) ++slices;
+  EXPECT_EQ(slices, 4u);
+}
+
+// A 100 % stacked area stands as shares: its axis reads 0 to 100 % and the top series reaches
+// the top of the plot in every category.
+TEST(DeckChartLabels, APercentStackedAreaStandsAsShares) {
+  Probe p;
+  p.group = "areaChart";
+  p.head = "<c:grouping val='percentStacked'/>";
+  p.series = {{"A", {10, 30, 5}, ""}, {"B", {30, 10, 15}, ""}};
+  p.categories = letters(3);
+  const Drawing d = draw_probe(p);
+  const ChartValueAxis* axis = d.layout.value_axis(ChartAxisId::value);
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->minimum, 0);
+  EXPECT_EQ(axis->maximum, 1);
+  std::vector<std::string> ticks;
+  for (const auto& b : d.layout.boxes)
+    if (b.kind == ChartBoxKind::tick_label && b.axis == ChartAxisId::value) ticks.push_back(b.text);
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_EQ(ticks.front(), "0%");
+  EXPECT_EQ(ticks.back(), "100%");
+  for (const auto& b : d.layout.boxes) {
+    if (b.kind == ChartBoxKind::point && b.series == 1u) {
+      EXPECT_NEAR(b.value.value_or(0), 1.0, 1e-9);
+    }
+  }
+}
+
+// A scatter series of a style with lines is joined by one where it states no line, and not
+// where it says its line has no fill or the style is markers alone.
+TEST(DeckChartLabels, ScatterSeriesOfALineStyleGetALine) {
+  const struct Case {
+    const char* name;
+    std::string style, extra;
+    bool line;
+  } cases[] = {
+      {"lineMarker, no line stated", "lineMarker", "", true},
+      {"lineMarker, no line fill", "lineMarker", "<c:spPr><a:ln w='19050'><a:noFill/></a:ln></c:spPr>", false},
+      {"marker, no line stated", "marker", "", false},
+      {"marker, a line stated", "marker",
+       "<c:spPr><a:ln w='19050'><a:solidFill><a:srgbClr val='00B050'/></a:solidFill></a:ln></c:spPr>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p;
+    p.group = "scatterChart";
+    p.head = "<c:scatterStyle val='" + c.style + "'/>";
+    p.series = {{"S1", {1, 3, 2}, "", c.extra}};
+    std::size_t lines = 0;
+    for (const auto& s : draw(read(p), 480, 320).strokes())
+      if (s.path.size() == 3 && s.width > 0.75) ++lines;
+    EXPECT_EQ(lines, c.line ? 1u : 0u);
+  }
+}
+
+}  // namespace deck_labels
+}  // namespace quarvelin::render
