@@ -1,17 +1,44 @@
 #include "testing/temp_home.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
+
+extern char** environ;
 
 namespace pelnor::testing {
+
+namespace {
+
+// Sets a variable while other threads may read the environment (a running Hub's do). A new
+// name would make glibc's setenv grow the table, freeing the old one under a getenv walking
+// it; so a new name is added to a copy of the table that replaces it, and no table or entry
+// made here is ever freed. A name already there has its value replaced in place.
+void set_variable(const std::string& name, const std::string& value) {
+  if (std::getenv(name.c_str()) != nullptr) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+    return;
+  }
+  static auto* const entries = new std::deque<std::string>();
+  static auto* const tables = new std::deque<std::vector<char*>>();
+  std::vector<char*>& table = tables->emplace_back();
+  for (char** at = environ; at != nullptr && *at != nullptr; ++at) table.push_back(*at);
+  table.push_back(entries->emplace_back(name + "=" + value).data());
+  table.push_back(nullptr);
+  std::atomic_ref<char**>(environ).store(table.data(), std::memory_order_release);
+}
+
+}  // namespace
 
 ScopedEnv::~ScopedEnv() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     if (it->second) {
-      ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      set_variable(it->first, *it->second);
     } else {
       ::unsetenv(it->first.c_str());
     }
@@ -25,7 +52,7 @@ void ScopedEnv::remember(const std::string& name) {
 
 void ScopedEnv::set(const std::string& name, const std::string& value) {
   remember(name);
-  ::setenv(name.c_str(), value.c_str(), 1);
+  set_variable(name, value);
 }
 
 void ScopedEnv::unset(const std::string& name) {

@@ -8,7 +8,8 @@
 
 namespace pelnor::testing {
 
-// Sets or unsets environment variables for the lifetime of the object.
+// Sets or unsets environment variables for the lifetime of the object, safely while other
+// threads read the environment.
 class ScopedEnv {
  public:
   ScopedEnv() = default;
