@@ -62,6 +62,12 @@ class OpcPackage {
   bool has(std::string_view name) const;
   // The parts inflated so far.
   size_t size() const { return parts_.size(); }
+  // The keys of the parts inflated so far.
+  std::vector<std::string> part_keys() const;
+  // On a package opened on demand, lets go of a part inflated from the archive, so that it is
+  // inflated again when next asked for; a part let go once and asked for again is kept from
+  // then on (more than one read wants it). Does nothing to a part added or not inflated.
+  void release(std::string_view name);
   const OpcBudgets& budgets() const { return budgets_; }
   void set_budgets(const OpcBudgets& budgets) {
     budgets_ = budgets;
