@@ -209,6 +209,10 @@ void OpcPackage::release(std::string_view name) {
   parts_.erase(part);
 }
 
+void OpcPackage::restart_inflate_budget() {
+  if (source_) source_->archive.restart_inflated_count();
+}
+
 std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name) {
   const OpcPart* part = package.find(name);
   if (!part) return std::nullopt;

@@ -857,6 +857,8 @@ std::expected<PptxSlideReads, PptxError> PptxSlideReads::open(std::shared_ptr<co
 }
 
 std::expected<model::Presentation, PptxError> PptxSlideReads::read(uint64_t index) {
+  // Each slide's read may inflate what a read of that slide alone from a new opening may.
+  opened_->package.restart_inflate_budget();
   Reader reader(opened_->package, index, true, &opened_->shared);
   auto outcome = reader.run();
   // What the slide alone needed goes with its presentation; the shared parts stay for the next.

@@ -15,6 +15,7 @@ namespace quarvelin::pptx {
 namespace {
 
 using fixture::Deck;
+using fixture::Parts;
 using fixture::rels;
 
 ReadOutcome read_ok(const Deck& deck) {
@@ -231,6 +232,36 @@ TEST(ReadOrder, SlideReadsShareOneOpeningAndLetEachSlidesOwnPicturesGo) {
                 .error()
                 .kind,
             PptxErrorKind::NotPptx);
+}
+
+TEST(ReadOrder, EverySlideReadOfOneOpeningMayInflateWhatAReadOfItAloneMay) {
+  // Flat pictures packed at a thousand to one: the three together inflate past what one opening
+  // of the small file may inflate, each alone does not.
+  Deck deck;
+  Parts media;
+  const std::vector<std::size_t> mib = {40, 100, 50};
+  for (std::size_t i = 0; i < mib.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    deck.slides.push_back(fixture::tree(
+        "<p:pic><p:nvPicPr><p:cNvPr id=\"2\" name=\"flat\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+        "<a:blip r:embed=\"rId2\"/><a:stretch/></p:blipFill><p:spPr/></p:pic>"));
+    deck.extra.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels",
+                            rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                  {"rId2", "image", "../media/flat" + n + ".bmp"}}));
+    deck.extra.emplace_back("ppt/media/flat" + n + ".bmp", std::string(mib[i] << 20, '\0'));
+  }
+  const auto bytes = deck.build();
+  deck.extra.clear();
+  ASSERT_LT(bytes.size(), std::size_t{8} << 20);
+  auto reads = PptxSlideReads::open(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes.begin(), bytes.end())));
+  ASSERT_TRUE(reads);
+  for (std::uint64_t i = 0; i < mib.size(); ++i) {
+    const auto one = reads->read(i);
+    ASSERT_TRUE(one);
+    const model::MediaBytes picture = picture_bytes(*one, one->slides[i]->shapes);
+    ASSERT_TRUE(picture) << "slide " << i;
+    EXPECT_EQ(picture->size(), mib[i] << 20) << "slide " << i;
+  }
 }
 
 TEST(ReadOrder, CounterStartsAndSlideLists) {
