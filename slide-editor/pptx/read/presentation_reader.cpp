@@ -86,15 +86,25 @@ std::vector<model::Shape> read_tree(ReadContext& ctx, const PartContext& part, c
   return pptx_read_shape_tree(ctx, part, state, *tree, 0);
 }
 
+// What reads of one slide at a time keep for the next: the parsed trees of the parts slides
+// share, and the contexts built on them (part name as asked -> context).
+struct SharedParts {
+  PartCache trees;
+  std::unordered_map<std::string, std::shared_ptr<const PartContext>> contexts;
+  // Theme parts by key: the part parsed as theme_for_master parses it, and its context.
+  std::unordered_map<std::string, std::pair<std::shared_ptr<const PptxXmlElement>, std::shared_ptr<const PartContext>>>
+      themes;
+};
+
 class Reader {
  public:
   // With `only_slide`, reads what that slide needs (pptx_read_presentation_slide). Without
   // `picture_bytes`, pictures are registered without their bytes (pptx_read_presentation_text).
   // The package must outlive the reader.
-  // With `shared`, the parsed trees of the parts other than the slide's own are taken from it
-  // and kept in it, for the reads of other slides of the package.
+  // With `shared`, the parsed trees and contexts of the parts other than the slide's own are
+  // taken from it and kept in it, for the reads of other slides of the package.
   Reader(const OpcPackage& package, std::optional<uint64_t> only_slide = std::nullopt, bool picture_bytes = true,
-         PartCache* shared = nullptr)
+         SharedParts* shared = nullptr)
       : package_(package), only_slide_(only_slide), shared_(shared) {
     ctx_.picture_bytes = picture_bytes;
   }
@@ -123,11 +133,15 @@ class Reader {
   OneSlide plan_one_slide(const std::vector<std::string>& masters);
   // The part parsed (pptx_read_part_resolved), or null.
   std::shared_ptr<const PptxXmlElement> parsed(const std::string& name);
+  // The context of part `name` parsed into `root` (part_context_build).
+  std::shared_ptr<const PartContext> context(const std::string& name, const PptxXmlElement& root);
+  // theme_for_master, its parsed part kept in `shared_` when there is one.
+  model::Theme master_theme(const PartContext& master_part);
 
   const OpcPackage& package_;
   std::optional<uint64_t> only_slide_;
   std::vector<std::string> slide_only_;
-  PartCache* shared_ = nullptr;
+  SharedParts* shared_ = nullptr;
   OneSlide one_;
   PartCache cache_;
   ReadContext ctx_;
@@ -148,7 +162,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   if (pptx_xml_local_name(*root) != "presentation") {
     return std::unexpected(not_pptx(main_name + " is not a presentation part"));
   }
-  const PartContext main_part = part_context_build(package_, main_name, *root);
+  const auto main_context = context(main_name, *root);
+  const PartContext& main_part = *main_context;
 
   // Masters and slides listed by the presentation.
   std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
@@ -238,7 +253,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   // Table styles.
   if (const Relationship* rel = relationship_by_kind(main_part.rels(), "tableStyles")) {
     if (const auto styles = parsed(rel->resolved)) {
-      const PartContext part = part_context_build(package_, rel->resolved, *styles);
+      const auto styles_context = context(rel->resolved, *styles);
+      const PartContext& part = *styles_context;
       p.table_styles = table_styles_read_list(styles->children, ctx_, part);
       ctx_.table_style_ids.clear();
       for (const model::TableStyle& style : p.table_styles) ctx_.table_style_ids.push_back(style.id);
@@ -282,13 +298,39 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
 std::shared_ptr<const PptxXmlElement> Reader::parsed(const std::string& name) {
   std::string key = opc_part_key(name);
   if (shared_) {
-    if (const auto it = shared_->find(key); it != shared_->end()) return it->second;
+    if (const auto it = shared_->trees.find(key); it != shared_->trees.end()) return it->second;
   }
   auto part = pptx_read_part_resolved(package_, name);
   if (!part) return nullptr;
   auto tree = std::make_shared<const PptxXmlElement>(std::move(*part));
-  if (shared_ && key != one_.slide) shared_->emplace(std::move(key), tree);
+  if (shared_ && key != one_.slide) shared_->trees.emplace(std::move(key), tree);
   return tree;
+}
+
+std::shared_ptr<const PartContext> Reader::context(const std::string& name, const PptxXmlElement& root) {
+  const bool share = shared_ && opc_part_key(name) != one_.slide;
+  if (share) {
+    if (const auto it = shared_->contexts.find(name); it != shared_->contexts.end()) return it->second;
+  }
+  auto built = std::make_shared<const PartContext>(part_context_build(package_, name, root));
+  if (share) shared_->contexts.emplace(name, built);
+  return built;
+}
+
+model::Theme Reader::master_theme(const PartContext& master_part) {
+  if (!shared_) return theme_for_master(ctx_, master_part);
+  const Relationship* rel = relationship_by_kind(master_part.rels(), "theme");
+  if (!rel) return model::theme_default();
+  const std::string key = opc_part_key(rel->resolved);
+  auto it = shared_->themes.find(key);
+  if (it == shared_->themes.end()) {
+    auto root = opc_read_xml_part(package_, rel->resolved);
+    if (!root) return model::theme_default();
+    auto tree = std::make_shared<const PptxXmlElement>(std::move(*root));
+    auto part = std::make_shared<const PartContext>(part_context_build(package_, rel->resolved, *tree));
+    it = shared_->themes.emplace(key, std::pair{std::move(tree), std::move(part)}).first;
+  }
+  return theme_read(ctx_, *it->second.second, *it->second.first);
 }
 
 Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
@@ -328,10 +370,11 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       continue;
     }
     const PptxXmlElement& root = *it->second;
-    const PartContext part = part_context_build(package_, name, root);
+    const auto master_context = context(name, root);
+    const PartContext& part = *master_context;
     auto master = std::make_shared<model::SlideMaster>();
     master->preserve = pptx_xml_attr_bool(root, "preserve") == kTrue;
-    master->theme = theme_for_master(ctx_, part);
+    master->theme = master_theme(part);
     master->id = ctx_.take_id();
     master->color_map = color_map_of(pptx_xml_child(root, "clrMap"));
     if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
@@ -398,7 +441,8 @@ std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
   const auto it = cache_.find(opc_part_key(name));
   if (it == cache_.end()) return std::nullopt;
   const PptxXmlElement& root = *it->second;
-  const PartContext part = part_context_build(package_, name, root);
+  const auto layout_context = context(name, root);
+  const PartContext& part = *layout_context;
   model::SlideLayout layout;
   layout.id = ctx_.take_id();
   layout.kind = model::layout_type_parse(pptx_xml_attr(root, "type").value_or("cust"));
@@ -842,7 +886,7 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
 
 struct PptxSlideReads::Opened {
   OpcPackage package;
-  PartCache shared;  // the parsed parts that slides share
+  SharedParts shared;
 };
 
 PptxSlideReads::PptxSlideReads(std::unique_ptr<Opened> opened) : opened_(std::move(opened)) {}
