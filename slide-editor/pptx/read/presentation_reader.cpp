@@ -94,6 +94,8 @@ struct SharedParts {
   // Theme parts by key: the part parsed as theme_for_master parses it, and its context.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const PptxXmlElement>, std::shared_ptr<const PartContext>>>
       themes;
+  // The presentation part's list of slides.
+  std::optional<std::vector<SlideRef>> slide_refs;
 };
 
 class Reader {
@@ -169,9 +171,13 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
   if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
   if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
-    for (const SlideRef& ref : presentation_read_slide_refs(list->children, main_part)) {
-      slides_.push_back({ref.target, ref.id, 0});
+    std::vector<SlideRef> read;
+    const std::vector<SlideRef>* refs = shared_ && shared_->slide_refs ? &*shared_->slide_refs : nullptr;
+    if (!refs) {
+      read = presentation_read_slide_refs(list->children, main_part);
+      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &read;
     }
+    for (const SlideRef& ref : *refs) slides_.push_back({ref.target, ref.id, 0});
   }
 
   // The pre-read: each master, layout and slide part parsed once; the largest shape id.
