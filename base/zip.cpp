@@ -846,6 +846,8 @@ std::optional<std::string> ZipArchive::entry_name(std::uint64_t index) const {
 }
 
 std::uint64_t ZipArchive::inflated() const { return state_->inflated; }
+
+void ZipArchive::restart_inflated_count() { state_->inflated = 0; }
 std::uint64_t ZipArchive::budget() const { return state_->budget; }
 const ZipLimits& ZipArchive::limits() const { return state_->limits; }
 

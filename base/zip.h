@@ -302,6 +302,10 @@ class ZipArchive {
 
   // Bytes inflated so far by every read of this archive.
   std::uint64_t inflated() const;
+  // Counts the bytes inflated from zero again, so that the reads after it may inflate the
+  // whole budget: for a caller whose reads of one opening are each their own read (one slide
+  // of a deck, then another), each bounded as a read of a new opening would be.
+  void restart_inflated_count();
   // The most every read of this archive may inflate together (see the limits above).
   std::uint64_t budget() const;
   const ZipLimits& limits() const;

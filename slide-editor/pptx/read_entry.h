@@ -92,6 +92,28 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::shared_ptr<const base::ZipSource> source,
                                                                            std::uint64_t index);
 
+// A deck read a slide at a time from one opening of its source: its directory is read once,
+// and so are the parts that slides share (the presentation part and its table styles and fonts,
+// the masters, layouts and themes, with their pictures), kept while the reads last; the parts a
+// slide alone needs (its own part, its pictures and charts) are let go after its read, and
+// inflated again only when another slide asks for them (then kept). Each read gives what
+// pptx_read_presentation_slide gives. The caller guards the calls as for pptx_read_presentation.
+class PptxSlideReads {
+ public:
+  // Errors as pptx_read_presentation_slide's opening of the package.
+  static std::expected<PptxSlideReads, PptxError> open(std::shared_ptr<const base::ZipSource> source);
+  std::expected<model::Presentation, PptxError> read(std::uint64_t index);
+
+  PptxSlideReads(PptxSlideReads&&) noexcept;
+  PptxSlideReads& operator=(PptxSlideReads&&) noexcept;
+  ~PptxSlideReads();
+
+ private:
+  struct Opened;
+  explicit PptxSlideReads(std::unique_ptr<Opened> opened);
+  std::unique_ptr<Opened> opened_;
+};
+
 // The whole presentation as pptx_read_presentation reads it, for measuring its text: each part
 // is inflated when first asked for, and pictures are left packed (their media items carry no
 // bytes). The caller guards the call as for pptx_read_presentation.

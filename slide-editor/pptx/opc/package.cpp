@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "base/log.h"
@@ -46,6 +47,9 @@ struct OnDemandSource {
   base::ZipArchive archive;
   std::unordered_map<std::string, uint64_t> entries;
   uint64_t kept = 0;
+  // Parts inflated from the archive: key -> entry index; and the keys let go once.
+  std::unordered_map<std::string, uint64_t> inflated = {};
+  std::unordered_set<std::string> released = {};
 };
 
 }  // namespace opc_detail
@@ -178,8 +182,35 @@ const OpcPart* OpcPackage::find(std::string_view name) const {
   if (got.end == EntryRead::End::budget) base::logf(kTag, "pptx: {}: {}; skipping it", stored, got.why.value_or(""));
   if (!got.read) return nullptr;
   source_->kept = saturating_add(source_->kept, got.read->bytes.size());
+  source_->inflated.insert_or_assign(key, index);
   auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(got.read->bytes));
   return &parts_.insert_or_assign(std::move(key), OpcPart{std::move(stored), std::move(bytes)}).first->second;
+}
+
+std::vector<std::string> OpcPackage::part_keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(parts_.size());
+  for (const auto& [key, part] : parts_) keys.push_back(key);
+  return keys;
+}
+
+void OpcPackage::release(std::string_view name) {
+  if (!source_) return;
+  const std::string key = opc_part_key(name);
+  const auto inflated = source_->inflated.find(key);
+  const auto part = parts_.find(key);
+  if (inflated == source_->inflated.end() || part == parts_.end()) return;
+  // Asked for again after it was let go: the reads share it.
+  if (!source_->released.insert(key).second) return;
+  const uint64_t size = part->second.bytes ? part->second.bytes->size() : 0;
+  source_->kept = source_->kept >= size ? source_->kept - size : 0;
+  source_->entries.insert_or_assign(key, inflated->second);
+  source_->inflated.erase(inflated);
+  parts_.erase(part);
+}
+
+void OpcPackage::restart_inflate_budget() {
+  if (source_) source_->archive.restart_inflated_count();
 }
 
 std::optional<std::string_view> opc_part_find(const OpcPackage& package, std::string_view name) {

@@ -62,6 +62,15 @@ class OpcPackage {
   bool has(std::string_view name) const;
   // The parts inflated so far.
   size_t size() const { return parts_.size(); }
+  // The keys of the parts inflated so far.
+  std::vector<std::string> part_keys() const;
+  // On a package opened on demand, lets go of a part inflated from the archive, so that it is
+  // inflated again when next asked for; a part let go once and asked for again is kept from
+  // then on (more than one read wants it). Does nothing to a part added or not inflated.
+  void release(std::string_view name);
+  // Of a package opened on demand, lets the reads after it inflate the archive's whole budget
+  // again (base::ZipArchive::restart_inflated_count); the parts kept still count towards max_kept.
+  void restart_inflate_budget();
   const OpcBudgets& budgets() const { return budgets_; }
   void set_budgets(const OpcBudgets& budgets) {
     budgets_ = budgets;

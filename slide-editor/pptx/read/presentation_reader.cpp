@@ -86,16 +86,36 @@ std::vector<model::Shape> read_tree(ReadContext& ctx, const PartContext& part, c
   return pptx_read_shape_tree(ctx, part, state, *tree, 0);
 }
 
+// What reads of one slide at a time keep for the next: the parsed trees of the parts slides
+// share, and the contexts built on them (part name as asked -> context).
+struct SharedParts {
+  PartCache trees;
+  std::unordered_map<std::string, std::shared_ptr<const PartContext>> contexts;
+  // Theme parts by key: the part parsed as theme_for_master parses it, and its context.
+  std::unordered_map<std::string, std::pair<std::shared_ptr<const PptxXmlElement>, std::shared_ptr<const PartContext>>>
+      themes;
+  // The presentation part's list of slides.
+  std::optional<std::vector<SlideRef>> slide_refs;
+};
+
 class Reader {
  public:
   // With `only_slide`, reads what that slide needs (pptx_read_presentation_slide). Without
   // `picture_bytes`, pictures are registered without their bytes (pptx_read_presentation_text).
-  Reader(OpcPackage package, std::optional<uint64_t> only_slide = std::nullopt, bool picture_bytes = true)
-      : package_(std::move(package)), only_slide_(only_slide) {
+  // The package must outlive the reader.
+  // With `shared`, the parsed trees and contexts of the parts other than the slide's own are
+  // taken from it and kept in it, for the reads of other slides of the package.
+  Reader(const OpcPackage& package, std::optional<uint64_t> only_slide = std::nullopt, bool picture_bytes = true,
+         SharedParts* shared = nullptr)
+      : package_(package), only_slide_(only_slide), shared_(shared) {
     ctx_.picture_bytes = picture_bytes;
   }
 
   std::expected<ReadOutcome, PptxError> run();
+
+  // After a read of one slide: the parts inflated for that slide alone (its part and what its
+  // shapes reached), where the presentation part, masters, layouts and themes are shared.
+  const std::vector<std::string>& slide_only_parts() const { return slide_only_; }
 
  private:
   void read_masters(const std::vector<std::string>& masters);
@@ -113,9 +133,17 @@ class Reader {
     std::string slide, layout, master;
   };
   OneSlide plan_one_slide(const std::vector<std::string>& masters);
+  // The part parsed (pptx_read_part_resolved), or null.
+  std::shared_ptr<const PptxXmlElement> parsed(const std::string& name);
+  // The context of part `name` parsed into `root` (part_context_build).
+  std::shared_ptr<const PartContext> context(const std::string& name, const PptxXmlElement& root);
+  // theme_for_master, its parsed part kept in `shared_` when there is one.
+  model::Theme master_theme(const PartContext& master_part);
 
-  OpcPackage package_;
+  const OpcPackage& package_;
   std::optional<uint64_t> only_slide_;
+  std::vector<std::string> slide_only_;
+  SharedParts* shared_ = nullptr;
   OneSlide one_;
   PartCache cache_;
   ReadContext ctx_;
@@ -131,20 +159,25 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   const std::vector<Relationship> package_rels = opc_read_part_rels(package_, "");
   const Relationship* office = relationship_by_kind(package_rels, "officeDocument");
   const std::string main_name = office ? office->resolved : "ppt/presentation.xml";
-  auto root = pptx_read_part_resolved(package_, main_name);
+  const auto root = parsed(main_name);
   if (!root) return std::unexpected(not_pptx("missing or unreadable " + main_name));
   if (pptx_xml_local_name(*root) != "presentation") {
     return std::unexpected(not_pptx(main_name + " is not a presentation part"));
   }
-  const PartContext main_part = part_context_build(package_, main_name, *root);
+  const auto main_context = context(main_name, *root);
+  const PartContext& main_part = *main_context;
 
   // Masters and slides listed by the presentation.
   std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
   if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
   if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
-    for (const SlideRef& ref : presentation_read_slide_refs(list->children, main_part)) {
-      slides_.push_back({ref.target, ref.id, 0});
+    std::vector<SlideRef> read;
+    const std::vector<SlideRef>* refs = shared_ && shared_->slide_refs ? &*shared_->slide_refs : nullptr;
+    if (!refs) {
+      read = presentation_read_slide_refs(list->children, main_part);
+      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &read;
     }
+    for (const SlideRef& ref : *refs) slides_.push_back({ref.target, ref.id, 0});
   }
 
   // The pre-read: each master, layout and slide part parsed once; the largest shape id.
@@ -165,10 +198,10 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   for (const std::string& name : names) {
     std::string key = opc_part_key(name);
     if (cache_.contains(key)) continue;
-    auto part = pptx_read_part_resolved(package_, name);
+    auto part = parsed(name);
     if (!part) continue;
     max_shape_id(*part, largest);
-    cache_.emplace(std::move(key), std::move(*part));
+    cache_.emplace(std::move(key), std::move(part));
   }
   ctx_.package = &package_;
   ctx_.next_id = largest == 0 ? 1 : largest;
@@ -225,8 +258,9 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   // Table styles.
   if (const Relationship* rel = relationship_by_kind(main_part.rels(), "tableStyles")) {
-    if (auto styles = pptx_read_part_resolved(package_, rel->resolved)) {
-      const PartContext part = part_context_build(package_, rel->resolved, *styles);
+    if (const auto styles = parsed(rel->resolved)) {
+      const auto styles_context = context(rel->resolved, *styles);
+      const PartContext& part = *styles_context;
       p.table_styles = table_styles_read_list(styles->children, ctx_, part);
       ctx_.table_style_ids.clear();
       for (const model::TableStyle& style : p.table_styles) ctx_.table_style_ids.push_back(style.id);
@@ -243,7 +277,20 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     masters = std::move(kept);
   }
   read_masters(masters);
-  read_slides(main_part);
+  if (only_slide_) {
+    const std::vector<std::string> before = package_.part_keys();
+    const std::unordered_set<std::string> shared(before.begin(), before.end());
+    read_slides(main_part);
+    for (std::string& key : package_.part_keys()) {
+      if (!shared.contains(key)) slide_only_.push_back(std::move(key));
+    }
+    if (!one_.slide.empty()) {
+      slide_only_.push_back(one_.slide);
+      slide_only_.push_back(opc_part_key(opc_rels_part_name(one_.slide)));
+    }
+  } else {
+    read_slides(main_part);
+  }
   if (!only_slide_) read_presentation_lists(*root, main_part, package_rels);
   pptx_finish_presentation(p, building_);
   p.embedded_fonts = read_embedded_fonts(*root, main_part);
@@ -252,6 +299,44 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   p.last_id = ctx_.next_id;
   model::presentation_max_shape_id(p);
   return std::move(out_);
+}
+
+std::shared_ptr<const PptxXmlElement> Reader::parsed(const std::string& name) {
+  std::string key = opc_part_key(name);
+  if (shared_) {
+    if (const auto it = shared_->trees.find(key); it != shared_->trees.end()) return it->second;
+  }
+  auto part = pptx_read_part_resolved(package_, name);
+  if (!part) return nullptr;
+  auto tree = std::make_shared<const PptxXmlElement>(std::move(*part));
+  if (shared_ && key != one_.slide) shared_->trees.emplace(std::move(key), tree);
+  return tree;
+}
+
+std::shared_ptr<const PartContext> Reader::context(const std::string& name, const PptxXmlElement& root) {
+  const bool share = shared_ && opc_part_key(name) != one_.slide;
+  if (share) {
+    if (const auto it = shared_->contexts.find(name); it != shared_->contexts.end()) return it->second;
+  }
+  auto built = std::make_shared<const PartContext>(part_context_build(package_, name, root));
+  if (share) shared_->contexts.emplace(name, built);
+  return built;
+}
+
+model::Theme Reader::master_theme(const PartContext& master_part) {
+  if (!shared_) return theme_for_master(ctx_, master_part);
+  const Relationship* rel = relationship_by_kind(master_part.rels(), "theme");
+  if (!rel) return model::theme_default();
+  const std::string key = opc_part_key(rel->resolved);
+  auto it = shared_->themes.find(key);
+  if (it == shared_->themes.end()) {
+    auto root = opc_read_xml_part(package_, rel->resolved);
+    if (!root) return model::theme_default();
+    auto tree = std::make_shared<const PptxXmlElement>(std::move(*root));
+    auto part = std::make_shared<const PartContext>(part_context_build(package_, rel->resolved, *tree));
+    it = shared_->themes.emplace(key, std::pair{std::move(tree), std::move(part)}).first;
+  }
+  return theme_read(ctx_, *it->second.second, *it->second.first);
 }
 
 Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
@@ -290,11 +375,12 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       base::logf(kPresentationReaderTag, "pptx: master {} missing; skipped", name);
       continue;
     }
-    const PptxXmlElement& root = it->second;
-    const PartContext part = part_context_build(package_, name, root);
+    const PptxXmlElement& root = *it->second;
+    const auto master_context = context(name, root);
+    const PartContext& part = *master_context;
     auto master = std::make_shared<model::SlideMaster>();
     master->preserve = pptx_xml_attr_bool(root, "preserve") == kTrue;
-    master->theme = theme_for_master(ctx_, part);
+    master->theme = master_theme(part);
     master->id = ctx_.take_id();
     master->color_map = color_map_of(pptx_xml_child(root, "clrMap"));
     if (const PptxXmlElement* c_sld = pptx_xml_child(root, "cSld")) {
@@ -326,7 +412,7 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       }
       layouts = {chosen};
       if (opc_part_key(chosen) != one_.layout && !cache_.contains(opc_part_key(chosen))) {
-        if (auto parsed = pptx_read_part_resolved(package_, chosen)) cache_.emplace(opc_part_key(chosen), std::move(*parsed));
+        if (auto tree = parsed(chosen)) cache_.emplace(opc_part_key(chosen), std::move(tree));
       }
     }
     for (const std::string& layout_name : layouts) {
@@ -360,8 +446,9 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
 std::optional<model::SlideLayout> Reader::read_layout(const std::string& name) {
   const auto it = cache_.find(opc_part_key(name));
   if (it == cache_.end()) return std::nullopt;
-  const PptxXmlElement& root = it->second;
-  const PartContext part = part_context_build(package_, name, root);
+  const PptxXmlElement& root = *it->second;
+  const auto layout_context = context(name, root);
+  const PartContext& part = *layout_context;
   model::SlideLayout layout;
   layout.id = ctx_.take_id();
   layout.kind = model::layout_type_parse(pptx_xml_attr(root, "type").value_or("cust"));
@@ -398,7 +485,7 @@ void Reader::read_slides(const PartContext& presentation_part) {
       p.slides.push_back(std::move(slide));
       continue;
     }
-    const PptxXmlElement& root = cache_.at(key);
+    const PptxXmlElement& root = *cache_.at(key);
     const PartContext part = part_context_build(package_, entry.name, root);
     ShapeTreeState state;
     auto slide = std::make_shared<model::Slide>();
@@ -775,7 +862,7 @@ std::optional<std::string> pptx_keep_ext_list(const PptxXmlElement& root, const 
 std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uint8_t> bytes, const OpcBudgets& budgets) {
   auto package = opc_open_package(bytes, budgets);
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
-  Reader reader(std::move(*package));
+  Reader reader(*package);
   return reader.run();
 }
 
@@ -785,7 +872,7 @@ namespace {
 std::expected<model::Presentation, PptxError> read_on_demand(base::Result<OpcPackage> package,
                                                              std::optional<uint64_t> only_slide, bool picture_bytes) {
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
-  Reader reader(std::move(*package), only_slide, picture_bytes);
+  Reader reader(*package, only_slide, picture_bytes);
   auto outcome = reader.run();
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return std::move(outcome->presentation);
@@ -801,6 +888,33 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::shared_ptr<const base::ZipSource> source,
                                                                            uint64_t index) {
   return read_on_demand(opc_open_package_on_demand(std::move(source)), index, true);
+}
+
+struct PptxSlideReads::Opened {
+  OpcPackage package;
+  SharedParts shared;
+};
+
+PptxSlideReads::PptxSlideReads(std::unique_ptr<Opened> opened) : opened_(std::move(opened)) {}
+PptxSlideReads::PptxSlideReads(PptxSlideReads&&) noexcept = default;
+PptxSlideReads& PptxSlideReads::operator=(PptxSlideReads&&) noexcept = default;
+PptxSlideReads::~PptxSlideReads() = default;
+
+std::expected<PptxSlideReads, PptxError> PptxSlideReads::open(std::shared_ptr<const base::ZipSource> source) {
+  auto package = opc_open_package_on_demand(std::move(source));
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  return PptxSlideReads(std::make_unique<Opened>(Opened{std::move(*package), {}}));
+}
+
+std::expected<model::Presentation, PptxError> PptxSlideReads::read(uint64_t index) {
+  // Each slide's read may inflate what a read of that slide alone from a new opening may.
+  opened_->package.restart_inflate_budget();
+  Reader reader(opened_->package, index, true, &opened_->shared);
+  auto outcome = reader.run();
+  // What the slide alone needed goes with its presentation; the shared parts stay for the next.
+  for (const std::string& key : reader.slide_only_parts()) opened_->package.release(key);
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return std::move(outcome->presentation);
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::span<const uint8_t> bytes) {

@@ -2,6 +2,7 @@
 // The whole-package read: the order in which parts are read and the steps that read masters,
 // layouts, slides and their notes.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,8 +18,9 @@
 
 namespace quarvelin::pptx {
 
-// Parsed master, layout and slide parts of one read, by part key.
-using PartCache = std::unordered_map<std::string, PptxXmlElement>;
+// Parsed master, layout and slide parts of one read, by part key (shared, read-only, with the
+// trees that reads of one slide at a time keep for the next).
+using PartCache = std::unordered_map<std::string, std::shared_ptr<const PptxXmlElement>>;
 
 // pptx_read_package_inner with lowered package budgets (tests).
 std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uint8_t> bytes, const OpcBudgets& budgets);

@@ -15,6 +15,7 @@ namespace quarvelin::pptx {
 namespace {
 
 using fixture::Deck;
+using fixture::Parts;
 using fixture::rels;
 
 ReadOutcome read_ok(const Deck& deck) {
@@ -157,6 +158,110 @@ TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
   EXPECT_TRUE(past->slides[1]->shapes.empty());
   EXPECT_TRUE(past->masters.at(0)->shapes.empty());
   EXPECT_EQ(pptx_read_presentation_slide(fixture::bytes("not a zip"), 0).error().kind, PptxErrorKind::NotPptx);
+}
+
+// The picture of the first picture shape of a slide's tree (null when it has none).
+model::MediaBytes picture_bytes(const model::Presentation& p, const std::vector<model::Shape>& shapes) {
+  for (const model::Shape& shape : shapes) {
+    const auto* picture = std::get_if<model::PictureShape>(&shape.kind);
+    if (!picture) continue;
+    for (const model::MediaItem& m : p.media) {
+      if (m.id == picture->blip.media) return m.data;
+    }
+  }
+  return nullptr;
+}
+
+TEST(ReadOrder, SlideReadsShareOneOpeningAndLetEachSlidesOwnPicturesGo) {
+  // The master has a picture; slide 1 one of its own; slides 2 and 3 share another.
+  const std::string ns = fixture::kNs;
+  const auto pic = [](int id, const std::string& name) {
+    return "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + name +
+           "\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId2\"/><a:stretch/></p:blipFill>"
+           "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/></a:xfrm></p:spPr></p:pic>";
+  };
+  const auto slide_rels = [](const std::string& image) {
+    return rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "image", "../media/" + image}});
+  };
+  Deck deck;
+  deck.master_shapes = pic(5, "logo");
+  deck.slides = {fixture::tree(pic(2, "own")), fixture::tree(pic(2, "shared")), fixture::tree(pic(3, "shared"))};
+  deck.extra = {
+      {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
+       rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "image", "../media/logo.png"}})},
+      {"ppt/slides/_rels/slide1.xml.rels", slide_rels("own.png")},
+      {"ppt/slides/_rels/slide2.xml.rels", slide_rels("shared.png")},
+      {"ppt/slides/_rels/slide3.xml.rels", slide_rels("shared.png")},
+      {"ppt/media/logo.png", "logo bytes"},
+      {"ppt/media/own.png", "slide one's bytes"},
+      {"ppt/media/shared.png", "bytes of slides two and three"},
+  };
+  const auto bytes = deck.build();
+  auto reads = PptxSlideReads::open(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes.begin(), bytes.end())));
+  ASSERT_TRUE(reads) << reads.error().display();
+
+  std::vector<model::Presentation> read;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    auto one = reads->read(i);
+    ASSERT_TRUE(one) << one.error().display();
+    // As a read of the slide alone gives it.
+    const auto alone = pptx_read_presentation_slide(bytes, i);
+    ASSERT_TRUE(alone);
+    ASSERT_EQ(one->slides.size(), 3u);
+    EXPECT_EQ(one->slides[i]->shapes, alone->slides[i]->shapes) << "slide " << i;
+    EXPECT_EQ(one->masters.at(0)->shapes, alone->masters.at(0)->shapes);
+    EXPECT_EQ(*picture_bytes(*one, one->slides[i]->shapes), *picture_bytes(*alone, alone->slides[i]->shapes));
+    read.push_back(std::move(*one));
+  }
+  // The master's picture was inflated once for every read.
+  const model::MediaBytes logo = picture_bytes(read[0], read[0].masters[0]->shapes);
+  ASSERT_TRUE(logo);
+  EXPECT_EQ(picture_bytes(read[1], read[1].masters[0]->shapes), logo);
+  EXPECT_EQ(picture_bytes(read[2], read[2].masters[0]->shapes), logo);
+
+  // A slide's own picture goes with its read; one that a second slide asked for again stays.
+  const std::weak_ptr<const std::vector<uint8_t>> own = picture_bytes(read[0], read[0].slides[0]->shapes);
+  const model::MediaBytes shared = picture_bytes(read[2], read[2].slides[2]->shapes);
+  read.clear();
+  EXPECT_TRUE(own.expired());
+  auto again = reads->read(1);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(picture_bytes(*again, again->slides[1]->shapes), shared);
+
+  EXPECT_EQ(PptxSlideReads::open(base::ZipSource::of_bytes(std::make_shared<const std::string>("not a zip")))
+                .error()
+                .kind,
+            PptxErrorKind::NotPptx);
+}
+
+TEST(ReadOrder, EverySlideReadOfOneOpeningMayInflateWhatAReadOfItAloneMay) {
+  // Flat pictures packed at a thousand to one: the three together inflate past what one opening
+  // of the small file may inflate, each alone does not.
+  Deck deck;
+  Parts media;
+  const std::vector<std::size_t> mib = {40, 100, 50};
+  for (std::size_t i = 0; i < mib.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    deck.slides.push_back(fixture::tree(
+        "<p:pic><p:nvPicPr><p:cNvPr id=\"2\" name=\"flat\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+        "<a:blip r:embed=\"rId2\"/><a:stretch/></p:blipFill><p:spPr/></p:pic>"));
+    deck.extra.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels",
+                            rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                  {"rId2", "image", "../media/flat" + n + ".bmp"}}));
+    deck.extra.emplace_back("ppt/media/flat" + n + ".bmp", std::string(mib[i] << 20, '\0'));
+  }
+  const auto bytes = deck.build();
+  deck.extra.clear();
+  ASSERT_LT(bytes.size(), std::size_t{8} << 20);
+  auto reads = PptxSlideReads::open(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes.begin(), bytes.end())));
+  ASSERT_TRUE(reads);
+  for (std::uint64_t i = 0; i < mib.size(); ++i) {
+    const auto one = reads->read(i);
+    ASSERT_TRUE(one);
+    const model::MediaBytes picture = picture_bytes(*one, one->slides[i]->shapes);
+    ASSERT_TRUE(picture) << "slide " << i;
+    EXPECT_EQ(picture->size(), mib[i] << 20) << "slide " << i;
+  }
 }
 
 TEST(ReadOrder, CounterStartsAndSlideLists) {

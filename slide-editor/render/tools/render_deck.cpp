@@ -353,9 +353,24 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
 }
 
 SourceSlideReader package_source_slide_reader() {
-  return [](std::shared_ptr<const base::ZipSource> source,
-            std::uint64_t index) -> std::expected<model::Presentation, std::string> {
-    return guarded_read([&] { return pptx::pptx_read_presentation_slide(std::move(source), index); });
+  // The last source read with the package opened over it: the reads of one deck's slides share
+  // one opening of its archive and the parts the slides share.
+  struct Opened {
+    std::shared_ptr<const base::ZipSource> source;
+    std::optional<pptx::PptxSlideReads> reads;
+  };
+  return [opened = std::make_shared<Opened>()](std::shared_ptr<const base::ZipSource> source,
+                                               std::uint64_t index) -> std::expected<model::Presentation, std::string> {
+    return guarded_read([&]() -> std::expected<model::Presentation, pptx::PptxError> {
+      if (!opened->reads || opened->source != source) {
+        opened->reads.reset();
+        opened->source = source;
+        auto reads = pptx::PptxSlideReads::open(std::move(source));
+        if (!reads) return std::unexpected(std::move(reads).error());
+        opened->reads.emplace(std::move(*reads));
+      }
+      return opened->reads->read(index);
+    });
   };
 }
 

@@ -78,7 +78,10 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
 // other slides listed without content.
 using SourceSlideReader = std::function<std::expected<model::Presentation, std::string>(
     std::shared_ptr<const base::ZipSource>, std::uint64_t)>;
-// The package reader's one-slide read from a source, guarded as package_deck_reader.
+// The package reader's one-slide read from a source, guarded as package_deck_reader. The reads
+// of one source share one opening of its archive (its directory read once) and the parts that
+// slides share (presentation part, masters, layouts, themes), kept until a read of another
+// source or the reader's end; each slide's own parts are let go after its read.
 SourceSlideReader package_source_slide_reader();
 
 // A deck file of at most this many bytes is drawn whole from one read of it.

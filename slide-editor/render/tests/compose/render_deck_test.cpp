@@ -214,9 +214,11 @@ TEST(RenderDeck, ALargeDeckIsReadFromItsFileASlideAtATime) {
     fs::remove_all(args.outdir);
     args.slide = slide;
     std::vector<std::uint64_t> asked;
+    // One reader for the run, as the command has: its reads share one opening of the file.
+    const SourceSlideReader package = package_source_slide_reader();
     const SourceSlideReader reader = [&](std::shared_ptr<const base::ZipSource> source, std::uint64_t index) {
       asked.push_back(index);
-      return package_source_slide_reader()(std::move(source), index);
+      return package(std::move(source), index);
     };
     const pelnor::testing::PeakMemoryGrowth memory;
     std::ostringstream out, err;
@@ -229,6 +231,12 @@ TEST(RenderDeck, ALargeDeckIsReadFromItsFileASlideAtATime) {
     EXPECT_EQ(fs::exists(args.outdir / "slide-001.png"), !slide);
     EXPECT_TRUE(fs::exists(args.outdir / "slide-002.png"));
     EXPECT_EQ(fs::exists(args.outdir / "slide-003.png"), !slide);
+    // Asked for a slide of another deck, the reader reads that deck.
+    const std::string other = pelnor::testing::picture_deck_of(
+        pngs, 1, [](std::size_t) { return pelnor::testing::unpackable_bytes(64, 7); }, true);
+    const auto read_other = package(base::ZipSource::of_bytes(std::make_shared<const std::string>(other)), 0);
+    ASSERT_TRUE(read_other) << read_other.error();
+    EXPECT_EQ(read_other->slides.size(), 1u);
   }
   // A slide whose own read fails is said and counted as failed; the others are drawn.
   args.slide.reset();
