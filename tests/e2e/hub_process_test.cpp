@@ -283,6 +283,28 @@ class HubStopDuringCommit : public HubProcess, public ::testing::WithParamInterf
     return "";
   }
   static bool holding(const fs::path& err) { return read_bytes(err).find("commit: holding the write") != std::string::npos; }
+  // decks/deck.pptx in the test's home, holding `bytes`.
+  fs::path deck_in_home(const std::string& bytes) const {
+    const fs::path deck = home_.path() / "decks" / "deck.pptx";
+    fs::create_directories(deck.parent_path());
+    testing::write_bytes(deck, bytes);
+    return deck;
+  }
+  // A stop that calls a write off answers its request so, with nothing written.
+  static void expect_called_off(const e2e::HttpAnswer& answer, const fs::path& err) {
+    EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
+    EXPECT_NE(answer.body.find("this write was called off before it replaced "), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  }
+  // ... and ends the Hub with zero within its bound (five seconds; the held work alone would have
+  // taken thirty), the deck as it was and no temporary beside it.
+  static void expect_ended_untouched(e2e::HubRun& hub, std::chrono::steady_clock::time_point signalled,
+                                     const fs::path& deck, const std::string& old, const fs::path& err) {
+    EXPECT_EQ(hub.wait(30s), 0) << read_bytes(err);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+    EXPECT_TRUE(read_bytes(deck) == old);
+    EXPECT_EQ(temporaries_in(deck.parent_path()), std::vector<std::string>{});
+  }
 };
 
 TEST_P(HubStopDuringCommit, TheCommitIsAnsweredWrittenAndTheHubEndsWithZero) {
@@ -318,7 +340,7 @@ TEST_P(HubStopDuringCommit, TheCommitIsAnsweredWrittenAndTheHubEndsWithZero) {
   ASSERT_TRUE(reply && reply->is_object()) << answer.body;
   EXPECT_EQ(reply->value("written", false), true) << answer.body;
   EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
-  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  EXPECT_EQ(temporaries_in(deck.parent_path()), std::vector<std::string>{});
   const std::string slide = slide_xml(deck);
   EXPECT_NE(slide.find("Written whole"), std::string::npos) << slide;
   EXPECT_EQ(slide.find("Sent too late"), std::string::npos) << slide;
@@ -334,11 +356,8 @@ using HubWriteSignals = HubStopDuringCommit;
 // A write that would outlast the stop's bound is called off before it replaces the deck, and its
 // request is answered so within the bound: the Hub ends on time and nobody is left guessing.
 TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 10);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, held_env(30s), home_.path(), err);
@@ -349,26 +368,17 @@ TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten)
   const auto signalled = std::chrono::steady_clock::now();
   hub->signal(SIGTERM);
   const e2e::HttpAnswer answer = commit.get();
-  EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
-  EXPECT_NE(answer.body.find("the Hub is stopping; this write was called off before it replaced "), std::string::npos)
-      << answer.body;
-  EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
-  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
-  // The bound is five seconds; the held write alone would have taken thirty.
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
-  EXPECT_TRUE(read_bytes(deck) == old);
-  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  expect_called_off(answer, err);
+  EXPECT_NE(answer.body.find("the Hub is stopping; "), std::string::npos) << answer.body;
+  expect_ended_untouched(*hub, signalled, deck, old, err);
 }
 
 // A commit still in its edits when the stop calls the writes off is answered "not written" at
 // once, as is the one that waits behind it for its turn, and neither edits on: the Hub ends within
 // the bound, the deck as it was.
 TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWrittenWithinTheBound) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 10);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
   const fs::path err = logs_.path() / "err.txt";
   Env env = held_env(0ms);
   env["HALVESTROM_TEST_EDIT_HOLD_MS"] = "30000";
@@ -384,18 +394,10 @@ TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWri
   std::this_thread::sleep_for(200ms);  // the second waits for the first's turn to end
   const auto signalled = std::chrono::steady_clock::now();
   hub->signal(SIGTERM);
-  for (auto* call : {&editing, &waiting}) {
-    const e2e::HttpAnswer answer = call->get();
-    EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
-    EXPECT_NE(answer.body.find("this write was called off before it replaced "), std::string::npos) << answer.body;
-    EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
-  }
-  // The stop's bound is five seconds; the edits alone would have taken thirty.
+  for (auto* call : {&editing, &waiting}) expect_called_off(call->get(), err);
+  // Both are answered within the bound, before the Hub has finished ending.
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 6s);
-  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
-  EXPECT_TRUE(read_bytes(deck) == old);
-  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  expect_ended_untouched(*hub, signalled, deck, old, err);
 }
 
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
