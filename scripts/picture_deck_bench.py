@@ -12,6 +12,7 @@ is measured as it is. It prints per deck and tool the minimum and median ms and 
 resident memory (VmHWM, counted again from the first call on each deck) beside the file's size
 and the ms of `dd conv=fsync` copying the file. A measuring tool: standard library only."""
 import argparse
+import contextlib
 import os
 import random
 import shutil
@@ -136,6 +137,17 @@ def picture_decks(source, specs, root):
     return decks
 
 
+@contextlib.contextmanager
+def hubs_of(binaries, core, root):
+    """A Hub of each binary, pinned to the core, stopped at the end."""
+    hubs = [Hub(binary, core, root) for binary in binaries]
+    try:
+        yield hubs
+    finally:
+        for hub in hubs:
+            hub.stop()
+
+
 def copies_for(hubs, deck):
     """A copy of the deck in each Hub's home, in the hubs' order."""
     copies = []
@@ -153,8 +165,7 @@ def main():
     rows = []
     try:
         decks = picture_decks(args.deck, args.decks, root)
-        hubs = [Hub(binary, args.core, root) for binary in args.binaries]
-        try:
+        with hubs_of(args.binaries, args.core, root) as hubs:
             for label, deck, _ in decks:
                 copies = copies_for(hubs, deck)
                 for hub in hubs:
@@ -189,9 +200,6 @@ def main():
                     print(f"# {label}: {hub.binary} done, peak {peak:.0f} MiB", file=sys.stderr, flush=True)
                 for copy in copies:
                     os.remove(copy)
-        finally:
-            for hub in hubs:
-                hub.stop()
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -31,8 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from deck_scale_bench import Hub, check_inputs, edit_for  # noqa: E402
-from picture_deck_bench import copies_for, dd_ms, parser_of, peak_mib, picture_decks, reset_peak  # noqa: E402
+from deck_scale_bench import check_inputs, edit_for  # noqa: E402
+from picture_deck_bench import copies_for, dd_ms, hubs_of, parser_of, peak_mib, picture_decks, reset_peak  # noqa: E402
 
 CALLS = ("inspect", "inspect10", "update", "update40", "add_slide", "dry_run")
 
@@ -92,8 +92,7 @@ def main():
     rows, kept, renders, dds = [], [], [], []
     try:
         decks = picture_decks(args.deck, args.decks, root)
-        hubs = [Hub(binary, args.core, root) for binary in args.binaries]
-        try:
+        with hubs_of(args.binaries, args.core, root) as hubs:
             for label, deck, slides in decks:
                 dds.append((label, dd_ms(deck, root)))
                 copies = copies_for(hubs, deck)
@@ -145,9 +144,6 @@ def main():
                     shutil.rmtree(outdir, ignore_errors=True)
                 for copy in copies:
                     os.remove(copy)
-        finally:
-            for hub in hubs:
-                hub.stop()
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

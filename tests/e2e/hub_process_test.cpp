@@ -93,6 +93,14 @@ class HubProcess : public ::testing::Test {
     return shown ? panel : Json(nullptr);
   }
 
+  // decks/deck.pptx in the test's home, holding `bytes`.
+  fs::path deck_in_home(const std::string& bytes) const {
+    const fs::path deck = home_.path() / "decks" / "deck.pptx";
+    fs::create_directories(deck.parent_path());
+    testing::write_bytes(deck, bytes);
+    return deck;
+  }
+
   testing::TempDir home_;
   testing::TempDir logs_;
 };
@@ -218,10 +226,8 @@ std::vector<std::string> temporaries_in(const fs::path& folder) {
 
 TEST_F(HubProcess, SighupDuringADeckWriteLetsTheWriteFinishAndEndsTheHubWithZero) {
   // (A Hub started from a terminal gets SIGHUP when the terminal closes.)
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 20));
+  const fs::path deck = deck_in_home(large_deck(64u << 20));
+  const fs::path decks = deck.parent_path();
   // The session of the trying-out set-up: deck writes need one, and the Hub asks nobody about it.
   Env env = eval_env();
   env["HALVESTROM_URL"] = "http://127.0.0.1:9";
@@ -283,13 +289,6 @@ class HubStopDuringCommit : public HubProcess, public ::testing::WithParamInterf
     return "";
   }
   static bool holding(const fs::path& err) { return read_bytes(err).find("commit: holding the write") != std::string::npos; }
-  // decks/deck.pptx in the test's home, holding `bytes`.
-  fs::path deck_in_home(const std::string& bytes) const {
-    const fs::path deck = home_.path() / "decks" / "deck.pptx";
-    fs::create_directories(deck.parent_path());
-    testing::write_bytes(deck, bytes);
-    return deck;
-  }
   // A stop that calls a write off answers its request so, with nothing written.
   static void expect_called_off(const e2e::HttpAnswer& answer, const fs::path& err) {
     EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
@@ -308,10 +307,7 @@ class HubStopDuringCommit : public HubProcess, public ::testing::WithParamInterf
 };
 
 TEST_P(HubStopDuringCommit, TheCommitIsAnsweredWrittenAndTheHubEndsWithZero) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, held_env(1500ms), home_.path(), err);
@@ -401,10 +397,8 @@ TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWri
 }
 
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
+  const fs::path decks = deck.parent_path();
   // The Hub's stderr is a pipe whose reader goes away (as `pelnor 2>&1 | tee hub.log` with tee ended).
   const fs::path fifo = logs_.path() / "stderr.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -428,11 +422,9 @@ TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit)
 }
 
 TEST_F(HubWriteSignals, AWritePastTheFileSizeLimitFailsAndLeavesTheDeckWhole) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(8u << 20);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
   const fs::path err = logs_.path() / "err.txt";
   // At most 4096 blocks (2 or 4 MiB, as the shell counts them) a file: the deck's new bytes exceed it.
   e2e::Child hub("/bin/sh", {"-c", "ulimit -f 4096 && exec \"$0\"", PELNOR_BINARY}, held_env(0ms), {.stderr_file = err});
@@ -507,10 +499,7 @@ class AdapterOnPipes {
 };
 
 TEST_F(HubWriteSignals, ACancelAfterTheCommitWentOutGetsTheCommitsAnswer) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   ASSERT_TRUE(e2e::start_hub(hub, held_env(1500ms), home_.path(), err)) << read_bytes(err);
@@ -568,11 +557,9 @@ TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentF
 // start of the Hub takes it back at once, though it is young and the deck is not among Recent
 // files, and leaves a temporary that is not its own.
 TEST_F(HubProcess, AStartRemovesTheTemporaryOfACommitKilledWhileItWrote) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 20);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
   const fs::path foreign = decks / ".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
   testing::write_bytes(foreign, "another program's write under way");
   Env env = eval_env();
@@ -629,11 +616,9 @@ bool set_append_only(const fs::path& folder, bool on) {
 // A write whose folder refuses both its rename and the removal of its temporary fails and leaves
 // the temporary; once the folder lets files go again, the Hub takes it back while it runs.
 TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 10);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
   if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
   struct Unlocked {
     fs::path folder;
