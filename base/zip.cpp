@@ -380,41 +380,6 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes, const ZipLimit
   return open_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), limits);
 }
 
-Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, const ZipLimits& limits) {
-  int code = 0;
-  // Opened here, so that a FIFO or device is refused before libzip would wait on it.
-  auto opened = open_regular_file(path);
-  if (!opened) {
-    const int err = opened.error();
-    if (err == ENOENT) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(ZIP_ER_NOENT)));
-    const std::string reason = err == kNotARegularFile ? std::string("not a regular file")
-                               : err == EINVAL       ? std::string("the path contains a NUL character")
-                                                     : errno_text(err);
-    return fail(fmt::format("cannot open {}: {}", path.string(), reason));
-  }
-  struct stat st {};
-  const std::uint64_t size = ::fstat(opened->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  // Kept for the reads of the headers' names; the archive takes its own.
-  UniqueFd headers(::dup(opened->get()));
-  zip_t* archive = zip_fdopen(opened->get(), 0, &code);
-  if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
-  (void)opened->release();  // the archive owns it now
-  return ZipArchive(BASE_TRY(opened_state(archive, limits, size, size,
-                                          [&](std::uint64_t offset, std::size_t n, std::string& out) {
-                                            if (headers.get() < 0 || offset > size || n > size - offset) return false;
-                                            out.resize(n);
-                                            std::size_t done = 0;
-                                            while (done < n) {
-                                              const ssize_t got = ::pread(headers.get(), out.data() + done, n - done,
-                                                                          static_cast<off_t>(offset + done));
-                                              if (got < 0 && errno == EINTR) continue;
-                                              if (got <= 0) return false;
-                                              done += static_cast<std::size_t>(got);
-                                            }
-                                            return true;
-                                          })));
-}
-
 // ---- sources ----
 
 namespace {
@@ -1351,7 +1316,10 @@ class PackageWriter {
         if (*copied) continue;
         // Its packed bytes failed their check: the entry is written anew from the bytes given instead.
         const std::optional<std::string_view> instead = replace_ ? replace_(i) : std::nullopt;
-        if (!instead) return entry_failure(i, std::string(kZipPlaceMismatch));
+        if (!instead) {
+          return std::unexpected(
+              ZipWriteFailure{i, "packed bytes other than its directory's checksum and size", /*place_mismatch=*/true});
+        }
         if (!out_.rewind(written_entry_start_)) return output_failure();
         BASE_TRY_VOID(put(i, ZipWriteEntry{entry.name, *instead, entry.stored, nullptr, nullptr}));
         continue;

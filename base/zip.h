@@ -32,7 +32,6 @@
 //        directory entries are not counted)
 //   "entry named otherwise in its local header (<name>)"           open, the central directory
 //        and an entry's local header disagree on its name
-//   "cannot open <path>: <message>"                                open_file
 //   "no entry <name>"                                              read(name)
 // and of a read that a limit ended (ZipRead::error, after "<name>: " in read()):
 //   "declares <n> bytes, more than the limit of <max>"             the entry's limit
@@ -271,9 +270,6 @@ class ZipArchive {
   // "entry named otherwise in its local header (<name>)".
   static Result<ZipArchive> open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits = {});
   static Result<ZipArchive> open_bytes(std::string_view bytes, const ZipLimits& limits = {});
-  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)";
-  // "duplicate entry (<name>)"; "entry named otherwise in its local header (<name>)".
-  static Result<ZipArchive> open_file(const std::filesystem::path& path, const ZipLimits& limits = {});
   // Opens the archive over a shared source (errors as open_bytes), so that places() can name
   // where its entries lie.
   static Result<ZipArchive> open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits = {});
@@ -348,13 +344,12 @@ struct ZipPackageOptions {
   std::uint32_t unix_mode = 0644;
   std::uint64_t max_deflate_ratio = 100;
 };
-// The reason of a write failed by a place whose bytes are not what its directory says:
-inline constexpr std::string_view kZipPlaceMismatch =
-    "its packed bytes do not match the checksum and size its archive gives them (the file is damaged, or changed "
-    "since it was read)";
 struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
   std::string reason;                // in the archive library's words ("File already exists", ...)
+  // The entry's place held packed bytes that are not what its directory says of them (reason:
+  // "packed bytes other than its directory's checksum and size").
+  bool place_mismatch = false;
 };
 // What to write instead of a place's packed bytes that fail their check (the entry's index):
 // bytes to write as a new entry (stored or deflated as the entry says), or none to fail the

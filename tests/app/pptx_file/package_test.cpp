@@ -527,7 +527,7 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   ASSERT_TRUE(broken) << broken.error();
   const auto broken_write = pptx_package_write(*broken);
   ASSERT_FALSE(broken_write);
-  EXPECT_EQ(broken_write.error(), fmt::format("could not write {}: {}", name, base::kZipPlaceMismatch));
+  EXPECT_EQ(broken_write.error(), fmt::format("could not write {}: {}", name, kPackedPartMismatch));
   EXPECT_EQ(pptx_package_read(*broken, name).error(), fmt::format("could not read {}: CRC error", name));
   EXPECT_FALSE(pptx_package_bytes(*broken, name));
 
