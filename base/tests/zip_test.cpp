@@ -304,26 +304,8 @@ std::string wordy_text(std::size_t size) {
   return out;
 }
 
-// How each entry of an archive is packed, read whole by name.
-std::vector<std::pair<std::string, base::ZipPacked>> packings(const std::string& zip) {
-  std::vector<std::pair<std::string, base::ZipPacked>> out;
-  auto archive = ZipArchive::open_bytes(zip);
-  EXPECT_TRUE(archive) << archive.error();
-  if (!archive) return out;
-  for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
-    auto entry = archive->open_entry(i);
-    EXPECT_TRUE(entry) << entry.error();
-    if (!entry) continue;
-    const auto read = entry->read_bounded_text(UINT64_MAX, true);
-    EXPECT_FALSE(read.error) << *read.error;
-    EXPECT_TRUE(read.packed) << entry->name();
-    out.emplace_back(entry->name(), read.packed.value_or(base::ZipPacked{}));
-  }
-  return out;
-}
-
-// An entry with the packing another archive held it in goes in packed the same way (the same
-// deflate stream, however well it packs), and a new entry that would pack past the ratio is
+// An entry copied from its place in another archive goes in packed the same way (the same
+// packed bytes, however well they pack), and a new entry that would pack past the ratio is
 // stored; the rest is deflated.
 TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
   const std::string flat(1 << 20, '\0');
@@ -334,16 +316,25 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
       ZipFixtureEntry{.name = "kept.xml", .data = text, .deflate = false},
       ZipFixtureEntry{.name = "text.xml", .data = text, .deflate = true},
   });
-  const auto read = packings(original);
+  const auto read = pelnor::testing::zip_fixture_packings(original);
   ASSERT_EQ(read.size(), 3u);
-  ASSERT_TRUE(read[0].second.deflated);
-  ASSERT_FALSE(read[1].second.deflated);
-  ASSERT_GT(flat.size() / read[0].second.deflate.size(), 100u);
+  ASSERT_TRUE(read[0].deflated);
+  ASSERT_FALSE(read[1].deflated);
+  ASSERT_GT(flat.size() / read[0].packed_size, 100u);
+  auto source = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(original)));
+  ASSERT_TRUE(source) << source.error();
+  std::vector<base::ZipEntryPlace> places;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    const auto place = source->place(i);
+    ASSERT_TRUE(place);
+    places.push_back(*place);
+  }
 
+  // (The bytes of a copied entry are not read: they stand for what it must read back as.)
   const std::vector<ZipWriteEntry> entries = {
-      {"flat.bin", flat, false, &read[0].second},  {"kept.xml", text, false, &read[1].second},
-      {"text.xml", text, true, &read[2].second},   {"new-flat.bin", flat},
-      {"new-text.xml", text},                      {"new-stored.xml", text, true},
+      {"flat.bin", flat, false, &places[0]}, {"kept.xml", text, false, &places[1]},
+      {"text.xml", text, true, &places[2]},  {"new-flat.bin", flat},
+      {"new-text.xml", text},                {"new-stored.xml", text, true},
   };
   struct Case {
     std::uint64_t max_ratio;
@@ -354,21 +345,22 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
     SCOPED_TRACE(c.max_ratio);
     const auto written = base::zip_write_package(entries, {.max_deflate_ratio = c.max_ratio});
     ASSERT_TRUE(written) << written.error().reason;
-    const auto back = packings(*written);
+    const auto back = pelnor::testing::zip_fixture_packings(*written);
     ASSERT_EQ(back.size(), entries.size());
     auto archive = ZipArchive::open_bytes(*written);
     ASSERT_TRUE(archive) << archive.error();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      SCOPED_TRACE(back[i].first);
-      EXPECT_EQ(back[i].first, entries[i].name);
+      SCOPED_TRACE(back[i].name);
+      EXPECT_EQ(back[i].name, entries[i].name);
       EXPECT_EQ(archive->read(i).value_or("?"), entries[i].bytes);
-      EXPECT_EQ(back[i].second.deflated, c.deflated[i]);
+      EXPECT_EQ(back[i].deflated, c.deflated[i]);
       // Copied, not deflated again: this writer's own stream of the same bytes differs.
-      if (entries[i].packed && entries[i].packed->deflated) {
-        EXPECT_EQ(back[i].second.deflate, entries[i].packed->deflate);
+      if (entries[i].place) {
+        EXPECT_EQ(back[i].packed_size, read[i].packed_size);
+        EXPECT_EQ(back[i].packed_crc, read[i].packed_crc);
       }
     }
-    EXPECT_NE(back[4].second.deflate, read[2].second.deflate);
+    EXPECT_NE(back[4].packed_crc, read[2].packed_crc);
   }
 }
 
@@ -412,9 +404,9 @@ TEST(Zip, PackageWriterToAFileWritesWhatItWouldHoldAndChecksCopiedEntries) {
       for (auto& place : places) place.source = source;
     }
     const std::vector<ZipWriteEntry> entries = {
-        {"large.xml", {}, false, nullptr, &places[0]}, {"stored.bin", {}, false, nullptr, &places[1]},
-        {"caf\xc3\xa9.xml", {}, false, nullptr, &places[2]}, {"new.xml", text},
-        {"new-stored.xml", text, true}, {"flat.bin", {}, false, nullptr, &places[3]},
+        {"large.xml", {}, false, &places[0]}, {"stored.bin", {}, false, &places[1]},
+        {"caf\xc3\xa9.xml", {}, false, &places[2]}, {"new.xml", text},
+        {"new-stored.xml", text, true}, {"flat.bin", {}, false, &places[3]},
     };
     const auto in_memory = base::zip_write_package(entries);
     const int fd = ::memfd_create("package", MFD_CLOEXEC);
@@ -487,8 +479,8 @@ TEST(Zip, DeflatedEntriesAreCheckedOnceForTheirFile) {
   const auto archive = open(first);
   const base::ZipEntryPlace place = archive.place(0).value(), stored = archive.place(1).value();
   EXPECT_FALSE(base::zip_checked_crc(place));
-  const std::vector<ZipWriteEntry> entries = {{"a.xml", {}, false, nullptr, &place},
-                                              {"b.bin", {}, false, nullptr, &stored}};
+  const std::vector<ZipWriteEntry> entries = {{"a.xml", {}, false, &place},
+                                              {"b.bin", {}, false, &stored}};
   {
     const base::UniqueFd out(::open(second.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     ASSERT_TRUE(base::zip_write_package_to(out.get(), entries));
@@ -513,7 +505,7 @@ TEST(Zip, APlaceThatFailsItsCheckIsReplacedWhereTheWriteReachedIt) {
   auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes)));
   ASSERT_TRUE(archive) << archive.error();
   const base::ZipEntryPlace place = archive->place(0).value();
-  const std::vector<ZipWriteEntry> entries = {{"first.xml", "<a/>"}, {"a.bin", {}, true, nullptr, &place}, {"last.xml", "<b/>"}};
+  const std::vector<ZipWriteEntry> entries = {{"first.xml", "<a/>"}, {"a.bin", {}, true, &place}, {"last.xml", "<b/>"}};
   std::vector<std::size_t> asked;
   const base::ZipReplacement instead = [&](std::size_t i) -> std::optional<std::string_view> {
     asked.push_back(i);
@@ -618,7 +610,7 @@ TEST(Zip, PackageWriterGivesSizesAndOffsetsPast4GiBTheirZip64Fields) {
   ASSERT_TRUE(source);
   const base::ZipEntryPlace place{*source, 0, kBig, kBig, static_cast<std::uint32_t>(crc), false, std::nullopt};
   const std::vector<ZipWriteEntry> entries = {
-      {"ppt/media/big.bin", {}, false, nullptr, &place},
+      {"ppt/media/big.bin", {}, false, &place},
       {"ppt/after.xml", "<after/>"},
   };
 

@@ -350,7 +350,7 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
   entries.reserve(order.size());
   for (const PptxPart* p : order) {
     const base::ZipEntryPlace* place = p->place();
-    entries.push_back({p->name, place ? std::string_view() : p->view(), stored_part(p->name), nullptr, place});
+    entries.push_back({p->name, place ? std::string_view() : p->view(), stored_part(p->name), place});
   }
   // A part whose copy fails its check is read: one that holds fewer bytes than it declares is
   // then written anew with the bytes it holds; a damaged one is refused.
